@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+
+#include "corelib/export.h"
+#include "corelib/types.h"
+
+namespace qm {
+
+// The counting interface behind every handle. Only decRef destroys.
+class QM_API IRefCounted {
+public:
+    IRefCounted() = default;
+    IRefCounted(const IRefCounted&) {}
+    IRefCounted& operator=(const IRefCounted&) { return *this; }
+
+    virtual void incRef() = 0;
+    virtual void decRef() = 0;
+
+protected:
+    virtual ~IRefCounted() = default;
+};
+
+// An implementation object with an atomic count. A new object has count 0: the first handle
+// that receives it takes the first reference, and the release from 1 to 0 destroys it.
+class QM_API RefCounted : public IRefCounted {
+public:
+    RefCounted() = default;
+    RefCounted(const RefCounted&) : IRefCounted() {}
+    RefCounted& operator=(const RefCounted&) { return *this; }
+
+    void incRef() override { m_count.fetch_add(1, std::memory_order_seq_cst); }
+    void decRef() override {
+        if (m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+    }
+
+    int32 refCount() const { return m_count.load(std::memory_order_seq_cst); }
+
+protected:
+    ~RefCounted() override = default;
+
+private:
+    std::atomic<int32> m_count{0};
+};
+
+// A handle: holds exactly one reference to its implementation, or none when empty.
+// Copy and move are the same operation: both share, and the source keeps its reference.
+template <class T>
+class QM_API RefersTo {
+public:
+    RefersTo() = default;
+    RefersTo(T* p) : m_impl(p) {
+        if (m_impl) m_impl->incRef();
+    }
+    RefersTo(const RefersTo& other) : RefersTo(other.m_impl) {}
+    virtual ~RefersTo() {
+        if (m_impl) m_impl->decRef();
+    }
+
+    RefersTo& operator=(const RefersTo& other) { return *this = other.m_impl; }
+
+    // Take the new reference before releasing the old one, so self-assignment and two handles
+    // of one object never take the count through zero.
+    RefersTo& operator=(T* p) {
+        if (p) p->incRef();
+        T* old = m_impl;
+        m_impl = p;
+        if (old) old->decRef();
+        return *this;
+    }
+
+    bool operator==(const RefersTo& other) const { return m_impl == other.m_impl; }
+    bool operator!=(const RefersTo& other) const { return m_impl != other.m_impl; }
+    explicit operator bool() const { return m_impl != nullptr; }
+    bool isNull() const { return m_impl == nullptr; }
+
+    T* operator->() { return m_impl; }
+    const T* operator->() const { return m_impl; }
+    T* impl() { return m_impl; }
+    const T* impl() const { return m_impl; }
+
+protected:
+    T* m_impl = nullptr;
+};
+
+}  // namespace qm

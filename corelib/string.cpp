@@ -1,0 +1,191 @@
+#include "corelib/string.h"
+
+#include <cstring>
+#include <new>
+
+#include "corelib/hash.h"
+#include "corelib/string_impl.h"
+
+namespace qm {
+
+// ---- implementation record ----
+
+namespace impl {
+
+String* String::allocate(uint64 length) {
+    void* block = std::malloc(sizeof(String) + length + 1);
+    if (!block) return nullptr;
+    String* s = new (block) String();
+    s->m_length = length;
+    s->m_characters = reinterpret_cast<char*>(s + 1);
+    s->m_characters[length] = 0;
+    return s;
+}
+
+String* String::seal() {
+    m_hash = qm::hash(m_characters, m_length);
+    return this;
+}
+
+String* String::create(const char* text, uint64 length) {
+    if (length == 0) return empty();
+    String* s = allocate(length);
+    if (!s) return empty();
+    std::memcpy(s->m_characters, text, length);
+    return s->seal();
+}
+
+String* String::empty() {
+    // Created on first use and never released, so no static destruction order applies.
+    static String* const instance = [] {
+        String* s = new (std::malloc(sizeof(String))) String();
+        s->incRef();
+        return s;
+    }();
+    return instance;
+}
+
+}  // namespace impl
+
+namespace {
+
+// Bytes up to the first NUL, at most `limit` when the limit is not 0.
+uint64 storedLength(const char* text, uint64 limit) {
+    if (!text) return 0;
+    if (limit == 0) return std::strlen(text);
+    const void* nul = std::memchr(text, 0, limit);
+    return nul ? static_cast<const char*>(nul) - text : limit;
+}
+
+impl::String* concatenation(const impl::String& a, const char* b, uint64 bLength) {
+    impl::String* s = impl::String::allocate(a.length() + bLength);
+    if (!s) return nullptr;
+    std::memcpy(s->chars(), a.characters(), a.length());
+    std::memcpy(s->chars() + a.length(), b, bLength);
+    return s->seal();
+}
+
+impl::String* repeated(char c, uint64 count) {
+    if (!c || !count) return nullptr;
+    impl::String* s = impl::String::allocate(count);
+    if (!s) return nullptr;
+    std::memset(s->chars(), c, count);
+    return s->seal();
+}
+
+}  // namespace
+
+// ---- construction and assignment ----
+
+String::String() : RefersTo(impl::String::empty()) {}
+
+String::String(impl::String* impl) : RefersTo(impl ? impl : impl::String::empty()) {}
+
+String::String(const char* text, uint64 length)
+    : String(impl::String::create(text, storedLength(text, length))) {}
+
+String::String(char c) : String(repeated(c, 1)) {}
+
+String::String(char c, uint64 count) : String(repeated(c, count)) {}
+
+String& String::operator=(char c) { return *this = String(c); }
+
+String& String::operator=(const char* text) { return *this = String(text); }
+
+const impl::String& String::data() const { return *static_cast<const impl::String*>(m_impl); }
+
+// ---- appending and concatenation ----
+
+String& String::operator<<(char c) {
+    if (c) *this = String(concatenation(data(), &c, 1));
+    return *this;
+}
+
+String& String::operator<<(const char* text) {
+    const uint64 n = storedLength(text, 0);
+    if (n) *this = isEmpty() ? String(text) : String(concatenation(data(), text, n));
+    return *this;
+}
+
+String& String::operator<<(const String& text) { return *this = *this + text; }
+
+String String::operator+(char c) const { return *this + String(c); }
+
+String String::operator+(const char* text) const { return *this + String(text); }
+
+String String::operator+(const String& text) const {
+    if (text.isEmpty()) return *this;
+    if (isEmpty()) return text;
+    return String(concatenation(data(), text.buf(), text.len()));
+}
+
+// ---- comparison ----
+
+bool String::operator==(const String& other) const {
+    const impl::String& a = data();
+    const impl::String& b = other.data();
+    if (&a == &b) return true;
+    if (a.length() == 0 && b.length() == 0) return true;
+    if (a.hash() != b.hash() || a.length() != b.length()) return false;
+    return std::memcmp(a.characters(), b.characters(), a.length()) == 0;
+}
+
+bool String::operator==(const char* text) const { return *this == String(text); }
+
+bool String::operator==(char c) const { return *this == String(c); }
+
+int String::compare(char a, char b, bool ignoreCase) {
+    if (ignoreCase) {
+        a = impl::foldAscii(a);
+        b = impl::foldAscii(b);
+    }
+    // Signed bytes: every non-ASCII byte sorts before every ASCII byte.
+    const auto sa = static_cast<signed char>(a), sb = static_cast<signed char>(b);
+    return sa < sb ? -1 : (sa > sb ? 1 : 0);
+}
+
+int String::compare(const char* a, const char* b, bool ignoreCase) {
+    if (a == b) return 0;
+    if (!a) a = "";
+    if (!b) b = "";
+    for (;; ++a, ++b) {
+        if (*a == 0 || *b == 0) return *a ? 1 : (*b ? -1 : 0);
+        if (const int c = compare(*a, *b, ignoreCase)) return c;
+    }
+}
+
+int String::compare(const String& other, bool ignoreCase) const {
+    return compare(buf(), other.buf(), ignoreCase);
+}
+
+// ---- access ----
+
+uint64 String::len() const { return data().length(); }
+
+const char* String::buf() const {
+    const char* c = data().characters();
+    return c ? c : "";
+}
+
+uint64 String::hash() const { return data().hash(); }
+
+char String::operator[](uint64 i) const { return i < len() ? data().characters()[i] : 0; }
+
+uint64 String::hash(const char* s) { return isNullOrEmpty(s) ? 0 : qm::hash(s, std::strlen(s)); }
+
+// ---- digits ----
+
+unsigned char String::toHexDigit(char c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 0;
+}
+
+String String::toHex(unsigned char b) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const char text[2] = {kDigits[b >> 4], kDigits[b & 15]};
+    return String(text, 2);
+}
+
+}  // namespace qm

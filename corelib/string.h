@@ -1,0 +1,139 @@
+#pragma once
+
+#include "corelib/export.h"
+#include "corelib/ref_counted.h"
+#include "corelib/types.h"
+
+namespace qm {
+
+namespace impl {
+class String;
+}
+
+// Immutable UTF-8 text without NUL bytes: a handle over a shared implementation that caches the
+// text's hash. Operators that read like changes (=, <<, +=) rebind the handle to a new text, so
+// a copy never sees what is later done through another handle.
+class QM_API String : public RefersTo<IRefCounted> {
+public:
+    String();
+    String(const char* text, uint64 length = 0);
+    String(char c);
+    String(char c, uint64 count);
+    // Copy and move share the text; there are no separate move operations.
+    String(const String& other) = default;
+    ~String() override = default;
+
+    String& operator=(const String& other) = default;
+    String& operator=(char c);
+    String& operator=(const char* text);
+
+    String& operator<<(char c);
+    String& operator<<(const char* text);
+    String& operator<<(const String& text);
+    String& operator+=(char c) { return *this << c; }
+    String& operator+=(const char* text) { return *this << text; }
+    String& operator+=(const String& text) { return *this << text; }
+
+    String operator+(char c) const;
+    String operator+(const char* text) const;
+    String operator+(const String& text) const;
+
+    // Comparison
+    bool operator==(const String& other) const;
+    bool operator==(const char* text) const;
+    bool operator==(char c) const;
+    bool operator!=(const String& other) const { return !(*this == other); }
+    bool operator!=(const char* text) const { return !(*this == text); }
+    bool operator!=(char c) const { return !(*this == c); }
+    bool operator<(const String& other) const { return compare(other, false) < 0; }
+    bool operator>(const String& other) const { return compare(other, false) > 0; }
+    int compare(const String& other, bool ignoreCase = false) const;
+    int compareNoCase(const String& other) const { return compare(other, true); }
+    static int compare(char a, char b, bool ignoreCase = false);
+    static int compare(const char* a, const char* b, bool ignoreCase = false);
+    static int compareNoCase(const char* a, const char* b) { return compare(a, b, true); }
+
+    // Access
+    uint64 len() const;
+    const char* buf() const;
+    uint64 hash() const;
+    char operator[](uint64 i) const;
+    bool isEmpty() const { return len() == 0; }
+    explicit operator bool() const { return !isEmpty(); }
+
+    // C strings
+    static bool isNull(const char* s) { return s == nullptr; }
+    static bool isEmpty(const char* s) { return s && s[0] == 0; }
+    static bool isNullOrEmpty(const char* s) { return !s || s[0] == 0; }
+    static uint64 hash(const char* s);
+
+    // Character classes: one byte each, without any mapping; bytes 128..255 are in none.
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isHexDigit(char c) {
+        return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    }
+    static bool isLetter(char c) { return isLower(c) || isUpper(c); }
+    static bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+    static bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+    static bool isSpace(char c) { return c == ' '; }
+    static bool isWhitespace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+    static bool isPrintable(char c) { return c >= 32 && c <= 126; }
+    static bool isNull(char c) { return c == 0; }
+
+    // Digits
+    static int toDigit(char c) { return c - '0'; }
+    static unsigned char toHexDigit(char c);
+    static String toHex(unsigned char b);
+
+    // Searching. Positions are byte offsets; -1 when there is no match.
+    int find(char c, bool ignoreCase = false, uint64 start = 0) const;
+    int find(const String& s, bool ignoreCase = false, uint64 start = 0) const;
+    int rfind(char c, bool ignoreCase = false, uint64 skip = 0) const;
+    int rfind(const String& s, bool ignoreCase = false, uint64 skip = 0) const;
+    bool contains(char c, bool ignoreCase = false) const { return find(c, ignoreCase, 0) != -1; }
+    bool contains(const String& s, bool ignoreCase = false) const {
+        return find(s, ignoreCase, 0) != -1;
+    }
+    bool startsWith(const String& s, bool ignoreCase = false) const {
+        return find(s, ignoreCase, 0) == 0;
+    }
+    bool endsWith(const String& s, bool ignoreCase = false) const;
+
+    // Slicing
+    String left(uint64 n) const;
+    String right(uint64 n) const;
+    String substring(uint64 start, uint64 count = ~uint64(0)) const;
+    String fromFirst(char c, bool include = false) const;
+    String fromLast(char c, bool include = false) const;
+    String toFirst(char c, bool include = false) const;
+    String toLast(char c, bool include = false) const;
+
+    // Removal and replacement
+    String remove(char c, bool ignoreCase = false) const { return replace(c, 0, false, ignoreCase); }
+    String remove(const String& s, bool repeat = false, bool ignoreCase = false) const {
+        return replace(s, String(), repeat, ignoreCase);
+    }
+    String removeAny(const String& chars, bool ignoreCase = false) const;
+    String removeFirst(const String& s, bool ignoreCase = false) const;
+    String removeLast(const String& s, bool ignoreCase = false) const;
+    String replace(char from, char to, bool repeat = false, bool ignoreCase = false) const;
+    String replace(const String& from, const String& to, bool repeat = false,
+                   bool ignoreCase = false) const;
+
+    // Trimming
+    String trim(bool start = true, bool end = true) const;
+    String trimStart() const { return trim(true, false); }
+    String trimEnd() const { return trim(false, true); }
+    String trimChars(const String& startSet, const String& endSet = String()) const;
+    String trimCharsStart(const String& chars) const;
+    String trimCharsEnd(const String& chars) const;
+
+private:
+    friend class impl::String;
+    QM_HIDDEN explicit String(impl::String* impl);
+    QM_HIDDEN const impl::String& data() const;
+    QM_HIDDEN String span(uint64 start, uint64 count) const;
+    QM_HIDDEN String trimBytes(const String& startSet, const String& endSet) const;
+};
+
+}  // namespace qm

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "corelib/string.h"
+
+namespace {
+
+using qm::String;
+
+TEST(StringSearch, Find) {
+    const String abc("abc");
+    EXPECT_EQ(abc.find('b', false, 1), 1);
+    EXPECT_EQ(abc.find('b', false, 3), -1);
+    EXPECT_EQ(abc.find(String(), false, 0), -1);
+    EXPECT_EQ(abc.find('C', true, 0), 2);
+    EXPECT_EQ(abc.find('C', false, 0), -1);
+    EXPECT_EQ(abc.find(char(0), false, 0), -1);
+    EXPECT_EQ(String().find('a'), -1);
+    EXPECT_EQ(abc.find(String("bc"), false, 0), 1);
+    EXPECT_EQ(abc.find(String("BC"), true, 0), 1);
+    EXPECT_EQ(abc.find(String("bc"), false, 2), -1);
+    EXPECT_EQ(abc.find(String("abcd"), false, 0), -1);
+    EXPECT_EQ(String("xabab").find(String("ab"), false, 2), 3);
+}
+
+TEST(StringSearch, ReverseFind) {
+    EXPECT_EQ(String("aXa").rfind('a', false, 0), 2);
+    EXPECT_EQ(String("aXa").rfind('a', false, 1), 0);
+    EXPECT_EQ(String("aXa").rfind('a', false, 3), -1);
+    EXPECT_EQ(String("a").rfind(String("a"), false, 0), 0);
+    EXPECT_EQ(String("abc").rfind(String("abc"), false, 0), 0);
+    EXPECT_EQ(String("abab").rfind(String("ab"), false, 1), 0);
+    EXPECT_EQ(String("abab").rfind(String("ab"), false, 0), 2);
+    EXPECT_EQ(String("abAB").rfind(String("ab"), true, 0), 2);
+    EXPECT_EQ(String("ab").rfind(String("ab"), false, 1), -1);
+    EXPECT_EQ(String().rfind(String("a")), -1);
+}
+
+TEST(StringSearch, PrefixAndSuffix) {
+    const String abc("abc");
+    EXPECT_FALSE(abc.startsWith(String()));
+    EXPECT_FALSE(abc.endsWith(String()));
+    EXPECT_FALSE(String().startsWith(String("a")));
+    EXPECT_TRUE(abc.startsWith(String("ab")));
+    EXPECT_TRUE(abc.startsWith(String("AB"), true));
+    EXPECT_FALSE(abc.startsWith(String("AB"), false));
+    EXPECT_TRUE(abc.endsWith(String("abc")));
+    EXPECT_TRUE(abc.endsWith(String("BC"), true));
+    EXPECT_FALSE(abc.endsWith(String("BC"), false));
+    EXPECT_FALSE(abc.endsWith(String("xabc")));
+    EXPECT_TRUE(String("abab").endsWith(String("ab")));
+    EXPECT_TRUE(abc.contains('c'));
+    EXPECT_FALSE(abc.contains(String()));
+}
+
+TEST(StringSearch, SlicingAtCharacters) {
+    const String s("a.b.c");
+    EXPECT_EQ(s.fromFirst('.', false), "b.c");
+    EXPECT_EQ(s.fromFirst('.', true), ".b.c");
+    EXPECT_EQ(s.fromLast('.', false), "c");
+    EXPECT_EQ(s.fromLast('.', true), ".c");
+    EXPECT_EQ(s.toFirst('.', true), "a.");
+    EXPECT_EQ(s.toFirst('.', false), "a");
+    EXPECT_EQ(s.toLast('.', false), "a.b");
+    EXPECT_EQ(s.toLast('.', true), "a.b.");
+    const String abc("abc");
+    for (bool include : {false, true}) {
+        EXPECT_TRUE(abc.fromFirst('.', include).isEmpty());
+        EXPECT_TRUE(abc.fromLast('.', include).isEmpty());
+        EXPECT_TRUE(abc.toFirst('.', include).isEmpty());
+        EXPECT_TRUE(abc.toLast('.', include).isEmpty());
+    }
+}
+
+TEST(StringSearch, SlicingByPosition) {
+    const String abc("abc");
+    EXPECT_EQ(abc.substring(1, 1), "b");
+    EXPECT_TRUE(abc.substring(5, 1).isEmpty());
+    EXPECT_EQ(abc.substring(1), "bc");
+    EXPECT_EQ(abc.substring(1, 100), "bc");
+    EXPECT_EQ(abc.left(10), "abc");
+    EXPECT_EQ(abc.left(2), "ab");
+    EXPECT_TRUE(abc.right(0).isEmpty());
+    EXPECT_EQ(abc.right(2), "bc");
+    EXPECT_EQ(abc.right(9), "abc");
+}
+
+TEST(StringSearch, RemoveAndReplace) {
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        bool repeat;
+        bool ignoreCase;
+        const char* expected;
+    } cases[] = {
+        {"ababab", "ab", "x", false, false, "xxx"},
+        {"aaaa", "aa", "a", false, false, "aa"},
+        {"aaaa", "aa", "a", true, false, "a"},
+        {"a", "a", "aa", true, false, "aa"},
+        {"a   b  c", "  ", " ", true, false, "a b c"},
+        {"aAbB", "ab", "-", false, true, "a-B"},
+        {"abc", "", "x", false, false, "abc"},
+        {"ab", "abc", "x", false, false, "ab"},
+        {"", "a", "b", false, false, ""},
+        {"abc", "b", "", false, false, "ac"},
+        {"xAx", "a", "a", true, true, "xAx"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(String(c.text).replace(String(c.from), String(c.to), c.repeat, c.ignoreCase),
+                  c.expected)
+            << c.text << " " << c.from << " -> " << c.to;
+
+    EXPECT_EQ(String("AbaB").remove('a', true), "bB");
+    EXPECT_EQ(String("abc").replace('b', 'x'), "axc");
+    EXPECT_EQ(String("aAa").replace('a', 'b', false, true), "bbb");
+    EXPECT_EQ(String("a,b;c").removeAny(String(",;")), "abc");
+    EXPECT_EQ(String("aBc").removeAny(String("b"), true), "ac");
+    EXPECT_EQ(String("abc").removeAny(String()), "abc");
+    EXPECT_EQ(String("abab").removeFirst(String("ab")), "ab");
+    EXPECT_EQ(String("abXab").removeFirst(String("ab")), "Xab");
+    EXPECT_EQ(String("abXab").removeLast(String("ab")), "abX");
+    EXPECT_EQ(String("abc").removeLast(String("x")), "abc");
+    EXPECT_EQ(String("a--b--c").remove(String("--")), "abc");
+}
+
+TEST(StringSearch, Trimming) {
+    const String padded(" \t\r\nabc \n");
+    EXPECT_EQ(padded.trim(true, true), "abc");
+    EXPECT_EQ(padded.trimStart(), "abc \n");
+    EXPECT_EQ(padded.trimEnd(), " \t\r\nabc");
+    EXPECT_EQ(String("\vabc\f").trim(true, true), "\vabc\f");
+    EXPECT_TRUE(String(" \t ").trim().isEmpty());
+
+    const String x("xxaxx");
+    EXPECT_EQ(x.trimChars(String("x"), String()), "a");
+    EXPECT_EQ(x.trimCharsStart(String("x")), "axx");
+    EXPECT_EQ(x.trimCharsEnd(String("x")), "xxa");
+    EXPECT_EQ(x.trimChars(String(), String()), "xxaxx");
+    EXPECT_EQ(String("-a+").trimChars(String("-"), String("+")), "a");
+    EXPECT_TRUE(String("xxx").trimChars(String("x")).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "corelib/string.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "corelib/hash.h"
+
+namespace {
+
+using qm::String;
+
+TEST(String, ConstructionFromText) {
+    struct Case {
+        const char* text;
+        qm::uint64 length;
+        const char* expected;
+    } cases[] = {
+        {nullptr, 0, ""}, {nullptr, 4, ""}, {"", 5, ""},      {"abc", 2, "ab"},
+        {"abc", 0, "abc"}, {"abc", 10, "abc"}, {"ab\0cd", 5, "ab"},
+    };
+    for (const Case& c : cases) {
+        const String s(c.text, c.length);
+        EXPECT_STREQ(s.buf(), c.expected);
+        EXPECT_EQ(s.len(), std::char_traits<char>::length(c.expected));
+    }
+}
+
+TEST(String, ConstructionFromCharacters) {
+    EXPECT_TRUE(String(char(0)).isEmpty());
+    EXPECT_EQ(String('A'), "A");
+    EXPECT_TRUE(String('x', 0).isEmpty());
+    EXPECT_TRUE(String(char(0), 5).isEmpty());
+    EXPECT_EQ(String('-', 3), "---");
+}
+
+TEST(String, EmptyTextHasNoHashAndAStaticBuffer) {
+    const String empty;
+    EXPECT_EQ(empty.len(), 0u);
+    EXPECT_EQ(empty.hash(), 0u);
+    EXPECT_STREQ(empty.buf(), "");
+    EXPECT_EQ(String::hash(nullptr), 0u);
+    EXPECT_EQ(String::hash(""), 0u);
+}
+
+TEST(String, CachedHashMatchesHashOfText) {
+    const String s("abc");
+    EXPECT_EQ(s.hash(), qm::hash("abc", 3));
+    EXPECT_EQ(s.hash(), String::hash(s.buf()));
+}
+
+TEST(String, CopiesNeverSeeLaterAppends) {
+    String a("abc");
+    const String b = a;
+    a << "1";
+    EXPECT_EQ(b, "abc");
+    EXPECT_EQ(a, "abc1");
+    String c = a;
+    a += 'x';
+    a += String("y");
+    EXPECT_EQ(c, "abc1");
+    EXPECT_EQ(a, "abc1xy");
+}
+
+TEST(String, AssignmentFromCharactersAndText) {
+    String s("abc");
+    s = 'z';
+    EXPECT_EQ(s, "z");
+    s = static_cast<const char*>(nullptr);
+    EXPECT_TRUE(s.isEmpty());
+    s = "text";
+    EXPECT_EQ(s, "text");
+}
+
+TEST(String, SelfAssignmentAndSelfAppend) {
+    String s("ab");
+    String& alias = s;
+    s = alias;
+    EXPECT_EQ(s, "ab");
+    s << alias;
+    EXPECT_EQ(s, "abab");
+    s += s;
+    EXPECT_EQ(s, "abababab");
+}
+
+TEST(String, AppendChains) {
+    String s;
+    s << "a" << 'b' << String("c") << "";
+    EXPECT_EQ(s, "abc");
+}
+
+TEST(String, ConcatenationWithEmptyReusesText) {
+    const String a("abc");
+    EXPECT_EQ((a + String()).buf(), a.buf());
+    EXPECT_EQ((String() + a).buf(), a.buf());
+    EXPECT_EQ((a + "").buf(), a.buf());
+    EXPECT_EQ(a + 'd', "abcd");
+    EXPECT_EQ(a + "de", "abcde");
+    EXPECT_EQ(a, "abc");
+}
+
+TEST(String, Equality) {
+    EXPECT_EQ(String("abc"), String("abc"));
+    EXPECT_TRUE(String() == "");
+    EXPECT_TRUE(String() == char(0));
+    EXPECT_FALSE(String("a") == char(0));
+    EXPECT_TRUE(String("a") == 'a');
+    EXPECT_TRUE(String("abc") != "abd");
+    EXPECT_TRUE(String("abc") != String("ab"));
+}
+
+TEST(String, Ordering) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool ignoreCase;
+        int expected;
+    } cases[] = {
+        {"a", "B", false, 1},   {"a", "B", true, -1},     {"ab", "abc", false, -1},
+        {"abc", "ab", false, 1}, {"\xc3\xa0", "a", false, -1}, {"B", "_", false, -1},
+        {"_", "a", false, -1},  {"ABC", "abc", true, 0},   {"", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(String(c.a).compare(String(c.b), c.ignoreCase), c.expected) << c.a << " " << c.b;
+        EXPECT_EQ(String::compare(c.a, c.b, c.ignoreCase), c.expected) << c.a << " " << c.b;
+    }
+    EXPECT_EQ(String::compare('a', 'B', false), 1);
+    EXPECT_EQ(String::compare('a', 'B', true), -1);
+    EXPECT_EQ(String::compare(static_cast<const char*>(nullptr), "", false), 0);
+    EXPECT_EQ(String::compare(static_cast<const char*>(nullptr), "a", false), -1);
+    EXPECT_TRUE(String("a") < String("b"));
+    EXPECT_TRUE(String("b") > String("a"));
+    EXPECT_EQ(String("X").compareNoCase(String("x")), 0);
+}
+
+TEST(String, IndexPastEndIsZero) {
+    const String s("abc");
+    EXPECT_EQ(s[0], 'a');
+    EXPECT_EQ(s[3], 0);
+    EXPECT_EQ(s[1000], 0);
+}
+
+TEST(String, NullAndEmptyCStrings) {
+    EXPECT_FALSE(String::isEmpty(static_cast<const char*>(nullptr)));
+    EXPECT_TRUE(String::isNullOrEmpty(static_cast<const char*>(nullptr)));
+    EXPECT_TRUE(String::isEmpty(""));
+    EXPECT_TRUE(String::isNull(static_cast<const char*>(nullptr)));
+}
+
+TEST(String, CharacterClasses) {
+    EXPECT_TRUE(String::isWhitespace('\t'));
+    EXPECT_FALSE(String::isWhitespace('\v'));
+    EXPECT_FALSE(String::isWhitespace('\f'));
+    EXPECT_FALSE(String::isSpace('\t'));
+    EXPECT_TRUE(String::isSpace(' '));
+    EXPECT_TRUE(String::isHexDigit('f'));
+    EXPECT_FALSE(String::isHexDigit('g'));
+    EXPECT_FALSE(String::isLetter('\xc3'));
+    EXPECT_FALSE(String::isPrintable('\x7f'));
+    EXPECT_TRUE(String::isNull(char(0)));
+}
+
+TEST(String, Digits) {
+    EXPECT_EQ(String::toDigit('7'), 7);
+    EXPECT_EQ(String::toDigit('a'), 49);
+    EXPECT_EQ(String::toHexDigit('g'), 0);
+    EXPECT_EQ(String::toHexDigit('F'), 15);
+    EXPECT_EQ(String::toHexDigit('a'), 10);
+    EXPECT_EQ(String::toHex(255), "ff");
+    EXPECT_EQ(String::toHex(0), "00");
+    EXPECT_EQ(String::toHex(0x4a), "4a");
+}
+
+// Many threads share one text and release their copies at once; the implementation must be
+// destroyed exactly once (the sanitizer build reports a double free or a leak otherwise).
+TEST(String, ConcurrentCopiesAndReleases) {
+    for (int round = 0; round < 50; ++round) {
+        auto* shared = new String(String("shared text ") + String('x', 100));
+        std::vector<std::thread> threads;
+        std::vector<String*> copies;
+        for (int i = 0; i < 4; ++i) copies.push_back(new String(*shared));
+        delete shared;
+        for (String* copy : copies)
+            threads.emplace_back([copy] {
+                String local = *copy;
+                local << "!";
+                delete copy;
+            });
+        for (std::thread& t : threads) t.join();
+    }
+}
+
+}  // namespace
