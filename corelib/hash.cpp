@@ -9,11 +9,13 @@ namespace {
 // the native order on every platform we build for.
 constexpr uint64 kConst = 0xdeadbeefdeadbeefULL;
 constexpr int kNumVars = 12;
-constexpr uint64 kBlockSize = kNumVars * 8;  // 96
+constexpr uint64 kBlockSize = kNumVars * 8;     // 96
 constexpr uint64 kShortLimit = 2 * kBlockSize;  // 192
 constexpr uint64 kSeed = 424242;
 
-inline uint64 rot64(uint64 x, int k) { return (x << k) | (x >> (64 - k)); }
+inline uint64 rot64(uint64 x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 inline uint64 load64(const unsigned char* p) {
     uint64 v;
@@ -63,34 +65,83 @@ struct LongState {
     }
 };
 
+// clang-format off: the mixing rounds read best one round per line.
 inline void shortMix(uint64& h0, uint64& h1, uint64& h2, uint64& h3) {
-    h2 = rot64(h2, 50); h2 += h3; h0 ^= h2;
-    h3 = rot64(h3, 52); h3 += h0; h1 ^= h3;
-    h0 = rot64(h0, 30); h0 += h1; h2 ^= h0;
-    h1 = rot64(h1, 41); h1 += h2; h3 ^= h1;
-    h2 = rot64(h2, 54); h2 += h3; h0 ^= h2;
-    h3 = rot64(h3, 48); h3 += h0; h1 ^= h3;
-    h0 = rot64(h0, 38); h0 += h1; h2 ^= h0;
-    h1 = rot64(h1, 37); h1 += h2; h3 ^= h1;
-    h2 = rot64(h2, 62); h2 += h3; h0 ^= h2;
-    h3 = rot64(h3, 34); h3 += h0; h1 ^= h3;
-    h0 = rot64(h0, 5);  h0 += h1; h2 ^= h0;
-    h1 = rot64(h1, 36); h1 += h2; h3 ^= h1;
+    h2 = rot64(h2, 50);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = rot64(h3, 52);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = rot64(h0, 30);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = rot64(h1, 41);
+    h1 += h2;
+    h3 ^= h1;
+    h2 = rot64(h2, 54);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = rot64(h3, 48);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = rot64(h0, 38);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = rot64(h1, 37);
+    h1 += h2;
+    h3 ^= h1;
+    h2 = rot64(h2, 62);
+    h2 += h3;
+    h0 ^= h2;
+    h3 = rot64(h3, 34);
+    h3 += h0;
+    h1 ^= h3;
+    h0 = rot64(h0, 5);
+    h0 += h1;
+    h2 ^= h0;
+    h1 = rot64(h1, 36);
+    h1 += h2;
+    h3 ^= h1;
 }
 
 inline void shortEnd(uint64& h0, uint64& h1, uint64& h2, uint64& h3) {
-    h3 ^= h2; h2 = rot64(h2, 15); h3 += h2;
-    h0 ^= h3; h3 = rot64(h3, 52); h0 += h3;
-    h1 ^= h0; h0 = rot64(h0, 26); h1 += h0;
-    h2 ^= h1; h1 = rot64(h1, 51); h2 += h1;
-    h3 ^= h2; h2 = rot64(h2, 28); h3 += h2;
-    h0 ^= h3; h3 = rot64(h3, 9);  h0 += h3;
-    h1 ^= h0; h0 = rot64(h0, 47); h1 += h0;
-    h2 ^= h1; h1 = rot64(h1, 54); h2 += h1;
-    h3 ^= h2; h2 = rot64(h2, 32); h3 += h2;
-    h0 ^= h3; h3 = rot64(h3, 25); h0 += h3;
-    h1 ^= h0; h0 = rot64(h0, 63); h1 += h0;
+    h3 ^= h2;
+    h2 = rot64(h2, 15);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = rot64(h3, 52);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = rot64(h0, 26);
+    h1 += h0;
+    h2 ^= h1;
+    h1 = rot64(h1, 51);
+    h2 += h1;
+    h3 ^= h2;
+    h2 = rot64(h2, 28);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = rot64(h3, 9);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = rot64(h0, 47);
+    h1 += h0;
+    h2 ^= h1;
+    h1 = rot64(h1, 54);
+    h2 += h1;
+    h3 ^= h2;
+    h2 = rot64(h2, 32);
+    h3 += h2;
+    h0 ^= h3;
+    h3 = rot64(h3, 25);
+    h0 += h3;
+    h1 ^= h0;
+    h0 = rot64(h0, 63);
+    h1 += h0;
 }
+
+// clang-format on
 
 void shortHash(const unsigned char* p, uint64 length, uint64* hash1, uint64* hash2) {
     uint64 remainder = length % 32;
@@ -116,22 +167,56 @@ void shortHash(const unsigned char* p, uint64 length, uint64* hash1, uint64* has
     // The last 0..15 bytes, and the length in the top byte of d.
     d += length << 56;
     switch (remainder) {
-        case 15: d += uint64(p[14]) << 48; [[fallthrough]];
-        case 14: d += uint64(p[13]) << 40; [[fallthrough]];
-        case 13: d += uint64(p[12]) << 32; [[fallthrough]];
-        case 12: d += load32(p + 8); c += load64(p); break;
-        case 11: d += uint64(p[10]) << 16; [[fallthrough]];
-        case 10: d += uint64(p[9]) << 8; [[fallthrough]];
-        case 9: d += uint64(p[8]); [[fallthrough]];
-        case 8: c += load64(p); break;
-        case 7: c += uint64(p[6]) << 48; [[fallthrough]];
-        case 6: c += uint64(p[5]) << 40; [[fallthrough]];
-        case 5: c += uint64(p[4]) << 32; [[fallthrough]];
-        case 4: c += load32(p); break;
-        case 3: c += uint64(p[2]) << 16; [[fallthrough]];
-        case 2: c += uint64(p[1]) << 8; [[fallthrough]];
-        case 1: c += uint64(p[0]); break;
-        case 0: c += kConst; d += kConst; break;
+        case 15:
+            d += uint64(p[14]) << 48;
+            [[fallthrough]];
+        case 14:
+            d += uint64(p[13]) << 40;
+            [[fallthrough]];
+        case 13:
+            d += uint64(p[12]) << 32;
+            [[fallthrough]];
+        case 12:
+            d += load32(p + 8);
+            c += load64(p);
+            break;
+        case 11:
+            d += uint64(p[10]) << 16;
+            [[fallthrough]];
+        case 10:
+            d += uint64(p[9]) << 8;
+            [[fallthrough]];
+        case 9:
+            d += uint64(p[8]);
+            [[fallthrough]];
+        case 8:
+            c += load64(p);
+            break;
+        case 7:
+            c += uint64(p[6]) << 48;
+            [[fallthrough]];
+        case 6:
+            c += uint64(p[5]) << 40;
+            [[fallthrough]];
+        case 5:
+            c += uint64(p[4]) << 32;
+            [[fallthrough]];
+        case 4:
+            c += load32(p);
+            break;
+        case 3:
+            c += uint64(p[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            c += uint64(p[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            c += uint64(p[0]);
+            break;
+        case 0:
+            c += kConst;
+            d += kConst;
+            break;
     }
     shortEnd(a, b, c, d);
     *hash1 = a;

@@ -88,11 +88,17 @@ String::String(char c) : String(repeated(c, 1)) {}
 
 String::String(char c, uint64 count) : String(repeated(c, count)) {}
 
-String& String::operator=(char c) { return *this = String(c); }
+String& String::operator=(char c) {
+    return *this = String(c);
+}
 
-String& String::operator=(const char* text) { return *this = String(text); }
+String& String::operator=(const char* text) {
+    return *this = String(text);
+}
 
-const impl::String& String::data() const { return *static_cast<const impl::String*>(m_impl); }
+const impl::String& String::data() const {
+    return *static_cast<const impl::String*>(m_impl);
+}
 
 // ---- appending and concatenation ----
 
@@ -107,11 +113,17 @@ String& String::operator<<(const char* text) {
     return *this;
 }
 
-String& String::operator<<(const String& text) { return *this = *this + text; }
+String& String::operator<<(const String& text) {
+    return *this = *this + text;
+}
 
-String String::operator+(char c) const { return *this + String(c); }
+String String::operator+(char c) const {
+    return *this + String(c);
+}
 
-String String::operator+(const char* text) const { return *this + String(text); }
+String String::operator+(const char* text) const {
+    return *this + String(text);
+}
 
 String String::operator+(const String& text) const {
     if (text.isEmpty()) return *this;
@@ -130,9 +142,13 @@ bool String::operator==(const String& other) const {
     return std::memcmp(a.characters(), b.characters(), a.length()) == 0;
 }
 
-bool String::operator==(const char* text) const { return *this == String(text); }
+bool String::operator==(const char* text) const {
+    return *this == String(text);
+}
 
-bool String::operator==(char c) const { return *this == String(c); }
+bool String::operator==(char c) const {
+    return *this == String(c);
+}
 
 int String::compare(char a, char b, bool ignoreCase) {
     if (ignoreCase) {
@@ -160,18 +176,26 @@ int String::compare(const String& other, bool ignoreCase) const {
 
 // ---- access ----
 
-uint64 String::len() const { return data().length(); }
+uint64 String::len() const {
+    return data().length();
+}
 
 const char* String::buf() const {
     const char* c = data().characters();
     return c ? c : "";
 }
 
-uint64 String::hash() const { return data().hash(); }
+uint64 String::hash() const {
+    return data().hash();
+}
 
-char String::operator[](uint64 i) const { return i < len() ? data().characters()[i] : 0; }
+char String::operator[](uint64 i) const {
+    return i < len() ? data().characters()[i] : 0;
+}
 
-uint64 String::hash(const char* s) { return isNullOrEmpty(s) ? 0 : qm::hash(s, std::strlen(s)); }
+uint64 String::hash(const char* s) {
+    return isNullOrEmpty(s) ? 0 : qm::hash(s, std::strlen(s));
+}
 
 // ---- digits ----
 

@@ -109,7 +109,9 @@ public:
     String toLast(char c, bool include = false) const;
 
     // Removal and replacement
-    String remove(char c, bool ignoreCase = false) const { return replace(c, 0, false, ignoreCase); }
+    String remove(char c, bool ignoreCase = false) const {
+        return replace(c, 0, false, ignoreCase);
+    }
     String remove(const String& s, bool repeat = false, bool ignoreCase = false) const {
         return replace(s, String(), repeat, ignoreCase);
     }

@@ -8,7 +8,9 @@
 namespace qm::impl {
 
 // Case-insensitive comparison and search fold the 26 ASCII capitals only.
-inline char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+inline char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
 
 // The immutable text record behind qm::String. The character block lives in the same heap
 // allocation, right after the record, so building a String costs one allocation.

@@ -19,7 +19,9 @@ inline bool matchesAt(const char* text, const String& needle, bool ignoreCase) {
     return true;
 }
 
-inline bool inSet(const String& set, char c) { return c && std::memchr(set.buf(), c, set.len()); }
+inline bool inSet(const String& set, char c) {
+    return c && std::memchr(set.buf(), c, set.len());
+}
 
 }  // namespace
 
@@ -84,7 +86,9 @@ bool String::endsWith(const String& s, bool ignoreCase) const {
 
 // ---- slicing ----
 
-String String::left(uint64 n) const { return span(0, n < len() ? n : len()); }
+String String::left(uint64 n) const {
+    return span(0, n < len() ? n : len());
+}
 
 String String::right(uint64 n) const {
     const uint64 count = n < len() ? n : len();
@@ -203,8 +207,12 @@ String String::trimChars(const String& startSet, const String& endSet) const {
     return trimBytes(startSet, endSet.isEmpty() ? startSet : endSet);
 }
 
-String String::trimCharsStart(const String& chars) const { return trimBytes(chars, String()); }
+String String::trimCharsStart(const String& chars) const {
+    return trimBytes(chars, String());
+}
 
-String String::trimCharsEnd(const String& chars) const { return trimBytes(String(), chars); }
+String String::trimCharsEnd(const String& chars) const {
+    return trimBytes(String(), chars);
+}
 
 }  // namespace qm

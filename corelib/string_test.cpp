@@ -17,7 +17,7 @@ TEST(String, ConstructionFromText) {
         qm::uint64 length;
         const char* expected;
     } cases[] = {
-        {nullptr, 0, ""}, {nullptr, 4, ""}, {"", 5, ""},      {"abc", 2, "ab"},
+        {nullptr, 0, ""},  {nullptr, 4, ""},   {"", 5, ""},         {"abc", 2, "ab"},
         {"abc", 0, "abc"}, {"abc", 10, "abc"}, {"ab\0cd", 5, "ab"},
     };
     for (const Case& c : cases) {
@@ -117,9 +117,9 @@ TEST(String, Ordering) {
         bool ignoreCase;
         int expected;
     } cases[] = {
-        {"a", "B", false, 1},   {"a", "B", true, -1},     {"ab", "abc", false, -1},
+        {"a", "B", false, 1},    {"a", "B", true, -1},         {"ab", "abc", false, -1},
         {"abc", "ab", false, 1}, {"\xc3\xa0", "a", false, -1}, {"B", "_", false, -1},
-        {"_", "a", false, -1},  {"ABC", "abc", true, 0},   {"", "", false, 0},
+        {"_", "a", false, -1},   {"ABC", "abc", true, 0},      {"", "", false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(String(c.a).compare(String(c.b), c.ignoreCase), c.expected) << c.a << " " << c.b;
