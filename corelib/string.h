@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdarg>
+
 #include "corelib/export.h"
 #include "corelib/ref_counted.h"
 #include "corelib/types.h"
@@ -129,6 +131,73 @@ public:
     String trimChars(const String& startSet, const String& endSet = String()) const;
     String trimCharsStart(const String& chars) const;
     String trimCharsEnd(const String& chars) const;
+
+    // ---- numbers and values as text, text as numbers ----
+    // Every number in the system prints and reads through these, so a value looks the same in
+    // every file, message and builder, whatever the process locale is.
+
+    // Integer radix; every value other than Decimal acts as Hexadecimal.
+    enum Radix { Decimal = 0, Hexadecimal = 1 };
+
+    String(signed char value);
+    String(unsigned char value);
+    String(short value);
+    String(unsigned short value);
+    String(int value);
+    String(unsigned int value);
+    String(int64 value);
+    String(uint64 value);
+    String(long long value) : String(int64(value)) {}
+    String(unsigned long long value) : String(uint64(value)) {}
+    String(float value);
+    String(double value);
+    String(bool value);
+
+    String& operator<<(signed char value) { return *this << String(value); }
+    String& operator<<(unsigned char value) { return *this << String(value); }
+    String& operator<<(short value) { return *this << String(value); }
+    String& operator<<(unsigned short value) { return *this << String(value); }
+    String& operator<<(int value) { return *this << String(value); }
+    String& operator<<(unsigned int value) { return *this << String(value); }
+    String& operator<<(int64 value) { return *this << String(value); }
+    String& operator<<(uint64 value) { return *this << String(value); }
+    String& operator<<(long long value) { return *this << String(value); }
+    String& operator<<(unsigned long long value) { return *this << String(value); }
+    String& operator<<(float value) { return *this << String(value); }
+    String& operator<<(double value) { return *this << String(value); }
+    String& operator<<(bool value) { return *this << String(value); }
+
+    static String format(signed char value, Radix radix = Decimal);
+    static String format(short value, Radix radix = Decimal);
+    static String format(int value, Radix radix = Decimal);
+    static String format(int64 value, Radix radix = Decimal);
+    static String format(long long value, Radix radix = Decimal) {
+        return format(int64(value), radix);
+    }
+    static String format(unsigned char value, Radix radix = Decimal);
+    static String format(unsigned short value, Radix radix = Decimal);
+    static String format(unsigned int value, Radix radix = Decimal);
+    static String format(uint64 value, Radix radix = Decimal);
+    static String format(unsigned long long value, Radix radix = Decimal) {
+        return format(uint64(value), radix);
+    }
+    static String format(char c) { return String(c); }
+    static String format(bool value);
+    // Fixed-point with `precision` decimals (clamped to 0..24), trailing zeros removed.
+    static String format(float value, int precision = 6);
+    static String format(double value, int precision = 12);
+    // printf-style; real conversions always write "." whatever the process locale is.
+    static String format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+    static String formatv(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+    static String format(const String& text) { return text; }
+    String orElse(const String& other) const { return isEmpty() ? other : *this; }
+
+    // Durations: "1h 2m 3s 4.005ms", or with colons "1:2:3:4:5".
+    static String formatMicroSeconds(uint64 microseconds, bool colons = false);
+    static String formatMilliSeconds(uint64 milliseconds, bool colons = false);
+    static String formatSeconds(uint64 seconds, bool colons = false);
+    // A moment (seconds since 1970 UTC, 0 = now) in local time, as "Wed Jun 30 21:49:08 1993".
+    static String formatTime(uint64 seconds);
 
 private:
     friend class impl::String;

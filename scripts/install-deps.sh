@@ -22,3 +22,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# A decimal-comma locale, so the tests can prove that numbers print and parse the same under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    grep -qx 'de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+        echo 'de_DE.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+    "${sudo[@]}" locale-gen >/dev/null
+fi

@@ -1,0 +1,38 @@
+// Helpers shared by the tests of the core library.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace qm::testing {
+
+// Switches the process to a locale that writes a decimal comma for as long as it lives, so a
+// test can prove that number text does not follow the process locale. `active()` is false when
+// no such locale is installed; the caller then skips.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale() {
+        const char* previous = std::setlocale(LC_ALL, nullptr);
+        m_previous = previous ? previous : "C";
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
+            if (std::setlocale(LC_ALL, name)) {
+                m_active = *std::localeconv()->decimal_point == ',';
+                if (m_active) return;
+            }
+        }
+        std::setlocale(LC_ALL, m_previous.c_str());
+    }
+    ~DecimalCommaLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    std::string m_previous;
+    bool m_active = false;
+};
+
+}  // namespace qm::testing
