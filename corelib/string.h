@@ -199,6 +199,84 @@ public:
     // A moment (seconds since 1970 UTC, 0 = now) in local time, as "Wed Jun 30 21:49:08 1993".
     static String formatTime(uint64 seconds);
 
+    // ---- Unicode text and case ----
+
+    // UTF-16 or UTF-32 code units, shared between copies. Unlike a String the units may be
+    // written through buf(): size a buffer, let a system call fill it, convert it to a String.
+    template <class Unit>
+    class QM_API Units : public RefersTo<IRefCounted> {
+    public:
+        // The text's code units followed by one 0 unit, which counts in len().
+        explicit Units(const String& text);
+        // `count` zero units and no extra terminator; 0 gives a buffer without storage.
+        explicit Units(uint64 count);
+        Units(const Units& other) = default;
+        Units& operator=(const Units& other) = default;
+        ~Units() override = default;
+
+        Unit* buf();
+        const Unit* buf() const;
+        uint64 len() const;
+        // No range test: `i` must be below len().
+        Unit operator[](uint64 i) const { return buf()[i]; }
+    };
+    using Utf16 = Units<unsigned short>;
+    using Utf32 = Units<unsigned int>;
+
+    // Conversion from code units up to the first 0 unit; unpaired surrogates and values above
+    // U+10FFFF become U+FFFD. Null gives the empty String.
+    String(const unsigned short* utf16);
+    String(const unsigned int* utf32);
+    explicit String(const Utf16& units);
+    explicit String(const Utf32& units);
+    Utf16 toUtf16() const;
+    Utf32 toUtf32() const;
+    // Copies the len() units of toUtf16()/toUtf32(), terminator included, into `out` unless it
+    // is null; returns that number either way, so a first call can size the caller's buffer.
+    uint64 toUtf16(unsigned short* out) const;
+    uint64 toUtf32(unsigned int* out) const;
+
+    // Validation and code points. Every byte that cannot start a well-formed UTF-8 sequence
+    // counts as one code point and is replaced by U+FFFD wherever code points are rebuilt.
+    bool isValidUtf8() const;
+    String cleanUtf8() const;
+    uint64 ulen() const;
+    String reverse(bool bytes = false) const;
+    String removeUtf8Bom() const;
+
+    // Case. `ascii` changes only the 26 ASCII letters; otherwise every code point is mapped by
+    // the one-to-one Unicode case mapping.
+    String toLower(bool ascii = false) const;
+    String toUpper(bool ascii = false) const;
+    String capitalized(bool ascii = false) const;
+    String uncapitalized(bool ascii = false) const;
+    // ASCII only: camel-case words are split and runs of spaces shrink to one.
+    String titleCased(bool unused = false) const;
+    String sentenceCased(bool unused = false) const;
+    static char toLower(char c) { return isUpper(c) ? char(c + ('a' - 'A')) : c; }
+    static char toUpper(char c) { return isLower(c) ? char(c - ('a' - 'A')) : c; }
+    static unsigned int toLower(unsigned int codePoint);
+    static unsigned int toUpper(unsigned int codePoint);
+    static bool isLower(unsigned int codePoint) { return toLower(codePoint) == codePoint; }
+    static bool isUpper(unsigned int codePoint) { return toUpper(codePoint) == codePoint; }
+
+    // ---- Escapes, identifiers, sequence numbers and natural order ----
+
+    // A backslash before every double quote and backslash, and the inverse.
+    String escape() const;
+    String unescape() const;
+    // "\xHH" for line breaks, double quotes and backslashes, and with `nonPrintable` for every
+    // byte outside 0x20..0x7E; the second flag has no effect.
+    String escapeHex(bool nonPrintable = false, bool unused = false) const;
+    String unescapeHex() const;
+    // Drops // and /* */ comments outside double-quoted literals and makes the literals
+    // acceptable to a JSON reader.
+    String stripComments() const;
+
+    bool isSimpleCID() const;
+    static bool isSimpleCID(const char* text);
+    String toSimpleCID(const String& fallback = String()) const;
+
 private:
     friend class impl::String;
     QM_HIDDEN explicit String(impl::String* impl);

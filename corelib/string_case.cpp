@@ -1,0 +1,108 @@
+// Case conversion of qm::String: the one-to-one Unicode case mapping, and ASCII forms.
+#include <utf8proc.h>
+
+#include <string>
+
+#include "corelib/string.h"
+#include "corelib/utf8_iterator.h"
+
+namespace qm {
+namespace {
+
+using CodePointMap = unsigned int (*)(unsigned int);
+
+unsigned int unchanged(unsigned int codePoint) {
+    return codePoint;
+}
+
+// Maps the first code point with `first` and every later one with `rest`, re-encoding each.
+String mapCodePoints(const String& text, CodePointMap first, CodePointMap rest) {
+    std::string out;
+    out.reserve(text.len() + 8);
+    char bytes[4];
+    bool atStart = true;
+    for (impl::Utf8Iterator it(text); it.next(); atStart = false) {
+        const unsigned int mapped = (atStart ? first : rest)(it.codePoint());
+        out.append(bytes, impl::Utf8Iterator::encode(mapped, bytes));
+    }
+    return String(out.data(), out.size());
+}
+
+// Maps the first byte with `first` and every later one with `rest`.
+String mapBytes(const String& text, char (*first)(char), char (*rest)(char)) {
+    std::string out(text.buf(), text.len());
+    for (uint64 i = 0; i < out.size(); ++i) out[i] = (i == 0 ? first : rest)(out[i]);
+    return String(out.data(), out.size());
+}
+
+char sameByte(char c) {
+    return c;
+}
+
+// Title and sentence case differ only in whether a word after a space gets a capital.
+String asciiWords(const String& text, bool capitalizeEveryWord) {
+    const char* s = text.buf();
+    const uint64 n = text.len();
+    std::string out;
+    out.reserve(n + n / 4);
+    for (uint64 i = 0; i < n; ++i) {
+        const char c = s[i];
+        const char next = i + 1 < n ? s[i + 1] : 0;
+        if (i == 0) {
+            // A one-letter first word keeps its case.
+            out += String::isLower(c) && String::isLower(next) ? String::toUpper(c) : c;
+        } else if (s[i - 1] == ' ') {
+            if (c == ' ') continue;
+            out += capitalizeEveryWord ? String::toUpper(c) : c;
+        } else {
+            if (String::isLower(s[i - 1]) && String::isUpper(c) && String::isLower(next))
+                out += ' ';
+            out += c;
+        }
+    }
+    return String(out.data(), out.size());
+}
+
+}  // namespace
+
+unsigned int String::toLower(unsigned int codePoint) {
+    if (codePoint > 0x10FFFF) return codePoint;
+    return unsigned(utf8proc_tolower(utf8proc_int32_t(codePoint)));
+}
+
+unsigned int String::toUpper(unsigned int codePoint) {
+    if (codePoint > 0x10FFFF) return codePoint;
+    return unsigned(utf8proc_toupper(utf8proc_int32_t(codePoint)));
+}
+
+String String::toLower(bool ascii) const {
+    CodePointMap lower = &String::toLower;
+    return ascii ? mapBytes(*this, &String::toLower, &String::toLower)
+                 : mapCodePoints(*this, lower, lower);
+}
+
+String String::toUpper(bool ascii) const {
+    CodePointMap upper = &String::toUpper;
+    return ascii ? mapBytes(*this, &String::toUpper, &String::toUpper)
+                 : mapCodePoints(*this, upper, upper);
+}
+
+String String::capitalized(bool ascii) const {
+    return ascii ? mapBytes(*this, &String::toUpper, &sameByte)
+                 : mapCodePoints(*this, &String::toUpper, &unchanged);
+}
+
+String String::uncapitalized(bool ascii) const {
+    return ascii ? mapBytes(*this, &String::toLower, &sameByte)
+                 : mapCodePoints(*this, &String::toLower, &unchanged);
+}
+
+String String::titleCased(bool) const {
+    return asciiWords(*this, true);
+}
+
+String String::sentenceCased(bool) const {
+    return asciiWords(*this, false);
+}
+
+}  // namespace qm
