@@ -1,0 +1,135 @@
+#include "corelib/os/dialog_backend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "corelib/os/dialog_runner.h"
+
+namespace qm::os::impl {
+namespace {
+
+// Every text reaches the program as the value of its own "--name=value" argument, so no title,
+// message or path can be taken for an option; markup is switched off so that it shows as typed.
+std::vector<String> zenity(const char* mode, const String& title) {
+    return {"zenity", mode, String("--title=") + title};
+}
+
+void addText(std::vector<String>& arguments, const String& message) {
+    arguments.push_back(String("--text=") + message);
+    arguments.push_back("--no-markup");
+}
+
+// The answer without the line feed the program ends it with.
+String answerText(const DialogAnswer& answer) {
+    String text = answer.output;
+    while (text.endsWith("\n") || text.endsWith("\r")) text = text.left(text.len() - 1);
+    return text;
+}
+
+const char* iconName(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Info:
+            return "dialog-information";
+        case MessageIcon::Warning:
+            return "dialog-warning";
+        case MessageIcon::Error:
+            return "dialog-error";
+        case MessageIcon::Question:
+            return "dialog-question";
+    }
+    return "dialog-information";
+}
+
+const char* messageMode(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Warning:
+            return "--warning";
+        case MessageIcon::Error:
+            return "--error";
+        default:
+            return "--info";
+    }
+}
+
+void addLabels(std::vector<String>& arguments, MessageButtons buttons) {
+    switch (buttons) {
+        case MessageButtons::OkCancel:
+            arguments.insert(arguments.end(), {"--ok-label=OK", "--cancel-label=Cancel"});
+            break;
+        case MessageButtons::YesNo:
+            arguments.insert(arguments.end(), {"--ok-label=Yes", "--cancel-label=No"});
+            break;
+        case MessageButtons::YesNoCancel:
+            // The extra button closes the dialog like Cancel but prints its label.
+            arguments.insert(arguments.end(),
+                             {"--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No"});
+            break;
+        case MessageButtons::Ok:
+            break;
+    }
+}
+
+}  // namespace
+
+int messageBox(const String& title, const String& message, MessageButtons buttons, MessageIcon icon,
+               int defaultButton) {
+    if (buttons == MessageButtons::Ok) {
+        std::vector<String> arguments = zenity(messageMode(icon), title);
+        addText(arguments, message);
+        if (icon == MessageIcon::Question) arguments.push_back("--icon-name=dialog-question");
+        dialogRunner().run(arguments);
+        return 1;
+    }
+    std::vector<String> arguments = zenity("--question", title);
+    addText(arguments, message);
+    if (icon != MessageIcon::Question) arguments.push_back(String("--icon-name=") + iconName(icon));
+    addLabels(arguments, buttons);
+    if (defaultButton == 0) arguments.push_back("--default-cancel");
+
+    const DialogAnswer answer = dialogRunner().run(arguments);
+    if (!answer.ran) return 0;
+    if (answer.exitStatus == 0) return 1;
+    if (buttons == MessageButtons::YesNoCancel && answerText(answer) == "No") return 2;
+    return 0;
+}
+
+bool inputBox(const String& title, const String& message, const String& defaultText,
+              String& entered) {
+    std::vector<String> arguments = zenity("--entry", title);
+    arguments.push_back(String("--text=") + message);
+    arguments.push_back(String("--entry-text=") + defaultText);
+    const DialogAnswer answer = dialogRunner().run(arguments);
+    if (!answer.ran || answer.exitStatus != 0) return false;
+    entered = answerText(answer);
+    return true;
+}
+
+String fileDialog(FileDialogKind kind, const String& title, const String& defaultPath,
+                  const std::vector<String>& patterns, const String& description, bool multiple) {
+    std::vector<String> arguments = zenity("--file-selection", title);
+    if (!defaultPath.isEmpty()) arguments.push_back(String("--filename=") + defaultPath);
+    if (kind == FileDialogKind::Save) arguments.push_back("--save");
+    if (kind == FileDialogKind::Folder) arguments.push_back("--directory");
+    if (multiple && kind == FileDialogKind::Open) {
+        arguments.insert(arguments.end(), {"--multiple", "--separator=|"});
+    }
+    if (!patterns.empty()) {
+        // "name | pattern pattern ...": the name ends at the first "|".
+        String filter = String("--file-filter=") + description.replace('|', '/') + " |";
+        for (const String& pattern : patterns) filter << " " << pattern;
+        arguments.push_back(filter);
+    }
+    const DialogAnswer answer = dialogRunner().run(arguments);
+    if (!answer.ran || answer.exitStatus != 0) return String();
+    return answerText(answer);
+}
+
+void beep() {
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return;
+    const ssize_t written = write(tty, "\a", 1);
+    (void)written;
+    close(tty);
+}
+
+}  // namespace qm::os::impl
