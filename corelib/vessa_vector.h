@@ -1,0 +1,175 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "corelib/types.h"
+
+namespace qm::vessa {
+
+namespace impl {
+
+// Block size in bytes for an array that needs `need` bytes and holds `old`: a power of two
+// with at least a quarter to spare, but never more than 4 MiB beyond the old block, so large
+// arrays grow in steps of 2 to 6 MiB instead of doubling.
+constexpr uint64 grownBlockBytes(uint64 need, uint64 old) {
+    constexpr uint64 kStep = uint64(4) << 20;
+    constexpr uint64 kHalfStep = uint64(2) << 20;
+    uint64 bytes = 16;
+    if (need > 16) {
+        const uint64 p = std::bit_ceil(need);
+        bytes = need < p / 4 * 3 ? p : 2 * p;
+    }
+    if (bytes - old > kStep) {
+        bytes = old / kStep * kStep + kStep;
+        if (bytes - old < kHalfStep) bytes += kHalfStep;
+    }
+    return bytes;
+}
+
+}  // namespace impl
+
+// The renderer's array {items, size, capacity, borrowed} for meshes, images and tables.
+//
+// Every owned block has room for kSpare elements past the capacity (32 bytes' worth, at least
+// one), so vectorised readers and the ray-tracing kernel may read past the last element. The
+// array can view memory it does not own (wrap); such memory is never freed. Allocation failure
+// is a false result of create(), never an exception: callers name the array when they report it.
+//
+// Plain elements are left uninitialised and create() of an unchanged capacity keeps the block;
+// elements that need construction (zeroed records, handles, nested arrays) are value-initialised
+// in every slot, spares included, and always get a fresh block.
+//
+// N has no meaning here; every array of the renderer uses 1.
+template <class T, int N = 1>
+class Vector {
+    static_assert(N == 1, "the renderer's arrays have no second dimension");
+    static_assert(alignof(T) <= alignof(std::max_align_t), "blocks come from malloc");
+    static constexpr bool kPlain =
+        std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>;
+
+public:
+    static constexpr uint64 kSpare = sizeof(T) >= 32 ? 1 : 32 / sizeof(T);
+
+    Vector() = default;
+    Vector(const Vector&) = delete;
+    Vector& operator=(const Vector&) = delete;
+    Vector(Vector&& other) noexcept { swap(other); }
+    Vector& operator=(Vector&& other) noexcept {
+        if (this != &other) {
+            release();
+            swap(other);
+        }
+        return *this;
+    }
+    ~Vector() { release(); }
+
+    // Exactly n elements; false, with the vector empty, when the memory can't be had.
+    bool create(uint64 n) {
+        if constexpr (kPlain) {
+            if (!m_borrowed && m_capacity == n) {
+                m_size = n;
+                return true;
+            }
+        }
+        release();
+        if (n > UINT64_MAX - kSpare || n + kSpare > UINT64_MAX / sizeof(T)) return false;
+        const uint64 slots = n + kSpare;
+        T* block = static_cast<T*>(std::malloc(slots * sizeof(T)));
+        if (!block) return false;
+        if constexpr (!kPlain) {
+            try {
+                std::uninitialized_value_construct_n(block, slots);
+            } catch (...) {
+                std::free(block);
+                return false;
+            }
+        }
+        m_items = block;
+        m_size = m_capacity = n;
+        return true;
+    }
+
+    // Appends one slot and returns it (uninitialised for plain elements). A borrowed array is
+    // first copied into a block of its own. Null when the larger block can't be had; the array
+    // is then unchanged.
+    T* push_back() {
+        if (m_size < m_capacity) return m_items + m_size++;
+        const uint64 bytes = impl::grownBlockBytes((m_size + 1) * sizeof(T), m_size * sizeof(T));
+        Vector grown;
+        if (!grown.create((bytes + sizeof(T) - 1) / sizeof(T))) return nullptr;
+        transfer(m_items, m_size, grown.m_items, m_borrowed);
+        grown.m_size = m_size + 1;
+        *this = std::move(grown);
+        return m_items + m_size - 1;
+    }
+
+    // Views the n elements at p without owning them; owned storage is released first.
+    void wrap(T* p, uint64 n) {
+        release();
+        if (!p || n == 0) return;
+        m_items = p;
+        m_size = n;
+        m_borrowed = true;
+    }
+
+    // Frees an owned block (never a borrowed one) and leaves the vector empty.
+    void release() {
+        if (!m_borrowed && m_items) {
+            if constexpr (!kPlain) std::destroy_n(m_items, m_capacity + kSpare);
+            std::free(m_items);
+        }
+        m_items = nullptr;
+        m_size = m_capacity = 0;
+        m_borrowed = false;
+    }
+
+    uint64 size() const { return m_size; }
+    uint64 capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    bool borrowed() const { return m_borrowed; }
+    T* data() { return m_items; }
+    const T* data() const { return m_items; }
+    T* begin() { return m_items; }
+    const T* begin() const { return m_items; }
+    T* end() { return m_items + m_size; }
+    const T* end() const { return m_items + m_size; }
+    T& operator[](uint64 i) { return m_items[i]; }
+    const T& operator[](uint64 i) const { return m_items[i]; }
+
+private:
+    // Copies (keepSource: borrowed memory stays as it was) or moves n elements into a new block.
+    static void transfer(T* from, uint64 n, T* to, bool keepSource) {
+        if constexpr (kPlain) {
+            if (n) std::memcpy(static_cast<void*>(to), from, n * sizeof(T));
+        } else if constexpr (std::is_copy_assignable_v<T>) {
+            if (keepSource)
+                std::copy(from, from + n, to);
+            else
+                std::move(from, from + n, to);
+        } else {
+            std::move(from, from + n, to);
+        }
+    }
+
+    void swap(Vector& other) noexcept {
+        std::swap(m_items, other.m_items);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+        std::swap(m_borrowed, other.m_borrowed);
+    }
+
+    T* m_items = nullptr;
+    uint64 m_size = 0;
+    uint64 m_capacity = 0;
+    bool m_borrowed = false;
+};
+
+}  // namespace qm::vessa
