@@ -95,23 +95,16 @@ public:
     }
     bool contains(const T& value) const { return find(value) != -1; }
 
-    void push_back(const T& value) { insert(m_count, value); }
+    void push_back(const T& value) { append(value); }
+    void push_back(T&& value) { append(std::move(value)); }
     Vector& operator<<(const T& value) {
         push_back(value);
         return *this;
     }
 
     // index may be 0 .. count; a full vector doubles first.
-    void insert(uint64 index, const T& value) {
-        if (m_count == m_capacity) {
-            // The value may live in the block about to be replaced.
-            const T copy(value);
-            reallocate(m_capacity == 0 ? 2 : m_capacity * 2);
-            place(index, copy);
-        } else {
-            place(index, value);
-        }
-    }
+    void insert(uint64 index, const T& value) { insertValue(index, value); }
+    void insert(uint64 index, T&& value) { insertValue(index, std::move(value)); }
 
     void pop_back() {
         if (m_count == 0) return;
@@ -191,12 +184,30 @@ private:
         m_capacity = capacity;
     }
 
-    // Stores value at index (<= count) in a vector with a free slot.
-    void place(uint64 index, const T& value) {
+    // A full vector doubles first; the value may live in the block about to be replaced or
+    // shifted, so it is taken out before either happens.
+    template <class U>
+    void append(U&& value) {
+        if (m_count < m_capacity) {
+            m_items[m_count++] = std::forward<U>(value);
+            return;
+        }
+        T kept(std::forward<U>(value));
+        grow();
+        m_items[m_count++] = std::move(kept);
+    }
+
+    template <class U>
+    void insertValue(uint64 index, U&& value) {
+        if (index == m_count) return append(std::forward<U>(value));
+        T kept(std::forward<U>(value));
+        if (m_count == m_capacity) grow();
         std::move_backward(m_items + index, m_items + m_count, m_items + m_count + 1);
-        m_items[index] = value;
+        m_items[index] = std::move(kept);
         ++m_count;
     }
+
+    void grow() { reallocate(m_capacity == 0 ? 2 : m_capacity * 2); }
 
     // A slot that falls out of use reads as zero bytes (raw) or holds a default element.
     void clearSlot(uint64 i) {

@@ -216,13 +216,19 @@ TEST(DsVector, ResizeSetsCountAndExactCapacity) {
     EXPECT_TRUE(strings[2].isEmpty());
 }
 
-TEST(DsVector, ElementOfItsOwnBlockCanBeAppended) {
-    Vector<qm::String> v{qm::String("first")};
+TEST(DsVector, ElementOfItsOwnBlockCanBeInserted) {
+    Vector<qm::String> v{qm::String("a")};
     v.push_back(v[0]);  // full: the block is replaced while the value is read
-    v.push_back(v[1]);
-    v.insert(0, v[2]);
-    ASSERT_EQ(v.size(), 4u);
-    for (const qm::String& s : v) EXPECT_TRUE(s == "first");
+    v.push_back(qm::String("b"));
+    ASSERT_EQ(v.capacity(), 4u);
+    v.insert(0, v[2]);  // not full: the elements shift under the value
+    std::vector<qm::String> expected{"b", "a", "a", "b"};
+    EXPECT_EQ(contents(v), expected);
+
+    Vector<int> numbers{1, 2, 3};
+    numbers.reserve(4);
+    numbers.insert(1, numbers[2]);
+    EXPECT_EQ(contents(numbers), (std::vector<int>{1, 3, 2, 3}));
 }
 
 TEST(DsVector, SwapExchangesContents) {
