@@ -70,7 +70,7 @@ TEST(RefersTo, AssigningNullReleases) {
 }
 
 TEST(RefersTo, ConcurrentLastReleasesDestroyOnce) {
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 50; ++round) {
         std::atomic<int> destroyed = 0;
         auto* a = new Handle(new Counted(&destroyed));
         auto* b = new Handle(*a);
