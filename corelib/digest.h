@@ -1,0 +1,21 @@
+#pragma once
+
+#include "corelib/export.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+
+namespace qm {
+
+// SHA-256 of exactly `length` bytes, as 64 upper-case hexadecimal digits.
+QM_API String sha256(const char* data, uint64 length);
+
+// Empty for an empty text. A text naming an existing regular file gives the digest of the
+// file's bytes (empty when the file cannot be read); any other text gives the digest of its
+// own bytes.
+QM_API String sha256(const String& text);
+
+// SHA-256 of a file's bytes; empty when it cannot be opened or read to its end. Never falls back
+// to digesting the path itself.
+String sha256File(const String& path);
+
+}  // namespace qm
