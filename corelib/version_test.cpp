@@ -1,0 +1,59 @@
+#include "corelib/version.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace {
+
+using qm::Version;
+
+TEST(Version, Construction) {
+    const Version none;
+    EXPECT_EQ(none, Version(0, 0, 0, 0));
+    const Version v(26, 4);
+    EXPECT_EQ(v.major, 26u);
+    EXPECT_EQ(v.minor, 4u);
+    EXPECT_EQ(v.patch, 0u);
+    EXPECT_EQ(v.build, 0u);
+    // Every integer form is accepted.
+    EXPECT_EQ(Version(1, 2L, 3LL, size_t(4)), Version(1u, 2UL, 3ULL, qm::uint64(4)));
+}
+
+struct OrderCase {
+    Version smaller, larger;
+};
+
+TEST(Version, OrderIsLexicographicAndUnsigned) {
+    const OrderCase cases[] = {
+        {{26, 4, 0, 0}, {26, 4, 0, 1}},        {{26, 3, 99, 99}, {26, 4, 0, 0}},
+        {{1, 0, 0, 0}, {1ULL << 63, 0, 0, 0}}, {{0, 0, 0, ~0ULL}, {0, 0, 1, 0}},
+        {{25, 99, 0, 0}, {26, 0, 0, 0}},
+    };
+    for (const OrderCase& c : cases) {
+        EXPECT_TRUE(c.smaller < c.larger);
+        EXPECT_TRUE(c.smaller <= c.larger);
+        EXPECT_TRUE(c.larger > c.smaller);
+        EXPECT_TRUE(c.larger >= c.smaller);
+        EXPECT_TRUE(c.smaller != c.larger);
+        EXPECT_FALSE(c.smaller == c.larger);
+        EXPECT_FALSE(c.larger < c.smaller);
+        EXPECT_FALSE(c.smaller >= c.larger);
+    }
+    const Version a(3, 1, 4, 1);
+    EXPECT_TRUE(a == Version(3, 1, 4, 1));
+    EXPECT_TRUE(a <= a && a >= a && !(a < a) && !(a > a));
+}
+
+TEST(Version, LibraryVersions) {
+    for (const Version& v : {qm::vessaVersion(), qm::vessaSdkVersion(), qm::qmCoreVersion()})
+        EXPECT_EQ(v, Version(26, 4, 0, 0));
+}
+
+TEST(Version, BuildDateIsTheBuildTime) {
+    EXPECT_EQ(vessaBuildDate(), qmCoreBuildDate());
+    EXPECT_GT(vessaBuildDate(), 0u);
+    EXPECT_LE(vessaBuildDate(), qm::uint64(std::time(nullptr)));
+}
+
+}  // namespace
