@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "corelib/md5.h"
 #include "corelib/sha256.h"
 #include "corelib/string_impl.h"
 
@@ -68,6 +69,21 @@ String sha256File(const String& path) {
     }
     ::close(fd);
     return complete ? finishSha256(digest) : String();
+}
+
+ds::Vector<unsigned char> md5(const String& text) {
+    if (text.isEmpty()) return {};
+    impl::Md5 digest;
+    digest.update(text.buf(), text.len());
+    unsigned char bytes[impl::Md5::kDigestSize];
+    digest.finish(bytes);
+    return ds::Vector<unsigned char>(bytes, bytes + sizeof bytes);
+}
+
+String md5Hex(const String& text) {
+    String hex;
+    for (unsigned char b : md5(text)) hex << String::toHex(b);
+    return hex;
 }
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "corelib/ds_vector.h"
 #include "corelib/export.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
@@ -13,6 +14,11 @@ QM_API String sha256(const char* data, uint64 length);
 // file's bytes (empty when the file cannot be read); any other text gives the digest of its
 // own bytes.
 QM_API String sha256(const String& text);
+
+// MD5 of the text's bytes: 16 bytes in digest order; empty for an empty text.
+QM_API ds::Vector<unsigned char> md5(const String& text);
+// The same digest as 32 lower-case hexadecimal digits; empty for an empty text.
+QM_API String md5Hex(const String& text);
 
 // SHA-256 of a file's bytes; empty when it cannot be opened or read to its end. Never falls back
 // to digesting the path itself.

@@ -101,6 +101,23 @@ TEST(Md5, PublishedVectors) {
     EXPECT_EQ(piecewiseHex<qm::impl::Md5>(millionA()), "7707d6ae4e027c70eea2a935c2296f21");
 }
 
+TEST(Md5, TextFunctions) {
+    for (const DigestCase& c : md5Vectors()) {
+        if (c.message.empty()) continue;
+        SCOPED_TRACE(c.message);
+        const String text(c.message.c_str());
+        EXPECT_EQ(qm::md5Hex(text), c.digest);
+        const qm::ds::Vector<unsigned char> bytes = qm::md5(text);
+        ASSERT_EQ(bytes.size(), 16u);
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_EQ(bytes[i], String::toHexDigit(c.digest[2 * i]) * 16 +
+                                    String::toHexDigit(c.digest[2 * i + 1]));
+    }
+    // Zero bytes have a digest, but the empty text gives an empty result.
+    EXPECT_TRUE(qm::md5(String()).empty());
+    EXPECT_EQ(qm::md5Hex(String()), "");
+}
+
 TEST(Sha256, TextOverloads) {
     EXPECT_EQ(qm::sha256("abc", 3), sha256Vectors()[0].digest);
     EXPECT_EQ(qm::sha256(String("abc")), sha256Vectors()[0].digest);

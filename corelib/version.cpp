@@ -9,6 +9,13 @@ constexpr Version kLibraryVersion{26, 4, 0, 0};
 
 }  // namespace
 
+String Version::toString(bool fourParts) const {
+    using ull = unsigned long long;
+    return fourParts ? String::format("%llu.%llu.%llu.%llu", ull(major), ull(minor), ull(patch),
+                                      ull(build))
+                     : String::format("%llu.%llu.%llu", ull(major), ull(minor), ull(patch));
+}
+
 Version vessaVersion() {
     return kLibraryVersion;
 }

@@ -3,6 +3,7 @@
 #include <compare>
 
 #include "corelib/export.h"
+#include "corelib/string.h"
 #include "corelib/types.h"
 
 namespace qm {
@@ -14,6 +15,9 @@ struct QM_API Version {
 
     // Field by field, in declaration order, unsigned.
     friend auto operator<=>(const Version&, const Version&) = default;
+
+    // "major.minor.patch.build", or "major.minor.patch" without the build number.
+    String toString(bool fourParts) const;
 
     uint64 major;
     uint64 minor;

@@ -45,6 +45,12 @@ TEST(Version, OrderIsLexicographicAndUnsigned) {
     EXPECT_TRUE(a <= a && a >= a && !(a < a) && !(a > a));
 }
 
+TEST(Version, ToString) {
+    EXPECT_EQ(Version(26, 4).toString(false), "26.4.0");
+    EXPECT_EQ(Version(26, 4).toString(true), "26.4.0.0");
+    EXPECT_EQ(Version(~0ULL, 1, 2, 3).toString(true), "18446744073709551615.1.2.3");
+}
+
 TEST(Version, LibraryVersions) {
     for (const Version& v : {qm::vessaVersion(), qm::vessaSdkVersion(), qm::qmCoreVersion()})
         EXPECT_EQ(v, Version(26, 4, 0, 0));
