@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libfmt-dev zlib1g-dev libutf8proc-dev libzip-dev nlohmann-json3-dev
     unzip zip locales
+    libtinyxml2-dev
 )
 
 missing=()
