@@ -42,17 +42,24 @@ String diagonalCross(const char* colour) {
     return square224(body.buf());
 }
 
-constexpr const char* kQuestionMark =
-    "M104 112a40 40 0 1 1 56 36.7c-4 1.8-4 5-4 11.3v12h-24v-12c0-16 4-24 16-30a16 16 0 1 "
-    "0-20-18Z";
 constexpr const char* kRing =
     "<path fill=\"#A0A0A0\" fill-rule=\"evenodd\" d=\"M144 24a120 120 0 1 0 0 240a120 120 0 1 0 "
     "0-240Zm0 24a96 96 0 1 1 0 192a96 96 0 1 1 0-192Z\"/>\n";
 
+// The question mark and its dot in one colour; `transform` places it (empty: as drawn).
+String questionMark(const char* colour, const char* transform) {
+    String group("<g fill=\"");
+    group << colour << "\"";
+    if (*transform) group << " transform=\"" << transform << "\"";
+    group << ">\n<path d=\"M104 112a40 40 0 1 1 56 36.7c-4 1.8-4 5-4 11.3v12h-24v-12c0-16 4-24 "
+             "16-30a16 16 0 1 0-20-18Z\"/>\n<ellipse cx=\"144\" cy=\"200\" rx=\"14\" "
+             "ry=\"14\"/>\n</g>\n";
+    return group;
+}
+
 String help() {
     String body(kRing);
-    body << "<path fill=\"#A0A0A0\" d=\"" << kQuestionMark << "\"/>\n"
-         << "<ellipse fill=\"#A0A0A0\" cx=\"144\" cy=\"200\" rx=\"14\" ry=\"14\"/>\n";
+    body << questionMark("#A0A0A0", "");
     return square288(body.buf());
 }
 
@@ -65,10 +72,7 @@ String info() {
 
 // The fallback: the question mark alone, drawn larger about the centre.
 String questionMarkAlone() {
-    String body("<g fill=\"#B6B6B6\" transform=\"matrix(1.6 0 0 1.6 -86.4 -86.4)\">\n<path d=\"");
-    body << kQuestionMark << "\"/>\n"
-         << "<ellipse cx=\"144\" cy=\"200\" rx=\"14\" ry=\"14\"/>\n</g>\n";
-    return square288(body.buf());
+    return square288(questionMark("#B6B6B6", "matrix(1.6 0 0 1.6 -86.4 -86.4)").buf());
 }
 
 // A rounded box with three ports on its left side, optionally followed by three loose boxes.
