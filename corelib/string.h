@@ -199,6 +199,46 @@ public:
     // A moment (seconds since 1970 UTC, 0 = now) in local time, as "Wed Jun 30 21:49:08 1993".
     static String formatTime(uint64 seconds);
 
+    // Text as values. Integers accept source-code spellings (a "-", decimal or "0x" hexadecimal
+    // digits, L and U suffixes) and keep the low bits of a value too large for the target, with a
+    // "Narrowed" warning. Integer parses set `out` to 0 first; the others leave it alone on
+    // failure. Reals are correctly rounded and always read "." as the decimal point.
+    static bool parse(const String& text, signed char& out, Radix radix = Decimal);
+    static bool parse(const String& text, unsigned char& out, Radix radix = Decimal);
+    static bool parse(const String& text, short& out, Radix radix = Decimal);
+    static bool parse(const String& text, unsigned short& out, Radix radix = Decimal);
+    static bool parse(const String& text, int& out, Radix radix = Decimal);
+    static bool parse(const String& text, unsigned int& out, Radix radix = Decimal);
+    static bool parse(const String& text, int64& out, Radix radix = Decimal);
+    static bool parse(const String& text, uint64& out, Radix radix = Decimal);
+    static bool parse(const String& text, long long& out, Radix radix = Decimal);
+    static bool parse(const String& text, unsigned long long& out, Radix radix = Decimal);
+    static bool parse(const String& text, char& out);
+    static bool parse(const String& text, bool& out);
+    static bool parse(const String& text, float& out);
+    static bool parse(const String& text, double& out);
+    // The same forms applied to this String.
+    template <class T>
+    bool parse(T& out) const {
+        return parse(*this, out);
+    }
+    template <class T>
+    bool parse(T& out, Radix radix) const {
+        return parse(*this, out, radix);
+    }
+
+    // Extraction parses the whole text (integers as Decimal) and drops the result; the text is
+    // not consumed, so every extraction of a chain reads the same text.
+    template <class T>
+    const String& operator>>(T& out) const {
+        parse(*this, out);
+        return *this;
+    }
+    const String& operator>>(String& out) const {
+        out = *this;
+        return *this;
+    }
+
     // ---- Unicode text and case ----
 
     // UTF-16 or UTF-32 code units, shared between copies. Unlike a String the units may be

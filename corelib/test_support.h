@@ -6,6 +6,8 @@
 #include <clocale>
 #include <string>
 
+#include "corelib/log.h"
+
 namespace qm::testing {
 
 // Switches the process to a locale that writes a decimal comma for as long as it lives, so a
@@ -34,5 +36,16 @@ private:
     std::string m_previous;
     bool m_active = false;
 };
+
+// What `action` prints to standard output, log lines included. For test programs that never
+// flush the log: before the flush every message is printed. The empty message first lets a
+// message equal to the last one logged by an earlier test through.
+template <class Action>
+std::string consoleOutputOf(Action&& action) {
+    logNewLine();
+    ::testing::internal::CaptureStdout();
+    action();
+    return ::testing::internal::GetCapturedStdout();
+}
 
 }  // namespace qm::testing
