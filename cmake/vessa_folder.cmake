@@ -1,16 +1,36 @@
 # vessa_folder(NAME): adds the folder's sources to the shared object library and builds its
 # *_test.cpp files into one test executable, NAME_tests, registered with CTest.
+#
+# A *_solo_test.cpp file is built into a test executable of its own, NAME_<stem>_tests: for
+# tests of process-wide state that changes once per process (the log's start-up flush, switches
+# read on first use), so that no other test of the folder can have changed it first.
+function(vessa_test_program target)
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
+                                            GTest::gtest_main)
+    vessa_warnings(${target})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
 function(vessa_folder name)
     file(GLOB sources CONFIGURE_DEPENDS *.cpp os/*.cpp)
     file(GLOB tests CONFIGURE_DEPENDS *_test.cpp os/*_test.cpp)
+    file(GLOB solo_tests CONFIGURE_DEPENDS *_solo_test.cpp os/*_solo_test.cpp)
     list(REMOVE_ITEM sources ${tests})
-    target_sources(vessa_objects PRIVATE ${sources})
-    if(VESSA_BUILD_TESTS AND tests)
-        add_executable(${name}_tests ${tests})
-        target_link_libraries(${name}_tests PRIVATE vessa_objects GTest::gtest GTest::gmock
-                                                    GTest::gtest_main)
-        vessa_warnings(${name}_tests)
-        gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-                             PROPERTIES ENVIRONMENT "VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    if(solo_tests)
+        list(REMOVE_ITEM tests ${solo_tests})
     endif()
+    target_sources(vessa_objects PRIVATE ${sources})
+    if(NOT VESSA_BUILD_TESTS)
+        return()
+    endif()
+    if(tests)
+        vessa_test_program(${name}_tests ${tests})
+    endif()
+    foreach(solo ${solo_tests})
+        get_filename_component(stem ${solo} NAME_WE)
+        string(REGEX REPLACE "_solo_test$" "" stem ${stem})
+        vessa_test_program(${name}_${stem}_tests ${solo})
+    endforeach()
 endfunction()

@@ -75,7 +75,9 @@ void logMessage(LogType type, const char* fmt, ...) {
     va_end(args);
 }
 
-void logMessagev(LogType type, const char* fmt, va_list args) { logFormatted(type, fmt, args); }
+void logMessagev(LogType type, const char* fmt, va_list args) {
+    logFormatted(type, fmt, args);
+}
 
 #define QM_LOG_FORMATTED(function, type, body) \
     void function(const char* fmt, ...) {      \
@@ -117,9 +119,13 @@ void logBanner(const char* fmt, ...) {
     logMessage(LogType::Custom, banner);
 }
 
-void logSeparator() { logMessage(LogType::Custom, String('=', 80)); }
+void logSeparator() {
+    logMessage(LogType::Custom, String('=', 80));
+}
 
-void logNewLine() { logMessage(LogType::Custom, String()); }
+void logNewLine() {
+    logMessage(LogType::Custom, String());
+}
 
 // A null callback is never stored: it would silence the log without anyone hearing it.
 void subscribeLog(void* ctx, LogCallback callback) {

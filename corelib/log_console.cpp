@@ -23,7 +23,9 @@ constexpr uint16 kBrightCyan = 0x0B;
 // own default colours, which the reset sequence restores.
 std::atomic<uint16> savedAttributes{kNotCaptured};
 
-bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool stdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
 
 bool captureAttributes() {
     if (savedAttributes.load() != kNotCaptured) return true;
@@ -35,10 +37,14 @@ bool captureAttributes() {
 
 const char* ansiSequence(uint16 attributes) {
     switch (attributes) {
-        case kBrightRed: return "\x1b[1;31m";
-        case kBrightYellow: return "\x1b[1;33m";
-        case kBrightCyan: return "\x1b[1;36m";
-        default: return "\x1b[0m";
+        case kBrightRed:
+            return "\x1b[1;31m";
+        case kBrightYellow:
+            return "\x1b[1;33m";
+        case kBrightCyan:
+            return "\x1b[1;36m";
+        default:
+            return "\x1b[0m";
     }
 }
 
@@ -72,10 +78,14 @@ constexpr Tag kTags[] = {
 
 void printTyped(LogType type, const char* text) {
     switch (type) {
-        case LogType::Info: return printTagged(kTags[0].text, kBrightCyan, text);
-        case LogType::Warning: return printTagged(kTags[1].text, kBrightYellow, text);
-        case LogType::Error: return printTagged(kTags[2].text, kBrightRed, text);
-        default: return;
+        case LogType::Info:
+            return printTagged(kTags[0].text, kBrightCyan, text);
+        case LogType::Warning:
+            return printTagged(kTags[1].text, kBrightYellow, text);
+        case LogType::Error:
+            return printTagged(kTags[2].text, kBrightRed, text);
+        default:
+            return;
     }
 }
 
@@ -99,11 +109,20 @@ void impl::printLogMessage(LogType type, const char* text) {
 void setConsoleColor(ConsoleColor color) {
     uint16 attributes;
     switch (color) {
-        case ConsoleColor::Default: attributes = kPlain; break;
-        case ConsoleColor::Red: attributes = kBrightRed; break;
-        case ConsoleColor::Yellow: attributes = kBrightYellow; break;
-        case ConsoleColor::Cyan: attributes = kBrightCyan; break;
-        default: return;
+        case ConsoleColor::Default:
+            attributes = kPlain;
+            break;
+        case ConsoleColor::Red:
+            attributes = kBrightRed;
+            break;
+        case ConsoleColor::Yellow:
+            attributes = kBrightYellow;
+            break;
+        case ConsoleColor::Cyan:
+            attributes = kBrightCyan;
+            break;
+        default:
+            return;
     }
     if (!captureAttributes()) return;
     writeToStdout(ansiSequence(attributes));

@@ -25,13 +25,21 @@ void logProgress(double value, const char* fmt, ...) {
     sendProgress(value, text);
 }
 
-void logProgressBegin(const String& caption) { logMessage(LogType::Progress, String("0|") + caption); }
+void logProgressBegin(const String& caption) {
+    logMessage(LogType::Progress, String("0|") + caption);
+}
 
-void logProgressEnd() { logMessage(LogType::Progress, String("1|")); }
+void logProgressEnd() {
+    logMessage(LogType::Progress, String("1|"));
+}
 
-bool logIsProgressBegin(const String& text) { return text.startsWith("0|"); }
+bool logIsProgressBegin(const String& text) {
+    return text.startsWith("0|");
+}
 
-bool logIsProgressEnd(const String& text) { return text.startsWith("1|"); }
+bool logIsProgressEnd(const String& text) {
+    return text.startsWith("1|");
+}
 
 String logProgressText(const String& text) {
     const int separator = text.find(kSeparator);
@@ -47,9 +55,12 @@ double logProgressValue(const String& text) {
 
 // ---- counter ----
 
-impl::LogProgress::LogProgress(const String& caption, uint64 total, uint64 threshold,
+impl::LogProgress::LogProgress(const qm::String& caption, uint64 total, uint64 threshold,
                                bool started)
-    : m_caption(caption), m_total(total), m_stepSize(total), m_threshold(threshold),
+    : m_caption(caption),
+      m_total(total),
+      m_stepSize(total),
+      m_threshold(threshold),
       m_started(started) {
     while (m_stepSize > 100) m_stepSize /= 10;
 }
@@ -83,9 +94,17 @@ impl::LogProgress& LogProgress::progress() const {
     return *static_cast<impl::LogProgress*>(m_impl);
 }
 
-void LogProgress::start() { progress().start(); }
-void LogProgress::step(int64 index) { progress().step(index); }
-uint64 LogProgress::stepSize() const { return progress().stepSize(); }
-void LogProgress::end() { progress().end(); }
+void LogProgress::start() {
+    progress().start();
+}
+void LogProgress::step(int64 index) {
+    progress().step(index);
+}
+uint64 LogProgress::stepSize() const {
+    return progress().stepSize();
+}
+void LogProgress::end() {
+    progress().end();
+}
 
 }  // namespace qm

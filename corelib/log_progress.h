@@ -23,7 +23,7 @@ namespace impl {
 
 class LogProgress final : public RefCounted {
 public:
-    LogProgress(const String& caption, uint64 total, uint64 threshold, bool started);
+    LogProgress(const qm::String& caption, uint64 total, uint64 threshold, bool started);
 
     void start();
     void step(int64 index);
@@ -35,7 +35,7 @@ private:
     ~LogProgress() override { end(); }
     bool active() const { return m_total > m_threshold; }
 
-    String m_caption;
+    qm::String m_caption;
     uint64 m_total = 0;
     uint64 m_stepSize = 0;
     int64 m_position = 0;

@@ -19,10 +19,14 @@ template <class T>
 constexpr const char* widthName() {
     constexpr bool s = std::is_signed_v<T>;
     switch (sizeof(T)) {
-        case 1: return s ? "Int8" : "UInt8";
-        case 2: return s ? "Int16" : "UInt16";
-        case 4: return s ? "Int32" : "UInt32";
-        default: return s ? "Int64" : "UInt64";
+        case 1:
+            return s ? "Int8" : "UInt8";
+        case 2:
+            return s ? "Int16" : "UInt16";
+        case 4:
+            return s ? "Int32" : "UInt32";
+        default:
+            return s ? "Int64" : "UInt64";
     }
 }
 
@@ -34,7 +38,9 @@ constexpr int maximumDigits(unsigned base) {
     return digits;
 }
 
-bool isSuffixLetter(char c) { return c == 'L' || c == 'l' || c == 'U' || c == 'u'; }
+bool isSuffixLetter(char c) {
+    return c == 'L' || c == 'l' || c == 'U' || c == 'u';
+}
 
 // A leading "-" (noted) and a trailing run of L/U suffix letters come off the view.
 bool stripSignAndSuffix(std::string_view& text) {
@@ -241,8 +247,12 @@ bool String::parse(const String& text, bool& out) {
     return false;
 }
 
-bool String::parse(const String& text, float& out) { return parseReal(text, out); }
+bool String::parse(const String& text, float& out) {
+    return parseReal(text, out);
+}
 
-bool String::parse(const String& text, double& out) { return parseReal(text, out); }
+bool String::parse(const String& text, double& out) {
+    return parseReal(text, out);
+}
 
 }  // namespace qm

@@ -126,7 +126,9 @@ void checkIntegerTables() {
     });
 }
 
-TEST(StringParse, Integers) { checkIntegerTables(); }
+TEST(StringParse, Integers) {
+    checkIntegerTables();
+}
 
 TEST(StringParse, IntegersUnderDecimalCommaLocale) {
     qm::testing::DecimalCommaLocale locale;
@@ -167,10 +169,10 @@ void checkOtherTargets() {
         bool parsed;
         bool value;
     } bools[] = {
-        {"YES", true, true},  {" on\n", true, true},    {"TRUE\t", true, true},
-        {"1", true, true},    {"off", true, false},     {"No", true, false},
-        {"0", true, false},   {"false", true, false},   {"2", false, true},
-        {"", false, true},    {"yess", false, true},    {"truetrue", false, true},
+        {"YES", true, true},  {" on\n", true, true},     {"TRUE\t", true, true},
+        {"1", true, true},    {"off", true, false},      {"No", true, false},
+        {"0", true, false},   {"false", true, false},    {"2", false, true},
+        {"", false, true},    {"yess", false, true},     {"truetrue", false, true},
         {"o n", false, true}, {"\xc3\xbf", false, true},
     };
     for (const BoolCase& c : bools) {
@@ -187,9 +189,13 @@ void checkOtherTargets() {
     EXPECT_EQ(ch, 'a');
 }
 
-TEST(StringParse, BooleansAndCharacters) { checkOtherTargets(); }
+TEST(StringParse, BooleansAndCharacters) {
+    checkOtherTargets();
+}
 
-std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t bitsOf(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
 
 void checkRealTable() {
     const double inf = std::numeric_limits<double>::infinity();
@@ -211,7 +217,7 @@ void checkRealTable() {
         {"1-2", true, 1.0},
         {"1e400", true, inf},
         {"-1e400", true, -inf},
-        {"123456789e300", true, inf},
+        {"123456789e301", true, inf},
         {"0.000001e-400", true, 0.0},
         {"1e-400", true, 0.0},
         {"-1e-400", true, -0.0},
@@ -263,7 +269,9 @@ void checkRealTable() {
     EXPECT_EQ(f, 2.0f);
 }
 
-TEST(StringParse, Reals) { checkRealTable(); }
+TEST(StringParse, Reals) {
+    checkRealTable();
+}
 
 TEST(StringParse, RealsUnderDecimalCommaLocale) {
     qm::testing::DecimalCommaLocale locale;
