@@ -11,6 +11,10 @@ namespace qm {
 namespace impl {
 class String;
 }
+namespace math {
+struct Argb8;
+struct ColorRef;
+}  // namespace math
 
 // Immutable UTF-8 text without NUL bytes: a handle over a shared implementation that caches the
 // text's hash. Operators that read like changes (=, <<, +=) rebind the handle to a new text, so
@@ -183,6 +187,9 @@ public:
     }
     static String format(char c) { return String(c); }
     static String format(bool value);
+    // A packed colour as its 32-bit value in hexadecimal: "0xFF8000".
+    static String format(const math::Argb8& color);
+    static String format(const math::ColorRef& color);
     // Fixed-point with `precision` decimals (clamped to 0..24), trailing zeros removed.
     static String format(float value, int precision = 6);
     static String format(double value, int precision = 12);
@@ -217,6 +224,9 @@ public:
     static bool parse(const String& text, bool& out);
     static bool parse(const String& text, float& out);
     static bool parse(const String& text, double& out);
+    // Hexadecimal digits of the 32-bit value, "0x" optional.
+    static bool parse(const String& text, math::Argb8& out);
+    static bool parse(const String& text, math::ColorRef& out);
     // The same forms applied to this String.
     template <class T>
     bool parse(T& out) const {

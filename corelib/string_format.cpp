@@ -9,6 +9,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "corelib/math_colors.h"
 #include "corelib/string.h"
 #include "corelib/string_impl.h"
 
@@ -104,6 +105,13 @@ String::String(int64 value) : String(format(value, Decimal)) {}
 String::String(uint64 value) : String(format(value, Decimal)) {}
 
 // ---- booleans and reals ----
+
+String String::format(const math::Argb8& color) {
+    return format(color.value, Hexadecimal);
+}
+String String::format(const math::ColorRef& color) {
+    return format(color.value, Hexadecimal);
+}
 
 String String::format(bool value) {
     return value ? String("true", 4) : String("false", 5);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "corelib/math_colors.h"
 #include "corelib/string.h"
 #include "corelib/test_support.h"
 
@@ -40,6 +41,9 @@ void checkIntegerTable() {
         {String::format(static_cast<unsigned char>(10), kHex), "0xA"},
         {String::format(static_cast<unsigned short>(0xbeef), kHex), "0xBEEF"},
         {String::format(int(255), String::Radix(7)), "0xff"},
+        {String::format(qm::math::Argb8(0xFF8000u)), "0xFF8000"},
+        {String::format(qm::math::ColorRef(0x80FF0010u)), "0x80FF0010"},
+        {String::format(qm::math::ColorRef(0)), "0x0"},
     };
     for (const Case& c : cases) EXPECT_EQ(std::string(c.text.buf()), c.expected);
 }

@@ -1,4 +1,5 @@
 // Text as numbers, characters and booleans: the inverse of the String::format family.
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <type_traits>
 
 #include "corelib/log.h"
+#include "corelib/math_colors.h"
 #include "corelib/string.h"
 #include "corelib/string_impl.h"
 
@@ -121,8 +123,16 @@ bool parseInteger(const String& text, T& out, String::Radix radix) {
 
 // ---- reals ----
 
+// Digits and "+-.AEFINaefin": every character a real-number text may hold.
+constexpr auto kRealCharacters = [] {
+    std::array<bool, 256> table{};
+    for (char c = '0'; c <= '9'; ++c) table[uint8(c)] = true;
+    for (char c : std::string_view("+-.AEFINaefin")) table[uint8(c)] = true;
+    return table;
+}();
+
 bool isRealCharacter(char c) {
-    return String::isDigit(c) || std::strchr("+-.AEFINaefin", c) != nullptr;
+    return kRealCharacters[uint8(c)];
 }
 
 // Whether the number spelled by `text` (sign, digits, ".", exponent) is at least 1 in
@@ -245,6 +255,27 @@ bool String::parse(const String& text, bool& out) {
         }
     }
     return false;
+}
+
+namespace {
+
+// A colour is one 32-bit value; the channels are never taken apart.
+template <class Color>
+bool parseColor(const String& text, Color& out) {
+    uint32 value = 0;
+    const bool parsed = parseInteger(text, value, String::Hexadecimal);
+    out = Color(value);
+    return parsed;
+}
+
+}  // namespace
+
+bool String::parse(const String& text, math::Argb8& out) {
+    return parseColor(text, out);
+}
+
+bool String::parse(const String& text, math::ColorRef& out) {
+    return parseColor(text, out);
 }
 
 bool String::parse(const String& text, float& out) {

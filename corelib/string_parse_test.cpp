@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "corelib/math_colors.h"
 #include "corelib/string.h"
 #include "corelib/test_support.h"
 
@@ -191,6 +192,42 @@ void checkOtherTargets() {
 
 TEST(StringParse, BooleansAndCharacters) {
     checkOtherTargets();
+}
+
+// Colours read as one hexadecimal 32-bit value, the "0x" optional, and format back the same.
+TEST(StringParse, Colours) {
+    struct Case {
+        const char* text;
+        bool parsed;
+        qm::uint32 value;
+        const char* warning;
+    } cases[] = {
+        {"0xFF8000", true, 0xFF8000u, nullptr},
+        {"ff8000", true, 0xFF8000u, nullptr},
+        {"0x80FF0010", true, 0x80FF0010u, nullptr},
+        {"0x1FFFFFFFF", true, 0xFFFFFFFFu, "Narrowed 0x1FFFFFFFF to UInt32 (0xFFFFFFFF)."},
+        {"red", false, 0, nullptr},
+        {"", false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        qm::math::Argb8 argb(7);
+        qm::math::ColorRef ref(7);
+        bool parsedArgb = false, parsedRef = false;
+        const std::string console = consoleOutputOf([&] {
+            parsedArgb = String::parse(c.text, argb);
+            qm::logNewLine();
+            parsedRef = String(c.text).parse(ref);
+        });
+        EXPECT_EQ(parsedArgb, c.parsed) << c.text;
+        EXPECT_EQ(parsedRef, c.parsed) << c.text;
+        EXPECT_EQ(argb.value, c.value) << c.text;
+        EXPECT_EQ(ref.value, c.value) << c.text;
+        const std::string line = c.warning ? std::string("[WARN] ") + c.warning + "\n" : "";
+        EXPECT_EQ(console, line + line) << c.text;
+    }
+    qm::math::Argb8 back;
+    EXPECT_TRUE(String::parse(String::format(qm::math::Argb8(0x00ABCDEFu)), back));
+    EXPECT_EQ(back.value, 0x00ABCDEFu);
 }
 
 std::uint64_t bitsOf(double v) {
