@@ -5,6 +5,7 @@
 #include "corelib/ds_vector.h"
 #include "corelib/hash_map.h"
 #include "corelib/log_console.h"
+#include "corelib/log_variadic.h"
 #include "corelib/time_stamp.h"
 
 namespace qm {
@@ -79,24 +80,14 @@ void logMessagev(LogType type, const char* fmt, va_list args) {
     logFormatted(type, fmt, args);
 }
 
-#define QM_LOG_FORMATTED(function, type, body) \
-    void function(const char* fmt, ...) {      \
-        va_list args;                          \
-        va_start(args, fmt);                   \
-        body(type, fmt, args);                 \
-        va_end(args);                          \
-    }
-
-QM_LOG_FORMATTED(logInfo, LogType::Info, logFormatted)
-QM_LOG_FORMATTED(logWarning, LogType::Warning, logFormatted)
-QM_LOG_FORMATTED(logError, LogType::Error, logFormatted)
-QM_LOG_FORMATTED(logCustom, LogType::Custom, logFormatted)
-QM_LOG_FORMATTED(logInfoTs, LogType::Info, logMessageTsv)
-QM_LOG_FORMATTED(logWarningTs, LogType::Warning, logMessageTsv)
-QM_LOG_FORMATTED(logErrorTs, LogType::Error, logMessageTsv)
-QM_LOG_FORMATTED(logCustomTs, LogType::Custom, logMessageTsv)
-
-#undef QM_LOG_FORMATTED
+QM_DEFINE_LOG_FUNCTION(logInfo, LogType::Info, logFormatted, true)
+QM_DEFINE_LOG_FUNCTION(logWarning, LogType::Warning, logFormatted, true)
+QM_DEFINE_LOG_FUNCTION(logError, LogType::Error, logFormatted, true)
+QM_DEFINE_LOG_FUNCTION(logCustom, LogType::Custom, logFormatted, true)
+QM_DEFINE_LOG_FUNCTION(logInfoTs, LogType::Info, logMessageTsv, true)
+QM_DEFINE_LOG_FUNCTION(logWarningTs, LogType::Warning, logMessageTsv, true)
+QM_DEFINE_LOG_FUNCTION(logErrorTs, LogType::Error, logMessageTsv, true)
+QM_DEFINE_LOG_FUNCTION(logCustomTs, LogType::Custom, logMessageTsv, true)
 
 void logMessageTsv(LogType type, const char* fmt, va_list args) {
     String text("[");

@@ -27,8 +27,9 @@ bool stdoutIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
-bool captureAttributes() {
-    if (savedAttributes.load() != kNotCaptured) return true;
+// Colour goes only to a terminal, asked every time: standard output may be redirected at any
+// moment. The first time it is a terminal, its attributes count as captured.
+bool colourConsole() {
     if (!stdoutIsTerminal()) return false;
     uint16 expected = kNotCaptured;
     savedAttributes.compare_exchange_strong(expected, kPlain);
@@ -56,7 +57,7 @@ void writeToStdout(const std::string& text) {
 // The whole line goes out in one write, so lines of two threads interleave only as lines.
 void printTagged(const char* tag, uint16 colour, const char* text) {
     std::string line;
-    if (captureAttributes()) {
+    if (colourConsole()) {
         line += ansiSequence(colour);
         line += tag;
         line += ansiSequence(savedAttributes.load());
@@ -124,7 +125,7 @@ void setConsoleColor(ConsoleColor color) {
         default:
             return;
     }
-    if (!captureAttributes()) return;
+    if (!colourConsole()) return;
     writeToStdout(ansiSequence(attributes));
 }
 

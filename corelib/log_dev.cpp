@@ -1,10 +1,10 @@
 #include "corelib/log_dev.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "corelib/log.h"
+#include "corelib/log_variadic.h"
 
 namespace qm::vessa {
 
@@ -17,20 +17,9 @@ bool logDevEnabled() {
     return enabled;
 }
 
-#define QM_LOG_DEV(function, type, writer) \
-    void function(const char* fmt, ...) {  \
-        if (!logDevEnabled()) return;      \
-        va_list args;                      \
-        va_start(args, fmt);               \
-        writer(type, fmt, args);           \
-        va_end(args);                      \
-    }
-
-QM_LOG_DEV(logDevInfo, LogType::Info, logMessagev)
-QM_LOG_DEV(logDevInfoTs, LogType::Info, logMessageTsv)
-QM_LOG_DEV(logDevWarning, LogType::Warning, logMessagev)
-QM_LOG_DEV(logDevError, LogType::Error, logMessagev)
-
-#undef QM_LOG_DEV
+QM_DEFINE_LOG_FUNCTION(logDevInfo, LogType::Info, logMessagev, logDevEnabled())
+QM_DEFINE_LOG_FUNCTION(logDevInfoTs, LogType::Info, logMessageTsv, logDevEnabled())
+QM_DEFINE_LOG_FUNCTION(logDevWarning, LogType::Warning, logMessagev, logDevEnabled())
+QM_DEFINE_LOG_FUNCTION(logDevError, LogType::Error, logMessagev, logDevEnabled())
 
 }  // namespace qm::vessa

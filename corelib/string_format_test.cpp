@@ -53,8 +53,7 @@ TEST(StringFormat, Integers) {
 }
 
 TEST(StringFormat, IntegersUnderDecimalCommaLocale) {
-    qm::testing::DecimalCommaLocale locale;
-    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale installed";
+    QM_USE_DECIMAL_COMMA_LOCALE();
     checkIntegerTable();
 }
 
@@ -136,8 +135,7 @@ TEST(StringFormat, Reals) {
 }
 
 TEST(StringFormat, RealsUnderDecimalCommaLocale) {
-    qm::testing::DecimalCommaLocale locale;
-    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale installed";
+    QM_USE_DECIMAL_COMMA_LOCALE();
     checkRealTable();
 }
 
@@ -160,8 +158,7 @@ TEST(StringFormat, PrintfStyle) {
 }
 
 TEST(StringFormat, PrintfStyleUnderDecimalCommaLocale) {
-    qm::testing::DecimalCommaLocale locale;
-    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale installed";
+    QM_USE_DECIMAL_COMMA_LOCALE();
     checkPrintfTable();
     // The process locale itself stays as the host set it.
     char probe[16];

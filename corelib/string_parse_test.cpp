@@ -132,8 +132,7 @@ TEST(StringParse, Integers) {
 }
 
 TEST(StringParse, IntegersUnderDecimalCommaLocale) {
-    qm::testing::DecimalCommaLocale locale;
-    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale installed";
+    QM_USE_DECIMAL_COMMA_LOCALE();
     checkIntegerTables();
 }
 
@@ -311,8 +310,7 @@ TEST(StringParse, Reals) {
 }
 
 TEST(StringParse, RealsUnderDecimalCommaLocale) {
-    qm::testing::DecimalCommaLocale locale;
-    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale installed";
+    QM_USE_DECIMAL_COMMA_LOCALE();
     checkRealTable();
     checkOtherTargets();
 }

@@ -37,6 +37,11 @@ private:
     bool m_active = false;
 };
 
+// Switches to a decimal-comma locale for the rest of the test, or skips the test without one.
+#define QM_USE_DECIMAL_COMMA_LOCALE()                     \
+    ::qm::testing::DecimalCommaLocale decimalCommaLocale; \
+    if (!decimalCommaLocale.active()) GTEST_SKIP() << "no decimal-comma locale installed"
+
 // What `action` prints to standard output, log lines included. For test programs that never
 // flush the log: before the flush every message is printed. The empty message first lets a
 // message equal to the last one logged by an earlier test through.
