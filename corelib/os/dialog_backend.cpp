@@ -69,6 +69,35 @@ void addLabels(std::vector<String>& arguments, MessageButtons buttons) {
     }
 }
 
+// The chooser answers "rgb(r,g,b)" or "rgba(r,g,b,a)"; older versions "#rrggbb".
+bool parseColor(const String& text, uint8 rgb[3]) {
+    if (text.startsWith("#")) {
+        if (text.len() != 7) return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!String::parse(text.substring(1 + 2 * i, 2), rgb[i], String::Hexadecimal)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    const int open = text.find('(');
+    const int close = text.rfind(')');
+    if (!text.startsWith("rgb") || open < 0 || close < open) return false;
+    String rest = text.substring(open + 1, close - open - 1);
+    for (int i = 0; i < 3; ++i) {
+        const int comma = rest.find(',');
+        if (comma < 0 && i < 2) return false;
+        int value = 0;
+        if (!String::parse((comma < 0 ? rest : rest.left(comma)).trim(), value) || value < 0 ||
+            value > 255) {
+            return false;
+        }
+        rgb[i] = uint8(value);
+        rest = rest.substring(comma + 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 int messageBox(const String& title, const String& message, MessageButtons buttons, MessageIcon icon,
@@ -101,6 +130,18 @@ bool inputBox(const String& title, const String& message, const String& defaultT
     const DialogAnswer answer = dialogRunner().run(arguments);
     if (!answer.ran || answer.exitStatus != 0) return false;
     entered = answerText(answer);
+    return true;
+}
+
+bool colorChooser(const String& title, uint8 rgb[3]) {
+    std::vector<String> arguments = zenity("--color-selection", title);
+    arguments.push_back(String("--color=#") + String::toHex(rgb[0]) + String::toHex(rgb[1]) +
+                        String::toHex(rgb[2]));
+    const DialogAnswer answer = dialogRunner().run(arguments);
+    if (!answer.ran || answer.exitStatus != 0) return false;
+    uint8 chosen[3] = {0, 0, 0};
+    if (!parseColor(answerText(answer), chosen)) return false;
+    for (int i = 0; i < 3; ++i) rgb[i] = chosen[i];
     return true;
 }
 
