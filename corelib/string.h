@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <type_traits>
 
 #include "corelib/export.h"
 #include "corelib/ref_counted.h"
@@ -15,6 +16,7 @@ namespace math {
 struct Argb8;
 struct ColorRef;
 }  // namespace math
+class StringVector;
 
 // Immutable UTF-8 text without NUL bytes: a handle over a shared implementation that caches the
 // text's hash. Operators that read like changes (=, <<, +=) rebind the handle to a new text, so
@@ -327,12 +329,44 @@ public:
     static bool isSimpleCID(const char* text);
     String toSimpleCID(const String& fallback = String()) const;
 
+    // A trailing decimal number: 'sphere12' is "sphere" and 12.
+    bool splitSeq(String& base, uint64& value) const;
+    String seqBase() const;
+    uint64 seqValue() const;
+
+    // -1, 0 or 1; numbered copies follow their base name in numeric order. Not a strict weak
+    // order (bases that differ in letter case), so sort only with algorithms that tolerate it.
+    int compareNatural(const String& other) const;
+    static int compareNatural(const char* a, const char* b);
+
+    // The word, or the word and "s" for every count other than 1 (reals rounded to the
+    // closest integer, halves away from zero).
+    template <class T>
+    static String pluralize(const char* word, T count) {
+        if constexpr (std::is_floating_point_v<T>)
+            return pluralizeRounded(word, double(count));
+        else
+            return pluralizeCount(word, int64(count));
+    }
+    template <class T>
+    String pluralize(T count) const {
+        return pluralize(buf(), count);
+    }
+
+    // ---- Splitting (the result type is in corelib/string_vector.h) ----
+
+    // The parts between separators: k separators give k + 1 parts unless `skipEmpty` drops the
+    // empty ones; separator 0 gives one part per byte.
+    StringVector split(char sep, bool skipEmpty = false, bool ignoreCase = false) const;
+
 private:
     friend class impl::String;
     QM_HIDDEN explicit String(impl::String* impl);
     QM_HIDDEN const impl::String& data() const;
     QM_HIDDEN String span(uint64 start, uint64 count) const;
     QM_HIDDEN String trimBytes(const String& startSet, const String& endSet) const;
+    static String pluralizeCount(const char* word, int64 count);
+    static String pluralizeRounded(const char* word, double count);
 };
 
 }  // namespace qm
