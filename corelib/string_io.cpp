@@ -1,0 +1,263 @@
+#include "corelib/string_io.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "corelib/compression.h"
+
+namespace qm {
+namespace {
+
+uint64 textLength(const char* text, uint64 maxLength) {
+    if (!text) return 0;
+    if (maxLength == 0) return std::strlen(text);
+    const void* nul = std::memchr(text, 0, maxLength);
+    return nul ? uint64(static_cast<const char*>(nul) - text) : maxLength;
+}
+
+}  // namespace
+
+// ---- construction and assignment ----
+
+StringIO::StringIO(const StringIO& other) {
+    assign(other.buf(), 0);
+}
+StringIO::StringIO(char c) {
+    *this = c;
+}
+StringIO::StringIO(char c, uint64 n) {
+    const std::string text(n, c);
+    append(text.data(), n, false);
+}
+StringIO::StringIO(unsigned char value) : StringIO(String::format(value)) {}
+StringIO::StringIO(short value) : StringIO(String::format(value)) {}
+StringIO::StringIO(unsigned short value) : StringIO(String::format(value)) {}
+StringIO::StringIO(int value) : StringIO(String::format(value)) {}
+StringIO::StringIO(unsigned int value) : StringIO(String::format(value)) {}
+StringIO::StringIO(int64 value) : StringIO(String::format(value)) {}
+StringIO::StringIO(uint64 value) : StringIO(String::format(value)) {}
+StringIO::StringIO(float value) : StringIO(String::format(value)) {}
+StringIO::StringIO(double value) : StringIO(String::format(value)) {}
+StringIO::StringIO(bool value) : StringIO(String::format(value)) {}
+StringIO::StringIO(const char* text, uint64 maxLength) {
+    assign(text, maxLength);
+}
+StringIO::StringIO(const String& text) {
+    assign(text.buf(), 0);
+}
+
+StringIO& StringIO::operator=(const StringIO& other) {
+    if (this != &other) assign(other.buf(), 0);
+    return *this;
+}
+
+StringIO& StringIO::operator=(char c) {
+    const String text = String::format(c);
+    assign(text.buf(), 0);
+    return *this;
+}
+
+StringIO& StringIO::operator=(const char* text) {
+    assign(text, 0);
+    return *this;
+}
+
+StringIO& StringIO::operator=(const String& text) {
+    assign(text.buf(), 0);
+    return *this;
+}
+
+void StringIO::assign(const char* text, uint64 maxLength) {
+    const uint64 n = textLength(text, maxLength);
+    std::string source;
+    if (ownsBytes(text)) {
+        source.assign(text, n);
+        text = source.data();
+    }
+    m_len = 0;
+    m_inline[0] = 0;
+    if (n >= kInline && m_heap.size() < 2 * n + 1) m_heap.resize(2 * n + 1, true, 0);
+    append(text ? text : "", n, false);
+}
+
+bool StringIO::ownsBytes(const char* p) const {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const auto inlineStart = reinterpret_cast<uintptr_t>(m_inline);
+    const auto heapStart = reinterpret_cast<uintptr_t>(m_heap.data());
+    return (at >= inlineStart && at < inlineStart + kInline) ||
+           (heapStart && at >= heapStart && at < heapStart + m_heap.size());
+}
+
+// ---- appending ----
+
+StringIO& StringIO::append(const char* bytes, uint64 n, bool newline) {
+    const uint64 old = m_len;
+    const uint64 a = old + n + (newline ? 1 : 0);
+    if (a < kInline) {
+        std::memmove(m_inline + old, bytes, n);
+        if (newline) m_inline[a - 1] = '\n';
+        m_inline[a] = 0;
+        m_len = a;
+        return *this;
+    }
+    // The bytes may be this builder's own, which move below.
+    std::string source;
+    if (ownsBytes(bytes)) {
+        source.assign(bytes, n);
+        bytes = source.data();
+    }
+    if (m_heap.size() < a + 1) m_heap.resize(m_heap.size() == 0 ? a + 1 : 2 * a + 1, true, 0);
+    char* text = m_heap.data();
+    if (old < kInline) {
+        std::memcpy(text, m_inline, old);
+        std::memset(m_inline, 0, kInline);
+    }
+    std::memmove(text + old, bytes, n);
+    if (newline) text[a - 1] = '\n';
+    text[a] = 0;
+    m_len = a;
+    return *this;
+}
+
+StringIO& StringIO::write(const StringIO& other, bool newline) {
+    return append(other.buf(), other.m_len, newline);
+}
+
+StringIO& StringIO::write(const char* text, bool newline) {
+    return append(text ? text : "", textLength(text, 0), newline);
+}
+
+StringIO& StringIO::operator<<(signed char value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(char c) {
+    return *this << String::format(c);
+}
+StringIO& StringIO::operator<<(unsigned char value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(short value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(unsigned short value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(int value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(unsigned int value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(int64 value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(uint64 value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(float value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(double value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(bool value) {
+    return *this << String::format(value);
+}
+StringIO& StringIO::operator<<(const String& text) {
+    return append(text.buf(), text.len(), false);
+}
+StringIO& StringIO::operator<<(BufRef ref) {
+    return write(StringIO(ref, true), false);
+}
+
+StringIO& StringIO::print(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const String text = String::formatv(fmt, args);
+    va_end(args);
+    return *this << text;
+}
+
+StringIO& StringIO::printLn(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const String text = String::formatv(fmt, args);
+    va_end(args);
+    return append(text.buf(), text.len(), true);
+}
+
+// ---- new builders ----
+
+StringIO StringIO::operator+(const StringIO& other) const {
+    StringIO result(buf());
+    return result.write(other, false);
+}
+
+StringIO StringIO::operator+(char c) const {
+    return *this + StringIO(c);
+}
+StringIO StringIO::operator+(const char* text) const {
+    return *this + StringIO(text);
+}
+StringIO StringIO::operator+(const String& text) const {
+    return *this + StringIO(text);
+}
+
+StringIO StringIO::format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    StringIO result(String::formatv(fmt, args));
+    va_end(args);
+    return result;
+}
+
+StringIO StringIO::formatv(const char* fmt, va_list args) {
+    return StringIO(String::formatv(fmt, args));
+}
+
+// ---- access and editing ----
+
+String StringIO::str() const {
+    return String(buf());
+}
+
+void StringIO::clear() {
+    m_len = 0;
+    m_inline[0] = 0;
+    m_heap.clear();
+}
+
+uint64 StringIO::seek(uint64 pos) {
+    if (pos >= m_len) return pos;
+    if (m_len >= kInline && pos < kInline) std::memcpy(m_inline, m_heap.data(), kInline);
+    char* text = pos < kInline ? m_inline : m_heap.data();
+    text[pos] = 0;
+    m_len = pos;
+    return pos;
+}
+
+StringIO& StringIO::escape() {
+    return *this = str().escape();
+}
+
+StringIO& StringIO::unescape() {
+    return *this = str().unescape();
+}
+
+// ---- comparison ----
+
+int StringIO::compare(const StringIO& other, bool ignoreCase) const {
+    return compare(buf(), other.buf(), ignoreCase);
+}
+
+int StringIO::compare(const char* a, const char* b, bool ignoreCase) {
+    return String::compare(a, b, ignoreCase);
+}
+
+bool StringIO::operator==(const StringIO& other) const {
+    if (m_len == 0 && other.m_len == 0) return true;
+    return compare(other, false) == 0;
+}
+
+}  // namespace qm
