@@ -10,13 +10,13 @@ namespace {
 
 // Every text reaches the program as the value of its own "--name=value" argument, so no title,
 // message or path can be taken for an option; markup is switched off so that it shows as typed.
-std::vector<String> zenity(const char* mode, const String& title) {
+StringVector zenity(const char* mode, const String& title) {
     return {"zenity", mode, String("--title=") + title};
 }
 
-void addText(std::vector<String>& arguments, const String& message) {
-    arguments.push_back(String("--text=") + message);
-    arguments.push_back("--no-markup");
+void addText(StringVector& arguments, const String& message) {
+    arguments << String("--text=") + message;
+    arguments << "--no-markup";
 }
 
 // The answer without the line feed the program ends it with.
@@ -51,18 +51,21 @@ const char* messageMode(MessageIcon icon) {
     }
 }
 
-void addLabels(std::vector<String>& arguments, MessageButtons buttons) {
+void addLabels(StringVector& arguments, MessageButtons buttons) {
     switch (buttons) {
         case MessageButtons::OkCancel:
-            arguments.insert(arguments.end(), {"--ok-label=OK", "--cancel-label=Cancel"});
+            arguments << "--ok-label=OK"
+                      << "--cancel-label=Cancel";
             break;
         case MessageButtons::YesNo:
-            arguments.insert(arguments.end(), {"--ok-label=Yes", "--cancel-label=No"});
+            arguments << "--ok-label=Yes"
+                      << "--cancel-label=No";
             break;
         case MessageButtons::YesNoCancel:
             // The extra button closes the dialog like Cancel but prints its label.
-            arguments.insert(arguments.end(),
-                             {"--ok-label=Yes", "--cancel-label=Cancel", "--extra-button=No"});
+            arguments << "--ok-label=Yes"
+                      << "--cancel-label=Cancel"
+                      << "--extra-button=No";
             break;
         case MessageButtons::Ok:
             break;
@@ -103,17 +106,17 @@ bool parseColor(const String& text, uint8 rgb[3]) {
 int messageBox(const String& title, const String& message, MessageButtons buttons, MessageIcon icon,
                int defaultButton) {
     if (buttons == MessageButtons::Ok) {
-        std::vector<String> arguments = zenity(messageMode(icon), title);
+        StringVector arguments = zenity(messageMode(icon), title);
         addText(arguments, message);
-        if (icon == MessageIcon::Question) arguments.push_back("--icon-name=dialog-question");
+        if (icon == MessageIcon::Question) arguments << "--icon-name=dialog-question";
         dialogRunner().run(arguments);
         return 1;
     }
-    std::vector<String> arguments = zenity("--question", title);
+    StringVector arguments = zenity("--question", title);
     addText(arguments, message);
-    if (icon != MessageIcon::Question) arguments.push_back(String("--icon-name=") + iconName(icon));
+    if (icon != MessageIcon::Question) arguments << (String("--icon-name=") + iconName(icon));
     addLabels(arguments, buttons);
-    if (defaultButton == 0) arguments.push_back("--default-cancel");
+    if (defaultButton == 0) arguments << "--default-cancel";
 
     const DialogAnswer answer = dialogRunner().run(arguments);
     if (!answer.ran) return 0;
@@ -124,9 +127,9 @@ int messageBox(const String& title, const String& message, MessageButtons button
 
 bool inputBox(const String& title, const String& message, const String& defaultText,
               String& entered) {
-    std::vector<String> arguments = zenity("--entry", title);
-    arguments.push_back(String("--text=") + message);
-    arguments.push_back(String("--entry-text=") + defaultText);
+    StringVector arguments = zenity("--entry", title);
+    arguments << String("--text=") + message;
+    arguments << String("--entry-text=") + defaultText;
     const DialogAnswer answer = dialogRunner().run(arguments);
     if (!answer.ran || answer.exitStatus != 0) return false;
     entered = answerText(answer);
@@ -134,9 +137,9 @@ bool inputBox(const String& title, const String& message, const String& defaultT
 }
 
 bool colorChooser(const String& title, uint8 rgb[3]) {
-    std::vector<String> arguments = zenity("--color-selection", title);
-    arguments.push_back(String("--color=#") + String::toHex(rgb[0]) + String::toHex(rgb[1]) +
-                        String::toHex(rgb[2]));
+    StringVector arguments = zenity("--color-selection", title);
+    arguments << (String("--color=#") + String::toHex(rgb[0]) + String::toHex(rgb[1]) +
+                  String::toHex(rgb[2]));
     const DialogAnswer answer = dialogRunner().run(arguments);
     if (!answer.ran || answer.exitStatus != 0) return false;
     uint8 chosen[3] = {0, 0, 0};
@@ -146,19 +149,20 @@ bool colorChooser(const String& title, uint8 rgb[3]) {
 }
 
 String fileDialog(FileDialogKind kind, const String& title, const String& defaultPath,
-                  const std::vector<String>& patterns, const String& description, bool multiple) {
-    std::vector<String> arguments = zenity("--file-selection", title);
-    if (!defaultPath.isEmpty()) arguments.push_back(String("--filename=") + defaultPath);
-    if (kind == FileDialogKind::Save) arguments.push_back("--save");
-    if (kind == FileDialogKind::Folder) arguments.push_back("--directory");
+                  const StringVector& patterns, const String& description, bool multiple) {
+    StringVector arguments = zenity("--file-selection", title);
+    if (!defaultPath.isEmpty()) arguments << String("--filename=") + defaultPath;
+    if (kind == FileDialogKind::Save) arguments << "--save";
+    if (kind == FileDialogKind::Folder) arguments << "--directory";
     if (multiple && kind == FileDialogKind::Open) {
-        arguments.insert(arguments.end(), {"--multiple", "--separator=|"});
+        arguments << "--multiple"
+                  << "--separator=|";
     }
     if (!patterns.empty()) {
         // "name | pattern pattern ...": the name ends at the first "|".
         String filter = String("--file-filter=") + description.replace('|', '/') + " |";
         for (const String& pattern : patterns) filter << " " << pattern;
-        arguments.push_back(filter);
+        arguments << filter;
     }
     const DialogAnswer answer = dialogRunner().run(arguments);
     if (!answer.ran || answer.exitStatus != 0) return String();

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <vector>
-
 #include "corelib/string.h"
+#include "corelib/string_vector.h"
 #include "corelib/types.h"
 
 // The native dialogs, shown by the desktop's dialog program (zenity) through the dialog runner.
@@ -31,7 +30,7 @@ enum class FileDialogKind { Open, Save, Folder };
 // `patterns` are wildcards ("*.png"); with none the dialog shows every file. The answer holds
 // the chosen paths separated by "|", and is empty when the dialog was cancelled.
 String fileDialog(FileDialogKind kind, const String& title, const String& defaultPath,
-                  const std::vector<String>& patterns, const String& description, bool multiple);
+                  const StringVector& patterns, const String& description, bool multiple);
 
 // Rings the terminal's bell, when there is a terminal.
 void beep();

@@ -10,7 +10,7 @@ namespace {
 
 using namespace qm::os::impl;
 using qm::String;
-using Arguments = std::vector<String>;
+using Arguments = qm::StringVector;
 
 std::vector<std::string> plain(const Arguments& arguments) {
     std::vector<std::string> out;
@@ -122,7 +122,7 @@ TEST(DialogBackend, FileDialogArguments) {
         FileDialogKind kind;
         bool multiple;
         const char* defaultPath;
-        std::vector<String> patterns;
+        qm::StringVector patterns;
         const char* description;
         std::vector<std::string> expected;
     } cases[] = {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -60,7 +61,7 @@ bool displayAvailable() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-DialogAnswer SystemDialogRunner::run(const std::vector<String>& arguments) {
+DialogAnswer SystemDialogRunner::run(const StringVector& arguments) {
     if (arguments.empty() || !displayAvailable()) return {};
 
     int pipeEnds[2];

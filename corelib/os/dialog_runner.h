@@ -1,8 +1,7 @@
 #pragma once
 
-#include <vector>
-
 #include "corelib/string.h"
+#include "corelib/string_vector.h"
 
 namespace qm::os::impl {
 
@@ -18,7 +17,7 @@ class DialogRunner {
 public:
     virtual ~DialogRunner() = default;
     // arguments[0] is the program, looked up on PATH.
-    virtual DialogAnswer run(const std::vector<String>& arguments) = 0;
+    virtual DialogAnswer run(const StringVector& arguments) = 0;
 };
 
 // The runner in use: the system one unless a test replaced it.
@@ -31,7 +30,7 @@ DialogRunner* setDialogRunner(DialogRunner* runner);
 // headless host or a test never blocks.
 class SystemDialogRunner : public DialogRunner {
 public:
-    DialogAnswer run(const std::vector<String>& arguments) override;
+    DialogAnswer run(const StringVector& arguments) override;
 };
 
 bool displayAvailable();

@@ -13,13 +13,6 @@ using impl::FakeDialogRunner;
 using qm::String;
 using Rgb = qm::math::RgbT<double>;
 
-bool hasArgument(const std::vector<String>& arguments, const char* argument) {
-    for (const String& a : arguments) {
-        if (a == argument) return true;
-    }
-    return false;
-}
-
 TEST(Dialogs, MessageBoxesShowTheirKind) {
     FakeDialogRunner runner;
     infoBox("t", "m");
@@ -39,8 +32,8 @@ TEST(Dialogs, QuestionsAreTrueOnlyForOkOrYes) {
     EXPECT_FALSE(okCancelBox("t", "m", true));
     runner.answer(1);
     EXPECT_FALSE(yesNoBox("t", "m", false));
-    EXPECT_TRUE(hasArgument(runner.calls[2], "--default-cancel"));
-    EXPECT_FALSE(hasArgument(runner.calls[0], "--default-cancel"));
+    EXPECT_TRUE(runner.calls[2].contains("--default-cancel"));
+    EXPECT_FALSE(runner.calls[0].contains("--default-cancel"));
     runner.notStarted();
     EXPECT_FALSE(yesNoBox("t", "m", true));
 }
@@ -66,11 +59,11 @@ TEST(Dialogs, QuestionBoxByType) {
     runner.answer(0);
     EXPECT_TRUE(questionBox("t", "m", DialogType::YesNoCancel, true, nullptr));
     ASSERT_EQ(runner.calls.size(), 1u);
-    EXPECT_TRUE(hasArgument(runner.calls[0], "--extra-button=No"));
+    EXPECT_TRUE(runner.calls[0].contains("--extra-button=No"));
 
     runner.answer(0);
     EXPECT_TRUE(questionBox("t", "m", DialogType::OkCancel, true));
-    EXPECT_TRUE(hasArgument(runner.calls[1], "--ok-label=OK"));
+    EXPECT_TRUE(runner.calls[1].contains("--ok-label=OK"));
 
     runner.answer(0);
     EXPECT_FALSE(questionBox("t", "m", DialogType(3), true));
@@ -81,8 +74,8 @@ TEST(Dialogs, InputBoxGivesEnteredTextOrEmpty) {
     FakeDialogRunner runner;
     runner.answer(0, "name\n");
     EXPECT_EQ(inputBox("t", "m", ""), "name");
-    EXPECT_FALSE(hasArgument(runner.calls[0], "--hide-text"));
-    EXPECT_TRUE(hasArgument(runner.calls[0], "--entry-text="));
+    EXPECT_FALSE(runner.calls[0].contains("--hide-text"));
+    EXPECT_TRUE(runner.calls[0].contains("--entry-text="));
     EXPECT_EQ(inputBox("t", "m", "default"), "");  // cancelled
 }
 
@@ -92,7 +85,7 @@ TEST(Dialogs, ChooseColor) {
 
     runner.answer(0, "rgb(255,0,0)\n");
     const Rgb red = chooseColor("t", initial);
-    EXPECT_TRUE(hasArgument(runner.calls[0], "--color=#ff8000"));
+    EXPECT_TRUE(runner.calls[0].contains("--color=#ff8000"));
     EXPECT_EQ(red.r, 1.0);
     EXPECT_EQ(red.g, 0.0);
     EXPECT_EQ(red.b, 0.0);
@@ -120,7 +113,7 @@ TEST(Dialogs, ChooseColor) {
 TEST(Dialogs, ChooseColorClampsTheInitialBytes) {
     FakeDialogRunner runner;
     chooseColor("t", Rgb(1.2, -0.3, std::nan("")));
-    EXPECT_TRUE(hasArgument(runner.calls[0], "--color=#ff0000"));
+    EXPECT_TRUE(runner.calls[0].contains("--color=#ff0000"));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ public:
     // The program could not be started (no display, not installed).
     void notStarted() { m_answers.push_back({}); }
 
-    DialogAnswer run(const std::vector<String>& arguments) override {
+    DialogAnswer run(const StringVector& arguments) override {
         calls.push_back(arguments);
         if (m_answers.empty()) return {true, 1, String()};
         const DialogAnswer next = m_answers.front();
@@ -28,7 +28,7 @@ public:
         return next;
     }
 
-    std::vector<std::vector<String>> calls;
+    std::vector<StringVector> calls;
 
 private:
     DialogRunner* m_previous;
