@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "corelib/string.h"
+#include "corelib/types.h"
+
+// The file-system calls of the operating system, in one place. Paths are UTF-8; a "\" in a path
+// text is a separator here too, as in path texts stored by other systems. Every function that
+// can fail returns false (or an empty text, or null) and leaves the reason in errno, so callers
+// can capture it into the last-error record.
+namespace qm::os::posix {
+
+// The path text as the system reads it: every "\" turned into "/".
+String systemPath(const String& path);
+
+FILE* openStream(const String& path, const String& mode);
+FILE* reopenStream(const String& path, const String& mode, FILE* stream);
+
+struct FileStatus {
+    bool isDirectory = false;
+    uint64 size = 0;
+    // Whole seconds since 1970-01-01 UTC, truncated toward zero.
+    int64 mtime = 0;
+    int64 ctime = 0;  // birth time where the file system keeps it, else the status-change time
+    int64 atime = 0;
+    uint64 device = 0;
+    uint64 inode = 0;
+};
+
+// Follows links, so a link to a folder is a folder.
+bool queryStatus(const String& path, FileStatus& out);
+bool isSameFile(const String& a, const String& b);
+
+bool currentDirectory(String& out);
+// The home folder of the user database entry of the real user.
+bool userDatabaseHome(String& out);
+// The running executable, from /proc/self/exe.
+String executablePath();
+
+struct DirectoryEntry {
+    String name;
+    bool isDirectory = false;
+};
+// The entries of `folder` except "." and "..", sorted by name so that everything built on a
+// listing is deterministic.
+bool listDirectory(const String& folder, std::vector<DirectoryEntry>& out);
+
+// Creates `path` and every missing parent; a folder that already exists is success.
+bool makeDirectories(const String& path);
+bool removeDirectory(const String& path);
+bool removeFile(const String& path);
+// Atomically replaces an existing destination on the same file system.
+bool renameEntry(const String& from, const String& to);
+
+// Copies `source` into a new file beside `destination`, flushes it to the disk and renames it
+// over `destination`: the destination is replaced only once the whole copy exists, and a failure
+// leaves it untouched.
+enum class CopyOutcome { Copied, SourceFailed, CopyFailed, ReplaceFailed };
+CopyOutcome replaceWithCopy(const String& source, const String& destination);
+
+}  // namespace qm::os::posix
