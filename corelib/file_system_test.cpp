@@ -77,6 +77,8 @@ TEST_F(FileSystem, StreamsReadWriteSeekAndRecordOpens) {
     EXPECT_EQ(fs::Fopen(p("missing/x.bin"), "rb"), nullptr);
     EXPECT_EQ(qm::os::currentErrorCode(), ENOENT);
     EXPECT_EQ(qm::os::currentErrorCaller(), "Fopen");
+    EXPECT_EQ(fs::Fopen(root.c_str(), "rb"), nullptr);
+    EXPECT_EQ(qm::os::currentErrorCode(), EISDIR);
 
     EXPECT_EQ(fs::Frename(p("s.bin"), p("t.bin")), 0);
     EXPECT_TRUE(fs::Fremove(p("t.bin")));

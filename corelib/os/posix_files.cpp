@@ -93,14 +93,21 @@ bool copyContent(int from, int to) {
 int createSiblingFile(const String& destination, mode_t mode, String& name) {
     static std::atomic<uint64> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%llu.tmp", long(::getpid()),
-                      static_cast<unsigned long long>(counter.fetch_add(1)));
-        name = destination + suffix;
+        name = destination + "." + String::format(int64(::getpid())) + "." +
+               String::format(counter.fetch_add(1)) + ".tmp";
         const int fd = ::open(name.buf(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// A folder opens as a stream here but reads nothing; it is refused as on other systems.
+FILE* refuseFolder(FILE* stream) {
+    struct stat st;
+    if (!stream || ::fstat(::fileno(stream), &st) != 0 || !S_ISDIR(st.st_mode)) return stream;
+    std::fclose(stream);
+    errno = EISDIR;
+    return nullptr;
 }
 
 }  // namespace
@@ -110,11 +117,11 @@ String systemPath(const String& path) {
 }
 
 FILE* openStream(const String& path, const String& mode) {
-    return std::fopen(systemPath(path).buf(), mode.buf());
+    return refuseFolder(std::fopen(systemPath(path).buf(), mode.buf()));
 }
 
 FILE* reopenStream(const String& path, const String& mode, FILE* stream) {
-    return std::freopen(systemPath(path).buf(), mode.buf(), stream);
+    return refuseFolder(std::freopen(systemPath(path).buf(), mode.buf(), stream));
 }
 
 bool queryStatus(const String& path, FileStatus& out) {
