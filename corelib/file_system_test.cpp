@@ -14,6 +14,7 @@
 #include "corelib/os/last_error.h"
 #include "corelib/os/os_test_support.h"
 #include "corelib/os/posix_files.h"
+#include "corelib/test_support.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ namespace fs = qm::fs;
 using qm::LogType;
 using qm::String;
 using qm::StringVector;
+using qm::testing::consoleOutputOf;
+using qm::testing::printedLine;
 
 class FileSystem : public qm::testing::TempTree {
 protected:
@@ -147,7 +150,6 @@ TEST_F(FileSystem, ListingsAreSortedAndFilteredByExtension) {
 // ---- folders ----
 
 TEST_F(FileSystem, MkDirMakesParentsAndRefusesFiles) {
-    qm::testing::LogRecorder log;
     EXPECT_TRUE(fs::mkDir(p("a/b/c")));
     EXPECT_TRUE(std::filesystem::is_directory(at("a/b/c")));
     EXPECT_TRUE(fs::mkDir(p("a/b")));
@@ -156,29 +158,33 @@ TEST_F(FileSystem, MkDirMakesParentsAndRefusesFiles) {
     EXPECT_FALSE(fs::mkDir(""));
 
     write("file.txt");
-    EXPECT_FALSE(fs::mkDir(p("file.txt")));
-    EXPECT_TRUE(log.messages().empty());
+    bool made = true;
+    EXPECT_EQ(consoleOutputOf([&] { made = fs::mkDir(p("file.txt")); }), "");
+    EXPECT_FALSE(made);
     EXPECT_EQ(qm::os::currentErrorCode(), EEXIST);
 
-    EXPECT_FALSE(fs::mkDir(p("file.txt/sub")));
+    EXPECT_EQ(consoleOutputOf([&] { made = fs::mkDir(p("file.txt/sub")); }),
+              printedLine(LogType::Error, "Failed to create dir: " + at("file.txt/sub") +
+                                              " [err: " + std::strerror(ENOTDIR) + "]."));
+    EXPECT_FALSE(made);
     EXPECT_EQ(qm::os::currentErrorCaller(), "mkDir");
     EXPECT_EQ(qm::os::currentErrorCode(), ENOTDIR);
-    EXPECT_TRUE(log.contains(LogType::Error, "Failed to create dir: " + at("file.txt/sub") +
-                                                 " [err: " + std::strerror(ENOTDIR) + "]."));
 }
 
 TEST_F(FileSystem, RmDirRemovesOnlyEmptyFolders) {
-    qm::testing::LogRecorder log;
     write("full/f.txt");
     makeDir("empty");
-    EXPECT_FALSE(fs::rmDir(p("full")));
+    bool removed = true;
+    EXPECT_EQ(consoleOutputOf([&] { removed = fs::rmDir(p("full")); }),
+              printedLine(LogType::Error, "Failed to remove dir: " + at("full") +
+                                              " [err: " + std::strerror(ENOTEMPTY) + "]."));
+    EXPECT_FALSE(removed);
     EXPECT_TRUE(std::filesystem::exists(at("full/f.txt")));
     EXPECT_EQ(qm::os::currentErrorCaller(), "rmDir");
-    EXPECT_TRUE(log.contains(LogType::Error, "Failed to remove dir: " + at("full") +
-                                                 " [err: " + std::strerror(ENOTEMPTY) + "]."));
 
-    EXPECT_FALSE(fs::rmDir(p("full/f.txt")));
-    EXPECT_TRUE(log.contains(LogType::Error, "rmDir called for file: " + at("full/f.txt") + "."));
+    EXPECT_EQ(consoleOutputOf([&] { removed = fs::rmDir(p("full/f.txt")); }),
+              printedLine(LogType::Error, "rmDir called for file: " + at("full/f.txt") + "."));
+    EXPECT_FALSE(removed);
 
     EXPECT_TRUE(fs::rmDir(p("empty/")));
     EXPECT_FALSE(present(at("empty")));
@@ -290,9 +296,11 @@ TEST_F(FileSystem, CopyOntoItselfIsRefusedWithAWarning) {
     ASSERT_EQ(::link(at("a.txt").c_str(), at("hard.txt").c_str()), 0);
     qm::testing::CurrentDirScope inside(root);
     for (const char* other : {"./a.txt", "a.txt", "hard.txt"}) {
-        qm::testing::LogRecorder log;
-        EXPECT_TRUE(fs::copyFile("a.txt", other)) << other;
-        EXPECT_TRUE(log.contains(LogType::Warning, "Cannot copy 'a.txt' to itself.")) << other;
+        bool copied = false;
+        EXPECT_EQ(consoleOutputOf([&] { copied = fs::copyFile("a.txt", other); }),
+                  printedLine(LogType::Warning, "Cannot copy 'a.txt' to itself."))
+            << other;
+        EXPECT_TRUE(copied);
         EXPECT_EQ(read(at("a.txt")), "content");
     }
 }

@@ -10,13 +10,16 @@
 #include "corelib/os/last_error.h"
 #include "corelib/os/os_test_support.h"
 #include "corelib/path.h"
+#include "corelib/test_support.h"
 
 namespace {
 
 namespace fs = qm::fs;
 using qm::LogType;
 using qm::String;
+using qm::testing::consoleOutputOf;
 using qm::testing::EnvScope;
+using qm::testing::printedLine;
 
 std::string str(const String& s) {
     return std::string(s.buf(), s.len());
@@ -134,13 +137,12 @@ TEST_F(UserDirs, MissingSubFolderIsReportedWhenNotMade) {
         {fs::getVessaPreviewDir, "preview", LogType::Error},
     };
     for (const auto& [get, name, type] : subDirs) {
-        qm::testing::LogRecorder log;
         String out;
-        EXPECT_FALSE(get(out, false));
-        const std::string expected = std::string("Failed to find vessa ") + name +
-                                     " dir: " + at("user/") + name + " (" + std::strerror(ENOENT) +
-                                     ").";
-        EXPECT_TRUE(log.contains(type, expected)) << expected;
+        bool found = true;
+        EXPECT_EQ(consoleOutputOf([&, get = get] { found = get(out, false); }),
+                  printedLine(type, std::string("Failed to find vessa ") + name + " dir: " +
+                                        at("user/") + name + " (" + std::strerror(ENOENT) + ")."));
+        EXPECT_FALSE(found);
     }
     // The forms without get fall back to the current folder.
     qm::testing::CurrentDirScope inside(at("home"));
@@ -171,14 +173,14 @@ TEST_F(UserDirs, ConfiguredNodesFolderIsUsedAsRead) {
 
 TEST_F(UserDirs, UserFolderThatCannotBeMade) {
     write("home/vessa", "a file in the way");
-    qm::testing::LogRecorder log;
     String out;
-    EXPECT_FALSE(fs::getVessaUserDir(out, true));
+    bool found = true;
+    // The reason is the file in the way, not a success text.
+    EXPECT_EQ(consoleOutputOf([&] { found = fs::getVessaUserDir(out, true); }),
+              printedLine(LogType::Warning, "Failed to create vessa user dir: " + at("home/vessa") +
+                                                " (" + std::strerror(EEXIST) + ")."));
+    EXPECT_FALSE(found);
     EXPECT_EQ(str(out), at("home/vessa"));
-    EXPECT_TRUE(
-        log.contains(LogType::Warning, "Failed to create vessa user dir: " + at("home/vessa") +
-                                           " (" + std::strerror(EEXIST) + ")."))
-        << (log.messages().empty() ? "" : log.messages().back().second);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include "corelib/os/last_error.h"
 #include "corelib/os/os_test_support.h"
+#include "corelib/test_support.h"
 
 namespace {
 
 using namespace qm::os;
+using qm::testing::consoleOutputOf;
 using qm::testing::EnvScope;
 
 constexpr const char* kName = "VESSA_TEST_ENV_A";
@@ -28,11 +30,12 @@ bool listsName(const std::string& name) {
 
 TEST(Environment, ReadsNothingForEmptyOrUnsetNames) {
     EnvScope clean(kName, std::nullopt);
-    qm::testing::LogRecorder log;
-    EXPECT_TRUE(getEnv("").isEmpty());
-    EXPECT_TRUE(getEnv(kName).isEmpty());
+    EXPECT_EQ(consoleOutputOf([] {
+                  EXPECT_TRUE(getEnv("").isEmpty());
+                  EXPECT_TRUE(getEnv(kName).isEmpty());
+              }),
+              "");
     EXPECT_EQ(currentErrorCode(), 0);
-    EXPECT_TRUE(log.messages().empty());
     EXPECT_EQ(setEnv("", "x", true), -1);
     EXPECT_EQ(unsetEnv(""), -1);
 }
@@ -65,13 +68,12 @@ TEST(Environment, PutEnvAssignments) {
     EXPECT_EQ(putEnv((std::string(kName) + "=").c_str()), 0);
     EXPECT_FALSE(listsName(kName));
 
-    qm::testing::LogRecorder log;
     for (const char* bad : {"VESSA_TEST_ENV_A", "=x"}) {
-        qm::logNewLine();
-        EXPECT_EQ(putEnv(bad), -1);
-        EXPECT_TRUE(log.contains(qm::LogType::Error, std::string("Expected 'name=value' input "
-                                                                 "for putEnv, got '") +
-                                                         bad + "'."));
+        EXPECT_EQ(consoleOutputOf([&] { EXPECT_EQ(putEnv(bad), -1); }),
+                  qm::testing::printedLine(qm::LogType::Error,
+                                           std::string("Expected 'name=value' input for putEnv, "
+                                                       "got '") +
+                                               bad + "'."));
     }
 }
 

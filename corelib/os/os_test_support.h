@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -100,37 +99,13 @@ private:
     std::filesystem::path m_saved;
 };
 
-// Collects the log messages of its lifetime. The log hands messages to subscribers only after
-// the start-up flush, which this does once for the test program.
-class LogRecorder {
-public:
-    LogRecorder() {
-        static std::once_flag flushed;
-        qm::subscribeLog(this, &LogRecorder::receive);
-        std::call_once(flushed, [] { qm::flushStartupMessages(); });
-        // Let a message equal to the last one of an earlier test through.
-        qm::logNewLine();
-    }
-    ~LogRecorder() { qm::unsubscribeLog(this); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    const std::vector<std::pair<qm::LogType, std::string>>& messages() const { return m_messages; }
-    bool contains(qm::LogType type, const std::string& text) const {
-        for (const auto& [t, m] : m_messages)
-            if (t == type && m == text) return true;
-        return false;
-    }
-
-private:
-    static void receive(void* ctx, qm::LogType type, const char* text) {
-        auto* self = static_cast<LogRecorder*>(ctx);
-        std::lock_guard lock(self->m_mutex);
-        self->m_messages.emplace_back(type, text);
-    }
-
-    std::mutex m_mutex;
-    std::vector<std::pair<qm::LogType, std::string>> m_messages;
-};
+// The line the log prints for a message while no host has flushed it (test programs never
+// flush; see corelib/test_support.h for capturing what is printed).
+inline std::string printedLine(qm::LogType type, const std::string& text) {
+    const char* tag = type == qm::LogType::Warning ? "[WARN]"
+                      : type == qm::LogType::Error ? "[ERROR]"
+                                                   : "[INFO]";
+    return std::string(tag) + " " + text + "\n";
+}
 
 }  // namespace qm::testing
