@@ -6,29 +6,24 @@
 
 #include <cerrno>
 
+#include "corelib/compression.h"
 #include "corelib/md5.h"
 #include "corelib/sha256.h"
-#include "corelib/string_impl.h"
 
 namespace qm {
 
 namespace {
 
-String upperHex(const uint8* bytes, size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    impl::String* text = impl::String::allocate(2 * count);
-    if (!text) return String();
-    for (size_t i = 0; i < count; ++i) {
-        text->chars()[2 * i] = kDigits[bytes[i] >> 4];
-        text->chars()[2 * i + 1] = kDigits[bytes[i] & 15];
-    }
-    return impl::String::handle(text->seal());
+// A String length of 0 would mean "up to the terminator", so no bytes give the empty text.
+String hexText(const ds::Vector<unsigned char>& hex) {
+    if (hex.empty()) return String();
+    return String(reinterpret_cast<const char*>(hex.data()), hex.size());
 }
 
 String finishSha256(impl::Sha256& digest) {
-    uint8 bytes[impl::Sha256::kDigestSize];
+    unsigned char bytes[impl::Sha256::kDigestSize];
     digest.finish(bytes);
-    return upperHex(bytes, sizeof bytes);
+    return hexText(encodeHex(bytes, sizeof bytes)).toUpper(true);
 }
 
 bool isRegularFile(const String& path) {
@@ -81,9 +76,7 @@ ds::Vector<unsigned char> md5(const String& text) {
 }
 
 String md5Hex(const String& text) {
-    String hex;
-    for (unsigned char b : md5(text)) hex << String::toHex(b);
-    return hex;
+    return hexText(encodeHex(md5(text)));
 }
 
 }  // namespace qm

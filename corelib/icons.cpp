@@ -1,5 +1,7 @@
 #include "corelib/icons.h"
 
+#include <algorithm>
+
 #include "corelib/hash_map.h"
 
 namespace qm::icons {
@@ -160,6 +162,15 @@ String svgIcon(const String& name) {
     const IconSet& set = iconSet();
     const auto* entry = set.byName.find(name);
     return entry ? entry->value : set.fallback;
+}
+
+StringVector svgIconNames() {
+    ds::Vector<String> names = iconSet().byName.keys();
+    std::sort(names.begin(), names.end());
+    StringVector list;
+    list.reserve(names.size());
+    for (const String& name : names) list << name;
+    return list;
 }
 
 String defaultNodeSvgIcon() {

@@ -106,6 +106,22 @@ TEST(Icons, UnknownNamesGiveTheFallback) {
     for (const IconCase& c : iconCases()) EXPECT_NE(svgIcon(c.name), text) << c.name;
 }
 
+TEST(Icons, NamesAreSortedAndComplete) {
+    const qm::StringVector names = qm::icons::svgIconNames();
+    ASSERT_EQ(names.size(), iconCases().size());
+    EXPECT_EQ(names[0], "clone-all");
+    EXPECT_EQ(names[1], "clone-one");
+    EXPECT_EQ(names[2], "close");
+    EXPECT_EQ(names.back(), "x");
+    for (uint64_t i = 1; i < names.size(); ++i) EXPECT_TRUE(names[i - 1] < names[i]) << i;
+    for (const IconCase& c : iconCases()) EXPECT_TRUE(names.contains(c.name)) << c.name;
+
+    // Each call gives a list of its own.
+    qm::StringVector edited = qm::icons::svgIconNames();
+    edited.clear();
+    EXPECT_EQ(qm::icons::svgIconNames().size(), iconCases().size());
+}
+
 TEST(Icons, HelpAndNodeHelpAreOneDocument) {
     EXPECT_EQ(svgIcon("help"), svgIcon("node-help"));
     EXPECT_NE(svgIcon("help"), svgIcon("info"));

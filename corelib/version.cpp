@@ -1,5 +1,9 @@
 #include "corelib/version.h"
 
+#include <algorithm>
+
+#include "corelib/string_vector.h"
+
 namespace qm {
 
 namespace {
@@ -8,6 +12,17 @@ namespace {
 constexpr Version kLibraryVersion{26, 4, 0, 0};
 
 }  // namespace
+
+Version& Version::operator=(const String& text) {
+    *this = Version();
+    uint64* const fields[] = {&major, &minor, &patch, &build};
+    const StringVector parts = text.split('.', true);
+    for (uint64 i = 0; i < std::min<uint64>(parts.size(), 4); ++i) {
+        uint64 value = 0;
+        if (String::parse(parts[i].trim(), value)) *fields[i] = value;
+    }
+    return *this;
+}
 
 String Version::toString(bool fourParts) const {
     using ull = unsigned long long;

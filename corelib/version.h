@@ -13,6 +13,11 @@ struct QM_API Version {
     constexpr Version(uint64 major = 0, uint64 minor = 0, uint64 patch = 0, uint64 build = 0)
         : major(major), minor(minor), patch(patch), build(build) {}
 
+    // The text's first four non-empty "."-separated parts, each trimmed and read as a decimal
+    // number; a part that does not read, and every missing part, gives 0.
+    Version(const String& text) : Version() { *this = text; }
+    Version& operator=(const String& text);
+
     // Field by field, in declaration order, unsigned.
     friend auto operator<=>(const Version&, const Version&) = default;
 
