@@ -1,13 +1,10 @@
 #include "corelib/digest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "corelib/compression.h"
+#include "corelib/file_system.h"
 #include "corelib/md5.h"
+#include "corelib/os/posix_files.h"
+#include "corelib/path.h"
 #include "corelib/sha256.h"
 
 namespace qm {
@@ -26,11 +23,6 @@ String finishSha256(impl::Sha256& digest) {
     return hexText(encodeHex(bytes, sizeof bytes)).toUpper(true);
 }
 
-bool isRegularFile(const String& path) {
-    struct stat info;
-    return ::stat(path.buf(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 }  // namespace
 
 String sha256(const char* data, uint64 length) {
@@ -41,28 +33,24 @@ String sha256(const char* data, uint64 length) {
 
 String sha256(const String& text) {
     if (text.isEmpty()) return String();
-    if (isRegularFile(text)) return sha256File(text);
+    if (Path::isFile(text, true)) return sha256File(text);
     return sha256(text.buf(), text.len());
 }
 
 String sha256File(const String& path) {
-    if (path.isEmpty()) return String();
-    const int fd = ::open(path.buf(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return String();
+    // Devices, pipes and sockets are refused before opening: reading them may block or never end.
+    os::posix::FileStatus status;
+    if (path.isEmpty() || !os::posix::queryStatus(path, status) || !status.isRegularFile)
+        return String();
+    FILE* stream = fs::Fopen(path, "rb");
+    if (!stream) return String();
 
     impl::Sha256 digest;
     char chunk[1024];
-    bool complete = false;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            complete = got == 0;
-            break;
-        }
-        digest.update(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
+    int64 got = 0;
+    while ((got = fs::Fread(chunk, 1, sizeof chunk, stream)) > 0) digest.update(chunk, size_t(got));
+    const bool complete = !std::ferror(stream);
+    fs::Fclose(stream);
     return complete ? finishSha256(digest) : String();
 }
 

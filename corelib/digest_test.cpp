@@ -1,6 +1,7 @@
 #include "corelib/digest.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -190,6 +191,19 @@ TEST(Sha256, UnreadableFileGivesEmptyResult) {
     EXPECT_EQ(qm::sha256File(String()), "");
     EXPECT_EQ(qm::sha256File(String("/")), "");
     EXPECT_EQ(qm::sha256(String("/proc/self/mem")), "");
+}
+
+// Devices and pipes are files to the path layer, but reading them may never end (/dev/zero) or
+// block until a writer comes (a pipe); they give an empty result at once.
+TEST(Sha256, SpecialFilesGiveEmptyResultWithoutReading) {
+    EXPECT_EQ(qm::sha256(String("/dev/zero")), "");
+    EXPECT_EQ(qm::sha256(String("/dev/null")), "");
+
+    TempFile placeholder("");
+    const std::string fifo = placeholder.path() + ".fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(qm::sha256(String(fifo.c_str())), "");
+    ::unlink(fifo.c_str());
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ bool queryStatus(const String& path, FileStatus& out) {
     if (::statx(AT_FDCWD, name.buf(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME,
                 &sx) == 0) {
         out.isDirectory = S_ISDIR(sx.stx_mode);
+        out.isRegularFile = S_ISREG(sx.stx_mode);
         out.size = out.isDirectory ? 0 : sx.stx_size;
         out.mtime = wholeSeconds(sx.stx_mtime);
         out.atime = wholeSeconds(sx.stx_atime);
@@ -146,6 +147,7 @@ bool queryStatus(const String& path, FileStatus& out) {
     struct stat st;
     if (::stat(name.buf(), &st) != 0) return false;
     out.isDirectory = S_ISDIR(st.st_mode);
+    out.isRegularFile = S_ISREG(st.st_mode);
     out.size = out.isDirectory ? 0 : uint64(st.st_size);
     out.mtime = wholeSeconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     out.atime = wholeSeconds(st.st_atim.tv_sec, st.st_atim.tv_nsec);

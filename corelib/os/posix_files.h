@@ -20,6 +20,8 @@ FILE* reopenStream(const String& path, const String& mode, FILE* stream);
 
 struct FileStatus {
     bool isDirectory = false;
+    // A plain file: not a device, pipe or socket, whose reading may block or never end.
+    bool isRegularFile = false;
     uint64 size = 0;
     // Whole seconds since 1970-01-01 UTC, truncated toward zero.
     int64 mtime = 0;
