@@ -7,9 +7,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "corelib/os/environment.h"
 
 extern char** environ;
 
@@ -57,8 +58,7 @@ DialogRunner* setDialogRunner(DialogRunner* runner) {
 }
 
 bool displayAvailable() {
-    const auto set = [](const char* name) { return !String::isNullOrEmpty(std::getenv(name)); };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+    return !getEnv("DISPLAY").isEmpty() || !getEnv("WAYLAND_DISPLAY").isEmpty();
 }
 
 DialogAnswer SystemDialogRunner::run(const StringVector& arguments) {

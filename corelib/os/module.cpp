@@ -1,0 +1,118 @@
+#include "corelib/os/module.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cerrno>
+
+#include "corelib/os/last_error.h"
+#include "corelib/path.h"
+
+namespace qm::os {
+namespace {
+
+// An object of this library, for asking the loader which module holds the library. Hidden, so
+// that no other module's symbol of the same name can stand in for it.
+const char ownAnchor = 0;
+
+// The library's own module, opened once and never released. Built into a program (as in the
+// tests) the library's module is that program, the one module the loader knows without a name.
+ModuleHandle ownModule() {
+    static const ModuleHandle handle = []() -> ModuleHandle {
+        Dl_info info;
+        link_map* map = nullptr;
+        if (!dladdr1(&ownAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) {
+            return nullptr;
+        }
+        if (!map->l_name || !map->l_name[0]) return dlopen(nullptr, RTLD_LAZY);
+        return dlopen(map->l_name, RTLD_LAZY | RTLD_NOLOAD);
+    }();
+    return handle;
+}
+
+// Records the outcome of a loader call. The loader reports failures by text (dlerror); errno
+// says more about the cause only sometimes, so the code falls back to a general one.
+void captureLoaderError(const char* caller, bool failed, const String& fallback = String()) {
+    if (!failed) {
+        captureCurrentError(caller, false);
+        return;
+    }
+    const int code = errno != 0 ? errno : ELIBBAD;
+    const char* text = dlerror();
+    setCurrentError(code, caller, text ? String(text) : fallback);
+}
+
+// The folders among `searchDirs` that exist, in canonical form; the others go to `notFound`
+// unchanged. An entry that names a file stands for its folder.
+StringVector existingFolders(const StringVector& searchDirs, StringVector& notFound) {
+    StringVector found;
+    for (const String& entry : searchDirs) {
+        Path path(entry, true);
+        if (path.isFile()) path = Path(path.dir(), true);
+        if (path.isDir()) {
+            found.push_back(path.canonical());
+        } else {
+            notFound.push_back(entry);
+        }
+    }
+    return found;
+}
+
+// Loads the first file called `name` in `folders`, or, when none has it, whatever the system's
+// own search finds. A file that is there but fails to load is the answer: the search does not go
+// on to a module of the same name elsewhere.
+ModuleHandle load(const String& name, const StringVector& folders) {
+    dlerror();
+    if (!name.contains('/')) {
+        for (const String& folder : folders) {
+            const String candidate = Path::join(folder, name);
+            if (!Path::isFile(candidate, true)) continue;
+            errno = 0;
+            return dlopen(candidate.buf(), RTLD_NOW | RTLD_LOCAL);
+        }
+    }
+    errno = 0;
+    return dlopen(name.buf(), RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
+
+ModuleHandle qmOpen(const String& name, const StringVector& searchDirs) {
+    if (name.isEmpty()) return ownModule();
+
+    StringVector notFound;
+    const StringVector folders = existingFolders(searchDirs, notFound);
+
+    clearCurrentError();
+    ModuleHandle module = load(name, folders);
+    captureLoaderError("qmOpen", module == nullptr);
+
+    if (!notFound.empty()) {
+        ErrorInfo info = currentError();
+        info.message << String::format(" qmOpen search dirs not found: %s",
+                                       notFound.join(",").buf());
+        setCurrentError(info.code, info.caller, info.message);
+    }
+    return module;
+}
+
+void* qmSym(const String& symbol, ModuleHandle module) {
+    clearCurrentError();
+    ModuleHandle in = module ? module : ownModule();
+    dlerror();
+    void* address = in ? dlsym(in, symbol.buf()) : nullptr;
+    captureLoaderError("qmSym", address == nullptr,
+                       String::format("Symbol not found: %s", symbol.buf()));
+    return address;
+}
+
+bool qmClose(ModuleHandle module) {
+    if (!module || module == ownModule()) return true;
+    clearCurrentError();
+    dlerror();
+    const bool released = dlclose(module) == 0;
+    captureLoaderError("qmClose", !released);
+    return released;
+}
+
+}  // namespace qm::os
