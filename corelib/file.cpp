@@ -1,0 +1,330 @@
+// The byte engine of qm::File: opening, the 1 MiB buffer, positioning and whole-text reads.
+#include "corelib/file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "corelib/file_impl.h"
+#include "corelib/file_system.h"
+#include "corelib/path.h"
+#include "corelib/string_vector.h"
+
+namespace qm {
+
+namespace impl {
+
+void* File::operator new(std::size_t size) {
+    void* p = std::calloc(1, size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+File::~File() {
+    close();
+}
+
+bool File::readGuard() {
+    if (!stream) {
+        fail("File not successfully opened, cannot read.");
+        return false;
+    }
+    if (mode == qm::File::Write) {
+        fail("File is open for writing, cannot read.");
+        return false;
+    }
+    return true;
+}
+
+bool File::writeGuard() {
+    if (!stream) {
+        fail("File not successfully opened, cannot write.");
+        return false;
+    }
+    if (mode == qm::File::Read) {
+        fail("Cannot write while in read mode.");
+        return false;
+    }
+    return true;
+}
+
+// Zero-fills the buffer and forgets what it held. Only the bytes that were ever used can be
+// non-zero, so only those are cleared.
+void File::dropBuffer() {
+    std::memset(buffer, 0, std::max(bufEnd - bufStart, cursor));
+    bufStart = bufEnd = cursor = 0;
+}
+
+bool File::fillBuffer() {
+    dropBuffer();
+    const uint64 chunk = filePos < size ? std::min(kBufferSize, size - filePos) : 0;
+    const uint64 got = chunk ? uint64(fs::Fread(buffer, 1, chunk, stream)) : 0;
+    if (chunk == 0 || got < chunk) {
+        fail(qm::String::format("Fread failed. Requested %llu, read %llu.",
+                                (unsigned long long)chunk, (unsigned long long)got));
+        std::memset(buffer, 0, got);
+        filePos += got;
+        return false;
+    }
+    bufStart = filePos;
+    bufEnd = filePos + chunk;
+    filePos = bufEnd;
+    return true;
+}
+
+bool File::readBytes(void* destination, uint64 n) {
+    if (n > remaining()) {
+        fail("Attempted to read beyond file size.");
+        return false;
+    }
+    auto* out = static_cast<unsigned char*>(destination);
+    while (n > 0) {
+        if (cursor == bufEnd - bufStart && !fillBuffer()) return false;
+        const uint64 take = std::min(n, bufEnd - bufStart - cursor);
+        std::memcpy(out, buffer + cursor, take);
+        cursor += take;
+        pos += take;
+        out += take;
+        n -= take;
+    }
+    return true;
+}
+
+bool File::writeWaiting() {
+    const uint64 written = uint64(fs::Fwrite(buffer, 1, cursor, stream));
+    if (written != cursor) {
+        fail(qm::String::format("Fwrite failed. Requested %llu, read %llu.",
+                                (unsigned long long)cursor, (unsigned long long)written));
+        return false;
+    }
+    filePos += cursor;
+    return true;
+}
+
+bool File::writeBytes(const void* source, uint64 n) {
+    if (cursor + n > kBufferSize) {
+        if (cursor > 0 && !writeWaiting()) return false;
+        dropBuffer();
+    }
+    if (n <= kBufferSize) {
+        if (n > 0) std::memcpy(buffer + cursor, source, n);
+        cursor += n;
+        pos += n;
+        return true;
+    }
+    const uint64 written = uint64(fs::Fwrite(source, 1, n, stream));
+    if (written != n) {
+        fail(qm::String::format("Fwrite failed. Requested %llu, read %llu.", (unsigned long long)n,
+                                (unsigned long long)written));
+        return false;
+    }
+    filePos += n;
+    pos += n;
+    return true;
+}
+
+bool File::flush() {
+    error = qm::String();
+    if (!stream) return true;
+    if (mode == qm::File::Read) {
+        // The next read continues at pos from a fresh buffer.
+        dropBuffer();
+        filePos = pos;
+        fs::Fseek(stream, int64(pos), SEEK_SET);
+        return true;
+    }
+    bool result = true;
+    if (cursor > 0 && uint64(fs::Fwrite(buffer, 1, cursor, stream)) != cursor) {
+        error = "Fwrite failed. ";
+        result = false;
+    }
+    dropBuffer();
+    if (fs::Fflush(stream) != 0) result = false;
+    if (!result) error += "fflush failed.";
+    const int64 at = fs::Ftell(stream);
+    if (at == -1) {
+        error = "Tell failed.";
+        pos = filePos;
+    } else {
+        filePos = pos = uint64(at);
+    }
+    return result;
+}
+
+uint64 File::seek(int64 offset, int origin) {
+    error = qm::String();
+    if (!stream) {
+        fail("Cannot seek, file is not opened.");
+        return 0;
+    }
+    flush();
+    if (fs::Fseek(stream, offset, origin) != 0) {
+        fail("Seek failed, returning zero.");
+        return 0;
+    }
+    const int64 at = fs::Ftell(stream);
+    if (at == -1)
+        fail("Tell failed.");
+    else
+        filePos = uint64(at);
+    pos = filePos;
+    return pos;
+}
+
+unsigned char File::peek() {
+    if (mode != qm::File::Read) {
+        fail("File::peek() only supported in read mode.");
+        return 0;
+    }
+    // A byte already in the buffer needs no re-seek: the outcome (byte, position, cleared error
+    // text) is the same, and scanners that peek often keep their buffer.
+    if (stream && cursor < bufEnd - bufStart) {
+        error = qm::String();
+        return buffer[cursor];
+    }
+    const uint64 at = pos;
+    unsigned char byte = 0;
+    if (!stream)
+        fail("File not successfully opened, cannot read.");
+    else if (!readBytes(&byte, 1))
+        byte = 0;
+    seek(int64(at), SEEK_SET);
+    return byte;
+}
+
+bool File::close() {
+    error = qm::String();
+    if (!stream) return true;
+    const bool flushed = flush();
+    const bool closed = fs::Fclose(stream) == 0;
+    stream = nullptr;
+    mode = qm::File::Read;
+    format = qm::File::Text;
+    dropBuffer();
+    size = filePos = pos = 0;
+    if (flushed && closed) return true;
+    error = "Fclose failed.";
+    return false;
+}
+
+bool File::open(const qm::String& path, qm::File::Mode newMode, qm::File::Format newFormat) {
+    close();
+    const qm::Path parsed(path, true);
+    const qm::String text = parsed.isFile() ? parsed.canonical() : path;
+    const char* modeText = newMode == qm::File::Read    ? "rb"
+                           : newMode == qm::File::Write ? "wb"
+                                                        : "ab";
+    stream = fs::Fopen(text, modeText);
+    if (!stream) return false;
+    mode = newMode;
+    format = newFormat;
+    if (mode == qm::File::Write) return true;
+
+    const bool atEnd = fs::Fseek(stream, 0, SEEK_END) == 0;
+    const int64 end = atEnd ? fs::Ftell(stream) : -1;
+    if (end < 0) {
+        close();
+        fail("Failed to rewind file while opening.");
+        return false;
+    }
+    size = uint64(end);
+    if (mode == qm::File::Append) {
+        filePos = pos = size;
+        return true;
+    }
+    if (seek(0, SEEK_SET) != 0 || !error.isEmpty()) {
+        close();
+        fail("Failed to rewind file while opening.");
+        return false;
+    }
+    return true;
+}
+
+bool File::readWhole(qm::String& out) {
+    const uint64 at = pos;
+    seek(0, SEEK_SET);
+    std::unique_ptr<char[]> block(new char[size + 1]);
+    const uint64 got = size ? uint64(fs::Fread(block.get(), 1, size, stream)) : 0;
+    seek(int64(at), SEEK_SET);
+    if (got < size) {
+        fail("Failed to read file.");
+        return false;
+    }
+    block[got] = 0;
+    out = qm::String(block.get());
+    return true;
+}
+
+}  // namespace impl
+
+File::File() : RefersTo(new impl::File) {}
+
+impl::File& File::self() const {
+    return *static_cast<impl::File*>(m_impl);
+}
+
+bool File::open(String path, Mode mode, Format format) {
+    return self().open(path, mode, format);
+}
+
+bool File::close() {
+    return self().close();
+}
+
+bool File::flush() {
+    return self().flush();
+}
+
+bool File::eof() const {
+    return self().pos >= self().size;
+}
+
+bool File::ok() const {
+    return self().error.isEmpty();
+}
+
+String File::error() const {
+    return self().error;
+}
+
+File::Format File::format() const {
+    return self().format;
+}
+
+uint64 File::pos() const {
+    return self().pos;
+}
+
+uint64 File::len() const {
+    return self().size;
+}
+
+uint64 File::seek(int64 offset) {
+    return self().seek(offset, SEEK_SET);
+}
+
+uint64 File::skip(int64 offset) {
+    return self().seek(offset, SEEK_CUR);
+}
+
+unsigned char File::peek() {
+    return self().peek();
+}
+
+String File::read() {
+    impl::File& f = self();
+    if (!f.readGuard()) return String();
+    if (f.mode == Read && f.format == Binary) {
+        f.fail("read() is not supported in binary mode.");
+        return String();
+    }
+    String text;
+    return f.readWhole(text) ? text : String();
+}
+
+StringVector File::readLines() {
+    return read().split('\n', true, false);
+}
+
+}  // namespace qm

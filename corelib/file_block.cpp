@@ -1,0 +1,133 @@
+// Raw file blocks: a run of bytes stored as ".1." + two lengths + a zlib body, with 8-byte
+// little-endian lengths in binary form and decimal lengths and a hexadecimal body in text form.
+#include <algorithm>
+#include <cstring>
+
+#include "corelib/compression.h"
+#include "corelib/file.h"
+#include "corelib/file_impl.h"
+
+namespace qm {
+
+namespace {
+
+constexpr uint64 kHeaderSize = 21;
+// Longest decimal length accepted in a text-form header.
+constexpr uint64 kMaxDigits = 32;
+
+bool writeBlockHeader(File& file, impl::File& f, uint64 size, uint64 storedSize) {
+    return f.writeBytes(".1.", 3) && file.write(size) && file.write('.') &&
+           file.write(storedSize) && file.write('.');
+}
+
+bool expectByte(File& file, char expected) {
+    char c = 0;
+    return file.read(c) && c == expected;
+}
+
+// A decimal length of the text form, ended by a '.' that is consumed.
+bool readDecimal(impl::File& f, uint64& value) {
+    char digits[kMaxDigits + 1];
+    uint64 n = 0;
+    for (;;) {
+        char c = 0;
+        if (!f.readBytes(&c, 1)) return false;
+        if (c == '.') break;
+        if (n == kMaxDigits) return false;
+        digits[n++] = c;
+    }
+    return String::parse(String(digits, n), value, String::Decimal);
+}
+
+bool readBlockHeader(File& file, impl::File& f, uint64& size, uint64& storedSize) {
+    size = storedSize = 0;
+    if (!expectByte(file, '.') || !expectByte(file, '1') || !expectByte(file, '.')) return false;
+    if (f.mode == File::Read && f.format == File::Binary)
+        return file.read(size) && expectByte(file, '.') && file.read(storedSize) &&
+               expectByte(file, '.');
+    return readDecimal(f, size) && readDecimal(f, storedSize);
+}
+
+}  // namespace
+
+bool File::write(const void* data, uint64 n, Compression c) {
+    impl::File& f = self();
+    if (!f.writeGuard()) return false;
+    if (c == Compression::None) return f.writeBytes(data, n);
+    if (!data || n == 0) return writeBlockHeader(*this, f, 0, 0);
+    const ds::Vector<unsigned char> body =
+        compress(static_cast<const unsigned char*>(data), n, !f.binary(), c);
+    if (body.empty()) {
+        f.fail("Compression failed.");
+        return false;
+    }
+    return writeBlockHeader(*this, f, n, body.size()) && f.writeBytes(body.data(), body.size());
+}
+
+bool File::write(const ds::Vector<unsigned char>& bytes, Compression c) {
+    return write(bytes.data(), bytes.size(), c);
+}
+
+bool File::read(ds::Vector<unsigned char>& bytes, Compression c) {
+    impl::File& f = self();
+    if (!f.readGuard()) return false;
+    if (c == Compression::None) {
+        if (bytes.empty()) bytes.resize(f.size, true, 0);
+        return f.readBytes(bytes.data(), bytes.size());
+    }
+    bytes = ds::Vector<unsigned char>();
+    uint64 size = 0, storedSize = 0;
+    if (!readBlockHeader(*this, f, size, storedSize)) {
+        f.fail("Failed to read un/compressed length.");
+        return false;
+    }
+    if (storedSize == 0) return true;
+    if (storedSize > f.remaining()) {
+        f.fail("Failed to read compressed buffer.");
+        return false;
+    }
+    ds::Vector<unsigned char> stored(storedSize, false, 0);
+    if (!f.readBytes(stored.data(), storedSize)) {
+        f.fail("Failed to read compressed buffer.");
+        return false;
+    }
+    // A body that inflates to anything but the announced length is damaged, not data.
+    bytes = decompress(stored, f.mode == Read && f.format == Text, size);
+    if (bytes.empty() || bytes.size() != size) {
+        bytes = ds::Vector<unsigned char>();
+        f.fail(
+            String::format("Failed to decompress data (compressed size: %llu, decompressed "
+                           "size: %llu).",
+                           (unsigned long long)storedSize, (unsigned long long)size));
+        return false;
+    }
+    return true;
+}
+
+bool File::decodeRawFileBlock(const unsigned char* p, Compression& c, uint64& storedSize,
+                              uint64& size, unsigned char*& body) {
+    c = Compression::None;
+    storedSize = size = 0;
+    body = nullptr;
+    if (p[0] != '.' || p[1] < '0' || p[1] > '3') return false;
+    c = static_cast<Compression>(p[1] - '0');
+    if (p[2] != '.') return false;
+    size = impl::loadLittleEndian(p + 3, 8);
+    if (p[11] != '.') return false;
+    storedSize = impl::loadLittleEndian(p + 12, 8);
+    if (p[20] != '.') return false;
+    body = const_cast<unsigned char*>(p + kHeaderSize);
+    return true;
+}
+
+bool File::decodeRawFileData(const ds::Vector<unsigned char>& v, Compression& c, uint64& storedSize,
+                             uint64& size, unsigned char*& body) {
+    c = Compression::None;
+    storedSize = size = 0;
+    body = nullptr;
+    if (v.size() < kHeaderSize || !decodeRawFileBlock(v.data(), c, storedSize, size, body))
+        return false;
+    return v.size() - kHeaderSize == storedSize;
+}
+
+}  // namespace qm

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "corelib/file.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+
+namespace qm::impl {
+
+// Every binary number in the system's files is little-endian, whatever the host: bytes are
+// assembled by shifts, never by copying the host's representation.
+inline void storeLittleEndian(uint64 value, unsigned char* out, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+inline uint64 loadLittleEndian(const unsigned char* in, int bytes) {
+    uint64 value = 0;
+    for (int i = 0; i < bytes; ++i) value |= uint64(in[i]) << (8 * i);
+    return value;
+}
+
+// The state behind a qm::File handle and its byte engine. Every read and write of the file
+// object goes through readBytes and writeBytes, which move bytes through the 1 MiB buffer.
+class File final : public RefCounted {
+public:
+    static constexpr uint64 kBufferSize = 0x100000;
+
+    File() = default;
+    ~File() override;
+
+    // The object holds the 1 MiB buffer. calloc hands it out zero-filled without touching its
+    // pages, so a file that reads or writes a few bytes never pays for the whole buffer.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) { std::free(p); }
+
+    bool open(const qm::String& path, qm::File::Mode mode, qm::File::Format format);
+    bool close();
+    bool flush();
+    uint64 seek(int64 offset, int origin);
+    unsigned char peek();
+
+    // The guards that open every read and every write; false with the error text set.
+    bool readGuard();
+    bool writeGuard();
+    bool binary() const { return format == qm::File::Binary; }
+    // Bytes between the position and the recorded size; what a length read from the file is
+    // checked against before anything is allocated for it.
+    uint64 remaining() const { return pos < size ? size - pos : 0; }
+
+    bool readBytes(void* destination, uint64 n);
+    bool writeBytes(const void* source, uint64 n);
+    // The whole file straight from the stream, bypassing the buffer; false on a short read.
+    bool readWhole(qm::String& out);
+
+    void fail(const qm::String& message) { error = message; }
+
+    FILE* stream = nullptr;
+    qm::File::Mode mode = qm::File::Read;
+    qm::File::Format format = qm::File::Text;
+    qm::String error;
+    uint64 size = 0;
+    uint64 filePos = 0;
+    uint64 bufStart = 0;
+    uint64 bufEnd = 0;
+    uint64 cursor = 0;
+    unsigned char buffer[kBufferSize];  // zero-filled by operator new
+    uint64 pos = 0;
+
+private:
+    void dropBuffer();
+    bool fillBuffer();
+    bool writeWaiting();
+};
+
+}  // namespace qm::impl

@@ -1,0 +1,419 @@
+#include "corelib/file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+
+#include "corelib/file_test_support.h"
+#include "corelib/os/last_error.h"
+#include "corelib/string_io.h"
+#include "corelib/string_vector.h"
+
+namespace qm {
+namespace {
+
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+constexpr uint64 kBuffer = 0x100000;
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(char(v));
+    return out;
+}
+
+uint64 sizeOnDisk(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? uint64(info.st_size) : ~uint64(0);
+}
+
+class FileTest : public ::testing::Test {
+protected:
+    // Writes through `write` in the given format and returns the file's bytes.
+    std::string written(File::Format format, const std::function<void(File&)>& write) {
+        File file;
+        EXPECT_TRUE(file.open(String(path.c_str()), File::Write, format));
+        write(file);
+        EXPECT_TRUE(file.ok()) << file.error().buf();
+        EXPECT_TRUE(file.close());
+        return readBytes(path);
+    }
+    File openRead(const std::string& content, File::Format format = File::Binary) {
+        writeBytes(path, content);
+        File file;
+        EXPECT_TRUE(file.open(String(path.c_str()), File::Read, format));
+        return file;
+    }
+
+    TempFolder folder;
+    std::string path = folder / "data.bin";
+};
+
+// ---- scalars ----
+
+struct ScalarCase {
+    const char* name;
+    std::function<void(File&)> write;
+    std::string text;
+    std::string binary;
+    // Reads the value back from its binary form and tells whether it is the one written.
+    std::function<bool(File&)> readBack;
+};
+
+template <class T>
+ScalarCase scalar(const char* name, T value, std::string text, std::string binary) {
+    return {name, [value](File& f) { f << value; }, std::move(text), std::move(binary),
+            [value](File& f) {
+                T read{};
+                return f.read(read) && read == value;
+            }};
+}
+
+TEST_F(FileTest, ScalarsHaveExactTextAndLittleEndianBinaryForms) {
+    const ScalarCase cases[] = {
+        scalar("bool", true, "true", bytes({1})),
+        scalar("bool false", false, "false", bytes({0})),
+        scalar("char", 'A', "A", "A"),
+        scalar("signed char", (signed char)-5, "-5", bytes({0xFB})),
+        scalar("unsigned char", (unsigned char)200, "200", bytes({0xC8})),
+        scalar("short", (short)-2, "-2", bytes({0xFE, 0xFF})),
+        scalar("unsigned short", (unsigned short)0x1234, "4660", bytes({0x34, 0x12})),
+        scalar("int", -123456, "-123456", bytes({0xC0, 0x1D, 0xFE, 0xFF})),
+        scalar("unsigned int", 0xDEADBEEFu, "3735928559", bytes({0xEF, 0xBE, 0xAD, 0xDE})),
+        scalar("long long", -1LL, "-1", std::string(8, '\xFF')),
+        scalar("unsigned long long", 0x8000000000000001ULL, "9223372036854775809",
+               bytes({1, 0, 0, 0, 0, 0, 0, 0x80})),
+        scalar("long", 5L, "5", bytes({5, 0, 0, 0, 0, 0, 0, 0})),
+        scalar("size_t", size_t(0x0102030405060708), "72623859790382856",
+               bytes({8, 7, 6, 5, 4, 3, 2, 1})),
+        scalar("float", 0.1f, "0.1", bytes({0xCD, 0xCC, 0xCC, 0x3D})),
+        scalar("double", 2.5, "2.5", bytes({0, 0, 0, 0, 0, 0, 4, 0x40})),
+        scalar("double fraction", -0.125, "-0.125", bytes({0, 0, 0, 0, 0, 0, 0xC0, 0xBF})),
+    };
+    for (const ScalarCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(written(File::Text, c.write), c.text);
+        EXPECT_EQ(written(File::Binary, c.write), c.binary);
+        // Scalars are read in binary form whatever the format.
+        for (File::Format format : {File::Binary, File::Text}) {
+            File file = openRead(c.binary, format);
+            EXPECT_TRUE(c.readBack(file));
+            EXPECT_TRUE(file.eof());
+        }
+    }
+}
+
+TEST_F(FileTest, ConsecutiveWritesRunTogether) {
+    EXPECT_EQ(written(File::Text, [](File& f) { f << 1 << 2; }), "12");
+    EXPECT_EQ(written(File::Binary, [](File& f) { f << 1 << 2; }), bytes({1, 0, 0, 0, 2, 0, 0, 0}));
+}
+
+TEST_F(FileTest, AnyNonZeroByteReadsAsTrue) {
+    File file = openRead(bytes({0, 2, 0xFF}));
+    bool values[3] = {true, false, false};
+    for (bool& v : values) ASSERT_TRUE(file.read(v));
+    EXPECT_FALSE(values[0]);
+    EXPECT_TRUE(values[1]);
+    EXPECT_TRUE(values[2]);
+    unsigned char representation;
+    std::memcpy(&representation, &values[1], 1);
+    EXPECT_EQ(representation, 1);
+}
+
+// ---- texts ----
+
+TEST_F(FileTest, StringsAreLengthPrefixedInBinaryAndBareInText) {
+    const std::string binary = bytes({3, 0, 0, 0, 0, 0, 0, 0}) + "abc";
+    EXPECT_EQ(written(File::Binary, [](File& f) { f << String("abc"); }), binary);
+    EXPECT_EQ(written(File::Text, [](File& f) { f << String("abc"); }), "abc");
+    EXPECT_EQ(written(File::Binary, [](File& f) { f << "abc"; }), binary);
+    EXPECT_EQ(written(File::Binary, [](File& f) { f << StringIO(String("abc")); }), binary);
+    EXPECT_EQ(written(File::Binary, [](File& f) { f << String(); }), std::string(8, '\0'));
+    EXPECT_EQ(written(File::Binary, [](File& f) { f.print("%d-%s", 7, "x"); }),
+              bytes({3, 0, 0, 0, 0, 0, 0, 0}) + "7-x");
+    EXPECT_EQ(written(File::Text, [](File& f) { f.printLn("%d", 42); }), "42\n");
+
+    File file = openRead(binary + std::string(8, '\0'));
+    String text("unchanged"), empty("unchanged");
+    EXPECT_TRUE(file.read(text));
+    EXPECT_EQ(text, "abc");
+    EXPECT_TRUE(file.read(empty));
+    EXPECT_TRUE(empty.isEmpty());
+
+    file = openRead(binary);
+    StringIO builder(String("old"));
+    EXPECT_TRUE(file.read(builder));
+    EXPECT_EQ(builder.str(), "abc");
+}
+
+TEST_F(FileTest, StringOnTextOpeningIsTheWholeFile) {
+    File file = openRead("line one\nline two", File::Text);
+    file.seek(5);
+    String text;
+    EXPECT_TRUE(file.read(text));
+    EXPECT_EQ(text, "line one\nline two");
+    EXPECT_EQ(file.pos(), 5u);
+
+    file = openRead("", File::Text);
+    EXPECT_FALSE(file.read(text));
+}
+
+TEST_F(FileTest, ForgedStringLengthFailsBeforeAllocating) {
+    // A length of 2^48 in a file of 11 bytes.
+    File file = openRead(bytes({0, 0, 0, 0, 0, 0, 1, 0}) + "abc");
+    String text("kept");
+    EXPECT_FALSE(file.read(text));
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(file.error(), "Attempted to read beyond file size.");
+}
+
+TEST_F(FileTest, WholeTextReadsAndLines) {
+    File file = openRead(bytes({'a', '\n', '\n', 'b', '\r', '\n'}), File::Text);
+    char c;
+    file >> c >> c;
+    EXPECT_EQ(file.read(), String("a\n\nb\r\n"));
+    EXPECT_EQ(file.pos(), 2u);
+    const StringVector lines = file.readLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "a");
+    EXPECT_EQ(lines[1], "b\r");
+
+    file = openRead("abc", File::Binary);
+    EXPECT_TRUE(file.read().isEmpty());
+    EXPECT_EQ(file.error(), "read() is not supported in binary mode.");
+}
+
+// ---- math values ----
+
+TEST_F(FileTest, MathValuesAsSpacedTextOrDoubles) {
+    const math::VecT<3, double> v(1, 2.5, -3);
+    EXPECT_EQ(written(File::Text, [&](File& f) { f << v; }), "1 2.5 -3");
+    const std::string binary = written(File::Binary, [&](File& f) { f << v; });
+    EXPECT_EQ(binary, bytes({0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 4, 0x40,  //
+                             0, 0, 0, 0, 0, 0, 8,    0xC0}));
+
+    File file = openRead(binary);
+    math::VecT<3, double> back;
+    EXPECT_TRUE(file.read(back));
+    EXPECT_TRUE(back == v);
+
+    file = openRead(binary, File::Text);
+    EXPECT_FALSE(file.read(back));
+    EXPECT_EQ(file.error(), "read(Vec3&) not supported in text mode.");
+    File closed;
+    math::MatT<4, double> m;
+    EXPECT_FALSE(closed.read(m));
+    EXPECT_EQ(closed.error(), "read(Mat4&) not supported in text mode.");
+}
+
+TEST_F(FileTest, EveryMathTypeRoundTripsInBinary) {
+    const math::VecT<2, double> v2(1, -2);
+    const math::VecT<4, double> v4(1, 2, 3, 4);
+    const math::PosT<2, double> p2(0.5, 0.25);
+    const math::PosT<3, double> p3(7, 8, 9);
+    const math::QuatT<double> q(0, 0, 0.5, 1);
+    const math::RgbaT<double> c(0.1, 0.2, 0.3, 1);
+    math::MatT<3, double> m3;
+    math::MatT<4, double> m4;
+    for (int i = 0; i < 9; ++i) m3.m[i] = i * 1.5;
+    for (int i = 0; i < 16; ++i) m4.m[i] = -i;
+    const std::string data =
+        written(File::Binary, [&](File& f) { f << v2 << v4 << p2 << p3 << q << c << m3 << m4; });
+    EXPECT_EQ(data.size(), 8u * (2 + 4 + 2 + 3 + 4 + 4 + 9 + 16));
+    File file = openRead(data);
+    math::VecT<2, double> rv2;
+    math::VecT<4, double> rv4;
+    math::PosT<2, double> rp2;
+    math::PosT<3, double> rp3;
+    math::QuatT<double> rq;
+    math::RgbaT<double> rc;
+    math::MatT<3, double> rm3;
+    math::MatT<4, double> rm4;
+    file >> rv2 >> rv4 >> rp2 >> rp3 >> rq >> rc >> rm3 >> rm4;
+    EXPECT_TRUE(file.ok()) << file.error().buf();
+    EXPECT_TRUE(rv2 == v2 && rv4 == v4 && rp2 == p2 && rp3 == p3 && rq == q && rc == c);
+    EXPECT_TRUE(rm3 == m3 && rm4 == m4);
+    EXPECT_TRUE(file.eof());
+}
+
+// ---- the byte engine ----
+
+TEST_F(FileTest, ReadsAcrossTheBufferBoundary) {
+    std::string content(kBuffer + 300, '\0');
+    for (uint64 i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 251);
+    File file = openRead(content);
+    EXPECT_EQ(file.seek(kBuffer - 100), kBuffer - 100);
+    std::string span(250, '\0');
+    ds::Vector<unsigned char> run(250, false, 0);
+    ASSERT_TRUE(file.read(run, Compression::None));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(run.data()), 250),
+              content.substr(kBuffer - 100, 250));
+    EXPECT_EQ(file.pos(), kBuffer + 150);
+
+    // One byte at a time over the whole file, through two buffer fills.
+    file.seek(0);
+    std::string again;
+    char c;
+    while (file.read(c)) again.push_back(c);
+    EXPECT_EQ(again, content);
+    EXPECT_EQ(file.error(), "Attempted to read beyond file size.");
+}
+
+TEST_F(FileTest, ReadPastTheEndConsumesNothing) {
+    File file = openRead("xyz");
+    int four = 7;
+    EXPECT_FALSE(file.read(four));
+    EXPECT_EQ(four, 7);
+    EXPECT_EQ(file.error(), "Attempted to read beyond file size.");
+    EXPECT_EQ(file.pos(), 0u);
+    ds::Vector<unsigned char> three(3, true, 0);
+    EXPECT_TRUE(file.read(three, Compression::None));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(three.data()), 3), "xyz");
+}
+
+TEST_F(FileTest, WritesUpToOneBufferWaitLargerOnesGoStraightOut) {
+    File file;
+    ASSERT_TRUE(file.openWriteBinary(String(path.c_str())));
+    ds::Vector<unsigned char> block(kBuffer, true, 0x5A);
+    ASSERT_TRUE(file.write(block, Compression::None));
+    EXPECT_EQ(sizeOnDisk(path), 0u);
+    ASSERT_TRUE(file.write(&block[0], 1, Compression::None));  // the waiting bytes go out first
+    EXPECT_EQ(sizeOnDisk(path), kBuffer);
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(sizeOnDisk(path), kBuffer + 1);
+
+    ds::Vector<unsigned char> large(kBuffer + 1, true, 0x33);
+    ASSERT_TRUE(file.openWriteBinary(String(path.c_str())));
+    ASSERT_TRUE(file.write(large, Compression::None));
+    EXPECT_GE(sizeOnDisk(path), kBuffer);  // handed to the stream, not kept in the buffer
+    EXPECT_EQ(file.pos(), kBuffer + 1);
+    EXPECT_TRUE(file.eof());  // size is 0 on a Write opening
+    ASSERT_TRUE(file.close());
+}
+
+TEST_F(FileTest, AppendKeepsTheContentAndWritesAfterIt) {
+    writeBytes(path, "0123456789");
+    File file;
+    ASSERT_TRUE(file.openAppendBinary(String(path.c_str())));
+    EXPECT_EQ(file.len(), 10u);
+    EXPECT_EQ(file.pos(), 10u);
+    file << 'A' << (short)0x4342;
+    EXPECT_EQ(readBytes(path), "0123456789");
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readBytes(path), "0123456789ABC");
+
+    // A missing file is created.
+    const std::string fresh = folder / "fresh.txt";
+    ASSERT_TRUE(file.openAppendText(String(fresh.c_str())));
+    file << 12;
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readBytes(fresh), "12");
+
+    // The stream is write-only, so a read fails at the stream.
+    ASSERT_TRUE(file.openAppendBinary(String(path.c_str())));
+    file.seek(0);
+    int value;
+    EXPECT_FALSE(file.read(value));
+    EXPECT_EQ(file.error(), "Fread failed. Requested 13, read 0.");
+}
+
+TEST_F(FileTest, PeekLooksWithoutConsuming) {
+    File file = openRead("ab");
+    EXPECT_EQ(file.peek(), 'a');
+    EXPECT_EQ(file.pos(), 0u);
+    char c;
+    file >> c;
+    EXPECT_EQ(file.peek(), 'b');
+    file >> c;
+    EXPECT_EQ(c, 'b');
+    EXPECT_EQ(file.peek(), 0);  // at the end: 0 and no error
+    EXPECT_TRUE(file.ok());
+    EXPECT_EQ(file.pos(), 2u);
+
+    File writer;
+    ASSERT_TRUE(writer.openWriteBinary(String((folder / "w").c_str())));
+    EXPECT_EQ(writer.peek(), 0);
+    EXPECT_EQ(writer.error(), "File::peek() only supported in read mode.");
+
+    File closed;
+    EXPECT_EQ(closed.peek(), 0);
+    EXPECT_EQ(closed.error(), "Cannot seek, file is not opened.");
+}
+
+TEST_F(FileTest, FlushInReadModeContinuesAtThePosition) {
+    File file = openRead("abcdef");
+    char c;
+    file >> c >> c;
+    EXPECT_TRUE(file.flush());
+    file >> c;
+    EXPECT_EQ(c, 'c');
+    EXPECT_EQ(file.skip(2), 5u);
+    file >> c;
+    EXPECT_EQ(c, 'f');
+}
+
+TEST_F(FileTest, CopiesShareOnePosition) {
+    File file = openRead("abcd");
+    File copy = file;
+    char c;
+    copy >> c;
+    EXPECT_EQ(file.pos(), 1u);
+    file >> c;
+    EXPECT_EQ(c, 'b');
+    EXPECT_EQ(copy.pos(), 2u);
+}
+
+TEST_F(FileTest, GuardsNameTheProblem) {
+    File closed;
+    int value = 0;
+    EXPECT_FALSE(closed.read(value));
+    EXPECT_EQ(closed.error(), "File not successfully opened, cannot read.");
+    EXPECT_FALSE(closed.write(value));
+    EXPECT_EQ(closed.error(), "File not successfully opened, cannot write.");
+    EXPECT_TRUE(closed.close());
+    EXPECT_TRUE(closed.ok());
+
+    File reader = openRead("1234");
+    EXPECT_FALSE(reader.write(value));
+    EXPECT_EQ(reader.error(), "Cannot write while in read mode.");
+
+    File writer;
+    ASSERT_TRUE(writer.openWriteBinary(String((folder / "w").c_str())));
+    EXPECT_FALSE(writer.read(value));
+    EXPECT_FALSE(writer.ok());
+}
+
+TEST_F(FileTest, FailedOpenLeavesTheReasonInTheLastErrorRecord) {
+    File file;
+    EXPECT_FALSE(file.openReadBinary(String((folder / "missing").c_str())));
+    EXPECT_TRUE(file.ok());
+    EXPECT_EQ(os::currentErrorCaller(), "Fopen");
+    EXPECT_NE(os::currentErrorCode(), 0);
+    EXPECT_FALSE(file.openReadBinary(String(folder.path().c_str())));  // a folder
+}
+
+TEST_F(FileTest, OpenClosesThePreviousOpeningFirst) {
+    File file;
+    ASSERT_TRUE(file.openWriteText(String(path.c_str())));
+    file << "pending";
+    ASSERT_TRUE(file.openReadText(String(path.c_str())));
+    EXPECT_EQ(file.read(), String("pending"));
+}
+
+TEST_F(FileTest, FailedWritesReachTheErrorText) {
+    File file;
+    ASSERT_TRUE(file.openWriteBinary(String("/dev/full")));
+    file << 1;
+    EXPECT_FALSE(file.flush());
+    EXPECT_EQ(file.error(), "fflush failed.");
+    file << 2;
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(file.error(), "Fclose failed.");
+}
+
+}  // namespace
+}  // namespace qm

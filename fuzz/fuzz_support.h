@@ -1,0 +1,51 @@
+// Shared set-up of the fuzz targets: the log kept quiet, and a private folder for the files the
+// readers need, removed when the run ends.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "corelib/log.h"
+
+namespace vessa_fuzz {
+
+inline void ignoreMessage(void*, qm::LogType, const char*) {}
+
+inline void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Refused input is logged; keep it off the console and out of the start-up list, which would
+// otherwise grow for the whole run.
+inline void quietLog() {
+    static int context = 0;
+    qm::subscribeLog(&context, &ignoreMessage);
+    qm::flushStartupMessages();
+}
+
+// Kept alive past the exit handler that removes it.
+inline const std::string& workFolder() {
+    static const std::string* folder = [] {
+        char name[] = "/tmp/vessa-fuzz-XXXXXX";
+        check(mkdtemp(name) != nullptr);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(workFolder(), ignored);
+        });
+        return new std::string(name);
+    }();
+    return *folder;
+}
+
+inline void writeInput(const std::string& path, const unsigned char* data, size_t size) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    check(out != nullptr);
+    check(std::fwrite(data, 1, size, out) == size);
+    check(std::fclose(out) == 0);
+}
+
+}  // namespace vessa_fuzz
