@@ -56,10 +56,12 @@ uint64 announcedSize(zip_t* zip, zip_int64_t count) {
     return total;
 }
 
+// The path of the file made for an entry: the parts appended as they are, since path joining
+// would trim white space that belongs to an entry's name.
 String targetPath(const String& folder, const std::vector<String>& parts) {
-    String relative = parts[0];
-    for (uint64 i = 1; i < parts.size(); ++i) relative = relative + '/' + parts[i];
-    return Path::join(folder, relative);
+    String target = folder.endsWith("/") ? folder.left(folder.len() - 1) : folder;
+    for (const String& part : parts) target = target + '/' + part;
+    return target;
 }
 
 bool isResource(const std::vector<String>& parts) {
@@ -158,7 +160,7 @@ StringVector readZip(const String& archive, const String& folderText,
         return extracted;
     }
     const String archivePath = path.canonical();
-    const String folder = folderText.isEmpty() ? path.dir() : folderText;
+    const String folder = folderText.isEmpty() ? path.dir() : Path::normalize(folderText);
     if (!mkDir(folder)) {
         logError("Failed to create archive output dir: %s", folder.buf());
         return extracted;

@@ -142,6 +142,7 @@ TEST_F(ZipTest, ReadsArchivesMadeByPython) {
     z.writestr('docs/sub/', b'')
     z.writestr('docs/sub/readme.txt', b'readme')
     z.writestr('second.VSX', b'second scene')
+    z.writestr(' padded name ', b'pad')
 )");
     const std::string out = folder / "unpacked";
     std::vector<std::string> reports;
@@ -150,16 +151,18 @@ TEST_F(ZipTest, ReadsArchivesMadeByPython) {
             reports.push_back(p.info.buf());
             EXPECT_LT(p.progress, 1.0);
         });
-    EXPECT_EQ(reports.size(), 9u);
-    EXPECT_EQ(toStd(listed), (std::vector<std::string>{
-                                 out + "/res/wood.png", out + "/res/bark.png", out + "/a.vsx",
-                                 out + "/res/old.vsx", out + "/res/t\xC3\xABxture.png",
-                                 out + "/docs/sub/readme.txt", out + "/a.vsx"}));
+    EXPECT_EQ(reports.size(), 10u);
+    EXPECT_EQ(toStd(listed),
+              (std::vector<std::string>{
+                  out + "/res/wood.png", out + "/res/bark.png", out + "/a.vsx",
+                  out + "/res/old.vsx", out + "/res/t\xC3\xABxture.png",
+                  out + "/docs/sub/readme.txt", out + "/a.vsx", out + "/ padded name "}));
     EXPECT_EQ(readBytes(out + "/res/bark.png"), "bark");
     EXPECT_EQ(readBytes(out + "/a.vsx"), "second scene");  // both scene entries land here
     EXPECT_EQ(readBytes(out + "/res/old.vsx"), "old");
     EXPECT_EQ(readBytes(out + "/res/t\xC3\xABxture.png"), "non-ascii");
     EXPECT_TRUE(stdfs::is_directory(out + "/docs/sub"));
+    EXPECT_EQ(readBytes(out + "/ padded name "), "pad");
 }
 
 TEST_F(ZipTest, HostileEntriesWriteNothingOutsideTheFolder) {
