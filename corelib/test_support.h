@@ -5,8 +5,10 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "corelib/log.h"
+#include "corelib/string_vector.h"
 
 namespace qm::testing {
 
@@ -51,6 +53,13 @@ std::string consoleOutputOf(Action&& action) {
     ::testing::internal::CaptureStdout();
     action();
     return ::testing::internal::GetCapturedStdout();
+}
+
+// A string list as standard strings, so that a failed comparison prints every element.
+inline std::vector<std::string> texts(const StringVector& list) {
+    std::vector<std::string> out;
+    for (const String& s : list) out.emplace_back(s.buf());
+    return out;
 }
 
 }  // namespace qm::testing

@@ -5,18 +5,14 @@
 #include <cstdlib>
 
 #include "corelib/os/fake_dialog_runner.h"
+#include "corelib/test_support.h"
 
 namespace {
 
+using qm::testing::texts;
 using namespace qm::os::impl;
 using qm::String;
 using Arguments = qm::StringVector;
-
-std::vector<std::string> plain(const Arguments& arguments) {
-    std::vector<std::string> out;
-    for (const String& a : arguments) out.emplace_back(a.buf());
-    return out;
-}
 
 TEST(DialogBackend, MessageBoxArguments) {
     const struct {
@@ -58,7 +54,7 @@ TEST(DialogBackend, MessageBoxArguments) {
         FakeDialogRunner runner;
         messageBox("T", "M", c.buttons, c.icon, c.defaultButton);
         ASSERT_EQ(runner.calls.size(), 1u);
-        EXPECT_EQ(plain(runner.calls[0]), c.expected);
+        EXPECT_EQ(texts(runner.calls[0]), c.expected);
     }
 }
 
@@ -66,7 +62,7 @@ TEST(DialogBackend, MessageBoxArguments) {
 TEST(DialogBackend, TextsCannotBecomeOptions) {
     FakeDialogRunner runner;
     messageBox("--version", "<b>--help</b> & more", MessageButtons::Ok, MessageIcon::Info, 1);
-    EXPECT_EQ(plain(runner.calls[0]),
+    EXPECT_EQ(texts(runner.calls[0]),
               (std::vector<std::string>{"zenity", "--info", "--title=--version",
                                         "--text=<b>--help</b> & more", "--no-markup"}));
 }
@@ -109,12 +105,12 @@ TEST(DialogBackend, InputBox) {
     ASSERT_TRUE(inputBox("T", "M", "", entered));
     EXPECT_EQ(entered, "typed text");
     // A plain text box with an empty field: never the password form.
-    EXPECT_EQ(plain(runner.calls[0]), (std::vector<std::string>{"zenity", "--entry", "--title=T",
+    EXPECT_EQ(texts(runner.calls[0]), (std::vector<std::string>{"zenity", "--entry", "--title=T",
                                                                 "--text=M", "--entry-text="}));
     entered = "unchanged";
     EXPECT_FALSE(inputBox("T", "M", "start", entered));
     EXPECT_EQ(entered, "unchanged");
-    EXPECT_EQ(plain(runner.calls[1]).back(), "--entry-text=start");
+    EXPECT_EQ(texts(runner.calls[1]).back(), "--entry-text=start");
 }
 
 TEST(DialogBackend, FileDialogArguments) {
@@ -157,7 +153,7 @@ TEST(DialogBackend, FileDialogArguments) {
         FakeDialogRunner runner;
         fileDialog(c.kind, "T", c.defaultPath, c.patterns, c.description, c.multiple);
         ASSERT_EQ(runner.calls.size(), 1u);
-        EXPECT_EQ(plain(runner.calls[0]), c.expected);
+        EXPECT_EQ(texts(runner.calls[0]), c.expected);
     }
 }
 
