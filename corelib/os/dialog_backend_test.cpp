@@ -1,6 +1,8 @@
 #include "corelib/os/dialog_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -200,6 +202,12 @@ TEST(DialogBackend, SystemRunnerStartsProgramsWithoutAShell) {
     const DialogAnswer reader = system.run({"cat"});
     EXPECT_TRUE(reader.ran);
     EXPECT_EQ(reader.output, "");
+
+    // The host's open files stay with the host.
+    const int hostFile = open("/dev/null", O_RDONLY);
+    ASSERT_GE(hostFile, 0);
+    EXPECT_EQ(system.run({"ls", "/proc/self/fd"}).output, "0\n1\n2\n3\n");  // 3: ls's own
+    close(hostFile);
 
     EXPECT_EQ(system.run({"false"}).exitStatus, 1);
     EXPECT_FALSE(system.run({"vessa-no-such-dialog-program"}).ran);

@@ -74,6 +74,8 @@ DialogAnswer SystemDialogRunner::run(const StringVector& arguments) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nor does it hold any of the host's files open while it waits for the user.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     std::vector<char*> argv;
     for (const String& argument : arguments) argv.push_back(const_cast<char*>(argument.buf()));
