@@ -13,8 +13,9 @@ namespace qm::fs {
 
 // ---- streams ----
 
-// The mode is passed on unchanged ("rb", "wb", "w+b", ...). Both record the outcome in the
-// last-error record under "Fopen" or "Freopen".
+// The mode is passed on ("rb", "wb", "w+b", ...); Fopen's stream is close-on-exec, so child
+// processes never inherit it. Both record the outcome in the last-error record under "Fopen" or
+// "Freopen".
 QM_API FILE* Fopen(const String& path, const String& mode);
 QM_API FILE* Freopen(const String& path, const String& mode, FILE* stream);
 QM_API int Fclose(FILE* stream);

@@ -92,6 +92,16 @@ TEST_F(FileSystem, StreamsReadWriteSeekAndRecordOpens) {
     EXPECT_EQ(fs::Fread(buffer, 1, 1, nullptr), 0);
 }
 
+TEST_F(FileSystem, OpenedStreamsStayOutOfChildProcesses) {
+    // Children started by other code (the host's own, a dialog helper) must not inherit them.
+    for (const char* mode : {"wb", "rb", "ab", "r+be"}) {
+        FILE* stream = fs::Fopen(p("c.bin"), mode);
+        ASSERT_NE(stream, nullptr) << mode;
+        EXPECT_TRUE(::fcntl(::fileno(stream), F_GETFD) & FD_CLOEXEC) << mode;
+        EXPECT_EQ(fs::Fclose(stream), 0);
+    }
+}
+
 // ---- queries and listings ----
 
 TEST_F(FileSystem, KindQueries) {

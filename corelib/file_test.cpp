@@ -415,5 +415,15 @@ TEST_F(FileTest, FailedWritesReachTheErrorText) {
     EXPECT_EQ(file.error(), "Fclose failed.");
 }
 
+TEST_F(FileTest, LostLengthOfAnEmptyStringIsAFailure) {
+    // The buffer is one length short of full, so the length itself goes out to the full disk.
+    File file;
+    ASSERT_TRUE(file.openWriteBinary(String("/dev/full")));
+    const std::string filler(kBuffer - 4, 'f');
+    ASSERT_TRUE(file.write(filler.data(), filler.size(), Compression::None));
+    EXPECT_FALSE(file.write(String()));
+    EXPECT_FALSE(file.ok());
+}
+
 }  // namespace
 }  // namespace qm

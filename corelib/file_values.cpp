@@ -64,7 +64,7 @@ bool readScalar(State& f, T& value) {
 
 bool writeText(State& f, const char* text, uint64 n) {
     if (!f.writeGuard()) return false;
-    if (f.binary()) writeScalar(f, n);
+    if (f.binary() && !writeScalar(f, n)) return false;
     return n == 0 || f.writeBytes(text, n);
 }
 

@@ -160,7 +160,9 @@ StringVector readZip(const String& archive, const String& folderText,
         return extracted;
     }
     const String archivePath = path.canonical();
-    const String folder = folderText.isEmpty() ? path.dir() : Path::normalize(folderText);
+    // The folder of the canonical path: a bare name ("shot.vsz") has no folder part of its own.
+    const String folder =
+        folderText.isEmpty() ? Path::dir(archivePath, false) : Path::normalize(folderText);
     if (!mkDir(folder)) {
         logError("Failed to create archive output dir: %s", folder.buf());
         return extracted;

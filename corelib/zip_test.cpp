@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corelib/file_test_support.h"
+#include "corelib/os/os_test_support.h"
 #include "corelib/test_support.h"
 #include "corelib/zip_internal.h"
 
@@ -128,6 +129,18 @@ TEST_F(ZipTest, ZippedSceneUnpacksIntoAFolderOfItsOwn) {
     EXPECT_EQ(toStd(listed),
               (std::vector<std::string>{folder / "x/shot.vsx", folder / "x/res/wood.png",
                                         folder / "x/Shot.hdr"}));
+}
+
+TEST_F(ZipTest, BareArchiveNameUnpacksBesideTheArchive) {
+    const std::string archive = folder / "out/shot.vsz";
+    ASSERT_TRUE(fs::writeVsz(String(archive.c_str()), toList(sceneFiles())));
+    qm::testing::CurrentDirScope inside(folder / "out");
+    EXPECT_TRUE(fs::readVsz(String("shot.vsz")));
+    EXPECT_EQ(readBytes(folder / "out/shot/shot.vsx"), "scene bytes");
+    const StringVector listed = fs::readZip(String("shot.vsz"), String());
+    EXPECT_EQ(toStd(listed),
+              (std::vector<std::string>{folder / "out/shot.vsx", folder / "out/res/wood.png",
+                                        folder / "out/Shot.hdr"}));
 }
 
 TEST_F(ZipTest, ReadsArchivesMadeByPython) {

@@ -29,7 +29,8 @@ ContainedFolder::~ContainedFolder() {
 
 int ContainedFolder::descend(const std::vector<String>& parts, uint64 n, bool create) {
     if (m_root < 0) return -1;
-    int folder = ::dup(m_root);
+    // A plain dup would drop close-on-exec for the time of the descent.
+    int folder = ::fcntl(m_root, F_DUPFD_CLOEXEC, 0);
     for (uint64 i = 0; i < n && folder >= 0; ++i) {
         const char* name = parts[i].buf();
         int next = ::openat(folder, name, kFolderFlags);

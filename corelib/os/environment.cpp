@@ -31,10 +31,15 @@ String getEnv(const String& name) {
 
 int64 setEnv(const String& name, const String& value, bool overwrite) {
     if (name.isEmpty()) return -1;
-    if (!overwrite && !getEnv(name).isEmpty()) return 0;
-
+    // The look and the write under one lock: two callers that both keep an existing value
+    // must not both find none and overwrite each other.
     std::lock_guard lock(environmentLock());
     clearCurrentError();
+    const char* current = std::getenv(name.buf());
+    if (!overwrite && current && current[0]) {
+        captureCurrentError("getEnv", false);
+        return 0;
+    }
     const int rc = value.isEmpty() ? ::unsetenv(name.buf()) : ::setenv(name.buf(), value.buf(), 1);
     captureCurrentError("setEnv", rc != 0);
     return rc == 0 ? 0 : -1;

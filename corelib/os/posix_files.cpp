@@ -117,7 +117,9 @@ String systemPath(const String& path) {
 }
 
 FILE* openStream(const String& path, const String& mode) {
-    return refuseFolder(std::fopen(systemPath(path).buf(), mode.buf()));
+    // Close-on-exec ("e"), so that no child process started meanwhile inherits the file.
+    const String closeOnExec = mode.contains('e') ? mode : mode + "e";
+    return refuseFolder(std::fopen(systemPath(path).buf(), closeOnExec.buf()));
 }
 
 FILE* reopenStream(const String& path, const String& mode, FILE* stream) {

@@ -15,7 +15,9 @@ namespace qm::os::posix {
 // The path text as the system reads it: every "\" turned into "/".
 String systemPath(const String& path);
 
+// A new stream is close-on-exec: child processes never inherit it.
 FILE* openStream(const String& path, const String& mode);
+// Keeps the stream's inheritance: a standard stream redirected to a file stays inherited.
 FILE* reopenStream(const String& path, const String& mode, FILE* stream);
 
 struct FileStatus {
