@@ -242,9 +242,14 @@ bool File::open(const qm::String& path, qm::File::Mode newMode, qm::File::Format
 }
 
 bool File::readWhole(qm::String& out) {
+    // A file larger than the memory is a failure of this object, not an exception for the host.
+    std::unique_ptr<char[]> block(new (std::nothrow) char[size + 1]);
+    if (!block) {
+        fail("Failed to read file.");
+        return false;
+    }
     const uint64 at = pos;
     seek(0, SEEK_SET);
-    std::unique_ptr<char[]> block(new char[size + 1]);
     const uint64 got = size ? uint64(fs::Fread(block.get(), 1, size, stream)) : 0;
     seek(int64(at), SEEK_SET);
     if (got < size) {

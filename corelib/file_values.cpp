@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #include "corelib/file.h"
@@ -81,7 +82,11 @@ bool readLengthPrefixed(State& f, String& out) {
         f.fail("Attempted to read beyond file size.");
         return false;
     }
-    std::unique_ptr<char[]> block(new char[n + 1]);
+    std::unique_ptr<char[]> block(new (std::nothrow) char[n + 1]);
+    if (!block) {
+        f.fail("Failed to read file.");
+        return false;
+    }
     if (!f.readBytes(block.get(), n)) return false;
     block[n] = 0;
     out = String(block.get());
