@@ -1,18 +1,15 @@
 #include "corelib/os/dialog_runner.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "corelib/os/environment.h"
-
-extern char** environ;
+#include "corelib/os/spawn.h"
 
 namespace qm::os::impl {
 namespace {
@@ -35,14 +32,6 @@ String readAll(int fd) {
         }
     }
     return String(text.c_str(), text.size());
-}
-
-int waitForExit(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) == -1) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -68,22 +57,16 @@ DialogAnswer SystemDialogRunner::run(const StringVector& arguments) {
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
 
     // The dialog's answer comes on its standard output; its own input and diagnostics are kept
-    // away from the host's terminal.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // Nor does it hold any of the host's files open while it waits for the user.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    std::vector<char*> argv;
-    for (const String& argument : arguments) argv.push_back(const_cast<char*>(argument.buf()));
-    argv.push_back(nullptr);
+    // away from the host's terminal. The environment is a copy taken under the environment lock.
+    SpawnRequest request(arguments[0], true);
+    for (const String& argument : arguments) request.arguments.add(argument);
+    for (const String& entry : env()) request.environment.add(entry);
+    request.standardStreamFromNull(STDIN_FILENO);
+    request.standardStreamTo(STDOUT_FILENO, pipeEnds[1]);
+    request.standardStreamFromNull(STDERR_FILENO);
 
     pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int started = request.spawn(pid);
     close(pipeEnds[1]);
     if (started != 0) {
         close(pipeEnds[0]);
@@ -92,8 +75,9 @@ DialogAnswer SystemDialogRunner::run(const StringVector& arguments) {
     DialogAnswer answer;
     answer.output = readAll(pipeEnds[0]);
     close(pipeEnds[0]);
-    answer.exitStatus = waitForExit(pid);
-    answer.ran = answer.exitStatus >= 0;
+    int status = 0;
+    answer.ran = waitFor(pid, status) == pid && WIFEXITED(status);
+    answer.exitStatus = answer.ran ? WEXITSTATUS(status) : -1;
     return answer;
 }
 

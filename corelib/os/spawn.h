@@ -1,0 +1,68 @@
+#pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <vector>
+
+#include "corelib/string.h"
+#include "corelib/types.h"
+
+// The one way this library starts another program: posix_spawn with an argument array, never a
+// shell. Children get the standard streams only (none of the host's other open files) and a
+// clean signal state.
+namespace qm::os::impl {
+
+// A null-terminated array of C strings for the spawn calls; it keeps its texts alive.
+class CStringArray {
+public:
+    void add(const String& text) { m_texts.push_back(text); }
+    char* const* terminated();
+
+private:
+    std::vector<String> m_texts;
+    std::vector<char*> m_pointers;
+};
+
+class SpawnRequest {
+public:
+    // `searchPath`: look the program up on PATH (posix_spawnp) instead of taking it as a path.
+    SpawnRequest(const String& program, bool searchPath);
+    ~SpawnRequest();
+    SpawnRequest(const SpawnRequest&) = delete;
+    SpawnRequest& operator=(const SpawnRequest&) = delete;
+
+    CStringArray arguments;
+    CStringArray environment;
+
+    // Standard streams of the child; by default it shares the host's.
+    void standardStreamFromNull(int stream);
+    void standardStreamTo(int stream, int fd);
+
+    // Finishes the request so that spawning allocates nothing: after seal() a forked process
+    // may call spawn(). spawn() seals on its own when needed.
+    void seal();
+    // Returns 0 or the error number.
+    int spawn(pid_t& pid);
+
+private:
+    String m_program;
+    bool m_searchPath;
+    bool m_sealed = false;
+    char* const* m_argv = nullptr;
+    char* const* m_envp = nullptr;
+    posix_spawn_file_actions_t m_actions;
+    posix_spawnattr_t m_attributes;
+};
+
+// Starts the child from a short-lived intermediate process that exits at once, so the child is
+// adopted by the system and never lingers as our zombie. Returns 0 or the error number.
+int spawnDetached(SpawnRequest& request);
+
+// waitpid, repeated when a signal interrupts it; the pid or -1.
+pid_t waitFor(pid_t pid, int& status);
+
+// The exit code of a finished child: 128 + the signal number when a signal ended it.
+int64 exitCodeOf(int status);
+
+}  // namespace qm::os::impl
