@@ -1,5 +1,6 @@
 #include "corelib/string.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -13,6 +14,9 @@ namespace qm {
 namespace impl {
 
 String* String::allocate(uint64 length) {
+    // A length near the top of the range (a negative count converted by a caller) would wrap
+    // the block size and leave a tiny block behind a huge length.
+    if (length > SIZE_MAX - sizeof(String) - 1) return nullptr;
     void* block = std::malloc(sizeof(String) + length + 1);
     if (!block) return nullptr;
     String* s = new (block) String();
@@ -45,17 +49,27 @@ String* String::empty() {
     return instance;
 }
 
-}  // namespace impl
-
-namespace {
-
-// Bytes up to the first NUL, at most `limit` when the limit is not 0.
-uint64 storedLength(const char* text, uint64 limit) {
+uint64 boundedLength(const char* text, uint64 limit) {
     if (!text) return 0;
     if (limit == 0) return std::strlen(text);
     const void* nul = std::memchr(text, 0, limit);
     return nul ? static_cast<const char*>(nul) - text : limit;
 }
+
+qm::String fromBytes(const char* bytes, uint64 n) {
+    if (!bytes || n == 0) return qm::String();
+    return String::handle(String::create(bytes, boundedLength(bytes, n)));
+}
+
+int compareBytes(const char* a, uint64 aLength, const char* b, uint64 bLength, bool ignoreCase) {
+    for (uint64 i = 0; i < aLength && i < bLength; ++i)
+        if (const int c = qm::String::compare(a[i], b[i], ignoreCase)) return c;
+    return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
+}
+
+}  // namespace impl
+
+namespace {
 
 impl::String* concatenation(const impl::String& a, const char* b, uint64 bLength) {
     impl::String* s = impl::String::allocate(a.length() + bLength);
@@ -82,7 +96,7 @@ String::String() : RefersTo(impl::String::empty()) {}
 String::String(impl::String* impl) : RefersTo(impl ? impl : impl::String::empty()) {}
 
 String::String(const char* text, uint64 length)
-    : String(impl::String::create(text, storedLength(text, length))) {}
+    : String(impl::String::create(text, impl::boundedLength(text, length))) {}
 
 String::String(char c) : String(repeated(c, 1)) {}
 
@@ -108,7 +122,7 @@ String& String::operator<<(char c) {
 }
 
 String& String::operator<<(const char* text) {
-    const uint64 n = storedLength(text, 0);
+    const uint64 n = impl::boundedLength(text, 0);
     if (n) *this = isEmpty() ? String(text) : String(concatenation(data(), text, n));
     return *this;
 }
@@ -152,8 +166,8 @@ bool String::operator==(char c) const {
 
 int String::compare(char a, char b, bool ignoreCase) {
     if (ignoreCase) {
-        a = impl::foldAscii(a);
-        b = impl::foldAscii(b);
+        a = toLower(a);
+        b = toLower(b);
     }
     // Signed bytes: every non-ASCII byte sorts before every ASCII byte.
     const auto sa = static_cast<signed char>(a), sb = static_cast<signed char>(b);
@@ -162,16 +176,12 @@ int String::compare(char a, char b, bool ignoreCase) {
 
 int String::compare(const char* a, const char* b, bool ignoreCase) {
     if (a == b) return 0;
-    if (!a) a = "";
-    if (!b) b = "";
-    for (;; ++a, ++b) {
-        if (*a == 0 || *b == 0) return *a ? 1 : (*b ? -1 : 0);
-        if (const int c = compare(*a, *b, ignoreCase)) return c;
-    }
+    return impl::compareBytes(a, impl::boundedLength(a, 0), b, impl::boundedLength(b, 0),
+                              ignoreCase);
 }
 
 int String::compare(const String& other, bool ignoreCase) const {
-    return compare(buf(), other.buf(), ignoreCase);
+    return impl::compareBytes(buf(), len(), other.buf(), other.len(), ignoreCase);
 }
 
 // ---- access ----

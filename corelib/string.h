@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <type_traits>
 
 #include "corelib/export.h"
@@ -25,6 +26,8 @@ class QM_API String : public RefersTo<IRefCounted> {
 public:
     String();
     String(const char* text, uint64 length = 0);
+    // The empty String; without it a literal nullptr would fit every text-pointer constructor.
+    String(std::nullptr_t) : String() {}
     String(char c);
     String(char c, uint64 count);
     // Copy and move share the text; there are no separate move operations.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 #include "corelib/utf8_iterator.h"
 
 namespace qm {
@@ -25,14 +26,14 @@ String mapCodePoints(const String& text, CodePointMap first, CodePointMap rest) 
         const unsigned int mapped = (atStart ? first : rest)(it.codePoint());
         out.append(bytes, impl::Utf8Iterator::encode(mapped, bytes));
     }
-    return String(out.data(), out.size());
+    return impl::fromBytes(out);
 }
 
 // Maps the first byte with `first` and every later one with `rest`.
 String mapBytes(const String& text, char (*first)(char), char (*rest)(char)) {
     std::string out(text.buf(), text.len());
     for (uint64 i = 0; i < out.size(); ++i) out[i] = (i == 0 ? first : rest)(out[i]);
-    return String(out.data(), out.size());
+    return impl::fromBytes(out);
 }
 
 char sameByte(char c) {
@@ -60,7 +61,7 @@ String asciiWords(const String& text, bool capitalizeEveryWord) {
             out += c;
         }
     }
-    return String(out.data(), out.size());
+    return impl::fromBytes(out);
 }
 
 }  // namespace

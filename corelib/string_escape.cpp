@@ -3,13 +3,12 @@
 #include <string>
 
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 
 namespace qm {
 namespace {
 
-String fromBytes(const std::string& bytes) {
-    return String(bytes.data(), bytes.size());
-}
+using impl::fromBytes;
 
 bool isIdentifierStart(char c) {
     return String::isLetter(c) || c == '_';

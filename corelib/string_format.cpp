@@ -16,9 +16,7 @@
 namespace qm {
 namespace {
 
-String fromBytes(const char* text, uint64 length) {
-    return impl::String::handle(impl::String::create(text, length));
-}
+using impl::fromBytes;
 
 // "0x" and a "-" for negative signed values, then the magnitude without leading zeros: signed
 // types in lower-case digits, unsigned types in upper-case digits.

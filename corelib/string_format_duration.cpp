@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 
 namespace qm {
 namespace {
@@ -35,7 +36,7 @@ String durationText(const uint64* fields, int count, bool colons) {
             fmt::format_to(std::back_inserter(text), "{}{}", fields[i], kUnits[i]);
         }
     }
-    return String(text.data(), text.size());
+    return impl::fromBytes(text);
 }
 
 // Hours are not reduced modulo 24; the other fields are.

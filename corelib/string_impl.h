@@ -1,15 +1,33 @@
 #pragma once
 
 #include <cstdlib>
+#include <string_view>
 
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 
 namespace qm::impl {
 
-// Case-insensitive comparison and search fold the 26 ASCII capitals only.
-inline char foldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+// Bytes of `text` up to its first NUL, at most `limit` when the limit is not 0; 0 for null.
+uint64 boundedLength(const char* text, uint64 limit);
+
+// A String of the `n` bytes at `bytes`, cut at a NUL among them. Unlike String(text, 0), no
+// bytes give the empty String, so buffers without a terminator are never read past `n`.
+qm::String fromBytes(const char* bytes, uint64 n);
+inline qm::String fromBytes(std::string_view bytes) {
+    return fromBytes(bytes.data(), bytes.size());
+}
+
+// String::compare on two byte runs of known length: -1, 0 or 1.
+int compareBytes(const char* a, uint64 aLength, const char* b, uint64 bLength, bool ignoreCase);
+
+// Narrows [first, last) of `text` by the white space (String::isWhitespace) at its start and end.
+inline void trimWhitespace(const char* text, uint64& first, uint64& last, bool start = true,
+                           bool end = true) {
+    if (start)
+        while (first < last && qm::String::isWhitespace(text[first])) ++first;
+    if (end)
+        while (last > first && qm::String::isWhitespace(text[last - 1])) --last;
 }
 
 // The immutable text record behind qm::String. The character block lives in the same heap

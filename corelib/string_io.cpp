@@ -2,19 +2,19 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "corelib/compression.h"
+#include "corelib/string_impl.h"
 
 namespace qm {
 namespace {
 
-uint64 textLength(const char* text, uint64 maxLength) {
-    if (!text) return 0;
-    if (maxLength == 0) return std::strlen(text);
-    const void* nul = std::memchr(text, 0, maxLength);
-    return nul ? uint64(static_cast<const char*>(nul) - text) : maxLength;
-}
+using impl::boundedLength;
+
+// Above this a length could not be doubled by the growth rule; no builder gets that large.
+constexpr uint64 kLargestLength = UINT64_MAX / 2 - 1;
 
 }  // namespace
 
@@ -27,8 +27,7 @@ StringIO::StringIO(char c) {
     *this = c;
 }
 StringIO::StringIO(char c, uint64 n) {
-    const std::string text(n, c);
-    append(text.data(), n, false);
+    if (char* at = extend(n)) std::memset(at, c, n);
 }
 StringIO::StringIO(unsigned char value) : StringIO(String::format(value)) {}
 StringIO::StringIO(short value) : StringIO(String::format(value)) {}
@@ -69,7 +68,7 @@ StringIO& StringIO::operator=(const String& text) {
 }
 
 void StringIO::assign(const char* text, uint64 maxLength) {
-    const uint64 n = textLength(text, maxLength);
+    const uint64 n = boundedLength(text, maxLength);
     std::string source;
     if (ownsBytes(text)) {
         source.assign(text, n);
@@ -77,7 +76,7 @@ void StringIO::assign(const char* text, uint64 maxLength) {
     }
     m_len = 0;
     m_inline[0] = 0;
-    if (n >= kInline && m_heap.size() < 2 * n + 1) m_heap.resize(2 * n + 1, true, 0);
+    if (n >= kInline && !sizeHeap(2 * n + 1)) return;
     append(text ? text : "", n, false);
 }
 
@@ -91,32 +90,47 @@ bool StringIO::ownsBytes(const char* p) const {
 
 // ---- appending ----
 
-StringIO& StringIO::append(const char* bytes, uint64 n, bool newline) {
+bool StringIO::sizeHeap(uint64 size) {
+    if (m_heap.size() >= size) return true;
+    try {
+        m_heap.resize(size, true, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+char* StringIO::extend(uint64 n) {
     const uint64 old = m_len;
-    const uint64 a = old + n + (newline ? 1 : 0);
+    if (n > kLargestLength - old) return nullptr;
+    const uint64 a = old + n;
     if (a < kInline) {
-        std::memmove(m_inline + old, bytes, n);
-        if (newline) m_inline[a - 1] = '\n';
         m_inline[a] = 0;
         m_len = a;
-        return *this;
+        return m_inline + old;
     }
-    // The bytes may be this builder's own, which move below.
-    std::string source;
-    if (ownsBytes(bytes)) {
-        source.assign(bytes, n);
-        bytes = source.data();
-    }
-    if (m_heap.size() < a + 1) m_heap.resize(m_heap.size() == 0 ? a + 1 : 2 * a + 1, true, 0);
+    if (m_heap.size() < a + 1 && !sizeHeap(m_heap.size() == 0 ? a + 1 : 2 * a + 1)) return nullptr;
     char* text = m_heap.data();
     if (old < kInline) {
         std::memcpy(text, m_inline, old);
         std::memset(m_inline, 0, kInline);
     }
-    std::memmove(text + old, bytes, n);
-    if (newline) text[a - 1] = '\n';
     text[a] = 0;
     m_len = a;
+    return text + old;
+}
+
+StringIO& StringIO::append(const char* bytes, uint64 n, bool newline) {
+    // The bytes may be this builder's own, which move when the text moves to the heap.
+    std::string source;
+    if (ownsBytes(bytes)) {
+        source.assign(bytes, n);
+        bytes = source.data();
+    }
+    char* at = extend(n + (newline ? 1 : 0));
+    if (!at) return *this;
+    std::memcpy(at, bytes, n);
+    if (newline) at[n] = '\n';
     return *this;
 }
 
@@ -125,7 +139,7 @@ StringIO& StringIO::write(const StringIO& other, bool newline) {
 }
 
 StringIO& StringIO::write(const char* text, bool newline) {
-    return append(text ? text : "", textLength(text, 0), newline);
+    return append(text ? text : "", boundedLength(text, 0), newline);
 }
 
 StringIO& StringIO::operator<<(signed char value) {

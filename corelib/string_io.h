@@ -122,6 +122,11 @@ private:
     QM_HIDDEN void assign(const char* text, uint64 maxLength);
     // The core append of `n` bytes (NULs included).
     QM_HIDDEN StringIO& append(const char* bytes, uint64 n, bool newline);
+    // Lengthens the text by `n` bytes (their terminator set) and returns where they go; null,
+    // with the builder unchanged, when the storage cannot be had.
+    QM_HIDDEN char* extend(uint64 n);
+    // Heap storage of at least `size` bytes; false when it cannot be allocated.
+    QM_HIDDEN bool sizeHeap(uint64 size);
     // Whether `p` points into this builder's own storage.
     QM_HIDDEN bool ownsBytes(const char* p) const;
 

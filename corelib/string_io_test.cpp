@@ -57,6 +57,12 @@ TEST(StringIO, Construction) {
     EXPECT_EQ(StringIO('\0', 3).len(), 3u);
     EXPECT_EQ(text(StringIO('A')), "A");
     EXPECT_TRUE(StringIO(char(0)).isEmpty());
+    // A count no builder can hold (a negative count converted by the caller) leaves the
+    // builder empty; it used to throw std::length_error out of the library.
+    EXPECT_TRUE(StringIO('x', ~qm::uint64(0)).isEmpty());
+    EXPECT_TRUE(StringIO('x', ~qm::uint64(0) / 2).isEmpty());
+    StringIO grown("abc");
+    EXPECT_EQ(text(grown.write(StringIO('y', 40))), "abc" + std::string(40, 'y'));
     EXPECT_EQ(text(StringIO(-12)), "-12");
     EXPECT_EQ(text(StringIO(qm::uint64(18446744073709551615ull))), "18446744073709551615");
     EXPECT_EQ(text(StringIO(7ll)), "7");
@@ -75,6 +81,14 @@ TEST(StringIO, Appending) {
     io << (signed char)65 << ' ' << char(65) << ' ' << (unsigned char)66 << ' ' << short(-3) << ' '
        << 4u << ' ' << qm::int64(-5) << ' ' << 2.5 << ' ' << false << ' ' << String("s") << "!";
     EXPECT_EQ(text(io), "65 A 66 -3 4 -5 2.5 false s!");
+
+    // Every integer spelling a host may hold picks one overload.
+    StringIO spellings;
+    spellings << 1 << 2L << 3LL << 4u << 5UL << 6ULL << size_t(7);
+    EXPECT_EQ(text(spellings), "1234567");
+    EXPECT_EQ(text(StringIO(-8L) + StringIO(9LL) + StringIO(10UL) + StringIO(size_t(11))),
+              "-891011");
+    EXPECT_TRUE(StringIO(nullptr).isEmpty());
 
     StringIO lines;
     lines.writeLn("one").write(StringIO("two"), false);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 
 namespace qm {
 
@@ -27,17 +28,16 @@ uint64 String::seqValue() const {
 namespace {
 
 // A view of part of a String's bytes; compareNatural runs inside sorts, so it works on views
-// and builds Strings only for the numbers it really compares.
+// and builds no Strings.
 struct Span {
     const char* text;
     uint64 length;
 };
 
 Span trimmed(const String& s) {
-    Span span{s.buf(), s.len()};
-    while (span.length && String::isWhitespace(span.text[0])) ++span.text, --span.length;
-    while (span.length && String::isWhitespace(span.text[span.length - 1])) --span.length;
-    return span;
+    uint64 first = 0, last = s.len();
+    impl::trimWhitespace(s.buf(), first, last);
+    return Span{s.buf() + first, last - first};
 }
 
 uint64 trailingDigits(Span s) {
@@ -46,16 +46,15 @@ uint64 trailingDigits(Span s) {
     return n;
 }
 
-// String::compare on views (bytes as signed values, the shorter prefix first).
 int compareSpans(Span a, Span b, bool ignoreCase) {
-    for (uint64 i = 0; i < a.length && i < b.length; ++i)
-        if (const int c = String::compare(a.text[i], b.text[i], ignoreCase)) return c;
-    return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+    return impl::compareBytes(a.text, a.length, b.text, b.length, ignoreCase);
 }
 
+// The value of a run of decimal digits modulo 2^64, the value splitSeq gives it. Read here
+// without a parse, which would log a narrowing warning for every comparison of a long run.
 uint64 numberAt(const char* digits, uint64 n) {
     uint64 value = 0;
-    String::parse(String(digits, n), value, String::Decimal);
+    for (uint64 i = 0; i < n; ++i) value = value * 10 + uint64(digits[i] - '0');
     return value;
 }
 

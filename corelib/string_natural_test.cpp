@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "corelib/string.h"
+#include "corelib/test_support.h"
 
 namespace {
 
@@ -62,6 +64,18 @@ TEST(StringSequence, NaturalOrder) {
     }
     EXPECT_EQ(String::compareNatural(nullptr, ""), 0);
     EXPECT_EQ(String::compareNatural(nullptr, "a"), -1);
+}
+
+// Sequence numbers too long for 64 bits compare by the value splitSeq gives them (the low 64
+// bits), and a sort comparing them must not log a narrowing warning per comparison.
+TEST(StringSequence, NaturalOrderOfLongNumbersLogsNothing) {
+    const String wrapsToOne("v18446744073709551617"), two("v2");
+    EXPECT_EQ(wrapsToOne.seqValue(), 1u);
+    int order = 0;
+    const std::string console =
+        qm::testing::consoleOutputOf([&] { order = wrapsToOne.compareNatural(two); });
+    EXPECT_EQ(order, -1);
+    EXPECT_EQ(console, "");
 }
 
 TEST(StringSequence, Pluralize) {

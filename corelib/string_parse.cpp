@@ -10,7 +10,6 @@
 #include "corelib/log.h"
 #include "corelib/math_colors.h"
 #include "corelib/string.h"
-#include "corelib/string_impl.h"
 
 namespace qm {
 namespace {
@@ -241,7 +240,7 @@ bool String::parse(const String& text, bool& out) {
     const String word = text.trim();
     char folded[8] = {};
     if (word.len() >= sizeof folded) return false;
-    for (uint64 i = 0; i < word.len(); ++i) folded[i] = impl::foldAscii(word[i]);
+    for (uint64 i = 0; i < word.len(); ++i) folded[i] = toLower(word[i]);
     for (const char* yes : {"true", "yes", "on", "1"}) {
         if (std::strcmp(folded, yes) == 0) {
             out = true;

@@ -9,7 +9,7 @@ namespace qm {
 namespace {
 
 inline bool sameByte(char a, char b, bool ignoreCase) {
-    return ignoreCase ? impl::foldAscii(a) == impl::foldAscii(b) : a == b;
+    return ignoreCase ? String::toLower(a) == String::toLower(b) : a == b;
 }
 
 inline bool matchesAt(const char* text, const String& needle, bool ignoreCase) {
@@ -186,12 +186,8 @@ String String::replace(const String& from, const String& to, bool repeat, bool i
 // ---- trimming ----
 
 String String::trim(bool start, bool end) const {
-    const char* text = buf();
     uint64 first = 0, last = len();
-    if (start)
-        while (first < last && isWhitespace(text[first])) ++first;
-    if (end)
-        while (last > first && isWhitespace(text[last - 1])) --last;
+    impl::trimWhitespace(buf(), first, last, start, end);
     return span(first, last - first);
 }
 

@@ -33,6 +33,23 @@ TEST(String, ConstructionFromCharacters) {
     EXPECT_TRUE(String('x', 0).isEmpty());
     EXPECT_TRUE(String(char(0), 5).isEmpty());
     EXPECT_EQ(String('-', 3), "---");
+    // A negative count converted to uint64 once wrapped the block size: a tiny block was
+    // allocated and then filled with the huge count.
+    for (const qm::uint64 count : {~qm::uint64(0), ~qm::uint64(0) - 20, ~qm::uint64(0) - 40})
+        EXPECT_TRUE(String('x', count).isEmpty()) << count;
+}
+
+// Every integer spelling a host may hold, and a literal null pointer, pick one constructor.
+TEST(String, NullPointerAndIntegerSpellingsPickOneConstructor) {
+    EXPECT_TRUE(String(nullptr).isEmpty());
+    EXPECT_EQ(String(nullptr).buf(), String().buf());
+    EXPECT_EQ(String(-1), "-1");
+    EXPECT_EQ(String(-2L), "-2");
+    EXPECT_EQ(String(-3LL), "-3");
+    EXPECT_EQ(String(4u), "4");
+    EXPECT_EQ(String(5UL), "5");
+    EXPECT_EQ(String(6ULL), "6");
+    EXPECT_EQ(String(size_t(7)), "7");
 }
 
 TEST(String, EmptyTextHasNoHashAndAStaticBuffer) {

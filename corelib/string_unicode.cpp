@@ -2,9 +2,10 @@
 // and UTF-16 / UTF-32 code units.
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "corelib/ds_vector.h"
 #include "corelib/string.h"
@@ -29,14 +30,11 @@ using Utf32 = UnitBuffer<unsigned int>;
 namespace {
 
 constexpr uint32 kReplacement = impl::Utf8Iterator::kReplacement;
+using impl::fromBytes;
 
 void appendUtf8(std::string& out, uint32 codePoint) {
     char bytes[4];
     out.append(bytes, impl::Utf8Iterator::encode(codePoint, bytes));
-}
-
-String fromBytes(const std::string& bytes) {
-    return String(bytes.data(), bytes.size());
 }
 
 bool isHighSurrogate(uint32 unit) {
@@ -79,16 +77,18 @@ uint64 String::ulen() const {
 
 String String::reverse(bool bytes) const {
     if (isEmpty()) return String();
-    if (bytes) {
-        std::string out(buf(), len());
-        return fromBytes(std::string(out.rbegin(), out.rend()));
-    }
-    // Each code point keeps its own bytes in order; only the code points change places.
-    std::vector<std::string> codePoints;
-    for (impl::Utf8Iterator it(*this); it.next();) codePoints.emplace_back(it.utf8());
     std::string out;
-    out.reserve(len() + 8);
-    for (auto p = codePoints.rbegin(); p != codePoints.rend(); ++p) out += *p;
+    if (bytes) {
+        out.assign(buf(), len());
+    } else {
+        // Each code point goes in with its bytes backwards, so reversing the whole text puts
+        // the code points in reverse order with their own bytes in order again.
+        out.reserve(len() + 8);
+        for (impl::Utf8Iterator it(*this); it.next();)
+            out.append(std::make_reverse_iterator(it.utf8() + it.utf8Length()),
+                       std::make_reverse_iterator(it.utf8()));
+    }
+    std::reverse(out.begin(), out.end());
     return fromBytes(out);
 }
 

@@ -1,7 +1,10 @@
 #include "corelib/string_vector.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "corelib/string_impl.h"
 
 namespace qm {
 
@@ -80,12 +83,19 @@ const String* StringVector::end() const {
     return list().end();
 }
 
+namespace {
+
+// The element test of find() and erase().
+bool matches(const String& s, const String& element, bool ignoreCase) {
+    return ignoreCase ? s.compare(element, true) == 0 : element == s;
+}
+
+}  // namespace
+
 int64 StringVector::find(const String& s, bool ignoreCase) const {
     const impl::StringVector& items = list();
-    for (uint64 i = 0; i < items.size(); ++i) {
-        const bool match = ignoreCase ? s.compare(items[i], true) == 0 : items[i] == s;
-        if (match) return int64(i);
-    }
+    for (uint64 i = 0; i < items.size(); ++i)
+        if (matches(s, items[i], ignoreCase)) return int64(i);
     return -1;
 }
 
@@ -120,10 +130,14 @@ bool StringVector::equalTo(const StringVector& other, bool ordered, bool ignoreC
 
 String StringVector::join(const String& separator) const {
     if (empty()) return String();
-    String result = front();
-    for (const String* s = begin() + 1; s < end(); ++s)
-        if (!s->isEmpty()) result = result + separator + *s;
-    return result;
+    // One buffer: appending String to String would copy the text so far for every element.
+    std::string text(front().buf(), front().len());
+    for (const String* s = begin() + 1; s < end(); ++s) {
+        if (s->isEmpty()) continue;
+        text.append(separator.buf(), separator.len());
+        text.append(s->buf(), s->len());
+    }
+    return text.size() == front().len() ? front() : impl::fromBytes(text);
 }
 
 // ---- changes ----
@@ -149,9 +163,15 @@ String StringVector::extract(uint64 i) {
 }
 
 uint64 StringVector::erase(const String& s, bool ignoreCase) {
+    // The elements before a match matched nothing, so each search goes on from the last match.
+    impl::StringVector& items = list();
     uint64 removed = 0;
-    for (int64 i = find(s, ignoreCase); i != -1; i = find(s, ignoreCase)) {
-        list().erase_at(uint64(i));
+    for (uint64 i = 0; i < items.size();) {
+        if (!matches(s, items[i], ignoreCase)) {
+            ++i;
+            continue;
+        }
+        items.erase_at(i);
         ++removed;
     }
     return removed;
