@@ -24,13 +24,14 @@ using qm::StringVector;
 
 class Process : public qm::testing::TempTree {
 protected:
-    // Waits a little for a file that a detached child writes.
+    // Waits (up to about five seconds) for a detached child to finish the line it writes.
     std::string awaitFile(const std::string& path) const {
-        for (int i = 0; i < 500 && !present(path); ++i)
+        std::string text;
+        for (int i = 0; i < 500; ++i) {
+            if (present(path) && !(text = read(path)).empty() && text.back() == '\n') break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // The writer may still be finishing the line.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return read(path);
+        }
+        return text;
     }
 
     // Runs `exe` with its standard output going to a file, and returns what it printed.
