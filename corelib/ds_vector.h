@@ -42,13 +42,19 @@ public:
         adopt(makeBlock(count, first, count), count, count);
     }
     // count elements, each a copy of value when fill is set; otherwise raw elements are left
-    // uninitialised and others default-constructed.
-    Vector(uint64 count, bool fill, const T& value) {
-        T* block = makeBlock(count, nullptr, 0);
-        if (fill) std::fill_n(block, count, value);
-        adopt(block, count, count);
+    // uninitialised and others default-constructed. The block is adopted before the fill, so a
+    // copy that throws midway leaves nothing behind.
+    Vector(uint64 count, bool fill, const T& value) : Vector() {
+        adopt(makeBlock(count, nullptr, 0), count, count);
+        if (fill) std::fill_n(m_items, count, value);
     }
-    Vector(const Vector& other) : Vector(other.m_items, other.m_items + other.m_count) {}
+    // An empty source gives an empty copy without a block: a copied hash map would otherwise
+    // allocate for each of its empty buckets.
+    Vector(const Vector& other) {
+        if (other.m_count)
+            adopt(makeBlock(other.m_count, other.m_items, other.m_count), other.m_count,
+                  other.m_count);
+    }
     Vector(Vector&& other) noexcept { swap(other); }
     ~Vector() { destroyBlock(m_items, m_capacity); }
 
@@ -126,13 +132,18 @@ public:
         return removed;
     }
 
-    // Removes every element equal to value; returns how many.
+    // Removes every element equal to value in one pass, keeping the order of the others; returns
+    // how many. The value is copied first: it may be one of the elements that move.
     uint64 erase(const T& value) {
-        uint64 removed = 0;
-        for (int64 i = find(value); i != -1; i = find(value)) {
-            extract(uint64(i));
-            ++removed;
+        const T target(value);
+        uint64 kept = 0;
+        for (uint64 i = 0; i < m_count; ++i) {
+            if (m_items[i] == target) continue;
+            if (kept != i) m_items[kept] = std::move(m_items[i]);
+            ++kept;
         }
+        const uint64 removed = m_count - kept;
+        while (m_count > kept) clearSlot(--m_count);
         return removed;
     }
 
@@ -185,16 +196,19 @@ private:
     }
 
     // A full vector doubles first; the value may live in the block about to be replaced or
-    // shifted, so it is taken out before either happens.
+    // shifted, so it is taken out before either happens. The count grows only once the slot
+    // holds the value, so a copy that throws adds nothing.
     template <class U>
     void append(U&& value) {
         if (m_count < m_capacity) {
-            m_items[m_count++] = std::forward<U>(value);
+            m_items[m_count] = std::forward<U>(value);
+            ++m_count;
             return;
         }
         T kept(std::forward<U>(value));
         grow();
-        m_items[m_count++] = std::move(kept);
+        m_items[m_count] = std::move(kept);
+        ++m_count;
     }
 
     template <class U>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "corelib/string.h"
@@ -250,6 +251,72 @@ TEST(DsVector, FailedAllocationThrowsAndKeepsTheVector) {
     EXPECT_THROW(strings.resize(uint64(1) << 62), std::bad_alloc);
     ASSERT_EQ(strings.size(), 1u);
     EXPECT_TRUE(strings[0] == "x");
+}
+
+// A value whose copies throw once `failAfter` more copies have been made; -1 never throws.
+struct Fragile {
+    static inline int failAfter = -1;
+    static inline int alive = 0;
+    int value = 0;
+
+    Fragile() { ++alive; }
+    Fragile(int v) : value(v) { ++alive; }
+    Fragile(const Fragile& other) : value(other.value) {
+        countCopy();
+        ++alive;
+    }
+    Fragile& operator=(const Fragile& other) {
+        countCopy();
+        value = other.value;
+        return *this;
+    }
+    ~Fragile() { --alive; }
+    bool operator==(const Fragile& other) const { return value == other.value; }
+
+    static void countCopy() {
+        if (failAfter == 0) throw std::runtime_error("copy failed");
+        if (failAfter > 0) --failAfter;
+    }
+};
+
+TEST(DsVector, ThrowingCopiesLeaveTheVectorAsItWas) {
+    {
+        Vector<Fragile> v{Fragile(1), Fragile(2)};
+        v.reserve(3);
+        const Fragile extra(3);
+
+        Fragile::failAfter = 0;  // in place: the slot's assignment throws
+        EXPECT_THROW(v.push_back(extra), std::runtime_error);
+        EXPECT_EQ(v.size(), 2u);
+
+        Fragile::failAfter = 2;  // full after one append: growth copies the elements and throws
+        v.push_back(extra);
+        EXPECT_THROW(v.push_back(extra), std::runtime_error);
+        Fragile::failAfter = -1;
+        ASSERT_EQ(v.size(), 3u);
+        EXPECT_EQ(v.capacity(), 3u);
+        EXPECT_EQ(v[2].value, 3);
+
+        Fragile::failAfter = 1;  // a filled construction that fails midway frees its block
+        EXPECT_THROW(Vector<Fragile>(4, true, extra), std::runtime_error);
+        Fragile::failAfter = -1;
+    }
+    EXPECT_EQ(Fragile::alive, 0);
+}
+
+TEST(DsVector, EraseOfItsOwnElementRemovesOnlyThatValue) {
+    Vector<qm::String> v{"a", "b", "b", "a", "c"};
+    EXPECT_EQ(v.erase(v[0]), 2u);  // the argument's slot is overwritten as elements move down
+    EXPECT_EQ(contents(v), (std::vector<qm::String>{"b", "b", "c"}));
+    EXPECT_EQ(v.capacity(), 5u);
+    EXPECT_TRUE(v.data()[3].isEmpty());  // freed slots release their handles
+}
+
+TEST(DsVector, CopyOfAnEmptyVectorAllocatesNothing) {
+    Vector<int> empty = numbers(0, 4);
+    const Vector<int> copy(empty);
+    EXPECT_EQ(copy.data(), nullptr);
+    EXPECT_EQ(copy.capacity(), 0u);
 }
 
 }  // namespace

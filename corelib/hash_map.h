@@ -60,39 +60,38 @@ public:
     static uint64 keyHash(const K& key) { return mapKeyHash(key); }
 
     // The entry with the key's hash, or null.
-    const Entry* find(const K& key) const {
-        const uint64 hash = keyHash(key);
-        for (const Entry& entry : m_buckets[hash & 0xff])
-            if (entry.hash == hash) return &entry;
-        return nullptr;
-    }
-    Entry* find(const K& key) { return const_cast<Entry*>(std::as_const(*this).find(key)); }
+    const Entry* find(const K& key) const { return findHash(keyHash(key)); }
+    Entry* find(const K& key) { return findHash(keyHash(key)); }
 
     // Replaces the value of the key's entry (its stored key stays) or appends a new entry.
     V& set(const K& key, V value) {
         const uint64 hash = keyHash(key);
-        Bucket& bucket = m_buckets[hash & 0xff];
-        for (Entry& entry : bucket) {
-            if (entry.hash == hash) {
-                entry.value = std::move(value);
-                return entry.value;
-            }
+        if (Entry* entry = findHash(hash)) {
+            entry->value = std::move(value);
+            return entry->value;
         }
-        bucket.push_back(Entry{hash, key, std::move(value)});
-        return bucket.back().value;
+        return append(hash, key, std::move(value));
     }
 
     // The key's value, inserted as a default value when missing.
     V& operator[](const K& key) {
-        if (Entry* entry = find(key)) return entry->value;
-        return set(key, V());
+        const uint64 hash = keyHash(key);
+        if (Entry* entry = findHash(hash)) return entry->value;
+        return append(hash, key, V());
     }
 
-    // The stored keys, bucket by bucket and in insertion order within a bucket.
+    // Calls visit(entry) for every entry, bucket by bucket and in insertion order within a
+    // bucket.
+    template <class Visit>
+    void forEach(Visit&& visit) const {
+        for (const Bucket& bucket : m_buckets)
+            for (const Entry& entry : bucket) visit(entry);
+    }
+
+    // The stored keys, in the order of forEach.
     Vector<K> keys() const {
         Vector<K> result;
-        for (const Bucket& bucket : m_buckets)
-            for (const Entry& entry : bucket) result.push_back(entry.key);
+        forEach([&](const Entry& entry) { result.push_back(entry.key); });
         return result;
     }
 
@@ -106,6 +105,20 @@ public:
     }
 
 private:
+    const Entry* findHash(uint64 hash) const {
+        for (const Entry& entry : m_buckets[hash & 0xff])
+            if (entry.hash == hash) return &entry;
+        return nullptr;
+    }
+    Entry* findHash(uint64 hash) { return const_cast<Entry*>(std::as_const(*this).findHash(hash)); }
+
+    // A new entry for a key the map does not hold yet.
+    V& append(uint64 hash, const K& key, V value) {
+        Bucket& bucket = m_buckets[hash & 0xff];
+        bucket.push_back(Entry{hash, key, std::move(value)});
+        return bucket.back().value;
+    }
+
     Bucket m_buckets[kBucketCount];
 };
 

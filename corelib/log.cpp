@@ -37,7 +37,8 @@ LogState& logState() {
 
 // Every subscriber of `table`, in table order (bucket 0 to 255, then subscription order).
 void deliver(const SubscriberTable& table, LogType type, const String& text) {
-    for (void* ctx : table.keys()) table.find(ctx)->value(ctx, type, text.buf());
+    table.forEach(
+        [&](const SubscriberTable::Entry& entry) { entry.value(entry.key, type, text.buf()); });
 }
 
 void logFormatted(LogType type, const char* fmt, va_list args) {
