@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Checks the shared library's dynamic symbol table: the public API is exported, internal helpers
+# are not. Usage: check-exports.sh path/to/libvessa_engine_sdk.so
+set -euo pipefail
+symbols=$(nm -DC --defined-only "$1")
+
+status=0
+for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char const*, unsigned long)' \
+              'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate'; do
+    grep -qF -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
+done
+internal=$(grep -E '\(anonymous namespace\)|qm::impl::|qm::os::impl::|qm::os::posix::|qm::ds::impl::' \
+    <<<"$symbols" || true)
+if [ -n "$internal" ]; then
+    echo "internal symbols exported:"
+    echo "$internal" | head -20
+    status=1
+fi
+exit $status
