@@ -127,6 +127,16 @@ TEST_F(OpenPath, HandsThePathOverAsOneArgument) {
     }
 }
 
+TEST_F(OpenPath, SearchSkipsEntriesThatCannotRun) {
+    // A folder and a file without execute permission of the opener's name come first.
+    makeDir("folder/xdg-open");
+    write("plain/xdg-open", "#!/bin/sh\nexit 0\n");
+    qm::testing::EnvScope path("PATH", at("folder") + "::" + at("plain") + ":" + at("bin"));
+    String error;
+    EXPECT_TRUE(openPath("/x.html", error)) << error.buf();
+    EXPECT_EQ(awaitFile(at("opened.txt")), "/x.html|\n");
+}
+
 TEST_F(OpenPath, MissingOpenerFails) {
     qm::testing::EnvScope path("PATH", at("empty"));
     String error;

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "corelib/os/environment.h"
 
 namespace qm::os::impl {
 namespace {
@@ -22,6 +25,25 @@ bool readAll(int fd, void* data, size_t length) {
     return true;
 }
 
+// The program as the shell would find it on PATH, or empty when it is nowhere. The search is
+// done here, with PATH read under the environment lock: the system's own search (posix_spawnp)
+// reads PATH in the spawned child while other threads of the host may be changing it.
+String findOnPath(const String& program) {
+    if (program.isEmpty() || program.contains('/')) return program;
+    String path = getPath();
+    if (path.isEmpty()) path = "/bin:/usr/bin";
+    for (const String& folder : path.split(':')) {
+        // An empty entry stands for the current folder.
+        const String candidate = (folder.isEmpty() ? String(".") : folder) + "/" + program;
+        struct stat info;
+        if (::stat(candidate.buf(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.buf(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return String();
+}
+
 }  // namespace
 
 char* const* CStringArray::terminated() {
@@ -32,7 +54,7 @@ char* const* CStringArray::terminated() {
 }
 
 SpawnRequest::SpawnRequest(const String& program, bool searchPath)
-    : m_program(program), m_searchPath(searchPath) {
+    : m_program(searchPath ? findOnPath(program) : program) {
     ::posix_spawn_file_actions_init(&m_actions);
     ::posix_spawnattr_init(&m_attributes);
     sigset_t none, all;
@@ -68,9 +90,8 @@ void SpawnRequest::seal() {
 
 int SpawnRequest::spawn(pid_t& pid) {
     seal();
-    return m_searchPath
-               ? ::posix_spawnp(&pid, m_program.buf(), &m_actions, &m_attributes, m_argv, m_envp)
-               : ::posix_spawn(&pid, m_program.buf(), &m_actions, &m_attributes, m_argv, m_envp);
+    if (m_program.isEmpty()) return ENOENT;
+    return ::posix_spawn(&pid, m_program.buf(), &m_actions, &m_attributes, m_argv, m_envp);
 }
 
 int spawnDetached(SpawnRequest& request) {

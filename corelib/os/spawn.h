@@ -26,7 +26,8 @@ private:
 
 class SpawnRequest {
 public:
-    // `searchPath`: look the program up on PATH (posix_spawnp) instead of taking it as a path.
+    // `searchPath`: look a program name without "/" up on PATH, now, instead of taking it as a
+    // path.
     SpawnRequest(const String& program, bool searchPath);
     ~SpawnRequest();
     SpawnRequest(const SpawnRequest&) = delete;
@@ -47,7 +48,6 @@ public:
 
 private:
     String m_program;
-    bool m_searchPath;
     bool m_sealed = false;
     char* const* m_argv = nullptr;
     char* const* m_envp = nullptr;
