@@ -184,6 +184,13 @@ private:
         }
         if (n == m_capacity) return;
         const uint64 kept = std::min(m_count, n);
+        if constexpr (kRawElements) {
+            // Bytes move as they are: realloc may grow in place or remap the pages of a large
+            // block instead of copying them, and keeps the old block when it fails.
+            T* block = static_cast<T*>(std::realloc(m_items, blockBytes(n)));
+            if (!block) throw std::bad_alloc();
+            return adopt(block, kept, n);
+        }
         T* block = makeBlock(n, m_items, kept);
         destroyBlock(m_items, m_capacity);
         adopt(block, kept, n);
@@ -233,9 +240,7 @@ private:
 
     // A block of n slots whose first `kept` elements are copies of source[0 .. kept).
     static T* makeBlock(uint64 n, const T* source, uint64 kept) {
-        // A byte size that overflows fails like any other impossible request.
-        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-        const uint64 bytes = n * sizeof(T);
+        const uint64 bytes = blockBytes(n);
         T* block = static_cast<T*>(std::malloc(bytes));
         if (!block && bytes) throw std::bad_alloc();
         if constexpr (kRawElements) {
@@ -253,6 +258,12 @@ private:
             }
         }
         return block;
+    }
+
+    // A byte size that overflows fails like any other impossible request.
+    static uint64 blockBytes(uint64 n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return n * sizeof(T);
     }
 
     static void destroyBlock(T* block, uint64 capacity) {

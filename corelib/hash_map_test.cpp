@@ -37,13 +37,20 @@ std::vector<String> keysInOneBucket(size_t wanted) {
     }
 }
 
-// A key type whose hash is chosen freely, to show that equal hashes make equal keys.
+// A key type whose hash is chosen freely: keys with one hash, or sharing one bucket, on demand.
 struct ChosenHashKey {
     uint64 hash;
     int tag;
+    bool operator==(const ChosenHashKey&) const = default;
 };
 uint64 mapKeyHash(const ChosenHashKey& key) {
     return key.hash;
+}
+using ChosenMap = HashMap<ChosenHashKey, String>;
+
+// Keys 0 .. count-1 of bucket 0x34, their hashes differing above the low byte.
+ChosenHashKey inBucket34(int i) {
+    return {(uint64(i) << 8) | 0x34, i};
 }
 
 TEST(HashMap, SetTwiceKeepsOneEntryWithFirstKeyAndLastValue) {
@@ -74,30 +81,103 @@ TEST(HashMap, KeysSharingABucketAreAllFound) {
     EXPECT_EQ(map.find(String("missing")), nullptr);
 }
 
-TEST(HashMap, KeysWithEqualHashesAreOneKey) {
+// Names come from scene files and the string hash is not collision-resistant: equal hashes
+// must not merge two different keys, in a small bucket or in an indexed one.
+TEST(HashMap, KeysWithEqualHashesStayApart) {
+    for (int colliding : {2, 3, 200}) {
+        ChosenMap map;
+        map.set({0x1334, -1}, "other hash");  // same bucket, different hash
+        for (int i = 0; i < colliding; ++i)
+            map.set({0x1234, i}, String("v") << String(std::to_string(i).c_str()));
+        map.set({0x1234, 1}, "replaced");  // an equal key still replaces
+        EXPECT_EQ(map.bucket({0x34, 0}).size(), uint64(colliding) + 1) << colliding;
+        for (int i = 0; i < colliding; ++i) {
+            const auto* entry = map.find({0x1234, i});
+            ASSERT_NE(entry, nullptr) << colliding << " " << i;
+            EXPECT_EQ(entry->key.tag, i);
+            if (i != 1)
+                EXPECT_TRUE(entry->value == (String("v") << String(std::to_string(i).c_str())));
+        }
+        EXPECT_TRUE(map.find({0x1234, 1})->value == "replaced");
+        EXPECT_EQ(map.find({0x1234, colliding}), nullptr);
+        EXPECT_TRUE(map.find({0x1334, -1})->value == "other hash");
+    }
+}
+
+// An entry's address is its identity for as long as it is in the map: growth of its bucket,
+// which moves the bucket's own arrays, must not move it.
+TEST(HashMap, ReferencesSurviveGrowthOfTheirBucket) {
+    ChosenMap map;
+    String& first = map[inBucket34(0)];
+    first = "first";
+    const ChosenMap::Entry* entry = map.find(inBucket34(0));
+    for (int i = 1; i < 1000; ++i) map.set(inBucket34(i), "later");
+    EXPECT_EQ(map.find(inBucket34(0)), entry);
+    EXPECT_EQ(&map[inBucket34(0)], &first);
+    EXPECT_TRUE(first == "first");
+
+    // Assigning one entry's value to a new key's: the right side is read after the insert.
+    ChosenMap full;
+    full.set(inBucket34(0), "source");
+    full.set(inBucket34(1), "filler");  // the bucket's array is now full
+    full[inBucket34(2)] = full[inBucket34(0)];
+    EXPECT_TRUE(full.find(inBucket34(2))->value == "source");
+}
+
+// Past a few dozen entries a bucket is found through its index: every key must still be found
+// after growth, removal from the middle and copying, and absent keys must not be.
+TEST(HashMap, CrowdedBucketsFindEveryKeyAfterRemovalAndCopy) {
+    constexpr int kCount = 1000;
     HashMap<ChosenHashKey, int> map;
-    map.set({0x1234, 1}, 10);
-    map.set({0x1234, 2}, 20);  // same hash, different key: replaces
-    map.set({0x1334, 3}, 30);  // same bucket, different hash: a second entry
-    const auto* entry = map.find({0x1234, 9});
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->value, 20);
-    EXPECT_EQ(entry->key.tag, 1);
-    EXPECT_EQ(map.bucket({0x34, 0}).size(), 2u);
+    for (int i = 0; i < kCount; ++i) map.set(inBucket34(i), i);
+    auto& bucket = map.bucket(inBucket34(0));
+    ASSERT_EQ(bucket.size(), uint64(kCount));
+
+    // Remove every third entry, from the back so positions stay simple.
+    for (int i = kCount - 1; i >= 0; --i)
+        if (i % 3 == 0) EXPECT_EQ(bucket.extract(uint64(i)).value, i);
+    using Map = HashMap<ChosenHashKey, int>;
+    const Map copy(map);
+    for (const Map* m : {static_cast<const Map*>(&map), &copy}) {
+        for (int i = 0; i < kCount; ++i) {
+            const auto* entry = m->find(inBucket34(i));
+            if (i % 3 == 0) {
+                EXPECT_EQ(entry, nullptr) << i;
+            } else {
+                ASSERT_NE(entry, nullptr) << i;
+                EXPECT_EQ(entry->value, i);
+            }
+        }
+        EXPECT_EQ(m->find({0x1234, 5}), nullptr);
+    }
+
+    // Shrinking below the index threshold and growing again keeps lookups right.
+    while (bucket.size() > 3) bucket.extract(0);
+    for (int i = kCount; i < kCount + 100; ++i) map.set(inBucket34(i), i);
+    int order = 0;
+    for (const auto& entry : map.bucket(inBucket34(0))) {
+        EXPECT_EQ(map.find(entry.key), &entry);
+        EXPECT_EQ(entry.key.tag >= kCount, order++ >= 3);  // insertion order kept
+    }
 }
 
 TEST(HashMap, KeysListedByBucketThenInsertionOrder) {
-    std::vector<String> inserted;
-    for (int i = 0; i < 600; ++i)
-        inserted.push_back(String("k") << String(std::to_string((i * 7919) % 1000).c_str()));
-    HashMap<String, int> map;
-    for (size_t i = 0; i < inserted.size(); ++i) map.set(inserted[i], int(i));
+    for (int count : {600, 30000}) {  // small buckets, and buckets past the index threshold
+        std::vector<String> inserted;
+        for (int i = 0; i < count; ++i)
+            inserted.push_back(String("k") << String(std::to_string(i * 7919).c_str()));
+        HashMap<String, int> map;
+        for (size_t i = 0; i < inserted.size(); ++i) map.set(inserted[i], int(i));
 
-    std::vector<String> expected = inserted;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const String& a, const String& b) { return bucketOf(a) < bucketOf(b); });
-    const qm::ds::Vector<String> keys = map.keys();
-    EXPECT_EQ(std::vector<String>(keys.begin(), keys.end()), expected);
+        std::vector<String> expected = inserted;
+        std::stable_sort(expected.begin(), expected.end(), [](const String& a, const String& b) {
+            return bucketOf(a) < bucketOf(b);
+        });
+        const qm::ds::Vector<String> keys = map.keys();
+        EXPECT_EQ(std::vector<String>(keys.begin(), keys.end()), expected) << count;
+        for (size_t i = 0; i < inserted.size(); ++i)
+            ASSERT_EQ(map.find(String(inserted[i].buf()))->value, int(i)) << count;
+    }
 }
 
 TEST(HashMap, RemovingFromTheMiddleKeepsOrder) {
@@ -181,7 +261,7 @@ TEST(HashMap, HandleKeysHashToTheirImplementationAndHoldReferences) {
         map.clear();
         EXPECT_EQ(object->refCount(), 3);
         EXPECT_EQ(map.find(key), nullptr);
-        EXPECT_EQ(map.bucket(key).data(), nullptr);
+        EXPECT_EQ(map.bucket(key).capacity(), 0u);
     }
     EXPECT_EQ(object->refCount(), 1);
 }

@@ -54,6 +54,9 @@ class Vector {
     static_assert(alignof(T) <= alignof(std::max_align_t), "blocks come from malloc");
     static constexpr bool kPlain =
         std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>;
+    // Elements that may move as bytes, and whose fresh slots can be made without failing.
+    static constexpr bool kBytewise =
+        std::is_trivially_copyable_v<T> && std::is_nothrow_default_constructible_v<T>;
 
 public:
     static constexpr uint64 kSpare = sizeof(T) >= 32 ? 1 : 32 / sizeof(T);
@@ -80,7 +83,7 @@ public:
             }
         }
         release();
-        if (n > UINT64_MAX - kSpare || n + kSpare > UINT64_MAX / sizeof(T)) return false;
+        if (!fitsInMemory(n)) return false;
         const uint64 slots = n + kSpare;
         T* block = static_cast<T*>(std::malloc(slots * sizeof(T)));
         if (!block) return false;
@@ -103,8 +106,15 @@ public:
     T* push_back() {
         if (m_size < m_capacity) return m_items + m_size++;
         const uint64 bytes = impl::grownBlockBytes((m_size + 1) * sizeof(T), m_size * sizeof(T));
+        const uint64 capacity = (bytes + sizeof(T) - 1) / sizeof(T);
+        if constexpr (kBytewise) {
+            if (m_items && !m_borrowed) {
+                if (!reallocate(capacity)) return nullptr;
+                return m_items + m_size++;
+            }
+        }
         Vector grown;
-        if (!grown.create((bytes + sizeof(T) - 1) / sizeof(T))) return nullptr;
+        if (!grown.create(capacity)) return nullptr;
         transfer(m_items, m_size, grown.m_items, m_borrowed);
         grown.m_size = m_size + 1;
         *this = std::move(grown);
@@ -145,6 +155,24 @@ public:
     const T& operator[](uint64 i) const { return m_items[i]; }
 
 private:
+    static bool fitsInMemory(uint64 n) {
+        return n <= UINT64_MAX - kSpare && n + kSpare <= UINT64_MAX / sizeof(T);
+    }
+
+    // Moves an owned block of bytewise elements to `capacity` (+ spares) slots with realloc,
+    // which grows in place or remaps the pages of a large block where copying would cost the
+    // whole array at every 4 MiB step. Slots past the elements start as create() makes them.
+    bool reallocate(uint64 capacity) {
+        if (!fitsInMemory(capacity)) return false;
+        T* block = static_cast<T*>(std::realloc(m_items, (capacity + kSpare) * sizeof(T)));
+        if (!block) return false;
+        if constexpr (!kPlain)
+            std::uninitialized_value_construct_n(block + m_size, capacity + kSpare - m_size);
+        m_items = block;
+        m_capacity = capacity;
+        return true;
+    }
+
     // Copies (keepSource: borrowed memory stays as it was) or moves n elements into a new block.
     static void transfer(T* from, uint64 n, T* to, bool keepSource) {
         if constexpr (kPlain) {

@@ -74,6 +74,38 @@ TEST(VessaVector, GrowsInFixedStepsAboveEightMebibytes) {
         EXPECT_EQ(qm::vessa::impl::grownBlockBytes(old + 8, old), grown) << old / MiB << " MiB";
 }
 
+// Large arrays grow their block in place (realloc); the capacities and contents must be those of
+// growth by copying.
+TEST(VessaVector, LargeGrowthKeepsStepsAndContents) {
+    constexpr uint64 MiB = uint64(1) << 20;
+    Vector<uint64> v;
+    std::vector<uint64> capacities;
+    for (uint64 i = 0; i < 21 * MiB / 8; ++i) {
+        uint64* slot = v.push_back();
+        ASSERT_NE(slot, nullptr);
+        *slot = i * 2654435761u;
+        if (capacities.empty() || capacities.back() != v.capacity())
+            capacities.push_back(v.capacity());
+    }
+    const std::vector<uint64> tail(capacities.end() - 5, capacities.end());
+    EXPECT_EQ(tail, (std::vector<uint64>{8 * MiB / 8, 12 * MiB / 8, 16 * MiB / 8, 20 * MiB / 8,
+                                         24 * MiB / 8}));
+    for (uint64 i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], i * 2654435761u) << i;
+}
+
+// A record that copies as bytes but starts with a value: slots gained by growth, spares
+// included, hold that value as create() would give them.
+TEST(VessaVector, GrownSlotsOfInitialisedRecordsStartInitialised) {
+    struct Tagged {
+        int value = 7;
+    };
+    Vector<Tagged> v;
+    for (int i = 0; i < 40; ++i) v.push_back()->value = -i;
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(v[i].value, -i);
+    for (uint64 i = v.size(); i < v.capacity() + Vector<Tagged>::kSpare; ++i)
+        EXPECT_EQ(v.data()[i].value, 7) << i;
+}
+
 TEST(VessaVector, PushBackKeepsElementsAcrossGrowth) {
     Vector<int> v;
     for (int i = 0; i < 100; ++i) *v.push_back() = i * 3;
