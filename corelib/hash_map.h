@@ -294,7 +294,9 @@ private:
 
     // A new entry for a key the map does not hold yet.
     V& append(uint64 hash, const K& key, V value) {
-        return bucketOf(hash).append(std::make_unique<Entry>(hash, key, std::move(value))).value;
+        return bucketOf(hash)
+            .append(std::unique_ptr<Entry>(new Entry{hash, key, std::move(value)}))
+            .value;
     }
 
     Bucket m_buckets[kBucketCount];

@@ -95,8 +95,9 @@ TEST(HashMap, KeysWithEqualHashesStayApart) {
             const auto* entry = map.find({0x1234, i});
             ASSERT_NE(entry, nullptr) << colliding << " " << i;
             EXPECT_EQ(entry->key.tag, i);
-            if (i != 1)
+            if (i != 1) {
                 EXPECT_TRUE(entry->value == (String("v") << String(std::to_string(i).c_str())));
+            }
         }
         EXPECT_TRUE(map.find({0x1234, 1})->value == "replaced");
         EXPECT_EQ(map.find({0x1234, colliding}), nullptr);
@@ -135,7 +136,9 @@ TEST(HashMap, CrowdedBucketsFindEveryKeyAfterRemovalAndCopy) {
 
     // Remove every third entry, from the back so positions stay simple.
     for (int i = kCount - 1; i >= 0; --i)
-        if (i % 3 == 0) EXPECT_EQ(bucket.extract(uint64(i)).value, i);
+        if (i % 3 == 0) {
+            EXPECT_EQ(bucket.extract(uint64(i)).value, i);
+        }
     using Map = HashMap<ChosenHashKey, int>;
     const Map copy(map);
     for (const Map* m : {static_cast<const Map*>(&map), &copy}) {
