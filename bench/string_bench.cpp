@@ -31,6 +31,9 @@ void BM_StdHash(benchmark::State& state) {
 }
 BENCHMARK(BM_StdHash)->RangeMultiplier(8)->Range(8, 1 << 20);
 
+// One allocation and a copy; the hash waits until it is asked for. Short texts stay above the
+// twin: the standard string keeps up to 15 bytes inside the object, while a String's text is a
+// shared heap record with an atomic count, so every String costs a heap block.
 void BM_QmStringConstruct(benchmark::State& state) {
     const std::string text = sampleText(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(qm::String(text.c_str()));
@@ -43,7 +46,9 @@ void BM_StdStringConstruct(benchmark::State& state) {
 }
 BENCHMARK(BM_StdStringConstruct)->Arg(8)->Arg(64)->Arg(1024);
 
-// Equal texts in separate allocations: the cached hash cannot short-cut, the bytes decide.
+// Equal texts in separate allocations: the cached hash cannot short-cut, the bytes decide. On
+// short texts the row stays a nanosecond or two above the twin: the record's layout is hidden
+// behind the handle, so the comparison is a call into the library rather than inline code.
 void BM_QmStringEqual(benchmark::State& state) {
     const std::string text = sampleText(state.range(0));
     const qm::String a(text.c_str()), b(text.c_str());
@@ -82,10 +87,49 @@ void BM_QmStringFind(benchmark::State& state) {
 }
 BENCHMARK(BM_QmStringFind)->Arg(64)->Arg(1024)->Arg(16384);
 
+// The needle is a string variable on both sides: a literal would let the compiler inline the
+// comparison of its known length into the standard search only.
 void BM_StdStringFind(benchmark::State& state) {
-    const std::string haystack = sampleText(state.range(0)) + "needle";
-    for (auto _ : state) benchmark::DoNotOptimize(haystack.find("needle"));
+    const std::string haystack = sampleText(state.range(0)) + "needle", needle("needle");
+    for (auto _ : state) benchmark::DoNotOptimize(haystack.find(needle));
 }
 BENCHMARK(BM_StdStringFind)->Arg(64)->Arg(1024)->Arg(16384);
+
+// Against a literal: the C text is compared in place, no String is made of it.
+void BM_QmStringEqualLiteral(benchmark::State& state) {
+    const qm::String a("material_roughness");
+    const char* literal = "material_roughness";
+    benchmark::DoNotOptimize(literal);
+    for (auto _ : state) benchmark::DoNotOptimize(a == literal);
+}
+BENCHMARK(BM_QmStringEqualLiteral);
+
+void BM_StdStringEqualLiteral(benchmark::State& state) {
+    const std::string a("material_roughness");
+    const char* literal = "material_roughness";
+    benchmark::DoNotOptimize(literal);
+    for (auto _ : state) benchmark::DoNotOptimize(a == literal);
+}
+BENCHMARK(BM_StdStringEqualLiteral);
+
+// The empty String refers to one shared record on every thread; it is never counted, so the
+// threads do not contend for one cache line. The handle still makes two virtual calls (the
+// destructor and the release) where the standard string makes none, so this row stays above
+// its twin by a few nanoseconds.
+void BM_QmStringDefault(benchmark::State& state) {
+    for (auto _ : state) {
+        qm::String s;
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_QmStringDefault)->Threads(1)->Threads(4);
+
+void BM_StdStringDefault(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string s;
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_StdStringDefault)->Threads(1)->Threads(4);
 
 }  // namespace

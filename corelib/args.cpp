@@ -45,8 +45,8 @@ namespace {
 
 // The text before the first ":", or all of it.
 String beforeColon(const String& argument) {
-    const int colon = argument.find(':');
-    return colon < 0 ? argument : argument.left(colon);
+    const int64 colon = argument.find(':');
+    return colon < 0 ? argument : argument.left(uint64(colon));
 }
 
 // Paths begin with "/", so only "-" introduces an option; "/?" is the one exception.

@@ -1,6 +1,7 @@
 // The compressed text block ".1.<length>.<hex length>.<hex>": the one form in which a
 // compressed byte run is written into text.
 #include <cstring>
+#include <exception>
 
 #include "corelib/compression.h"
 #include "corelib/log.h"
@@ -35,10 +36,7 @@ bool supportedCompression(const String& text) {
     return true;
 }
 
-}  // namespace
-
-Bytes decompress(const unsigned char* text, uint64 n, String& error, uint64 expected) {
-    error = String();
+Bytes readBlock(const unsigned char* text, uint64 n, String& error, uint64 expected) {
     auto fail = [&](const String& message) {
         error = message;
         return Bytes();
@@ -71,6 +69,20 @@ Bytes decompress(const unsigned char* text, uint64 n, String& error, uint64 expe
         return fail(String::format(kLengthMismatch, (unsigned long long)length,
                                    (unsigned long long)bytes.size()));
     return bytes;
+}
+
+}  // namespace
+
+Bytes decompress(const unsigned char* text, uint64 n, String& error, uint64 expected) {
+    error = String();
+    // Blocks come from outside: nothing, not even a log subscriber running out of memory while a
+    // refused compression number is reported, may throw through to the caller.
+    try {
+        return readBlock(text, n, error, expected);
+    } catch (const std::exception&) {
+        error = kInvalidBlock;
+        return Bytes();
+    }
 }
 
 Bytes decompress(String text, String& error, uint64 expected) {

@@ -261,6 +261,12 @@ TEST(CompressedTextBlock, MalformedBlocks) {
         else
             EXPECT_EQ(printed, "") << c.text.buf();
     }
+    // A length beyond what zlib can inflate is refused before any buffer is sized by it.
+    {
+        String error;
+        EXPECT_TRUE(qm::decompress(String(".1.18446744073709551615.26.") + hex, error).empty());
+        EXPECT_EQ(error, "decompressed length mismatch, expected 18446744073709551615, found 0");
+    }
     String error;
     EXPECT_TRUE(qm::decompress(nullptr, 10, error, 0).empty());
     EXPECT_EQ(error, "invalid compressed byte array");
@@ -268,6 +274,21 @@ TEST(CompressedTextBlock, MalformedBlocks) {
     EXPECT_TRUE(
         qm::decompress(reinterpret_cast<const unsigned char*>(hello.buf()), 30, error, 0).empty());
     EXPECT_EQ(error, "invalid compressed byte array");
+}
+
+// Empty header fields are read from the bytes of the block alone: the block sits in a buffer of
+// exactly its own size with no terminator, so a field read "up to the NUL" would run past it
+// (the sanitizers see that).
+TEST(CompressedTextBlock, EmptyFieldsNeverReadPastTheBlock) {
+    for (const char* header : {".1..0.", ".1.5..", "..5.0.", "....", ".1..."}) {
+        SCOPED_TRACE(header);
+        const std::vector<unsigned char> exact(header, header + std::strlen(header));
+        String error;
+        const std::string printed = qm::testing::consoleOutputOf(
+            [&] { EXPECT_TRUE(qm::decompress(exact.data(), exact.size(), error, 0).empty()); });
+        EXPECT_EQ(error, "invalid compressed byte array");
+        EXPECT_EQ(printed, "");
+    }
 }
 
 }  // namespace

@@ -1,31 +1,45 @@
 #include "corelib/log.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "corelib/ds_vector.h"
 #include "corelib/hash_map.h"
 #include "corelib/log_console.h"
+#include "corelib/log_startup.h"
 #include "corelib/log_variadic.h"
 #include "corelib/time_stamp.h"
 
 namespace qm {
 namespace {
 
-struct StartupEntry {
-    LogType type = LogType::Info;
-    String text;
-};
-
 using SubscriberTable = ds::HashMap<void*, LogCallback>;
 
-// Everything behind one recursive mutex, so a callback run during the flush may log from the
-// same thread. Created on first use and never destroyed: logging works until the process ends.
+// One callback running on one thread, so that unsubscribing can wait for it.
+struct RunningCall {
+    void* ctx = nullptr;
+    std::thread::id thread;
+    bool operator==(const RunningCall&) const = default;
+};
+
+// Start-up: messages are kept for the host. Flushing: one thread hands the kept messages out and
+// every other thread's message joins the end of the list. Delivery: messages go straight out.
+enum class LogMode { Startup, Flushing, Delivery };
+
+// Everything behind one mutex, held only for bookkeeping: no callback ever runs under it.
+// Created on first use and never destroyed: logging works until the process ends.
 struct LogState {
-    std::recursive_mutex mutex;
+    std::mutex mutex;
+    // Signalled when a running call ends or a thread starts waiting in unsubscribeLog.
+    std::condition_variable callsChanged;
     SubscriberTable subscribers;
     uint64 subscriberCount = 0;
-    ds::Vector<StartupEntry> startup;
-    bool flushed = false;
+    impl::StartupList startup;
+    LogMode mode = LogMode::Startup;
+    std::thread::id flushingThread;
+    ds::Vector<RunningCall> running;
+    ds::Vector<std::thread::id> unsubscribing;
     String previous;
     String logFilePath;
 };
@@ -35,10 +49,55 @@ LogState& logState() {
     return *state;
 }
 
+// Calls the callback `ctx` holds now, unless it has unsubscribed since the message set out. The
+// call is registered while it runs, also when the callback throws.
+void callSubscriber(LogState& state, void* ctx, LogType type, const String& text) {
+    const RunningCall call{ctx, std::this_thread::get_id()};
+    LogCallback callback = nullptr;
+    {
+        std::lock_guard lock(state.mutex);
+        const SubscriberTable::Entry* entry = state.subscribers.find(ctx);
+        if (!entry) return;
+        callback = entry->value;
+        state.running.push_back(call);
+    }
+    struct Registration {
+        LogState& state;
+        const RunningCall& call;
+        ~Registration() {
+            std::lock_guard lock(state.mutex);
+            state.running.erase_at(uint64(state.running.find(call)));
+            state.callsChanged.notify_all();
+        }
+    } registration{state, call};
+    callback(ctx, type, text.buf());
+}
+
 // Every subscriber of `table`, in table order (bucket 0 to 255, then subscription order).
-void deliver(const SubscriberTable& table, LogType type, const String& text) {
+void deliver(LogState& state, const SubscriberTable& table, LogType type, const String& text) {
     table.forEach(
-        [&](const SubscriberTable::Entry& entry) { entry.value(entry.key, type, text.buf()); });
+        [&](const SubscriberTable::Entry& entry) { callSubscriber(state, entry.key, type, text); });
+}
+
+// Whether unsubscribing `ctx` on thread `self` must go on waiting: a call of `ctx` runs on
+// another thread. A thread that is inside a callback itself does not wait for threads that are
+// unsubscribing too, since they may be waiting for its own call.
+bool mustWait(const LogState& state, void* ctx, std::thread::id self) {
+    bool selfInCallback = false;
+    for (const RunningCall& call : state.running) selfInCallback |= call.thread == self;
+    for (const RunningCall& call : state.running) {
+        if (call.ctx != ctx || call.thread == self) continue;
+        if (!selfInCallback || !state.unsubscribing.contains(call.thread)) return true;
+    }
+    return false;
+}
+
+impl::LogEntry droppedNote(uint64 dropped) {
+    const String text =
+        String::format("%llu start-up messages were dropped to keep the list within %llu.",
+                       static_cast<unsigned long long>(dropped),
+                       static_cast<unsigned long long>(impl::kStartupListLimit));
+    return impl::LogEntry{LogType::Warning, text, true};
 }
 
 void logFormatted(LogType type, const char* fmt, va_list args) {
@@ -57,15 +116,29 @@ void logMessage(LogType type, const String& text) {
     if (text.isEmpty()) return;
 
     std::unique_lock lock(state.mutex);
-    if (state.flushed && state.subscriberCount > 0) {
-        // Callbacks run on a copy, outside the lock: they may log or (un)subscribe freely, and
-        // other threads are not held up by a slow host.
-        const SubscriberTable subscribers = state.subscribers;
-        lock.unlock();
-        deliver(subscribers, type, text);
-        return;
+    switch (state.mode) {
+        case LogMode::Delivery:
+            if (state.subscriberCount > 0) {
+                // Callbacks run on a copy, outside the lock: they may log or (un)subscribe
+                // freely, and other threads are not held up by a slow host.
+                const SubscriberTable subscribers = state.subscribers;
+                lock.unlock();
+                deliver(state, subscribers, type, text);
+                return;
+            }
+            break;
+        case LogMode::Flushing:
+            // Another thread's message waits behind the start-up messages, never for the
+            // host's callbacks. The flushing thread's own (a callback logging) is only printed.
+            if (state.subscriberCount > 0 && std::this_thread::get_id() != state.flushingThread) {
+                state.startup.push(impl::LogEntry{type, text, false});
+                return;
+            }
+            break;
+        case LogMode::Startup:
+            state.startup.push(impl::LogEntry{type, text, true});
+            break;
     }
-    if (!state.flushed) state.startup.push_back(StartupEntry{type, text});
     lock.unlock();
     impl::printLogMessage(type, text.buf());
 }
@@ -130,34 +203,67 @@ void subscribeLog(void* ctx, LogCallback callback) {
 
 void unsubscribeLog(void* ctx) {
     LogState& state = logState();
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
     SubscriberTable::Bucket& bucket = state.subscribers.bucket(ctx);
     const uint64 hash = SubscriberTable::keyHash(ctx);
     for (uint64 i = 0; i < bucket.size(); ++i) {
         if (bucket[i].hash == hash) {
             bucket.extract(i);
             --state.subscriberCount;
-            return;
+            break;
         }
     }
+    // No new call of `ctx` starts now; wait for those already running.
+    const std::thread::id self = std::this_thread::get_id();
+    if (!mustWait(state, ctx, self)) return;
+    state.unsubscribing.push_back(self);
+    state.callsChanged.notify_all();
+    state.callsChanged.wait(lock, [&] { return !mustWait(state, ctx, self); });
+    state.unsubscribing.erase_at(uint64(state.unsubscribing.find(self)));
+    state.callsChanged.notify_all();
 }
 
-// The whole flush runs under the mutex, so no message of another thread overtakes the start-up
-// messages. A callback that logs from this thread finds the flag still clear: its message is
-// printed and discarded with the list. Entries are copied out one at a time because such
-// messages may grow (and move) the list meanwhile.
+// The kept messages go out one at a time, outside the lock, in arrival order. Until the list is
+// empty the log stays in flushing mode, so no message of another thread overtakes a start-up
+// message and none waits for the host's callbacks. A callback that logs from this thread has its
+// message printed only. The note on dropped messages comes where the drops are noticed: first.
 void flushStartupMessages() {
     LogState& state = logState();
-    std::lock_guard lock(state.mutex);
-    if (state.flushed) return;
-    const uint64 count = state.startup.size();
-    for (uint64 i = 0; i < count && state.subscriberCount > 0; ++i) {
-        const StartupEntry entry = state.startup[i];
-        const SubscriberTable subscribers = state.subscribers;
-        deliver(subscribers, entry.type, entry.text);
+    std::unique_lock lock(state.mutex);
+    if (state.mode != LogMode::Startup) return;
+    state.mode = LogMode::Flushing;
+    state.flushingThread = std::this_thread::get_id();
+    // Delivery mode from here on, also when a callback throws.
+    struct Finish {
+        LogState& state;
+        std::unique_lock<std::mutex>& lock;
+        ~Finish() {
+            if (!lock.owns_lock()) lock.lock();
+            state.startup.clear();
+            state.mode = LogMode::Delivery;
+            state.flushingThread = std::thread::id();
+        }
+    } finish{state, lock};
+
+    for (;;) {
+        impl::LogEntry entry;
+        if (const uint64 dropped = state.startup.takeDroppedCount())
+            entry = droppedNote(dropped);
+        else if (!state.startup.empty())
+            entry = state.startup.takeOldest();
+        else
+            return;
+        // Without a subscriber, what was printed on arrival is dropped and the rest printed.
+        const bool toSubscribers = state.subscriberCount > 0;
+        if (!toSubscribers && entry.printed) continue;
+        const SubscriberTable subscribers = toSubscribers ? state.subscribers : SubscriberTable();
+        lock.unlock();
+        if (toSubscribers)
+            deliver(state, subscribers, entry.type, entry.text);
+        else
+            impl::printLogMessage(entry.type, entry.text.buf());
+        lock.lock();
     }
-    state.startup.clear();
-    state.flushed = true;
 }
 
 void openLogFile(const String& path) {

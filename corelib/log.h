@@ -9,9 +9,11 @@
 namespace qm {
 
 // The one process-wide log. Until a host has subscribed and called flushStartupMessages, every
-// message is kept in a start-up list and printed to standard output with a coloured tag; after
-// the flush, messages go to the subscribers only (and are printed when there are none). A
-// message equal to the one just before it is dropped, whatever its type.
+// message is printed to standard output with a coloured tag and kept in a start-up list of at
+// most ten thousand messages (the oldest progress reports make room first, then the oldest
+// others; the flush says how many were dropped). After the flush, messages go to the
+// subscribers only (and are printed when there are none). A message equal to the one just
+// before it is dropped, whatever its type.
 enum class LogType : int32 {
     Info = 0,
     Warning = 1,
@@ -49,9 +51,16 @@ QM_API void logSeparator();
 QM_API void logNewLine();
 
 // For hosts: subscribe, then flush once, and unsubscribe before `ctx` dies. A context holds one
-// subscription; subscribing again replaces its callback.
+// subscription; subscribing again replaces its callback. Callbacks run on the logging thread,
+// never under the log's lock, and may log and (un)subscribe.
 QM_API void subscribeLog(void* ctx, LogCallback callback);
+// Returns once no call of `ctx` runs on another thread and none can start, so the host may free
+// `ctx` then. Called from a callback, it does not wait for that call itself, nor for calls on
+// threads that are unsubscribing from a callback too (they may be waiting for this one).
 QM_API void unsubscribeLog(void* ctx);
+// Hands the start-up messages to the subscribers, in order, on the calling thread; later calls do
+// nothing. Meanwhile other threads' messages join the end of the list (they never wait for the
+// host's callbacks), and a callback's own messages are only printed.
 QM_API void flushStartupMessages();
 QM_API void openLogFile(const String& path);
 QM_API void closeLogFile();

@@ -1,19 +1,14 @@
 #include "corelib/log_dev.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "corelib/log.h"
 #include "corelib/log_variadic.h"
+#include "corelib/os/environment.h"
 
 namespace qm::vessa {
 
 bool logDevEnabled() {
     // A function-local static is initialised once, under the runtime's own lock.
-    static const bool enabled = [] {
-        const char* value = std::getenv("VESSA_LOG_DEV");
-        return value && std::strcmp(value, "1") == 0;
-    }();
+    static const bool enabled = os::getEnv("VESSA_LOG_DEV") == "1";
     return enabled;
 }
 

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +22,7 @@
 namespace {
 
 using qm::LogType;
+using namespace std::chrono_literals;
 
 struct Received {
     void* ctx;
@@ -40,10 +47,33 @@ std::vector<Received> takeReceived() {
 int host = 0;  // the main subscriber's context
 void* const kHost = &host;
 
-// The first start-up message makes the callback log during the flush: that message finds the
-// log not yet flushed, is printed, and is discarded with the start-up list.
+// Whether a thread that logs while a callback of the flush waits for it finished in time: a
+// flush that held the log's lock around the callbacks would keep it waiting for ever.
+bool workerFinishedDuringFlush = false;
+
+void logFromAnotherThreadAndWait() {
+    // Shared with the worker, which may outlive this frame.
+    auto logged = std::make_shared<std::promise<void>>();
+    std::future<void> done = logged->get_future();
+    std::thread worker([logged] {
+        qm::logInfo("logged by another thread during the flush");
+        logged->set_value();
+    });
+    workerFinishedDuringFlush = done.wait_for(5s) == std::future_status::ready;
+    if (workerFinishedDuringFlush)
+        worker.join();
+    else
+        worker.detach();  // still blocked: let it finish once the flush lets go
+}
+
+// The first start-up message makes the callback log during the flush: that message comes from
+// the flushing thread itself, is printed, and is discarded with the start-up list. A message of
+// another thread meanwhile joins the list and arrives after the start-up messages.
 void recordAndLogDuringFlush(void* ctx, LogType type, const char* text) {
-    if (std::string(text) == "first") qm::logInfo("logged by a callback during the flush");
+    if (std::string(text) == "first") {
+        qm::logInfo("logged by a callback during the flush");
+        logFromAnotherThreadAndWait();
+    }
     record(ctx, type, text);
 }
 
@@ -93,7 +123,9 @@ TEST_F(LogAfterFlush, StartupMessagesArriveInOrderAtTheFlush) {
         {kHost, LogType::Warning, "x"},
         {kHost, LogType::Progress, "0.5|half"},
         {kHost, LogType::Error, "last"},
+        {kHost, LogType::Info, "logged by another thread during the flush"},
     };
+    EXPECT_TRUE(workerFinishedDuringFlush);
     EXPECT_EQ(startupDelivered, expected);
 }
 
@@ -138,7 +170,7 @@ TEST_F(LogAfterFlush, ProgressMessagesAreDeliveredLikeOthers) {
 
 // 12345 items report every 12th: 1029 value reports, one begin (the explicit begin and the
 // value-0 report of the same caption are one message) and one end.
-TEST_F(LogAfterFlush, LogProgressReportsAboutAHundredTimesPerRun) {
+TEST_F(LogAfterFlush, LogProgressReportsEveryStepSizeItems) {
     const std::vector<Received> delivered = deliveredBy([] {
         qm::LogProgress progress("Mesh", 12345, 100, false);
         EXPECT_EQ(progress.stepSize(), 12u);
@@ -204,8 +236,8 @@ TEST_F(LogAfterFlush, ANullCallbackIsNeverStored) {
     EXPECT_EQ(deliveredBy([] { qm::logInfo("only the host"); }).size(), 1u);
 }
 
-// A callback may log and unsubscribe itself: it runs outside the log's lock on a copy of the
-// subscriber table, so the change takes effect from the next message.
+// A callback may log and unsubscribe itself: it runs outside the log's lock, and unsubscribing
+// does not wait for the call it is made from.
 TEST_F(LogAfterFlush, CallbacksMayLogAndUnsubscribe) {
     static int ctx;
     qm::subscribeLog(&ctx, [](void* self, LogType, const char* text) {
@@ -230,6 +262,116 @@ TEST_F(LogAfterFlush, ThreadsLogConcurrently) {
         for (std::thread& thread : threads) thread.join();
     });
     EXPECT_EQ(delivered.size(), size_t(kThreads * kMessages));
+}
+
+// ---- unsubscribing while messages are underway ----
+
+// A host context that records whether its callback was still running.
+struct SlowHost {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+};
+
+void slowCallback(void* ctx, LogType, const char* text) {
+    if (std::string(text) != "slow") return;
+    auto* host = static_cast<SlowHost*>(ctx);
+    host->entered = true;
+    std::this_thread::sleep_for(100ms);
+    host->finished = true;
+}
+
+// The host frees its context right after unsubscribing: no call may still be running on it.
+TEST_F(LogAfterFlush, UnsubscribeReturnsOnlyAfterARunningCallbackEnds) {
+    auto* slow = new SlowHost;
+    qm::subscribeLog(slow, slowCallback);
+    std::thread logger([] { qm::logInfo("slow"); });
+    while (!slow->entered) std::this_thread::yield();
+    qm::unsubscribeLog(slow);
+    EXPECT_TRUE(slow->finished);
+    delete slow;
+    logger.join();
+    EXPECT_EQ(takeReceived().size(), 1u);  // the main host heard the message too
+}
+
+// A gate that one callback waits at until the test opens it (or a generous time has passed, so
+// a fault shows as a failure rather than a hang).
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+
+    void waitInside() {
+        std::unique_lock lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, 5s, [&] { return open; });
+    }
+    void waitUntilReached() {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 5s, [&] { return reached; });
+    }
+    void openUp() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+Gate gate;
+std::atomic<int> lateCalls{0};
+
+// A message is underway (its first callback holds it at the gate) when a later subscriber of the
+// same message unsubscribes: that subscriber must not be called after unsubscribeLog returned.
+TEST_F(LogAfterFlush, AMessageUnderwaySkipsAContextUnsubscribedMeanwhile) {
+    using Table = qm::ds::HashMap<void*, qm::LogCallback>;
+    static char contexts[64];
+    auto bucketOf = [](void* ctx) { return Table::keyHash(ctx) & 0xff; };
+    char* first = std::min_element(std::begin(contexts), std::end(contexts),
+                                   [&](char& a, char& b) { return bucketOf(&a) < bucketOf(&b); });
+    char* later = std::max_element(std::begin(contexts), std::end(contexts),
+                                   [&](char& a, char& b) { return bucketOf(&a) < bucketOf(&b); });
+    ASSERT_LT(bucketOf(first), bucketOf(later));
+
+    qm::subscribeLog(first, [](void*, LogType, const char* text) {
+        if (std::string(text) == "gated") gate.waitInside();
+    });
+    qm::subscribeLog(later, [](void*, LogType, const char*) { ++lateCalls; });
+    std::thread logger([] { qm::logInfo("gated"); });
+    gate.waitUntilReached();
+    qm::unsubscribeLog(later);
+    gate.openUp();
+    logger.join();
+    qm::unsubscribeLog(first);
+    EXPECT_EQ(lateCalls, 0);
+    takeReceived();
+}
+
+// Two threads are inside the callback of one context at once, and each unsubscribes it: neither
+// may wait for the other.
+TEST_F(LogAfterFlush, CallbacksOfOneContextMayUnsubscribeItConcurrently) {
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static int inside = 0;
+    static int ctx;
+    qm::subscribeLog(&ctx, [](void* self, LogType, const char*) {
+        {
+            std::unique_lock lock(mutex);
+            ++inside;
+            changed.notify_all();
+            changed.wait_for(lock, 5s, [] { return inside == 2; });
+        }
+        qm::unsubscribeLog(self);
+    });
+    auto finished = std::async(std::launch::async, [] {
+        std::thread one([] { qm::logInfo("one"); });
+        std::thread two([] { qm::logInfo("two"); });
+        one.join();
+        two.join();
+    });
+    ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(inside, 2);
+    EXPECT_EQ(takeReceived().size(), 2u);
 }
 
 // ---- progress counters ----
@@ -284,6 +426,45 @@ TEST_F(LogAfterFlush, CaptionsAreNotFormatDirectives) {
         progress.step(-1);
     }));
     EXPECT_EQ(texts, (std::vector<std::string>{"0|100% %s done", "1|"}));
+}
+
+// Several workers step one run: every multiple of the step size is reported exactly once.
+TEST_F(LogAfterFlush, WorkersMayStepOneRunTogether) {
+    constexpr qm::uint64 kTotal = 100000;
+    constexpr int kWorkers = 4;
+    const std::vector<Received> delivered = deliveredBy([] {
+        qm::LogProgress progress("shared", kTotal, 0, true);
+        ASSERT_EQ(progress.stepSize(), 100u);
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w)
+            workers.emplace_back([&progress] {
+                for (qm::uint64 i = 0; i < kTotal / kWorkers; ++i) progress.step(-1);
+            });
+        for (std::thread& worker : workers) worker.join();
+    });
+    std::vector<std::string> texts = progressTexts(delivered);
+    std::vector<std::string> expected = {"1|"};
+    for (qm::uint64 position = 0; position < kTotal; position += 100)
+        expected.push_back(
+            (qm::String::format(double(position) / double(kTotal)) + "|shared").buf());
+    std::sort(texts.begin(), texts.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
+}
+
+// Positions beyond the 32-bit range count like any other; at the largest 64-bit index the
+// position stops instead of wrapping to a negative one.
+TEST_F(LogAfterFlush, PositionsUseTheWholeSixtyFourBitRange) {
+    using Texts = std::vector<std::string>;
+    const Texts texts = progressTexts(deliveredBy([] {
+        qm::LogProgress progress("far", 16'000'000'000'000'000'000ull, 0, true);
+        ASSERT_EQ(progress.stepSize(), 16u);
+        progress.step(8'000'000'000'000'000'000);
+        progress.step(INT64_MAX);
+        progress.step(-1);
+        progress.step(-1);
+    }));
+    EXPECT_EQ(texts, (Texts{"0.5|far", "1|"}));
 }
 
 }  // namespace

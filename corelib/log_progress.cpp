@@ -1,6 +1,7 @@
 #include "corelib/log_progress.h"
 
 #include <cstdarg>
+#include <cstdint>
 
 #include "corelib/log.h"
 
@@ -42,12 +43,12 @@ bool logIsProgressEnd(const String& text) {
 }
 
 String logProgressText(const String& text) {
-    const int separator = text.find(kSeparator);
+    const int64 separator = text.find(kSeparator);
     return separator < 0 ? String() : text.substring(uint64(separator) + 1);
 }
 
 double logProgressValue(const String& text) {
-    const int separator = text.find(kSeparator);
+    const int64 separator = text.find(kSeparator);
     double value = -1.0;
     if (separator < 0 || !String::parse(text.left(uint64(separator)), value)) return -1.0;
     return value;
@@ -66,24 +67,27 @@ impl::LogProgress::LogProgress(const qm::String& caption, uint64 total, uint64 t
 }
 
 void impl::LogProgress::start() {
-    if (m_started) return;
-    m_started = true;
+    if (m_started.exchange(true)) return;
     if (active()) logProgressBegin(m_caption);
 }
 
+// Each step claims its position with one compare-and-swap, so steps of several threads neither
+// lose nor repeat a position; the report is sent after the claim, outside any lock. At the
+// largest index the position stays put rather than wrap.
 void impl::LogProgress::step(int64 index) {
-    if (index >= 0) {
-        if (index < m_position) return;
-        m_position = index;
-    }
-    if (active() && m_stepSize != 0 && uint64(m_position) % m_stepSize == 0)
-        sendProgress(double(m_position) / double(m_total), m_caption);
-    ++m_position;
+    int64 position = m_position.load(std::memory_order_relaxed);
+    int64 claimed = 0;
+    do {
+        if (index >= 0 && index < position) return;
+        claimed = index >= 0 ? index : position;
+    } while (!m_position.compare_exchange_weak(
+        position, claimed == INT64_MAX ? claimed : claimed + 1, std::memory_order_relaxed));
+    if (active() && m_stepSize != 0 && uint64(claimed) % m_stepSize == 0)
+        sendProgress(double(claimed) / double(m_total), m_caption);
 }
 
 void impl::LogProgress::end() {
-    if (m_ended) return;
-    m_ended = true;
+    if (m_ended.exchange(true)) return;
     if (active()) logProgressEnd();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "corelib/export.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
@@ -38,16 +40,22 @@ private:
     qm::String m_caption;
     uint64 m_total = 0;
     uint64 m_stepSize = 0;
-    int64 m_position = 0;
+    std::atomic<int64> m_position{0};
     uint64 m_threshold = 0;
-    bool m_started = false;
-    bool m_ended = false;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_ended{false};
 };
 
 }  // namespace impl
 
-// Turns a loop over `total` items into about a hundred progress reports at most: step() reports
-// every stepSize() items. Runs of no more than `threshold` items report nothing at all.
+// Turns a loop over `total` items into progress reports: step() reports every stepSize() items,
+// where stepSize() is the total itself up to 100 and otherwise the total divided by ten until it
+// is at most 100 (so between 10 and 100). A run of up to 100 items reports once; a longer run
+// reports between about total / 100 and total / 10 times (1029 times for 12345 items). Runs of no
+// more than `threshold` items report nothing at all.
+//
+// Handles share the run, and several threads may step it at once: each position is taken by one
+// step and reported at most once, though reports of different threads may arrive out of order.
 class QM_API LogProgress : public RefersTo<IRefCounted> {
 public:
     LogProgress(const String& caption, uint64 total, uint64 threshold, bool started);
@@ -55,6 +63,7 @@ public:
     // Sends the begin message once, unless the run was created as started.
     void start();
     // Moves to item `index` (a negative index means the next item); an earlier index is ignored.
+    // The position stops at the largest 64-bit index.
     void step(int64 index);
     uint64 stepSize() const;
     // Sends the end message once; the last handle's release does it too.

@@ -31,7 +31,14 @@ TEST(LogProgressText, ValueAndTextAroundTheFirstBar) {
     }
 }
 
-TEST(LogProgressText, StepSizeKeepsAtMostAHundredReports) {
+// A bar beyond the 32-bit range of positions is still found: the text after it is the text.
+TEST(LogProgressText, BarBeyondTwoGigabytes) {
+    String text('x', (qm::uint64(1) << 31) + 1);
+    text << "|tail";
+    EXPECT_EQ(qm::logProgressText(text), "tail");
+}
+
+TEST(LogProgressText, StepSizeIsAtMostAHundred) {
     struct Case {
         qm::uint64 total;
         qm::uint64 stepSize;

@@ -61,7 +61,7 @@ Path::Path(const qm::String& inputText, bool resolveFlag) : resolve(resolveFlag)
         rest.pop_back();
     }
     if (file.contains('.') && !file.startsWith(".")) {
-        const int dot = file.rfind('.');
+        const int64 dot = file.rfind('.');
         ext = file.substring(uint64(dot) + 1);
         file = file.left(uint64(dot));
     }

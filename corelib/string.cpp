@@ -5,6 +5,7 @@
 #include <new>
 
 #include "corelib/hash.h"
+#include "corelib/log.h"
 #include "corelib/string_impl.h"
 
 namespace qm {
@@ -13,12 +14,44 @@ namespace qm {
 
 namespace impl {
 
+// Storage for an uncounted record: constant-initialised and never destroyed, so it is valid in
+// every static constructor and destructor of the process.
+struct StaticText {
+    constexpr StaticText(const char* text, uint64 length) : record(text, length) {}
+    ~StaticText() {}
+    union {
+        String record;
+    };
+};
+
+namespace {
+
+constinit StaticText emptyText(nullptr, 0);
+
+constexpr char kOutOfMemory[] = "Out of memory: a text could not be stored.";
+constinit StaticText outOfMemoryText(kOutOfMemory, sizeof kOutOfMemory - 1);
+
+// The message is a static String, so reporting allocates no text of its own; whatever the log
+// allocates on the way may fail again, and the flag keeps that from reporting in a loop.
+void reportOutOfMemory() {
+    thread_local bool reporting = false;
+    if (reporting) return;
+    reporting = true;
+    logMessage(LogType::Error, String::handle(&outOfMemoryText.record));
+    reporting = false;
+}
+
+}  // namespace
+
 String* String::allocate(uint64 length) {
     // A length near the top of the range (a negative count converted by a caller) would wrap
     // the block size and leave a tiny block behind a huge length.
-    if (length > SIZE_MAX - sizeof(String) - 1) return nullptr;
-    void* block = std::malloc(sizeof(String) + length + 1);
-    if (!block) return nullptr;
+    void* block =
+        length > SIZE_MAX - sizeof(String) - 1 ? nullptr : std::malloc(sizeof(String) + length + 1);
+    if (!block) {
+        reportOutOfMemory();
+        return nullptr;
+    }
     String* s = new (block) String();
     s->m_length = length;
     s->m_characters = reinterpret_cast<char*>(s + 1);
@@ -27,8 +60,10 @@ String* String::allocate(uint64 length) {
 }
 
 String* String::seal() {
-    m_hash = qm::hash(m_characters, m_length);
-    return this;
+    if (m_length > 0) return this;
+    // Never referenced yet, so no count to respect.
+    delete this;
+    return empty();
 }
 
 String* String::create(const char* text, uint64 length) {
@@ -36,17 +71,22 @@ String* String::create(const char* text, uint64 length) {
     String* s = allocate(length);
     if (!s) return empty();
     std::memcpy(s->m_characters, text, length);
-    return s->seal();
+    return s;
 }
 
 String* String::empty() {
-    // Created on first use and never released, so no static destruction order applies.
-    static String* const instance = [] {
-        String* s = new (std::malloc(sizeof(String))) String();
-        s->incRef();
-        return s;
-    }();
-    return instance;
+    return &emptyText.record;
+}
+
+uint64 String::hash() const {
+    if (m_length == 0) return 0;
+    uint64 h = m_hash.load(std::memory_order_relaxed);
+    if (h == 0) {
+        // Every thread computes the same value, so racing stores are harmless.
+        h = qm::hash(m_characters, m_length);
+        m_hash.store(h, std::memory_order_relaxed);
+    }
+    return h;
 }
 
 uint64 boundedLength(const char* text, uint64 limit) {
@@ -91,7 +131,10 @@ impl::String* repeated(char c, uint64 count) {
 
 // ---- construction and assignment ----
 
-String::String() : RefersTo(impl::String::empty()) {}
+// The empty record is not counted, so the handle takes it without a reference.
+String::String() {
+    m_impl = impl::String::empty();
+}
 
 String::String(impl::String* impl) : RefersTo(impl ? impl : impl::String::empty()) {}
 
@@ -151,17 +194,24 @@ bool String::operator==(const String& other) const {
     const impl::String& a = data();
     const impl::String& b = other.data();
     if (&a == &b) return true;
-    if (a.length() == 0 && b.length() == 0) return true;
-    if (a.hash() != b.hash() || a.length() != b.length()) return false;
+    if (a.length() != b.length()) return false;
+    if (a.length() == 0) return true;
+    // Cached hashes tell most unequal texts apart; a hash is never computed just for this.
+    const uint64 ha = a.knownHash(), hb = b.knownHash();
+    if (ha && hb && ha != hb) return false;
     return std::memcmp(a.characters(), b.characters(), a.length()) == 0;
 }
 
+// Compared in place, in one pass: equal to a String made of the text, without making one. The
+// String holds no NUL, so strncmp stops at the end of a shorter text.
 bool String::operator==(const char* text) const {
-    return *this == String(text);
+    if (!text) return isEmpty();
+    const uint64 n = len();
+    return std::strncmp(buf(), text, n) == 0 && text[n] == 0;
 }
 
 bool String::operator==(char c) const {
-    return *this == String(c);
+    return c ? len() == 1 && buf()[0] == c : isEmpty();
 }
 
 int String::compare(char a, char b, bool ignoreCase) {

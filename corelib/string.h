@@ -96,11 +96,12 @@ public:
     static unsigned char toHexDigit(char c);
     static String toHex(unsigned char b);
 
-    // Searching. Positions are byte offsets; -1 when there is no match.
-    int find(char c, bool ignoreCase = false, uint64 start = 0) const;
-    int find(const String& s, bool ignoreCase = false, uint64 start = 0) const;
-    int rfind(char c, bool ignoreCase = false, uint64 skip = 0) const;
-    int rfind(const String& s, bool ignoreCase = false, uint64 skip = 0) const;
+    // Searching. Positions are byte offsets, 64-bit so that texts past 2 GiB report them
+    // correctly; -1 when there is no match.
+    int64 find(char c, bool ignoreCase = false, uint64 start = 0) const;
+    int64 find(const String& s, bool ignoreCase = false, uint64 start = 0) const;
+    int64 rfind(char c, bool ignoreCase = false, uint64 skip = 0) const;
+    int64 rfind(const String& s, bool ignoreCase = false, uint64 skip = 0) const;
     bool contains(char c, bool ignoreCase = false) const { return find(c, ignoreCase, 0) != -1; }
     bool contains(const String& s, bool ignoreCase = false) const {
         return find(s, ignoreCase, 0) != -1;
@@ -368,6 +369,9 @@ private:
     QM_HIDDEN const impl::String& data() const;
     QM_HIDDEN String span(uint64 start, uint64 count) const;
     QM_HIDDEN String trimBytes(const String& startSet, const String& endSet) const;
+    // One pass of replace(): every match of `from` replaced; `found` tells whether there was one.
+    QM_HIDDEN String replacePass(const String& from, const String& to, bool ignoreCase,
+                                 bool& found) const;
     static String pluralizeCount(const char* word, int64 count);
     static String pluralizeRounded(const char* word, double count);
 };

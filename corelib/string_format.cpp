@@ -4,46 +4,24 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <type_traits>
 
 #include "corelib/math_colors.h"
 #include "corelib/string.h"
 #include "corelib/string_impl.h"
+#include "corelib/string_io_numbers.h"
 
 namespace qm {
 namespace {
 
 using impl::fromBytes;
 
-// "0x" and a "-" for negative signed values, then the magnitude without leading zeros: signed
-// types in lower-case digits, unsigned types in upper-case digits.
 template <class T>
 String integerText(T value, String::Radix radix) {
-    char text[4 + 64];
-    char* end = text;
-    const bool hex = radix != String::Decimal;
-    if (hex) {
-        *end++ = '0';
-        *end++ = 'x';
-    }
-    char* const digits = end;
-    end = std::to_chars(end, std::end(text), value, hex ? 16 : 10).ptr;
-    if (hex && std::is_unsigned_v<T>)
-        for (char* c = digits; c < end; ++c)
-            if (*c >= 'a') *c = char(*c - ('a' - 'A'));
-    return fromBytes(text, uint64(end - text));
-}
-
-// Drops the trailing zeros of the decimals, then a bare ".". Only the zeros go: a last digit
-// behind a zero is data ("0.05" stays "0.05").
-uint64 trimmedRealLength(const char* text, uint64 length) {
-    if (!std::memchr(text, '.', length)) return length;
-    while (text[length - 1] == '0') --length;
-    if (text[length - 1] == '.') --length;
-    return length;
+    char text[impl::kIntegerTextSize];
+    return fromBytes(text, uint64(impl::writeInteger(text, value, radix) - text));
 }
 
 // The per-thread "C" locale, so that printf conversions write "." without touching the locale
@@ -65,6 +43,18 @@ private:
 };
 
 }  // namespace
+
+char* impl::writeReal(char* text, double value, int precision) {
+    precision = std::clamp(precision, 0, 24);
+    char* end =
+        std::to_chars(text, text + kRealTextSize, value, std::chars_format::fixed, precision).ptr;
+    // Only a finite value with decimals has a "."; the removal never goes past it. A last digit
+    // behind a zero is data ("0.05" stays "0.05"): only the trailing zeros go, then a bare ".".
+    if (precision == 0 || !std::isfinite(value)) return end;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    return end;
+}
 
 // ---- integers ----
 
@@ -121,12 +111,8 @@ String String::format(float value, int precision) {
 }
 
 String String::format(double value, int precision) {
-    precision = std::clamp(precision, 0, 24);
-    // The widest text: a sign, the 309 integer digits of the largest double, "." and 24 decimals.
-    char text[352];
-    const auto written =
-        std::to_chars(text, std::end(text), value, std::chars_format::fixed, precision);
-    return fromBytes(text, trimmedRealLength(text, uint64(written.ptr - text)));
+    char text[impl::kRealTextSize];
+    return fromBytes(text, uint64(impl::writeReal(text, value, precision) - text));
 }
 
 String::String(float value) : String(format(value)) {}
@@ -145,17 +131,20 @@ String String::format(const char* fmt, ...) {
 String String::formatv(const char* fmt, va_list args) {
     if (isNullOrEmpty(fmt)) return String();
     ClassicLocaleScope classic;
-    va_list measuring;
-    va_copy(measuring, args);
-    const int length = std::vsnprintf(nullptr, 0, fmt, measuring);
-    va_end(measuring);
+    // Most texts are short: one pass into the stack, and a second one only for a longer text.
+    char shortText[256];
+    va_list first;
+    va_copy(first, args);
+    const int length = std::vsnprintf(shortText, sizeof shortText, fmt, first);
+    va_end(first);
     if (length <= 0) return String();
+    // fromBytes stops at a NUL written by "%c" of 0: a String ends at its first NUL.
+    if (size_t(length) < sizeof shortText) return fromBytes(shortText, uint64(length));
 
     impl::String* built = impl::String::allocate(uint64(length));
     if (!built) return String();
     std::vsnprintf(built->chars(), size_t(length) + 1, fmt, args);
     const String text = impl::String::handle(built->seal());
-    // A "%c" of 0 writes a NUL; a String ends at its first NUL.
     const uint64 stored = std::strlen(text.buf());
     return stored == text.len() ? text : fromBytes(text.buf(), stored);
 }

@@ -151,6 +151,13 @@ void checkPrintfTable() {
     EXPECT_EQ(String::format("ab%ccd", 0), "ab");
     const std::string longText(5000, 'q');
     EXPECT_EQ(String::format("<%s>", longText.c_str()).len(), 5002u);
+    // Texts on both sides of the short first pass's room, with and without a NUL from "%c".
+    for (const size_t length : {254, 255, 256, 257, 600}) {
+        const std::string body(length - 2, 'w');
+        EXPECT_EQ(std::string(String::format("<%s>", body.c_str()).buf()), "<" + body + ">");
+        EXPECT_EQ(std::string(String::format("%s%cz", body.c_str(), 0).buf()), body);
+        EXPECT_EQ(std::string(String::format("%.1f%s", 2.5, body.c_str()).buf()), "2.5" + body);
+    }
 }
 
 TEST(StringFormat, PrintfStyle) {

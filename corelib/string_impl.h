@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 
@@ -18,6 +19,10 @@ inline qm::String fromBytes(std::string_view bytes) {
     return fromBytes(bytes.data(), bytes.size());
 }
 
+// The bytes of `s` read straight from its record, for loops that would otherwise call the
+// out-of-line accessors on every use.
+inline std::string_view bytesOf(const qm::String& s);
+
 // String::compare on two byte runs of known length: -1, 0 or 1.
 int compareBytes(const char* a, uint64 aLength, const char* b, uint64 bLength, bool ignoreCase);
 
@@ -31,15 +36,18 @@ inline void trimWhitespace(const char* text, uint64& first, uint64& last, bool s
 }
 
 // The immutable text record behind qm::String. The character block lives in the same heap
-// allocation, right after the record, so building a String costs one allocation.
+// allocation, right after the record, so building a String costs one allocation. The hash is
+// computed on first use, since most texts (messages, file contents) are never hashed.
 class String final : public RefCounted {
 public:
     // A new implementation holding exactly `length` bytes of `text` (no NUL among them).
     static String* create(const char* text, uint64 length);
 
     // Two-step building for texts assembled in place: allocate, write `chars()`, then seal().
+    // A failed allocation is logged as an error and gives null.
     static String* allocate(uint64 length);
     char* chars() { return m_characters; }
+    // Ends the building; a zero-length record gives way to the shared empty text.
     String* seal();
 
     // The shared empty text; it is never destroyed.
@@ -48,20 +56,48 @@ public:
     // Wrap an implementation into a handle (takes the first reference); null means empty.
     static qm::String handle(String* impl) { return qm::String(impl); }
 
+    // Records in static storage (the empty text, the out-of-memory message) are not counted:
+    // they live for the whole process, and every String() on every thread refers to the empty
+    // one, which would otherwise make its count a point of contention.
+    void incRef() override {
+        if (m_counted) RefCounted::incRef();
+    }
+    void decRef() override {
+        if (!m_counted) return;
+        // The only holder: nobody can copy it meanwhile, so the release needs no atomic write.
+        if (refCount() == 1)
+            delete this;
+        else
+            RefCounted::decRef();
+    }
+
     uint64 length() const { return m_length; }
     const char* characters() const { return m_characters; }
-    uint64 hash() const { return m_hash; }
+    uint64 hash() const;
+    // The hash when it has been computed already, else 0; never computes it.
+    uint64 knownHash() const { return m_hash.load(std::memory_order_relaxed); }
 
     // Matches the malloc in allocate(): record and characters are one block.
     static void operator delete(void* p) { std::free(p); }
 
 private:
+    friend struct StaticText;
     String() = default;
+    // A record over static characters that is never counted or freed.
+    constexpr String(const char* text, uint64 length)
+        : m_counted(false), m_length(length), m_characters(const_cast<char*>(text)) {}
     ~String() override = default;
 
+    bool m_counted = true;
     uint64 m_length = 0;
     char* m_characters = nullptr;
-    uint64 m_hash = 0;
+    // 0 until computed; a text whose hash is 0 is simply hashed again when asked.
+    mutable std::atomic<uint64> m_hash{0};
 };
+
+inline std::string_view bytesOf(const qm::String& s) {
+    const String& record = *static_cast<const String*>(s.impl());
+    return {record.characters() ? record.characters() : "", record.length()};
+}
 
 }  // namespace qm::impl

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <string>
 
 #include "corelib/compression.h"
 #include "corelib/string_impl.h"
+#include "corelib/string_io_numbers.h"
 
 namespace qm {
 namespace {
@@ -15,6 +16,24 @@ using impl::boundedLength;
 
 // Above this a length could not be doubled by the growth rule; no builder gets that large.
 constexpr uint64 kLargestLength = UINT64_MAX / 2 - 1;
+
+// A private copy of bytes that live in the builder's own storage (none for other bytes).
+class OwnCopy {
+public:
+    OwnCopy(const char* own, uint64 n) {
+        if (!own) return;
+        m_copy.reset(n <= kLargestLength ? new (std::nothrow) char[n + 1] : nullptr);
+        m_failed = !m_copy;
+        if (m_copy) std::memcpy(m_copy.get(), own, n);
+    }
+    const char* bytes() const { return m_copy.get(); }
+    // The copy was needed but no memory could be had.
+    bool failed() const { return m_failed; }
+
+private:
+    std::unique_ptr<char[]> m_copy;
+    bool m_failed = false;
+};
 
 }  // namespace
 
@@ -29,16 +48,36 @@ StringIO::StringIO(char c) {
 StringIO::StringIO(char c, uint64 n) {
     if (char* at = extend(n)) std::memset(at, c, n);
 }
-StringIO::StringIO(unsigned char value) : StringIO(String::format(value)) {}
-StringIO::StringIO(short value) : StringIO(String::format(value)) {}
-StringIO::StringIO(unsigned short value) : StringIO(String::format(value)) {}
-StringIO::StringIO(int value) : StringIO(String::format(value)) {}
-StringIO::StringIO(unsigned int value) : StringIO(String::format(value)) {}
-StringIO::StringIO(int64 value) : StringIO(String::format(value)) {}
-StringIO::StringIO(uint64 value) : StringIO(String::format(value)) {}
-StringIO::StringIO(float value) : StringIO(String::format(value)) {}
-StringIO::StringIO(double value) : StringIO(String::format(value)) {}
-StringIO::StringIO(bool value) : StringIO(String::format(value)) {}
+StringIO::StringIO(unsigned char value) {
+    *this << value;
+}
+StringIO::StringIO(short value) {
+    *this << value;
+}
+StringIO::StringIO(unsigned short value) {
+    *this << value;
+}
+StringIO::StringIO(int value) {
+    *this << value;
+}
+StringIO::StringIO(unsigned int value) {
+    *this << value;
+}
+StringIO::StringIO(int64 value) {
+    *this << value;
+}
+StringIO::StringIO(uint64 value) {
+    *this << value;
+}
+StringIO::StringIO(float value) {
+    *this << value;
+}
+StringIO::StringIO(double value) {
+    *this << value;
+}
+StringIO::StringIO(bool value) {
+    *this << value;
+}
 StringIO::StringIO(const char* text, uint64 maxLength) {
     assign(text, maxLength);
 }
@@ -52,9 +91,9 @@ StringIO& StringIO::operator=(const StringIO& other) {
 }
 
 StringIO& StringIO::operator=(char c) {
-    const String text = String::format(c);
-    assign(text.buf(), 0);
-    return *this;
+    m_len = 0;
+    m_inline[0] = 0;
+    return *this << c;
 }
 
 StringIO& StringIO::operator=(const char* text) {
@@ -69,11 +108,10 @@ StringIO& StringIO::operator=(const String& text) {
 
 void StringIO::assign(const char* text, uint64 maxLength) {
     const uint64 n = boundedLength(text, maxLength);
-    std::string source;
-    if (ownsBytes(text)) {
-        source.assign(text, n);
-        text = source.data();
-    }
+    // The text may be this builder's own, which the storage below may move or overwrite.
+    const OwnCopy copy(ownsBytes(text) ? text : nullptr, n);
+    if (copy.failed()) return;
+    if (copy.bytes()) text = copy.bytes();
     m_len = 0;
     m_inline[0] = 0;
     if (n >= kInline && !sizeHeap(2 * n + 1)) return;
@@ -95,12 +133,12 @@ bool StringIO::sizeHeap(uint64 size) {
     try {
         m_heap.resize(size, true, 0);
         return true;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         return false;
     }
 }
 
-char* StringIO::extend(uint64 n) {
+char* StringIO::extendStorage(uint64 n) {
     const uint64 old = m_len;
     if (n > kLargestLength - old) return nullptr;
     const uint64 a = old + n;
@@ -122,11 +160,10 @@ char* StringIO::extend(uint64 n) {
 
 StringIO& StringIO::append(const char* bytes, uint64 n, bool newline) {
     // The bytes may be this builder's own, which move when the text moves to the heap.
-    std::string source;
-    if (ownsBytes(bytes)) {
-        source.assign(bytes, n);
-        bytes = source.data();
-    }
+    const OwnCopy copy(ownsBytes(bytes) ? bytes : nullptr, n);
+    if (copy.failed()) return *this;
+    if (copy.bytes()) bytes = copy.bytes();
+    if (n > kLargestLength) return *this;
     char* at = extend(n + (newline ? 1 : 0));
     if (!at) return *this;
     std::memcpy(at, bytes, n);
@@ -142,41 +179,53 @@ StringIO& StringIO::write(const char* text, bool newline) {
     return append(text ? text : "", boundedLength(text, 0), newline);
 }
 
-StringIO& StringIO::operator<<(signed char value) {
-    return *this << String::format(value);
+template <class T>
+StringIO& StringIO::appendInteger(T value) {
+    char text[impl::kIntegerTextSize];
+    const char* end = impl::writeInteger(text, value, String::Decimal);
+    if (char* at = extend(uint64(end - text))) std::memcpy(at, text, size_t(end - text));
+    return *this;
 }
-StringIO& StringIO::operator<<(char c) {
-    return *this << String::format(c);
+
+StringIO& StringIO::appendReal(double value, int precision) {
+    char text[impl::kRealTextSize];
+    const char* end = impl::writeReal(text, value, precision);
+    if (char* at = extend(uint64(end - text))) std::memcpy(at, text, size_t(end - text));
+    return *this;
+}
+
+StringIO& StringIO::operator<<(signed char value) {
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(unsigned char value) {
-    return *this << String::format(value);
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(short value) {
-    return *this << String::format(value);
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(unsigned short value) {
-    return *this << String::format(value);
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(int value) {
-    return *this << String::format(value);
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(unsigned int value) {
-    return *this << String::format(value);
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(int64 value) {
-    return *this << String::format(value);
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(uint64 value) {
-    return *this << String::format(value);
+    return appendInteger(value);
 }
 StringIO& StringIO::operator<<(float value) {
-    return *this << String::format(value);
+    return appendReal(value, 6);
 }
 StringIO& StringIO::operator<<(double value) {
-    return *this << String::format(value);
+    return appendReal(value, 12);
 }
 StringIO& StringIO::operator<<(bool value) {
-    return *this << String::format(value);
+    return value ? append("true", 4, false) : append("false", 5, false);
 }
 StringIO& StringIO::operator<<(const String& text) {
     return append(text.buf(), text.len(), false);

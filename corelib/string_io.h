@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstring>
 
 #include "corelib/buf_ref.h"
 #include "corelib/ds_vector.h"
@@ -52,7 +53,21 @@ public:
     StringIO& write(const char* text, bool newline = false);
     StringIO& writeLn(const StringIO& other) { return write(other, true); }
     StringIO& operator<<(signed char value);  // as a number; a char is a character
-    StringIO& operator<<(char c);
+    StringIO& operator<<(char c) {
+        // The NUL character is the empty text, as in the constructor. The length is stored last,
+        // so the next append reads it straight back.
+        if (!c) return *this;
+        char* const text = room(1);
+        if (!text) {
+            if (char* at = extendStorage(1)) *at = c;
+            return *this;
+        }
+        const uint64 length = m_len;
+        text[length] = c;
+        text[length + 1] = 0;
+        m_len = length + 1;
+        return *this;
+    }
     StringIO& operator<<(unsigned char value);
     StringIO& operator<<(short value);
     StringIO& operator<<(unsigned short value);
@@ -65,12 +80,15 @@ public:
     StringIO& operator<<(float value);
     StringIO& operator<<(double value);
     StringIO& operator<<(bool value);
-    StringIO& operator<<(const char* text) { return write(text, false); }
+    // Inline so that the length of a literal is known where it is written.
+    StringIO& operator<<(const char* text) {
+        return text ? append(text, std::strlen(text), false) : *this;
+    }
     StringIO& operator<<(const String& text);
     StringIO& operator<<(BufRef ref);
     StringIO& operator+=(char c) { return *this << c; }
     StringIO& operator+=(const StringIO& other) { return write(other, false); }
-    StringIO& operator+=(const char* text) { return write(text, false); }
+    StringIO& operator+=(const char* text) { return *this << text; }
     StringIO& operator+=(const String& text) { return *this << text; }
     // printf-style; nothing is appended for a null or empty format (printLn still adds "\n").
     StringIO& print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -120,11 +138,33 @@ private:
     static constexpr uint64 kInline = 32;
 
     QM_HIDDEN void assign(const char* text, uint64 maxLength);
-    // The core append of `n` bytes (NULs included).
-    QM_HIDDEN StringIO& append(const char* bytes, uint64 n, bool newline);
+    // The core append of `n` bytes (NULs included); they may be this builder's own. Exported:
+    // the inline appends of hosts reach it.
+    StringIO& append(const char* bytes, uint64 n, bool newline);
+    template <class T>
+    QM_HIDDEN StringIO& appendInteger(T value);
+    QM_HIDDEN StringIO& appendReal(double value, int precision);
     // Lengthens the text by `n` bytes (their terminator set) and returns where they go; null,
-    // with the builder unchanged, when the storage cannot be had.
-    QM_HIDDEN char* extend(uint64 n);
+    // with the builder unchanged, when the storage cannot be had. Appends that fit the current
+    // storage take the short way.
+    QM_HIDDEN char* extend(uint64 n) {
+        if (char* text = room(n)) return lengthen(text, n);
+        return extendStorage(n);
+    }
+    // The text's storage when `n` more bytes and the terminator fit in it; null when it must
+    // grow (or move to the heap).
+    QM_HIDDEN char* room(uint64 n) {
+        if (m_len < kInline) return n < kInline - m_len ? m_inline : nullptr;
+        return n < m_heap.size() - m_len ? m_heap.data() : nullptr;
+    }
+    QM_HIDDEN char* lengthen(char* text, uint64 n) {
+        char* const at = text + m_len;
+        m_len += n;
+        text[m_len] = 0;
+        return at;
+    }
+    // Exported: the inline appends of hosts reach it.
+    char* extendStorage(uint64 n);
     // Heap storage of at least `size` bytes; false when it cannot be allocated.
     QM_HIDDEN bool sizeHeap(uint64 size);
     // Whether `p` points into this builder's own storage.

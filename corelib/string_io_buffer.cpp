@@ -1,7 +1,8 @@
 // The text of a typed buffer in a StringIO: one compressed text block for buffers of single
 // bytes, otherwise every component as a number.
 #include <cstring>
-#include <string>
+#include <memory>
+#include <new>
 
 #include "corelib/compression.h"
 #include "corelib/data_type.h"
@@ -17,33 +18,44 @@ T load(const unsigned char* p) {
     return value;
 }
 
-// One component as text; a pointer component writes nothing.
-String componentText(DataType type, const unsigned char* p) {
+// Appends one component as text; a pointer component writes nothing.
+void appendComponent(StringIO& io, DataType type, const unsigned char* p) {
     switch (type) {
         case DataType::Bool:
-            return String::format(*p != 0);
+            io << (*p != 0);
+            break;
         case DataType::Char:
-            return String::format(load<signed char>(p));
+            io << load<signed char>(p);
+            break;
         case DataType::Byte:
-            return String::format(*p);
+            io << *p;
+            break;
         case DataType::Int16:
-            return String::format(load<int16>(p));
+            io << load<int16>(p);
+            break;
         case DataType::Int32:
-            return String::format(load<int32>(p));
+            io << load<int32>(p);
+            break;
         case DataType::Int64:
-            return String::format(load<int64>(p));
+            io << load<int64>(p);
+            break;
         case DataType::UInt16:
-            return String::format(load<uint16>(p));
+            io << load<uint16>(p);
+            break;
         case DataType::UInt32:
-            return String::format(load<uint32>(p));
+            io << load<uint32>(p);
+            break;
         case DataType::UInt64:
-            return String::format(load<uint64>(p));
+            io << load<uint64>(p);
+            break;
         case DataType::Float:
-            return String::format(load<float>(p));
+            io << load<float>(p);
+            break;
         case DataType::Double:
-            return String::format(load<double>(p));
+            io << load<double>(p);
+            break;
         default:
-            return String();
+            break;
     }
 }
 
@@ -59,13 +71,15 @@ StringIO::StringIO(BufRef ref, bool compressed) {
 
     if (compressed && componentSize == 1) {
         const uint64 n = ref.count * size;
-        std::string gathered;
+        std::unique_ptr<unsigned char[]> gathered;
         const unsigned char* bytes = element(0);
         if (ref.effectiveStride() != size) {
-            gathered.resize(n);
+            // Out of memory for the gathered copy leaves the builder empty, like a bad reference.
+            gathered.reset(new (std::nothrow) unsigned char[n]);
+            if (!gathered) return;
             for (uint64 k = 0; k < ref.count; ++k)
-                std::memcpy(&gathered[k * size], element(k), size);
-            bytes = reinterpret_cast<const unsigned char*>(gathered.data());
+                std::memcpy(gathered.get() + k * size, element(k), size);
+            bytes = gathered.get();
         }
         const String block = impl::compressedTextBlock(bytes, n);
         assign(block.isEmpty() ? ".1.0.0." : block.buf(), 0);
@@ -76,8 +90,8 @@ StringIO::StringIO(BufRef ref, bool compressed) {
     const uint64 components = size / componentSize;
     for (uint64 k = 0; k < ref.count; ++k) {
         for (uint64 c = 0; c < components; ++c) {
-            if (k || c) append(" ", 1, false);
-            *this << componentText(component, element(k) + c * componentSize);
+            if (k || c) *this << ' ';
+            appendComponent(*this, component, element(k) + c * componentSize);
         }
     }
 }

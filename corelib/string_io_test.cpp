@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "corelib/compression.h"
@@ -100,6 +102,65 @@ TEST(StringIO, Appending) {
     EXPECT_TRUE(StringIO::format(nullptr).isEmpty());
     const char* emptyFormat = "";
     EXPECT_TRUE(StringIO::format(emptyFormat).isEmpty());
+}
+
+// Numbers go straight into the builder's storage: every width and edge value must give exactly
+// the String::format text, also when the number is what moves the text from inline to heap.
+TEST(StringIO, NumbersAreTheirFormatTextsAcrossTheInlineEdge) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const String expected[] = {
+        String::format(std::numeric_limits<qm::int64>::min()),
+        String::format(std::numeric_limits<qm::uint64>::max()),
+        String::format(std::numeric_limits<int>::min()),
+        String::format(std::numeric_limits<short>::min()),
+        String::format((unsigned char)255),
+        String::format((signed char)-128),
+        String::format(-std::numeric_limits<double>::max()),
+        String::format(1.0e-13),
+        String::format(-0.0),
+        String::format(0.1f),
+        String::format(-inf),
+        String::format(std::nan("")),
+        String::format(true),
+        String::format(false),
+    };
+    for (const size_t start : {0, 20, 29, 31, 40}) {
+        SCOPED_TRACE(start);
+        std::string want(start, '.');
+        StringIO io(want.c_str());
+        io << std::numeric_limits<qm::int64>::min() << std::numeric_limits<qm::uint64>::max()
+           << std::numeric_limits<int>::min() << std::numeric_limits<short>::min()
+           << (unsigned char)255 << (signed char)-128 << -std::numeric_limits<double>::max()
+           << 1.0e-13 << -0.0 << 0.1f << -inf << std::nan("") << true << false;
+        for (const String& number : expected) want += number.buf();
+        EXPECT_EQ(text(io), want);
+        EXPECT_EQ(io.buf()[io.len()], 0);
+    }
+    EXPECT_EQ(text(StringIO(std::numeric_limits<qm::int64>::min())), "-9223372036854775808");
+    EXPECT_EQ(text(StringIO(-std::numeric_limits<double>::max())).size(), 310u);
+}
+
+// Single characters take a short way while they fit the current storage; the text must stay
+// right as it fills the inline buffer, moves to the heap, outgrows it and comes back by seek.
+TEST(StringIO, CharactersOneByOne) {
+    StringIO io;
+    std::string want;
+    for (int i = 0; i < 300; ++i) {
+        const char c = char('a' + i % 26);
+        io << c;
+        want += c;
+        ASSERT_EQ(text(io), want);
+        ASSERT_EQ(io.buf()[io.len()], 0);
+    }
+    io << '\0';  // the NUL character is the empty text
+    EXPECT_EQ(io.len(), 300u);
+    io.seek(5);
+    io << 'z';
+    EXPECT_EQ(text(io), "abcdez");
+    for (int i = 0; i < 40; ++i) io << 'y';
+    EXPECT_EQ(text(io), "abcdez" + std::string(40, 'y'));
+    io = 'q';
+    EXPECT_EQ(text(io), "q");
 }
 
 TEST(StringIO, WritingIntoItself) {

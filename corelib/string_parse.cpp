@@ -1,4 +1,5 @@
 // Text as numbers, characters and booleans: the inverse of the String::format family.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -33,14 +34,15 @@ constexpr const char* widthName() {
 
 // Digits of the type's maximum in a radix: a text with more digits is always reported.
 template <class T>
-constexpr int maximumDigits(unsigned base) {
-    int digits = 0;
+constexpr size_t maximumDigits(unsigned base) {
+    size_t digits = 0;
     for (auto m = std::make_unsigned_t<T>(std::numeric_limits<T>::max()); m; m /= base) ++digits;
     return digits;
 }
 
 bool isSuffixLetter(char c) {
-    return c == 'L' || c == 'l' || c == 'U' || c == 'u';
+    const char lower = char(c | 0x20);  // ASCII letters only differ in this bit
+    return lower == 'l' || lower == 'u';
 }
 
 // A leading "-" (noted) and a trailing run of L/U suffix letters come off the view.
@@ -55,37 +57,47 @@ bool hasHexPrefix(std::string_view text) {
     return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
 }
 
-int digitValue(char c, unsigned base) {
+template <unsigned Base>
+int digitValue(char c) {
     if (String::isDigit(c)) return c - '0';
-    if (base == 16 && String::isHexDigit(c)) return String::toHexDigit(c);
+    if (Base == 16 && String::isHexDigit(c)) return String::toHexDigit(c);
     return -1;
 }
 
 // Reads the digits of `digits` into `out`: the number modulo 2 to the target's width, negated
 // in that width for a "-". A number outside the target's range is kept that way too, but
 // reported, as is any number written with more digits than the type's maximum.
-template <class T>
-bool readDigits(std::string_view digits, bool negative, unsigned base, const String& whole,
-                T& out) {
+template <unsigned Base, class T>
+bool readDigits(std::string_view digits, bool negative, const String& whole, T& out) {
     using Unsigned = std::make_unsigned_t<T>;
     if (digits.empty()) return false;  // nothing that reads as a number
+    // Nineteen decimal or sixteen hexadecimal digits always fit in 64 bits; only the digits
+    // after them need the overflow checks.
+    constexpr size_t kDigitsThatFit = Base == 16 ? 16 : 19;
+    const size_t fitting = std::min(digits.size(), kDigitsThatFit);
     uint64 value = 0;
-    bool beyond64Bits = false;
-    for (char c : digits) {
-        const int digit = digitValue(c, base);
+    for (size_t i = 0; i < fitting; ++i) {
+        const int digit = digitValue<Base>(digits[i]);
         if (digit < 0) return false;
-        beyond64Bits |= value > (std::numeric_limits<uint64>::max() - uint64(digit)) / base;
-        value = value * base + uint64(digit);
+        value = value * Base + uint64(digit);
+    }
+    bool beyond64Bits = false;
+    for (char c : digits.substr(fitting)) {
+        const int digit = digitValue<Base>(c);
+        if (digit < 0) return false;
+        // Both steps wrap modulo 2 to the 64th, which keeps the low bits the target needs.
+        beyond64Bits |= __builtin_mul_overflow(value, uint64(Base), &value);
+        beyond64Bits |= __builtin_add_overflow(value, uint64(digit), &value);
     }
     const Unsigned magnitude = Unsigned(value);
     out = T(negative ? Unsigned(0u - magnitude) : magnitude);
 
-    const uint64 largest = uint64(std::numeric_limits<T>::max());
-    const uint64 mostNegative = std::is_signed_v<T> ? largest + 1 : 0;
+    constexpr uint64 largest = uint64(std::numeric_limits<T>::max());
+    constexpr uint64 mostNegative = std::is_signed_v<T> ? largest + 1 : 0;
+    constexpr size_t digitsOfMaximum = maximumDigits<T>(Base);
     const bool outOfRange = beyond64Bits || value > (negative ? mostNegative : largest);
-    const bool tooManyDigits = int(digits.size()) > maximumDigits<T>(base);
-    if (outOfRange || tooManyDigits) {
-        const auto radix = base == 16 ? String::Hexadecimal : String::Decimal;
+    if (outOfRange || digits.size() > digitsOfMaximum) {
+        constexpr auto radix = Base == 16 ? String::Hexadecimal : String::Decimal;
         logWarning("Narrowed %s to %s (%s).", whole.buf(), widthName<T>(),
                    String::format(out, radix).buf());
     }
@@ -98,7 +110,7 @@ bool parseHexadecimal(std::string_view text, const String& whole, T& out) {
     if (text.empty()) return false;
     const bool negative = stripSignAndSuffix(text);
     if (hasHexPrefix(text)) text.remove_prefix(2);
-    return readDigits(text, negative, 16, whole, out);
+    return readDigits<16>(text, negative, whole, out);
 }
 
 // Decimal rules. A text of exactly the type's full hexadecimal width with "0x" ("0x007F" for a
@@ -109,7 +121,7 @@ bool parseDecimal(std::string_view text, const String& whole, T& out) {
     const bool negative = stripSignAndSuffix(text);
     if (text.size() == 2 + 2 * sizeof(T) && hasHexPrefix(text))
         return parseHexadecimal(text.substr(2), whole, out);
-    return readDigits(text, negative, 10, whole, out);
+    return readDigits<10>(text, negative, whole, out);
 }
 
 template <class T>

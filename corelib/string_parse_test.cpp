@@ -124,6 +124,12 @@ void checkIntegerTables() {
          "Narrowed 000018446744073709551615 to UInt64 (18446744073709551615)."},
         {"1FFFFFFFFFFFFFFFF", kHex, true, std::numeric_limits<qm::uint64>::max(),
          "Narrowed 1FFFFFFFFFFFFFFFF to UInt64 (0xFFFFFFFFFFFFFFFF)."},
+        // Twenty digits, no more than the maximum has, yet beyond 64 bits: only the overflow
+        // itself can tell, in the last addition or in a multiplication.
+        {"18446744073709551619", kDec, true, 3, "Narrowed 18446744073709551619 to UInt64 (3)."},
+        {"36893488147419103232", kDec, true, 0, "Narrowed 36893488147419103232 to UInt64 (0)."},
+        {"99999999999999999999", kDec, true, 7766279631452241919ull,
+         "Narrowed 99999999999999999999 to UInt64 (7766279631452241919)."},
     });
 }
 

@@ -1,6 +1,5 @@
 // Searching, slicing, removal, replacement and trimming of qm::String.
 #include <cstring>
-#include <string>
 
 #include "corelib/string.h"
 #include "corelib/string_impl.h"
@@ -32,55 +31,63 @@ String String::span(uint64 start, uint64 count) const {
 
 // ---- searching ----
 
-int String::find(char c, bool ignoreCase, uint64 start) const {
-    const char* text = buf();
-    for (uint64 i = start, n = len(); c && i < n; ++i)
-        if (sameByte(text[i], c, ignoreCase)) return int(i);
+int64 String::find(char c, bool ignoreCase, uint64 start) const {
+    const std::string_view bytes = impl::bytesOf(*this);
+    const uint64 n = bytes.size();
+    if (!c || start >= n) return -1;
+    const char* text = bytes.data();
+    if (!ignoreCase || !isLetter(c)) {
+        const void* at = std::memchr(text + start, c, n - start);
+        return at ? static_cast<const char*>(at) - text : -1;
+    }
+    for (uint64 i = start; i < n; ++i)
+        if (sameByte(text[i], c, true)) return int64(i);
     return -1;
 }
 
-int String::find(const String& s, bool ignoreCase, uint64 start) const {
-    const uint64 n = len(), m = s.len();
+int64 String::find(const String& s, bool ignoreCase, uint64 start) const {
+    const std::string_view bytes = impl::bytesOf(*this), needleBytes = impl::bytesOf(s);
+    const uint64 n = bytes.size(), m = needleBytes.size();
     if (m == 0 || m > n || start > n - m) return -1;
-    const char* text = buf();
+    const char* text = bytes.data();
     if (ignoreCase) {
         for (uint64 i = start; i <= n - m; ++i)
-            if (matchesAt(text + i, s, true)) return int(i);
+            if (matchesAt(text + i, s, true)) return int64(i);
         return -1;
     }
     // Exact: jump from one occurrence of the first byte to the next.
-    const char first = s.buf()[0];
+    const char* needle = needleBytes.data();
     const char* last = text + (n - m);
     for (const char* p = text + start; p <= last; ++p) {
-        p = static_cast<const char*>(std::memchr(p, first, last - p + 1));
+        p = static_cast<const char*>(std::memchr(p, needle[0], last - p + 1));
         if (!p) return -1;
-        if (std::memcmp(p + 1, s.buf() + 1, m - 1) == 0) return int(p - text);
+        if (std::memcmp(p + 1, needle + 1, m - 1) == 0) return p - text;
     }
     return -1;
 }
 
-int String::rfind(char c, bool ignoreCase, uint64 skip) const {
+int64 String::rfind(char c, bool ignoreCase, uint64 skip) const {
     const uint64 n = len();
     if (!c || skip >= n) return -1;
     const char* text = buf();
     for (uint64 i = n - skip; i-- > 0;)
-        if (sameByte(text[i], c, ignoreCase)) return int(i);
+        if (sameByte(text[i], c, ignoreCase)) return int64(i);
     return -1;
 }
 
-int String::rfind(const String& s, bool ignoreCase, uint64 skip) const {
+int64 String::rfind(const String& s, bool ignoreCase, uint64 skip) const {
     const uint64 n = len(), m = s.len();
-    if (n == 0 || m == 0 || m + skip > n) return -1;
+    if (n == 0 || m == 0 || m > n || skip > n - m) return -1;
     if (m == 1) return rfind(s[0], ignoreCase, skip);
     const char* text = buf();
     for (uint64 i = n - m - skip + 1; i-- > 0;)
-        if (matchesAt(text + i, s, ignoreCase)) return int(i);
+        if (matchesAt(text + i, s, ignoreCase)) return int64(i);
     return -1;
 }
 
 bool String::endsWith(const String& s, bool ignoreCase) const {
     if (s.len() > len()) return false;
-    const int at = rfind(s, ignoreCase, 0);
+    const int64 at = rfind(s, ignoreCase, 0);
     return at != -1 && uint64(at) == len() - s.len();
 }
 
@@ -102,84 +109,114 @@ String String::substring(uint64 start, uint64 count) const {
 }
 
 String String::fromFirst(char c, bool include) const {
-    const int at = find(c, false, 0);
+    const int64 at = find(c, false, 0);
     return at < 0 ? String() : substring(include ? at : at + 1);
 }
 
 String String::fromLast(char c, bool include) const {
-    const int at = rfind(c, false, 0);
+    const int64 at = rfind(c, false, 0);
     return at < 0 ? String() : substring(include ? at : at + 1);
 }
 
 String String::toFirst(char c, bool include) const {
-    const int at = find(c, false, 0);
+    const int64 at = find(c, false, 0);
     return at < 0 ? String() : left(include ? at + 1 : at);
 }
 
 String String::toLast(char c, bool include) const {
-    const int at = rfind(c, false, 0);
+    const int64 at = rfind(c, false, 0);
     return at < 0 ? String() : left(include ? at + 1 : at);
 }
 
 // ---- removal and replacement ----
+// Each result is counted first and then written into one block of its exact size: no growth
+// that could throw, and a failed allocation gives the empty String with an error logged.
 
 String String::removeAny(const String& chars, bool ignoreCase) const {
     if (chars.isEmpty()) return *this;
-    std::string kept;
-    kept.reserve(len());
-    for (const char* p = buf(); *p; ++p)
-        if (chars.find(*p, ignoreCase, 0) == -1) kept += *p;
-    return kept.size() == len() ? *this : String(impl::String::create(kept.data(), kept.size()));
+    const char* text = buf();
+    const uint64 n = len();
+    auto kept = [&](char c) { return chars.find(c, ignoreCase, 0) == -1; };
+    uint64 length = 0;
+    for (uint64 i = 0; i < n; ++i) length += kept(text[i]);
+    if (length == n) return *this;
+    impl::String* s = impl::String::allocate(length);
+    if (!s) return String();
+    for (uint64 i = 0, o = 0; i < n; ++i)
+        if (kept(text[i])) s->chars()[o++] = text[i];
+    return String(s->seal());
 }
 
 String String::removeFirst(const String& s, bool ignoreCase) const {
-    const int at = find(s, ignoreCase, 0);
-    return at < 0 ? *this : left(at) + substring(at + s.len());
+    const int64 at = find(s, ignoreCase, 0);
+    return at < 0 ? *this : left(uint64(at)) + substring(uint64(at) + s.len());
 }
 
 String String::removeLast(const String& s, bool ignoreCase) const {
-    const int at = rfind(s, ignoreCase, 0);
-    return at < 0 ? *this : left(at) + substring(at + s.len());
+    const int64 at = rfind(s, ignoreCase, 0);
+    return at < 0 ? *this : left(uint64(at)) + substring(uint64(at) + s.len());
 }
 
 String String::replace(char from, char to, bool /*repeat*/, bool ignoreCase) const {
     // One pass replaces every occurrence, so repeating changes nothing for single bytes.
-    std::string out;
-    out.reserve(len());
-    for (const char* p = buf(); *p; ++p) {
-        if (!sameByte(*p, from, ignoreCase))
-            out += *p;
+    const char* text = buf();
+    const uint64 n = len();
+    uint64 length = n;
+    if (!to)
+        for (uint64 i = 0; i < n; ++i) length -= sameByte(text[i], from, ignoreCase);
+    impl::String* s = impl::String::allocate(length);
+    if (!s) return String();
+    for (uint64 i = 0, o = 0; i < n; ++i) {
+        if (!sameByte(text[i], from, ignoreCase))
+            s->chars()[o++] = text[i];
         else if (to)
-            out += to;
+            s->chars()[o++] = to;
     }
-    return String(impl::String::create(out.data(), out.size()));
+    return String(s->seal());
+}
+
+String String::replacePass(const String& from, const String& to, bool ignoreCase,
+                           bool& found) const {
+    uint64 count = 0;
+    for (int64 at = find(from, ignoreCase, 0); at != -1;
+         at = find(from, ignoreCase, uint64(at) + from.len()))
+        ++count;
+    found = count > 0;
+    if (!found) return *this;
+
+    // Matches never overlap, so they cover at most the whole text; the replacements can
+    // outgrow the address range only in theory, and then the allocation refuses the size.
+    uint64 added = 0, length = 0;
+    if (__builtin_mul_overflow(count, to.len(), &added) ||
+        __builtin_add_overflow(len() - count * from.len(), added, &length))
+        length = ~uint64(0);
+    impl::String* s = impl::String::allocate(length);
+    if (!s) return String();
+
+    // Matches never overlap, and replaced text is not searched again.
+    char* out = s->chars();
+    const char* text = buf();
+    uint64 position = 0;
+    for (int64 at; (at = find(from, ignoreCase, position)) != -1;) {
+        std::memcpy(out, text + position, uint64(at) - position);
+        out += uint64(at) - position;
+        std::memcpy(out, to.buf(), to.len());
+        out += to.len();
+        position = uint64(at) + from.len();
+    }
+    std::memcpy(out, text + position, len() - position);
+    return String(s->seal());
 }
 
 String String::replace(const String& from, const String& to, bool repeat, bool ignoreCase) const {
     if (isEmpty()) return String();
     if (from.isEmpty() || len() < from.len() || from == to) return *this;
 
-    // One pass: matches never overlap, and replaced text is not searched again.
-    auto pass = [&](const String& text, bool& found) {
-        found = false;
-        std::string out;
-        uint64 position = 0;
-        for (int at; (at = text.find(from, ignoreCase, position)) != -1;) {
-            found = true;
-            out.append(text.buf() + position, at - position);
-            out.append(to.buf(), to.len());
-            position = at + from.len();
-        }
-        if (!found) return text;
-        out.append(text.buf() + position, text.len() - position);
-        return String(impl::String::create(out.data(), out.size()));
-    };
-
     bool found = false;
-    String result = pass(*this, found);
+    String result = replacePass(from, to, ignoreCase, found);
     // Repeating would never end when the replacement contains what it replaces.
     if (!repeat || to.contains(from, ignoreCase)) return result;
-    while (found) result = pass(result, found);
+    while (found) result = result.replacePass(from, to, ignoreCase, found);
     return result;
 }
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <string>
+
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 
 namespace {
 
@@ -33,6 +38,9 @@ TEST(StringSearch, ReverseFind) {
     EXPECT_EQ(String("abAB").rfind(String("ab"), true, 0), 2);
     EXPECT_EQ(String("ab").rfind(String("ab"), false, 1), -1);
     EXPECT_EQ(String().rfind(String("a")), -1);
+    // A skip near the top of the range once wrapped the bound and searched from the end.
+    EXPECT_EQ(String("abab").rfind(String("ab"), false, ~qm::uint64(0)), -1);
+    EXPECT_EQ(String("abab").rfind(String("ab"), false, ~qm::uint64(0) - 1), -1);
 }
 
 TEST(StringSearch, PrefixAndSuffix) {
@@ -121,6 +129,9 @@ TEST(StringSearch, RemoveAndReplace) {
     EXPECT_EQ(String("abXab").removeLast(String("ab")), "abX");
     EXPECT_EQ(String("abc").removeLast(String("x")), "abc");
     EXPECT_EQ(String("a--b--c").remove(String("--")), "abc");
+    EXPECT_EQ(String("aaa").remove('a'), "");
+    EXPECT_EQ(String("aXbxc").remove('x', true), "abc");
+    EXPECT_EQ(String("x,;").removeAny(String(",;x")), "");
 }
 
 TEST(StringSearch, Trimming) {
@@ -138,6 +149,54 @@ TEST(StringSearch, Trimming) {
     EXPECT_EQ(x.trimChars(String(), String()), "xxaxx");
     EXPECT_EQ(String("-a+").trimChars(String("-"), String("+")), "a");
     EXPECT_TRUE(String("xxx").trimChars(String("x")).isEmpty());
+}
+
+// What the system could still give, in bytes; 0 when it cannot be read.
+qm::uint64 availableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;) {
+        qm::uint64 kibibytes = 0;
+        meminfo >> kibibytes;
+        if (key == "MemAvailable:") return kibibytes * 1024;
+        meminfo.ignore(64, '\n');
+    }
+    return 0;
+}
+
+// Positions past the int range: once reported as negative numbers, and replace threw out of
+// the library. One text of just over 2 GiB, built in place, serves every check.
+TEST(StringSearch, PositionsPastTwoGibibytes) {
+    constexpr qm::uint64 kAt = (qm::uint64(1) << 31) + 8;
+    constexpr char kTail[] = "Xy.z";
+    constexpr qm::uint64 kLength = kAt + sizeof kTail - 1;
+    // The text and one edited copy live at once.
+    if (availableMemory() < 3 * kLength) GTEST_SKIP() << "not enough free memory";
+
+    String text;
+    {
+        qm::impl::String* built = qm::impl::String::allocate(kLength);
+        ASSERT_NE(built, nullptr);
+        std::memset(built->chars(), 'a', kAt);
+        std::memcpy(built->chars() + kAt, kTail, sizeof kTail - 1);
+        text = qm::impl::String::handle(built->seal());
+    }
+    const qm::int64 at = qm::int64(kAt);
+    EXPECT_EQ(text.find('X'), at);
+    EXPECT_EQ(text.find('x', true), at);
+    EXPECT_EQ(text.find(String("Xy")), at);
+    EXPECT_EQ(text.find(String("xY"), true, kAt - 4), at);
+    EXPECT_EQ(text.rfind('X'), at);
+    EXPECT_EQ(text.rfind(String("Xy")), at);
+    EXPECT_EQ(text.rfind(String(".z"), false, 0), at + 2);
+    EXPECT_TRUE(text.endsWith(String("y.Z"), true));
+    EXPECT_EQ(text.fromFirst('X'), "y.z");
+    EXPECT_EQ(text.fromLast('.', true), ".z");
+    EXPECT_EQ(text.substring(kAt), kTail);
+
+    const String replaced = text.replace(String("Xy"), String("Q"));
+    EXPECT_EQ(replaced.len(), kLength - 1);
+    EXPECT_EQ(replaced.right(4), "aQ.z");
+    EXPECT_EQ(replaced.find('Q'), at);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "corelib/hash.h"
+#include "corelib/test_support.h"
 
 namespace {
 
@@ -65,6 +67,32 @@ TEST(String, CachedHashMatchesHashOfText) {
     const String s("abc");
     EXPECT_EQ(s.hash(), qm::hash("abc", 3));
     EXPECT_EQ(s.hash(), String::hash(s.buf()));
+    EXPECT_EQ(s.hash(), s.hash());
+}
+
+// The hash is cached on first use; threads that ask at the same time all get the one value.
+TEST(String, HashAskedOnManyThreadsAtOnce) {
+    const std::string text(300, 'h');
+    const qm::uint64 expected = qm::hash(text.data(), text.size());
+    for (int round = 0; round < 20; ++round) {
+        const String s(text.c_str());
+        std::vector<qm::uint64> seen(4);
+        std::vector<std::thread> threads;
+        for (qm::uint64& value : seen) threads.emplace_back([&s, &value] { value = s.hash(); });
+        for (std::thread& t : threads) t.join();
+        for (const qm::uint64 value : seen) EXPECT_EQ(value, expected);
+    }
+}
+
+// The String was once "" without a word; now the failure is in the log.
+TEST(String, FailedAllocationIsLogged) {
+    for (const qm::uint64 count : {qm::uint64(1) << 50, ~qm::uint64(0)}) {
+        String s("before");
+        const std::string printed = qm::testing::consoleOutputOf([&] { s = String('x', count); });
+        EXPECT_TRUE(s.isEmpty());
+        EXPECT_NE(printed.find("Out of memory: a text could not be stored."), std::string::npos)
+            << printed;
+    }
 }
 
 TEST(String, CopiesNeverSeeLaterAppends) {
@@ -125,6 +153,18 @@ TEST(String, Equality) {
     EXPECT_TRUE(String("a") == 'a');
     EXPECT_TRUE(String("abc") != "abd");
     EXPECT_TRUE(String("abc") != String("ab"));
+
+    // Texts compared in place: a prefix either way is not equal, null is the empty text.
+    EXPECT_FALSE(String("ab") == "abc");
+    EXPECT_FALSE(String("abc") == "ab");
+    EXPECT_TRUE(String() == static_cast<const char*>(nullptr));
+    EXPECT_FALSE(String("a") == static_cast<const char*>(nullptr));
+    EXPECT_FALSE(String("ab") == 'a');
+    // Equal texts of which only one has its hash cached yet.
+    const String hashed("same text"), fresh("same text");
+    (void)hashed.hash();
+    EXPECT_EQ(hashed, fresh);
+    EXPECT_NE(hashed, String("same texT"));
 }
 
 TEST(String, Ordering) {

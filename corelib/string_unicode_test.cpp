@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,12 +120,24 @@ TEST(StringUnicode, FromUtf32) {
         {{0x61, 0x7FF, 0x800, 0xFFFF}, "a\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
         {{0x1F600, 0x10FFFF}, "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
         {{0x110000}, "\xEF\xBF\xBD"},
-        {{0xD800}, "\xED\xA0\x80"},  // written as three bytes like any value below U+10000
+        // Surrogate values are no code points: once written as ED A0 80, which isValidUtf8
+        // itself rejects.
+        {{0xD800}, "\xEF\xBF\xBD"},
+        {{0x41, 0xDBFF, 0xDC00, 0xDFFF, 0x42},
+         "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+         "B"},
+        {{0xD7FF, 0xE000}, "\xED\x9F\xBF\xEE\x80\x80"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned int> values = c.values;
         values.push_back(0);
-        EXPECT_EQ(bytes(String(values.data())), c.utf8);
+        const String fromPointer(values.data());
+        EXPECT_EQ(bytes(fromPointer), c.utf8);
+        EXPECT_TRUE(fromPointer.isValidUtf8()) << c.utf8;
+
+        String::Utf32 buffer(values.size());
+        std::copy(values.begin(), values.end(), buffer.buf());
+        EXPECT_EQ(bytes(String(buffer)), c.utf8);
     }
     EXPECT_TRUE(String(static_cast<const unsigned int*>(nullptr)).isEmpty());
 }

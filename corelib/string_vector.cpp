@@ -224,7 +224,7 @@ StringVector String::split(char sep, bool skipEmpty, bool ignoreCase) const {
     }
     uint64 start = 0;
     for (;;) {
-        const int at = find(sep, ignoreCase, start);
+        const int64 at = find(sep, ignoreCase, start);
         const uint64 end = at == -1 ? len() : uint64(at);
         if (!skipEmpty || end > start) parts.push_back(substring(start, end - start));
         if (at == -1) return parts;

@@ -5,8 +5,10 @@
 namespace qm::impl {
 
 uint64 Utf8Iterator::encode(uint32 codePoint, char* out) {
-    if (codePoint > 0x10FFFF) codePoint = kReplacement;
-    // Surrogate values are written as three bytes like any other value below U+10000.
+    // Surrogates are no code points: written as they are they would give bytes that no UTF-8
+    // reader, isValidUtf8 included, accepts.
+    if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        codePoint = kReplacement;
     return uint64(utf8proc_encode_char(utf8proc_int32_t(codePoint),
                                        reinterpret_cast<utf8proc_uint8_t*>(out)));
 }

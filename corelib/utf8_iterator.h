@@ -27,8 +27,8 @@ public:
     const uint16* utf16() const { return m_utf16; }
     uint64 utf16Length() const { return m_utf16[1] ? 2 : 1; }
 
-    // Writes `codePoint` as UTF-8 into `out` (room for 4 bytes); values above U+10FFFF are
-    // written as U+FFFD. Returns the number of bytes written.
+    // Writes `codePoint` as UTF-8 into `out` (room for 4 bytes); surrogates (U+D800..U+DFFF)
+    // and values above U+10FFFF are written as U+FFFD. Returns the number of bytes written.
     static uint64 encode(uint32 codePoint, char* out);
 
 private:

@@ -50,7 +50,7 @@ int64 unsetEnv(const String& name) {
 }
 
 int64 putEnv(const String& assignment) {
-    const int equals = assignment.find('=');
+    const int64 equals = assignment.find('=');
     if (equals <= 0) {
         logError("Expected 'name=value' input for putEnv, got '%s'.", assignment.buf());
         return -1;

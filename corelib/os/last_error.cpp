@@ -2,21 +2,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace qm::os {
 namespace {
 
+// One record per thread: a failed call reads its own reason, never one another thread stored
+// in between. Once the thread's record is destroyed (a system call during thread or process
+// teardown), the flag, which needs no destruction, keeps stores away from it and reads give
+// the empty record.
+thread_local bool recordGone = false;
+
 struct Record {
-    std::mutex mutex;
     ErrorInfo info;
+    ~Record() { recordGone = true; }
 };
 
-Record& record() {
-    // Never destroyed: system calls may report errors during static destruction.
-    static Record* const instance = new Record();
-    return *instance;
-}
+thread_local Record record;
 
 String systemText(int code) {
     char buffer[256];
@@ -25,10 +26,7 @@ String systemText(int code) {
 }
 
 void store(int64 code, const String& caller, const String& message) {
-    const String trimmed = message.trim(true, true);
-    Record& r = record();
-    std::lock_guard lock(r.mutex);
-    r.info = ErrorInfo{code, caller, trimmed};
+    if (!recordGone) record.info = ErrorInfo{code, caller, message.trim(true, true)};
 }
 
 }  // namespace
@@ -43,16 +41,12 @@ void setCurrentError(int64 code, const String& caller, const String& message) {
 }
 
 void clearCurrentError() {
-    Record& r = record();
-    std::lock_guard lock(r.mutex);
-    r.info = ErrorInfo{};
+    store(0, String(), String());
     errno = 0;
 }
 
 ErrorInfo currentError() {
-    Record& r = record();
-    std::lock_guard lock(r.mutex);
-    return r.info;
+    return recordGone ? ErrorInfo{} : record.info;
 }
 
 int64 currentErrorCode() {

@@ -14,7 +14,7 @@ struct QM_API ErrorInfo {
     String message;
 };
 
-// The process-wide record of the last operating-system error. The pattern around every system
+// The calling thread's record of its last operating-system error. The pattern around every system
 // call: clearCurrentError(), the call, captureCurrentError("ownName", failed), and on failure
 // currentErrorMessage() in the log line or the failure result.
 

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -54,6 +56,27 @@ TEST(LastError, CopyOutlivesLaterChanges) {
     EXPECT_EQ(copy.code, 3);
     EXPECT_EQ(copy.caller, "first");
     EXPECT_EQ(copy.message, "kept");
+}
+
+// Both threads store before either reads: with one record for the process, one of them would
+// read the other's reason.
+TEST(LastError, EachThreadReadsItsOwnRecord) {
+    std::latch stored(2);
+    ErrorInfo seen[2];
+    auto run = [&](int i) {
+        setCurrentError(10 + i, i == 0 ? "first" : "second", i == 0 ? "one" : "two");
+        stored.arrive_and_wait();
+        seen[i] = currentError();
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(seen[0].code, 10);
+    EXPECT_EQ(seen[0].caller, "first");
+    EXPECT_EQ(seen[0].message, "one");
+    EXPECT_EQ(seen[1].code, 11);
+    EXPECT_EQ(seen[1].caller, "second");
+    EXPECT_EQ(seen[1].message, "two");
 }
 
 }  // namespace

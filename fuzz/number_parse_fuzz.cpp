@@ -1,0 +1,73 @@
+// Feeds arbitrary text to String::parse for every target, as scene files and settings reach it.
+// Any crash or sanitizer report is a bug; so is an integer parse that fails without leaving 0,
+// or a parsed integer whose own decimal text does not read back as the same value silently.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "corelib/log.h"
+#include "corelib/math_colors.h"
+#include "corelib/string.h"
+
+namespace {
+
+int g_messages = 0;
+
+void countMessage(void*, qm::LogType, const char*) {
+    ++g_messages;
+}
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+template <class T>
+void parseInteger(const qm::String& text) {
+    for (const auto radix : {qm::String::Decimal, qm::String::Hexadecimal}) {
+        T out = T(1);
+        if (!qm::String::parse(text, out, radix)) {
+            check(out == 0);
+            continue;
+        }
+        const int before = g_messages;
+        T back = T(1);
+        check(qm::String::parse(qm::String::format(out), back, qm::String::Decimal));
+        check(back == out && g_messages == before);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Narrowing warnings are counted, and kept off the console and out of the start-up list.
+    static int context = 0;
+    qm::subscribeLog(&context, &countMessage);
+    qm::flushStartupMessages();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A length of 0 would mean "up to the first NUL" to the String constructor.
+    const qm::String text =
+        size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
+    parseInteger<signed char>(text);
+    parseInteger<unsigned char>(text);
+    parseInteger<short>(text);
+    parseInteger<unsigned short>(text);
+    parseInteger<int>(text);
+    parseInteger<unsigned int>(text);
+    parseInteger<qm::int64>(text);
+    parseInteger<qm::uint64>(text);
+
+    double real = 0;
+    float single = 0;
+    bool flag = false;
+    char character = 0;
+    qm::math::Argb8 color;
+    qm::String::parse(text, real);
+    qm::String::parse(text, single);
+    qm::String::parse(text, flag);
+    qm::String::parse(text, character);
+    qm::String::parse(text, color);
+    return 0;
+}
