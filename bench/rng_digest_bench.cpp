@@ -6,6 +6,7 @@
 
 #include "corelib/digest.h"
 #include "corelib/pcg_rng.h"
+#include "corelib/sha256.h"
 
 namespace {
 
@@ -45,6 +46,20 @@ void BM_Sha256(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Sha256)->Range(64, 1 << 20);
+
+// The portable engine, beside the one chosen for this processor above.
+void BM_Sha256Portable(benchmark::State& state) {
+    const std::string data(state.range(0), 'x');
+    for (auto _ : state) {
+        qm::impl::Sha256 digest(qm::impl::Sha256Engine::Portable);
+        digest.update(data.data(), data.size());
+        unsigned char bytes[qm::impl::Sha256::kDigestSize];
+        digest.finish(bytes);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Sha256Portable)->Range(64, 1 << 20);
 
 void BM_Md5(benchmark::State& state) {
     const qm::String text(std::string(state.range(0), 'x').c_str());

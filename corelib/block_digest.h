@@ -9,7 +9,8 @@
 namespace qm::impl {
 
 // The message framing shared by MD5 and SHA-256: input is cut into 64-byte blocks handed to
-// Derived::compress, and the message ends with a 1 bit, zeros and its length in bits.
+// Derived::compressBlocks (a run of whole blocks at once, so an engine can keep its state in
+// registers across them), and the message ends with a 1 bit, zeros and its length in bits.
 template <class Derived>
 class BlockDigest {
 public:
@@ -21,9 +22,10 @@ public:
         while (length > 0) {
             // Whole blocks go straight from the input when nothing is buffered.
             if (m_blockFill == 0 && length >= kBlockSize) {
-                derived().compress(bytes);
-                bytes += kBlockSize;
-                length -= kBlockSize;
+                const size_t blocks = length / kBlockSize;
+                derived().compressBlocks(bytes, blocks);
+                bytes += blocks * kBlockSize;
+                length -= blocks * kBlockSize;
                 continue;
             }
             const size_t take = std::min(length, kBlockSize - m_blockFill);
@@ -32,7 +34,7 @@ public:
             bytes += take;
             length -= take;
             if (m_blockFill == kBlockSize) {
-                derived().compress(m_block);
+                derived().compressBlocks(m_block, 1);
                 m_blockFill = 0;
             }
         }

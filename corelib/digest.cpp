@@ -1,18 +1,18 @@
 #include "corelib/digest.h"
 
 #include "corelib/compression.h"
-#include "corelib/file_system.h"
 #include "corelib/md5.h"
 #include "corelib/os/posix_files.h"
-#include "corelib/path.h"
 #include "corelib/sha256.h"
 
 namespace qm {
 
 namespace {
 
-// A String length of 0 would mean "up to the terminator", so no bytes give the empty text.
-String hexText(const ds::Vector<unsigned char>& hex) {
+// Lower-case hexadecimal pairs. A String length of 0 would mean "up to the terminator", so no
+// bytes give the empty text.
+String hexText(const unsigned char* bytes, uint64 n) {
+    const ds::Vector<unsigned char> hex = encodeHex(bytes, n);
     if (hex.empty()) return String();
     return String(reinterpret_cast<const char*>(hex.data()), hex.size());
 }
@@ -20,7 +20,19 @@ String hexText(const ds::Vector<unsigned char>& hex) {
 String finishSha256(impl::Sha256& digest) {
     unsigned char bytes[impl::Sha256::kDigestSize];
     digest.finish(bytes);
-    return hexText(encodeHex(bytes, sizeof bytes)).toUpper(true);
+    return hexText(bytes, sizeof bytes).toUpper(true);
+}
+
+String finishMd5(impl::Md5& digest) {
+    unsigned char bytes[impl::Md5::kDigestSize];
+    digest.finish(bytes);
+    return hexText(bytes, sizeof bytes);
+}
+
+template <class Digest>
+os::posix::ReadOutcome digestFile(const String& path, Digest& digest) {
+    return os::posix::readRegularFile(
+        path, [&digest](const void* piece, size_t length) { digest.update(piece, length); });
 }
 
 }  // namespace
@@ -33,25 +45,27 @@ String sha256(const char* data, uint64 length) {
 
 String sha256(const String& text) {
     if (text.isEmpty()) return String();
-    if (Path::isFile(text, true)) return sha256File(text);
+    impl::Sha256 digest;
+    switch (digestFile(text, digest)) {
+        case os::posix::ReadOutcome::Read:
+            return finishSha256(digest);
+        case os::posix::ReadOutcome::Failed:
+            return String();
+        case os::posix::ReadOutcome::NotRegularFile:
+            break;
+    }
     return sha256(text.buf(), text.len());
 }
 
 String sha256File(const String& path) {
-    // Devices, pipes and sockets are refused before opening: reading them may block or never end.
-    os::posix::FileStatus status;
-    if (path.isEmpty() || !os::posix::queryStatus(path, status) || !status.isRegularFile)
-        return String();
-    FILE* stream = fs::Fopen(path, "rb");
-    if (!stream) return String();
-
     impl::Sha256 digest;
-    char chunk[1024];
-    int64 got = 0;
-    while ((got = fs::Fread(chunk, 1, sizeof chunk, stream)) > 0) digest.update(chunk, size_t(got));
-    const bool complete = !std::ferror(stream);
-    fs::Fclose(stream);
-    return complete ? finishSha256(digest) : String();
+    return digestFile(path, digest) == os::posix::ReadOutcome::Read ? finishSha256(digest)
+                                                                    : String();
+}
+
+String md5HexFile(const String& path) {
+    impl::Md5 digest;
+    return digestFile(path, digest) == os::posix::ReadOutcome::Read ? finishMd5(digest) : String();
 }
 
 ds::Vector<unsigned char> md5(const String& text) {
@@ -64,7 +78,8 @@ ds::Vector<unsigned char> md5(const String& text) {
 }
 
 String md5Hex(const String& text) {
-    return hexText(encodeHex(md5(text)));
+    const ds::Vector<unsigned char> bytes = md5(text);
+    return hexText(bytes.data(), bytes.size());
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "corelib/file_test_support.h"
 #include "corelib/md5.h"
 #include "corelib/sha256.h"
 
@@ -66,9 +67,9 @@ std::string hexOf(Digest& digest) {
 
 // Feeding the message in uneven pieces must give the one-piece digest: pieces straddle block
 // boundaries, fill blocks exactly and arrive while a block is partly buffered.
-template <class Digest>
-std::string piecewiseHex(const std::string& message) {
-    Digest digest;
+template <class Digest, class... EngineChoice>
+std::string piecewiseHex(const std::string& message, EngineChoice... engine) {
+    Digest digest{engine...};
     size_t at = 0;
     for (size_t piece = 1; at < message.size(); piece = piece * 3 % 97 + 1) {
         const size_t take = std::min(piece, message.size() - at);
@@ -83,12 +84,23 @@ std::string upper(std::string s) {
     return s;
 }
 
-TEST(Sha256, PublishedVectors) {
-    for (const DigestCase& c : sha256Vectors()) {
-        SCOPED_TRACE(c.message.substr(0, 40));
-        EXPECT_EQ(qm::sha256(c.message.data(), c.message.size()), c.digest);
-        EXPECT_EQ(upper(piecewiseHex<qm::impl::Sha256>(c.message)), c.digest);
+// Both engines: the portable code everywhere, the processor's instructions where it has them.
+TEST(Sha256, PublishedVectorsOnEveryEngine) {
+    using qm::impl::Sha256Engine;
+    std::vector<Sha256Engine> engines{Sha256Engine::Portable};
+    if (qm::impl::sha256ExtensionsAvailable()) engines.push_back(Sha256Engine::Extensions);
+    for (Sha256Engine engine : engines) {
+        SCOPED_TRACE(engine == Sha256Engine::Portable ? "portable" : "extensions");
+        for (const DigestCase& c : sha256Vectors()) {
+            SCOPED_TRACE(c.message.substr(0, 40));
+            qm::impl::Sha256 oneShot(engine);
+            oneShot.update(c.message.data(), c.message.size());
+            EXPECT_EQ(upper(hexOf(oneShot)), c.digest);
+            EXPECT_EQ(upper(piecewiseHex<qm::impl::Sha256>(c.message, engine)), c.digest);
+        }
     }
+    for (const DigestCase& c : sha256Vectors())
+        EXPECT_EQ(qm::sha256(c.message.data(), c.message.size()), c.digest);
 }
 
 TEST(Md5, PublishedVectors) {
@@ -163,9 +175,10 @@ std::string sha256sumOf(const std::string& path) {
     return got == 64 ? upper(line) : std::string();
 }
 
-// Lengths around the padding boundaries and the 1024-byte read chunks.
+// Lengths around the padding boundaries and the 1 MiB read pieces.
 TEST(Sha256, FileDigestMatchesSha256sum) {
-    for (size_t length : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 1023, 1024, 1025, 5000}) {
+    for (size_t length : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 1023, 1024, 1025, 5000,
+                          (1 << 20) - 1, 1 << 20, (1 << 20) + 65}) {
         std::string content(length, '\0');
         for (size_t i = 0; i < length; ++i) content[i] = static_cast<char>(i * 131 + 7);
         TempFile file(content);
@@ -193,17 +206,41 @@ TEST(Sha256, UnreadableFileGivesEmptyResult) {
     EXPECT_EQ(qm::sha256(String("/proc/self/mem")), "");
 }
 
-// Devices and pipes are files to the path layer, but reading them may never end (/dev/zero) or
-// block until a writer comes (a pipe); they give an empty result at once.
-TEST(Sha256, SpecialFilesGiveEmptyResultWithoutReading) {
-    EXPECT_EQ(qm::sha256(String("/dev/zero")), "");
-    EXPECT_EQ(qm::sha256(String("/dev/null")), "");
-
-    TempFile placeholder("");
+// Only a regular file named exactly by the text is read. Devices and pipes are never read
+// (reading them may never end or block until a writer comes), and blanks around a path are part
+// of the text: all of these give the digest of the text itself.
+TEST(Sha256, TextsNamingNoRegularFileAreDigestedAsText) {
+    TempFile placeholder("content");
     const std::string fifo = placeholder.path() + ".fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(qm::sha256(String(fifo.c_str())), "");
+    for (const std::string& text : {std::string("/dev/zero"), std::string("/dev/null"), fifo,
+                                    " " + placeholder.path(), placeholder.path() + " "}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(qm::sha256(String(text.c_str())), qm::sha256(text.data(), text.size()));
+        EXPECT_EQ(qm::sha256File(String(text.c_str())), "");
+    }
     ::unlink(fifo.c_str());
+}
+
+// Nothing lies at the folded place: a folding check would take the text for no file at all.
+TEST(Sha256, FileIsFoundWhereTheSystemFindsIt) {
+    qm::testing::TempFolder folder;
+    const qm::testing::LinkLayout links(folder.path());
+    qm::testing::writeBytes(links.real("f.txt"), "real");
+    EXPECT_EQ(qm::sha256(String(links.through("f.txt").c_str())), qm::sha256("real", 4));
+}
+
+TEST(Md5, FileDigestMatchesMd5sum) {
+    TempFile file(millionA());
+    const std::string command = "md5sum '" + file.path() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[33] = {};
+    const size_t got = std::fread(line, 1, 32, pipe);
+    ::pclose(pipe);
+    ASSERT_EQ(got, 32u);
+    EXPECT_EQ(qm::md5HexFile(String(file.path().c_str())), line);
+    EXPECT_EQ(qm::md5HexFile(String("/dev/zero")), "");
 }
 
 }  // namespace

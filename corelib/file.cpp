@@ -8,17 +8,20 @@
 
 #include "corelib/file_impl.h"
 #include "corelib/file_system.h"
-#include "corelib/path.h"
+#include "corelib/log.h"
 #include "corelib/string_vector.h"
 
 namespace qm {
 
 namespace impl {
 
-void* File::operator new(std::size_t size) {
-    void* p = std::calloc(1, size);
-    if (!p) throw std::bad_alloc();
-    return p;
+void reportOutOfMemory(File* state, const char* operation) noexcept {
+    try {
+        if (state) state->fail("Out of memory.");
+        logError("Out of memory: File::%s failed.", operation);
+    } catch (...) {
+        // The log could not take the line either; the failed result still tells the caller.
+    }
 }
 
 File::~File() {
@@ -49,13 +52,6 @@ bool File::writeGuard() {
     return true;
 }
 
-// Zero-fills the buffer and forgets what it held. Only the bytes that were ever used can be
-// non-zero, so only those are cleared.
-void File::dropBuffer() {
-    std::memset(buffer, 0, std::max(bufEnd - bufStart, cursor));
-    bufStart = bufEnd = cursor = 0;
-}
-
 bool File::fillBuffer() {
     dropBuffer();
     const uint64 chunk = filePos < size ? std::min(kBufferSize, size - filePos) : 0;
@@ -63,7 +59,6 @@ bool File::fillBuffer() {
     if (chunk == 0 || got < chunk) {
         fail(qm::String::format("Fread failed. Requested %llu, read %llu.",
                                 (unsigned long long)chunk, (unsigned long long)got));
-        std::memset(buffer, 0, got);
         filePos += got;
         return false;
     }
@@ -80,7 +75,11 @@ bool File::readBytes(void* destination, uint64 n) {
     }
     auto* out = static_cast<unsigned char*>(destination);
     while (n > 0) {
-        if (cursor == bufEnd - bufStart && !fillBuffer()) return false;
+        if (cursor == bufEnd - bufStart) {
+            // A buffer's worth or more would only be copied twice through the buffer.
+            if (n >= kBufferSize) return readDirect(out, n);
+            if (!fillBuffer()) return false;
+        }
         const uint64 take = std::min(n, bufEnd - bufStart - cursor);
         std::memcpy(out, buffer + cursor, take);
         cursor += take;
@@ -89,6 +88,17 @@ bool File::readBytes(void* destination, uint64 n) {
         n -= take;
     }
     return true;
+}
+
+bool File::readDirect(unsigned char* destination, uint64 n) {
+    dropBuffer();
+    const uint64 got = uint64(fs::Fread(destination, 1, int64(n), stream));
+    filePos += got;
+    pos += got;
+    if (got == n) return true;
+    fail(qm::String::format("Fread failed. Requested %llu, read %llu.", (unsigned long long)n,
+                            (unsigned long long)got));
+    return false;
 }
 
 bool File::writeWaiting() {
@@ -210,12 +220,12 @@ bool File::close() {
 
 bool File::open(const qm::String& path, qm::File::Mode newMode, qm::File::Format newFormat) {
     close();
-    const qm::Path parsed(path, true);
-    const qm::String text = parsed.isFile() ? parsed.canonical() : path;
     const char* modeText = newMode == qm::File::Read    ? "rb"
                            : newMode == qm::File::Write ? "wb"
                                                         : "ab";
-    stream = fs::Fopen(text, modeText);
+    // The text goes to the system as given: only the system knows where "link/.." leads, so a
+    // folded form of the text could name another file.
+    stream = fs::Fopen(path, modeText);
     if (!stream) return false;
     mode = newMode;
     format = newFormat;
@@ -263,73 +273,79 @@ bool File::readWhole(qm::String& out) {
 
 }  // namespace impl
 
-File::File() : RefersTo(new impl::File) {}
+File::File() : RefersTo(new impl::File) {
+    if (!m_impl) impl::reportOutOfMemory(nullptr, "File");
+}
 
-impl::File& File::self() const {
-    return *static_cast<impl::File*>(m_impl);
+impl::File* File::state() const {
+    return static_cast<impl::File*>(m_impl);
 }
 
 bool File::open(String path, Mode mode, Format format) {
-    return self().open(path, mode, format);
+    return impl::guarded(state(), "open",
+                         [&](impl::File& f) { return f.open(path, mode, format); });
 }
 
 bool File::close() {
-    return self().close();
+    return impl::guarded(state(), "close", [](impl::File& f) { return f.close(); });
 }
 
 bool File::flush() {
-    return self().flush();
+    return impl::guarded(state(), "flush", [](impl::File& f) { return f.flush(); });
 }
 
+// The queries below allocate nothing; a handle without a state answers as a failed file.
 bool File::eof() const {
-    return self().pos >= self().size;
+    return !state() || state()->pos >= state()->size;
 }
 
 bool File::ok() const {
-    return self().error.isEmpty();
+    return state() && state()->error.isEmpty();
 }
 
 String File::error() const {
-    return self().error;
+    return state() ? state()->error : String("Out of memory.");
 }
 
 File::Format File::format() const {
-    return self().format;
+    return state() ? state()->format : Text;
 }
 
 uint64 File::pos() const {
-    return self().pos;
+    return state() ? state()->pos : 0;
 }
 
 uint64 File::len() const {
-    return self().size;
+    return state() ? state()->size : 0;
 }
 
 uint64 File::seek(int64 offset) {
-    return self().seek(offset, SEEK_SET);
+    return impl::guarded(state(), "seek", [&](impl::File& f) { return f.seek(offset, SEEK_SET); });
 }
 
 uint64 File::skip(int64 offset) {
-    return self().seek(offset, SEEK_CUR);
+    return impl::guarded(state(), "skip", [&](impl::File& f) { return f.seek(offset, SEEK_CUR); });
 }
 
 unsigned char File::peek() {
-    return self().peek();
+    return impl::guarded(state(), "peek", [](impl::File& f) { return f.peek(); });
 }
 
 String File::read() {
-    impl::File& f = self();
-    if (!f.readGuard()) return String();
-    if (f.mode == Read && f.format == Binary) {
-        f.fail("read() is not supported in binary mode.");
-        return String();
-    }
-    String text;
-    return f.readWhole(text) ? text : String();
+    return impl::guarded(state(), "read", [](impl::File& f) {
+        if (!f.readGuard()) return String();
+        if (f.mode == Read && f.format == Binary) {
+            f.fail("read() is not supported in binary mode.");
+            return String();
+        }
+        String text;
+        return f.readWhole(text) ? text : String();
+    });
 }
 
 StringVector File::readLines() {
-    return read().split('\n', true, false);
+    return impl::guarded(state(), "readLines",
+                         [this](impl::File&) { return read().split('\n', true, false); });
 }
 
 }  // namespace qm

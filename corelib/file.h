@@ -18,9 +18,12 @@ class File;
 }
 
 // The one file object through which the system reads and writes its own files. A handle: copies
-// share one stream, one position, one 1 MiB buffer and one error text. Nothing throws and
-// nothing is logged: every failure gives false (0, an empty text) and leaves its message in the
-// object, where ok() and error() show it.
+// share one stream, one position, one 1 MiB buffer and one error text. Nothing throws: every
+// failure gives false (0, an empty text) and leaves its message in the object, where ok() and
+// error() show it. Only a shortage of memory is also logged, as an error.
+//
+// The path is handed to the system as given (a "\\" read as "/"), so "link/../f" names what
+// the system finds there.
 //
 // Values are written in text form (decimal digits, "true"/"false", space-separated components)
 // when the file was opened as Text, and in binary form (little-endian bytes, IEEE-754 bit
@@ -166,7 +169,9 @@ public:
                                   uint64& storedSize, uint64& size, unsigned char*& body);
 
 private:
-    QM_HIDDEN impl::File& self() const;
+    // The shared state; null only when it could not be allocated, and then every operation
+    // fails.
+    QM_HIDDEN impl::File* state() const;
 };
 
 }  // namespace qm

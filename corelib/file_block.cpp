@@ -51,17 +51,18 @@ bool readBlockHeader(File& file, impl::File& f, uint64& size, uint64& storedSize
 }  // namespace
 
 bool File::write(const void* data, uint64 n, Compression c) {
-    impl::File& f = self();
-    if (!f.writeGuard()) return false;
-    if (c == Compression::None) return f.writeBytes(data, n);
-    if (!data || n == 0) return writeBlockHeader(*this, f, 0, 0);
-    const ds::Vector<unsigned char> body =
-        compress(static_cast<const unsigned char*>(data), n, !f.binary(), c);
-    if (body.empty()) {
-        f.fail("Compression failed.");
-        return false;
-    }
-    return writeBlockHeader(*this, f, n, body.size()) && f.writeBytes(body.data(), body.size());
+    return impl::guarded(state(), "write", [&](impl::File& f) {
+        if (!f.writeGuard()) return false;
+        if (c == Compression::None) return f.writeBytes(data, n);
+        if (!data || n == 0) return writeBlockHeader(*this, f, 0, 0);
+        const ds::Vector<unsigned char> body =
+            compress(static_cast<const unsigned char*>(data), n, !f.binary(), c);
+        if (body.empty()) {
+            f.fail("Compression failed.");
+            return false;
+        }
+        return writeBlockHeader(*this, f, n, body.size()) && f.writeBytes(body.data(), body.size());
+    });
 }
 
 bool File::write(const ds::Vector<unsigned char>& bytes, Compression c) {
@@ -69,39 +70,40 @@ bool File::write(const ds::Vector<unsigned char>& bytes, Compression c) {
 }
 
 bool File::read(ds::Vector<unsigned char>& bytes, Compression c) {
-    impl::File& f = self();
-    if (!f.readGuard()) return false;
-    if (c == Compression::None) {
-        if (bytes.empty()) bytes.resize(f.size, true, 0);
-        return f.readBytes(bytes.data(), bytes.size());
-    }
-    bytes = ds::Vector<unsigned char>();
-    uint64 size = 0, storedSize = 0;
-    if (!readBlockHeader(*this, f, size, storedSize)) {
-        f.fail("Failed to read un/compressed length.");
-        return false;
-    }
-    if (storedSize == 0) return true;
-    if (storedSize > f.remaining()) {
-        f.fail("Failed to read compressed buffer.");
-        return false;
-    }
-    ds::Vector<unsigned char> stored(storedSize, false, 0);
-    if (!f.readBytes(stored.data(), storedSize)) {
-        f.fail("Failed to read compressed buffer.");
-        return false;
-    }
-    // A body that inflates to anything but the announced length is damaged, not data.
-    bytes = decompress(stored, f.mode == Read && f.format == Text, size);
-    if (bytes.empty() || bytes.size() != size) {
+    return impl::guarded(state(), "read", [&](impl::File& f) {
+        if (!f.readGuard()) return false;
+        if (c == Compression::None) {
+            if (bytes.empty()) bytes.resize(f.size, true, 0);
+            return f.readBytes(bytes.data(), bytes.size());
+        }
         bytes = ds::Vector<unsigned char>();
-        f.fail(
-            String::format("Failed to decompress data (compressed size: %llu, decompressed "
-                           "size: %llu).",
-                           (unsigned long long)storedSize, (unsigned long long)size));
-        return false;
-    }
-    return true;
+        uint64 size = 0, storedSize = 0;
+        if (!readBlockHeader(*this, f, size, storedSize)) {
+            f.fail("Failed to read un/compressed length.");
+            return false;
+        }
+        if (storedSize == 0) return true;
+        if (storedSize > f.remaining()) {
+            f.fail("Failed to read compressed buffer.");
+            return false;
+        }
+        ds::Vector<unsigned char> stored(storedSize, false, 0);
+        if (!f.readBytes(stored.data(), storedSize)) {
+            f.fail("Failed to read compressed buffer.");
+            return false;
+        }
+        // A body that inflates to anything but the announced length is damaged, not data.
+        bytes = decompress(stored, f.mode == Read && f.format == Text, size);
+        if (bytes.empty() || bytes.size() != size) {
+            bytes = ds::Vector<unsigned char>();
+            f.fail(
+                String::format("Failed to decompress data (compressed size: %llu, decompressed "
+                               "size: %llu).",
+                               (unsigned long long)storedSize, (unsigned long long)size));
+            return false;
+        }
+        return true;
+    });
 }
 
 bool File::decodeRawFileBlock(const unsigned char* p, Compression& c, uint64& storedSize,

@@ -170,85 +170,89 @@ bool readRun(impl::File& f, const Layout& at) {
 }  // namespace
 
 bool File::write(BufRef ref, bool compressed) {
-    impl::File& f = self();
-    if (!f.writeGuard() || !checkReference(f, ref)) return false;
-    const Layout at(ref);
+    return impl::guarded(state(), "write", [&](impl::File& f) {
+        if (!f.writeGuard() || !checkReference(f, ref)) return false;
+        const Layout at(ref);
 
-    if (at.elemSize == 1) {
-        const uint64 total = at.count * at.typeSize;
-        const Compression c = compressed ? Compression::Zlib : Compression::None;
-        if (at.packed()) return write(at.base, total, c);
-        ds::Vector<unsigned char> run(total, false, 0);
-        for (uint64 i = 0; i < at.count; ++i)
-            std::memcpy(run.data() + i * at.typeSize, at.component(i, 0), at.typeSize);
-        return write(run, c);
-    }
+        if (at.elemSize == 1) {
+            const uint64 total = at.count * at.typeSize;
+            const Compression c = compressed ? Compression::Zlib : Compression::None;
+            if (at.packed()) return write(at.base, total, c);
+            ds::Vector<unsigned char> run(total, false, 0);
+            for (uint64 i = 0; i < at.count; ++i)
+                std::memcpy(run.data() + i * at.typeSize, at.component(i, 0), at.typeSize);
+            return write(run, c);
+        }
 
-    bool result = true;
-    if (f.binary()) {
-        for (uint64 i = 0; i < at.count; ++i)
-            for (uint64 j = 0; j < at.comps; ++j)
-                result = withComponentWidth(at.elemSize,
-                                            [&](auto bits) {
-                                                std::memcpy(&bits, at.component(i, j), sizeof bits);
-                                                return write(bits);
-                                            }) &&
-                         result;
-        return result;
-    }
+        bool result = true;
+        if (f.binary()) {
+            for (uint64 i = 0; i < at.count; ++i)
+                for (uint64 j = 0; j < at.comps; ++j)
+                    result =
+                        withComponentWidth(at.elemSize,
+                                           [&](auto bits) {
+                                               std::memcpy(&bits, at.component(i, j), sizeof bits);
+                                               return write(bits);
+                                           }) &&
+                        result;
+            return result;
+        }
 
-    const DataType compType = typeElemType(ref.type);
-    for (uint64 i = 0; i < at.count; ++i) {
-        for (uint64 j = 0; j < at.comps; ++j) {
-            if (i + j > 0) result = write(" ") && result;
-            if (hasTextForm(compType)) {
-                result = write(componentText(compType, at.component(i, j))) && result;
-            } else {
-                f.fail(invalidComponentType(compType));
-                result = false;
+        const DataType compType = typeElemType(ref.type);
+        for (uint64 i = 0; i < at.count; ++i) {
+            for (uint64 j = 0; j < at.comps; ++j) {
+                if (i + j > 0) result = write(" ") && result;
+                if (hasTextForm(compType)) {
+                    result = write(componentText(compType, at.component(i, j))) && result;
+                } else {
+                    f.fail(invalidComponentType(compType));
+                    result = false;
+                }
             }
         }
-    }
-    return result;
+        return result;
+    });
 }
 
 bool File::read(BufRef& ref) {
-    impl::File& f = self();
-    if (!f.readGuard() || !checkReference(f, ref)) return false;
-    const Layout at(ref);
+    return impl::guarded(state(), "read", [&](impl::File& f) {
+        if (!f.readGuard() || !checkReference(f, ref)) return false;
+        const Layout at(ref);
 
-    if (at.elemSize == 1) {
-        if (peek() == '.') return readBlockInto(*this, f, ref, at);
-        return readRun(f, at);
-    }
+        if (at.elemSize == 1) {
+            if (peek() == '.') return readBlockInto(*this, f, ref, at);
+            return readRun(f, at);
+        }
 
-    bool result = true;
-    if (f.mode == Read && f.format == Binary) {
-        for (uint64 i = 0; i < at.count; ++i)
-            for (uint64 j = 0; j < at.comps; ++j)
-                result = withComponentWidth(at.elemSize,
-                                            [&](auto bits) {
-                                                if (!read(bits)) return false;
-                                                std::memcpy(at.component(i, j), &bits, sizeof bits);
-                                                return true;
-                                            }) &&
-                         result;
-        return result;
-    }
+        bool result = true;
+        if (f.mode == Read && f.format == Binary) {
+            for (uint64 i = 0; i < at.count; ++i)
+                for (uint64 j = 0; j < at.comps; ++j)
+                    result =
+                        withComponentWidth(at.elemSize,
+                                           [&](auto bits) {
+                                               if (!read(bits)) return false;
+                                               std::memcpy(at.component(i, j), &bits, sizeof bits);
+                                               return true;
+                                           }) &&
+                        result;
+            return result;
+        }
 
-    const DataType compType = typeElemType(ref.type);
-    for (uint64 i = 0; i < at.count; ++i) {
-        for (uint64 j = 0; j < at.comps; ++j) {
-            const String token = readToken(f);
-            if (!hasTextForm(compType)) {
-                f.fail(invalidComponentType(compType));
-                result = false;
-            } else if (!parseComponent(compType, token, at.component(i, j))) {
-                result = false;
+        const DataType compType = typeElemType(ref.type);
+        for (uint64 i = 0; i < at.count; ++i) {
+            for (uint64 j = 0; j < at.comps; ++j) {
+                const String token = readToken(f);
+                if (!hasTextForm(compType)) {
+                    f.fail(invalidComponentType(compType));
+                    result = false;
+                } else if (!parseComponent(compType, token, at.component(i, j))) {
+                    result = false;
+                }
             }
         }
-    }
-    return result;
+        return result;
+    });
 }
 
 }  // namespace qm

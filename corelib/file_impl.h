@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
@@ -31,9 +32,10 @@ public:
     File() = default;
     ~File() override;
 
-    // The object holds the 1 MiB buffer. calloc hands it out zero-filled without touching its
-    // pages, so a file that reads or writes a few bytes never pays for the whole buffer.
-    static void* operator new(std::size_t size);
+    // The object holds the 1 MiB buffer. calloc hands it out without touching its pages, so a
+    // file that reads or writes a few bytes never pays for the whole buffer. Null when the memory
+    // runs short: the handle then fails every operation instead of throwing.
+    static void* operator new(std::size_t size) noexcept { return std::calloc(1, size); }
     static void operator delete(void* p) { std::free(p); }
 
     bool open(const qm::String& path, qm::File::Mode mode, qm::File::Format format);
@@ -66,13 +68,38 @@ public:
     uint64 bufStart = 0;
     uint64 bufEnd = 0;
     uint64 cursor = 0;
-    unsigned char buffer[kBufferSize];  // zero-filled by operator new
+    // Only the bytes between the indices above are ever read, so the buffer is never cleared.
+    unsigned char buffer[kBufferSize];
     uint64 pos = 0;
 
 private:
-    void dropBuffer();
+    void dropBuffer() { bufStart = bufEnd = cursor = 0; }
     bool fillBuffer();
+    // Reads `n` bytes from the stream straight into `destination`, past the empty buffer.
+    bool readDirect(unsigned char* destination, uint64 n);
     bool writeWaiting();
 };
+
+// Reports that `operation` of a file object ran short of memory: one error line in the log and,
+// when there is a state, its error text. Never throws, also when the log itself runs short.
+void reportOutOfMemory(File* state, const char* operation) noexcept;
+
+// Runs one operation of a qm::File handle on its state. The handle promises never to throw, so a
+// memory shortage inside the operation, or a state that could not be allocated at all, is
+// reported and ends the operation with its failure value (false, 0 or an empty value).
+template <class Operation>
+auto guarded(File* state, const char* operation, Operation&& run) noexcept {
+    using Result = decltype(run(*state));
+    if (!state) {
+        reportOutOfMemory(nullptr, operation);
+        return Result{};
+    }
+    try {
+        return run(*state);
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(state, operation);
+        return Result{};
+    }
+}
 
 }  // namespace qm::impl

@@ -102,14 +102,16 @@ StringVector listEntries(const String& folder, bool directories, const StringVec
     return listed;
 }
 
-// A folder operation on `path`, recorded under `caller`; a failure is logged with `failure`,
-// which takes the path and the system's reason.
+// A folder operation on `path` as written, recorded under `caller`; a failure is logged with
+// `failure`, which takes the path's folded form and the system's reason.
 bool recordedCall(bool (*call)(const String&), const String& path, const char* caller,
                   const char* failure) {
+    // Folded first: folding records its own outcome in the last-error record.
+    const String shown = Path::canonical(path);
     os::clearCurrentError();
     const bool ok = call(path);
     os::captureCurrentError(caller, !ok);
-    if (!ok) logError(failure, path.buf(), os::currentErrorMessage().buf());
+    if (!ok) logError(failure, shown.buf(), os::currentErrorMessage().buf());
     return ok;
 }
 
@@ -138,40 +140,43 @@ StringVector listFiles(const String& folder, const StringVector& extensions) {
     return listEntries(folder, false, &extensions, "listFiles");
 }
 
+// The folder functions below hand the path to the system as written (normalised separators,
+// no folding of ".."): only the system knows where "link/.." leads.
+
 bool mkDir(const String& path) {
     if (path.isEmpty()) return false;
-    const Path parsed(path, true);
-    if (parsed.isDir()) return true;
-    if (parsed.exists()) {
+    const String folder = Path::normalize(path);
+    posix::FileStatus status;
+    if (posix::queryStatus(folder, status)) {
+        if (status.isDirectory) return true;
         // No message here, but the record says why, for callers that report the failure.
         errno = EEXIST;
         os::captureCurrentError("mkDir", true);
         return false;
     }
-
-    return recordedCall(posix::makeDirectories, parsed.canonical(), "mkDir",
+    return recordedCall(posix::makeDirectories, folder, "mkDir",
                         "Failed to create dir: %s [err: %s].");
 }
 
 bool rmDir(const String& path) {
     if (path.isEmpty()) return false;
-    const Path parsed(path, true);
-    if (parsed.isFile()) {
-        logError("rmDir called for file: %s.", parsed.normalized().buf());
+    const String folder = Path::normalize(path);
+    posix::FileStatus status;
+    if (!posix::queryStatus(folder, status)) return true;
+    if (!status.isDirectory) {
+        logError("rmDir called for file: %s.", folder.buf());
         return false;
     }
-    if (!parsed.isDir()) return true;
-
-    return recordedCall(posix::removeDirectory, parsed.canonical(), "rmDir",
+    return recordedCall(posix::removeDirectory, folder, "rmDir",
                         "Failed to remove dir: %s [err: %s].");
 }
 
 bool rmFile(const String& path) {
-    return Path::isFile(path, true) ? Fremove(Path::normalize(path)) : true;
+    return isFile(path) ? Fremove(Path::normalize(path)) : true;
 }
 
 bool moveFile(const String& source, const String& destination) {
-    if (!Path::isFile(source, true)) return false;
+    if (!isFile(source)) return false;
     const String from = Path::normalize(source);
     const String to = Path::normalize(destination);
     // A rename replaces the destination in one step: no backup, no window without a file.
@@ -188,14 +193,15 @@ bool moveFile(const String& source, const String& destination) {
 bool copyFile(const String& source, const String& destination) {
     const String from = Path::normalize(source);
     const String to = Path::normalize(destination);
-    // The same file is the same device and inode, whatever the names look like.
-    if (Path::canonical(from) == Path::canonical(to) || posix::isSameFile(from, to)) {
+    // The same file is the same device and inode, whatever the names look like; two texts that
+    // fold alike may still name two files when a link comes before a "..".
+    if (from == to || posix::isSameFile(from, to)) {
         logWarning("Cannot copy '%s' to itself.", source.buf());
-        return Path::isFile(to, true);
+        return isFile(to);
     }
-    if (!Path::isFile(from, true)) return false;
+    if (!isFile(from)) return false;
 
-    const bool replacing = Path::isFile(to, true);
+    const bool replacing = isFile(to);
     const posix::CopyOutcome outcome = posix::replaceWithCopy(from, to);
     if (outcome == posix::CopyOutcome::ReplaceFailed && replacing) {
         logError("File copy failed, could not delete destination file: %s", destination.buf());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corelib/file_test_support.h"
 #include "corelib/os/last_error.h"
 #include "corelib/os/os_test_support.h"
 #include "corelib/os/posix_files.h"
@@ -200,6 +201,48 @@ TEST_F(FileSystem, RmDirRemovesOnlyEmptyFolders) {
     EXPECT_FALSE(present(at("empty")));
     EXPECT_TRUE(fs::rmDir(p("missing")));
     EXPECT_FALSE(fs::rmDir(""));
+}
+
+// The folder functions act where the system finds the path, not where its folded text points.
+TEST_F(FileSystem, FolderFunctionsFollowTheSystemThroughALinkAndDotDot) {
+    const qm::testing::LinkLayout links(root);
+    auto through = [&](const std::string& name) { return String(links.through(name).c_str()); };
+
+    EXPECT_TRUE(fs::mkDir(through("made")));
+    EXPECT_TRUE(std::filesystem::is_directory(links.real("made")));
+    EXPECT_FALSE(present(links.folded("made")));
+
+    std::filesystem::create_directories(links.real("gone"));
+    std::filesystem::create_directories(links.folded("gone"));
+    EXPECT_TRUE(fs::rmDir(through("gone")));
+    EXPECT_FALSE(present(links.real("gone")));
+    EXPECT_TRUE(present(links.folded("gone")));
+
+    // A file at the folded place does not stand in the way of a folder at the real one.
+    write("decoy");
+    std::filesystem::rename(at("decoy"), links.folded("taken"));
+    EXPECT_TRUE(fs::mkDir(through("taken")));
+    EXPECT_TRUE(std::filesystem::is_directory(links.real("taken")));
+
+    write("r.txt", "real");
+    std::filesystem::rename(at("r.txt"), links.real("r.txt"));
+    EXPECT_TRUE(fs::copyFile(through("r.txt"), through("copy.txt")));
+    EXPECT_EQ(read(links.real("copy.txt")), "real");
+    EXPECT_TRUE(fs::rmFile(through("copy.txt")));
+    EXPECT_FALSE(present(links.real("copy.txt")));
+}
+
+TEST(AbsolutePath, KeepsDotDotForTheSystem) {
+    const std::string current = std::filesystem::current_path().string();
+    const struct {
+        const char* path;
+        std::string expected;
+    } cases[] = {
+        {"/a/./b/../c/", "/a/b/../c"}, {"/a\\b", "/a/b"}, {"/", "/"}, {"", ""},
+        {"x/./y", current + "/x/y"},   {".", current},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qm::os::posix::absolutePath(c.path), String(c.expected.c_str())) << c.path;
 }
 
 TEST_F(FileSystem, RmFileLeavesFoldersAlone) {

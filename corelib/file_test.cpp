@@ -2,18 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "corelib/file_test_support.h"
 #include "corelib/os/last_error.h"
+#include "corelib/os/os_test_support.h"
 #include "corelib/string_io.h"
 #include "corelib/string_vector.h"
+#include "corelib/test_support.h"
 
 namespace qm {
 namespace {
 
+using testing::consoleOutputOf;
+using testing::LinkLayout;
+using testing::printedLine;
 using testing::readBytes;
 using testing::TempFolder;
 using testing::writeBytes;
@@ -423,6 +430,81 @@ TEST_F(FileTest, LostLengthOfAnEmptyStringIsAFailure) {
     ASSERT_TRUE(file.write(filler.data(), filler.size(), Compression::None));
     EXPECT_FALSE(file.write(String()));
     EXPECT_FALSE(file.ok());
+}
+
+// ---- paths ----
+
+TEST_F(FileTest, OpensWhatTheSystemFindsThroughALinkAndDotDot) {
+    const LinkLayout links(folder.path());
+    writeBytes(links.real("f.txt"), "real");
+    writeBytes(links.folded("f.txt"), "decoy");
+    const String through(links.through("f.txt").c_str());
+
+    File file;
+    ASSERT_TRUE(file.openReadText(through));
+    EXPECT_EQ(file.read(), String("real"));
+    ASSERT_TRUE(file.openWriteText(through));
+    file << "written";
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(readBytes(links.real("f.txt")), "written");
+    EXPECT_EQ(readBytes(links.folded("f.txt")), "decoy");
+}
+
+// ---- memory ----
+
+// Under the system's default memory accounting an allocation far beyond the memory fails at
+// once; where every allocation is granted, the huge reads below would really be attempted.
+bool allocationsAlwaysGranted() {
+    std::ifstream in("/proc/sys/vm/overcommit_memory");
+    int mode = 0;
+    return (in >> mode) && mode == 1;
+}
+
+std::string littleEndian64(uint64 value) {
+    std::string out;
+    for (int i = 0; i < 8; ++i) out.push_back(char(value >> (8 * i)));
+    return out;
+}
+
+// A sparse file far larger than any memory makes the reads below ask for what cannot be had.
+TEST_F(FileTest, MemoryShortageIsLoggedAndFailsTheOperation) {
+    if (allocationsAlwaysGranted()) GTEST_SKIP() << "the system grants every allocation";
+    constexpr uint64 kHuge = uint64(8) << 40;
+    struct Case {
+        const char* name;
+        std::string head;
+        std::function<bool(File&)> read;
+    };
+    const Case cases[] = {
+        {"whole file as one run", "",
+         [](File& f) {
+             ds::Vector<unsigned char> all;
+             return f.read(all, Compression::None);
+         }},
+        {"block announcing a huge body",
+         ".1." + littleEndian64(16) + "." + littleEndian64(kHuge / 2) + ".",
+         [](File& f) {
+             ds::Vector<unsigned char> block;
+             return f.read(block, Compression::Zlib);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.head);
+        ASSERT_EQ(::truncate(path.c_str(), off_t(kHuge)), 0);
+        File file;
+        ASSERT_TRUE(file.openReadBinary(String(path.c_str())));
+        bool read = true;
+        const std::string log = consoleOutputOf([&] { EXPECT_NO_THROW(read = c.read(file)); });
+        EXPECT_FALSE(read);
+        EXPECT_EQ(file.error(), "Out of memory.");
+        EXPECT_EQ(log, printedLine(LogType::Error, "Out of memory: File::read failed."));
+        // The file stays usable.
+        EXPECT_EQ(file.seek(0), 0u);
+        char first = 'x';
+        EXPECT_TRUE(file.read(first));
+        EXPECT_EQ(first, c.head.empty() ? '\0' : c.head[0]);
+    }
 }
 
 }  // namespace

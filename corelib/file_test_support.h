@@ -48,6 +48,25 @@ private:
     std::string m_path;
 };
 
+// A layout in which folding "link/.." by the text names another entry than the system finds:
+// `link` points at real/inner, so to the system "link/../x" is real/x, while the folded text
+// is x beside the link. Tests put a decoy at the folded place.
+class LinkLayout {
+public:
+    explicit LinkLayout(const std::string& root) : m_root(root) {
+        std::filesystem::create_directories(m_root + "/real/inner");
+        std::filesystem::create_directory_symlink(m_root + "/real/inner", m_root + "/link");
+    }
+    // The text handed to the function under test.
+    std::string through(const std::string& name) const { return m_root + "/link/../" + name; }
+    // Where the system finds it, and where the folded text points.
+    std::string real(const std::string& name) const { return m_root + "/real/" + name; }
+    std::string folded(const std::string& name) const { return m_root + "/" + name; }
+
+private:
+    std::string m_root;
+};
+
 inline std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -126,12 +126,12 @@ bool readDoubles(State& f, M& value, const char* unsupported) {
 
 }  // namespace
 
-#define QM_FILE_SCALAR(T)                  \
-    bool File::read(T& value) {            \
-        return readScalar(self(), value);  \
-    }                                      \
-    bool File::write(T value) {            \
-        return writeScalar(self(), value); \
+#define QM_FILE_SCALAR(T)                                                                        \
+    bool File::read(T& value) {                                                                  \
+        return impl::guarded(state(), "read", [&](State& f) { return readScalar(f, value); });   \
+    }                                                                                            \
+    bool File::write(T value) {                                                                  \
+        return impl::guarded(state(), "write", [&](State& f) { return writeScalar(f, value); }); \
     }
 QM_FILE_SCALAR(bool)
 QM_FILE_SCALAR(char)
@@ -162,12 +162,14 @@ using Mat3 = math::MatT<3, double>;
 using Mat4 = math::MatT<4, double>;
 }  // namespace
 
-#define QM_FILE_MATH(T)                                                                 \
-    bool File::read(T& value) {                                                         \
-        return readDoubles(self(), value, "read(" #T "&) not supported in text mode."); \
-    }                                                                                   \
-    bool File::write(const T& value) {                                                  \
-        return writeDoubles(self(), value);                                             \
+#define QM_FILE_MATH(T)                                                                           \
+    bool File::read(T& value) {                                                                   \
+        return impl::guarded(state(), "read", [&](State& f) {                                     \
+            return readDoubles(f, value, "read(" #T "&) not supported in text mode.");            \
+        });                                                                                       \
+    }                                                                                             \
+    bool File::write(const T& value) {                                                            \
+        return impl::guarded(state(), "write", [&](State& f) { return writeDoubles(f, value); }); \
     }
 QM_FILE_MATH(Vec2)
 QM_FILE_MATH(Vec3)
@@ -181,11 +183,14 @@ QM_FILE_MATH(Mat4)
 #undef QM_FILE_MATH
 
 bool File::write(const char* text) {
-    return writeText(self(), text, text ? std::strlen(text) : 0);
+    return impl::guarded(state(), "write", [&](State& f) {
+        return writeText(f, text, text ? std::strlen(text) : 0);
+    });
 }
 
 bool File::write(const String& text) {
-    return writeText(self(), text.buf(), text.len());
+    return impl::guarded(state(), "write",
+                         [&](State& f) { return writeText(f, text.buf(), text.len()); });
 }
 
 bool File::write(const StringIO& text) {
@@ -193,20 +198,23 @@ bool File::write(const StringIO& text) {
 }
 
 bool File::read(String& value) {
-    impl::File& f = self();
-    if (!f.readGuard()) return false;
-    if (f.mode == Read && f.format == Text) {
-        value = read();
-        return !value.isEmpty();
-    }
-    return readLengthPrefixed(f, value);
+    return impl::guarded(state(), "read", [&](State& f) {
+        if (!f.readGuard()) return false;
+        if (f.mode == Read && f.format == Text) {
+            value = read();
+            return !value.isEmpty();
+        }
+        return readLengthPrefixed(f, value);
+    });
 }
 
 bool File::read(StringIO& value) {
-    String text;
-    if (!read(text)) return false;
-    value = text;
-    return true;
+    return impl::guarded(state(), "read", [&](State&) {
+        String text;
+        if (!read(text)) return false;
+        value = text;
+        return true;
+    });
 }
 
 bool File::print(const char* pattern, ...) {

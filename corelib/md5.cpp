@@ -24,48 +24,64 @@ uint32 loadLittleEndian(const uint8* p) {
     return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
 }
 
+// The round functions F, G, H and I, each in a form with one operation fewer than the textbook's.
+template <int Round>
+uint32 mix(uint32 b, uint32 c, uint32 d) {
+    if constexpr (Round == 0) return d ^ (b & (c ^ d));
+    if constexpr (Round == 1) return c ^ (d & (b ^ c));
+    if constexpr (Round == 2) return b ^ c ^ d;
+    return c ^ (b | ~d);
+}
+
+// The message word that step i of a round reads.
+constexpr int wordOf(int round, int i) {
+    return round == 0   ? i
+           : round == 1 ? (5 * i + 1) % 16
+           : round == 2 ? (3 * i + 5) % 16
+                        : (7 * i) % 16;
+}
+
+template <int Round>
+inline void step(uint32& a, uint32 b, uint32 c, uint32 d, const uint32* x, int i) {
+    a = b + std::rotl(a + mix<Round>(b, c, d) + x[wordOf(Round, i)] + kSineTable[i],
+                      kShifts[Round][i % 4]);
+}
+
+// Sixteen steps; the four words take turns as the one that is updated. The loop has a constant
+// count and the compiler unrolls it, so every index above is resolved at compile time.
+template <int Round>
+inline void round(uint32& a, uint32& b, uint32& c, uint32& d, const uint32* x) {
+    for (int i = Round * 16; i < Round * 16 + 16; i += 4) {
+        step<Round>(a, b, c, d, x, i);
+        step<Round>(d, a, b, c, x, i + 1);
+        step<Round>(c, d, a, b, x, i + 2);
+        step<Round>(b, c, d, a, x, i + 3);
+    }
+}
+
 }  // namespace
 
 Md5::Md5() : m_state{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
-void Md5::compress(const uint8* block) {
-    uint32 x[16];
-    for (int i = 0; i < 16; ++i) x[i] = loadLittleEndian(block + 4 * i);
-
+void Md5::compressBlocks(const uint8* blocks, size_t count) {
     uint32 a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    for (int i = 0; i < 64; ++i) {
-        const int round = i / 16;
-        uint32 mixed;
-        int word;
-        switch (round) {
-            case 0:
-                mixed = (b & c) | (~b & d);
-                word = i;
-                break;
-            case 1:
-                mixed = (b & d) | (c & ~d);
-                word = (5 * i + 1) % 16;
-                break;
-            case 2:
-                mixed = b ^ c ^ d;
-                word = (3 * i + 5) % 16;
-                break;
-            default:
-                mixed = c ^ (b | ~d);
-                word = (7 * i) % 16;
-                break;
-        }
-        const uint32 rotated =
-            std::rotl(a + mixed + x[word] + kSineTable[i], kShifts[round][i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b += rotated;
+    for (; count > 0; --count, blocks += kBlockSize) {
+        uint32 x[16];
+        for (int i = 0; i < 16; ++i) x[i] = loadLittleEndian(blocks + 4 * i);
+        const uint32 a0 = a, b0 = b, c0 = c, d0 = d;
+        round<0>(a, b, c, d, x);
+        round<1>(a, b, c, d, x);
+        round<2>(a, b, c, d, x);
+        round<3>(a, b, c, d, x);
+        a += a0;
+        b += b0;
+        c += c0;
+        d += d0;
     }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
+    m_state[0] = a;
+    m_state[1] = b;
+    m_state[2] = c;
+    m_state[3] = d;
 }
 
 void Md5::finish(uint8 digest[kDigestSize]) {

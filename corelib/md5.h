@@ -15,7 +15,7 @@ public:
 
 private:
     friend class BlockDigest<Md5>;
-    void compress(const uint8* block);
+    void compressBlocks(const uint8* blocks, size_t count);
 
     uint32 m_state[4];
 };

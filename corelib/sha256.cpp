@@ -3,6 +3,12 @@
 #include <bit>
 #include <cstring>
 
+#include "corelib/cpu_features.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace qm::impl {
 
 namespace {
@@ -28,13 +34,7 @@ void storeBigEndian(uint8* p, uint32 value) {
     for (int i = 3; i >= 0; --i, value >>= 8) p[i] = static_cast<uint8>(value);
 }
 
-}  // namespace
-
-Sha256::Sha256() {
-    std::memcpy(m_state, kInitialHash, sizeof m_state);
-}
-
-void Sha256::compress(const uint8* block) {
+void compressPortable(uint32 state[8], const uint8* block) {
     uint32 w[64];
     for (int t = 0; t < 16; ++t) w[t] = loadBigEndian(block + 4 * t);
     for (int t = 16; t < 64; ++t) {
@@ -43,8 +43,8 @@ void Sha256::compress(const uint8* block) {
         w[t] = w[t - 16] + s0 + w[t - 7] + s1;
     }
 
-    uint32 a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    uint32 e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
+    uint32 a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32 e = state[4], f = state[5], g = state[6], h = state[7];
     for (int t = 0; t < 64; ++t) {
         const uint32 sum1 = std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25);
         const uint32 choose = (e & f) ^ (~e & g);
@@ -61,14 +61,90 @@ void Sha256::compress(const uint8* block) {
         b = a;
         a = t1 + t2;
     }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
-    m_state[4] += e;
-    m_state[5] += f;
-    m_state[6] += g;
-    m_state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+#if defined(__x86_64__)
+
+// The SHA instructions keep the state as two halves, ABEF and CDGH, and do two rounds per
+// instruction; each group of four rounds takes four schedule words. Only this function is built
+// for those instructions: the rest of the library runs on any x86-64 processor.
+__attribute__((target("sha,sse4.1"))) void compressWithExtensions(uint32 state[8],
+                                                                  const uint8* blocks,
+                                                                  size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)&state[0]), 0xB1);
+    const __m128i hgfe = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)&state[4]), 0x1B);
+    __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);
+    __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);
+
+    for (; count > 0; --count, blocks += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        // w[i % 4] holds schedule words 4i .. 4i + 3.
+        __m128i w[4];
+        for (int i = 0; i < 16; ++i) {
+            if (i < 4) {
+                w[i] =
+                    _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(blocks + 16 * i)), byteSwap);
+            } else {
+                const __m128i& older = w[i % 4];         // words 4i - 16 ..
+                const __m128i& old = w[(i + 1) % 4];     // words 4i - 12 ..
+                const __m128i& recent = w[(i + 2) % 4];  // words 4i - 8 ..
+                const __m128i& latest = w[(i + 3) % 4];  // words 4i - 4 ..
+                const __m128i partial = _mm_add_epi32(_mm_sha256msg1_epu32(older, old),
+                                                      _mm_alignr_epi8(latest, recent, 4));
+                w[i % 4] = _mm_sha256msg2_epu32(partial, latest);
+            }
+            const __m128i words =
+                _mm_add_epi32(w[i % 4], _mm_loadu_si128((const __m128i*)&kRoundConstants[4 * i]));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(words, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128((__m128i*)&state[0], _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128((__m128i*)&state[4], _mm_alignr_epi8(dchg, feba, 8));
+}
+
+#endif
+
+}  // namespace
+
+bool sha256ExtensionsAvailable() {
+#if defined(__x86_64__)
+    return hw::hwSHA() && hw::hwSSE41();
+#else
+    return false;
+#endif
+}
+
+Sha256::Sha256() : Sha256(Sha256Engine::Extensions) {}
+
+Sha256::Sha256(Sha256Engine engine)
+    : m_extensions(engine == Sha256Engine::Extensions && sha256ExtensionsAvailable()) {
+    std::memcpy(m_state, kInitialHash, sizeof m_state);
+}
+
+void Sha256::compressBlocks(const uint8* blocks, size_t count) {
+#if defined(__x86_64__)
+    if (m_extensions) {
+        compressWithExtensions(m_state, blocks, count);
+        return;
+    }
+#endif
+    for (; count > 0; --count, blocks += kBlockSize) compressPortable(m_state, blocks);
 }
 
 void Sha256::finish(uint8 digest[kDigestSize]) {

@@ -4,11 +4,14 @@
 #include <zip.h>
 
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include "corelib/file_system.h"
 #include "corelib/log.h"
 #include "corelib/os/contained_folder.h"
+#include "corelib/os/posix_files.h"
 #include "corelib/path.h"
 #include "corelib/zip.h"
 #include "corelib/zip_internal.h"
@@ -19,18 +22,58 @@ namespace {
 
 constexpr uint64 kCopyChunk = 64 * 1024;
 
+// Owners of the library's handles, so that no way out of a function (a return, or an exception
+// from a host's callback) leaves an archive, an entry or a file open. An archive that is still
+// owned at the end is discarded: closing it is the one step that writes, and it is done by hand.
+struct ArchiveDiscard {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+struct EntryClose {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+struct SourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+struct StreamClose {
+    void operator()(FILE* stream) const { Fclose(stream); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
+using Entry = std::unique_ptr<zip_file_t, EntryClose>;
+using Source = std::unique_ptr<zip_source_t, SourceFree>;
+using Stream = std::unique_ptr<FILE, StreamClose>;
+
+// Closes an archive, which writes it when it was opened for writing; on failure the owner still
+// holds it and discards it.
+bool closeArchive(Archive& zip) {
+    if (zip_close(zip.get()) != 0) return false;
+    zip.release();
+    return true;
+}
+
 // An archive opened for reading through the file layer's own open call.
-zip_t* openForReading(const String& archive) {
-    FILE* stream = Fopen(archive, "rb");
+Archive openForReading(const String& archive) {
+    Stream stream(Fopen(archive, "rb"));
     if (!stream) return nullptr;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
-    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    if (!source) std::fclose(stream);
-    if (source && !zip) zip_source_free(source);
+    // Each step takes over what the one before made only when it succeeds.
+    Source source(zip_source_filep_create(stream.get(), 0, -1, &error));
+    if (source) stream.release();
+    Archive zip(source ? zip_open_from_source(source.get(), ZIP_RDONLY, &error) : nullptr);
+    if (zip) source.release();
     zip_error_fini(&error);
     return zip;
+}
+
+// The text of the exception being handled, for the log line of a call that it stopped.
+const char* currentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 bool isSupported(zip_t* zip, zip_uint64_t index) {
@@ -74,24 +117,25 @@ enum class Extraction { Done, Failed, OverLimit };
 Extraction extractEntry(zip_t* zip, zip_uint64_t index, os::ContainedFolder& folder,
                         const std::vector<String>& parts, std::vector<char>& chunk,
                         uint64& budget) {
-    FILE* out = folder.createFile(parts);
-    zip_file_t* entry = out ? zip_fopen_index(zip, index, 0) : nullptr;
+    Stream out(folder.createFile(parts));
+    Entry entry(out ? zip_fopen_index(zip, index, 0) : nullptr);
     Extraction outcome = entry ? Extraction::Done : Extraction::Failed;
     while (outcome == Extraction::Done) {
-        const zip_int64_t got = zip_fread(entry, chunk.data(), chunk.size());
+        const zip_int64_t got = zip_fread(entry.get(), chunk.data(), chunk.size());
         if (got == 0) break;
         if (got < 0)
             outcome = Extraction::Failed;
         else if (uint64(got) > budget)
             outcome = Extraction::OverLimit;
-        else if (std::fwrite(chunk.data(), 1, size_t(got), out) != size_t(got))
+        else if (std::fwrite(chunk.data(), 1, size_t(got), out.get()) != size_t(got))
             outcome = Extraction::Failed;
         else
             budget -= uint64(got);
     }
-    if (entry && zip_fclose(entry) != 0 && outcome == Extraction::Done)
+    if (entry && zip_fclose(entry.release()) != 0 && outcome == Extraction::Done)
         outcome = Extraction::Failed;
-    if (out && std::fclose(out) != 0 && outcome == Extraction::Done) outcome = Extraction::Failed;
+    if (out && Fclose(out.release()) != 0 && outcome == Extraction::Done)
+        outcome = Extraction::Failed;
     if (outcome != Extraction::Done) folder.removeFile(parts);
     return outcome;
 }
@@ -154,13 +198,13 @@ bool splitEntryName(const String& name, std::vector<String>& parts, bool& isFold
 StringVector readZip(const String& archive, const String& folderText,
                      const ZipProgressCallback& callback, uint64 maxUnpackedBytes) {
     StringVector extracted;
-    const Path path(archive, true);
-    if (!path.isFile()) {
-        logError("Cannot expand non-existent archive: %s", path.normalized().buf());
+    // The archive is opened as written; its folded form is only shown.
+    const String archivePath = os::posix::absolutePath(Path::normalize(archive));
+    const String shown = Path::canonical(archivePath);
+    if (!isFile(archivePath)) {
+        logError("Cannot expand non-existent archive: %s", Path::normalize(archive).buf());
         return extracted;
     }
-    const String archivePath = path.canonical();
-    // The folder of the canonical path: a bare name ("shot.vsz") has no folder part of its own.
     const String folder =
         folderText.isEmpty() ? Path::dir(archivePath, false) : Path::normalize(folderText);
     if (!mkDir(folder)) {
@@ -168,17 +212,17 @@ StringVector readZip(const String& archive, const String& folderText,
         return extracted;
     }
     os::ContainedFolder contained(folder);
-    zip_t* zip = contained.isOpen() ? openForReading(archivePath) : nullptr;
+    Archive zip = contained.isOpen() ? openForReading(archivePath) : nullptr;
     if (!zip) {
-        logError("Failed to initialize archive: %s", archivePath.buf());
+        logError("Failed to initialize archive: %s", shown.buf());
         return extracted;
     }
 
-    zip_int64_t count = std::max<zip_int64_t>(zip_get_num_entries(zip, 0), 0);
+    zip_int64_t count = std::max<zip_int64_t>(zip_get_num_entries(zip.get(), 0), 0);
     uint64 budget = maxUnpackedBytes;
-    if (announcedSize(zip, count) > budget) {
-        logError("Archive %s unpacks to more than %llu bytes; nothing was extracted.",
-                 archivePath.buf(), (unsigned long long)maxUnpackedBytes);
+    if (announcedSize(zip.get(), count) > budget) {
+        logError("Archive %s unpacks to more than %llu bytes; nothing was extracted.", shown.buf(),
+                 (unsigned long long)maxUnpackedBytes);
         count = 0;
     }
     const String sceneName = Path::file(archivePath, false, false) + ".vsx";
@@ -186,14 +230,14 @@ StringVector readZip(const String& archive, const String& folderText,
     std::vector<String> parts;
     for (zip_int64_t i = 0; i < count; ++i) {
         const zip_uint64_t index = zip_uint64_t(i);
-        const char* name = zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
+        const char* name = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
         if (!name) {
             logError("Failed to extract filename %llu from archive.", (unsigned long long)i);
             continue;
         }
         if (callback) callback({String::format("Unzipping %s", name), double(i) / double(count)});
         bool isFolder = false;
-        if (!isSupported(zip, index) || !splitEntryName(name, parts, isFolder)) {
+        if (!isSupported(zip.get(), index) || !splitEntryName(name, parts, isFolder)) {
             logWarning("Unaupported file in archive: %s", name);
             continue;
         }
@@ -207,10 +251,10 @@ StringVector readZip(const String& archive, const String& folderText,
             continue;
         }
         if (isFolder) continue;
-        const Extraction outcome = extractEntry(zip, index, contained, parts, chunk, budget);
+        const Extraction outcome = extractEntry(zip.get(), index, contained, parts, chunk, budget);
         if (outcome == Extraction::OverLimit) {
-            logError("Archive %s unpacks to more than %llu bytes; stopped at %s.",
-                     archivePath.buf(), (unsigned long long)maxUnpackedBytes, name);
+            logError("Archive %s unpacks to more than %llu bytes; stopped at %s.", shown.buf(),
+                     (unsigned long long)maxUnpackedBytes, name);
             break;
         }
         if (outcome == Extraction::Failed) {
@@ -219,62 +263,74 @@ StringVector readZip(const String& archive, const String& folderText,
         }
         extracted.push_back(target);
     }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        logError("Failed to close archive: %s", archivePath.buf());
-    }
+    if (!closeArchive(zip)) logError("Failed to close archive: %s", shown.buf());
     return extracted;
 }
 
-}  // namespace impl
-
-StringVector readZip(String archive, String folder, ZipProgressCallback callback) {
-    return impl::readZip(archive, folder, callback, impl::kMaxUnpackedBytes);
-}
-
-bool writeZip(String archive, StringVector files, ZipProgressCallback callback) {
+bool writeZip(const String& archive, const StringVector& files,
+              const ZipProgressCallback& callback) {
     const String archivePath = Path::normalize(archive);
     const uint64 count = files.size();
     if (count == 0) return writeEmptyArchive(archivePath);
     int error = 0;
     // libzip writes the new archive to a temporary file beside the target and renames it over the
-    // target only when closing succeeds; zip_discard leaves the old archive untouched.
-    zip_t* zip = zip_open(archivePath.buf(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    // target only when closing succeeds; discarding leaves the old archive untouched.
+    Archive zip(zip_open(archivePath.buf(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!zip) {
         logError("Failed to initialize archive: %s", archivePath.buf());
         return false;
     }
     const String stem = Path::file(archivePath, false, false);
     for (uint64 i = 0; i < count; ++i) {
-        const Path file(files[i], true);
-        if (!file.isFile()) {
-            logError("Cannot add non-existent file to archive: %s", file.normalized().buf());
-            zip_discard(zip);
+        // Each file is read as written; its folded form is only shown.
+        const String file = Path::normalize(files[i]);
+        if (!isFile(file)) {
+            logError("Cannot add non-existent file to archive: %s", file.buf());
             return false;
         }
         const double progress = double(i) / double(count);
-        const String fileName = file.file(true);
+        const String fileName = Path::file(file, false, true);
         if (callback) callback({String::format("Zipping %s", fileName.buf()), progress});
-        const String entry =
-            file.file(false).compareNoCase(stem) == 0 ? fileName : String("res/") + fileName;
-        if (!addFile(zip, file.canonical(), entry)) {
-            logError("Failed to add file to archive: %s", file.canonical().buf());
-            zip_discard(zip);
+        const String entry = Path::file(file, false, false).compareNoCase(stem) == 0
+                                 ? fileName
+                                 : String("res/") + fileName;
+        if (!addFile(zip.get(), file, entry)) {
+            logError("Failed to add file to archive: %s", Path::canonical(file).buf());
             return false;
         }
         if (callback) callback({entry, progress});
     }
-    if (zip_close(zip) != 0) {
+    if (!closeArchive(zip)) {
         logError("Failed to finalize archive: %s", archivePath.buf());
-        zip_discard(zip);
         return false;
     }
     return true;
 }
 
+}  // namespace impl
+
+// A host's callback may throw, and so may a shortage of memory; neither crosses the library's
+// API: the owners above have closed every handle, and the call fails with a log line.
+StringVector readZip(String archive, String folder, ZipProgressCallback callback) {
+    try {
+        return impl::readZip(archive, folder, callback, impl::kMaxUnpackedBytes);
+    } catch (...) {
+        logError("Unpacking archive %s stopped: %s", archive.buf(), currentExceptionText());
+        return StringVector();
+    }
+}
+
+bool writeZip(String archive, StringVector files, ZipProgressCallback callback) {
+    try {
+        return impl::writeZip(archive, files, callback);
+    } catch (...) {
+        logError("Packing archive %s stopped: %s", archive.buf(), currentExceptionText());
+        return false;
+    }
+}
+
 String vszFolder(String archive) {
-    const Path path(archive, true);
-    return Path::stripExt(path.isFile() ? path.canonical() : Path::normalize(archive));
+    return Path::stripExt(os::posix::absolutePath(Path::normalize(archive)));
 }
 
 bool readVsz(String archive, VszProgressCallback callback) {

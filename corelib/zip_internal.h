@@ -12,8 +12,11 @@ namespace qm::fs::impl {
 // and an extraction that runs past it (sizes in the archive can lie) is stopped.
 inline constexpr uint64 kMaxUnpackedBytes = uint64(16) << 30;
 
+// The work of the public functions of the same names, which add the exception barrier.
 StringVector readZip(const String& archive, const String& folder,
                      const ZipProgressCallback& callback, uint64 maxUnpackedBytes);
+bool writeZip(const String& archive, const StringVector& files,
+              const ZipProgressCallback& callback);
 
 // Splits an entry name at "/" and "\\" into the parts of its place below the output folder,
 // dropping empty and "." parts. False for a name that must not be extracted: an absolute name,

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,82 @@ TEST(ZipEntryName, SplitsAtBothSeparatorsAndRefusesEscapes) {
         for (const String& p : parts) got.push_back(p.buf());
         EXPECT_EQ(got, c.parts);
     }
+}
+
+// The open descriptors of this process.
+uint64 openDescriptors() {
+    return uint64(
+        std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator()));
+}
+
+// A progress callback that lets the first report through and throws at the second, while an
+// archive is open.
+struct ThrowOnSecond {
+    int calls = 0;
+    template <class Progress>
+    void operator()(Progress) {
+        if (++calls == 2) throw std::runtime_error("host gave up");
+    }
+};
+
+// A host's callback that throws stops the call: nothing crosses the API, every handle is
+// closed, one error line names the archive, and the call fails.
+TEST_F(ZipTest, ThrowingCallbacksFailTheCallAndLeaveNothingOpen) {
+    const std::string archive = folder / "out/shot.vsz";
+    ASSERT_TRUE(fs::writeZip(String(archive.c_str()), toList(sceneFiles())));
+    const std::string before = readBytes(archive);
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unpacking",
+         [&] {
+             return !fs::readZip(String(archive.c_str()), String((folder / "x").c_str()),
+                                 ThrowOnSecond{})
+                         .empty();
+         },
+         "Unpacking archive " + archive + " stopped: host gave up"},
+        {"unpacking a scene", [&] { return fs::readVsz(String(archive.c_str()), ThrowOnSecond{}); },
+         "Unpacking archive " + archive + " stopped: host gave up"},
+        {"packing",
+         [&] {
+             return fs::writeZip(String(archive.c_str()), toList(sceneFiles()), ThrowOnSecond{});
+         },
+         "Packing archive " + archive + " stopped: host gave up"},
+        {"packing a scene",
+         [&] {
+             return fs::writeVsz(String(archive.c_str()), toList(sceneFiles()), ThrowOnSecond{});
+         },
+         "Packing archive " + archive + " stopped: host gave up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64 descriptors = openDescriptors();
+        bool succeeded = true;
+        const std::string log = consoleOutputOf([&] { EXPECT_NO_THROW(succeeded = c.call()); });
+        EXPECT_FALSE(succeeded);
+        EXPECT_EQ(log, testing::printedLine(LogType::Error, c.message));
+        EXPECT_EQ(openDescriptors(), descriptors);
+        // A stopped packing keeps the old archive and leaves no partial one beside it.
+        EXPECT_EQ(readBytes(archive), before);
+        for (const std::string& name : tree(folder / "out"))
+            EXPECT_TRUE(name == "shot.vsz" || name.rfind("shot.vsz", 0) != 0) << name;
+    }
+}
+
+TEST_F(ZipTest, ArchiveIsReadWhereTheSystemFindsIt) {
+    const testing::LinkLayout links(folder.path());
+    ASSERT_TRUE(fs::writeZip(String(links.real("shot.vsz").c_str()), toList(sceneFiles())));
+    ASSERT_TRUE(
+        fs::writeZip(String(links.folded("shot.vsz").c_str()), toList({folder / "b/wood.png"})));
+    const StringVector listed = fs::readZip(String(links.through("shot.vsz").c_str()), String());
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(readBytes(listed[0].buf()), "scene bytes");
+    EXPECT_EQ(readBytes(links.real("shot.vsx")), "scene bytes");
+    EXPECT_EQ(readBytes(links.real("res/wood.png")), std::string(5000, 'w'));
+    EXPECT_FALSE(stdfs::exists(links.folded("shot.vsx")));
 }
 
 }  // namespace

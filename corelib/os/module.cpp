@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "corelib/os/last_error.h"
+#include "corelib/os/posix_files.h"
 #include "corelib/path.h"
 
 namespace qm::os {
@@ -42,15 +43,26 @@ void captureLoaderError(const char* caller, bool failed, const String& fallback 
     setCurrentError(code, caller, text ? String(text) : fallback);
 }
 
-// The folders among `searchDirs` that exist, in canonical form; the others go to `notFound`
-// unchanged. An entry that names a file stands for its folder.
+bool isFolder(const String& path) {
+    posix::FileStatus status;
+    return posix::queryStatus(path, status) && status.isDirectory;
+}
+
+bool isFile(const String& path) {
+    posix::FileStatus status;
+    return posix::queryStatus(path, status) && !status.isDirectory;
+}
+
+// The folders among `searchDirs` that exist, as written (normalised, never folded: only the
+// system knows where "link/.." leads); the others go to `notFound` unchanged. An entry that names
+// a file stands for its folder.
 StringVector existingFolders(const StringVector& searchDirs, StringVector& notFound) {
     StringVector found;
     for (const String& entry : searchDirs) {
-        Path path(entry, true);
-        if (path.isFile()) path = Path(path.dir(), true);
-        if (path.isDir()) {
-            found.push_back(path.canonical());
+        String folder = Path::normalize(entry);
+        if (isFile(folder)) folder = Path::dir(folder, false);
+        if (!folder.isEmpty() && isFolder(folder)) {
+            found.push_back(folder);
         } else {
             notFound.push_back(entry);
         }
@@ -66,7 +78,7 @@ ModuleHandle load(const String& name, const StringVector& folders) {
     if (!name.contains('/')) {
         for (const String& folder : folders) {
             const String candidate = Path::join(folder, name);
-            if (!Path::isFile(candidate, true)) continue;
+            if (!isFile(candidate)) continue;
             errno = 0;
             return dlopen(candidate.buf(), RTLD_NOW | RTLD_LOCAL);
         }

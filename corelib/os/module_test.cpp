@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "corelib/file_test_support.h"
 #include "corelib/os/last_error.h"
 
 namespace {
@@ -86,6 +88,19 @@ TEST_F(ModuleTest, BareNameFoundInSearchFolders) {
         EXPECT_EQ(currentErrorMessage(), String(std::strerror(0)) + c.note);
         EXPECT_TRUE(qmClose(module));
     }
+    EXPECT_TRUE(qmClose(byPath));
+}
+
+// A search folder is looked in where the system finds it: "link/.." is not folded by the text.
+TEST_F(ModuleTest, SearchFolderThroughALinkAndDotDot) {
+    const qm::testing::TempFolder folder;
+    const qm::testing::LinkLayout links(folder.path());
+    std::filesystem::create_directory_symlink(pluginDir, links.real("plugins"));
+    ModuleHandle byPath = qmOpen(pluginPath.c_str());
+    ASSERT_NE(byPath, nullptr);
+    ModuleHandle module = qmOpen(pluginName.c_str(), {links.through("plugins").c_str()});
+    EXPECT_EQ(module, byPath) << currentErrorMessage().buf();
+    EXPECT_TRUE(qmClose(module));
     EXPECT_TRUE(qmClose(byPath));
 }
 

@@ -1,6 +1,7 @@
 #include "corelib/os/posix_files.h"
 
 #include "corelib/string_impl.h"
+#include "corelib/string_vector.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace qm::os::posix {
 namespace {
@@ -161,6 +163,37 @@ bool queryStatus(const String& path, FileStatus& out) {
     return true;
 }
 
+ReadOutcome readRegularFile(const String& path,
+                            const std::function<void(const void*, size_t)>& consume) {
+    // Devices are not even opened: opening some of them has effects of its own.
+    FileStatus status;
+    if (!queryStatus(path, status) || !status.isRegularFile) return ReadOutcome::NotRegularFile;
+    // Non-blocking, so that a pipe put in the file's place meanwhile cannot hold the open; a
+    // regular file reads the same either way. What is read is decided on the opened file.
+    FileDescriptor file(::open(systemPath(path).buf(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) return ReadOutcome::Failed;
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) return ReadOutcome::Failed;
+    if (!S_ISREG(st.st_mode)) return ReadOutcome::NotRegularFile;
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    constexpr size_t kChunk = size_t(1) << 20;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
+    if (!buffer) {
+        errno = ENOMEM;
+        return ReadOutcome::Failed;
+    }
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.get(), kChunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return ReadOutcome::Failed;
+        }
+        if (got == 0) return ReadOutcome::Read;
+        consume(buffer.get(), size_t(got));
+    }
+}
+
 bool isSameFile(const String& a, const String& b) {
     FileStatus sa, sb;
     return queryStatus(a, sa) && queryStatus(b, sb) && sa.device == sb.device &&
@@ -177,6 +210,16 @@ bool currentDirectory(String& out) {
         if (errno != ERANGE) return false;
     }
     return false;
+}
+
+String absolutePath(const String& path) {
+    const String name = systemPath(path);
+    String absolute;
+    if (name.isEmpty() || (!name.startsWith("/") && !currentDirectory(absolute))) return name;
+    if (absolute == "/") absolute = String();
+    for (const String& part : name.split('/', true))
+        if (part != ".") absolute = absolute + "/" + part;
+    return absolute.isEmpty() ? String("/") : absolute;
 }
 
 bool userDatabaseHome(String& out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "corelib/string.h"
@@ -35,9 +36,21 @@ struct FileStatus {
 
 // Follows links, so a link to a folder is a folder.
 bool queryStatus(const String& path, FileStatus& out);
+
+// Reads a regular file from its start to its end, handing each piece read to `consume`, in
+// pieces of up to 1 MiB. NotRegularFile when the path names nothing, a folder, a device, a pipe or
+// a socket: those are never read, since reading them may block or never end. Failed when a
+// regular file cannot be opened or read to its end.
+enum class ReadOutcome { Read, NotRegularFile, Failed };
+ReadOutcome readRegularFile(const String& path,
+                            const std::function<void(const void*, size_t)>& consume);
 bool isSameFile(const String& a, const String& b);
 
 bool currentDirectory(String& out);
+// `path` made absolute against the current folder, with "/" separators and without empty or "."
+// parts. A ".." stays: only the system knows where it leads when a link comes before it. The
+// empty text, and a path that cannot be made absolute, are returned as given.
+String absolutePath(const String& path);
 // The home folder of the user database entry of the real user.
 bool userDatabaseHome(String& out);
 // The running executable, from /proc/self/exe.
