@@ -1,0 +1,37 @@
+// Feeds arbitrary text to the input-path parser, which reads paths out of scene files. Any crash
+// or sanitizer report is a bug; so is an element with a code outside 1..4, more elements than
+// characters, or a walk by extract that loses or keeps an element.
+#include <cstddef>
+#include <cstdint>
+
+#include "corelib/string.h"
+#include "fuzz/fuzz_support.h"
+#include "sdk/input_path.h"
+
+using qm::vessa_sdk::impl::InputPath;
+using vessa_fuzz::check;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A length of 0 would mean "up to the first NUL" to the String constructor.
+    const qm::String text =
+        size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
+    InputPath path = InputPath::parse(text);
+    check(path.count() <= text.len());
+    for (qm::uint64 i = 0; i < path.count(); ++i) {
+        check(path[i].code >= InputPath::kFirst && path[i].code <= InputPath::kIndexNext);
+        check(path[i].name.len() <= text.len());
+    }
+
+    for (qm::uint64 left = path.count(); left > 0; --left) {
+        check(path.isLast(left - 1));
+        path.extract(0);
+        check(path.count() == left - 1);
+    }
+    check(path.extract(0).code == 0);
+    return 0;
+}
