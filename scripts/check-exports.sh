@@ -6,7 +6,8 @@ symbols=$(nm -DC --defined-only "$1")
 
 status=0
 for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char const*, unsigned long)' \
-              'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate'; do
+              'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate' \
+              ' impl_nodeInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount'; do
     grep -qF -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
 done
 internal=$(grep -E '\(anonymous namespace\)|qm::impl::|qm::os::impl::|qm::os::posix::|qm::ds::impl::' \
