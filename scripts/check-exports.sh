@@ -7,10 +7,12 @@ symbols=$(nm -DC --defined-only "$1")
 status=0
 for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char const*, unsigned long)' \
               'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate' \
-              ' impl_nodeInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount'; do
+              ' impl_nodeInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount' \
+              'qm::vessa_sdk::Path::' 'qm::vessa_sdk::Layout::' 'qm::vessa_sdk::LibInfo::' \
+              'qm::vessa_sdk::EnumItem::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Node,'; do
     grep -qF -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
 done
-internal=$(grep -E '\(anonymous namespace\)|qm::impl::|qm::os::impl::|qm::os::posix::|qm::ds::impl::' \
+internal=$(grep -E '\(anonymous namespace\)|qm::impl::|qm::os::impl::|qm::os::posix::|qm::ds::impl::|qm::vessa_sdk::impl::' \
     <<<"$symbols" || true)
 if [ -n "$internal" ]; then
     echo "internal symbols exported:"

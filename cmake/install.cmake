@@ -1,0 +1,61 @@
+# What `cmake --install` gives a host: the shared library, the public headers and a package
+# config, so that a host project writes find_package(vessa) and links vessa::vessa_engine_sdk.
+include(GNUInstallDirs)
+
+set(vessa_install_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/vessa)
+set(vessa_install_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vessa)
+
+# The public headers are the handles', the handle vectors' and the interfaces', and every header
+# of the tree that they include: walking the includes keeps internal headers out and lets no
+# header the public ones need go missing.
+function(vessa_public_headers out)
+    file(GLOB pending RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/sdk/*_handle.h
+         ${PROJECT_SOURCE_DIR}/sdk/handle_vector.h ${PROJECT_SOURCE_DIR}/sdk/handle_vectors.h
+         ${PROJECT_SOURCE_DIR}/sdk/interfaces/*.h)
+    set(found)
+    while(pending)
+        list(POP_FRONT pending header)
+        if(header IN_LIST found)
+            continue()
+        endif()
+        list(APPEND found ${header})
+        file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^#include \"")
+        foreach(line IN LISTS includes)
+            string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+            list(APPEND pending ${included})
+        endforeach()
+    endwhile()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+vessa_public_headers(vessa_headers)
+foreach(header IN LISTS vessa_headers)
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${header} DESTINATION ${vessa_install_include_dir}/${folder})
+endforeach()
+
+# What the installed target carries to a host: the header folder and the language level.
+target_include_directories(vessa_engine_sdk
+                           INTERFACE $<INSTALL_INTERFACE:${vessa_install_include_dir}>)
+target_compile_features(vessa_engine_sdk INTERFACE cxx_std_20)
+
+install(TARGETS vessa_engine_sdk EXPORT vessaTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT vessaTargets NAMESPACE vessa:: DESTINATION ${vessa_install_config_dir})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vessaConfig.cmake.in
+               ${PROJECT_BINARY_DIR}/vessaConfig.cmake @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vessaConfig.cmake DESTINATION ${vessa_install_config_dir})
+
+# A host project outside the tree, built against an installation and nothing else.
+if(VESSA_BUILD_TESTS)
+    set(vessa_host_flags)
+    if(VESSA_SANITIZE)
+        set(vessa_host_flags "-fsanitize=address,undefined")
+    elseif(VESSA_TSAN)
+        set(vessa_host_flags "-fsanitize=thread")
+    endif()
+    add_test(NAME InstalledSdk.HostBuildsAgainstTheInstalledPackageAlone
+             COMMAND bash ${PROJECT_SOURCE_DIR}/sdk/testdata/host/run-host-test.sh
+                     ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/sdk/testdata/host
+                     "${vessa_host_flags}")
+endif()

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the SDK from a build tree into a temporary prefix, checks the installed headers (each
+# compiles on its own, none includes another package's header or holds internal classes), then
+# configures, builds and runs the host project against that prefix alone.
+# Usage: run-host-test.sh BUILD_DIR HOST_SOURCE_DIR [EXTRA_COMPILER_FLAGS]
+set -euo pipefail
+build_dir=$1
+host_source=$2
+extra_flags=${3:-}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log"
+include_dir=$prefix/include/vessa
+[ -d "$include_dir" ] || { echo "no headers installed under $include_dir"; exit 1; }
+
+status=0
+while IFS= read -r header; do
+    name=${header#"$include_dir"/}
+    # Standard headers have no folder and no extension; anything else is another package's.
+    if grep -E '^#include <([^>]*/[^>]*|[^>]*\.h(pp)?)>' "$header"; then
+        echo "$name includes a header of another package"
+        status=1
+    fi
+    if grep -qE 'namespace qm::vessa_sdk::impl|_test_support' <<<"$(cat "$header")$name"; then
+        echo "$name is internal"
+        status=1
+    fi
+    # shellcheck disable=SC2086
+    if ! printf '#include "%s"\n' "$name" |
+            c++ -std=c++20 -Wall -Wextra -Werror $extra_flags -fsyntax-only -I"$include_dir" \
+                -x c++ -; then
+        echo "$name does not compile on its own"
+        status=1
+    fi
+done < <(find "$include_dir" -name '*.h' | sort)
+[ $status -eq 0 ] || exit $status
+
+cmake -S "$host_source" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $extra_flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" >"$work/configure.log" ||
+    { cat "$work/configure.log"; exit 1; }
+cmake --build "$work/build" || exit 1
+"$work/build/vessa_host"
