@@ -9,6 +9,7 @@ packages=(
     libfmt-dev zlib1g-dev libutf8proc-dev libzip-dev nlohmann-json3-dev
     unzip zip locales
     libtinyxml2-dev
+    libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools
 )
 
 missing=()

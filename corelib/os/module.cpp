@@ -8,6 +8,7 @@
 #include "corelib/os/last_error.h"
 #include "corelib/os/posix_files.h"
 #include "corelib/path.h"
+#include "corelib/user_dirs.h"
 
 namespace qm::os {
 namespace {
@@ -125,6 +126,36 @@ bool qmClose(ModuleHandle module) {
     const bool released = dlclose(module) == 0;
     captureLoaderError("qmClose", !released);
     return released;
+}
+
+void* qmOwnSym(const String& symbol, ModuleHandle module) {
+    void* address = qmSym(symbol, module);
+    if (!address) return nullptr;
+    link_map* own = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info;
+    const ModuleHandle in = module ? module : ownModule();
+    if (dlinfo(in, RTLD_DI_LINKMAP, &own) == 0 &&
+        dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) &&
+        holder == own) {
+        return address;
+    }
+    const char* where = !holder                                 ? "no module"
+                        : holder->l_name && holder->l_name[0] ? holder->l_name
+                                                              : "the program";
+    setCurrentError(ENOENT, "qmSym",
+                    String::format("Symbol %s is not defined in the module but in %s",
+                                   symbol.buf(), where));
+    return nullptr;
+}
+
+String modulePath(ModuleHandle module) {
+    ModuleHandle of = module ? module : ownModule();
+    link_map* map = nullptr;
+    if (!of || dlinfo(of, RTLD_DI_LINKMAP, &map) != 0 || !map) return String();
+    // The program's own entry carries no name.
+    if (!map->l_name || !map->l_name[0]) return fs::exePath();
+    return Path::canonical(map->l_name);
 }
 
 }  // namespace qm::os

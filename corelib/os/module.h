@@ -22,5 +22,11 @@ QM_API void* qmSym(const String& symbol, ModuleHandle module);
 // Releases a module; true also for null and for the library's own module, which is never
 // released.
 QM_API bool qmClose(ModuleHandle module);
+// Like qmSym, but only a symbol that `module` itself defines: the loader also finds the symbols of
+// a module's dependencies (the C library, the SDK), and those count as missing here.
+QM_API void* qmOwnSym(const String& symbol, ModuleHandle module);
+// The canonical path of a loaded module's file; null stands for the library's own module, which is
+// the program itself when the library is built into it. Empty when the loader cannot tell.
+QM_API String modulePath(ModuleHandle module);
 
 }  // namespace qm::os

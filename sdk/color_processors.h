@@ -1,0 +1,47 @@
+#pragma once
+
+#include <OpenImageIO/color.h>
+
+#include <shared_mutex>
+
+#include "core/vector2d.h"
+#include "corelib/math_colors.h"
+#include "corelib/string.h"
+
+// The colour processors of the library and the process-wide colour configuration they come
+// from. Internal: the engine, the image code and the nodes include it; hosts never see it.
+namespace qm::vessa_sdk {
+
+// A processor from `from` to `to` (names compared ignoring case), or null when none can be made.
+// The four conversions between "linear" and "sRGB" or "Rec709" are built in and never touch the
+// configuration; every other pair comes from `config`, read under the configuration lock.
+OIIO::ColorProcessorHandle colorProcessorFor(OIIO::ColorConfig& config, const String& from,
+                                             const String& to, const String& contextKey,
+                                             const String& contextValue);
+
+namespace impl {
+
+// The shared configuration, created on first use from the library's own configuration file.
+// Read it only while holding colorConfigLock() shared; resetColorConfig holds it exclusively.
+OIIO::ColorConfig& sharedColorConfig();
+std::shared_mutex& colorConfigLock();
+// Replaces the shared configuration; the empty path and "ocio://..." names stand for the
+// library's own configuration. Refills the colour-space list.
+void resetColorConfig(const String& path);
+// The library's own configuration file, beside the library; empty when it is missing.
+String builtInColorConfigPath();
+// Sets OpenColorIO's logging to none, once per process.
+void silenceOcioLogging();
+
+// Engine images from "linear" to `space` (empty = "sRGB"). False, without a message, for empty
+// or unequal sizes or sizes beyond OpenImageIO's int; false with an error line when no
+// processor converts to `space`.
+bool linearToColorSpaceInto(const vessa::Vector2d<math::RgbT<float>>& source,
+                            vessa::Vector2d<math::RgbaT<unsigned char>>& destination,
+                            const String& space);
+bool linearToColorSpaceInPlace(vessa::Vector2d<math::RgbaT<float>>& image, const String& space);
+bool linearToColorSpaceCopy(const vessa::Vector2d<math::RgbT<float>>& source,
+                            vessa::Vector2d<math::RgbT<float>>& destination, const String& space);
+
+}  // namespace impl
+}  // namespace qm::vessa_sdk

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cmath>
+
+#include "corelib/string.h"
+#include "corelib/types.h"
+
+// The four transfer functions between "linear" and the sRGB and Rec. 709 encodings, on 32-bit
+// floats with fixed float constants, and their application to strided pixel rows.
+namespace qm::vessa_sdk::impl {
+
+enum class Transfer : int32 { SrgbToLinear, LinearToSrgb, Rec709ToLinear, LinearToRec709 };
+
+inline float srgbToLinear(float x) {
+    return x > 0.04045f ? std::pow(x * 0.94786733f + 0.052132703f, 2.4f) : x * 0.07739938f;
+}
+inline float linearToSrgb(float x) {
+    return x > 0.0031308f ? 1.055f * std::pow(x, 0.41666666f) - 0.055f : x * 12.92f;
+}
+inline float rec709ToLinear(float x) {
+    return x >= 0.081f ? std::pow(x * 0.9099181f + 0.09008189f, 2.2222223f) : x * 0.22222222f;
+}
+inline float linearToRec709(float x) {
+    return x >= 0.018f ? 1.099f * std::pow(x, 0.45f) - 0.099f : x * 4.5f;
+}
+
+float applyTransfer(Transfer transfer, float x);
+
+// The transfer from `from` to `to` (names compared ignoring case) when one of the four is it.
+bool builtInTransfer(const String& from, const String& to, Transfer& transfer);
+
+// Replaces the first min(channels, 3) channels of every pixel by their transfer; a fourth
+// channel (alpha) is never touched. Strides are in bytes. The sRGB pair takes a four-lane path
+// with the fast power approximation when a pixel has three or more channels 4 bytes apart.
+void applyTransfer(Transfer transfer, float* data, int width, int height, int channels,
+                   int64 channelStride, int64 pixelStride, int64 rowStride);
+// The same with the exact formula on every channel whatever the layout.
+void applyTransferScalar(Transfer transfer, float* data, int width, int height, int channels,
+                         int64 channelStride, int64 pixelStride, int64 rowStride);
+
+}  // namespace qm::vessa_sdk::impl
