@@ -5,13 +5,15 @@ include(GNUInstallDirs)
 set(vessa_install_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/vessa)
 set(vessa_install_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vessa)
 
-# The public headers are the handles', the handle vectors' and the interfaces', and every header
+# The public headers are the handles', the handle vectors', the interfaces' and those of the
+# public classes that are no handles (colour configuration, images), and every header
 # of the tree that they include: walking the includes keeps internal headers out and lets no
 # header the public ones need go missing.
 function(vessa_public_headers out)
     file(GLOB pending RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/sdk/*_handle.h
          ${PROJECT_SOURCE_DIR}/sdk/handle_vector.h ${PROJECT_SOURCE_DIR}/sdk/handle_vectors.h
-         ${PROJECT_SOURCE_DIR}/sdk/interfaces/*.h)
+         ${PROJECT_SOURCE_DIR}/sdk/interfaces/*.h ${PROJECT_SOURCE_DIR}/sdk/color_config.h
+         ${PROJECT_SOURCE_DIR}/sdk/image.h)
     set(found)
     while(pending)
         list(POP_FRONT pending header)
