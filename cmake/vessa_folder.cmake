@@ -1,5 +1,6 @@
 # vessa_folder(NAME): adds the folder's sources to the shared object library and builds its
-# *_test.cpp files into one test executable, NAME_tests, registered with CTest.
+# *_test.cpp files into one test executable, NAME_tests, registered with CTest. The target
+# NAME_all_tests builds every test program of the folder (for a checked build of a few folders).
 #
 # A *_solo_test.cpp file is built into a test executable of its own, NAME_<stem>_tests: for
 # tests of process-wide state that changes once per process (the log's start-up flush, switches
@@ -25,12 +26,15 @@ function(vessa_folder name)
     if(NOT VESSA_BUILD_TESTS)
         return()
     endif()
+    add_custom_target(${name}_all_tests)
     if(tests)
         vessa_test_program(${name}_tests ${tests})
+        add_dependencies(${name}_all_tests ${name}_tests)
     endif()
     foreach(solo ${solo_tests})
         get_filename_component(stem ${solo} NAME_WE)
         string(REGEX REPLACE "_solo_test$" "" stem ${stem})
         vessa_test_program(${name}_${stem}_tests ${solo})
+        add_dependencies(${name}_all_tests ${name}_${stem}_tests)
     endforeach()
 endfunction()

@@ -63,12 +63,15 @@ TEST(TimeStamp, LongExpansionsAreWrittenInFull) {
 }
 
 TEST(TimeStamp, YearAgreesWithTheYearCode) {
+    // The stamp's year lies between the years read just before and just after it, so the test
+    // holds across a change of year too.
+    const qm::uint64 before = Time::year();
     const Time t;
+    const qm::uint64 after = Time::year();
     const String written = t.format("%Y", true);
-    const qm::uint64 year = Time::year();
-    // Outside a change of year both read the same number.
-    EXPECT_EQ(String(year), written);
-    EXPECT_GE(year, 2024u);
+    EXPECT_TRUE(written == String(before) || written == String(after))
+        << written.buf() << " not in " << before << ".." << after;
+    EXPECT_GE(before, 2024u);
 }
 
 }  // namespace

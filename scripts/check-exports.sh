@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the shared library's dynamic symbol table: the public API is exported, internal helpers
-# are not. Usage: check-exports.sh path/to/libvessa_engine_sdk.so
+# and unique symbols are not. Usage: check-exports.sh path/to/libvessa_engine_sdk.so
 set -euo pipefail
 symbols=$(nm -DC --defined-only "$1")
 
@@ -20,6 +20,13 @@ internal=$(grep -E '\(anonymous namespace\)|qm::impl::|qm::os::impl::|qm::os::po
 if [ -n "$internal" ]; then
     echo "internal symbols exported:"
     echo "$internal" | head -20
+    status=1
+fi
+# A unique symbol (nm type "u") makes the loader keep the library until the process ends.
+unique=$(awk '$2 == "u"' <<<"$symbols")
+if [ -n "$unique" ]; then
+    echo "unique symbols exported (the library could never be unloaded):"
+    echo "$unique" | head -20
     status=1
 fi
 exit $status

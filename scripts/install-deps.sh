@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfmt-dev zlib1g-dev libutf8proc-dev libzip-dev nlohmann-json3-dev
-    unzip zip locales
+    unzip zip locales valgrind
     libtinyxml2-dev
     libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools
 )

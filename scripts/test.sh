@@ -1,30 +1,94 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite twice: a release build, then a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Then runs every fuzz target for a short,
-# bounded time (libFuzzer needs clang; skipped without it).
+# Builds and runs the tests:
+#   release   the whole suite, the fuzz targets' seeds under valgrind, and a short run of every
+#             benchmark (so that a benchmark that crashes fails the run);
+#   asan      the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   tsan      the suites of process-wide shared state under ThreadSanitizer;
+#   fuzz      every fuzz target for a short, bounded time (libFuzzer needs clang; skipped
+#             without it).
+# With the CI variable set, compiler warnings are errors. Arguments name the legs to run (all by
+# default), e.g. `test.sh tsan`.
+#
+# VESSA_BUILD_DIR: the folder that holds the build trees (default "build").
+# VESSA_JOBS: parallel build and test jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-jobs=$(nproc)
-run_suite() {
+out=${VESSA_BUILD_DIR:-build}
+jobs=${VESSA_JOBS:-$(nproc)}
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+
+# Suites that exercise shared state from several threads: a suite named for one of these
+# subjects, or any test whose name mentions concurrency.
+tsan_tests='^(Log|DeveloperLog|LastError|Environment|Progress|RefCounted|RefersTo|HashMap|Process|OpenPath)|Concurren'
+# Seconds the benchmark smoke run may take in all.
+bench_seconds=300
+
+configure() {
     local dir=$1
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
+    cmake -S . -B "$dir" -G Ninja -DVESSA_WERROR="$werror" "$@" >/dev/null
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DVESSA_SANITIZE=ON -DVESSA_BUILD_BENCHMARKS=OFF
+run_tests() {
+    local dir=$1
+    shift
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 "$@")
+}
 
-if command -v clang++ >/dev/null; then
-    cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+# Runs one leg and prints its wall time.
+leg() {
+    local name=$1 started=$SECONDS
+    echo "== $name"
+    "${name}_leg"
+    echo "== $name: $((SECONDS - started)) s"
+}
+
+release_leg() {
+    configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_VALGRIND=ON
+    cmake --build "$out/release" -j "$jobs"
+    run_tests "$out/release"
+    local log="$out/release/bench-smoke.txt"
+    if ! timeout "$bench_seconds" "$out/release/bench/vessa_bench" --benchmark_min_time=0.01 \
+        >"$log" 2>&1; then
+        tail -n 30 "$log"
+        echo "benchmark smoke run failed or took longer than $bench_seconds s"
+        return 1
+    fi
+}
+
+asan_leg() {
+    configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DVESSA_SANITIZE=ON -DVESSA_BUILD_BENCHMARKS=OFF
+    cmake --build "$out/asan" -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan"
+}
+
+# Only the core library's test programs are built: the suites of shared state live there.
+tsan_leg() {
+    configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_TSAN=ON \
+        -DVESSA_BUILD_BENCHMARKS=OFF
+    cmake --build "$out/tsan" -j "$jobs" --target corelib_all_tests
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests "$out/tsan" -R "$tsan_tests"
+}
+
+fuzz_leg() {
+    if ! command -v clang++ >/dev/null; then
+        echo "clang++ not found: fuzz targets skipped"
+        return
+    fi
+    configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DVESSA_FUZZ=ON -DVESSA_BUILD_TESTS=OFF \
-        -DVESSA_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build build/fuzz --target vessa_fuzz
-    (cd build/fuzz && ctest --output-on-failure -j "$jobs" --timeout 300)
-else
-    echo "clang++ not found: fuzz targets skipped"
-fi
+        -DVESSA_BUILD_BENCHMARKS=OFF
+    cmake --build "$out/fuzz" -j "$jobs" --target vessa_fuzz
+    run_tests "$out/fuzz"
+}
+
+legs=("$@")
+[ ${#legs[@]} -gt 0 ] || legs=(release asan tsan fuzz)
+for name in "${legs[@]}"; do
+    declare -F "${name}_leg" >/dev/null || { echo "unknown leg: $name"; exit 2; }
+done
+for name in "${legs[@]}"; do leg "$name"; done

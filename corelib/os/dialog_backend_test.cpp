@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "corelib/os/fake_dialog_runner.h"
+#include "corelib/os/os_test_support.h"
 #include "corelib/test_support.h"
 
 namespace {
 
+using qm::testing::EnvScope;
 using qm::testing::texts;
 using namespace qm::os::impl;
 using qm::String;
@@ -166,32 +166,11 @@ TEST(DialogBackend, FileDialogAnswers) {
     EXPECT_EQ(fileDialog(FileDialogKind::Open, "T", "", {}, "", true), "");  // cancelled
 }
 
-// Sets a display for the test's lifetime, so that the system runner starts programs.
-class WithDisplay {
-public:
-    WithDisplay() {
-        const char* display = std::getenv("DISPLAY");
-        m_had = display != nullptr;
-        if (display) m_saved = display;
-        setenv("DISPLAY", ":99", 1);
-    }
-    ~WithDisplay() {
-        if (m_had) {
-            setenv("DISPLAY", m_saved.c_str(), 1);
-        } else {
-            unsetenv("DISPLAY");
-        }
-    }
-
-private:
-    bool m_had = false;
-    std::string m_saved;
-};
-
 // The system runner with stand-in programs: the answer is what the program prints, its input is
 // empty (so a program that reads never waits), and a missing program counts as not started.
 TEST(DialogBackend, SystemRunnerStartsProgramsWithoutAShell) {
-    WithDisplay display;
+    // A display for the test's lifetime, so that the system runner starts programs.
+    EnvScope display("DISPLAY", ":99");
     SystemDialogRunner system;
 
     const DialogAnswer printed = system.run({"printf", "%s|%s", "a b", "$HOME;c"});
@@ -215,12 +194,9 @@ TEST(DialogBackend, SystemRunnerStartsProgramsWithoutAShell) {
 
 // Without a display nothing is started and every dialog answers "cancelled" at once.
 TEST(DialogBackend, HeadlessAnswersCancelled) {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const std::string savedDisplay = display ? display : "";
-    const std::string savedWayland = wayland ? wayland : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    // Restored even when an assertion ends the test early.
+    EnvScope display("DISPLAY", std::nullopt);
+    EnvScope wayland("WAYLAND_DISPLAY", std::nullopt);
 
     EXPECT_FALSE(displayAvailable());
     SystemDialogRunner system;
@@ -229,9 +205,6 @@ TEST(DialogBackend, HeadlessAnswersCancelled) {
     String entered;
     EXPECT_FALSE(inputBox("t", "m", "d", entered));
     EXPECT_EQ(fileDialog(FileDialogKind::Open, "t", "", {}, "", false), "");
-
-    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
-    if (wayland) setenv("WAYLAND_DISPLAY", savedWayland.c_str(), 1);
 }
 
 }  // namespace

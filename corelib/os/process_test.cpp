@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "corelib/os/environment.h"
 #include "corelib/os/last_error.h"
@@ -24,14 +25,24 @@ using qm::StringVector;
 
 class Process : public qm::testing::TempTree {
 protected:
-    // Waits (up to about five seconds) for a detached child to finish the line it writes.
+    // Waits for a detached child to finish the line it writes. The bound only keeps a broken
+    // start from hanging the run: a loaded machine under a sanitizer may take many seconds.
     std::string awaitFile(const std::string& path) const {
         std::string text;
-        for (int i = 0; i < 500; ++i) {
-            if (present(path) && !(text = read(path)).empty() && text.back() == '\n') break;
+        eventually(
+            [&] { return present(path) && !(text = read(path)).empty() && text.back() == '\n'; });
+        return text;
+    }
+
+    // Polls `condition` until it holds or two minutes have passed; whether it held.
+    template <typename Condition>
+    static bool eventually(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return text;
+        return true;
     }
 
     // Runs `exe` with its standard output going to a file, and returns what it printed.
@@ -84,18 +95,39 @@ TEST_F(Process, MissingProgramGivesTheErrorCode) {
     EXPECT_EQ(execV("sh", {"-c", "exit 0"}, true, {"PATH=/bin:/usr/bin"}), ENOENT);
 }
 
-TEST_F(Process, WithoutWaitingNoChildIsLeftBehind) {
+// The child is this process's own (no intermediate copy of the host starts it), and once it ends
+// it is reaped without anyone waiting for it: no zombie stays behind.
+TEST_F(Process, WithoutWaitingTheChildIsStartedDirectlyAndReaped) {
     const std::string marker = at("ran.txt");
-    EXPECT_EQ(execV("/bin/sh", {"-c", "sleep 0.2; echo done > \"$0\"", marker.c_str()}, false, {}),
-              0);
-    // The child was handed over to the system: this process has no child to reap, and none
-    // turns into a zombie when it ends.
-    int status = 0;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-    EXPECT_EQ(awaitFile(marker), "done\n");
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(
+        execV("/bin/sh", {"-c", "sleep 0.2; echo $$ $PPID > \"$0\"", marker.c_str()}, false, {}),
+        0);
+    const std::string line = awaitFile(marker);
+    long child = 0, parent = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%ld %ld", &child, &parent), 2) << line;
+    EXPECT_EQ(parent, long(::getpid()));
+    const std::string entry = "/proc/" + std::to_string(child);
+    EXPECT_TRUE(eventually([&] { return !present(entry); })) << "still listed: " << entry;
+}
+
+// Detached starts from several threads at once: each start hands its request to its own thread
+// and back without touching another's.
+TEST_F(Process, ConcurrentDetachedStarts) {
+    constexpr int threads = 4, startsPerThread = 3;
+    std::vector<std::thread> starters;
+    for (int t = 0; t < threads; ++t) {
+        starters.emplace_back([this, t] {
+            for (int i = 0; i < startsPerThread; ++i) {
+                const std::string marker = at(std::to_string(t) + "-" + std::to_string(i));
+                EXPECT_EQ(execV("/bin/sh", {"-c", "echo ok > \"$0\"", marker.c_str()}, false, {}),
+                          0);
+            }
+        });
+    }
+    for (std::thread& starter : starters) starter.join();
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < startsPerThread; ++i)
+            EXPECT_EQ(awaitFile(at(std::to_string(t) + "-" + std::to_string(i))), "ok\n");
 }
 
 class OpenPath : public Process {

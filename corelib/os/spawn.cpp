@@ -1,29 +1,20 @@
 #include "corelib/os/spawn.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 #include "corelib/os/environment.h"
 
 namespace qm::os::impl {
 namespace {
-
-bool readAll(int fd, void* data, size_t length) {
-    char* bytes = static_cast<char*>(data);
-    while (length > 0) {
-        const ssize_t got = ::read(fd, bytes, length);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        length -= size_t(got);
-    }
-    return true;
-}
 
 // The program as the shell would find it on PATH, or empty when it is nowhere. The search is
 // done here, with PATH read under the environment lock: the system's own search (posix_spawnp)
@@ -42,6 +33,38 @@ String findOnPath(const String& program) {
         }
     }
     return String();
+}
+
+// What the caller of a detached start and the thread that starts and reaps the child share. It
+// lives on the caller's stack: the thread touches it only until it reports the start.
+struct DetachedStart {
+    explicit DetachedStart(SpawnRequest& request) : request(request) {}
+
+    SpawnRequest& request;
+    int result = 0;
+    bool done = false;
+    std::mutex mutex;
+    std::condition_variable answered;
+};
+
+// Starting from a thread, not from a fork of the host, spares copying the host's page tables
+// (a large host would pay for them on every start, and a strict overcommit policy refuses
+// them) and never runs spawn code in a forked child of a threaded process.
+void* startAndReap(void* data) {
+    DetachedStart& start = *static_cast<DetachedStart*>(data);
+    pid_t child = -1;
+    const int result = start.request.spawn(child);
+    {
+        std::lock_guard lock(start.mutex);
+        start.result = result;
+        start.done = true;
+        start.answered.notify_one();
+    }
+    if (result == 0) {
+        int status = 0;
+        waitFor(child, status);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -95,33 +118,24 @@ int SpawnRequest::spawn(pid_t& pid) {
 }
 
 int spawnDetached(SpawnRequest& request) {
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0) return errno;
-    // The intermediate process must not allocate.
-    request.seal();
+    DetachedStart start(request);
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    // The thread inherits a mask that blocks every signal: the host's signals go to its own
+    // threads.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_t thread;
+    const int created = ::pthread_create(&thread, &attributes, &startAndReap, &start);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::pthread_attr_destroy(&attributes);
+    if (created != 0) return created;
 
-    const pid_t intermediate = ::fork();
-    if (intermediate < 0) {
-        const int error = errno;
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return error;
-    }
-    if (intermediate == 0) {
-        ::close(channel[0]);
-        pid_t child;
-        const int rc = request.spawn(child);
-        [[maybe_unused]] const ssize_t sent = ::write(channel[1], &rc, sizeof rc);
-        ::_exit(0);
-    }
-
-    ::close(channel[1]);
-    int rc = 0;
-    if (!readAll(channel[0], &rc, sizeof rc)) rc = ECHILD;
-    ::close(channel[0]);
-    int status = 0;
-    waitFor(intermediate, status);
-    return rc;
+    std::unique_lock lock(start.mutex);
+    start.answered.wait(lock, [&] { return start.done; });
+    return start.result;
 }
 
 pid_t waitFor(pid_t pid, int& status) {

@@ -40,13 +40,14 @@ public:
     void standardStreamFromNull(int stream);
     void standardStreamTo(int stream, int fd);
 
-    // Finishes the request so that spawning allocates nothing: after seal() a forked process
-    // may call spawn(). spawn() seals on its own when needed.
-    void seal();
     // Returns 0 or the error number.
     int spawn(pid_t& pid);
 
 private:
+    // Closes the host's other files in the child (after the stream moves) and fixes the
+    // argument arrays; once.
+    void seal();
+
     String m_program;
     bool m_sealed = false;
     char* const* m_argv = nullptr;
@@ -55,8 +56,9 @@ private:
     posix_spawnattr_t m_attributes;
 };
 
-// Starts the child from a short-lived intermediate process that exits at once, so the child is
-// adopted by the system and never lingers as our zombie. Returns 0 or the error number.
+// Starts the child from a thread of its own that then waits for it, so that the child never
+// lingers as our zombie while nobody waits for it. Returns 0 once the child runs, or the error
+// number.
 int spawnDetached(SpawnRequest& request);
 
 // waitpid, repeated when a signal interrupts it; the pid or -1.
