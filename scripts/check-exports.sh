@@ -7,12 +7,14 @@ symbols=$(nm -DC --defined-only "$1")
 status=0
 for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char const*, unsigned long)' \
               'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate' \
-              ' impl_nodeInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount' \
+              ' impl_nodeInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount' ' impl_pathInstanceCount' ' impl_pathiteratorInstanceCount' \
               ' ocioDisplay_colorSpace_enumValues' ' optional_colorSpace_enumValues' \
               ' renderPass_colorSpace_enumValues' ' settings_colorSpace_enumValues' \
               'qm::vessa_sdk::ColorConfig::' 'qm::vessa_sdk::Image::' \
               'qm::vessa_sdk::Path::' 'qm::vessa_sdk::Layout::' 'qm::vessa_sdk::LibInfo::' \
-              'qm::vessa_sdk::EnumItem::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Node,'; do
+              'qm::vessa_sdk::EnumItem::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Node,' \
+              'qm::vessa_sdk::Node::' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
+              'qm::vessa_sdk::AttrHandle<' 'qm::vessa_sdk::InputContainerHandle<'; do
     grep -qF -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
 done
 internal=$(grep -E '\(anonymous namespace\)|qm::impl::|qm::os::impl::|qm::os::posix::|qm::ds::impl::|qm::vessa_sdk::impl::' \

@@ -10,6 +10,7 @@ packages=(
     unzip zip locales valgrind
     libtinyxml2-dev
     libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools
+    libimath-dev
 )
 
 missing=()

@@ -36,10 +36,6 @@ Input::~Input() {
     g_liveInputs.fetch_sub(1);
 }
 
-void Input::logUnavailable(const char* operation) const {
-    logError("Input '%s': %s is not available in this build.", m_path.buf(), operation);
-}
-
 // ---- Identity ----
 
 interfaces::IInput* Input::parent() const {

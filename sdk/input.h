@@ -19,6 +19,7 @@ namespace qm::vessa_sdk::impl {
 
 class Node;
 class Output;
+class UndoScope;
 
 // The most elements one path lookup may append to an array: paths come from scene files, and an
 // index must not make the reader allocate without bound.
@@ -194,12 +195,30 @@ public:
     // Raw assignment for the file readers: the value is taken over whole (a Null input takes its
     // kind); no notification. False, changing nothing, for a value of another kind.
     bool assignValue(const Value& value);
+    // The scene files' and undo's setter: the typed setter of the value's kind, under the kind
+    // rules of inputs; an ad hoc input takes an Array or Object whole (input_set.cpp).
+    bool setValue(const Value& value);
+    // Disconnects and writes the description's defaults, down through the members.
+    void resetToDefault();
+    // Keeps the value in a sibling "<name>_stash" on the first call, restores it on later ones.
+    bool stash();
     // Frees buffer data and array elements; an Object's members release their values.
     void releaseValue();
     // Writes the current value into the own description as its default.
     void storeValueAsDefault();
     // Recomputes the path and the meta flag, down through the elements.
     void refreshPath();
+
+    // The meta input `name` of this input when it exists, else its meta object when that exists
+    // (also for an empty name or a Null type); never creates (input_meta.cpp).
+    Input* findMeta(const String& name, AttrType type) const;
+
+    // A copy of `source` for `node` as a member or element of `parent` (null: top level), with
+    // its connection re-made in the node's scene; one reference, outside any list
+    // (input_clone.cpp).
+    static Input* clone(const Input& source, Node* node, Input* parent);
+    // After a clone into another scene: Node values refer to that scene's nodes of their names.
+    void relinkNodeRefs();
 
 private:
     ~Input() override;
@@ -219,8 +238,25 @@ private:
     interfaces::IAttrInfo* readableInfo() const;
     // Whether an array element without its own accepted types answers through its array.
     bool acceptsThroughParent() const;
-    // The log line of an operation that arrives with a later part of the node model.
-    void logUnavailable(const char* operation) const;
+    // The setters (input_set.cpp, input_values.cpp). An ad hoc input takes `kind` for good,
+    // announced to the node with the info line when `announce` is set.
+    void typeAdHoc(AttrType kind, bool announce);
+    // The setters of Bool to Mat4: `incoming` holds the new value in the setter's own kind.
+    bool setComponents(const Value& incoming);
+    // Stores `value` and tells the node, with `previous` for undo.
+    void storeChanged(const Value& value, const Value& previous);
+    // A buffer set from outside replaces what a stash would restore.
+    void dropStash();
+    // setBuffer with the block this input already holds.
+    bool resetStoredBuffer(const BufRef& buffer);
+    // A clone's connection after the source's, in the clone's scene (input_clone.cpp).
+    void connectLike(const Input& source);
+    // The meta input that holds a parked connection: "_od", when it is connected; else null
+    // (input_connections.cpp).
+    Input* disabledOutputRecord() const;
+    // Brings a parked connection back before the connection changes, inside one undo group that
+    // `scope` then holds.
+    void restoreDisabledOutput(UndoScope& scope);
 
     interfaces::IAttrInfo* m_info = nullptr;  // counted
     String m_name;
@@ -230,6 +266,7 @@ private:
     Output* m_output = nullptr;
     Value m_value;
     bool m_meta = false;
+    bool m_busy = false;  // while disableOutput runs, against re-entry through connect
     uint64 m_elementCount = 0;
 };
 

@@ -101,9 +101,25 @@ interfaces::IInput* Input::appendElement() {
         return nullptr;
     }
     if (m_elementCount == 0) return createChild("[0]", arrayType(), AttrType_Null);
-    // Later elements are copies of the first, which needs the copying of inputs.
-    logUnavailable("appending a copy of the first element");
-    return nullptr;
+    // Later elements copy the structure of the first one, quietly, and then take the defaults.
+    const bool silenced = m_node && !m_node->quiet();
+    if (silenced) m_node->setQuiet(true);
+    Input* element = clone(*elements()[0], m_node, this);
+    element->relinkNodeRefs();
+    if (silenced) m_node->setQuiet(false);
+    if (!appendChild(element)) {
+        logError("failed to allocate space to store input '%s' on '%s'.", element->m_name.buf(),
+                 m_path.buf());
+        return element;
+    }
+    element->m_name = String::format("[%llu]", static_cast<unsigned long long>(m_elementCount - 1));
+    element->refreshPath();
+    // Detached, the reset reaches no node and so sends nothing.
+    element->attachTo(nullptr);
+    element->resetToDefault();
+    element->attachTo(m_node);
+    if (m_node) m_node->notifyInputAdded(element);
+    return element;
 }
 
 // ---- Lookup ----

@@ -304,12 +304,17 @@ public:
 
 class SceneDouble : public interfaces::IScene {
 public:
+    interfaces::INode* defineNode(const String&) override { return nullptr; }
+    interfaces::INode* findDef(const String&) const override { return nullptr; }
     interfaces::INode* convertNode(interfaces::INode*, const String&) override { return nullptr; }
     interfaces::INode* cloneNode(interfaces::INode*, bool, bool) override { return nullptr; }
+    StringVector nodeTypes() const override { return {}; }
     bool undoEnabled() const override { return false; }
     void pushUndoGroup() override {}
     void popUndoGroup(const String&, const String&) override {}
     bool inUndoGroup() const override { return false; }
+    void pushEventGroup() override {}
+    void popEventGroup() override {}
 };
 
 class PathDouble : public interfaces::IPath {

@@ -13,10 +13,12 @@ using testing::describe;
 using testing::ResultRow;
 
 // Every text method beside the text its operation gives; an orphan gives empty texts.
-#define LIB_INFO_TEXT_ROWS(X)                                                                \
-    X(status)                                                                                \
-    X(name) X(author) X(description) X(url) X(prefix) X(version) X(sdkVersion) X(id) X(file) \
-        X(libPath) X(libHash) X(vnfText) X(svgIcon)
+#define LIB_INFO_TEXT_ROWS(X)                                                                    \
+    X(status)                                                                                    \
+    X(name)                                                                                      \
+    X(author)                                                                                    \
+    X(description) X(url) X(prefix) X(version) X(sdkVersion) X(id) X(file) X(libPath) X(libHash) \
+        X(vnfText) X(svgIcon)
 
 TEST(LibInfoHandle, AnOrphanLoadsNothingAndReadsEmpty) {
     LibInfo orphan;

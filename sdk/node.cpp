@@ -5,6 +5,7 @@
 #include "corelib/icons.h"
 #include "corelib/log.h"
 #include "corelib/os/locale.h"
+#include "corelib/path.h"
 #include "sdk/input.h"
 #include "sdk/interfaces/i_layout.h"
 #include "sdk/output.h"
@@ -124,8 +125,14 @@ uint64 Node::hashInputs(const StringVector& excludedTypes) const {
 bool Node::dirty(bool deep) {
     if (m_dirty) return true;
     if (m_scene && m_scene->isDirtyCacheValid()) return false;
-    // Asking the upstream nodes needs the node collection of the hierarchy.
-    if (deep) logUnavailable("the upstream dirty test");
+    if (!deep) return false;
+    NodeList upstream;
+    collectNodes(this, upstream, false);
+    for (interfaces::INode* node : upstream)
+        if (node != this && node->dirty(false)) {
+            m_dirty = true;
+            return true;
+        }
     return false;
 }
 
@@ -160,6 +167,10 @@ String Node::displayName() const {
             if (!text.isEmpty()) return text;
         }
     }
+    if (isTypeOf("path")) {
+        const Path path(asPath(), false);
+        if (!path.file(false).isEmpty()) return path.file(true);
+    }
     return m_name;
 }
 
@@ -185,7 +196,7 @@ interfaces::ISvg* Node::renderSvg(int /*xres*/, int /*yres*/, uint32 /*backgroun
     return nullptr;
 }
 
-// ---- Serialization and meshes ----
+// ---- Serialization ----
 
 String Node::serialize(bool /*first*/, bool /*second*/) {
     const bool wasSerializing = m_serializing;
@@ -193,23 +204,6 @@ String Node::serialize(bool /*first*/, bool /*second*/) {
     logUnavailable("the scene-text writer");
     m_serializing = wasSerializing;
     return String();
-}
-
-// A report that is never empty, so no caller takes the mesh for a good one.
-String Node::checkMesh() const {
-    logUnavailable("the mesh check");
-    return String::format("Node '%s': the mesh check is not available in this build.",
-                          m_name.buf());
-}
-
-// No point cloud has been computed, so the cache is empty.
-uint64 Node::pointCloudCount() const {
-    return 0;
-}
-
-BufRef Node::pointCloud(double /*density*/, int64 /*maxCount*/) {
-    logUnavailable("the point cloud");
-    return BufRef();
 }
 
 }  // namespace qm::vessa_sdk::impl

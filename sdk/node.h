@@ -10,18 +10,24 @@
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "corelib/types.h"
+#include "nodes/texture3d_info.h"
 #include "sdk/enum_item.h"
 #include "sdk/input_path.h"
 #include "sdk/interfaces/i_input_container.h"
 #include "sdk/interfaces/i_lib_info.h"
 #include "sdk/interfaces/i_node.h"
+#include "sdk/point_cloud.h"
 #include "sdk/value.h"
 
 namespace qm::vessa_sdk::impl {
 
 class Input;
+class LibInfo;
 class Output;
 class SceneReactions;
+
+// A list of nodes without references, as the scene and the node walks hand them around.
+using NodeList = ds::Vector<interfaces::INode*>;
 
 // The scene-side object behind a node of a scene or a node-type definition. Born with one
 // reference, owned by its creator; its inputs and outputs point back to it without one.
@@ -156,6 +162,33 @@ public:
     // A parsed path whose first element names this node; array positions past the end are
     // appended on the way.
     interfaces::IInput* findInputByPath(InputPath path);
+    // Appends an input made for this node elsewhere, such as a copy of another node's input; the
+    // node takes over the caller's reference. Nothing for null.
+    void appendInput(Input* input);
+    // Orders the inputs and the outputs by name, ignoring case (for definitions with a layout).
+    void sortByName();
+    // Appends `node` and every node it depends on (through node values, elements, members and
+    // connections; with `downstream` also the nodes its outputs feed, and theirs) that `list`
+    // does not hold yet, depth first in order of discovery (node_dependencies.cpp).
+    static void collectNodes(interfaces::INode* node, NodeList& list, bool downstream);
+
+    // ---- Entry points, modifiers and the 3D-texture binding (node_entry_points.cpp) ----
+    // Takes `library` and the entry points of this node's type from it: the own type first,
+    // then the bases from the last to the first; Init, Free, Prep and Eval only from a type
+    // that has both Init and Free. True when an Init/Free pair, Modify or Changed was found.
+    bool bindEntryPoints(LibInfo* library);
+    // Raised by the render world while it applies this node's modifiers.
+    void beginModifiers() { m_modifiersActive = true; }
+    void endModifiers() { m_modifiersActive = false; }
+    bool modifiersActive() const { return m_modifiersActive; }
+    // Stashes the inputs that the node's modifiers name in their "modifies" texts.
+    void collectModifiedInputs();
+    const nodes::Texture3dInfo& texture3d() const { return m_texture3d; }
+
+    // A copy for `scene` under `name`, sharing this node's descriptions, texts, layout, library
+    // and entry points, with new inputs and outputs; one reference, no notification
+    // (node_clone.cpp).
+    Node* cloneInto(SceneReactions* scene, const String& name) const;
 
     void setScene(SceneReactions* scene) { m_scene = scene; }
     void setHostScene(SceneReactions* scene) { m_hostScene = scene; }
@@ -204,6 +237,13 @@ private:
     void callObservers(Handler handler);
     // The log line of an operation that arrives with a later part of the node model.
     void logUnavailable(const char* operation) const;
+    // The 3D-texture binding is live for "texture3d" nodes whose three inputs were found.
+    bool texture3dActive() const;
+    void bindTexture3d();
+    // Before Prep: the bound inputs' own values and whether they are connected.
+    void refreshTexture3dInputs();
+    // After Prep: the image's resolution and aspect from the node's own outputs.
+    void readTexture3dImage();
     // The hash proper, once the node is known not to be hashed already further up the stack.
     uint64 hashInputs(const StringVector& excludedTypes) const;
 
@@ -234,6 +274,10 @@ private:
     std::atomic<int32> m_changedGuard{0};
     String m_icon;
     void* m_data = nullptr;
+    nodes::Texture3dInfo m_texture3d;
+    bool m_isTexture3d = false;
+    bool m_modifiersActive = false;
+    PointCloudCache m_pointCloud;  // point_cloud.cpp
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include "corelib/log.h"
 #include "sdk/input.h"
 #include "sdk/node.h"
 #include "sdk/node_lists.h"
+#include "sdk/output.h"
 
 // The node's top-level inputs: creation with the name and reuse rules, lookups by name, index
 // and path, and removal.
@@ -69,6 +72,21 @@ interfaces::IInput* Node::meta() {
 
 Input* Node::findMeta() const {
     return hasInput(kMetaName, AttrType_Object) ? inputByName(kMetaName) : nullptr;
+}
+
+void Node::appendInput(Input* input) {
+    if (!input) return;
+    m_dirty = true;
+    m_inputs.push_back(input);
+    notifyInputAdded(input);
+}
+
+void Node::sortByName() {
+    const auto byName = [](const auto* a, const auto* b) {
+        return a->name().compareNoCase(b->name()) < 0;
+    };
+    std::sort(m_inputs.begin(), m_inputs.end(), byName);
+    std::sort(m_outputs.begin(), m_outputs.end(), byName);
 }
 
 // ---- Lookups ----

@@ -94,8 +94,9 @@ void Node::notifyInputChanged(interfaces::IInput* input, const Value& previous) 
         if (m_scene) m_scene->inputChanged(input, previous);
         if (!m_changed) return;
         // A change made from inside Changed reaches the scene and the observers, not Changed.
-        if (m_changedGuard.exchange(1) == 0) m_changed(input);
-        m_changedGuard.exchange(0);
+        if (m_changedGuard.exchange(1) != 0) return;
+        m_changed(input);
+        m_changedGuard.store(0);
     });
 }
 

@@ -3,8 +3,10 @@
 #include <atomic>
 
 #include "corelib/log.h"
+#include "sdk/eval_ctx.h"
 #include "sdk/input.h"
 #include "sdk/interfaces/i_attr_info.h"
+#include "sdk/interfaces/i_node_iterator.h"
 #include "sdk/node.h"
 
 namespace qm::vessa_sdk::impl {
@@ -37,6 +39,13 @@ Output::Output(Node* node, const String& name, DataType dataType)
     incRef();
     updatePath();
     g_liveOutputs.fetch_add(1);
+}
+
+Output* Output::cloneFor(const Output& definition, Node* node) {
+    auto* copy = new Output(node, definition.m_name, definition.m_dataType);
+    copy->m_type = definition.m_type;
+    copy->setAttrInfo(definition.m_info);
+    return copy;
 }
 
 // Lets go of the connected inputs without telling anybody: the output's node is going away.
@@ -74,14 +83,85 @@ interfaces::IInput* Output::input(uint64 index) const {
     return nullptr;
 }
 
-// Connecting checks kinds and cycles through the dependency walk of the hierarchy.
-bool Output::canConnect(interfaces::IInput* /*input*/) const {
-    logError("Output '%s': connecting is not available in this build.", m_path.buf());
-    return false;
+bool typesConnect(AttrType inputType, AttrType outputType) {
+    const auto isVector = [](AttrType type) {
+        return type >= AttrType_Vec2 && type <= AttrType_Rgba;
+    };
+    if (inputType == outputType) return true;
+    switch (outputType) {
+        case AttrType_Bool:
+        case AttrType_Int:
+        case AttrType_UInt:
+            return inputType >= AttrType_Bool && inputType <= AttrType_Real;
+        case AttrType_Real:
+            return inputType == AttrType_Int || inputType == AttrType_UInt || isVector(inputType);
+        case AttrType_Mat3:
+        case AttrType_Mat4:
+            return inputType == AttrType_Mat3 || inputType == AttrType_Mat4;
+        default:
+            return isVector(outputType) && isVector(inputType);
+    }
+}
+
+namespace {
+
+// Whether connecting an input of `inputNode` to an output of `outputNode` would close a loop:
+// the output's node already depends on the input's.
+bool wouldCreateCycle(Node* inputNode, Node* outputNode) {
+    interfaces::INodeIterator* upstream = outputNode->dependencies(false, false);
+    const bool cycle = upstream->contains(inputNode);
+    upstream->decRef();
+    return cycle;
+}
+
+}  // namespace
+
+void logConnectionRefusal(const char* format, const Input* input, const Output* output) {
+    logError(format, attrTypeName(input->type()), input->path().buf(), attrTypeName(output->type()),
+             output->path().buf());
+}
+
+bool Output::canConnect(interfaces::IInput* input) const {
+    const auto* target = dynamic_cast<const Input*>(input);
+    if (!target || !m_node) return false;
+    Node* inputNode = target->ownerNode();
+    if (!inputNode || inputNode == m_node || inputNode->scene(false) != m_node->scene(false))
+        return false;
+    return typesConnect(target->type(), m_type) && !wouldCreateCycle(inputNode, m_node);
 }
 
 bool Output::connect(interfaces::IInput* input) {
-    return canConnect(input);
+    auto* target = dynamic_cast<Input*>(input);
+    if (!target || !m_node || !target->ownerNode() || target->ownerNode() == m_node) return false;
+    if (connectedTo(target)) return true;
+    if (target->ownerNode()->scene(false) != m_node->scene(false)) {
+        logConnectionRefusal("Cannot connect %s '%s' to %s '%s': different scenes.", target, this);
+        return false;
+    }
+    if (!typesConnect(target->type(), m_type)) {
+        logConnectionRefusal("Cannot connect %s '%s' to %s '%s': incompatible types.", target,
+                             this);
+        return false;
+    }
+    if (!canConnect(target)) {
+        logError("Cannot connect '%s' to '%s': would create a cycle.", target->path().buf(),
+                 m_path.buf());
+        return false;
+    }
+    link(target, m_node);
+    return true;
+}
+
+// The previous output's list lets go of the input only after the notification, so the input
+// stays alive through it even when no one else holds it.
+void Output::link(Input* input, Node* notified) {
+    Output* previous = input->connectedOutput();
+    if (previous) previous->m_inputs.erase_at(static_cast<uint64>(previous->m_inputs.find(input)));
+    input->incRef();
+    m_inputs.push_back(input);
+    input->setConnectedOutput(this);
+    if (notified) notified->notifyInputConnected(input, this, previous);
+    if (previous) input->decRef();
 }
 
 bool Output::disconnect(interfaces::IInput* input) {
@@ -97,14 +177,67 @@ bool Output::disconnect(interfaces::IInput* input) {
 
 // ---- Typed reads ----
 
-// A read runs the node's Eval entry point through an evaluation context; no node type binds one
-// before the node libraries are loaded, so every read reports that nothing was evaluated.
-#define VESSA_SDK_OUTPUT_IMPL_READ(Word, Type)                     \
-    bool Output::as##Word(Type& /*out*/, EvalCtx* /*ctx*/) const { \
-        return false;                                              \
+// A read runs the node's Eval entry point for this output, on the caller's context (a fresh one
+// without it) that names this output and its node's data record for the length of the call.
+bool Output::evaluateInto(void* out, EvalCtx* ctx) const {
+    if (!ctx) {
+        EvalCtx fresh = EvalCtx::make(this);
+        return evaluateInto(out, &fresh);
     }
+    if (!m_node) return false;
+    EvalCtx::EvalScope scope(ctx, this);
+    return m_node->nodeEval(ctx, out);
+}
+
+bool Output::evaluateAsOwnKind(Value& value, EvalCtx* ctx) const {
+    value = Value(m_type);
+    switch (m_type) {
+#define VESSA_SDK_OUTPUT_NOT_EVALUATED_String ~, 1
+#define VESSA_SDK_OUTPUT_NOT_EVALUATED_Node ~, 1
+#define VESSA_SDK_OUTPUT_NOT_EVALUATED_Buffer ~, 1
+#define VESSA_SDK_OUTPUT_EVALUATE_CASE(Word, Type)                              \
+    VESSA_SDK_WORD_CHOICE(                                                      \
+        VESSA_SDK_OUTPUT_NOT_EVALUATED_##Word, case AttrType_##Word             \
+        : {                                                                     \
+            Type evaluated = typedDefault<Type>();                              \
+            return evaluateInto(&evaluated, ctx) && value.set##Word(evaluated); \
+        }, )
+        VESSA_SDK_TYPED_VALUES(VESSA_SDK_OUTPUT_EVALUATE_CASE)
+#undef VESSA_SDK_OUTPUT_EVALUATE_CASE
+#undef VESSA_SDK_OUTPUT_NOT_EVALUATED_String
+#undef VESSA_SDK_OUTPUT_NOT_EVALUATED_Node
+#undef VESSA_SDK_OUTPUT_NOT_EVALUATED_Buffer
+        default:
+            return false;
+    }
+}
+
+// The entry point writes a value of the output's own kind. A read of that kind hands it the
+// caller's result; a read of another kind hands it a value of the output's kind, converted as
+// the read table converts it (or refused), so nothing is ever written past a smaller result.
+#define VESSA_SDK_OUTPUT_IMPL_READ_PROBE_Buffer ~, 1
+#define VESSA_SDK_OUTPUT_IMPL_READ(Word, Type)                                   \
+    VESSA_SDK_WORD_CHOICE(                                                       \
+        VESSA_SDK_OUTPUT_IMPL_READ_PROBE_##Word,                                 \
+        bool Output::as##Word(Type& out, EvalCtx* ctx) const {                   \
+            if (m_type == AttrType_##Word) return evaluateInto(&out, ctx);       \
+            Value own;                                                           \
+            const bool read = evaluateAsOwnKind(own, ctx) && own.get##Word(out); \
+            own.clear();                                                         \
+            return read;                                                         \
+        }, )
 VESSA_SDK_TYPED_VALUES(VESSA_SDK_OUTPUT_IMPL_READ)
 #undef VESSA_SDK_OUTPUT_IMPL_READ
+#undef VESSA_SDK_OUTPUT_IMPL_READ_PROBE_Buffer
+
+// The entry point fills a reference of its own, which reaches `out` only on success.
+bool Output::asBuffer(BufRef& out, EvalCtx* ctx) const {
+    if (m_dataType == DataType::Null) return false;
+    BufRef evaluated;
+    if (!evaluateInto(&evaluated, ctx)) return false;
+    out = evaluated;
+    return true;
+}
 
 // ---- Hash ----
 

@@ -16,6 +16,14 @@ namespace qm::vessa_sdk::impl {
 
 class Input;
 class Node;
+class Output;
+struct Value;
+
+// Whether an output of `outputType` may feed an input of `inputType`: the same kind, or kinds
+// that convert without losing the meaning (a Real does not feed a Bool).
+bool typesConnect(AttrType inputType, AttrType outputType);
+// Logs a refused connection; `format` takes the input's kind and path, then the output's.
+void logConnectionRefusal(const char* format, const Input* input, const Output* output);
 
 // The scene-side object behind one output of a node: a name and a kind without a stored value,
 // and the inputs connected to it (one reference each). Born with one reference, owned by its
@@ -26,6 +34,9 @@ public:
     Output(Node* node, const String& name, AttrType type);
     // A Buffer output whose elements have the data type.
     Output(Node* node, const String& name, DataType dataType);
+    // A new output of the definition's kind for `node`, sharing its description and name;
+    // connections are not copied (output.cpp).
+    static Output* cloneFor(const Output& definition, Node* node);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -99,9 +110,21 @@ public:
     void attachTo(Node* node) {
         m_node = node;
     }
+    Node* ownerNode() const {
+        return m_node;
+    }
+    // Connects `input`, which leaves its previous output first; `notified` (the node of the side
+    // that asked) hears of it. The checks are the caller's.
+    void link(Input* input, Node* notified);
+    // Evaluates the output as a value of its own kind (Bool to Mat4); false when it fails or the
+    // output is of another kind.
+    bool evaluateAsOwnKind(Value& value, EvalCtx* ctx) const;
 
 private:
     ~Output() override;
+
+    // The typed reads: the node's Eval entry point fills `out` (output.cpp).
+    bool evaluateInto(void* out, EvalCtx* ctx) const;
 
     interfaces::IAttrInfo* m_info = nullptr;  // counted
     String m_name;

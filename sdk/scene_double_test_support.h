@@ -4,22 +4,65 @@
 #include <string>
 #include <vector>
 
+#include "corelib/hash_map.h"
+#include "corelib/log.h"
+#include "sdk/attr_info.h"
 #include "sdk/input.h"
+#include "sdk/node.h"
 #include "sdk/output.h"
 #include "sdk/scene_reactions.h"
 
 namespace qm::vessa_sdk::testing {
 
 // Writes one line per call it receives, "inputAdded n.x", "pushUndoGroup", in call order.
-// Lives on the stack: reference counting does nothing.
+// Lives on the stack: reference counting does nothing. Holds a small table of node definitions
+// made as the scene document makes them (one reference each).
 class RecordingScene : public impl::SceneReactions {
 public:
     std::vector<std::string> calls;
     bool recordsUndo = false;
     bool dirtyCacheValid = false;
 
+    RecordingScene() = default;
+    RecordingScene(const RecordingScene&) = delete;
+    RecordingScene& operator=(const RecordingScene&) = delete;
+    ~RecordingScene() {
+        for (impl::Node* def : m_defs) def->decRef();
+    }
+
     void incRef() override {}
     void decRef() override {}
+
+    interfaces::INode* defineNode(const String& type) override {
+        if (!type.isSimpleCID()) {
+            logError("Cannot define node with illegal (not valid C identifier) type name: '%s'.",
+                     type.buf());
+            return nullptr;
+        }
+        for (impl::Node* def : m_defs)
+            if (def->type().compareNoCase(type) == 0) {
+                logError("Cannot redefine existing node type '%s'.", type.buf());
+                return nullptr;
+            }
+        auto* def = new impl::Node(this, type, type);
+        def->setBases(StringVector{"node"});
+        auto* name = static_cast<impl::Input*>(def->createInput("name", AttrType_String));
+        auto* info = new impl::AttrInfo();
+        info->defaultValue().tag = AttrType_String;
+        name->setAttrInfo(info);
+        m_defs.push_back(def);
+        m_defsByType.set(type, def);
+        return def;
+    }
+    interfaces::INode* findDef(const String& type) const override {
+        const auto* entry = m_defsByType.find(type);
+        return entry ? entry->value : nullptr;
+    }
+    StringVector nodeTypes() const override {
+        StringVector types;
+        m_defsByType.forEach([&](const auto& entry) { types.push_back(entry.key); });
+        return types;
+    }
 
     interfaces::INode* convertNode(interfaces::INode*, const String& type) override {
         record("convertNode " + std::string(type.buf()));
@@ -39,6 +82,8 @@ public:
         record("popUndoGroup");
     }
     bool inUndoGroup() const override { return m_undoDepth > 0; }
+    void pushEventGroup() override { record("pushEventGroup"); }
+    void popEventGroup() override { record("popEventGroup"); }
 
     void inputAdded(interfaces::IInput* input) override { record("inputAdded", input); }
     void inputChanged(interfaces::IInput* input, const impl::Value&) override {
@@ -52,6 +97,13 @@ public:
     void inputRemoved(interfaces::IInput* input) override { record("inputRemoved", input); }
     void markDirty() override { record("markDirty"); }
     bool isDirtyCacheValid() const override { return dirtyCacheValid; }
+    // The scene's nodes by name, from `nodes` (not counted: the test owns them).
+    interfaces::INode* findNode(const String& name) const override {
+        for (impl::Node* node : nodes)
+            if (!name.isEmpty() && node->name() == name) return node;
+        return nullptr;
+    }
+    std::vector<impl::Node*> nodes;
 
 private:
     static std::string pathOf(interfaces::IOutput* output) {
@@ -63,6 +115,8 @@ private:
     }
 
     int m_undoDepth = 0;
+    std::vector<impl::Node*> m_defs;
+    ds::HashMap<String, impl::Node*> m_defsByType;
 };
 
 }  // namespace qm::vessa_sdk::testing

@@ -1,5 +1,6 @@
 // A host's first steps with the SDK: handles and their vectors, through the installed headers
 // and the shared library alone. Prints each failed check and exits non-zero on any.
+#include <cstddef>
 #include <cstdio>
 
 #include "sdk/enum_item_handle.h"
@@ -60,6 +61,23 @@ int main() {
     check(inputs.size() == 2 && outputs.size() == 2 && paths.size() == 2 &&
               layouts.capacity() == 5 && items.size() == 1,
           "the other vectors");
+
+    Node node;
+    check(node.inputs().empty() && node.indexIn(Node()) == -1 && !node.svgIcon(false).isEmpty() &&
+              node.svgIcon(true).isEmpty() && node.pointCloud(1.0, -1).ptr == nullptr,
+          "orphan node");
+    Input input;
+    input = 0;
+    input = std::size_t{1};
+    input = "text";
+    check(!input.set(2.5) && input.asQuat(true, nullptr).w == 1.0 && input.typeString() == "Null" &&
+              input.help("en") == "(no help available)" && input.precision() == 3 &&
+              input.step() == 1.0 && !input.connect(Output()),
+          "orphan input");
+    const Output output;
+    check(output.sample(qm::math::Vec2(0.5, 0.5)).a == 1.0 && output.asMat4(nullptr).m[15] == 1.0 &&
+              output.inputs().empty() && Output::instanceCount() >= 0,
+          "orphan output");
 
     if (failures == 0) std::printf("host: all checks passed\n");
     return failures == 0 ? 0 : 1;

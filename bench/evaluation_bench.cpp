@@ -1,0 +1,92 @@
+// Evaluated input reads, which run per shading sample on every render thread: a read through a
+// connection into a node library's Eval (asReal, asVec3 and asRgba of a Real output), beside the
+// two floors it is made of, a plain virtual call and a direct call of the Eval function with a
+// ready context. The gap is the price of the input, the output and the conversion.
+#include <benchmark/benchmark.h>
+
+#include "sdk/testdata/plugins/evaluation_graph.h"
+
+namespace {
+
+using namespace qm;
+using namespace qm::vessa_sdk;
+using testing::EvaluationGraph;
+
+// One graph for the whole run; the plug-in stays loaded with it.
+EvaluationGraph& graph() {
+    static EvaluationGraph* made = [] {
+        auto* g = new EvaluationGraph(VESSA_TEST_NODE_LIBRARY);
+        if (g->ok()) *static_cast<double*>(g->source()->data()) = 0.5;
+        return g;
+    }();
+    return *made;
+}
+
+template <class T, bool (interfaces::IInput::*read)(T&, bool, EvalCtx*) const>
+void evaluatedRead(benchmark::State& state, AttrType kind) {
+    EvaluationGraph& g = graph();
+    if (!g.ok()) {
+        state.SkipWithError("the test node library did not load");
+        return;
+    }
+    const interfaces::IInput* input = g.input(kind);
+    EvalCtx ctx = g.ctx();
+    for (auto _ : state) {
+        T value{};
+        benchmark::DoNotOptimize((input->*read)(value, true, &ctx));
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+void BM_EvaluatedAsReal(benchmark::State& state) {
+    evaluatedRead<double, &interfaces::IInput::asReal>(state, AttrType_Real);
+}
+void BM_EvaluatedAsVec3(benchmark::State& state) {
+    evaluatedRead<math::Vec3, &interfaces::IInput::asVec3>(state, AttrType_Vec3);
+}
+void BM_EvaluatedAsRgba(benchmark::State& state) {
+    evaluatedRead<math::Rgba, &interfaces::IInput::asRgba>(state, AttrType_Rgba);
+}
+
+// The floor of any read through an interface.
+struct Answer {
+    virtual ~Answer() = default;
+    virtual double value() const = 0;
+};
+struct Half : Answer {
+    double value() const override { return 0.5; }
+};
+
+void BM_PlainVirtualCall(benchmark::State& state) {
+    Half half;
+    const Answer* answer = &half;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(answer);
+        benchmark::DoNotOptimize(answer->value());
+    }
+}
+
+// The floor of an evaluation: the library's Eval with the context already pointing at the
+// output and its node's record.
+void BM_DirectEvalCall(benchmark::State& state) {
+    EvaluationGraph& g = graph();
+    const NodeEvalFn eval = g.ok() ? g.source()->nodeEvalFn() : nullptr;
+    if (!eval) {
+        state.SkipWithError("the test node library did not load");
+        return;
+    }
+    EvalCtx ctx = EvalCtx::make(g.source()->output(String("out")));
+    for (auto _ : state) {
+        double value = 0.0;
+        benchmark::DoNotOptimize(eval(&ctx, &value));
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+BENCHMARK(BM_EvaluatedAsReal);
+BENCHMARK(BM_EvaluatedAsVec3);
+BENCHMARK(BM_EvaluatedAsRgba);
+BENCHMARK(BM_PlainVirtualCall);
+BENCHMARK(BM_DirectEvalCall);
+
+}  // namespace

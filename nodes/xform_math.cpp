@@ -1,0 +1,91 @@
+#include "nodes/xform_math.h"
+
+#include <cmath>
+
+namespace qm::math {
+
+namespace {
+
+// Below this a row's scale is taken for zero: dividing by it would blow the rotation up.
+constexpr double kSmallestScale = 1e-12;
+
+}  // namespace
+
+Mat4d operator*(const Mat4d& lhs, const Mat4d& rhs) {
+    Mat4d result;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += lhs.m[i * 4 + k] * rhs.m[k * 4 + j];
+            result.m[i * 4 + j] = sum;
+        }
+    return result;
+}
+
+Quatd toQuat(const Mat3d& rotation) {
+    const auto r = [&](int row, int column) { return rotation.m[row * 3 + column]; };
+    const double trace = r(0, 0) + r(1, 1) + r(2, 2);
+    Quatd q;
+    if (trace > 0.0) {
+        const double s = 0.5 / std::sqrt(trace + 1.0);
+        q = Quatd((r(1, 2) - r(2, 1)) * s, (r(2, 0) - r(0, 2)) * s, (r(0, 1) - r(1, 0)) * s,
+                  0.25 / s);
+    } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
+        const double s = 2.0 * std::sqrt(1.0 + r(0, 0) - r(1, 1) - r(2, 2));
+        q = Quatd(0.25 * s, (r(0, 1) + r(1, 0)) / s, (r(0, 2) + r(2, 0)) / s,
+                  (r(1, 2) - r(2, 1)) / s);
+    } else if (r(1, 1) > r(2, 2)) {
+        const double s = 2.0 * std::sqrt(1.0 + r(1, 1) - r(0, 0) - r(2, 2));
+        q = Quatd((r(0, 1) + r(1, 0)) / s, 0.25 * s, (r(1, 2) + r(2, 1)) / s,
+                  (r(2, 0) - r(0, 2)) / s);
+    } else {
+        const double s = 2.0 * std::sqrt(1.0 + r(2, 2) - r(0, 0) - r(1, 1));
+        q = Quatd((r(0, 2) + r(2, 0)) / s, (r(1, 2) + r(2, 1)) / s, 0.25 * s,
+                  (r(0, 1) - r(1, 0)) / s);
+    }
+    const double length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return Quatd(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+
+Vec3d scale(const Mat4d& matrix) {
+    double axis[3];
+    for (int i = 0; i < 3; ++i) {
+        const double* row = &matrix.m[i * 4];
+        const double length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+        const bool negative = row[0] * row[1] * row[2] * row[3] < 0.0;
+        axis[i] = (negative ? -length : length) * matrix.m[15];
+    }
+    return Vec3d(axis[0], axis[1], axis[2]);
+}
+
+Xformd toXform(const Mat4d& matrix) {
+    const Vec3d s = scale(matrix);
+    const double axis[3] = {s.x, s.y, s.z};
+    Quatd rotation(0.0, 0.0, 0.0, 1.0);
+    // A negative scale divides like a positive one, so the rows rebuilt from the parts give the
+    // matrix back.
+    if (std::fabs(s.x) >= kSmallestScale && std::fabs(s.y) >= kSmallestScale &&
+        std::fabs(s.z) >= kSmallestScale) {
+        Mat3d rows;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) rows.m[i * 3 + j] = matrix.m[i * 4 + j] / axis[i];
+        rotation = toQuat(rows);
+    }
+    return Xformd(Vec3d(matrix.m[12], matrix.m[13], matrix.m[14]), rotation, s);
+}
+
+Mat4d toMat4(const Xformd& xform) {
+    const Quatd& q = xform.rotation;
+    const Vec3d& s = xform.scale;
+    const Vec3d& t = xform.translation;
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    return Mat4d(s.x * (1.0 - 2.0 * (y * y + z * z)), s.x * 2.0 * (x * y + w * z),
+                 s.x * 2.0 * (x * z - w * y), 0.0,  //
+                 s.y * 2.0 * (x * y - w * z), s.y * (1.0 - 2.0 * (x * x + z * z)),
+                 s.y * 2.0 * (y * z + w * x), 0.0,  //
+                 s.z * 2.0 * (x * z + w * y), s.z * 2.0 * (y * z - w * x),
+                 s.z * (1.0 - 2.0 * (x * x + y * y)), 0.0,  //
+                 t.x, t.y, t.z, 1.0);
+}
+
+}  // namespace qm::math
