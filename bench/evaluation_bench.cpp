@@ -12,14 +12,8 @@ using namespace qm;
 using namespace qm::vessa_sdk;
 using testing::EvaluationGraph;
 
-// One graph for the whole run; the plug-in stays loaded with it.
 EvaluationGraph& graph() {
-    static EvaluationGraph* made = [] {
-        auto* g = new EvaluationGraph(VESSA_TEST_NODE_LIBRARY);
-        if (g->ok()) *static_cast<double*>(g->source()->data()) = 0.5;
-        return g;
-    }();
-    return *made;
+    return testing::sharedEvaluationGraph(VESSA_TEST_NODE_LIBRARY);
 }
 
 template <class T, bool (interfaces::IInput::*read)(T&, bool, EvalCtx*) const>

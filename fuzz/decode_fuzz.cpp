@@ -3,28 +3,15 @@
 // so is a cleaned text that is not valid UTF-8.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "corelib/compression.h"
-#include "corelib/log.h"
 #include "corelib/string.h"
+#include "fuzz/fuzz_support.h"
 
-namespace {
-
-void ignoreMessage(void*, qm::LogType, const char*) {}
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using vessa_fuzz::check;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Refused compression numbers are logged; keep them off the console and out of the
-    // start-up list, which would otherwise grow for the whole run.
-    static int context = 0;
-    qm::subscribeLog(&context, &ignoreMessage);
-    qm::flushStartupMessages();
+    vessa_fuzz::quietLog();
     return 0;
 }
 
@@ -41,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qm::ds::Vector<unsigned char> block = qm::decompress(data, size, error, 0);
     check(block.empty() || error.isEmpty());
 
-    // A length of 0 would mean "up to the first NUL" to the String constructor.
-    const qm::String text =
-        size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
+    const qm::String text = vessa_fuzz::fuzzText(data, size);
     check(text.cleanUtf8().isValidUtf8());
     return 0;
 }

@@ -1,15 +1,17 @@
-// Shared set-up of the fuzz targets: the log kept quiet, and a private folder for the files the
-// readers need, removed when the run ends.
+// Shared set-up of the fuzz targets: the log kept quiet, the input as text, and a private folder
+// for the files the readers need, removed when the run ends.
 #pragma once
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "corelib/log.h"
+#include "corelib/string.h"
 
 namespace vessa_fuzz {
 
@@ -25,6 +27,12 @@ inline void quietLog() {
     static int context = 0;
     qm::subscribeLog(&context, &ignoreMessage);
     qm::flushStartupMessages();
+}
+
+// The fuzz input as text, embedded NULs kept.
+inline qm::String fuzzText(const uint8_t* data, size_t size) {
+    // A length of 0 would mean "up to the first NUL" to the String constructor.
+    return size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
 }
 
 // Kept alive past the exit handler that removes it.

@@ -17,9 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A length of 0 would mean "up to the first NUL" to the String constructor.
-    const qm::String text =
-        size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
+    const qm::String text = vessa_fuzz::fuzzText(data, size);
     InputPath path = InputPath::parse(text);
     check(path.count() <= text.len());
     for (qm::uint64 i = 0; i < path.count(); ++i) {

@@ -21,9 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A length of 0 would mean "up to the first NUL" to the String constructor.
-    const qm::String text =
-        size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
+    const qm::String text = vessa_fuzz::fuzzText(data, size);
     auto* lib = new impl::LibInfo;
     const bool loaded = lib->load(impl::kBuiltInLibPath, text);
     check(loaded == lib->status().isEmpty());

@@ -33,9 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         object->createInput("gain", AttrType_Real);
         node->createInput("link", AttrType_Node);
 
-        // A length of 0 would mean "up to the first NUL" to the String constructor.
-        const qm::String text =
-            size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
+        const qm::String text = vessa_fuzz::fuzzText(data, size);
         for (qm::vessa_sdk::interfaces::IInput* found :
              {node->parseInputPath(text), node->findInput(text)}) {
             if (!found) continue;

@@ -3,11 +3,13 @@
 // or a parsed integer whose own decimal text does not read back as the same value silently.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "corelib/log.h"
 #include "corelib/math_colors.h"
 #include "corelib/string.h"
+#include "fuzz/fuzz_support.h"
+
+using vessa_fuzz::check;
 
 namespace {
 
@@ -15,10 +17,6 @@ int g_messages = 0;
 
 void countMessage(void*, qm::LogType, const char*) {
     ++g_messages;
-}
-
-void check(bool condition) {
-    if (!condition) std::abort();
 }
 
 template <class T>
@@ -47,9 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A length of 0 would mean "up to the first NUL" to the String constructor.
-    const qm::String text =
-        size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
+    const qm::String text = vessa_fuzz::fuzzText(data, size);
     parseInteger<signed char>(text);
     parseInteger<unsigned char>(text);
     parseInteger<short>(text);

@@ -36,14 +36,8 @@ TEST(InputHandle, AnOrphanAnswersItsTableSilently) {
                     "false"});
         VESSA_SDK_TYPED_VALUES(WRITER_ROW)
 #undef WRITER_ROW
-#define IS_ROW_PROBE_Buffer ~, 1
-#define IS_ROW(Word, Type)                                                                       \
-    VESSA_SDK_WORD_CHOICE(                                                                       \
-        IS_ROW_PROBE_##Word, rows.push_back({"is" #Word, describe(orphan.is##Word()), "false"}); \
-        , rows.push_back({"is" #Word, describe(orphan.is##Word(DataType::Null)), "false"});)
-        VESSA_SDK_TYPED_VALUES(IS_ROW)
-#undef IS_ROW
-#undef IS_ROW_PROBE_Buffer
+        const std::vector<ResultRow> kinds = testing::orphanKindRows(orphan);
+        rows.insert(rows.end(), kinds.begin(), kinds.end());
         orphan = 5;
         orphan = "text";
         orphan |= Output();

@@ -5,24 +5,19 @@
 
 #include "sdk/input.h"
 #include "sdk/node.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/scene_double_test_support.h"
 
 namespace {
 
 using qm::String;
-using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::NodeFixture;
 using ::testing::IsEmpty;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
 
-struct MetaFixture : ::testing::Test {
-    RecordingScene scene;
-    impl::Node* node = new impl::Node(&scene, "T", "rug");
-    ~MetaFixture() override { node->decRef(); }
-
-    impl::Input* make(const char* name, AttrType type) {
-        return static_cast<impl::Input*>(node->createInput(name, type));
-    }
+struct MetaFixture : NodeFixture {
+    MetaFixture() : NodeFixture("rug") {}
     static impl::Input* asImpl(interfaces::IInput* input) {
         return static_cast<impl::Input*>(input);
     }

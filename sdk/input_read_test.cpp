@@ -7,6 +7,7 @@
 #include "sdk/eval_ctx.h"
 #include "sdk/input.h"
 #include "sdk/node.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/output.h"
 #include "sdk/scene_double_test_support.h"
 
@@ -16,25 +17,17 @@ using qm::BufRef;
 using qm::String;
 using qm::testing::consoleOutputOf;
 using qm::vessa_sdk::EvalCtx;
-using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::NodeFixture;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
 namespace math = qm::math;
 
-struct ReadFixture : ::testing::Test {
-    RecordingScene scene;
-    impl::Node* node = new impl::Node(&scene, "T", "n");
+struct ReadFixture : NodeFixture {
     impl::Node* source = new impl::Node(&scene, "S", "src");
-    ~ReadFixture() override {
-        node->decRef();
-        source->decRef();
-    }
+    ~ReadFixture() override { source->decRef(); }
 
-    impl::Input* make(const char* name, AttrType type) {
-        return static_cast<impl::Input*>(node->createInput(name, type));
-    }
     impl::Output* output(const char* name, AttrType type) {
         return static_cast<impl::Output*>(source->createOutput(name, type));
     }

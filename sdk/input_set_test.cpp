@@ -11,6 +11,7 @@
 #include "sdk/input.h"
 #include "sdk/interfaces/i_attr_info.h"
 #include "sdk/node.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/scene_double_test_support.h"
 
 namespace {
@@ -19,6 +20,7 @@ using qm::BufRef;
 using qm::DataType;
 using qm::String;
 using qm::testing::consoleOutputOf;
+using qm::vessa_sdk::testing::NodeFixture;
 using qm::vessa_sdk::testing::RecordingScene;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -27,13 +29,10 @@ using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
 namespace math = qm::math;
 
-struct SetFixture : ::testing::Test {
-    RecordingScene scene;
-    impl::Node* node = new impl::Node(&scene, "T", "n");
-    ~SetFixture() override { node->decRef(); }
-
+struct SetFixture : NodeFixture {
+    // The input, made without a trace in the scene's calls.
     impl::Input* make(const char* name, AttrType type) {
-        auto* input = static_cast<impl::Input*>(node->createInput(name, type));
+        impl::Input* input = NodeFixture::make(name, type);
         scene.calls.clear();
         return input;
     }

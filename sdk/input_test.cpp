@@ -11,6 +11,7 @@
 #include "corelib/test_support.h"
 #include "sdk/attr_info.h"
 #include "sdk/node.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/scene_double_test_support.h"
 
 namespace {
@@ -20,21 +21,14 @@ using qm::String;
 using qm::StringVector;
 using qm::uint64;
 using qm::testing::consoleOutputOf;
-using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::NodeFixture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
 
-struct InputFixture : ::testing::Test {
-    RecordingScene scene;
-    impl::Node* node = new impl::Node(&scene, "T", "n");
-    ~InputFixture() override { node->decRef(); }
-
-    impl::Input* make(const char* name, AttrType type) {
-        return static_cast<impl::Input*>(node->createInput(name, type));
-    }
+struct InputFixture : NodeFixture {
     // An Array value of `count` detached Real elements, as a file reader builds one.
     static impl::Value arrayOfReals(uint64 count) {
         impl::Value value(AttrType_Array);

@@ -7,6 +7,7 @@
 #include "corelib/test_support.h"
 #include "sdk/input.h"
 #include "sdk/node.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/output.h"
 #include "sdk/scene_double_test_support.h"
 
@@ -16,18 +17,14 @@ using qm::String;
 using qm::StringVector;
 using qm::uint64;
 using qm::testing::consoleOutputOf;
-using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::NodeFixture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
 
-struct ContainerFixture : ::testing::Test {
-    RecordingScene scene;
-    impl::Node* node = new impl::Node(&scene, "T", "n");
-    ~ContainerFixture() override { node->decRef(); }
-};
+using ContainerFixture = NodeFixture;
 
 // One node, built up step by step: each step's result and the log line it writes (or that it
 // writes none).

@@ -8,6 +8,7 @@
 #include "sdk/input_handle.h"
 #include "sdk/interfaces/node_observer.h"
 #include "sdk/node.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/node_handle.h"
 #include "sdk/output.h"
 #include "sdk/scene_double_test_support.h"
@@ -15,7 +16,7 @@
 namespace {
 
 using qm::String;
-using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::NodeFixture;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
@@ -51,11 +52,8 @@ private:
     std::string m_name;
 };
 
-struct NotifyFixture : ::testing::Test {
-    RecordingScene scene;
-    impl::Node* node = new impl::Node(&scene, "T", "n");
+struct NotifyFixture : NodeFixture {
     std::vector<std::string> journal;
-    ~NotifyFixture() override { node->decRef(); }
 };
 
 TEST_F(NotifyFixture, SubscribingTwiceIsRefusedAndUnsubscribingTellsWhetherItWasThere) {

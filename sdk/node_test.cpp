@@ -13,6 +13,7 @@
 #include "sdk/input_handle.h"
 #include "sdk/interfaces/node_observer.h"
 #include "sdk/layout.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/node_handle.h"
 #include "sdk/output.h"
 #include "sdk/scene_double_test_support.h"
@@ -24,21 +25,11 @@ using qm::String;
 using qm::StringVector;
 using qm::uint64;
 using qm::testing::consoleOutputOf;
-using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::SceneNode;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
-
-// A node of the recording scene, released at the end of the test.
-struct SceneNode {
-    RecordingScene scene;
-    impl::Node* node;
-    explicit SceneNode(const char* type = "T", const char* name = "n")
-        : node(new impl::Node(&scene, type, name)) {}
-    ~SceneNode() { node->decRef(); }
-    impl::Node* operator->() const { return node; }
-};
 
 impl::Value realValue(double x) {
     impl::Value v(AttrType_Real);

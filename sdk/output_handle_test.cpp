@@ -28,14 +28,8 @@ TEST(OutputHandle, AnOrphanAnswersItsTableSilently) {
     rows.push_back({"as" #Word, describe(orphan.as##Word(nullptr)), failureValue(#Word)});
         VESSA_SDK_TYPED_VALUES(READER_ROW)
 #undef READER_ROW
-#define IS_ROW_PROBE_Buffer ~, 1
-#define IS_ROW(Word, Type)                                                                       \
-    VESSA_SDK_WORD_CHOICE(                                                                       \
-        IS_ROW_PROBE_##Word, rows.push_back({"is" #Word, describe(orphan.is##Word()), "false"}); \
-        , rows.push_back({"is" #Word, describe(orphan.is##Word(DataType::Null)), "false"});)
-        VESSA_SDK_TYPED_VALUES(IS_ROW)
-#undef IS_ROW
-#undef IS_ROW_PROBE_Buffer
+        const std::vector<ResultRow> kinds = testing::orphanKindRows(orphan);
+        rows.insert(rows.end(), kinds.begin(), kinds.end());
         orphan.disconnect(Input());
         orphan -= Input();
         rows.insert(rows.end(),

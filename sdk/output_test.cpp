@@ -9,6 +9,7 @@
 #include "sdk/attr_info.h"
 #include "sdk/input.h"
 #include "sdk/node.h"
+#include "sdk/node_fixture_test_support.h"
 #include "sdk/scene_double_test_support.h"
 
 namespace {
@@ -17,15 +18,13 @@ using qm::String;
 using qm::StringVector;
 using qm::uint64;
 using qm::testing::consoleOutputOf;
-using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::NodeFixture;
 using ::testing::HasSubstr;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
 
-struct OutputFixture : ::testing::Test {
-    RecordingScene scene;
-    impl::Node* node = new impl::Node(&scene, "T", "rug");
-    ~OutputFixture() override { node->decRef(); }
+struct OutputFixture : NodeFixture {
+    OutputFixture() : NodeFixture("rug") {}
 };
 
 TEST_F(OutputFixture, UnsupportedKindsAreLoggedAndBuiltAllTheSame) {

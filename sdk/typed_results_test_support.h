@@ -16,6 +16,7 @@
 #include "sdk/attr_type.h"
 #include "sdk/handle_test_support.h"
 #include "sdk/interfaces/i_node.h"
+#include "sdk/interfaces/typed_value_choice.h"
 #include "sdk/interfaces/typed_values.h"
 
 namespace qm::vessa_sdk::testing {
@@ -100,6 +101,22 @@ std::vector<ResultRow> orphanAttrRows(Handle& orphan) {
         {"help", describe(orphan.help("en")), "\"(no help available)\""},
         {"setHelp", describe(orphan.setHelp("H", "en")), "false"},
     };
+}
+
+// The kind tests of an orphan input or output (isReal() ... isBuffer(type)): all false.
+template <class Handle>
+std::vector<ResultRow> orphanKindRows(Handle& orphan) {
+    std::vector<ResultRow> rows;
+#define VESSA_TEST_KIND_ROW_PROBE_Buffer ~, 1
+#define VESSA_TEST_KIND_ROW(Word, Type)                                     \
+    VESSA_SDK_WORD_CHOICE(                                                  \
+        VESSA_TEST_KIND_ROW_PROBE_##Word,                                   \
+        rows.push_back({"is" #Word, describe(orphan.is##Word()), "false"}); \
+        , rows.push_back({"is" #Word, describe(orphan.is##Word(DataType::Null)), "false"});)
+    VESSA_SDK_TYPED_VALUES(VESSA_TEST_KIND_ROW)
+#undef VESSA_TEST_KIND_ROW
+#undef VESSA_TEST_KIND_ROW_PROBE_Buffer
+    return rows;
 }
 
 // The answers of the input-container methods that orphan nodes and inputs share.

@@ -11,7 +11,7 @@
 #include "corelib/compression.h"
 #include "corelib/hash.h"
 #include "corelib/string_vector.h"
-#include "sdk/interfaces/i_node.h"
+#include "sdk/interface_doubles_test_support.h"
 
 namespace qm::vessa_sdk::impl {
 namespace {
@@ -25,7 +25,7 @@ using math::Vec3;
 using math::Vec4;
 
 // A node that only knows its name, its answer to hash() and how often it is referenced.
-class NamedNode : public interfaces::INode {
+class NamedNode : public vessa_sdk::testing::NodeDouble {
 public:
     NamedNode(const char* name, uint64 hashAnswer) : m_name(name), m_hash(hashAnswer) {}
     ~NamedNode() override = default;
@@ -41,86 +41,6 @@ public:
         lastExcluded = excludedTypes;
         return m_hash;
     }
-
-    bool subscribe(NodeObserver*) override { return false; }
-    bool unsubscribe(NodeObserver*) override { return false; }
-    bool unsubscribeAll() override { return false; }
-    interfaces::IInput* meta() override { return nullptr; }
-    interfaces::IScene* scene(bool) const override { return nullptr; }
-    bool dirty(bool) override { return false; }
-    void setDirty(bool) override {}
-    String type() const override { return {}; }
-    String typeDesc() const override { return {}; }
-    StringVector bases() const override { return {}; }
-    INode* convertTo(const String&) override { return nullptr; }
-    bool isAbstract() const override { return false; }
-    bool isInternal() const override { return false; }
-    bool isTypeOf(const String&) const override { return false; }
-    bool isTypeOf(const StringVector&) const override { return false; }
-    String label(const String&) const override { return {}; }
-    String help(const String&) const override { return {}; }
-    interfaces::ILayout* layout() const override { return nullptr; }
-    void setLayout(interfaces::ILayout*) override {}
-    String displayName() const override { return {}; }
-    bool setDisplayName(const String&) override { return false; }
-    interfaces::IInput* findInput(const String&) const override { return nullptr; }
-    interfaces::IOutput* findOutput(const String&) const override { return nullptr; }
-    interfaces::IInput* parseInputPath(const String&) override { return nullptr; }
-    bool hasOutput(const String&, AttrType) const override { return false; }
-    bool hasOutput(uint64, AttrType) const override { return false; }
-    uint64 outputCount() const override { return 0; }
-    interfaces::IOutput* output(const String&) const override { return nullptr; }
-    interfaces::IOutput* output(uint64) const override { return nullptr; }
-    interfaces::IOutput* createOutput(const String&, AttrType) override { return nullptr; }
-    bool removeOutput(const String&) override { return false; }
-    bool removeOutput(uint64) override { return false; }
-    bool removeLastOutput() override { return false; }
-    bool clearOutputs() override { return false; }
-    bool isPath() const override { return false; }
-    String asPath() const override { return {}; }
-    bool setPath(const String&) override { return false; }
-    bool setPath(const String&, const String&, const String&) override { return false; }
-    interfaces::INodeIterator* children(int64) override { return nullptr; }
-    int64 indexIn(INode*) const override { return -1; }
-    bool parentTo(INode*) override { return false; }
-    bool unparentFrom(INode*) override { return false; }
-    interfaces::IPathIterator* paths(const String&, bool) override { return nullptr; }
-    interfaces::IPathIterator* paths(const StringVector&, bool) override { return nullptr; }
-    interfaces::IPathIterator* pathsTo(INode*, bool) override { return nullptr; }
-    interfaces::IPathIterator* pathsTo(const String&, bool) override { return nullptr; }
-    interfaces::IPath* firstPathTo(INode*, bool) override { return nullptr; }
-    interfaces::IPath* firstPathTo(const String&, bool) override { return nullptr; }
-    interfaces::ILibInfo* libInfo() const override { return nullptr; }
-    String libPath() const override { return {}; }
-    String libID() const override { return {}; }
-    bool hasNodeInit() const override { return false; }
-    bool hasNodePrep() const override { return false; }
-    bool hasNodeEval() const override { return false; }
-    bool hasNodeModify() const override { return false; }
-    bool hasNodeChanged() const override { return false; }
-    bool hasNodeFree() const override { return false; }
-    bool nodeInit() override { return false; }
-    bool nodePrep() override { return false; }
-    bool nodeEval(EvalCtx*, void*) override { return false; }
-    bool nodeModify(interfaces::ModifyFlags*, INode*) override { return false; }
-    bool nodeChanged(interfaces::IInput*) override { return false; }
-    bool nodeFree() override { return false; }
-    NodeInitFn nodeInitFn() const override { return nullptr; }
-    NodePrepFn nodePrepFn() const override { return nullptr; }
-    NodeEvalFn nodeEvalFn() const override { return nullptr; }
-    NodeModifyFn nodeModifyFn() const override { return nullptr; }
-    NodeChangedFn nodeChangedFn() const override { return nullptr; }
-    void* data() const override { return nullptr; }
-    String svgIcon(bool) const override { return {}; }
-    String htmlHelp(bool, const String&) const override { return {}; }
-    interfaces::INodeIterator* dependencies(bool, bool) override { return nullptr; }
-    String serialize(bool, bool) override { return {}; }
-    INode* clone(bool) override { return nullptr; }
-    String checkMesh() const override { return {}; }
-    uint64 pointCloudCount() const override { return 0; }
-    BufRef pointCloud(double, int64) override { return {}; }
-    interfaces::ISvg* renderSvg(int, int, uint32, bool) const override { return nullptr; }
-    interfaces::IOutput* defineOutput(const String&, DataType) override { return nullptr; }
 
 private:
     String m_name;
@@ -215,7 +135,7 @@ TEST(Value, ConvertibilityAndNarrowingOfEveryKindPair) {
     for (int32 from = 0; from < kAttrTypeCount; ++from) {
         for (int32 to = 0; to < kAttrTypeCount; ++to) {
             const char expected = kConversionTable[from][to];
-            SCOPED_TRACE(testing::Message()
+            SCOPED_TRACE(::testing::Message()
                          << attrTypeName(AttrType(from)) << " -> " << attrTypeName(AttrType(to)));
             bool narrowing = true;
             EXPECT_EQ(canConvert(AttrType(from), AttrType(to), &narrowing), expected != '.');

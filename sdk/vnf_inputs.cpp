@@ -204,18 +204,7 @@ bool applyKey(Input* input, AttrInfo* info, const std::string& key, const VnfJso
         info->setRealtime(value.get<bool>());
         return true;
     }
-    if (key == "units") {
-        if (!value.is_string()) return wrongKind("expected string at %s.%s, found %s");
-        info->setUnits(jsonText(value));
-        return true;
-    }
-    if (key == "label" || key == "help") {
-        const bool label = key == "label";
-        const bool read = parseVnfTexts(value, [&](const String& language, const String& text) {
-            label ? info->setLabel(text, language) : info->setHelp(text, language);
-        });
-        return read || vnfError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
-    }
+    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, path, key, value);
     if (key == "inputs") {
         if (!value.is_object())
             return vnfError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));

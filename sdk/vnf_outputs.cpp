@@ -54,20 +54,7 @@ bool applyKey(Output* output, AttrInfo* info, const std::string& key, const VnfJ
     if (key == "value")
         return parseVnfOutputValue(output, value) ||
                vnfError("failed to parse 'value' output element");
-    if (key == "units") {
-        if (!value.is_string())
-            return vnfError(String::format("expected string at %s.%s, found %s", path.buf(),
-                                           key.c_str(), jsonKind(value).buf()));
-        info->setUnits(jsonText(value));
-        return true;
-    }
-    if (key == "label" || key == "help") {
-        const bool label = key == "label";
-        const bool read = parseVnfTexts(value, [&](const String& language, const String& text) {
-            label ? info->setLabel(text, language) : info->setHelp(text, language);
-        });
-        return read || vnfError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
-    }
+    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, path, key, value);
     vnfWarning(String::format("unrecognized element at %s: %s", path.buf(), key.c_str()));
     return true;
 }

@@ -173,27 +173,17 @@ bool parseVnfEnum(Input* input, const VnfJson& value, os::ModuleHandle module) {
 }
 
 bool prepareVnfBound(AttrType kind, Value& bound, const String& key) {
-    switch (kind) {
-        case AttrType_Int:
-        case AttrType_UInt:
-        case AttrType_Real:
-            bound.tag = kind;
-            return true;
-        case AttrType_Vec2:
-        case AttrType_Vec3:
-        case AttrType_Vec4:
-        case AttrType_Pos2:
-        case AttrType_Pos3:
-        case AttrType_Quat:
-        case AttrType_Rgba:
-        case AttrType_Mat3:
-        case AttrType_Mat4:
-            bound.tag = AttrType_Real;
-            return true;
-        default:
-            return vnfError(
-                String::format("Cannot set %s on input of type %s", key.buf(), attrTypeName(kind)));
+    if (kind == AttrType_Int || kind == AttrType_UInt || kind == AttrType_Real) {
+        bound.tag = kind;
+        return true;
     }
+    // The components of a vector or matrix share one real bound.
+    if (componentCount(kind) > 1) {
+        bound.tag = AttrType_Real;
+        return true;
+    }
+    return vnfError(
+        String::format("Cannot set %s on input of type %s", key.buf(), attrTypeName(kind)));
 }
 
 bool parseVnfBound(Value& bound, const VnfJson& value, int direction, const String& where) {

@@ -15,6 +15,7 @@
 
 namespace qm::vessa_sdk::impl {
 
+class AttrInfo;
 class Input;
 class Node;
 class Output;
@@ -106,6 +107,10 @@ bool parseVnfValue(Value& target, const String& path, const VnfJson& value);
 // value that is no object or at the first member that is no string.
 using VnfTextStore = std::function<void(const String& language, const String& text)>;
 bool parseVnfTexts(const VnfJson& value, const VnfTextStore& store);
+// The keys inputs and outputs share to describe themselves: "units", "label" and "help".
+bool isVnfDescriptionKey(const std::string& key);
+bool parseVnfDescriptionKey(AttrInfo* info, const String& path, const std::string& key,
+                            const VnfJson& value);
 bool vnfNumberMember(const VnfJson& object, const char* name, double& out, double fallback);
 
 // ---- Enums, accepts and ranges (vnf_ranges.cpp) ----

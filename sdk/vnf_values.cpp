@@ -1,6 +1,8 @@
+#include "sdk/attr_info.h"
 #include "sdk/vnf_stages.h"
 
-// The typed JSON value of inputs and outputs, and the language-text objects of labels and help.
+// The typed JSON value of inputs and outputs, the language-text objects of labels and help, and
+// the keys that describe inputs and outputs alike.
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -114,6 +116,26 @@ bool parseVnfTexts(const VnfJson& value, const VnfTextStore& store) {
         store(String(language.c_str(), language.size()), jsonText(text));
     }
     return true;
+}
+
+bool isVnfDescriptionKey(const std::string& key) {
+    return key == "units" || key == "label" || key == "help";
+}
+
+bool parseVnfDescriptionKey(AttrInfo* info, const String& path, const std::string& key,
+                            const VnfJson& value) {
+    if (key == "units") {
+        if (!value.is_string())
+            return vnfError(String::format("expected string at %s.%s, found %s", path.buf(),
+                                           key.c_str(), jsonKind(value).buf()));
+        info->setUnits(jsonText(value));
+        return true;
+    }
+    const bool label = key == "label";
+    const bool read = parseVnfTexts(value, [&](const String& language, const String& text) {
+        label ? info->setLabel(text, language) : info->setHelp(text, language);
+    });
+    return read || vnfError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -52,4 +52,15 @@ private:
     bool m_ok = false;
 };
 
+// One graph for a whole benchmark run, its source's value set to 0.5. Never freed, so the
+// plug-in stays loaded while the run lasts.
+inline EvaluationGraph& sharedEvaluationGraph(const char* libraryPath) {
+    static EvaluationGraph* made = [libraryPath] {
+        auto* graph = new EvaluationGraph(libraryPath);
+        if (graph->ok()) *static_cast<double*>(graph->source()->data()) = 0.5;
+        return graph;
+    }();
+    return *made;
+}
+
 }  // namespace qm::vessa_sdk::testing
