@@ -13,7 +13,8 @@ function(vessa_public_headers out)
     file(GLOB pending RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/sdk/*_handle.h
          ${PROJECT_SOURCE_DIR}/sdk/handle_vector.h ${PROJECT_SOURCE_DIR}/sdk/handle_vectors.h
          ${PROJECT_SOURCE_DIR}/sdk/interfaces/*.h ${PROJECT_SOURCE_DIR}/sdk/color_config.h
-         ${PROJECT_SOURCE_DIR}/sdk/image.h)
+         ${PROJECT_SOURCE_DIR}/sdk/image.h ${PROJECT_SOURCE_DIR}/sdk/scene_observer.h
+         ${PROJECT_SOURCE_DIR}/corelib/log.h)
     set(found)
     while(pending)
         list(POP_FRONT pending header)

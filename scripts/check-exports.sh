@@ -7,13 +7,15 @@ symbols=$(nm -DC --defined-only "$1")
 status=0
 for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char const*, unsigned long)' \
               'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate' \
-              ' impl_nodeInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount' ' impl_pathInstanceCount' ' impl_pathiteratorInstanceCount' \
+              ' vessaSdkBuildDate' \
+              ' impl_nodeInstanceCount' ' impl_createScene' ' impl_sceneInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount' ' impl_pathInstanceCount' ' impl_pathiteratorInstanceCount' \
               ' ocioDisplay_colorSpace_enumValues' ' optional_colorSpace_enumValues' \
               ' renderPass_colorSpace_enumValues' ' settings_colorSpace_enumValues' \
               'qm::vessa_sdk::ColorConfig::' 'qm::vessa_sdk::Image::' \
               'qm::vessa_sdk::Path::' 'qm::vessa_sdk::Layout::' 'qm::vessa_sdk::LibInfo::' \
               'qm::vessa_sdk::EnumItem::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Node,' \
-              'qm::vessa_sdk::Node::' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
+              'qm::vessa_sdk::Node::' 'qm::vessa_sdk::Scene::' 'qm::vessa_sdk::Scene::UndoScope::' \
+              'qm::vessa_sdk::filmFitFromString(' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
               'qm::vessa_sdk::AttrHandle<' 'qm::vessa_sdk::InputContainerHandle<'; do
     grep -qF -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
 done
@@ -31,4 +33,9 @@ if [ -n "$unique" ]; then
     echo "$unique" | head -20
     status=1
 fi
+# Hosts bind these by their plain C names.
+for plain in vessaSdkBuildDate vessaBuildDate impl_createScene impl_sceneInstanceCount; do
+    nm -D --defined-only "$1" | awk -v name="$plain" '$3 == name { found = 1 } END { exit !found }' ||
+        { echo "not exported undecorated: $plain"; status=1; }
+done
 exit $status

@@ -11,6 +11,7 @@ packages=(
     libtinyxml2-dev
     libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools
     libimath-dev
+    libxml2-utils
 )
 
 missing=()

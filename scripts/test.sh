@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the tests:
 #   release   the whole suite, the fuzz targets' seeds under valgrind, and a short run of every
-#             benchmark (so that a benchmark that crashes fails the run);
+#             benchmark at its smaller sizes (so that a benchmark that crashes fails the run);
 #   asan      the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan      the suites of process-wide shared state under ThreadSanitizer;
 #   fuzz      every fuzz target for a short, bounded time (libFuzzer needs clang; skipped
@@ -23,8 +23,11 @@ werror=OFF
 # Suites that exercise shared state from several threads: a suite named for one of these
 # subjects, or any test whose name mentions concurrency.
 tsan_tests='^(Log|DeveloperLog|LastError|Environment|Progress|RefCounted|RefersTo|HashMap|Process|OpenPath)|Concurren'
-# Seconds the benchmark smoke run may take in all.
+# Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
+# runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
+# node scenes) take minutes to build.
 bench_seconds=300
+bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000)(/|$)'
 
 configure() {
     local dir=$1
@@ -52,7 +55,7 @@ release_leg() {
     run_tests "$out/release"
     local log="$out/release/bench-smoke.txt"
     if ! timeout "$bench_seconds" "$out/release/bench/vessa_bench" --benchmark_min_time=0.01 \
-        >"$log" 2>&1; then
+        --benchmark_filter="$bench_smoke_filter" >"$log" 2>&1; then
         tail -n 30 "$log"
         echo "benchmark smoke run failed or took longer than $bench_seconds s"
         return 1

@@ -22,8 +22,10 @@ class Output;
 class UndoScope;
 
 // The most elements one path lookup may append to an array: paths come from scene files, and an
-// index must not make the reader allocate without bound.
-inline constexpr uint64 kMaxElementsAppendedByPath = uint64{1} << 16;
+// index must not make the reader allocate without bound. An element may carry a description of
+// some kilobytes, so the bound stays in the thousands; a file that fills an array in order grows
+// it by one element per path and is never limited.
+inline constexpr uint64 kMaxElementsAppendedByPath = uint64{1} << 12;
 
 // The scene-side object behind one input of a node: a typed value (for Array and Object, the
 // list of elements or members, one reference each), an optional connection to an output and an

@@ -302,8 +302,40 @@ public:
     }
 };
 
-class SceneDouble : public interfaces::IScene {
+// The scene operations that neither the node model nor the definition parser calls: neutral
+// answers, for the doubles of both (`Scene` is IScene or the scene's reaction interface).
+template <class Scene>
+class NeutralSceneOperations : public Scene {
 public:
+    int64 id() const override { return 0; }
+    uint64 fileVersion() const override { return 0; }
+    String fileTime() const override { return {}; }
+    StringVector fileComments() const override { return {}; }
+    bool subscribe(SceneObserver*) override { return false; }
+    bool unsubscribe(SceneObserver*) override { return false; }
+    bool unsubscribeAll() override { return false; }
+    uint64 nodeCount() const override { return 0; }
+    interfaces::INode* createNode(const String&, const String&, const String&) override {
+        return nullptr;
+    }
+    interfaces::INodeIterator* findNodes(const StringVector&, bool, bool) const override {
+        return nullptr;
+    }
+    StringVector nodeNames(const String&) const override { return {}; }
+    StringVector nodeNames(const StringVector&) const override { return {}; }
+    interfaces::INodeIterator* nodes(const String&, bool) const override { return nullptr; }
+    interfaces::INodeIterator* nodes(const StringVector&, bool) const override { return nullptr; }
+    interfaces::INodeIterator* nodes(interfaces::ILibInfo*) const override { return nullptr; }
+    interfaces::IInput* parseInputPath(const String&) const override { return nullptr; }
+    void enableEvents() override {}
+    void disableEvents() override {}
+    bool eventsEnabled() const override { return true; }
+    bool inEventGroup() const override { return false; }
+};
+
+class SceneDouble : public NeutralSceneOperations<interfaces::IScene> {
+public:
+    interfaces::INode* findNode(const String&) const override { return nullptr; }
     interfaces::INode* defineNode(const String&) override { return nullptr; }
     interfaces::INode* findDef(const String&) const override { return nullptr; }
     interfaces::INode* convertNode(interfaces::INode*, const String&) override { return nullptr; }

@@ -8,8 +8,10 @@
 #include "corelib/path.h"
 #include "sdk/input.h"
 #include "sdk/interfaces/i_layout.h"
+#include "sdk/node_help.h"
 #include "sdk/output.h"
 #include "sdk/scene_reactions.h"
+#include "sdk/svg_icons.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -182,12 +184,15 @@ bool Node::setDisplayName(const String& text) {
 String Node::svgIcon(bool ownOnly) const {
     if (!m_icon.isEmpty()) return m_icon.removeUtf8Bom();
     if (ownOnly) return String();
+    for (const String& base : m_bases) {
+        const String icon = findSvg(base).removeUtf8Bom();
+        if (!icon.isEmpty()) return icon;
+    }
     return icons::defaultNodeSvgIcon().removeUtf8Bom();
 }
 
-String Node::htmlHelp(bool /*standalone*/, const String& /*lang*/) const {
-    logUnavailable("the HTML help page");
-    return String();
+String Node::htmlHelp(bool standalone, const String& /*lang*/) const {
+    return nodeHtmlHelp(const_cast<Node*>(this), standalone);
 }
 
 interfaces::ISvg* Node::renderSvg(int /*xres*/, int /*yres*/, uint32 /*background*/,

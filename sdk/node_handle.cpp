@@ -88,7 +88,7 @@ void Node::setDirty(bool dirty) {
 }
 
 Scene Node::scene(bool referenced) const {
-    return m_impl ? Scene(m_impl->scene(referenced)) : Scene();
+    return Scene(m_impl ? m_impl->scene(referenced) : nullptr);
 }
 
 Node Node::clone(bool flag) const {

@@ -8,6 +8,7 @@
 #include "corelib/log.h"
 #include "sdk/attr_info.h"
 #include "sdk/input.h"
+#include "sdk/interface_doubles_test_support.h"
 #include "sdk/node.h"
 #include "sdk/output.h"
 #include "sdk/scene_reactions.h"
@@ -17,7 +18,7 @@ namespace qm::vessa_sdk::testing {
 // Writes one line per call it receives, "inputAdded n.x", "pushUndoGroup", in call order.
 // Lives on the stack: reference counting does nothing. Holds a small table of node definitions
 // made as the scene document makes them (one reference each).
-class RecordingScene : public impl::SceneReactions {
+class RecordingScene : public NeutralSceneOperations<impl::SceneReactions> {
 public:
     std::vector<std::string> calls;
     bool recordsUndo = false;

@@ -21,8 +21,6 @@ public:
     virtual void markDirty() = 0;
     // Whether the scene's cached dirty state still holds; every change resets it.
     virtual bool isDirtyCacheValid() const = 0;
-    // The scene's node of that name, or null (also for an empty name).
-    virtual interfaces::INode* findNode(const String& name) const = 0;
 
 protected:
     ~SceneReactions() override = default;

@@ -2,6 +2,11 @@
 // and the shared library alone. Prints each failed check and exits non-zero on any.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "corelib/log.h"
 
 #include "sdk/enum_item_handle.h"
 #include "sdk/handle_vectors.h"
@@ -12,8 +17,12 @@
 #include "sdk/output_handle.h"
 #include "sdk/path_handle.h"
 #include "sdk/scene_handle.h"
+#include "sdk/scene_observer.h"
 
 static_assert(__cplusplus >= 202002L, "the package target brings C++20");
+
+// Exported by the library for its own check; the host asks it from its own process.
+extern "C" bool impl_vessaCoreNodesLinked();
 
 namespace {
 
@@ -23,6 +32,85 @@ void check(bool ok, const char* what) {
     if (ok) return;
     std::printf("failed: %s\n", what);
     ++failures;
+}
+
+// Every log line the library writes while subscribed, with its type.
+struct LogLines {
+    std::vector<std::string> lines;
+    std::vector<qm::LogType> types;
+};
+
+void recordLine(void* ctx, qm::LogType type, const char* text) {
+    auto* log = static_cast<LogLines*>(ctx);
+    log->lines.emplace_back(text);
+    log->types.push_back(type);
+}
+
+// The names of the nodes the scene reports as added, in order.
+class AddedNodes : public qm::vessa_sdk::SceneObserver {
+public:
+    void onNodeAdded(qm::vessa_sdk::Node node) override { names.emplace_back(node.name().buf()); }
+    std::vector<std::string> names;
+};
+
+// A scene built through the public classes alone: two node types defined with inputs and an
+// output, nodes of them, values read and set, a connection, and the scene's lists and lookups.
+void buildScene() {
+    using namespace qm::vessa_sdk;
+    LogLines log;
+    qm::subscribeLog(&log, recordLine);
+    qm::flushStartupMessages();
+    const std::size_t startupLines = log.lines.size();
+    {
+        Scene scene;
+        check(!scene.isNull() && log.lines.size() == startupLines, "Scene() logs nothing");
+        check(impl_vessaCoreNodesLinked(), "core nodes linked in the host's process");
+        AddedNodes added;
+        check(scene.subscribe(&added), "subscribe an observer");
+
+        Node sourceDef = scene.defineNode("hostSource");
+        check(!sourceDef.createOutput("out", AttrType_Real).isNull(), "output on a definition");
+        Node sinkDef = scene.defineNode("hostSink");
+        check(!sinkDef.createInput("amount", AttrType_Real).isNull() &&
+                  !sinkDef.createInput("colour", AttrType_Vec3).isNull(),
+              "inputs on a definition");
+
+        const Node source = scene.createNode("hostSource", "source", "");
+        const Node sink = scene.createNode("hostSink", "sink", "");
+        check(!source.isNull() && !sink.isNull(), "nodes of the defined types");
+
+        Input amount = sink.input("amount");
+        check(amount.setReal(2.5), "set a Real input");
+        const std::size_t before = log.lines.size();
+        check(amount.asInt(false, nullptr) == 3, "a Real of 2.5 reads as the Int 3");
+        check(log.lines.size() == before + 1 && log.types.back() == qm::LogType::Warning &&
+                  log.lines.back().find("Reading") != std::string::npos &&
+                  log.lines.back().find("as Int.") != std::string::npos,
+              "one warning for reading a Real as Int");
+
+        Input colour = sink.input("colour");
+        const qm::math::Vec3 spread =
+            colour.setReal(0.5) ? colour.asVec3(false, nullptr) : qm::math::Vec3();
+        check(spread.x == 0.5 && spread.y == 0.5 && spread.z == 0.5, "setReal spreads on a Vec3");
+
+        const Output out = source.output("out");
+        check(amount.connect(out) && amount.connected() && amount.output() == out,
+              "an input connected to an output");
+        const InputVector listeners = out.inputs();
+        check(listeners.size() == 1 && listeners[0] == amount, "the output lists its input");
+
+        const NodeVector nodes = scene.nodes();
+        check(nodes.size() == 2 && nodes[0] == source && nodes[1] == sink, "the scene's nodes");
+        check(scene.findNode("source") == source && scene.findNode("sink") == sink,
+              "nodes found by name");
+        check(added.names == std::vector<std::string>{"source", "sink"},
+              "the observer heard each addition");
+        scene.unsubscribe(&added);
+    }
+    qm::unsubscribeLog(&log);
+    check(Scene::instanceCount() == 0 && Node::instanceCount() == 0 &&
+              Input::instanceCount() == 0 && Output::instanceCount() == 0,
+          "nothing alive once the scene has gone");
 }
 
 }  // namespace
@@ -36,7 +124,8 @@ int main() {
     check(layout.expand() && layout.type() == LayoutType_Invalid && layout.layouts().empty(),
           "orphan layout");
     LibInfo library;
-    check(!library.load("missing.vnf") && library.summary(Scene()).isEmpty(), "orphan library");
+    check(!library.load("missing.vnf") && library.summary(Scene(nullptr)).isEmpty(),
+          "orphan library");
     const EnumItem item;
     check(item.index() == -1 && item.realValue() == -1.0, "orphan enum item");
 
@@ -78,6 +167,8 @@ int main() {
     check(output.sample(qm::math::Vec2(0.5, 0.5)).a == 1.0 && output.asMat4(nullptr).m[15] == 1.0 &&
               output.inputs().empty() && Output::instanceCount() >= 0,
           "orphan output");
+
+    buildScene();
 
     if (failures == 0) std::printf("host: all checks passed\n");
     return failures == 0 ? 0 : 1;

@@ -1,0 +1,66 @@
+#include "sdk/scene.h"
+
+#include "corelib/log.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Advanced atomically, so that scenes made on several threads at once get distinct ids.
+std::atomic<int64> g_sceneCounter{0};
+std::atomic<int32> g_sceneInstances{0};
+
+// A node kept alive by a host after its scene is gone no longer reaches the scene.
+void forget(Node* node) {
+    node->setScene(nullptr);
+    node->setHostScene(nullptr);
+}
+
+}  // namespace
+
+Scene::Scene() : m_id(g_sceneCounter.fetch_add(1) + 1) {
+    g_sceneInstances.fetch_add(1);
+}
+
+// Nodes that outlive the scene (a host still holds a handle) lose their way back to it first;
+// nobody is told of anything from here on.
+Scene::~Scene() {
+    std::lock_guard defsLock(m_defsLock);
+    std::lock_guard nodesLock(m_nodesLock);
+    m_eventsDisabled.exchange(1);
+    {
+        std::lock_guard observersLock(m_observersLock);
+        m_observers.clear();
+    }
+    for (interfaces::INode* node : m_nodes) forget(static_cast<Node*>(node));
+    for (Node* definition : m_defs) forget(definition);
+    for (interfaces::INode* node : m_nodes) node->decRef();
+    for (Node* definition : m_defs) definition->decRef();
+    g_sceneInstances.fetch_sub(1);
+}
+
+// ---- Operations this build of the scene does not offer yet ----
+
+interfaces::INode* Scene::convertNode(interfaces::INode* node, const String& type) {
+    logError(
+        "Scene %lld: cannot convert '%s' to '%s', converting nodes is not available in this "
+        "build.",
+        static_cast<long long>(m_id), node ? node->name().buf() : "", type.buf());
+    return nullptr;
+}
+
+interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool, bool) {
+    logError("Scene %lld: cannot clone '%s', cloning nodes is not available in this build.",
+             static_cast<long long>(m_id), node ? node->name().buf() : "");
+    return nullptr;
+}
+
+}  // namespace qm::vessa_sdk::impl
+
+QM_C_API qm::vessa_sdk::interfaces::IScene* impl_createScene() {
+    return new qm::vessa_sdk::impl::Scene();
+}
+
+QM_C_API qm::int64 impl_sceneInstanceCount() {
+    return qm::vessa_sdk::impl::g_sceneInstances.load();
+}

@@ -1,0 +1,137 @@
+#include "sdk/input_handle.h"
+#include "sdk/node_handle.h"
+#include "sdk/scene.h"
+#include "sdk/scene_observer.h"
+
+// Observers, event groups and the reactions through which nodes report their changes.
+namespace qm::vessa_sdk::impl {
+
+// ---- Observers ----
+
+bool Scene::subscribe(SceneObserver* observer) {
+    std::lock_guard lock(m_observersLock);
+    if (m_observers.contains(observer)) return false;
+    m_observers.push_back(observer);
+    return true;
+}
+
+bool Scene::unsubscribe(SceneObserver* observer) {
+    std::lock_guard lock(m_observersLock);
+    return m_observers.erase(observer) > 0;
+}
+
+bool Scene::unsubscribeAll() {
+    std::lock_guard lock(m_observersLock);
+    const bool had = !m_observers.empty();
+    m_observers.clear();
+    return had;
+}
+
+// Works on a copy and re-checks membership, so a handler may subscribe or unsubscribe (the lock
+// is recursive) and an observer removed by an earlier handler is not called; one subscribed
+// meanwhile hears the next notification first.
+template <class Handler>
+void Scene::notifyObservers(Handler handler) {
+    std::lock_guard lock(m_observersLock);
+    const ds::Vector<SceneObserver*> observers = m_observers;
+    for (SceneObserver* observer : observers)
+        if (m_observers.contains(observer)) handler(observer);
+}
+
+// ---- Event counts ----
+
+bool Scene::decrementToZero(std::atomic<int64>& count) {
+    int64 value = count.load();
+    while (value > 0 && !count.compare_exchange_weak(value, value - 1)) {
+    }
+    return value == 1;
+}
+
+void Scene::disableEvents() {
+    m_eventsDisabled.fetch_add(1);
+}
+
+// An unmatched call leaves the count at 0, so events never stop silently.
+void Scene::enableEvents() {
+    decrementToZero(m_eventsDisabled);
+}
+
+// Group notifications are never suppressed: a host sees the brackets of every operation.
+void Scene::pushEventGroup() {
+    if (m_eventGroupDepth.fetch_add(1) == 0)
+        notifyObservers([](SceneObserver* observer) { observer->onBeginEventGroup(); });
+}
+
+// An unmatched call leaves the depth at 0, so the next push still announces its group.
+void Scene::popEventGroup() {
+    if (decrementToZero(m_eventGroupDepth))
+        notifyObservers([](SceneObserver* observer) { observer->onEndEventGroup(); });
+}
+
+void Scene::beginGroups() {
+    pushEventGroup();
+    if (undoEnabled()) pushUndoGroup();
+}
+
+void Scene::endGroups(const String& done, const String& undone) {
+    if (undoEnabled()) popUndoGroup(done, undone);
+    popEventGroup();
+}
+
+// ---- Undo groups ----
+
+// Undo recording stays off until the undo record exists: no group opens, and a pop finds the
+// depth at 0, where the end of a group is still announced.
+void Scene::pushUndoGroup() {}
+
+void Scene::popUndoGroup(const String&, const String&) {
+    std::lock_guard lock(m_undoLock);
+    notifyObservers([](SceneObserver* observer) { observer->onEndUndoGroup(); });
+}
+
+// ---- Reactions ----
+
+void Scene::invalidate() {
+    m_cachedHash.exchange(kNoHash);
+    m_dirty.exchange(true);
+    m_dirtyCacheValid.exchange(false);
+}
+
+bool Scene::suppressed() const {
+    return m_eventsDisabled.load() > 0 || m_reading || m_parsing || m_parsingDefs;
+}
+
+// Every reaction: the caches go stale; then, unless suppressed, each observer hears of the
+// change through a handle made for its call.
+template <class Handle, class Subject>
+void Scene::react(Subject* subject, void (SceneObserver::*notification)(Handle)) {
+    invalidate();
+    if (suppressed()) return;
+    notifyObservers([&](SceneObserver* observer) { (observer->*notification)(Handle(subject)); });
+}
+
+void Scene::inputAdded(interfaces::IInput* input) {
+    react(input, &SceneObserver::onInputAdded);
+}
+
+void Scene::inputRemoved(interfaces::IInput* input) {
+    react(input, &SceneObserver::onInputRemoved);
+}
+
+void Scene::inputChanged(interfaces::IInput* input, const Value&) {
+    react(input, &SceneObserver::onInputChanged);
+}
+
+void Scene::inputConnected(interfaces::IInput* input, interfaces::IOutput*, interfaces::IOutput*) {
+    react(input, &SceneObserver::onInputConnected);
+}
+
+void Scene::nodeAdded(impl::Node* node) {
+    react(static_cast<interfaces::INode*>(node), &SceneObserver::onNodeAdded);
+}
+
+void Scene::markDirty() {
+    invalidate();
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "sdk/attr_type.h"
+#include "sdk/interfaces/forward_types.h"
+
+// The texts and values that the commands of the binary scene format carry, taken from live nodes
+// and inputs. The byte layout and the order of commands belong to the binary scene writer and
+// reader; both build their records here. Given a null node or input, a record keeps empty texts
+// and the value type Null.
+namespace qm::vessa_sdk::impl {
+
+// The scene file version the binary writer stamps into every file.
+inline constexpr uint64 kVsxFileVersion = 20260424;
+
+struct VsxFileHeader {
+    uint64 version = kVsxFileVersion;
+    // The local time of building, as "2026-04-24T14:03:09+0200".
+    String time;
+
+    VsxFileHeader();
+};
+
+struct VsxCreateCommand {
+    String nodeType;
+    String nodeName;
+
+    explicit VsxCreateCommand(const interfaces::INode* node);
+};
+
+struct VsxRemoveCommand {
+    String nodeName;
+
+    explicit VsxRemoveCommand(const interfaces::INode* node);
+};
+
+struct VsxAssignCommand {
+    AttrType valueType = AttrType_Null;
+    // For an element of a node array, the path of all its elements: "list[*]".
+    String inputPath;
+
+    explicit VsxAssignCommand(const interfaces::IInput* input);
+};
+
+struct VsxConnectCommand {
+    String inputPath;
+    // Empty when the input is not connected.
+    String outputPath;
+
+    explicit VsxConnectCommand(const interfaces::IInput* input);
+};
+
+}  // namespace qm::vessa_sdk::impl
