@@ -7,10 +7,10 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
+// A type whose help is still the generic "Node is ..." text inherited from "node" is undocumented.
 String helpParagraph(const Node& node) {
     const String help = node.help("auto");
-    if (help.startsWith("Node is") && node.type() != "node")
-        return "<strong class=vessa-todo>TODO:</strong> there is not yet help for this node.";
+    if (help.startsWith("Node is") && node.type() != "node") return kUndocumentedTypeSentence;
     return htmlEscape(help).replace("\n", "<br />");
 }
 

@@ -108,8 +108,9 @@ void writeObjectRows(StringIO& out, const Node& type, const Input& input, const 
 }  // namespace
 
 String htmlHelpCell(const String& help) {
-    const String text = htmlEscape(help.isEmpty() ? String("TODO") : help).replace("\n", "<br />");
-    if (text.compareNoCase("todo") == 0)
+    const String text =
+        htmlEscape(help.isEmpty() ? String(kUndocumentedHelpWord) : help).replace("\n", "<br />");
+    if (text.compareNoCase(kUndocumentedHelpWord) == 0)
         return String("<span class=vessa-todo>") + text + "</span>";
     return text;
 }

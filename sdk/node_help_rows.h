@@ -10,7 +10,14 @@
 // The table rows of a node type's help section.
 namespace qm::vessa_sdk::impl {
 
-// The help cell of an input or output: escaped, line breaks kept, a missing help marked TODO.
+// The page's own marks for definitions whose authors wrote no help, so that readers of the page
+// (and the authors) see at a glance what is undocumented. A help text that is itself the word
+// "todo" in any case is an author's mark and is shown the same way.
+inline constexpr const char* kUndocumentedHelpWord = "TODO";
+inline constexpr const char* kUndocumentedTypeSentence =
+    "<strong class=vessa-todo>TODO:</strong> there is not yet help for this node.";
+
+// The help cell of an input or output: escaped, line breaks kept, an undocumented one marked.
 String htmlHelpCell(const String& help);
 // The row of one input (nothing for names starting with "_"), its enum items with help, and
 // with `recurse` the rows of its members.
