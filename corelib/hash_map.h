@@ -98,7 +98,7 @@ public:
     // The copy's pair array holds exactly the source's count.
     MapBucket(const MapBucket& other) {
         m_slots.reserve(other.size());
-        for (const Entry& entry : other) appendOwned(std::make_unique<Entry>(entry));
+        for (const Entry& entry : other) append(std::make_unique<Entry>(entry));
     }
     MapBucket(MapBucket&& other) noexcept { swap(other); }
     MapBucket& operator=(MapBucket other) noexcept {
@@ -135,8 +135,17 @@ public:
         }
     }
 
-    // Appends the entry, which the bucket owns from then on.
-    Entry& append(std::unique_ptr<Entry> entry) { return appendOwned(std::move(entry)); }
+    // Appends the entry, which the bucket owns from then on. An index is at most half full, so
+    // a probe meets an empty slot soon.
+    Entry& append(std::unique_ptr<Entry> entry) {
+        const uint64 count = m_slots.size() + 1;
+        if (count > kMaxEntries) throw std::bad_alloc();
+        if (count >= kIndexFrom && (!m_index || count * 2 > m_indexMask + 1))
+            makeIndex(std::bit_ceil(count * 4));
+        m_slots.push_back(Slot{entry->hash, entry.get()});
+        if (m_index) indexSlot(count - 1);
+        return *entry.release();
+    }
 
     // Removes the entry at `position` (below the count) and hands it over; the later entries
     // move down in order. The index is rebuilt in place, so removal allocates nothing.
@@ -165,17 +174,6 @@ public:
     }
 
 private:
-    // An index is at most half full, so a probe meets an empty slot soon.
-    Entry& appendOwned(std::unique_ptr<Entry> entry) {
-        const uint64 count = m_slots.size() + 1;
-        if (count > kMaxEntries) throw std::bad_alloc();
-        if (count >= kIndexFrom && (!m_index || count * 2 > m_indexMask + 1))
-            makeIndex(std::bit_ceil(count * 4));
-        m_slots.push_back(Slot{entry->hash, entry.get()});
-        if (m_index) indexSlot(count - 1);
-        return *entry.release();
-    }
-
     // Fibonacci hashing over the whole 64-bit hash: within a bucket the low byte is the same,
     // and handle keys are aligned addresses.
     uint64 indexStart(uint64 hash) const {

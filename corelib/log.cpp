@@ -205,9 +205,8 @@ void unsubscribeLog(void* ctx) {
     LogState& state = logState();
     std::unique_lock lock(state.mutex);
     SubscriberTable::Bucket& bucket = state.subscribers.bucket(ctx);
-    const uint64 hash = SubscriberTable::keyHash(ctx);
     for (uint64 i = 0; i < bucket.size(); ++i) {
-        if (bucket[i].hash == hash) {
+        if (bucket[i].key == ctx) {
             bucket.extract(i);
             --state.subscriberCount;
             break;

@@ -34,8 +34,9 @@ if [ -n "$unique" ]; then
     status=1
 fi
 # Hosts bind these by their plain C names.
+plain_symbols=$(nm -D --defined-only "$1")
 for plain in vessaSdkBuildDate vessaBuildDate impl_createScene impl_sceneInstanceCount; do
-    nm -D --defined-only "$1" | awk -v name="$plain" '$3 == name { found = 1 } END { exit !found }' ||
+    awk -v name="$plain" '$3 == name { found = 1 } END { exit !found }' <<<"$plain_symbols" ||
         { echo "not exported undecorated: $plain"; status=1; }
 done
 exit $status

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
 #include "sdk/color_transfer.h"
 

@@ -28,7 +28,8 @@ std::shared_mutex& colorConfigLock();
 // Replaces the shared configuration; the empty path and "ocio://..." names stand for the
 // library's own configuration. Refills the colour-space list.
 void resetColorConfig(const String& path);
-// The library's own configuration file, beside the library; empty when it is missing.
+// Where the library's own configuration file lies, beside the library, whether or not it is
+// there.
 String builtInColorConfigPath();
 // Sets OpenColorIO's logging to none, once per process.
 void silenceOcioLogging();

@@ -69,7 +69,9 @@ Input InputContainerHandle<Base>::operator[](uint64 index) const {
 template <class Base>
 InputVector InputContainerHandle<Base>::inputs() const {
     InputVector result;
-    for (uint64 i = 0; i < inputCount(); ++i) result.push_back(input(i));
+    auto* container = containerOf(this->m_impl);
+    for (uint64 i = 0; container && i < container->inputCount(); ++i)
+        result.push_back(Input(container->input(i)));
     return result;
 }
 

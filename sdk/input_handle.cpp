@@ -194,7 +194,9 @@ EnumItem Input::enumItem(uint64 index) const {
 
 EnumItemVector Input::enumItems() const {
     EnumItemVector result;
-    for (uint64 i = 0; i < enumItemCount(); ++i) result.push_back(enumItem(i));
+    const auto* info = infoOf(m_impl);
+    for (uint64 i = 0; info && i < info->enumItemCount(); ++i)
+        result.push_back(EnumItem(info->enumItem(i)));
     return result;
 }
 

@@ -153,11 +153,12 @@ bool Input::setBuffer(BufRef buffer) {
         if (buffer.takeOwnership && buffer.ptr != held) std::free(buffer.ptr);
         return false;
     };
-    if (m_value.tag != AttrType_Buffer) {
+    auto refuseLogged = [&] {
         logError("Cannot set %s '%s' to  BufRef [%s].", attrTypeName(m_value.tag), m_path.buf(),
                  bufferText(buffer).buf());
         return refuse();
-    }
+    };
+    if (m_value.tag != AttrType_Buffer) return refuseLogged();
     const bool hasData = buffer.ptr && buffer.count != 0;
     if (!hasData) {
         const Value previous = m_value;
@@ -169,11 +170,8 @@ bool Input::setBuffer(BufRef buffer) {
         return true;
     }
     const uint64 elementSize = typeSize(buffer.type);
-    if (elementSize == 0 || buffer.count > (UINT64_MAX - Value::kBufferSlack) / elementSize) {
-        logError("Cannot set %s '%s' to  BufRef [%s].", attrTypeName(m_value.tag), m_path.buf(),
-                 bufferText(buffer).buf());
-        return refuse();
-    }
+    if (elementSize == 0 || buffer.count > (UINT64_MAX - Value::kBufferSlack) / elementSize)
+        return refuseLogged();
     if (buffer.effectiveStride() < elementSize) {
         logError("cannot use stride=%s with %s buffer (elemSize=%zu).", String(buffer.stride).buf(),
                  dataTypeName(buffer.type), static_cast<size_t>(elementSize));
@@ -187,11 +185,7 @@ bool Input::setBuffer(BufRef buffer) {
     }
     if (held && buffer.ptr == held) return resetStoredBuffer(buffer);
     Value next(AttrType_Buffer);
-    if (!next.setBuffer(buffer)) {
-        logError("Cannot set %s '%s' to  BufRef [%s].", attrTypeName(m_value.tag), m_path.buf(),
-                 bufferText(buffer).buf());
-        return refuse();
-    }
+    if (!next.setBuffer(buffer)) return refuseLogged();
     Value previous = m_value;
     storeChanged(next, previous);
     previous.clear();

@@ -46,9 +46,7 @@ interfaces::IInput* Node::addInput(const String& name, AttrType type, AttrType e
     if (!checkName(name, "Input")) return nullptr;
     if (hasInput(name, type)) return reuseInput(name, type, elementType);
     auto* input = new Input(this, nullptr, name, type, elementType);
-    m_dirty = true;
-    m_inputs.push_back(input);
-    notifyInputAdded(input);
+    appendInput(input);
     return input;
 }
 

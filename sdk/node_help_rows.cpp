@@ -42,12 +42,8 @@ String indent(int depth) {
 // The row of an input without its enum items. An object array describes itself through its
 // first element, which also stands in for it when the members are listed.
 String inputRowText(const Input& input, int depth, Input& described) {
-    described = input;
-    String help = htmlHelpCell(input.help("auto"));
-    if (input.isObjectArray()) {
-        described = input.input(uint64(0));
-        help = htmlHelpCell(described.help("auto"));
-    }
+    described = input.isObjectArray() ? input.input(uint64(0)) : input;
+    const String help = htmlHelpCell(described.help("auto"));
     return inputRowTemplate()
         .replace("[INDENT]", indent(depth))
         .replace("[LABEL]", htmlEscape(input.label("auto")))

@@ -131,9 +131,7 @@ void Path::push(interfaces::INode* node) {
     if (!node) return;
     node->incRef();
     m_nodes.push_back(node);
-    StringVector ids;
-    for (interfaces::INode* each : m_nodes) ids.push_back(each->id());
-    m_text = ids.join("|");
+    m_text = m_nodes.size() == 1 ? node->id() : m_text + "|" + node->id();
 }
 
 Path* Path::clone() const {

@@ -12,6 +12,7 @@
 #include "corelib/types.h"
 #include "sdk/node.h"
 #include "sdk/scene_reactions.h"
+#include "sdk/vsx_records.h"
 
 namespace qm::vessa_sdk {
 class SceneObserver;
@@ -133,7 +134,7 @@ private:
     static bool decrementToZero(std::atomic<int64>& count);
 
     int64 m_id = -1;
-    uint64 m_fileVersion = 20260424;
+    uint64 m_fileVersion = kVsxFileVersion;
     String m_fileTime;
     StringVector m_fileComments;
     bool m_reading = false;

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "corelib/file_system.h"
 #include "corelib/os/last_error.h"
-#include "corelib/os/posix_files.h"
 #include "corelib/path.h"
 #include "corelib/user_dirs.h"
 
@@ -44,16 +44,6 @@ void captureLoaderError(const char* caller, bool failed, const String& fallback 
     setCurrentError(code, caller, text ? String(text) : fallback);
 }
 
-bool isFolder(const String& path) {
-    posix::FileStatus status;
-    return posix::queryStatus(path, status) && status.isDirectory;
-}
-
-bool isFile(const String& path) {
-    posix::FileStatus status;
-    return posix::queryStatus(path, status) && !status.isDirectory;
-}
-
 // The folders among `searchDirs` that exist, as written (normalised, never folded: only the
 // system knows where "link/.." leads); the others go to `notFound` unchanged. An entry that names
 // a file stands for its folder.
@@ -61,8 +51,8 @@ StringVector existingFolders(const StringVector& searchDirs, StringVector& notFo
     StringVector found;
     for (const String& entry : searchDirs) {
         String folder = Path::normalize(entry);
-        if (isFile(folder)) folder = Path::dir(folder, false);
-        if (!folder.isEmpty() && isFolder(folder)) {
+        if (fs::isFile(folder)) folder = Path::dir(folder, false);
+        if (fs::isDir(folder)) {
             found.push_back(folder);
         } else {
             notFound.push_back(entry);
@@ -79,7 +69,7 @@ ModuleHandle load(const String& name, const StringVector& folders) {
     if (!name.contains('/')) {
         for (const String& folder : folders) {
             const String candidate = Path::join(folder, name);
-            if (!isFile(candidate)) continue;
+            if (!fs::isFile(candidate)) continue;
             errno = 0;
             return dlopen(candidate.buf(), RTLD_NOW | RTLD_LOCAL);
         }
@@ -140,12 +130,12 @@ void* qmOwnSym(const String& symbol, ModuleHandle module) {
         holder == own) {
         return address;
     }
-    const char* where = !holder                                 ? "no module"
+    const char* where = !holder                               ? "no module"
                         : holder->l_name && holder->l_name[0] ? holder->l_name
                                                               : "the program";
-    setCurrentError(ENOENT, "qmSym",
-                    String::format("Symbol %s is not defined in the module but in %s",
-                                   symbol.buf(), where));
+    setCurrentError(
+        ENOENT, "qmSym",
+        String::format("Symbol %s is not defined in the module but in %s", symbol.buf(), where));
     return nullptr;
 }
 
