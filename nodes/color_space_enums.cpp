@@ -21,6 +21,10 @@ void optional_colorSpace_enumValues(qm::StringVector* values) {
     appendColorSpaces(values, "None");
 }
 
+void fileTexture_colorSpace_enumValues(qm::StringVector* values) {
+    appendColorSpaces(values, "Auto");
+}
+
 void renderPass_colorSpace_enumValues(qm::StringVector* values) {
     appendColorSpaces(values, "Auto");
 }

@@ -29,6 +29,7 @@ TEST(ColorSpaceEnumValues, EachPutsItsChoiceBeforeTheConfigurationsNames) {
         {settings_colorSpace_enumValues, {}},
         {optional_colorSpace_enumValues, {"None"}},
         {renderPass_colorSpace_enumValues, {"Auto"}},
+        {fileTexture_colorSpace_enumValues, {"Auto"}},
     };
     for (const Case& c : cases) {
         StringVector values;

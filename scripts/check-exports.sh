@@ -9,7 +9,8 @@ for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char co
               'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate' \
               ' vessaSdkBuildDate' \
               ' impl_nodeInstanceCount' ' impl_createScene' ' impl_sceneInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount' ' impl_pathInstanceCount' ' impl_pathiteratorInstanceCount' \
-              ' ocioDisplay_colorSpace_enumValues' ' optional_colorSpace_enumValues' \
+              ' fileTexture_colorSpace_enumValues' ' ocioDisplay_colorSpace_enumValues' \
+              ' optional_colorSpace_enumValues' \
               ' renderPass_colorSpace_enumValues' ' settings_colorSpace_enumValues' \
               'qm::vessa_sdk::ColorConfig::' 'qm::vessa_sdk::Image::' \
               'qm::vessa_sdk::Path::' 'qm::vessa_sdk::Layout::' 'qm::vessa_sdk::LibInfo::' \

@@ -1,0 +1,13 @@
+// The built-in node definitions: one definition document, merged at build time from the family
+// files in nodes/defs/ and embedded compressed in the library.
+#pragma once
+
+#include "corelib/ds_vector.h"
+
+namespace qm::vessa_sdk::impl {
+
+// The document's text (JSON with comments), inflated on the first call, from any thread, and
+// kept for the life of the process; every call returns the same vector.
+const ds::Vector<unsigned char>& coreDefsBlob();
+
+}  // namespace qm::vessa_sdk::impl
