@@ -7,7 +7,7 @@ symbols=$(nm -DC --defined-only "$1")
 status=0
 for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char const*, unsigned long)' \
               'qm::Path::' 'qm::File::' 'qm::ds::Vec3fVector::' ' vessaBuildDate' ' qmCoreBuildDate' \
-              ' vessaSdkBuildDate' \
+              ' vessaSdkBuildDate' ' impl_createSvg' \
               ' impl_nodeInstanceCount' ' impl_createScene' ' impl_sceneInstanceCount' ' impl_inputInstanceCount' ' impl_outputInstanceCount' ' impl_pathInstanceCount' ' impl_pathiteratorInstanceCount' \
               ' fileTexture_colorSpace_enumValues' ' ocioDisplay_colorSpace_enumValues' \
               ' optional_colorSpace_enumValues' \
@@ -15,6 +15,7 @@ for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char co
               'qm::vessa_sdk::ColorConfig::' 'qm::vessa_sdk::Image::' \
               'qm::vessa_sdk::Path::' 'qm::vessa_sdk::Layout::' 'qm::vessa_sdk::LibInfo::' \
               'qm::vessa_sdk::EnumItem::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Node,' \
+              'qm::vessa_sdk::Svg::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Svg,' \
               'qm::vessa_sdk::Node::' 'qm::vessa_sdk::Scene::' 'qm::vessa_sdk::Scene::UndoScope::' \
               'qm::vessa_sdk::filmFitFromString(' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
               'qm::vessa_sdk::AttrHandle<' 'qm::vessa_sdk::InputContainerHandle<'; do
@@ -36,7 +37,7 @@ if [ -n "$unique" ]; then
 fi
 # Hosts bind these by their plain C names.
 plain_symbols=$(nm -D --defined-only "$1")
-for plain in vessaSdkBuildDate vessaBuildDate impl_createScene impl_sceneInstanceCount; do
+for plain in vessaSdkBuildDate vessaBuildDate impl_createScene impl_sceneInstanceCount impl_createSvg; do
     awk -v name="$plain" '$3 == name { found = 1 } END { exit !found }' <<<"$plain_symbols" ||
         { echo "not exported undecorated: $plain"; status=1; }
 done

@@ -12,6 +12,7 @@ packages=(
     libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools
     libimath-dev
     libxml2-utils
+    librsvg2-dev librsvg2-bin
 )
 
 missing=()

@@ -12,6 +12,7 @@ class QM_API Layout;
 class QM_API Node;
 class QM_API Output;
 class QM_API Path;
+class QM_API Svg;
 
 // The vectors of the scene model's handles, one per element class; the library holds their
 // members, so hosts call them rather than compiling copies of their own.
@@ -28,5 +29,13 @@ class QM_API Path;
     using Element##Vector = HandleVector<Element>;
 VESSA_SDK_HANDLE_VECTORS(VESSA_SDK_DECLARE_HANDLE_VECTOR)
 #undef VESSA_SDK_DECLARE_HANDLE_VECTOR
+
+// An SvgVector's unused slots, and its reads past the size, hold new empty documents rather than
+// orphans: what Svg's default constructor makes.
+struct QM_API NewSvgDocument {
+    static Svg make();
+};
+extern template class HandleVector<Svg, NewSvgDocument>;
+using SvgVector = HandleVector<Svg, NewSvgDocument>;
 
 }  // namespace qm::vessa_sdk

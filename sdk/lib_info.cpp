@@ -4,6 +4,7 @@
 #include "corelib/log.h"
 #include "corelib/path.h"
 #include "corelib/string_io.h"
+#include "sdk/svg.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -61,10 +62,8 @@ String LibInfo::summary(interfaces::IScene* scene) const {
     return out.str();
 }
 
-interfaces::ISvg* LibInfo::renderSvg(int /*xres*/, int /*yres*/, uint32 /*background*/,
-                                     bool /*flag*/) const {
-    logError("Library '%s': SVG rendering is not available in this build.", m_libPath.buf());
-    return nullptr;
+interfaces::ISvg* LibInfo::renderSvg(int xres, int yres, uint32 background, bool flag) const {
+    return renderSvgText(m_svgIcon, xres, yres, background, flag);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -10,6 +10,10 @@ bool LibInfo::ok() const {
     return m_impl && m_impl->ok();
 }
 
+Svg LibInfo::renderSvg(int xres, int yres, uint32 bg, bool bgr) const {
+    return m_impl ? Svg(m_impl->renderSvg(xres, yres, bg, bgr)) : Svg(nullptr);
+}
+
 String LibInfo::summary(Scene scene) const {
     return m_impl ? m_impl->summary(scene.impl()) : String();
 }

@@ -5,6 +5,7 @@
 #include "corelib/string.h"
 #include "sdk/interfaces/i_lib_info.h"
 #include "sdk/scene_handle.h"
+#include "sdk/svg_handle.h"
 
 namespace qm::vessa_sdk {
 
@@ -34,6 +35,9 @@ public:
     String libHash() const;
     String vnfText() const;
     String svgIcon() const;
+    // A new document with the library's icon rendered into it (Svg::render); an orphan gives an
+    // orphan.
+    Svg renderSvg(int xres, int yres, uint32 bg = 0, bool bgr = false) const;
 };
 
 }  // namespace qm::vessa_sdk

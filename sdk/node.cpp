@@ -11,6 +11,7 @@
 #include "sdk/node_help.h"
 #include "sdk/output.h"
 #include "sdk/scene_reactions.h"
+#include "sdk/svg.h"
 #include "sdk/svg_icons.h"
 
 namespace qm::vessa_sdk::impl {
@@ -195,10 +196,8 @@ String Node::htmlHelp(bool standalone, const String& /*lang*/) const {
     return nodeHtmlHelp(const_cast<Node*>(this), standalone);
 }
 
-interfaces::ISvg* Node::renderSvg(int /*xres*/, int /*yres*/, uint32 /*background*/,
-                                  bool /*flag*/) const {
-    logUnavailable("SVG rendering");
-    return nullptr;
+interfaces::ISvg* Node::renderSvg(int xres, int yres, uint32 background, bool flag) const {
+    return renderSvgText(svgIcon(false), xres, yres, background, flag);
 }
 
 // ---- Serialization ----

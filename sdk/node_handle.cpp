@@ -272,6 +272,10 @@ String Node::svgIcon(bool ownOnly) const {
     return ownOnly ? String() : icons::defaultNodeSvgIcon().removeUtf8Bom();
 }
 
+Svg Node::renderSvg(int xres, int yres, uint32 bg, bool bgr) const {
+    return m_impl ? Svg(m_impl->renderSvg(xres, yres, bg, bgr)) : Svg(nullptr);
+}
+
 String Node::htmlHelp(bool standalone, String lang) const {
     return m_impl ? m_impl->htmlHelp(standalone, lang) : String();
 }

@@ -14,6 +14,7 @@
 #include "sdk/layout_handle.h"
 #include "sdk/lib_info_handle.h"
 #include "sdk/scene_handle.h"
+#include "sdk/svg_handle.h"
 
 namespace qm::vessa_sdk {
 
@@ -131,6 +132,8 @@ public:
     // The node's icon; without one of its own, empty for `ownOnly`, else its base type's icon or
     // the default node icon.
     String svgIcon(bool ownOnly = false) const;
+    // A new document with svgIcon(false) rendered into it (Svg::render); an orphan gives an orphan.
+    Svg renderSvg(int xres, int yres, uint32 bg = 0, bool bgr = false) const;
     String htmlHelp(bool standalone, String lang = String()) const;
     // The node's statement in scene text.
     String serialize(bool first, bool second) const;

@@ -166,11 +166,9 @@ TEST(Node, WorkOfLaterSubsystemsFailsWithAMessage) {
     std::string log = consoleOutputOf([&] {
         EXPECT_TRUE(node->serialize(true, false).isEmpty());
         EXPECT_FALSE(node->serializing());
-        EXPECT_EQ(node->renderSvg(16, 16, 0, false), nullptr);
         EXPECT_FALSE(node->checkMesh().isEmpty());
     });
     EXPECT_THAT(log, HasSubstr("Node 'n': the scene-text writer is not available"));
-    EXPECT_THAT(log, HasSubstr("Node 'n': SVG rendering is not available"));
 }
 
 TEST(Node, UnboundEntryPointsGiveTheirUnboundResults) {

@@ -14,6 +14,8 @@
 #include "sdk/node_handle.h"
 #include "sdk/path_handle.h"
 #include "sdk/scene.h"
+#include "sdk/svg.h"
+#include "sdk/svg_icons.h"
 #include "sdk/value.h"
 
 namespace qm::vessa_sdk {
@@ -46,6 +48,18 @@ uint64 Scene::computeNumThreads(int64 requested) {
     if (requested > 0) return static_cast<uint64>(requested);
     // Asking for as many fewer as there are processors, or more, still leaves one worker.
     return static_cast<uint64>(std::max<int64>(1, processors + requested));
+}
+
+String Scene::findSvg(String name) {
+    return impl::findSvg(name);
+}
+
+StringVector Scene::svgIconNames() {
+    return impl::svgIconNames();
+}
+
+Svg Scene::renderSvg(String name, int xres, int yres, uint32 bg, bool bgr) {
+    return Svg(impl::renderSvg(name, xres, yres, bg, bgr));
 }
 
 // ---- Identity, observers and files ----

@@ -10,6 +10,7 @@
 #include "sdk/handle_vectors.h"
 #include "sdk/interfaces/i_scene.h"
 #include "sdk/sdk_build_date.h"
+#include "sdk/svg_handle.h"
 
 namespace qm::vessa_sdk {
 
@@ -37,6 +38,15 @@ public:
     // The worker count for a requested count: 0 all logical processors, a positive count itself,
     // a negative one that many fewer than all, but never fewer than one.
     static uint64 computeNumThreads(int64 requested);
+
+    // ---- Built-in icons ----
+    // The SVG text of an icon of the SDK or the core library; empty for an unknown name.
+    static String findSvg(String name);
+    // The SDK's icon names, sorted, then the core library's.
+    static StringVector svgIconNames();
+    // A new document with the named icon rendered into it (Svg::render); an unknown name gives
+    // an empty document.
+    static Svg renderSvg(String name, int xres, int yres, uint32 bg = 0, bool bgr = false);
 
     // ---- Identity, observers and files ----
     int64 id() const;  // -1 on an orphan

@@ -59,11 +59,13 @@ String cachedText(const String& key, SvgAccessor accessor) {
     static ds::HashMap<String, String> cache;
     const std::lock_guard guard(lock);
     if (const auto* entry = cache.find(key)) return entry->value;
-    const SvgBytes bytes = accessor ? accessor() : SvgBytes{};
-    String text = (bytes.data && bytes.size)
-                      ? String(reinterpret_cast<const char*>(bytes.data), bytes.size)
-                      : String();
-    text = text.removeUtf8Bom();
+    String text;
+    if (accessor) {
+        const ds::Vector<unsigned char>& bytes = accessor();
+        if (!bytes.empty())
+            text =
+                String(reinterpret_cast<const char*>(bytes.data()), bytes.size()).removeUtf8Bom();
+    }
     cache.set(key, text);
     return text;
 }
