@@ -14,6 +14,7 @@ function(vessa_public_headers out)
          ${PROJECT_SOURCE_DIR}/sdk/handle_vector.h ${PROJECT_SOURCE_DIR}/sdk/handle_vectors.h
          ${PROJECT_SOURCE_DIR}/sdk/interfaces/*.h ${PROJECT_SOURCE_DIR}/sdk/color_config.h
          ${PROJECT_SOURCE_DIR}/sdk/image.h ${PROJECT_SOURCE_DIR}/sdk/scene_observer.h
+         ${PROJECT_SOURCE_DIR}/sdk/scene_progress.h
          ${PROJECT_SOURCE_DIR}/corelib/log.h)
     set(found)
     while(pending)

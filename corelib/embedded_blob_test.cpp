@@ -21,10 +21,12 @@ TEST(EmbeddedBlob, InflatesToTheAnnouncedSizeOrToNothing) {
     EXPECT_EQ(std::memcmp(bytes.data(), text, length), 0);
 
     const std::string log = testing::consoleOutputOf([&] {
-        EXPECT_TRUE(inflateEmbeddedBlob(stream.data(), stream.size(), length + 1, "sample").empty());
+        EXPECT_TRUE(
+            inflateEmbeddedBlob(stream.data(), stream.size(), length + 1, "sample").empty());
         EXPECT_TRUE(inflateEmbeddedBlob(stream.data(), stream.size() - 3, length, "cut").empty());
     });
-    EXPECT_THAT(log, ::testing::HasSubstr("Embedded data sample inflated to 28 bytes instead of 29."));
+    EXPECT_THAT(log,
+                ::testing::HasSubstr("Embedded data sample inflated to 28 bytes instead of 29."));
     EXPECT_THAT(log, ::testing::HasSubstr("Embedded data cut inflated to 0 bytes instead of 28."));
 }
 

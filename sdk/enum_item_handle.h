@@ -4,6 +4,7 @@
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
+#include "sdk/handle_vectors.h"
 #include "sdk/interfaces/i_enum_item.h"
 
 namespace qm::vessa_sdk {

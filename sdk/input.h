@@ -27,6 +27,11 @@ class UndoScope;
 // it by one element per path and is never limited.
 inline constexpr uint64 kMaxElementsAppendedByPath = uint64{1} << 12;
 
+// While a scene holds an enabled node of this name, copies made from it take the host's buffers
+// over instead of copying them. The library marks its own nested scenes so; scene files never
+// make it.
+inline constexpr const char* kTakeOwnershipNode = "__take_ownership__";
+
 // The scene-side object behind one input of a node: a typed value (for Array and Object, the
 // list of elements or members, one reference each), an optional connection to an output and an
 // optional, shared attribute description. Born with one reference, owned by its creator (the

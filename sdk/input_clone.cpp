@@ -19,11 +19,9 @@ SceneReactions* sceneOf(const interfaces::INode* node) {
     return node ? static_cast<SceneReactions*>(node->scene(false)) : nullptr;
 }
 
-// A scene hands buffers over instead of copying them while it holds an enabled
-// "__take_ownership__" node.
 bool takesOwnership(const SceneReactions* scene) {
     if (!scene) return false;
-    auto* marker = dynamic_cast<Node*>(scene->findNode("__take_ownership__"));
+    auto* marker = dynamic_cast<Node*>(scene->findNode(kTakeOwnershipNode));
     if (!marker || !marker->hasInput("enabled", AttrType_Bool)) return false;
     bool enabled = false;
     return marker->inputByName("enabled")->asBool(enabled, false, nullptr) && enabled;

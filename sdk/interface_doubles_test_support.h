@@ -318,6 +318,10 @@ public:
     interfaces::INode* createNode(const String&, const String&, const String&) override {
         return nullptr;
     }
+    interfaces::INode* cloneNode(const String&, bool, bool) override { return nullptr; }
+    interfaces::INodeIterator* cloneNodes(const StringVector&, bool, bool) override {
+        return nullptr;
+    }
     interfaces::INodeIterator* findNodes(const StringVector&, bool, bool) const override {
         return nullptr;
     }
@@ -327,6 +331,88 @@ public:
     interfaces::INodeIterator* nodes(const StringVector&, bool) const override { return nullptr; }
     interfaces::INodeIterator* nodes(interfaces::ILibInfo*) const override { return nullptr; }
     interfaces::IInput* parseInputPath(const String&) const override { return nullptr; }
+    StringVector libIDs() const override { return {}; }
+    StringVector libPaths() const override { return {}; }
+    interfaces::ILibInfo* libInfo(const String&) const override { return nullptr; }
+    uint64 defCount() const override { return 0; }
+    StringVector defCategories() const override { return {}; }
+    interfaces::INodeIterator* defs(const String&) const override { return nullptr; }
+    interfaces::INodeIterator* defs(interfaces::ILibInfo*) const override { return nullptr; }
+    uint64 clearDefs() override { return 0; }
+    bool parseDefs(const String&) override { return false; }
+    bool loadDefs(const String&) override { return false; }
+    String htmlHelp(const String&) override { return {}; }
+    String writeHtmlHelp(String&, const String&) override { return {}; }
+    bool showHtmlHelp(String&, const String&) override { return false; }
+    interfaces::IPathIterator* paths(const String&, bool) const override { return nullptr; }
+    interfaces::IPathIterator* paths(const StringVector&, bool) const override { return nullptr; }
+    interfaces::IPathIterator* pathsTo(interfaces::INode*, bool) const override { return nullptr; }
+    interfaces::IPathIterator* pathsTo(const String&, bool) const override { return nullptr; }
+    interfaces::IPath* firstPathTo(interfaces::INode*, bool) const override { return nullptr; }
+    interfaces::IPath* firstPathTo(const String&, bool) const override { return nullptr; }
+    interfaces::INode* global(bool) override { return nullptr; }
+    interfaces::INode* state(bool) override { return nullptr; }
+    interfaces::INode* world(bool) override { return nullptr; }
+    interfaces::INode* settings(bool) override { return nullptr; }
+    interfaces::INode* camera() const override { return nullptr; }
+    interfaces::INode* environment() const override { return nullptr; }
+    interfaces::INode* sun() const override { return nullptr; }
+    interfaces::INode* solarContext() const override { return nullptr; }
+    interfaces::INode* groundPlane() const override { return nullptr; }
+    math::Mat4d axisSystem() const override { return typedDefault<math::Mat4d>(); }
+    math::Vec3d scale() const override { return math::Vec3d(1.0, 1.0, 1.0); }
+    interfaces::INode* beautyPass() const override { return nullptr; }
+    interfaces::INodeIterator* beautyPasses() const override { return nullptr; }
+    interfaces::INodeIterator* extraPasses() const override { return nullptr; }
+    interfaces::INodeIterator* allPasses() const override { return nullptr; }
+    interfaces::INode* defaultMaterial() const override { return nullptr; }
+    interfaces::INode* overrideMaterial() const override { return nullptr; }
+    interfaces::INodeIterator* stateDependencies(const StringVector&, bool) const override {
+        return nullptr;
+    }
+    interfaces::INodeIterator* unreferencedNodes(const StringVector&) const override {
+        return nullptr;
+    }
+    String location(bool) const override { return {}; }
+    String setLocation(const String&) override { return {}; }
+    uint64 numThreads(bool) const override { return 1; }
+    uint64 clearNodes(bool, const StringVector&) override { return 0; }
+    bool canRemoveNode(interfaces::INode*) const override { return false; }
+    bool removeNode(interfaces::INode*) override { return false; }
+    bool removeNode(const String&) override { return false; }
+    StringVector removeNodes(const String&) override { return {}; }
+    StringVector removeNodes(const StringVector&) override { return {}; }
+    interfaces::INode* restoreNode(const String&) override { return nullptr; }
+    void enableUndo() override {}
+    void disableUndo() override {}
+    int64 undoLimit() const override { return -1; }
+    void setUndoLimit(int64) override {}
+    void clearUndo() override {}
+    bool canUndo() const override { return false; }
+    bool canRedo() const override { return false; }
+    bool undo(uint64) override { return false; }
+    bool redo(uint64) override { return false; }
+    StringVector undoList() const override { return {}; }
+    StringVector redoList() const override { return {}; }
+    uint64 hash(const StringVector&) override { return 0; }
+    bool isDirty() override { return false; }
+    interfaces::IScene* clone() override { return nullptr; }
+    String applyMacros(const String& text) const override { return text; }
+    String ocioConfig() const override { return {}; }
+    String applyOcioConfig() override { return {}; }
+    String colorSpace() const override { return {}; }
+    String outputName(bool) const override { return {}; }
+    String outputDir(bool) const override { return {}; }
+    String outputPath(interfaces::INode*) const override { return {}; }
+    String resolveInputPath(interfaces::INode*, bool) override { return {}; }
+    bool resolveInputPaths(bool) override { return false; }
+    String vsiPath(interfaces::INode*) const override { return {}; }
+    String vsiTempPath(interfaces::INode*) const override { return {}; }
+    bool canResumeVsi(interfaces::INode*) override { return false; }
+    StringVector allResources(bool) override { return {}; }
+    StringVector referencedResources(bool) override { return {}; }
+    StringVector missingResources(bool) override { return {}; }
+    bool gatherResources(bool) override { return false; }
     void enableEvents() override {}
     void disableEvents() override {}
     bool eventsEnabled() const override { return true; }
@@ -338,6 +424,7 @@ public:
     interfaces::INode* findNode(const String&) const override { return nullptr; }
     interfaces::INode* defineNode(const String&) override { return nullptr; }
     interfaces::INode* findDef(const String&) const override { return nullptr; }
+    interfaces::INode* findDef(uint64) const override { return nullptr; }
     interfaces::INode* convertNode(interfaces::INode*, const String&) override { return nullptr; }
     interfaces::INode* cloneNode(interfaces::INode*, bool, bool) override { return nullptr; }
     StringVector nodeTypes() const override { return {}; }

@@ -13,6 +13,7 @@
 #include "sdk/scene_reactions.h"
 #include "sdk/svg.h"
 #include "sdk/svg_icons.h"
+#include "sdk/vsa_writer.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -67,10 +68,6 @@ Node::~Node() {
     m_scene = nullptr;
     m_hostScene = nullptr;
     g_liveNodes.fetch_sub(1);
-}
-
-void Node::logUnavailable(const char* operation) const {
-    logError("Node '%s': %s is not available in this build.", m_name.buf(), operation);
 }
 
 // ---- Identity and type ----
@@ -202,12 +199,13 @@ interfaces::ISvg* Node::renderSvg(int xres, int yres, uint32 background, bool fl
 
 // ---- Serialization ----
 
-String Node::serialize(bool /*first*/, bool /*second*/) {
+String Node::serialize(bool withDependencies, bool writeDefaults) {
     const bool wasSerializing = m_serializing;
     m_serializing = true;
-    logUnavailable("the scene-text writer");
+    StringIO text;
+    writeVsaNode(this, text, writeDefaults, withDependencies);
     m_serializing = wasSerializing;
-    return String();
+    return text.str();
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -235,8 +235,6 @@ private:
     // Calls `handler` on every observer still subscribed, under the observer lock.
     template <class Handler>
     void callObservers(Handler handler);
-    // The log line of an operation that arrives with a later part of the node model.
-    void logUnavailable(const char* operation) const;
     // The 3D-texture binding is live for "texture3d" nodes whose three inputs were found.
     bool texture3dActive() const;
     void bindTexture3d();

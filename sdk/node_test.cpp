@@ -161,14 +161,11 @@ TEST(Node, LabelsAndIcons) {
     EXPECT_EQ(node->svgIcon(true), "<svg/>");
 }
 
-TEST(Node, WorkOfLaterSubsystemsFailsWithAMessage) {
+TEST(Node, SerializeGivesItsTextBlockAndChecksNoMeshOfANonMesh) {
     SceneNode node;
-    std::string log = consoleOutputOf([&] {
-        EXPECT_TRUE(node->serialize(true, false).isEmpty());
-        EXPECT_FALSE(node->serializing());
-        EXPECT_FALSE(node->checkMesh().isEmpty());
-    });
-    EXPECT_THAT(log, HasSubstr("Node 'n': the scene-text writer is not available"));
+    EXPECT_THAT(std::string(node->serialize(true, false).buf()), ::testing::EndsWith(" n;\n"));
+    EXPECT_FALSE(node->serializing());
+    EXPECT_FALSE(node->checkMesh().isEmpty());
 }
 
 TEST(Node, UnboundEntryPointsGiveTheirUnboundResults) {

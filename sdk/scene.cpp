@@ -1,7 +1,5 @@
 #include "sdk/scene.h"
 
-#include "corelib/log.h"
-
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -32,27 +30,13 @@ Scene::~Scene() {
         std::lock_guard observersLock(m_observersLock);
         m_observers.clear();
     }
-    for (interfaces::INode* node : m_nodes) forget(static_cast<Node*>(node));
+    // Nodes go with the node values among them cut, so that nodes referring to each other do
+    // not keep each other alive (scene_remove.cpp).
+    releaseParkedNodes();
+    releaseNodes(m_nodes);
     for (Node* definition : m_defs) forget(definition);
-    for (interfaces::INode* node : m_nodes) node->decRef();
     for (Node* definition : m_defs) definition->decRef();
     g_sceneInstances.fetch_sub(1);
-}
-
-// ---- Operations this build of the scene does not offer yet ----
-
-interfaces::INode* Scene::convertNode(interfaces::INode* node, const String& type) {
-    logError(
-        "Scene %lld: cannot convert '%s' to '%s', converting nodes is not available in this "
-        "build.",
-        static_cast<long long>(m_id), node ? node->name().buf() : "", type.buf());
-    return nullptr;
-}
-
-interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool, bool) {
-    logError("Scene %lld: cannot clone '%s', cloning nodes is not available in this build.",
-             static_cast<long long>(m_id), node ? node->name().buf() : "");
-    return nullptr;
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -59,6 +59,9 @@ public:
         const auto* entry = m_defsByType.find(type);
         return entry ? entry->value : nullptr;
     }
+    interfaces::INode* findDef(uint64 index) const override {
+        return index < m_defs.size() ? m_defs[index] : nullptr;
+    }
     StringVector nodeTypes() const override {
         StringVector types;
         m_defsByType.forEach([&](const auto& entry) { types.push_back(entry.key); });

@@ -80,18 +80,29 @@ void Scene::endGroups(const String& done, const String& undone) {
 
 // ---- Undo groups ----
 
-// Undo recording stays off until the undo record exists: no group opens, and a pop finds the
-// depth at 0, where the end of a group is still announced.
-void Scene::pushUndoGroup() {}
-
-void Scene::popUndoGroup(const String&, const String&) {
+// Observers hear the begin of the outermost group only when recording opened it.
+void Scene::pushUndoGroup() {
     std::lock_guard lock(m_undoLock);
-    notifyObservers([](SceneObserver* observer) { observer->onEndUndoGroup(); });
+    if (m_undoState.enterGroup())
+        notifyObservers([](SceneObserver* observer) { observer->onBeginUndoGroup(); });
+}
+
+// The end is announced whenever the depth is 0 afterwards, also when recording is off.
+void Scene::popUndoGroup(const String& done, const String& undone) {
+    std::lock_guard lock(m_undoLock);
+    if (m_undoState.leaveGroup(done, undone) == 0)
+        notifyObservers([](SceneObserver* observer) { observer->onEndUndoGroup(); });
+}
+
+bool Scene::inUndoGroup() const {
+    std::lock_guard lock(m_undoLock);
+    return m_undoState.depth() > 0;
 }
 
 // ---- Reactions ----
 
 void Scene::invalidate() {
+    m_changeCount.fetch_add(1);
     m_cachedHash.exchange(kNoHash);
     m_dirty.exchange(true);
     m_dirtyCacheValid.exchange(false);
@@ -101,33 +112,45 @@ bool Scene::suppressed() const {
     return m_eventsDisabled.load() > 0 || m_reading || m_parsing || m_parsingDefs;
 }
 
-// Every reaction: the caches go stale; then, unless suppressed, each observer hears of the
-// change through a handle made for its call.
-template <class Handle, class Subject>
-void Scene::react(Subject* subject, void (SceneObserver::*notification)(Handle)) {
+// Every reaction: the caches go stale; then, unless suppressed, the change is recorded for undo
+// and each observer hears of it through a handle made for its call.
+template <class Handle, class Subject, class Record>
+void Scene::react(Subject* subject, void (SceneObserver::*notification)(Handle), Record record) {
     invalidate();
     if (suppressed()) return;
+    if (undoEnabled()) record(m_undoState);
     notifyObservers([&](SceneObserver* observer) { (observer->*notification)(Handle(subject)); });
 }
 
 void Scene::inputAdded(interfaces::IInput* input) {
-    react(input, &SceneObserver::onInputAdded);
+    react(input, &SceneObserver::onInputAdded, [](UndoState&) {});
 }
 
 void Scene::inputRemoved(interfaces::IInput* input) {
-    react(input, &SceneObserver::onInputRemoved);
+    react(input, &SceneObserver::onInputRemoved, [](UndoState&) {});
 }
 
-void Scene::inputChanged(interfaces::IInput* input, const Value&) {
-    react(input, &SceneObserver::onInputChanged);
+void Scene::inputChanged(interfaces::IInput* input, const Value& previous) {
+    react(input, &SceneObserver::onInputChanged,
+          [&](UndoState& undo) { undo.recordAttrChange(input, previous); });
 }
 
-void Scene::inputConnected(interfaces::IInput* input, interfaces::IOutput*, interfaces::IOutput*) {
-    react(input, &SceneObserver::onInputConnected);
+void Scene::inputConnected(interfaces::IInput* input, interfaces::IOutput* output,
+                           interfaces::IOutput* previous) {
+    react(input, &SceneObserver::onInputConnected,
+          [&](UndoState& undo) { undo.recordConnect(input, output, previous); });
 }
 
 void Scene::nodeAdded(impl::Node* node) {
-    react(static_cast<interfaces::INode*>(node), &SceneObserver::onNodeAdded);
+    auto* subject = static_cast<interfaces::INode*>(node);
+    react(subject, &SceneObserver::onNodeAdded,
+          [&](UndoState& undo) { undo.recordNodeAdded(subject); });
+}
+
+void Scene::nodeRemoved(impl::Node* node) {
+    auto* subject = static_cast<interfaces::INode*>(node);
+    react(subject, &SceneObserver::onNodeRemoved,
+          [&](UndoState& undo) { undo.recordNodeRemoved(subject); });
 }
 
 void Scene::markDirty() {

@@ -20,16 +20,6 @@
 
 namespace qm::vessa_sdk {
 
-namespace {
-
-// An operation the scene document does not offer yet: a real scene says so, since the neutral
-// result it gets would otherwise pass for the scene's answer.
-void notAvailable(const Scene& scene, const char* method) {
-    if (scene) logError("Scene::%s: not available yet.", method);
-}
-
-}  // namespace
-
 Scene::Scene() : RefersTo(impl_createScene()) {
     // The marker is looked up in the library's own module, as the definition reader does.
     if (!os::qmSym("vessaCoreNodesLinked", nullptr))
@@ -92,7 +82,47 @@ bool Scene::unsubscribeAll() {
     return m_impl && m_impl->unsubscribeAll();
 }
 
-// ---- Definitions ----
+// ---- Node libraries and definitions ----
+
+StringVector Scene::libIDs() {
+    return m_impl ? m_impl->libIDs() : StringVector();
+}
+
+StringVector Scene::libPaths() {
+    return m_impl ? m_impl->libPaths() : StringVector();
+}
+
+LibInfo Scene::libInfo(String idOrPath) {
+    return m_impl ? LibInfo(m_impl->libInfo(idOrPath)) : LibInfo();
+}
+
+uint64 Scene::defCount() const {
+    return m_impl ? m_impl->defCount() : 0;
+}
+
+StringVector Scene::defCategories() {
+    return m_impl ? m_impl->defCategories() : StringVector();
+}
+
+NodeVector Scene::defs(String category) {
+    return m_impl ? impl::toNodeVector(m_impl->defs(category)) : NodeVector();
+}
+
+NodeVector Scene::defs(LibInfo library) {
+    return m_impl ? impl::toNodeVector(m_impl->defs(library.impl())) : NodeVector();
+}
+
+uint64 Scene::clearDefs() {
+    return m_impl ? m_impl->clearDefs() : 0;
+}
+
+bool Scene::parseDefs(String text) {
+    return m_impl && m_impl->parseDefs(text);
+}
+
+bool Scene::loadDefs(String path) {
+    return m_impl && m_impl->loadDefs(path);
+}
 
 Node Scene::defineNode(String type) {
     return m_impl ? Node(m_impl->defineNode(type)) : Node();
@@ -100,6 +130,10 @@ Node Scene::defineNode(String type) {
 
 Node Scene::findDef(String type) {
     return m_impl ? Node(m_impl->findDef(type)) : Node();
+}
+
+Node Scene::findDef(uint64 index) {
+    return m_impl ? Node(m_impl->findDef(index)) : Node();
 }
 
 // ---- Nodes ----
@@ -118,6 +152,42 @@ Node Scene::convertNode(Node node, String type) {
 
 Node Scene::cloneNode(Node node, bool first, bool second) {
     return m_impl ? Node(m_impl->cloneNode(node.impl(), first, second)) : Node();
+}
+
+Node Scene::cloneNode(String name, bool first, bool second) {
+    return m_impl ? Node(m_impl->cloneNode(name, first, second)) : Node();
+}
+
+NodeVector Scene::cloneNodes(StringVector names, bool first, bool second) {
+    return m_impl ? impl::toNodeVector(m_impl->cloneNodes(names, first, second)) : NodeVector();
+}
+
+uint64 Scene::clearNodes(bool unreferencedOnly, StringVector types) {
+    return m_impl ? m_impl->clearNodes(unreferencedOnly, types) : 0;
+}
+
+bool Scene::canRemoveNode(Node node) const {
+    return m_impl && m_impl->canRemoveNode(node.impl());
+}
+
+bool Scene::removeNode(Node node) {
+    return m_impl && m_impl->removeNode(node.impl());
+}
+
+bool Scene::removeNode(String name) {
+    return m_impl && m_impl->removeNode(name);
+}
+
+StringVector Scene::removeNodes(String type) {
+    return m_impl ? m_impl->removeNodes(type) : StringVector();
+}
+
+StringVector Scene::removeNodes(StringVector names) {
+    return m_impl ? m_impl->removeNodes(names) : StringVector();
+}
+
+Node Scene::restoreNode(String name) {
+    return m_impl ? Node(m_impl->restoreNode(name)) : Node();
 }
 
 StringVector Scene::removeNodes(NodeVector nodes) {
@@ -162,7 +232,39 @@ Input Scene::parseInputPath(String path) {
     return m_impl ? Input(m_impl->parseInputPath(path)) : Input();
 }
 
+NodeVector Scene::unreferencedNodes(StringVector types) {
+    return m_impl ? impl::toNodeVector(m_impl->unreferencedNodes(types)) : NodeVector();
+}
+
+NodeVector Scene::stateDependencies(StringVector types, bool flag) {
+    return m_impl ? impl::toNodeVector(m_impl->stateDependencies(types, flag)) : NodeVector();
+}
+
 // ---- Paths through the world node ----
+
+PathVector Scene::paths(String type, bool visibleOnly) {
+    return m_impl ? impl::toPathVector(m_impl->paths(type, visibleOnly)) : PathVector();
+}
+
+PathVector Scene::paths(StringVector types, bool visibleOnly) {
+    return m_impl ? impl::toPathVector(m_impl->paths(types, visibleOnly)) : PathVector();
+}
+
+PathVector Scene::pathsTo(Node node, bool visibleOnly) {
+    return m_impl ? impl::toPathVector(m_impl->pathsTo(node.impl(), visibleOnly)) : PathVector();
+}
+
+PathVector Scene::pathsTo(String name, bool visibleOnly) {
+    return m_impl ? impl::toPathVector(m_impl->pathsTo(name, visibleOnly)) : PathVector();
+}
+
+Path Scene::firstPathTo(Node node, bool visibleOnly) {
+    return m_impl ? impl::adopt<Path>(m_impl->firstPathTo(node.impl(), visibleOnly)) : Path();
+}
+
+Path Scene::firstPathTo(String name, bool visibleOnly) {
+    return m_impl ? impl::adopt<Path>(m_impl->firstPathTo(name, visibleOnly)) : Path();
+}
 
 Path Scene::cameraPath() {
     const Node node = camera();
@@ -174,10 +276,150 @@ Path Scene::sunPath() {
     return node ? firstPathTo(node, true) : Path();
 }
 
+// ---- Special nodes, passes and scene frame ----
+
+Node Scene::global(bool create) {
+    return m_impl ? Node(m_impl->global(create)) : Node();
+}
+
+Node Scene::state(bool create) {
+    return m_impl ? Node(m_impl->state(create)) : Node();
+}
+
+Node Scene::world(bool create) {
+    return m_impl ? Node(m_impl->world(create)) : Node();
+}
+
+Node Scene::settings(bool create) {
+    return m_impl ? Node(m_impl->settings(create)) : Node();
+}
+
+Node Scene::camera() {
+    return m_impl ? Node(m_impl->camera()) : Node();
+}
+
+Node Scene::environment() {
+    return m_impl ? Node(m_impl->environment()) : Node();
+}
+
+Node Scene::sun() {
+    return m_impl ? Node(m_impl->sun()) : Node();
+}
+
+Node Scene::solarContext() {
+    return m_impl ? Node(m_impl->solarContext()) : Node();
+}
+
+Node Scene::groundPlane() {
+    return m_impl ? Node(m_impl->groundPlane()) : Node();
+}
+
+Node Scene::defaultMaterial() {
+    return m_impl ? Node(m_impl->defaultMaterial()) : Node();
+}
+
+Node Scene::overrideMaterial() {
+    return m_impl ? Node(m_impl->overrideMaterial()) : Node();
+}
+
+Node Scene::beautyPass() {
+    return m_impl ? Node(m_impl->beautyPass()) : Node();
+}
+
+NodeVector Scene::beautyPasses() {
+    return m_impl ? impl::toNodeVector(m_impl->beautyPasses()) : NodeVector();
+}
+
+NodeVector Scene::extraPasses() {
+    return m_impl ? impl::toNodeVector(m_impl->extraPasses()) : NodeVector();
+}
+
+NodeVector Scene::allPasses() {
+    return m_impl ? impl::toNodeVector(m_impl->allPasses()) : NodeVector();
+}
+
+math::Mat4d Scene::axisSystem() {
+    return m_impl ? m_impl->axisSystem() : typedDefault<math::Mat4d>();
+}
+
+math::Vec3d Scene::scale() {
+    return m_impl ? m_impl->scale() : math::Vec3d(1.0, 1.0, 1.0);
+}
+
+String Scene::location(bool applyMacros) {
+    return m_impl ? m_impl->location(applyMacros) : String();
+}
+
+String Scene::setLocation(String location) {
+    return m_impl ? m_impl->setLocation(location) : String();
+}
+
+uint64 Scene::numThreads(bool interactive) const {
+    return m_impl ? m_impl->numThreads(interactive) : os::numLogicalProcessors(-1);
+}
+
+// ---- Help ----
+
+String Scene::htmlHelp(String type) {
+    return m_impl ? m_impl->htmlHelp(type) : String();
+}
+
+String Scene::writeHtmlHelp(String& error, String type) {
+    return m_impl ? m_impl->writeHtmlHelp(error, type) : String();
+}
+
+bool Scene::showHtmlHelp(String& error, String type) {
+    return m_impl && m_impl->showHtmlHelp(error, type);
+}
+
 // ---- Undo and redo ----
+
+void Scene::enableUndo() {
+    if (m_impl) m_impl->enableUndo();
+}
+
+void Scene::disableUndo() {
+    if (m_impl) m_impl->disableUndo();
+}
 
 bool Scene::undoEnabled() const {
     return m_impl && m_impl->undoEnabled();
+}
+
+int64 Scene::undoLimit() const {
+    return m_impl ? m_impl->undoLimit() : -1;
+}
+
+void Scene::setUndoLimit(int64 limit) {
+    if (m_impl) m_impl->setUndoLimit(limit);
+}
+
+void Scene::clearUndo() {
+    if (m_impl) m_impl->clearUndo();
+}
+
+bool Scene::canUndo() const {
+    return m_impl && m_impl->canUndo();
+}
+
+bool Scene::canRedo() const {
+    return m_impl && m_impl->canRedo();
+}
+
+bool Scene::undo(uint64 steps) {
+    return m_impl && m_impl->undo(steps);
+}
+
+bool Scene::redo(uint64 steps) {
+    return m_impl && m_impl->redo(steps);
+}
+
+StringVector Scene::undoList() {
+    return m_impl ? m_impl->undoList() : StringVector();
+}
+
+StringVector Scene::redoList() {
+    return m_impl ? m_impl->redoList() : StringVector();
 }
 
 void Scene::pushUndoGroup() {
@@ -218,17 +460,96 @@ bool Scene::inEventGroup() const {
     return m_impl && m_impl->inEventGroup();
 }
 
+// ---- Hash, copies, macros and colour management ----
+
+uint64 Scene::hash(StringVector ignore) const {
+    return m_impl ? m_impl->hash(ignore) : 0;
+}
+
+bool Scene::isDirty() const {
+    return m_impl && m_impl->isDirty();
+}
+
+Scene Scene::clone() {
+    return Scene(m_impl ? m_impl->clone() : nullptr);
+}
+
+String Scene::applyMacros(String text) {
+    return m_impl ? m_impl->applyMacros(text) : String();
+}
+
+String Scene::ocioConfig() {
+    return m_impl ? m_impl->ocioConfig() : String("OCIO");
+}
+
+String Scene::applyOcioConfig() {
+    return m_impl ? m_impl->applyOcioConfig() : String("Cannot apply OCIO config.");
+}
+
+String Scene::colorSpace() {
+    return m_impl ? m_impl->colorSpace() : String("sRGB");
+}
+
+// ---- Output, input and sample-image paths ----
+
+String Scene::outputName(bool applyMacros) {
+    return m_impl ? m_impl->outputName(applyMacros) : String();
+}
+
+String Scene::outputDir(bool resolve) {
+    return m_impl ? m_impl->outputDir(resolve) : String();
+}
+
+String Scene::outputPath(Node pass) {
+    return m_impl ? m_impl->outputPath(pass.impl()) : String();
+}
+
+String Scene::resolveInputPath(Node node, bool rewrite) {
+    return m_impl ? m_impl->resolveInputPath(node.impl(), rewrite) : String();
+}
+
+bool Scene::resolveInputPaths(bool rewrite) {
+    return m_impl && m_impl->resolveInputPaths(rewrite);
+}
+
+String Scene::vsiPath(Node pass) {
+    return m_impl ? m_impl->vsiPath(pass.impl()) : String();
+}
+
+String Scene::vsiTempPath(Node pass) {
+    return m_impl ? m_impl->vsiTempPath(pass.impl()) : String();
+}
+
+bool Scene::canResumeVsi(Node pass) const {
+    return m_impl && m_impl->canResumeVsi(pass.impl());
+}
+
+// ---- Resources ----
+
+StringVector Scene::allResources(bool includeMissing) {
+    return m_impl ? m_impl->allResources(includeMissing) : StringVector();
+}
+
+StringVector Scene::referencedResources(bool includeMissing) {
+    return m_impl ? m_impl->referencedResources(includeMissing) : StringVector();
+}
+
+StringVector Scene::missingResources(bool referencedOnly) {
+    return m_impl ? m_impl->missingResources(referencedOnly) : StringVector();
+}
+
+bool Scene::gatherResources(bool referencedOnly) {
+    return m_impl && m_impl->gatherResources(referencedOnly);
+}
+
 // ---- Operations the scene document does not offer yet ----
 
 // Each gives its orphan result, after saying so on a real scene.
-#define VESSA_SDK_SCENE_NOT_AVAILABLE(Result, signature, orphan) \
-    Result Scene::signature {                                    \
-        notAvailable(*this, #signature);                         \
-        return orphan;                                           \
+#define VESSA_SDK_SCENE_NOT_AVAILABLE(Result, signature, orphan)          \
+    Result Scene::signature {                                             \
+        if (*this) logError("Scene::%s: not available yet.", #signature); \
+        return orphan;                                                    \
     }
-VESSA_SDK_SCENE_NOT_AVAILABLE(uint64, hash(StringVector) const, 0)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, isDirty() const, false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(Scene, clone(), Scene(nullptr))
 VESSA_SDK_SCENE_NOT_AVAILABLE(bool, parse(String), false)
 VESSA_SDK_SCENE_NOT_AVAILABLE(String, serialize(bool, SceneProgress*), String())
 VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, supportedFileTypes(), StringVector())
@@ -236,84 +557,6 @@ VESSA_SDK_SCENE_NOT_AVAILABLE(bool, canRead(String) const, false)
 VESSA_SDK_SCENE_NOT_AVAILABLE(Node, read(String, bool, SceneProgress*), Node())
 VESSA_SDK_SCENE_NOT_AVAILABLE(Node, import(String, SceneProgress*, bool), Node())
 VESSA_SDK_SCENE_NOT_AVAILABLE(bool, write(String, SceneProgress*), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, location(bool), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, setLocation(String), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, applyMacros(String), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, libIDs(), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, libPaths(), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(LibInfo, libInfo(String), LibInfo())
-VESSA_SDK_SCENE_NOT_AVAILABLE(uint64, defCount() const, 0)
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, defCategories(), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, defs(String), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, defs(LibInfo), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(uint64, clearDefs(), 0)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, parseDefs(String), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, loadDefs(String), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, findDef(uint64), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, cloneNode(String, bool, bool), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, cloneNodes(StringVector, bool, bool), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(uint64, clearNodes(bool, StringVector), 0)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, canRemoveNode(Node) const, false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, removeNode(Node), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, removeNode(String), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, removeNodes(String), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, removeNodes(StringVector), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, restoreNode(String), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, unreferencedNodes(StringVector), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, stateDependencies(StringVector, bool), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(PathVector, paths(String, bool), PathVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(PathVector, paths(StringVector, bool), PathVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(PathVector, pathsTo(Node, bool), PathVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(PathVector, pathsTo(String, bool), PathVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Path, firstPathTo(Node, bool), Path())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Path, firstPathTo(String, bool), Path())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, global(bool), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, state(bool), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, world(bool), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, settings(bool), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, camera(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, environment(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, sun(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, solarContext(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, groundPlane(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, defaultMaterial(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, overrideMaterial(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, beautyPass(), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, beautyPasses(), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, extraPasses(), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(NodeVector, allPasses(), NodeVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(math::Mat4d, axisSystem(), typedDefault<math::Mat4d>())
-VESSA_SDK_SCENE_NOT_AVAILABLE(math::Vec3d, scale(), math::Vec3d(1.0, 1.0, 1.0))
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, ocioConfig(), "OCIO")
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, applyOcioConfig(), "Cannot apply OCIO config.")
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, colorSpace(), "sRGB")
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, outputName(bool), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, outputDir(bool), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, outputPath(Node), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, resolveInputPath(Node, bool), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, resolveInputPaths(bool), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, vsiPath(Node), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, vsiTempPath(Node), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, canResumeVsi(Node) const, false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(uint64, numThreads(bool) const, os::numLogicalProcessors(-1))
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, htmlHelp(String), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, writeHtmlHelp(String&, String), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, showHtmlHelp(String&, String), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(void, enableUndo(), void())
-VESSA_SDK_SCENE_NOT_AVAILABLE(void, disableUndo(), void())
-VESSA_SDK_SCENE_NOT_AVAILABLE(int64, undoLimit() const, -1)
-VESSA_SDK_SCENE_NOT_AVAILABLE(void, setUndoLimit(int64), void())
-VESSA_SDK_SCENE_NOT_AVAILABLE(void, clearUndo(), void())
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, canUndo() const, false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, canRedo() const, false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, undo(uint64), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, redo(uint64), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, undoList(), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, redoList(), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, allResources(bool), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, referencedResources(bool), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, missingResources(bool), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, gatherResources(bool), false)
 #undef VESSA_SDK_SCENE_NOT_AVAILABLE
 
 }  // namespace qm::vessa_sdk

@@ -60,7 +60,7 @@ public:
     bool unsubscribe(SceneObserver* observer);
     bool unsubscribeAll();
     bool parse(String text);
-    String serialize(bool flag = false, SceneProgress* progress = nullptr);
+    String serialize(bool writeDefaults = false, SceneProgress* progress = nullptr);
     StringVector supportedFileTypes();
     bool canRead(String path) const;
     Node read(String path, bool merge = false, SceneProgress* progress = nullptr);
@@ -162,8 +162,9 @@ public:
 
     // ---- Help ----
     String htmlHelp(String type);
-    String writeHtmlHelp(String& path, String type);
-    bool showHtmlHelp(String& path, String type);
+    // On failure the reason goes into `error`.
+    String writeHtmlHelp(String& error, String type);
+    bool showHtmlHelp(String& error, String type);
 
     // ---- Undo and redo ----
     void enableUndo();

@@ -166,16 +166,6 @@ TEST(SceneHandle, ForwardsEachMethodToItsOperation) {
     for (const ResultRow& row : rows) EXPECT_EQ(row.actual, row.expected) << row.method;
 }
 
-TEST(SceneHandle, AnOperationTheSceneLacksGivesTheOrphanResultWithAnError) {
-    Scene scene(new Counted<testing::SceneDouble>());
-    const std::string log = qm::testing::consoleOutputOf([&] {
-        EXPECT_EQ(scene.undoLimit(), -1);
-        EXPECT_EQ(scene.colorSpace(), String("sRGB"));
-    });
-    EXPECT_NE(log.find("Scene::undoLimit() const: not available yet."), std::string::npos) << log;
-    EXPECT_NE(log.find("Scene::colorSpace(): not available yet."), std::string::npos) << log;
-}
-
 TEST(SceneHandle, CameraAndSunPathsOfASceneWithoutThemAreOrphans) {
     Scene scene(new Counted<testing::SceneDouble>());
     qm::testing::consoleOutputOf([&] {

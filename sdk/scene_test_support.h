@@ -28,6 +28,9 @@ public:
     std::function<void()> onChange;
 
     void onNodeAdded(Node node) override { write("added " + std::string(node->name().buf())); }
+    void onNodeRemoved(Node node) override {
+        write("removed " + std::string(node->name().buf()));
+    }
     void onInputAdded(Input input) override { write("inputAdded " + pathOf(input)); }
     void onInputRemoved(Input input) override { write("inputRemoved " + pathOf(input)); }
     void onInputChanged(Input input) override {

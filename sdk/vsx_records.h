@@ -5,10 +5,16 @@
 #include "sdk/attr_type.h"
 #include "sdk/interfaces/forward_types.h"
 
+namespace qm {
+class File;
+}  // namespace qm
+
 // The texts and values that the commands of the binary scene format carry, taken from live nodes
-// and inputs. The byte layout and the order of commands belong to the binary scene writer and
-// reader; both build their records here. Given a null node or input, a record keeps empty texts
-// and the value type Null.
+// and inputs. The order of commands belongs to the binary scene writer and reader; both build
+// their records here. Given a null node or input, a record keeps empty texts and the value type
+// Null. Each record's read and write move its fields in file order (vsx_format.cpp): a write
+// starts with the command code, a read starts after it, and both stop at the first failing
+// field, which they log by name.
 namespace qm::vessa_sdk::impl {
 
 // The scene file version the binary writer stamps into every file.
@@ -20,6 +26,8 @@ struct VsxFileHeader {
     String time;
 
     VsxFileHeader();
+    bool write(File& file) const;
+    bool read(File& file);
 };
 
 struct VsxCreateCommand {
@@ -27,12 +35,16 @@ struct VsxCreateCommand {
     String nodeName;
 
     explicit VsxCreateCommand(const interfaces::INode* node);
+    bool write(File& file) const;
+    bool read(File& file);
 };
 
 struct VsxRemoveCommand {
     String nodeName;
 
     explicit VsxRemoveCommand(const interfaces::INode* node);
+    // The writer never removes; only files made elsewhere hold remove commands.
+    bool read(File& file);
 };
 
 struct VsxAssignCommand {
@@ -41,6 +53,9 @@ struct VsxAssignCommand {
     String inputPath;
 
     explicit VsxAssignCommand(const interfaces::IInput* input);
+    // The value that follows is the caller's.
+    bool write(File& file) const;
+    bool read(File& file);
 };
 
 struct VsxConnectCommand {
@@ -49,6 +64,8 @@ struct VsxConnectCommand {
     String outputPath;
 
     explicit VsxConnectCommand(const interfaces::IInput* input);
+    bool write(File& file) const;
+    bool read(File& file);
 };
 
 }  // namespace qm::vessa_sdk::impl

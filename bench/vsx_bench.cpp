@@ -1,0 +1,162 @@
+// Binary scene files of a scene holding one mesh of about 1,000,000 triangles (points, normals,
+// uvs and polygon indices, some 28 MB), written and read through the scene file writer and
+// reader, beside the C library's fwrite and fread of the same bytes in one run. The goal is at
+// least 500 MB/s each way. The file lives in the temporary folder (the page cache) and is
+// removed when the run ends; wall-clock time is reported.
+//
+// Where a row may stay behind its twin: the reader copies each buffer twice more than fread
+// (out of the file's buffer into the value read, and from there into the input, which keeps its
+// own copy), and the writer passes its bytes through the file's 1 MiB buffer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "corelib/file.h"
+#include "corelib/ref_counted.h"
+#include "sdk/input.h"
+#include "sdk/node.h"
+#include "sdk/scene.h"
+#include "sdk/vsx_format.h"
+#include "sdk/vsx_reader.h"
+#include "sdk/vsx_writer.h"
+
+namespace {
+
+namespace impl = qm::vessa_sdk::impl;
+using qm::vessa_sdk::AttrType_Buffer;
+
+// A square grid of 708 × 708 points: 2 × 707 × 707 = 999,698 triangles.
+constexpr int kSide = 708;
+
+std::string tempFolder() {
+    const char* value = std::getenv("TMPDIR");
+    return value && *value ? value : "/tmp";
+}
+
+// The file the rows read and write, removed when the program ends.
+const std::string& benchFile() {
+    static const struct Written {
+        std::string path = tempFolder() + "/vessa-vsx-bench-" + std::to_string(::getpid());
+        ~Written() { std::remove(path.c_str()); }
+    } written;
+    return written.path;
+}
+
+template <class T>
+void setBuffer(impl::Node* node, const char* name, qm::DataType type, const std::vector<T>& data,
+               qm::uint64 count) {
+    auto* input = static_cast<impl::Input*>(node->createInput(name, AttrType_Buffer));
+    qm::BufRef ref;
+    ref.ptr = const_cast<T*>(data.data());
+    ref.type = type;
+    ref.count = count;
+    input->setBuffer(ref);
+}
+
+impl::Scene& meshScene() {
+    static impl::Scene* scene = [] {
+        auto* made = static_cast<impl::Scene*>(impl_createScene());
+        made->incRef();
+        auto* mesh = static_cast<impl::Node*>(made->createNode("mesh", "grid", ""));
+        const qm::uint64 points = qm::uint64(kSide) * kSide;
+        std::vector<float> positions, normals, uvs;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                positions.insert(positions.end(), {float(x), float(y), float((x * y) % 7)});
+                normals.insert(normals.end(), {0.0f, 0.0f, 1.0f});
+                uvs.insert(uvs.end(), {float(x) / kSide, float(y) / kSide});
+            }
+        }
+        std::vector<int> polygons;
+        for (int y = 0; y + 1 < kSide; ++y) {
+            for (int x = 0; x + 1 < kSide; ++x) {
+                const int corner = y * kSide + x;
+                polygons.insert(polygons.end(), {corner, corner + 1, corner + kSide});
+                polygons.insert(polygons.end(), {corner + 1, corner + kSide + 1, corner + kSide});
+            }
+        }
+        setBuffer(mesh, "points", qm::DataType::Pos3f, positions, points);
+        setBuffer(mesh, "normals", qm::DataType::Vec3f, normals, points);
+        setBuffer(mesh, "uvs", qm::DataType::Vec2f, uvs, points);
+        setBuffer(mesh, "polygons", qm::DataType::Int32, polygons, polygons.size());
+        return made;
+    }();
+    return *scene;
+}
+
+bool writeScene() {
+    qm::File file;
+    return file.openWriteBinary(benchFile().c_str()) &&
+           impl::writeVsx(meshScene(), file, false, nullptr);
+}
+
+qm::uint64 fileSize() {
+    qm::File file;
+    return file.openReadBinary(benchFile().c_str()) ? file.len() : 0;
+}
+
+void BM_VsxWrite(benchmark::State& state) {
+    meshScene();
+    for (auto _ : state)
+        if (!writeScene()) state.SkipWithError("write failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fileSize()));
+}
+BENCHMARK(BM_VsxWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VsxRead(benchmark::State& state) {
+    if (!writeScene()) state.SkipWithError("write failed");
+    for (auto _ : state) {
+        qm::RefersTo<qm::vessa_sdk::interfaces::IScene> handle{impl_createScene()};
+        auto* scene = static_cast<impl::Scene*>(handle.impl());
+        scene->defineNode("mesh");
+        qm::File file;
+        if (!file.openReadBinary(benchFile().c_str()) || !impl::readVsxMagic(file) ||
+            !impl::readVsx(scene, file, nullptr))
+            state.SkipWithError("read failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fileSize()));
+}
+BENCHMARK(BM_VsxRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The twins: the same bytes in one fwrite, and back in one fread.
+std::vector<char> fileBytes() {
+    std::vector<char> bytes(fileSize());
+    if (FILE* in = std::fopen(benchFile().c_str(), "rb")) {
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+void BM_VsxTwinFwrite(benchmark::State& state) {
+    if (!writeScene()) state.SkipWithError("write failed");
+    const std::vector<char> bytes = fileBytes();
+    for (auto _ : state) {
+        FILE* out = std::fopen(benchFile().c_str(), "wb");
+        if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+            state.SkipWithError("fwrite failed");
+        if (out) std::fclose(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_VsxTwinFwrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_VsxTwinFread(benchmark::State& state) {
+    if (!writeScene()) state.SkipWithError("write failed");
+    std::vector<char> bytes(fileSize());
+    for (auto _ : state) {
+        FILE* in = std::fopen(benchFile().c_str(), "rb");
+        if (!in || std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size())
+            state.SkipWithError("fread failed");
+        if (in) std::fclose(in);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_VsxTwinFread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

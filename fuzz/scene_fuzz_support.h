@@ -1,0 +1,33 @@
+// Scenes for the fuzz targets of the scene readers: made once per run with the built-in node
+// types (reading those definitions again for every input would leave little time for the
+// reader), and emptied after every input.
+#pragma once
+
+#include "corelib/string.h"
+#include "corelib/string_vector.h"
+#include "fuzz/fuzz_support.h"
+#include "nodes/core_defs.h"
+#include "sdk/node.h"
+#include "sdk/scene.h"
+#include "sdk/vnf_parser.h"
+
+namespace vessa_fuzz {
+
+// A new scene that knows the built-in node types, kept for the whole run.
+inline qm::vessa_sdk::impl::Scene* newSceneWithBuiltInTypes() {
+    auto* scene = static_cast<qm::vessa_sdk::impl::Scene*>(impl_createScene());
+    scene->incRef();
+    const auto& text = qm::vessa_sdk::impl::coreDefsBlob();
+    check(qm::vessa_sdk::impl::parseVnf(
+        scene, qm::String(reinterpret_cast<const char*>(text.data()), text.size()), nullptr));
+    return scene;
+}
+
+// Lets go of every node an input made and of the comments its header added.
+inline void emptyScene(qm::vessa_sdk::impl::Scene& scene) {
+    scene.clearNodes(false, qm::StringVector());
+    scene.clearFileComments();
+    check(scene.nodeCount() == 0);
+}
+
+}  // namespace vessa_fuzz

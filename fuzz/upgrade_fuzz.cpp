@@ -1,0 +1,38 @@
+// Feeds arbitrary text to the text scene reader and upgrades what it made from the version the
+// text names, as reading an old file does. Any crash or sanitizer report is a bug; so is a node
+// left alive once the scene has let go of the nodes the text and the upgrade made.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/scene_fuzz_support.h"
+#include "sdk/scene_handle.h"
+#include "sdk/scene_upgrade.h"
+#include "sdk/vsa_reader.h"
+
+namespace impl = qm::vessa_sdk::impl;
+using vessa_fuzz::check;
+
+namespace {
+
+impl::Scene& scene() {
+    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
+    return *made;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    scene();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const qm::int64 nodes = impl_nodeInstanceCount();
+    impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
+    const impl::PreexistingNodes none;
+    impl::upgradeScene(qm::vessa_sdk::Scene(&scene()), scene().fileVersion(), none);
+    vessa_fuzz::emptyScene(scene());
+    check(impl_nodeInstanceCount() == nodes);
+    return 0;
+}

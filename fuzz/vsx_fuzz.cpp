@@ -1,0 +1,69 @@
+// Feeds arbitrary bytes to the binary scene reader, after the magic, in a scene that knows the
+// built-in node types: every command, the value forms of every kind, buffers and their compressed
+// blocks, the path walk, removal and the resolution of references and connections. Any crash,
+// leak or sanitizer report is a bug; so is a scene read from such bytes that, written again, does
+// not read back whole.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "corelib/file.h"
+#include "fuzz/scene_fuzz_support.h"
+#include "sdk/vsx_format.h"
+#include "sdk/vsx_reader.h"
+#include "sdk/vsx_writer.h"
+
+namespace impl = qm::vessa_sdk::impl;
+using vessa_fuzz::check;
+
+namespace {
+
+// The scene the input is read into, and the one its written form is read into again.
+impl::Scene& scene() {
+    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
+    return *made;
+}
+
+impl::Scene& copy() {
+    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
+    return *made;
+}
+
+bool readInto(impl::Scene& target, const std::string& path) {
+    qm::File file;
+    check(file.openReadBinary(path.c_str()) && impl::readVsxMagic(file));
+    return impl::readVsx(&target, file, nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    scene();
+    copy();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = vessa_fuzz::workFolder() + "/input.vsx";
+    vessa_fuzz::writeInput(path, reinterpret_cast<const unsigned char*>("VSX"), 3);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const qm::int64 nodes = impl_nodeInstanceCount();
+    if (readInto(scene(), path)) {
+        // Whatever a file made of the scene, the writer writes a file that reads again.
+        const std::string again = vessa_fuzz::workFolder() + "/again.vsx";
+        qm::File out;
+        check(out.openWriteBinary(again.c_str()) && impl::writeVsx(scene(), out, false, nullptr) &&
+              out.close());
+        check(readInto(copy(), again));
+        check(copy().nodeCount() == scene().nodeCount());
+    }
+    vessa_fuzz::emptyScene(scene());
+    vessa_fuzz::emptyScene(copy());
+    check(impl_nodeInstanceCount() == nodes);
+    return 0;
+}

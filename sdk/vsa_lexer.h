@@ -1,0 +1,141 @@
+#pragma once
+
+#include <string>
+
+#include "corelib/ds_vector.h"
+#include "corelib/file.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+
+// Tokens of the text scene format. The lexer never throws and never logs: problems come back as
+// Eof and Invalid tokens whose text is the message.
+namespace qm::vessa_sdk::impl {
+
+enum class TokenKind : int32 {
+    Eof = 0,
+    Invalid = 1,
+    Id = 2,
+    Int = 3,
+    Real = 4,
+    Comment = 5,
+    Brace = 6,
+    Paren = 7,
+    Bracket = 8,
+    String = 9,
+    Dot = 15,
+    Comma = 16,
+    Colon = 17,
+    Semicolon = 18,
+    Apostrophe = 19,
+    Slash = 21,
+    Backslash = 22,
+    Equals = 29,
+    Plus = 30,
+    Star = 32,
+    Pipe = 33,
+    True = 35,
+    False = 36,
+    Null = 37,
+};
+
+struct Token {
+    TokenKind kind = TokenKind::Eof;
+    String text;
+    // One-character tokens stand at the character consumed before them; longer tokens at their
+    // last character; Eof and Invalid at the last character consumed.
+    int64 line = 0;
+    int64 column = 0;
+};
+
+// Scans one source into tokens, one `nextToken` at a time. The bytes come through a window that
+// a subclass refills, so a character costs no virtual call. A byte 0xFF ends the input wherever
+// it stands. Positions are 64-bit, so texts beyond 2 GiB keep counting right.
+class Lexer {
+public:
+    Lexer(const Lexer&) = delete;
+    Lexer& operator=(const Lexer&) = delete;
+    virtual ~Lexer() = default;
+
+    // Where the source stands and how long it is, for progress; 0 when the source can't say.
+    virtual uint64 position() const { return 0; }
+    virtual uint64 size() const { return 0; }
+
+    Token nextToken();
+
+    int64 count() const { return m_count; }
+    int64 line() const { return m_line; }
+    int64 column() const { return m_column; }
+
+protected:
+    static constexpr unsigned char kEnd = 0xFF;
+
+    Lexer() = default;
+    // Reads the first byte into the lookahead; subclasses call it once their window can fill.
+    void start() { m_lookahead = nextByte(); }
+    // Bytes not yet handed out, for `position`.
+    uint64 windowLeft() const { return uint64(m_windowEnd - m_window); }
+    // Points the window at the next bytes of the source; false at its end.
+    virtual bool refill(const unsigned char*& begin, const unsigned char*& end) = 0;
+
+private:
+    struct ListRules;
+
+    unsigned char nextByte() {
+        if (m_window == m_windowEnd && !refill(m_window, m_windowEnd)) return kEnd;
+        return *m_window++;
+    }
+    unsigned char getChar();
+    void appendNumberRun();
+
+    Token here(TokenKind kind, const String& text) const { return {kind, text, m_line, m_column}; }
+    Token punctuation(TokenKind kind);
+    Token scanned(TokenKind kind) const;
+    Token unexpectedEnd(const char* what) const;
+    Token invalid(const char* list, unsigned char c) const;
+    Token scanComment();
+    Token scanIdentifier();
+    Token scanNumber();
+    Token scanString();
+    Token scanBracketList();
+    Token scanList(const ListRules& rules);
+    void append(unsigned char c) { m_text.push_back(char(c)); }
+
+    unsigned char m_current = 0;
+    unsigned char m_lookahead = kEnd;
+    int64 m_count = 0;
+    int64 m_line = 1;
+    int64 m_column = 0;
+    const unsigned char* m_window = nullptr;
+    const unsigned char* m_windowEnd = nullptr;
+    // The text of the token being scanned; its capacity is kept from token to token.
+    std::string m_text;
+};
+
+// Tokens of an open file, read in chunks through the file's own buffer.
+class FileLexer final : public Lexer {
+public:
+    explicit FileLexer(File file);
+
+    uint64 position() const override { return m_file.pos() - windowLeft(); }
+    uint64 size() const override { return m_file.len(); }
+
+private:
+    bool refill(const unsigned char*& begin, const unsigned char*& end) override;
+
+    File m_file;
+    ds::Vector<unsigned char> m_chunk;
+};
+
+// Tokens of a text held in memory; it reports no progress.
+class StringLexer final : public Lexer {
+public:
+    explicit StringLexer(String text);
+
+private:
+    bool refill(const unsigned char*& begin, const unsigned char*& end) override;
+
+    String m_text;
+    bool m_given = false;
+};
+
+}  // namespace qm::vessa_sdk::impl
