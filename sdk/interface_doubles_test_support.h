@@ -396,6 +396,13 @@ public:
     StringVector redoList() const override { return {}; }
     uint64 hash(const StringVector&) override { return 0; }
     bool isDirty() override { return false; }
+    bool parse(const String&) override { return false; }
+    String serialize(bool, SceneProgress*) override { return {}; }
+    StringVector supportedFileTypes() const override { return {}; }
+    bool canRead(const String&) const override { return false; }
+    interfaces::INode* read(const String&, bool, SceneProgress*) override { return nullptr; }
+    interfaces::INode* import(const String&, SceneProgress*, bool) override { return nullptr; }
+    bool write(const String&, SceneProgress*) override { return false; }
     interfaces::IScene* clone() override { return nullptr; }
     String applyMacros(const String& text) const override { return text; }
     String ocioConfig() const override { return {}; }

@@ -203,6 +203,16 @@ public:
     // Raises camera resolutions below 32 x 32 and sensor sizes below 0.001 to those minimums.
     void correctCameraMinimums();
 
+    // ---- Scene files by type (scene_read.cpp, scene_write.cpp, scene_write_zipped.cpp,
+    // scene_import.cpp) ----
+    bool parse(const String& text) override;
+    String serialize(bool writeDefaults, SceneProgress* progress) override;
+    StringVector supportedFileTypes() const override;
+    bool canRead(const String& path) const override;
+    interfaces::INode* read(const String& path, bool merge, SceneProgress* progress) override;
+    interfaces::INode* import(const String& fileOrText, SceneProgress* progress,
+                              bool flag) override;
+    bool write(const String& path, SceneProgress* progress) override;
     // ---- Removing, restoring and undo (scene_remove.cpp, scene_undo.cpp; the undo groups
     // and the removal reaction in scene_events.cpp) ----
     uint64 clearNodes(bool unreferencedOnly, const StringVector& keptTypes) override;
@@ -260,6 +270,14 @@ public:
 private:
     ~Scene() override;
 
+    // ---- Scene files (scene_read.cpp, scene_write.cpp, scene_write_zipped.cpp) ----
+    interfaces::INode* readForeign(const String& path, bool merge, SceneProgress* progress);
+    void clearForRead(bool merge);
+    bool writeZipped(const String& archive, bool writeDefaults);
+    void recordNodeLibs();
+    void followSampleImages(Node* pass, const String& oldImage, const String& oldTemp,
+                            const String& newImage, const String& newTemp, bool moved,
+                            uint64 sceneHash);
 
 
     // Takes the nodes out of the scene in one pass: cuts what connects them to the rest and to
@@ -342,6 +360,7 @@ private:
     ds::HashMap<String, SceneLib> m_libs;
     // Well-known nodes and settings: the scene's place on disk.
     String m_location;
+    bool m_writing = false;
     // Hash and colour: the exclusion list the cached hash was made with, a count of reported
     // changes (a hash computed while it moved is not cached), and what serialises applying the
     // colour configuration.

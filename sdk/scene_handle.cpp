@@ -542,21 +542,34 @@ bool Scene::gatherResources(bool referencedOnly) {
     return m_impl && m_impl->gatherResources(referencedOnly);
 }
 
-// ---- Operations the scene document does not offer yet ----
+// ---- Scene files ----
 
-// Each gives its orphan result, after saying so on a real scene.
-#define VESSA_SDK_SCENE_NOT_AVAILABLE(Result, signature, orphan)          \
-    Result Scene::signature {                                             \
-        if (*this) logError("Scene::%s: not available yet.", #signature); \
-        return orphan;                                                    \
-    }
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, parse(String), false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(String, serialize(bool, SceneProgress*), String())
-VESSA_SDK_SCENE_NOT_AVAILABLE(StringVector, supportedFileTypes(), StringVector())
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, canRead(String) const, false)
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, read(String, bool, SceneProgress*), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(Node, import(String, SceneProgress*, bool), Node())
-VESSA_SDK_SCENE_NOT_AVAILABLE(bool, write(String, SceneProgress*), false)
-#undef VESSA_SDK_SCENE_NOT_AVAILABLE
+bool Scene::parse(String text) {
+    return m_impl && m_impl->parse(text);
+}
+
+String Scene::serialize(bool writeDefaults, SceneProgress* progress) {
+    return m_impl ? m_impl->serialize(writeDefaults, progress) : String();
+}
+
+StringVector Scene::supportedFileTypes() {
+    return m_impl ? m_impl->supportedFileTypes() : StringVector();
+}
+
+bool Scene::canRead(String path) const {
+    return m_impl && m_impl->canRead(path);
+}
+
+Node Scene::read(String path, bool merge, SceneProgress* progress) {
+    return m_impl ? Node(m_impl->read(path, merge, progress)) : Node();
+}
+
+Node Scene::import(String fileOrText, SceneProgress* progress, bool flag) {
+    return m_impl ? Node(m_impl->import(fileOrText, progress, flag)) : Node();
+}
+
+bool Scene::write(String path, SceneProgress* progress) {
+    return m_impl && m_impl->write(path, progress);
+}
 
 }  // namespace qm::vessa_sdk

@@ -174,6 +174,22 @@ public:
     // The nodes the current state does not depend on, in creation order. Caller's reference.
     virtual INodeIterator* unreferencedNodes(const StringVector& types) const = 0;
 
+    // ---- Scene files ----
+    // Applies text scene statements to the scene; its file version, time and comments stay.
+    virtual bool parse(const String& text) = 0;
+    // The scene as text; with writeDefaults every input, else what differs from the definitions.
+    virtual String serialize(bool writeDefaults, SceneProgress* progress) = 0;
+    // The extensions read: the scene's own, then USD and Alembic, then mesh formats.
+    virtual StringVector supportedFileTypes() const = 0;
+    virtual bool canRead(const String& path) const = 0;
+    // Reads a file into the scene (cleared first unless merging): the world node, a foreign
+    // file's root node, or null when the file could not be read.
+    virtual INode* read(const String& path, bool merge, SceneProgress* progress) = 0;
+    // Copies the nodes of a scene file or text fragment into the scene as one undo step; the
+    // copy of its root (world) node, or null.
+    virtual INode* import(const String& fileOrText, SceneProgress* progress, bool flag) = 0;
+    // Saves the scene: ".vsa" as text, ".vsz" zipped with its resources, anything else binary.
+    virtual bool write(const String& path, SceneProgress* progress) = 0;
     // An independent copy: definitions, libraries (shared), nodes, parked nodes and file header.
     // Caller's reference.
     virtual IScene* clone() = 0;

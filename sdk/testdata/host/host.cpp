@@ -2,6 +2,7 @@
 // and the shared library alone. Prints each failed check and exits non-zero on any.
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,75 @@ void buildScene() {
 
 }  // namespace
 
+// The scene's text without its time line, and with the texture folder put aside: the one line a
+// zipped scene changes on purpose.
+std::string comparable(qm::vessa_sdk::Scene& scene) {
+    std::string text = scene.serialize().buf(), out, line;
+    for (char c : text) {
+        line += c;
+        if (c != '\n') continue;
+        if (line.rfind("# time:", 0) != 0 && line.find(".dir ") == std::string::npos) out += line;
+        line.clear();
+    }
+    return out;
+}
+
+// A scene with a camera, a sensor, a mesh, a file texture and passes, saved as text, binary and
+// zipped, and each file read into a new scene: all three give the same scene back.
+void saveAndReadScenes() {
+    using namespace qm::vessa_sdk;
+    char folderName[] = "/tmp/vessa-host-XXXXXX";
+    if (!mkdtemp(folderName)) {
+        check(false, "temporary folder");
+        return;
+    }
+    const std::string folder = folderName;
+    if (FILE* image = std::fopen((folder + "/wood.png").c_str(), "wb")) {
+        std::fputs("not really a png", image);
+        std::fclose(image);
+    }
+
+    Scene scene;
+    check(scene.loadDefs("load-core-nodes-only"), "built-in definitions");
+    Node settings = scene.settings(true);
+    scene.world(true);
+    // The texture is used by no material, so only a full archive carries it.
+    scene.global(false).input("writeMinimalVsz") = false;
+    Node camera = scene.createNode("camera", "cam");
+    Node sensor = scene.createNode("sensor", "film");
+    camera.input("sensor") = sensor;
+    camera.input("resolution") = qm::math::Vec2(640, 480);
+    settings.input("camera") = camera;
+    Node mesh = scene.createNode("mesh", "box");
+    const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    qm::BufRef ref;
+    ref.ptr = const_cast<float*>(points);
+    ref.type = qm::DataType::Pos3f;
+    ref.count = 3;
+    mesh.input("steps").input(std::size_t{0}).input("points").setBuffer(ref);
+    Node texture = scene.createNode("fileTexture", "wood");
+    texture.setPath(qm::String((folder + "/wood.png").c_str()));
+    Node beauty = scene.createNode("beautyPass", "beauty");
+    settings.input("beautyPass") = beauty;
+    settings.input("extraPasses").appendElement() = scene.createNode("albedoPass", "albedo");
+
+    std::string expected;
+    for (const char* name : {"/shot.vsa", "/shot.vsx", "/shot.vsz"}) {
+        const std::string path = folder + name;
+        check(scene.write(path.c_str()), "scene saved");
+        // A save lists the scene's node libraries in its global node.
+        if (expected.empty()) expected = comparable(scene);
+        Scene copy;
+        copy.loadDefs("load-core-nodes-only");
+        check(!copy.read(path.c_str()).isNull(), "scene read back");
+        check(comparable(copy) == expected, "the same scene after a save and a read");
+        const std::string dir = copy.findNode("wood").input("dir").asString(false, nullptr).buf();
+        check(dir == (std::string(name) == "/shot.vsz" ? folder + "/shot/res" : folder),
+              "the texture's folder");
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
+
 int main() {
     using namespace qm::vessa_sdk;
 
@@ -169,6 +239,7 @@ int main() {
           "orphan output");
 
     buildScene();
+    saveAndReadScenes();
 
     if (failures == 0) std::printf("host: all checks passed\n");
     return failures == 0 ? 0 : 1;

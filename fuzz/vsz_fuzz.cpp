@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes, saved as a zipped scene, to the scene's read: the archive is unpacked
+// into its own folder and the scene file in it read into a scene that knows the built-in node
+// types. Any crash or sanitizer report is a bug; so is a file written outside the unpacked folder.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/scene_fuzz_support.h"
+
+namespace impl = qm::vessa_sdk::impl;
+using vessa_fuzz::check;
+
+namespace {
+
+impl::Scene& scene() {
+    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
+    return *made;
+}
+
+// The archive's folder holds only what this run made: the archive and its unpacked folder.
+std::string archiveFolder() {
+    static const std::string folder = vessa_fuzz::workFolder() + "/zipped";
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    scene();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::error_code ignored;
+    std::filesystem::remove_all(archiveFolder(), ignored);
+    std::filesystem::create_directories(archiveFolder());
+    const std::string archive = archiveFolder() + "/input.vsz";
+    vessa_fuzz::writeInput(archive, data, size);
+    scene().read(archive.c_str(), false, nullptr);
+    vessa_fuzz::emptyScene(scene());
+    for (const auto& entry : std::filesystem::directory_iterator(archiveFolder())) {
+        const std::string name = entry.path().filename();
+        check(name == "input.vsz" || name == "input");
+    }
+    return 0;
+}
