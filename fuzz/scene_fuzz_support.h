@@ -3,6 +3,8 @@
 // reader), and emptied after every input.
 #pragma once
 
+#include <initializer_list>
+
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "fuzz/fuzz_support.h"
@@ -28,6 +30,14 @@ inline void emptyScene(qm::vessa_sdk::impl::Scene& scene) {
     scene.clearNodes(false, qm::StringVector());
     scene.clearFileComments();
     check(scene.nodeCount() == 0);
+}
+
+// The nodes alive besides the scenes' definitions: a text may define types, which stay with the
+// scene, but every other node it made must be gone once the scene is emptied.
+inline qm::int64 nodesBesideDefinitions(std::initializer_list<qm::vessa_sdk::impl::Scene*> scenes) {
+    qm::int64 count = impl_nodeInstanceCount();
+    for (auto* scene : scenes) count -= qm::int64(scene->defCount());
+    return count;
 }
 
 }  // namespace vessa_fuzz

@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const qm::int64 nodes = impl_nodeInstanceCount();
+    const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     const impl::PreexistingNodes none;
     impl::upgradeScene(qm::vessa_sdk::Scene(&scene()), scene().fileVersion(), none);
     vessa_fuzz::emptyScene(scene());
-    check(impl_nodeInstanceCount() == nodes);
+    check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the text scene reader, into a scene that knows the built-in node
 // types. Any crash or sanitizer report is a bug; so is a node left alive once the scene has let
-// go of the nodes the text made.
+// go of the nodes the text made (the types it defined stay with the scene).
 #include <cstddef>
 #include <cstdint>
 
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const qm::int64 nodes = impl_nodeInstanceCount();
+    const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     vessa_fuzz::emptyScene(scene());
-    check(impl_nodeInstanceCount() == nodes);
+    check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
     return 0;
 }

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream out(path, std::ios::binary | std::ios::app);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const qm::int64 nodes = impl_nodeInstanceCount();
+    const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene(), &copy()});
     if (readInto(scene(), path)) {
         // Whatever a file made of the scene, the writer writes a file that reads again.
         const std::string again = vessa_fuzz::workFolder() + "/again.vsx";
@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     vessa_fuzz::emptyScene(scene());
     vessa_fuzz::emptyScene(copy());
-    check(impl_nodeInstanceCount() == nodes);
+    check(vessa_fuzz::nodesBesideDefinitions({&scene(), &copy()}) == nodes);
     return 0;
 }
