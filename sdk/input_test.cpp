@@ -279,4 +279,18 @@ TEST_F(InputFixture, HashLeavesOutHiddenAndIgnoredInputs) {
     EXPECT_EQ(hidden->hash(StringVector()), 0u);
 }
 
+// The element list of an Array value holds the inputs themselves; hashing and releasing it must
+// reach each element as the input it is.
+TEST_F(InputFixture, ArrayValuesHashAndReleaseTheirElements) {
+    const qm::int64 before = impl_inputInstanceCount();
+    impl::Value array = arrayOfReals(2);
+    auto** elements = reinterpret_cast<impl::Input**>(array.payload[impl::Value::kPointerWord]);
+    elements[1]->setReal(0.5);
+    uint64 expected = String::format(static_cast<int>(AttrType_Array)).hash();
+    for (int i = 0; i < 2; ++i) expected = hashCombine(expected, elements[i]->hash(StringVector()));
+    EXPECT_EQ(array.hash(StringVector()), expected);
+    array.clear();
+    EXPECT_EQ(impl_inputInstanceCount(), before);
+}
+
 }  // namespace

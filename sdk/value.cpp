@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "sdk/interfaces/i_input.h"
+#include "sdk/input.h"
 #include "sdk/interfaces/i_node.h"
 #include "sdk/real_to_integer.h"
 
@@ -73,7 +73,6 @@ bool canConvert(AttrType from, AttrType to, bool* narrowing) {
 namespace qm::vessa_sdk::impl {
 namespace {
 
-using interfaces::IInput;
 using interfaces::INode;
 
 // The math types are plain runs of doubles, so their components map onto payload words in order.
@@ -198,7 +197,9 @@ void Value::clear() {
             break;
         case AttrType_Array:
         case AttrType_Object: {
-            auto** elements = static_cast<IInput**>(heapPointer(*this));
+            // The element list holds the inputs as their own class, not as the interface: the
+            // two pointers differ, so the list is read as what it holds.
+            auto** elements = static_cast<Input**>(heapPointer(*this));
             for (uint64 i = 0; elements && i < payload[kCountWord]; ++i)
                 if (elements[i]) elements[i]->decRef();
             std::free(elements);

@@ -4,7 +4,7 @@
 
 #include "corelib/hash.h"
 #include "corelib/string_io.h"
-#include "sdk/interfaces/i_input.h"
+#include "sdk/input.h"
 #include "sdk/interfaces/i_node.h"
 #include "sdk/real_to_integer.h"
 #include "sdk/value.h"
@@ -12,7 +12,6 @@
 namespace qm::vessa_sdk::impl {
 namespace {
 
-using interfaces::IInput;
 using interfaces::INode;
 
 const char* text(const Value& value) {
@@ -126,7 +125,7 @@ uint64 Value::hash(const StringVector& excludedTypes) const {
             break;
         case AttrType_Array:
         case AttrType_Object: {
-            const auto* elements = reinterpret_cast<IInput* const*>(payload[kPointerWord]);
+            const auto* elements = reinterpret_cast<const Input* const*>(payload[kPointerWord]);
             for (uint64 i = 0; elements && i < payload[kCountWord]; ++i) {
                 const uint64 v = elements[i] ? elements[i]->hash(excludedTypes) : 0;
                 if (v) h = hashCombine(h, v);
