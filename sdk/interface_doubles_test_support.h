@@ -428,6 +428,7 @@ public:
 
 class SceneDouble : public NeutralSceneOperations<interfaces::IScene> {
 public:
+    using NeutralSceneOperations::cloneNode;
     interfaces::INode* findNode(const String&) const override { return nullptr; }
     interfaces::INode* defineNode(const String&) override { return nullptr; }
     interfaces::INode* findDef(const String&) const override { return nullptr; }

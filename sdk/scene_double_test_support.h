@@ -20,6 +20,7 @@ namespace qm::vessa_sdk::testing {
 // made as the scene document makes them (one reference each).
 class RecordingScene : public NeutralSceneOperations<impl::SceneReactions> {
 public:
+    using NeutralSceneOperations::cloneNode;
     std::vector<std::string> calls;
     bool recordsUndo = false;
     bool dirtyCacheValid = false;

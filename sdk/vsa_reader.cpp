@@ -253,6 +253,11 @@ bool VsaReader::readRemove() {
     const String name = m_last.text;
     next();
     m_scene.removeNode(name);
+    // Statements of a block whose node went address no node.
+    if (m_blockNode && m_blockNode->name() == name &&
+        m_scene.findNode(name) != m_blockNode.impl()) {
+        m_blockNode = nullptr;
+    }
     return true;
 }
 
@@ -363,7 +368,7 @@ bool VsaReader::readAssignment() {
     }
     Node* node = nullptr;
     if (relative) {
-        node = m_blockNode;
+        node = m_blockNode.impl();
         if (!node) {
             fail("PARSE ERROR", String::format("'with' node not set (input: %s)",
                                                statement.targetText(String()).buf()));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "corelib/file.h"
+#include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "sdk/value.h"
@@ -121,10 +122,11 @@ private:
     Token m_ring[kRingSize];
     int m_ringIndex = 0;
     Token m_last;
-    Node* m_blockNode = nullptr;
+    // Held, so that a node a statement removes never leaves the reader a dangling pointer.
+    RefersTo<Node> m_blockNode;
     // Inside the block of a node the reader passes over.
     bool m_skippingBlock = false;
-    std::vector<Node*> m_definedNodes;
+    std::vector<RefersTo<Node>> m_definedNodes;
     // The last connection and node-reference statement of each input; every key holds one
     // extra reference on its input until it is resolved or the reader goes.
     std::unordered_map<Input*, VsaAssignment> m_pendingConnections;

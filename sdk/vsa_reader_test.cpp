@@ -106,6 +106,9 @@ TEST_F(VsaReader, ErrorsStopTheReadKeepWhatCameBeforeAndStillSetTheHeader) {
     const Case cases[] = {
         {"lamp a;\n.power = 2.0;", "PARSE ERROR (3,12): 'with' node not set (input: .power)."},
         {"with nobody:\n.power = 2.0;", "PARSE ERROR (3,12): 'with' node not set (input: .power)."},
+        // A block whose node a statement removed addresses no node.
+        {"lamp a;\nlamp b:\nremove b;\n.power = 2.0;",
+         "PARSE ERROR (5,12): 'with' node not set (input: .power)."},
         {"lamp a;\nghost.power = 1.0;", "PARSE ERROR (3,17): node 'ghost.power' not found ."},
         {"lamp a;\na.power 1.0;", "PARSE ERROR (3,7): unrecognized token '1.0'.."},
         {"lamp a;\na.power = 1e5;",
