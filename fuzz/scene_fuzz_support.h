@@ -25,6 +25,13 @@ inline qm::vessa_sdk::impl::Scene* newSceneWithBuiltInTypes() {
     return scene;
 }
 
+// The run's scene number `which` (0, 1, ...): made on first use, kept for the whole run.
+template <int which>
+qm::vessa_sdk::impl::Scene& runScene() {
+    static qm::vessa_sdk::impl::Scene* made = newSceneWithBuiltInTypes();
+    return *made;
+}
+
 // Lets go of every node an input made and of the comments its header added.
 inline void emptyScene(qm::vessa_sdk::impl::Scene& scene) {
     scene.clearNodes(false, qm::StringVector());

@@ -15,8 +15,7 @@ using vessa_fuzz::check;
 namespace {
 
 impl::Scene& scene() {
-    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
-    return *made;
+    return vessa_fuzz::runScene<0>();
 }
 
 }  // namespace

@@ -21,13 +21,11 @@ namespace {
 
 // The scene the input is read into, and the one its written form is read into again.
 impl::Scene& scene() {
-    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
-    return *made;
+    return vessa_fuzz::runScene<0>();
 }
 
 impl::Scene& copy() {
-    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
-    return *made;
+    return vessa_fuzz::runScene<1>();
 }
 
 bool readInto(impl::Scene& target, const std::string& path) {

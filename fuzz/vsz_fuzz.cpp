@@ -14,8 +14,7 @@ using vessa_fuzz::check;
 namespace {
 
 impl::Scene& scene() {
-    static impl::Scene* made = vessa_fuzz::newSceneWithBuiltInTypes();
-    return *made;
+    return vessa_fuzz::runScene<0>();
 }
 
 // The archive's folder holds only what this run made: the archive and its unpacked folder.

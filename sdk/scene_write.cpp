@@ -18,19 +18,11 @@
 #include "sdk/vsa_writer.h"
 #include "sdk/vsi_header.h"
 #include "sdk/vsx_writer.h"
+#include "sdk/well_known_reads.h"
 
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-// A bool setting of the global node, false without one.
-bool globalSetting(interfaces::INode* global, const char* name) {
-    auto* node = static_cast<Node*>(global);
-    if (!node || !node->hasInput(name, AttrType_Bool)) return false;
-    bool value = false;
-    static_cast<Input*>(node->input(name))->asBool(value, false, nullptr);
-    return value;
-}
 
 Input* inputOf(Node* node, const char* name) {
     return static_cast<Input*>(node->input(name));
@@ -89,7 +81,7 @@ bool Scene::write(const String& requested, SceneProgress* /*progress*/) {
     WriteScope scope(*this);
     FlagRestorer busy(m_writing);
     const String target = applyMacros(qm::Path::normalize(requested));
-    const bool writeDefaults = globalSetting(findGlobal(), "writeDefaults");
+    const bool writeDefaults = well_known::boolIn(findGlobal(), "writeDefaults");
     if (target.endsWith(".vsz", true))
         return writeZipped(qm::Path::normalize(target), writeDefaults);
 

@@ -17,18 +17,11 @@
 #include "sdk/scene.h"
 #include "sdk/scene_file_scopes.h"
 #include "sdk/vsx_writer.h"
+#include "sdk/well_known_reads.h"
 
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-bool globalSetting(interfaces::INode* global, const char* name) {
-    auto* node = static_cast<Node*>(global);
-    if (!node || !node->hasInput(name, AttrType_Bool)) return false;
-    bool value = false;
-    static_cast<Input*>(node->input(name))->asBool(value, false, nullptr);
-    return value;
-}
 
 // The archive keeps resources by file name alone. A second file of a name already taken is
 // packed as a copy under the first free numbered name ("wood1.png"), and the nodes that name it
@@ -133,7 +126,7 @@ bool Scene::writeZipped(const String& archive, bool writeDefaults) {
         logError("failed to open file for writing: %s", target.buf());
         return false;
     }
-    const bool minimal = globalSetting(findGlobal(), "writeMinimalVsz");
+    const bool minimal = well_known::boolIn(findGlobal(), "writeMinimalVsz");
     const PackedResources packed =
         packResources(minimal ? referencedResources(false) : allResources(false), folder.path());
     bool written = false;

@@ -243,15 +243,17 @@ void VsaReader::parseDateNumber(const String& text) {
     if (parseDecimal(parts[2] + parts[1] + parts[0], date)) m_dateNumber = date;
 }
 
+// A directive: its keyword, a name and the end token; consumed when all three match.
+bool VsaReader::readDirective(const char* keyword, TokenKind end, String& name) {
+    if (!peekKeyword(keyword) || peekKind(2) != TokenKind::Id || peekKind(3) != end) return false;
+    name = peek(2).text;
+    for (int i = 0; i < 3; ++i) next();
+    return true;
+}
+
 bool VsaReader::readRemove() {
-    if (!peekKeyword("remove") || peekKind(2) != TokenKind::Id ||
-        peekKind(3) != TokenKind::Semicolon) {
-        return false;
-    }
-    next();
-    next();
-    const String name = m_last.text;
-    next();
+    String name;
+    if (!readDirective("remove", TokenKind::Semicolon, name)) return false;
     m_scene.removeNode(name);
     // Statements of a block whose node went address no node.
     if (m_blockNode && m_blockNode->name() == name &&
@@ -262,14 +264,8 @@ bool VsaReader::readRemove() {
 }
 
 bool VsaReader::readDefine() {
-    if (!peekKeyword("define") || peekKind(2) != TokenKind::Id ||
-        peekKind(3) != TokenKind::Semicolon) {
-        return false;
-    }
-    next();
-    next();
-    const String name = m_last.text;
-    next();
+    String name;
+    if (!readDirective("define", TokenKind::Semicolon, name)) return false;
     interfaces::INode* node = m_scene.findNode(name);
     if (!node) node = m_scene.defineNode(name);
     m_definedNodes.push_back(static_cast<Node*>(node));
@@ -277,13 +273,8 @@ bool VsaReader::readDefine() {
 }
 
 bool VsaReader::readWith() {
-    if (!peekKeyword("with") || peekKind(2) != TokenKind::Id || peekKind(3) != TokenKind::Colon) {
-        return false;
-    }
-    next();
-    next();
-    const String name = m_last.text;
-    next();
+    String name;
+    if (!readDirective("with", TokenKind::Colon, name)) return false;
     m_skippingBlock = false;
     m_blockNode = static_cast<Node*>(m_scene.findNode(name));
     for (auto it = m_definedNodes.rbegin(); !m_blockNode && it != m_definedNodes.rend(); ++it) {

@@ -86,6 +86,7 @@ private:
 
     // ---- Statements (vsa_reader.cpp) ----
     bool readComment();
+    bool readDirective(const char* keyword, TokenKind end, String& name);
     bool readRemove();
     bool readDefine();
     bool readWith();

@@ -40,6 +40,14 @@ inline interfaces::INode* nodeIn(interfaces::INode* owner, const String& inputNa
     return nodeIn(inputOf(owner, inputName));
 }
 
+// A Bool setting of the node (stored, never evaluated), false without the node or the input.
+inline bool boolIn(interfaces::INode* owner, const String& inputName) {
+    Input* input = inputOf(owner, inputName);
+    bool value = false;
+    if (input && input->type() == AttrType_Bool) input->asBool(value, false, nullptr);
+    return value;
+}
+
 // The node when it is of the type (its own or a base), else null.
 inline interfaces::INode* ofType(interfaces::INode* node, const String& type) {
     return node && node->isTypeOf(type) ? node : nullptr;
