@@ -23,39 +23,11 @@ Mat4d operator*(const Mat4d& lhs, const Mat4d& rhs) {
 }
 
 Quatd toQuat(const Mat3d& rotation) {
-    const auto r = [&](int row, int column) { return rotation.m[row * 3 + column]; };
-    const double trace = r(0, 0) + r(1, 1) + r(2, 2);
-    Quatd q;
-    if (trace > 0.0) {
-        const double s = 0.5 / std::sqrt(trace + 1.0);
-        q = Quatd((r(1, 2) - r(2, 1)) * s, (r(2, 0) - r(0, 2)) * s, (r(0, 1) - r(1, 0)) * s,
-                  0.25 / s);
-    } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
-        const double s = 2.0 * std::sqrt(1.0 + r(0, 0) - r(1, 1) - r(2, 2));
-        q = Quatd(0.25 * s, (r(0, 1) + r(1, 0)) / s, (r(0, 2) + r(2, 0)) / s,
-                  (r(1, 2) - r(2, 1)) / s);
-    } else if (r(1, 1) > r(2, 2)) {
-        const double s = 2.0 * std::sqrt(1.0 + r(1, 1) - r(0, 0) - r(2, 2));
-        q = Quatd((r(0, 1) + r(1, 0)) / s, 0.25 * s, (r(1, 2) + r(2, 1)) / s,
-                  (r(2, 0) - r(0, 2)) / s);
-    } else {
-        const double s = 2.0 * std::sqrt(1.0 + r(2, 2) - r(0, 0) - r(1, 1));
-        q = Quatd((r(0, 2) + r(2, 0)) / s, (r(1, 2) + r(2, 1)) / s, 0.25 * s,
-                  (r(0, 1) - r(1, 0)) / s);
-    }
-    const double length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    return Quatd(q.x / length, q.y / length, q.z / length, q.w / length);
+    return Mat3d::toQuat(rotation);
 }
 
 Vec3d scale(const Mat4d& matrix) {
-    double axis[3];
-    for (int i = 0; i < 3; ++i) {
-        const double* row = &matrix.m[i * 4];
-        const double length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
-        const bool negative = row[0] * row[1] * row[2] * row[3] < 0.0;
-        axis[i] = (negative ? -length : length) * matrix.m[15];
-    }
-    return Vec3d(axis[0], axis[1], axis[2]);
+    return Mat4d::scale(matrix);
 }
 
 Xformd toXform(const Mat4d& matrix) {
