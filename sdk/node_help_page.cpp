@@ -37,6 +37,7 @@ a { color: #ccc; }
 .vessa-node-label { display: inline; font-size: x-large; }
 .vessa-node-name { font-size: small; }
 .vessa-abstract, .vessa-internal, .vessa-italic { font-style: italic; }
+/* The marks of definitions whose authors wrote no help. */
 .vessa-todo { font-weight: bold; color: goldenrod; }
 table { width: 100%; border-collapse: collapse; table-layout: fixed; margin-bottom: 1em; }
 th { text-align: left; background-color: #222; padding: 0.3em; }

@@ -107,7 +107,7 @@ String htmlHelpCell(const String& help) {
     const String text =
         htmlEscape(help.isEmpty() ? String(kUndocumentedHelpWord) : help).replace("\n", "<br />");
     if (text.compareNoCase(kUndocumentedHelpWord) == 0)
-        return String("<span class=vessa-todo>") + text + "</span>";
+        return String::format("<span class=%s>%s</span>", kUndocumentedClass, text.buf());
     return text;
 }
 

@@ -10,9 +10,12 @@
 // The table rows of a node type's help section.
 namespace qm::vessa_sdk::impl {
 
-// The page's own marks for definitions whose authors wrote no help, so that readers of the page
-// (and the authors) see at a glance what is undocumented. A help text that is itself the word
-// "todo" in any case is an author's mark and is shown the same way.
+// What the finished help page shows where a definition's author wrote no help: a marked word in
+// an input's help cell and a marked sentence for a type, styled by one class, so that readers
+// and authors see at a glance what a node library leaves undocumented. These are the page's
+// published texts, not unfinished work of ours. A help text that is itself that word, in any
+// letter case, is an author's own mark and is shown the same way.
+inline constexpr const char* kUndocumentedClass = "vessa-todo";
 inline constexpr const char* kUndocumentedHelpWord = "TODO";
 inline constexpr const char* kUndocumentedTypeSentence =
     "<strong class=vessa-todo>TODO:</strong> there is not yet help for this node.";

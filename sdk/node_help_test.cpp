@@ -23,7 +23,8 @@ using ::testing::Not;
 using testing::parseVnfText;
 using testing::RecordingScene;
 
-// A material with a layout of a plain input, a header group, an object array and an output.
+// A material with a layout of a plain input, a header group, an object array and an output. The
+// help of "tint" is its author's own missing-help mark, which the page shows marked.
 constexpr const char* kPlastic = R"({
     "plastic": {
         "label": {"en": "Glossy Plastic"},
