@@ -72,14 +72,6 @@ struct MatT {
         const MatT rx(1, 0, 0, 0, cx, sx, 0, -sx, cx);
         const MatT ry(cy, 0, -sy, 0, 1, 0, sy, 0, cy);
         const MatT rz(cz, sz, 0, -sz, cz, 0, 0, 0, 1);
-        const auto product = [](const MatT& a, const MatT& b) {
-            MatT result;
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    for (int k = 0; k < 3; ++k)
-                        result.m[i * 3 + j] += a.m[i * 3 + k] * b.m[k * 3 + j];
-            return result;
-        };
         const auto axis = [&](char letter) -> const MatT& {
             return letter == 'x' ? rx : letter == 'y' ? ry : rz;
         };
@@ -88,12 +80,22 @@ struct MatT {
         if (order)
             for (const char* known : kOrders)
                 if (std::strcmp(order, known) == 0) chosen = known;
-        return product(product(axis(chosen[0]), axis(chosen[1])), axis(chosen[2]));
+        return axis(chosen[0]) * axis(chosen[1]) * axis(chosen[2]);
     }
 };
 
 // Decomposed transform: a point is scaled component-wise by `scale`, rotated by the normalised
 // `rotation` and moved by `translation`.
+// The row-major product a · b (with row vectors, a applied first).
+template <int N, class T>
+MatT<N, T> operator*(const MatT<N, T>& a, const MatT<N, T>& b) {
+    MatT<N, T> result;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j)
+            for (int k = 0; k < N; ++k) result.m[i * N + j] += a.m[i * N + k] * b.m[k * N + j];
+    return result;
+}
+
 template <class T>
 struct XformT {
     using Component = T;

@@ -8,7 +8,7 @@
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "fuzz/fuzz_support.h"
-#include "nodes/core_defs.h"
+#include "sdk/core_defs_text.h"
 #include "sdk/node.h"
 #include "sdk/scene.h"
 #include "sdk/vnf_parser.h"
@@ -19,9 +19,7 @@ namespace vessa_fuzz {
 inline qm::vessa_sdk::impl::Scene* newSceneWithBuiltInTypes() {
     auto* scene = static_cast<qm::vessa_sdk::impl::Scene*>(impl_createScene());
     scene->incRef();
-    const auto& text = qm::vessa_sdk::impl::coreDefsBlob();
-    check(qm::vessa_sdk::impl::parseVnf(
-        scene, qm::String(reinterpret_cast<const char*>(text.data()), text.size()), nullptr));
+    check(qm::vessa_sdk::impl::parseVnf(scene, qm::vessa_sdk::impl::coreDefsText(), nullptr));
     return scene;
 }
 

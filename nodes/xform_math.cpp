@@ -11,17 +11,6 @@ constexpr double kSmallestScale = 1e-12;
 
 }  // namespace
 
-Mat4d operator*(const Mat4d& lhs, const Mat4d& rhs) {
-    Mat4d result;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += lhs.m[i * 4 + k] * rhs.m[k * 4 + j];
-            result.m[i * 4 + j] = sum;
-        }
-    return result;
-}
-
 Quatd toQuat(const Mat3d& rotation) {
     return Mat3d::toQuat(rotation);
 }

@@ -6,9 +6,6 @@
 // vectors: a point p is carried to p x M, so a child's world matrix is child x parent.
 namespace qm::math {
 
-// The row-major product: result[i][j] = sum over k of lhs[i][k] x rhs[k][j].
-Mat4d operator*(const Mat4d& lhs, const Mat4d& rhs);
-
 // The unit quaternion of a rotation matrix (trace method, normalised at the end).
 Quatd toQuat(const Mat3d& rotation);
 

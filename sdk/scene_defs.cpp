@@ -2,6 +2,7 @@
 
 #include "sdk/node_iterator.h"
 #include "sdk/scene.h"
+#include "sdk/scene_file_scopes.h"
 #include "sdk/vnf_parser.h"
 
 // The scene's definition listings, clearing and parsing definition texts, and the scope that
@@ -74,13 +75,7 @@ bool Scene::parseDefs(const String& text) {
 
 bool Scene::parseDefsText(const String& text, LibInfo* lib) {
     RefersTo<interfaces::IScene> keepAlive(this);
-    // The flag goes back to what it was however the parser leaves.
-    struct Restore {
-        bool& flag;
-        bool saved;
-        ~Restore() { flag = saved; }
-    } restore{m_parsingDefs, m_parsingDefs};
-    m_parsingDefs = true;
+    FlagRestorer busy(m_parsingDefs);
     return parseVnf(this, text, lib);
 }
 

@@ -26,20 +26,10 @@ void removeIfPresent(vessa_sdk::Node node, const String& name) {
     if (node.hasInput(name)) node.removeInput(name);
 }
 
-math::Mat3d multiply(const math::Mat3d& a, const math::Mat3d& b) {
-    math::Mat3d product;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) product.m[i * 3 + j] += a.m[i * 3 + k] * b.m[k * 3 + j];
-    return product;
-}
-
-math::Mat4d multiply(const math::Mat4d& a, const math::Mat4d& b) {
-    math::Mat4d product;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) product.m[i * 4 + j] += a.m[i * 4 + k] * b.m[k * 4 + j];
-    return product;
+void rename(vessa_sdk::Node node, const char* from, const char* to) {
+    if (!node.hasInput(from)) return;
+    node.input(to).set(node.input(from));
+    node.removeInput(from);
 }
 
 }  // namespace upgrade

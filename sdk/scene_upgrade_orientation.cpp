@@ -19,12 +19,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kTolerance = 1e-12;
 
-bool nearlyEqual(const Mat3d& a, const Mat3d& b) {
-    for (int i = 0; i < 9; ++i)
-        if (std::fabs(a.m[i] - b.m[i]) >= kTolerance) return false;
-    return true;
-}
-
 // Every row divided by the longest row's length; a zero matrix stays as it is.
 Mat3d normalizedRows(const Mat3d& matrix) {
     double longest = 0.0;
@@ -87,15 +81,15 @@ void upgradeDomeOrientation(const Context& context, Node dome) {
     const Mat3d xform = dome.input("xform").asMat3(false);
     const Mat3d fromAngles = Mat3d::fromEuler(bank, heading, elevation, "yzx");
 
-    if (nearlyEqual(axes, kSwapYZ)) {
+    if (axes == kSwapYZ) {
         math::Vec2 scale = dome.input("scale").asVec2(false);
         // A zero height has no inverse: it stays as it was.
         if (scale.y != 0.0) scale.y = -10000.0 / scale.y;
-        dome.input("xform") = multiply(multiply(kDomeQ, xform), kDomePInverse);
+        dome.input("xform") = kDomeQ * xform * kDomePInverse;
         dome.input("scale") = scale;
-    } else if (nearlyEqual(axes, kFlipZ)) {
-        if (nearlyEqual(normalizedRows(xform), kFlipY))
-            dome.input("xform") = multiply(multiply(kFlipX, xform), kFlipY);
+    } else if (axes == kFlipZ) {
+        if (normalizedRows(xform) == kFlipY)
+            dome.input("xform") = kFlipX * xform * kFlipY;
         else
             dome.input("xform") = fromAngles;
     } else if (changed) {
@@ -113,7 +107,7 @@ Input firstStepXform(const Node& node) {
 // Turns a parent's transform by R (rows 0 to 2; the translation row stays).
 void turnFirstStep(const Node& parent, const Mat3d& turn) {
     Input xform = firstStepXform(parent);
-    if (xform) xform = multiply(embedded(turn), xform.asMat4(false));
+    if (xform) xform = embedded(turn) * xform.asMat4(false);
 }
 
 // Rotation X(a) Y(b) Z(c) of an old dome re-expressed in today's order Y Z X.
@@ -156,7 +150,7 @@ void domeOrientationAndGround(const Context& context) {
 void axisConvention(const Context& context) {
     vessa_sdk::Scene scene = context.scene;
     const Mat4d swap(1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
-    const Mat4d world = multiply(scene.axisSystem(), swap);
+    const Mat4d world = scene.axisSystem() * swap;
     const Node worldNode = scene.world(true);
     if (Input xform = firstStepXform(worldNode)) xform = embedded(kIdentity3);
 
@@ -167,7 +161,7 @@ void axisConvention(const Context& context) {
         if (!child || context.preexists(child) || !child.isTypeOf("xform") ||
             handled.contains(child))
             continue;
-        if (Input xform = firstStepXform(child)) xform = multiply(xform.asMat4(false), world);
+        if (Input xform = firstStepXform(child)) xform = xform.asMat4(false) * world;
         handled.push_back(child);
     }
 

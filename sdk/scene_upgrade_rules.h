@@ -31,10 +31,8 @@ vessa_sdk::Input existing(const vessa_sdk::Node& node, const String& name,
                           AttrType type = AttrType_Null);
 // Removes the input when the node has it.
 void removeIfPresent(vessa_sdk::Node node, const String& name);
-
-// Products in the row layout of the scene's matrices.
-math::Mat3d multiply(const math::Mat3d& a, const math::Mat3d& b);
-math::Mat4d multiply(const math::Mat4d& a, const math::Mat4d& b);
+// Moves an old input's value to its new name.
+void rename(vessa_sdk::Node node, const char* from, const char* to);
 
 // Group 1 runs for files of exactly its version; every other group for files up to its version.
 void layersAndSurfaces(const Context& context);         // 20181004 (exactly)

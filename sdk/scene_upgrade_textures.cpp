@@ -82,12 +82,8 @@ void flakesAndScratches(const Context& context) {
         node.input("size") = sz * sc;
         node.input("density") = sz;
         removeIfPresent(node, "scale");
-        for (const auto& [from, to] :
-             {std::pair{"sizeVariation", "variation"}, std::pair{"normalStrength", "deviation"}}) {
-            if (!node.hasInput(from)) continue;
-            node.input(to).set(node.input(from));
-            node.removeInput(from);
-        }
+        rename(node, "sizeVariation", "variation");
+        rename(node, "normalStrength", "deviation");
     }
 
     const NodeVector scratches = context.nodesOf({"scratches"});

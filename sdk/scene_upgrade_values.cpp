@@ -26,13 +26,6 @@ void unpackObject(Node node, const char* objectName,
     node.removeInput(objectName);
 }
 
-// Moves an old input's value to its new name.
-void rename(Node node, const char* from, const char* to) {
-    if (!node.hasInput(from)) return;
-    node.input(to).set(node.input(from));
-    node.removeInput(from);
-}
-
 // The elements of a buffer as packed runs of `width` bytes, copied out; empty for a buffer whose
 // elements are not packed.
 std::vector<unsigned char> packedBytes(const BufRef& buffer, uint64 width, uint64& runs) {

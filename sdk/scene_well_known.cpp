@@ -157,7 +157,7 @@ interfaces::INode* Scene::overrideMaterial() const {
 // Image domes may hand the sky over to another dome through their "illumination" override; a
 // chain that comes back to a dome already passed has no sky and ends with none.
 interfaces::INode* Scene::solarContext() const {
-    if (interfaces::INode* sun = ofType(nodeIn(findSettings(), "sun"), "sun")) return sun;
+    if (interfaces::INode* sun = this->sun()) return sun;
     NodeList passed;
     for (interfaces::INode* dome = environment(); dome;) {
         if (dome->isTypeOf("skyDome")) return dome;

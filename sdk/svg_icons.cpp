@@ -48,7 +48,7 @@ const StringVector& coreNames() {
 
 // The table key of an icon name: a C identifier, lower case, ending in "_svg".
 String tableKey(const String& name) {
-    String key = name.toSimpleCID("unnamed").trimChars(".", String()).toLower(true);
+    String key = name.toSimpleCID("unnamed").toLower(true);
     if (!key.endsWith("_svg", true)) key = key + "_svg";
     return key;
 }
@@ -104,7 +104,6 @@ StringVector svgIconNames() {
             const std::lock_guard sourceGuard(source.lock);
             sdkNames = StringVector(source.table.keys());
         }
-        sdkNames.sort();
         StringVector stripped;
         for (const String& entryName : sdkNames)
             stripped.push_back(entryName.removeLast("_svg", true));

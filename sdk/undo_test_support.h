@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "corelib/test_support.h"
 #include "sdk/input_handle.h"
 #include "sdk/node_handle.h"
 #include "sdk/output_handle.h"
@@ -16,12 +17,7 @@
 
 namespace qm::vessa_sdk::testing {
 
-// The texts of a list, for comparing with matchers.
-inline std::vector<std::string> texts(const StringVector& list) {
-    std::vector<std::string> out;
-    for (const String& text : list) out.emplace_back(text.buf());
-    return out;
-}
+using qm::testing::texts;
 
 struct UndoSceneFixture : ::testing::Test {
     Scene scene{impl_createScene()};

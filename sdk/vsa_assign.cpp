@@ -222,12 +222,11 @@ void VsaReader::assignBuffer(Input* input, VsaAssignment& statement) {
 
 void VsaReader::checkEnum(Input* input, const VsaAssignment& statement) const {
     if (statement.valueToken.kind != TokenKind::String) return;
+    const interfaces::IAttrInfo* info = input->attrInfo();
+    if (!info || !info->isEnum() || input->name() == "colorSpace") return;
     const String text =
         statement.valueToken.text.substring(1, statement.valueToken.text.len() - 2).unescape();
-    const interfaces::IAttrInfo* info = input->attrInfo();
-    if (!info || !info->isEnum() || info->findEnumItem(text) || input->name() == "colorSpace") {
-        return;
-    }
+    if (info->findEnumItem(text)) return;
     if (text.isEmpty() && input->type() == AttrType_String && input->name() == "ext") return;
     logWarning("%s",
                located("ENUM WARNING", String::format("setting non-existent enum value '%s' @ %s",

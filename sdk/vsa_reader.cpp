@@ -407,7 +407,8 @@ bool VsaReader::readReference(VsaAssignment& statement) {
 // ---- Finish ----
 
 void VsaReader::finish() {
-    if (m_fileTime.isEmpty()) m_scene.setFileTime(sys::Time::strftime("%FT%T%z", true));
+    if (m_fileTime.isEmpty())
+        m_scene.setFileTime(sys::Time::strftime(sys::Time::Fmt_Iso8601, true));
     if (m_fileVersion != kNone) return;
     if (m_dateNumber == kNone) {
         m_scene.setFileVersion(m_legacyMarker.isEmpty() ? kVsxFileVersion : kLegacyVersion);

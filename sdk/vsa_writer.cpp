@@ -17,6 +17,7 @@
 #include "sdk/scene.h"
 #include "sdk/vnf_keywords.h"
 #include "sdk/vsx_records.h"
+#include "sdk/vsx_writer.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -33,12 +34,7 @@ constexpr size_t kFlushBytes = size_t{1} << 20;
 
 // Nodes the reader rebuilds on its own: never written, nor as sources of connections.
 bool isSkipped(interfaces::INode* node) {
-    static const StringVector skipped = [] {
-        StringVector types;
-        for (const char* type : {"defaultUVs", "namedUV", "impactInfo"}) types.push_back(type);
-        return types;
-    }();
-    return node->isTypeOf(skipped);
+    return node->isTypeOf(vsxSkippedNodeTypes());
 }
 
 template <class T>
@@ -150,7 +146,7 @@ public:
     void header() {
         line("# vessa scene");
         line(String::format("# version: %llu", static_cast<unsigned long long>(kVsxFileVersion)));
-        line(String::format("# time: %s", sys::Time::strftime("%FT%T%z", true).buf()));
+        line(String::format("# time: %s", sys::Time::strftime(sys::Time::Fmt_Iso8601, true).buf()));
         m_out += '\n';
     }
 

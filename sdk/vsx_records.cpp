@@ -18,7 +18,7 @@ const interfaces::IAttr* attrOf(const Attr* attr) {
 
 }  // namespace
 
-VsxFileHeader::VsxFileHeader() : time(sys::Time::strftime("%FT%T%z", true)) {}
+VsxFileHeader::VsxFileHeader() : time(sys::Time::strftime(sys::Time::Fmt_Iso8601, true)) {}
 
 VsxCreateCommand::VsxCreateCommand(const interfaces::INode* node) {
     if (!node) return;

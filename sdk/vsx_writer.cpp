@@ -163,8 +163,9 @@ struct IteratorHold {
 
 }  // namespace
 
-StringVector vsxSkippedNodeTypes() {
-    return StringVector{"defaultUVs", "namedUV", "impactInfo"};
+const StringVector& vsxSkippedNodeTypes() {
+    static const StringVector types{"defaultUVs", "namedUV", "impactInfo"};
+    return types;
 }
 
 bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force) {

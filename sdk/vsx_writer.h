@@ -16,7 +16,7 @@ class Scene;
 
 // Node types whose nodes, and the connections from them, are never written: the renderer makes
 // them afresh from other nodes.
-StringVector vsxSkippedNodeTypes();
+const StringVector& vsxSkippedNodeTypes();
 
 // `file` is open for writing in binary format. With `writeDefaults` every value is written,
 // else only those that differ from their defaults (and what keeps array lengths). True when the
