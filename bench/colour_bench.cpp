@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/color_processors.h"
-#include "sdk/color_transfer.h"
+#include "sdk/colour/color_processors.h"
+#include "sdk/colour/color_transfer.h"
 
 namespace {
 

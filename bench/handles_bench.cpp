@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "sdk/handle_vectors.h"
-#include "sdk/node.h"
-#include "sdk/node_handle.h"
+#include "sdk/api/handle_vectors.h"
+#include "sdk/model/node.h"
+#include "sdk/api/node_handle.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // a null test and a copy of the result, no allocation, lock or log).
 #include <benchmark/benchmark.h>
 
-#include "sdk/input_handle.h"
-#include "sdk/output_handle.h"
+#include "sdk/api/input_handle.h"
+#include "sdk/api/output_handle.h"
 #include "sdk/testdata/plugins/evaluation_graph.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "sdk/scene.h"
+#include "sdk/scene/scene.h"
 
 namespace {
 

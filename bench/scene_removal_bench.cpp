@@ -4,7 +4,7 @@
 // once per call, so it should stay within a small factor of creation.
 #include <benchmark/benchmark.h>
 
-#include "sdk/scene.h"
+#include "sdk/scene/scene.h"
 
 namespace {
 

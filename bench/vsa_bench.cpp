@@ -12,11 +12,11 @@
 
 #include "corelib/ref_counted.h"
 #include "corelib/string_io.h"
-#include "sdk/input.h"
-#include "sdk/node.h"
-#include "sdk/scene.h"
-#include "sdk/vsa_reader.h"
-#include "sdk/vsa_writer.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/files/vsa_reader.h"
+#include "sdk/files/vsa_writer.h"
 
 namespace impl = qm::vessa_sdk::impl;
 using qm::vessa_sdk::AttrType_Buffer;

@@ -17,12 +17,12 @@
 
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
-#include "sdk/input.h"
-#include "sdk/node.h"
-#include "sdk/scene.h"
-#include "sdk/vsx_format.h"
-#include "sdk/vsx_reader.h"
-#include "sdk/vsx_writer.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/files/vsx_format.h"
+#include "sdk/files/vsx_reader.h"
+#include "sdk/files/vsx_writer.h"
 
 namespace {
 

@@ -2,20 +2,14 @@
 # config, so that a host project writes find_package(vessa) and links vessa::vessa_engine_sdk.
 include(GNUInstallDirs)
 
-set(vessa_install_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/vessa)
 set(vessa_install_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vessa)
 
-# The public headers are the handles', the handle vectors', the interfaces' and those of the
-# public classes that are no handles (colour configuration, images), and every header
-# of the tree that they include: walking the includes keeps internal headers out and lets no
-# header the public ones need go missing.
+# The public headers are the umbrella header and every header of the tree that it includes:
+# walking the includes keeps internal headers out and lets no header the public ones need go
+# missing. Installed, the tree's `sdk/api/` is `vessa/` and `corelib/` is `vessa/corelib/`, so a
+# host includes <vessa/vessa.h> and nothing of the source layout shows.
 function(vessa_public_headers out)
-    file(GLOB pending RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/sdk/*_handle.h
-         ${PROJECT_SOURCE_DIR}/sdk/handle_vector.h ${PROJECT_SOURCE_DIR}/sdk/handle_vectors.h
-         ${PROJECT_SOURCE_DIR}/sdk/interfaces/*.h ${PROJECT_SOURCE_DIR}/sdk/color_config.h
-         ${PROJECT_SOURCE_DIR}/sdk/image.h ${PROJECT_SOURCE_DIR}/sdk/scene_observer.h
-         ${PROJECT_SOURCE_DIR}/sdk/scene_progress.h
-         ${PROJECT_SOURCE_DIR}/corelib/log.h)
+    set(pending sdk/api/vessa.h)
     set(found)
     while(pending)
         list(POP_FRONT pending header)
@@ -33,14 +27,14 @@ function(vessa_public_headers out)
 endfunction()
 
 vessa_public_headers(vessa_headers)
-foreach(header IN LISTS vessa_headers)
-    get_filename_component(folder ${header} DIRECTORY)
-    install(FILES ${header} DESTINATION ${vessa_install_include_dir}/${folder})
-endforeach()
+install(CODE "set(vessa_headers \"${vessa_headers}\")
+              set(vessa_source_dir \"${PROJECT_SOURCE_DIR}\")
+              set(vessa_include_dir \"${CMAKE_INSTALL_INCLUDEDIR}\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_headers.cmake)
 
 # What the installed target carries to a host: the header folder and the language level.
 target_include_directories(vessa_engine_sdk
-                           INTERFACE $<INSTALL_INTERFACE:${vessa_install_include_dir}>)
+                           INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(vessa_engine_sdk INTERFACE cxx_std_20)
 
 install(TARGETS vessa_engine_sdk EXPORT vessaTargets

@@ -10,6 +10,7 @@ function(vessa_test_program target)
     target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
                                             GTest::gtest_main)
     vessa_warnings(${target})
+    set_property(GLOBAL APPEND PROPERTY VESSA_TEST_PROGRAMS ${target})
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

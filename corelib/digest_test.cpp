@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corelib/file_test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "corelib/md5.h"
 #include "corelib/sha256.h"
 

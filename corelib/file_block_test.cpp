@@ -4,7 +4,7 @@
 #include <string>
 
 #include "corelib/file.h"
-#include "corelib/file_test_support.h"
+#include "corelib/testing/file_test_support.h"
 
 namespace qm {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "corelib/file.h"
-#include "corelib/file_test_support.h"
+#include "corelib/testing/file_test_support.h"
 
 namespace qm {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "corelib/file_test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "corelib/os/last_error.h"
-#include "corelib/os/os_test_support.h"
+#include "corelib/testing/os_test_support.h"
 #include "corelib/os/posix_files.h"
 #include "corelib/test_support.h"
 

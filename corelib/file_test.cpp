@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "corelib/file_test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "corelib/os/last_error.h"
-#include "corelib/os/os_test_support.h"
+#include "corelib/testing/os_test_support.h"
 #include "corelib/string_io.h"
 #include "corelib/string_vector.h"
 #include "corelib/test_support.h"

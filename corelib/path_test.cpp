@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "corelib/os/os_test_support.h"
+#include "corelib/testing/os_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "corelib/os/last_error.h"
-#include "corelib/os/os_test_support.h"
+#include "corelib/testing/os_test_support.h"
 #include "corelib/path.h"
 #include "corelib/test_support.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "corelib/file_test_support.h"
-#include "corelib/os/os_test_support.h"
+#include "corelib/testing/file_test_support.h"
+#include "corelib/testing/os_test_support.h"
 #include "corelib/test_support.h"
 #include "corelib/zip_internal.h"
 

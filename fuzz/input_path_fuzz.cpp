@@ -6,7 +6,7 @@
 
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
-#include "sdk/input_path.h"
+#include "sdk/values/input_path.h"
 
 using qm::vessa_sdk::impl::InputPath;
 using vessa_fuzz::check;

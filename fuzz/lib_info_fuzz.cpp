@@ -8,9 +8,9 @@
 
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
-#include "sdk/lib_info.h"
-#include "sdk/scene_double_test_support.h"
-#include "sdk/vnf_parser.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/testing/scene_double_test_support.h"
+#include "sdk/defs/vnf_parser.h"
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;

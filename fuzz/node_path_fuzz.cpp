@@ -8,8 +8,8 @@
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "fuzz/fuzz_support.h"
-#include "sdk/input.h"
-#include "sdk/node.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
 
 namespace impl = qm::vessa_sdk::impl;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators

@@ -8,10 +8,10 @@
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "fuzz/fuzz_support.h"
-#include "sdk/core_defs_text.h"
-#include "sdk/node.h"
-#include "sdk/scene.h"
-#include "sdk/vnf_parser.h"
+#include "sdk/defs/core_defs_text.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/defs/vnf_parser.h"
 
 namespace vessa_fuzz {
 

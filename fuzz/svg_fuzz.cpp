@@ -7,7 +7,7 @@
 
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
-#include "sdk/svg.h"
+#include "sdk/svg/svg.h"
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "fuzz/scene_fuzz_support.h"
-#include "sdk/scene_handle.h"
-#include "sdk/scene_upgrade.h"
-#include "sdk/vsa_reader.h"
+#include "sdk/api/scene_handle.h"
+#include "sdk/files/scene_upgrade.h"
+#include "sdk/files/vsa_reader.h"
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;

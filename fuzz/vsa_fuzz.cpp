@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/scene_fuzz_support.h"
-#include "sdk/vsa_reader.h"
+#include "sdk/files/vsa_reader.h"
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;

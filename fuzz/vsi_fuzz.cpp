@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "sdk/vsi_header.h"
+#include "sdk/files/vsi_header.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vessa_fuzz::quietLog();

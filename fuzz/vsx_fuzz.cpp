@@ -10,9 +10,9 @@
 
 #include "corelib/file.h"
 #include "fuzz/scene_fuzz_support.h"
-#include "sdk/vsx_format.h"
-#include "sdk/vsx_reader.h"
-#include "sdk/vsx_writer.h"
+#include "sdk/files/vsx_format.h"
+#include "sdk/files/vsx_reader.h"
+#include "sdk/files/vsx_writer.h"
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;

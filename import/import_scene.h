@@ -1,8 +1,8 @@
 #pragma once
 
 #include "corelib/string.h"
-#include "sdk/node_handle.h"
-#include "sdk/scene_handle.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/api/scene_handle.h"
 
 namespace qm::vessa_sdk::impl {
 

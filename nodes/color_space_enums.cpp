@@ -1,6 +1,6 @@
 #include "nodes/color_space_enums.h"
 
-#include "sdk/color_config.h"
+#include "sdk/api/color_config.h"
 
 namespace {
 

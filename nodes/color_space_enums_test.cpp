@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "corelib/test_support.h"
-#include "sdk/color_config.h"
+#include "sdk/api/color_config.h"
 
 namespace {
 

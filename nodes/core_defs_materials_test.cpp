@@ -4,9 +4,9 @@
 // find.
 #include <gmock/gmock.h>
 
-#include "nodes/core_defs_test_support.h"
-#include "sdk/color_config.h"
-#include "sdk/output.h"
+#include "nodes/testing/core_defs_test_support.h"
+#include "sdk/api/color_config.h"
+#include "sdk/model/output.h"
 
 namespace qm::vessa_sdk::testing {
 namespace {

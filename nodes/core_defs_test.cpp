@@ -1,6 +1,6 @@
 // The built-in node definitions: the embedded document parses cleanly, and its types carry the
 // bases, inputs, kinds and defaults that the scene, its files and the renderer read.
-#include "nodes/core_defs_test_support.h"
+#include "nodes/testing/core_defs_test_support.h"
 
 #include <gmock/gmock.h>
 

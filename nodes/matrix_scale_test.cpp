@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "corelib/math_types.h"
-#include "nodes/imath_test_support.h"
+#include "nodes/testing/imath_test_support.h"
 
 // The per-axis scale of a 4 x 4 transform, against Imath's scale extraction for transforms
 // without shear, and by hand for the sign and homogeneous rules Imath does not share.

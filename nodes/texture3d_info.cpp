@@ -1,7 +1,7 @@
 #include "nodes/texture3d_info.h"
 
 #include "nodes/parse_modes.h"
-#include "sdk/interfaces/i_input.h"
+#include "sdk/api/interfaces/i_input.h"
 
 namespace qm::vessa_sdk::nodes {
 

@@ -3,7 +3,7 @@
 #include "corelib/math_types.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
-#include "sdk/interfaces/forward_types.h"
+#include "sdk/api/interfaces/forward_types.h"
 
 namespace qm::vessa_sdk::nodes {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "nodes/imath_test_support.h"
+#include "nodes/testing/imath_test_support.h"
 
 namespace {
 

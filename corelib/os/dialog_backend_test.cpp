@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "corelib/os/fake_dialog_runner.h"
-#include "corelib/os/os_test_support.h"
+#include "corelib/testing/os_test_support.h"
 #include "corelib/test_support.h"
 
 namespace {

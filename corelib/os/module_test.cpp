@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "corelib/file_test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "corelib/os/last_error.h"
 
 namespace {

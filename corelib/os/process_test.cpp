@@ -15,7 +15,7 @@
 
 #include "corelib/os/environment.h"
 #include "corelib/os/last_error.h"
-#include "corelib/os/os_test_support.h"
+#include "corelib/testing/os_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "corelib/file_test_support.h"
+#include "corelib/testing/file_test_support.h"
 
 namespace qm::os {
 namespace {

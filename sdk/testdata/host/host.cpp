@@ -7,18 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "corelib/log.h"
-
-#include "sdk/enum_item_handle.h"
-#include "sdk/handle_vectors.h"
-#include "sdk/input_handle.h"
-#include "sdk/layout_handle.h"
-#include "sdk/lib_info_handle.h"
-#include "sdk/node_handle.h"
-#include "sdk/output_handle.h"
-#include "sdk/path_handle.h"
-#include "sdk/scene_handle.h"
-#include "sdk/scene_observer.h"
+#include <vessa/vessa.h>
 
 static_assert(__cplusplus >= 202002L, "the package target brings C++20");
 

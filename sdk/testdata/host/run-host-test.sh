@@ -29,8 +29,8 @@ while IFS= read -r header; do
         status=1
     fi
     # shellcheck disable=SC2086
-    if ! printf '#include "%s"\n' "$name" |
-            c++ -std=c++20 -Wall -Wextra -Werror $extra_flags -fsyntax-only -I"$include_dir" \
+    if ! printf '#include <vessa/%s>\n' "$name" |
+            c++ -std=c++20 -Wall -Wextra -Werror $extra_flags -fsyntax-only -I"$prefix/include" \
                 -x c++ -; then
         echo "$name does not compile on its own"
         status=1

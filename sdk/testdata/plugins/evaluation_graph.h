@@ -3,12 +3,12 @@
 // through a connection into a node library's Eval.
 #pragma once
 
-#include "sdk/eval_ctx.h"
-#include "sdk/input.h"
-#include "sdk/lib_info.h"
-#include "sdk/node.h"
-#include "sdk/output.h"
-#include "sdk/scene_double_test_support.h"
+#include "sdk/values/eval_ctx.h"
+#include "sdk/model/input.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/testing/scene_double_test_support.h"
 
 namespace qm::vessa_sdk::testing {
 

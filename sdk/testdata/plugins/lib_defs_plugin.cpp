@@ -2,7 +2,7 @@
 // type, that type's entry points, and libInit and libFree, each counted in the record the tests
 // read through tstPluginState.
 #include "corelib/export.h"
-#include "sdk/interfaces/forward_types.h"
+#include "sdk/api/interfaces/forward_types.h"
 #include "sdk/testdata/plugins/plugin_state.h"
 
 using qm::vessa_sdk::interfaces::INode;

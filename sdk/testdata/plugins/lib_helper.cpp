@@ -1,7 +1,7 @@
 // A shared library that a test plug-in links: its exports must never stand in for the
 // plug-in's own.
 #include "corelib/export.h"
-#include "sdk/interfaces/i_node.h"
+#include "sdk/api/interfaces/i_node.h"
 
 QM_C_API int libInit() {
     return 7;

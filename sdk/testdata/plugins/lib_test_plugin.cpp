@@ -3,10 +3,10 @@
 #include <stdexcept>
 
 #include "corelib/export.h"
-#include "sdk/eval_ctx.h"
-#include "sdk/interfaces/i_attr.h"
-#include "sdk/interfaces/i_input.h"
-#include "sdk/interfaces/i_node.h"
+#include "sdk/values/eval_ctx.h"
+#include "sdk/api/interfaces/i_attr.h"
+#include "sdk/api/interfaces/i_input.h"
+#include "sdk/api/interfaces/i_node.h"
 #include "sdk/testdata/plugins/plugin_state.h"
 
 using qm::vessa_sdk::EvalCtx;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sdk/lib_info.h"
+#include "sdk/defs/lib_info.h"
 #include "sdk/testdata/plugins/plugin_state.h"
 
 namespace qm::vessa_sdk::testing {

@@ -1,0 +1,133 @@
+#include "sdk/api/color_config.h"
+
+#include <OpenColorIO/OpenColorIO.h>
+#include <OpenImageIO/imagebufalgo.h>
+
+#include <climits>
+
+#include "corelib/log.h"
+#include "corelib/path.h"
+#include "sdk/colour/color_processors.h"
+#include "sdk/colour/color_transfer.h"
+
+namespace OCIO = OCIO_NAMESPACE;
+
+namespace qm::vessa_sdk {
+namespace {
+
+// A parse result worth returning: not empty, not the "default" placeholder, and not merely the
+// configuration's default space, which a configuration without strict parsing answers for any
+// text that names no space at all (OpenColorIO's stand-in configuration does so for everything).
+String parsedSpace(const String& text, const char* name, const char* defaultSpace) {
+    if (!name || !*name || String::compareNoCase(name, "default") == 0) return String();
+    const bool onlyTheDefault = defaultSpace && String::compareNoCase(name, defaultSpace) == 0 &&
+                                !text.contains(name, true);
+    return onlyTheDefault ? String() : String(name);
+}
+
+// OpenColorIO's own current configuration (from its OCIO variable, or none) reads the text.
+String parseWithCurrentOcioConfig(const String& text) {
+    try {
+        impl::silenceOcioLogging();
+        const OCIO::ConstConfigRcPtr config = OCIO::GetCurrentConfig();
+        if (!config) return String();
+        const OCIO::ConstColorSpaceRcPtr defaultSpace = config->getColorSpace(OCIO::ROLE_DEFAULT);
+        // The name search of old, not the file rules that replace it: the text need not be a
+        // file name, and a rule's fallback space would hide "no space named here".
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        const char* name = config->parseColorSpaceFromString(text.buf());
+#pragma GCC diagnostic pop
+        return parsedSpace(text, name, defaultSpace ? defaultSpace->getName() : nullptr);
+    } catch (...) {
+        return String();
+    }
+}
+
+String parseWithSharedConfig(const String& text) {
+    std::shared_lock lock(impl::colorConfigLock());
+    const OIIO::ColorConfig& config = impl::sharedColorConfig();
+    const std::string name(config.parseColorSpaceFromString(text.buf()));
+    return parsedSpace(text, name.c_str(), config.getColorSpaceNameByRole("default"));
+}
+
+}  // namespace
+
+String ColorConfig::findColorSpace(String name) {
+    const String wanted = name.trim();
+    if (wanted.compareNoCase("linear") == 0) return "linear";
+    for (const String& entry : colorSpaces()) {
+        if (entry.trim().compareNoCase(wanted) == 0) return entry;
+    }
+    return String();
+}
+
+String ColorConfig::parseColorSpace(String text, bool fallback) {
+    String found = parseWithCurrentOcioConfig(text);
+    if (found.isEmpty()) found = parseWithSharedConfig(text);
+    if (!found.isEmpty() || !fallback) return found;
+    const String ext = Path::ext(text, false).toLower(true);
+    const bool eightBit = ext == "png" || ext == "jpg" || ext == "tga" || ext == "bmp";
+    return eightBit ? "sRGB" : "linear";
+}
+
+math::RgbaT<double> ColorConfig::transform(math::RgbaT<double> color, String from, String to) {
+    if (from.compareNoCase(to) == 0) return color;
+    float rgb[3] = {float(color.r), float(color.g), float(color.b)};
+    impl::Transfer transfer;
+    if (impl::builtInTransfer(from, to, transfer)) {
+        for (float& value : rgb) value = impl::applyTransfer(transfer, value);
+    } else {
+        const OIIO::ColorProcessorHandle processor =
+            colorProcessorFor(impl::sharedColorConfig(), from, to, String(), String());
+        if (!processor) return color;
+        processor->apply(rgb, 1, 1, 3, sizeof(float), 3 * sizeof(float), 3 * sizeof(float));
+    }
+    return math::RgbaT<double>(rgb[0], rgb[1], rgb[2], color.a);
+}
+
+math::RgbaT<double> ColorConfig::colorSpaceToLinear(math::RgbaT<double> color, String space) {
+    return transform(color, space, "linear");
+}
+
+math::RgbaT<double> ColorConfig::linearToColorSpace(math::RgbaT<double> color, String space) {
+    return transform(color, "linear", space);
+}
+
+bool ColorConfig::transform(Image image, String from, String to) {
+    if (!image.isValid()) return false;
+    if (from.isEmpty()) from = "sRGB";
+    if (to.isEmpty()) to = "sRGB";
+    if (from == to) return true;
+    if (image.width() > uint64(INT_MAX) || image.height() > uint64(INT_MAX)) {
+        logError("Cannot convert an image of %llu x %llu pixels: too large.",
+                 static_cast<unsigned long long>(image.width()),
+                 static_cast<unsigned long long>(image.height()));
+        return false;
+    }
+    const OIIO::ColorProcessorHandle processor =
+        colorProcessorFor(impl::sharedColorConfig(), from, to, String(), String());
+    if (!processor) {
+        logError("Cannot convert from '%s' to '%s'.", from.buf(), to.buf());
+        return false;
+    }
+    OIIO::ImageBuf pixels(
+        OIIO::ImageSpec(int(image.width()), int(image.height()), 4, OIIO::TypeDesc::UINT8),
+        image.rgba8());
+    const bool converted =
+        OIIO::ImageBufAlgo::colorconvert(pixels, pixels, processor.get(), false, {}, 0);
+    const std::string error = pixels.geterror();
+    if (!error.empty())
+        logError("Conversion from '%s' to '%s' failed: %s", from.buf(), to.buf(), error.c_str());
+    return converted;
+}
+
+bool ColorConfig::colorSpaceToLinear(Image image, String space) {
+    return transform(image, space, "linear");
+}
+
+bool ColorConfig::linearToColorSpace(Image image, String space) {
+    return transform(image, "linear", space);
+}
+
+}  // namespace qm::vessa_sdk

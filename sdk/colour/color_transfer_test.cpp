@@ -1,0 +1,164 @@
+#include "sdk/colour/color_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using qm::vessa_sdk::impl::applyTransfer;
+using qm::vessa_sdk::impl::applyTransferScalar;
+using qm::vessa_sdk::impl::Transfer;
+
+// The published formulas in double: IEC 61966-2-1 for sRGB, ITU-R BT.709 for Rec. 709. Each takes
+// the branch that the float function must take for this input, so a wrong branch shows as a
+// wrong value even where the two branches nearly meet.
+double srgbToLinearFormula(double x, bool powerBranch) {
+    return powerBranch ? std::pow((x + 0.055) / 1.055, 2.4) : x / 12.92;
+}
+double linearToSrgbFormula(double x, bool powerBranch) {
+    return powerBranch ? 1.055 * std::pow(x, 1 / 2.4) - 0.055 : x * 12.92;
+}
+double rec709ToLinearFormula(double x, bool powerBranch) {
+    return powerBranch ? std::pow((x + 0.099) / 1.099, 1 / 0.45) : x / 4.5;
+}
+double linearToRec709Formula(double x, bool powerBranch) {
+    return powerBranch ? 1.099 * std::pow(x, 0.45) - 0.099 : x * 4.5;
+}
+
+struct TransferCase {
+    const char* name;
+    Transfer transfer;
+    double (*formula)(double, bool);
+    float edge;
+    bool edgeTakesPower;  // whether exactly `edge` takes the power branch
+};
+
+const TransferCase kTransfers[] = {
+    {"sRGB to linear", Transfer::SrgbToLinear, srgbToLinearFormula, 0.04045f, false},
+    {"linear to sRGB", Transfer::LinearToSrgb, linearToSrgbFormula, 0.0031308f, false},
+    {"Rec709 to linear", Transfer::Rec709ToLinear, rec709ToLinearFormula, 0.081f, true},
+    {"linear to Rec709", Transfer::LinearToRec709, linearToRec709Formula, 0.018f, true},
+};
+
+bool takesPower(const TransferCase& c, float x) {
+    return x > c.edge || (x == c.edge && c.edgeTakesPower);
+}
+
+// The float constants and the single-precision power stay within this of the double formula.
+void expectMatchesFormula(const TransferCase& c, float x) {
+    const double expected = c.formula(x, takesPower(c, x));
+    const float got = applyTransfer(c.transfer, x);
+    EXPECT_NEAR(got, expected, 2e-7 + 2e-6 * std::fabs(expected)) << c.name << " of " << x;
+}
+
+TEST(ColorTransfer, BranchEdgesAndTheirNeighboursMatchTheFormulas) {
+    for (const TransferCase& c : kTransfers) {
+        const float below = std::nextafter(c.edge, 0.0f);
+        const float above = std::nextafter(c.edge, 1.0f);
+        for (float x : {0.0f, below, c.edge, above, 1.0f}) expectMatchesFormula(c, x);
+    }
+}
+
+TEST(ColorTransfer, ExactEdgesTakeTheirBranch) {
+    EXPECT_EQ(applyTransfer(Transfer::LinearToSrgb, 0.0031308f), 0.0031308f * 12.92f);
+    EXPECT_EQ(applyTransfer(Transfer::SrgbToLinear, 0.04045f), 0.04045f * 0.07739938f);
+    EXPECT_EQ(applyTransfer(Transfer::LinearToRec709, 0.018f),
+              1.099f * std::pow(0.018f, 0.45f) - 0.099f);
+    EXPECT_EQ(applyTransfer(Transfer::Rec709ToLinear, 0.081f),
+              std::pow(0.081f * 0.9099181f + 0.09008189f, 2.2222223f));
+}
+
+TEST(ColorTransfer, SweepOfTheUnitIntervalMatchesTheFormulas) {
+    for (const TransferCase& c : kTransfers) {
+        for (int i = 0; i <= 10000; ++i) expectMatchesFormula(c, float(i) / 10000);
+    }
+}
+
+TEST(ColorTransfer, RoundTripsGiveTheValueBack) {
+    const std::pair<Transfer, Transfer> pairs[] = {
+        {Transfer::LinearToSrgb, Transfer::SrgbToLinear},
+        {Transfer::LinearToRec709, Transfer::Rec709ToLinear},
+    };
+    for (const auto& [encode, decode] : pairs) {
+        for (int i = 0; i <= 10000; ++i) {
+            const float x = float(i) / 10000;
+            const float back = applyTransfer(decode, applyTransfer(encode, x));
+            EXPECT_NEAR(back, x, 1e-6 + 4e-6 * x) << x;
+        }
+    }
+}
+
+// Rows of RGBA pixels with padding between rows; the values span [0, 1.25] including both sides
+// of every edge.
+struct StridedImage {
+    static constexpr int kWidth = 37, kHeight = 5, kChannels = 4, kRowFloats = kWidth * 4 + 3;
+    std::vector<float> pixels = std::vector<float>(kRowFloats * kHeight);
+
+    StridedImage() {
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = float(i % 211) / 168.8f;
+    }
+    void apply(Transfer transfer, bool scalar, int channels = kChannels) {
+        using Apply = void (*)(Transfer, float*, int, int, int, qm::int64, qm::int64, qm::int64);
+        const Apply run = scalar ? Apply(applyTransferScalar) : Apply(applyTransfer);
+        run(transfer, pixels.data(), kWidth, kHeight, channels, sizeof(float),
+            kChannels * sizeof(float), kRowFloats * sizeof(float));
+    }
+};
+
+// The four-lane path uses the fast power approximation, whose log2 and exp2 polynomials keep the
+// power within 1.6e-5 of the exact one, relatively (measured over (0, 1.25]: 1.54e-5 for the
+// exponent 2.4, 1.39e-5 for 1 / 2.4). After sRGB's scale and offset that bounds the difference
+// by 2e-5 of the result plus 2e-6.
+double fastPowerBound(double exact) {
+    return 2e-6 + 2e-5 * std::fabs(exact);
+}
+
+TEST(ColorTransfer, FourLanePathAgreesWithTheScalarFormulaOnStridedRows) {
+    for (Transfer transfer : {Transfer::SrgbToLinear, Transfer::LinearToSrgb}) {
+        StridedImage fast, exact;
+        fast.apply(transfer, false);
+        exact.apply(transfer, true);
+        const StridedImage original;
+        for (size_t i = 0; i < fast.pixels.size(); ++i) {
+            const size_t inRow = i % StridedImage::kRowFloats;
+            const bool colour = inRow < StridedImage::kWidth * 4u && inRow % 4 != 3;
+            if (!colour) {
+                // alpha and row padding untouched
+                EXPECT_EQ(fast.pixels[i], original.pixels[i]) << i;
+                continue;
+            }
+            EXPECT_NEAR(fast.pixels[i], exact.pixels[i], fastPowerBound(exact.pixels[i]))
+                << "float " << i << " of " << original.pixels[i];
+        }
+    }
+}
+
+TEST(ColorTransfer, FewerThanThreeChannelsConvertOnlyThose) {
+    StridedImage image;
+    const StridedImage original;
+    image.apply(Transfer::SrgbToLinear, false, 2);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const size_t inRow = i % StridedImage::kRowFloats;
+        const bool converted = inRow < StridedImage::kWidth * 4u && inRow % 4 < 2;
+        if (converted)
+            EXPECT_FLOAT_EQ(image.pixels[i],
+                            applyTransfer(Transfer::SrgbToLinear, original.pixels[i]));
+        else
+            EXPECT_EQ(image.pixels[i], original.pixels[i]) << i;
+    }
+}
+
+// A packed RGB image: the vector load of the last pixel must not reach past the buffer (ASan
+// sees it), and each pixel keeps to its own three floats.
+TEST(ColorTransfer, PackedRgbConvertsEveryFloatAndNothingBeyond) {
+    std::vector<float> rgb = {0.5f, 0.02f, 1.0f, 0.001f, 0.3f, 0.8f};
+    std::vector<float> expected = rgb;
+    for (float& v : expected) v = applyTransfer(Transfer::LinearToSrgb, v);
+    applyTransfer(Transfer::LinearToSrgb, rgb.data(), 2, 1, 3, 4, 12, 24);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        EXPECT_NEAR(rgb[i], expected[i], fastPowerBound(expected[i])) << i;
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "corelib/log.h"
+#include "sdk/values/eval_ctx.h"
+#include "sdk/model/input.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+
+// The node library's side of a node: the entry points bound from its library, the calls of
+// them, the 3D-texture binding of "texture3d" nodes and the inputs its modifiers change.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Binds one input of the 3D-texture record by name; a missing input or one of another type
+// leaves the binding empty, and with it the whole binding inactive.
+template <class T>
+void bindTexture3dInput(const Node& node, nodes::InputInfo<T>& binding, AttrType type) {
+    binding.clear();
+    auto* input = static_cast<Input*>(node.findInput(binding.name));
+    if (!input) {
+        logError("Input '%s' not found on node '%s'.", binding.name.buf(), node.name().buf());
+    } else if (input->type() != type) {
+        logError("Wrong type for '%s': .", input->path().buf());
+    } else {
+        binding.input = input;
+    }
+}
+
+// The stored value of a bound input, never evaluated, and whether Eval may keep it.
+void refreshBinding(nodes::InputInfo<String>& binding) {
+    binding.constant = !binding.input->connected();
+    binding.input->asString(binding.value, false, nullptr);
+}
+
+void refreshBinding(nodes::InputInfo<math::Mat4>& binding) {
+    binding.constant = !binding.input->connected();
+    binding.input->asMat4(binding.value, false, nullptr);
+}
+
+// Stashes `input` when `names` holds its name, then its elements or members, depth first. The
+// stash copies may be appended to the list being walked, so it is walked by position.
+void stashNamed(interfaces::IInput* input, const StringVector& names) {
+    auto* own = static_cast<Input*>(input);
+    if (names.contains(own->name(), true)) own->stash();
+    for (uint64 i = 0; i < own->inputCount(); ++i) {
+        if (interfaces::IInput* child = own->input(i)) stashNamed(child, names);
+    }
+}
+
+// The input names that the modifier nodes of `modifiers` list in their "modifies" texts, each
+// once (ignoring case); empty parts are skipped, blanks kept.
+StringVector modifiedNames(Input& modifiers) {
+    StringVector names;
+    for (uint64 i = 0; i < modifiers.inputCount(); ++i) {
+        interfaces::IInput* element = modifiers.input(i);
+        interfaces::INode* modifier = nullptr;
+        if (!element || !element->asNode(modifier, false, nullptr) || !modifier ||
+            !modifier->isTypeOf(String("modifier"))) {
+            continue;
+        }
+        auto* container = dynamic_cast<interfaces::IInputContainer*>(modifier);
+        interfaces::IInput* modifies = container ? container->input("modifies") : nullptr;
+        String text;
+        if (!modifies || !modifies->asString(text, false, nullptr)) continue;
+        for (const String& part : text.split(',', true)) {
+            if (!names.contains(part, true)) names.push_back(part);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+interfaces::ILibInfo* Node::libInfo() const {
+    return const_cast<interfaces::ILibInfo*>(m_library.impl());
+}
+
+String Node::libPath() const {
+    return m_library ? m_library->libPath() : String();
+}
+
+String Node::libID() const {
+    return m_library ? m_library->id() : String();
+}
+
+bool Node::bindEntryPoints(LibInfo* library) {
+    if (!library) return false;
+    m_library = library;
+    // The own type first, then the bases from the last to the first.
+    for (uint64 left = m_bases.size() + 1; left > 0; --left) {
+        const String& type = left > m_bases.size() ? m_type : m_bases[left - 1];
+        if (!m_init && !m_free) {
+            const NodeInitFn init = library->findNodeInit(type);
+            const NodeFreeFn free = library->findNodeFree(type);
+            if (init && free) {
+                m_init = init;
+                m_free = free;
+                m_prep = library->findNodePrep(type);
+                m_eval = library->findNodeEval(type);
+            } else if (init) {
+                logWarning("Found %sInit but not %sFree for node type %s (%s).", type.buf(),
+                           type.buf(), m_type.buf(), library->libPath().buf());
+            } else if (free) {
+                logWarning("Found %sFree but not %sInit for node type %s (%s).", type.buf(),
+                           type.buf(), m_type.buf(), library->libPath().buf());
+            }
+        }
+        if (!m_changed) m_changed = library->findNodeChanged(type);
+        if (!m_modify) m_modify = library->findNodeModify(type);
+    }
+    return (m_init && m_free) || m_modify || m_changed;
+}
+
+bool Node::texture3dActive() const {
+    return m_isTexture3d && m_texture3d.projection.input && m_texture3d.space.input &&
+           m_texture3d.xform.input;
+}
+
+void Node::bindTexture3d() {
+    bindTexture3dInput(*this, m_texture3d.projection, AttrType_String);
+    bindTexture3dInput(*this, m_texture3d.space, AttrType_String);
+    bindTexture3dInput(*this, m_texture3d.xform, AttrType_Mat4);
+}
+
+void Node::refreshTexture3dInputs() {
+    refreshBinding(m_texture3d.projection);
+    refreshBinding(m_texture3d.space);
+    refreshBinding(m_texture3d.xform);
+    m_texture3d.parseModes();
+}
+
+void Node::readTexture3dImage() {
+    if (hasOutput("outRes", AttrType_Vec2)) {
+        const interfaces::IOutput* out = output("outRes");
+        EvalCtx ctx = EvalCtx::make(out);
+        if (!out->asVec2(m_texture3d.resolution, &ctx))
+            m_texture3d.resolution = math::Vec2(0.0, 0.0);
+    }
+    if (hasOutput("outAspect", AttrType_Real)) {
+        const interfaces::IOutput* out = output("outAspect");
+        EvalCtx ctx = EvalCtx::make(out);
+        if (!out->asReal(m_texture3d.aspect, &ctx)) m_texture3d.aspect = 1.0;
+    }
+}
+
+bool Node::nodeInit() {
+    m_isTexture3d = isTypeOf(String("texture3d"));
+    if (m_isTexture3d) bindTexture3d();
+    return m_init ? m_init(this, &m_data) : true;
+}
+
+bool Node::nodePrep() {
+    const bool texture3d = texture3dActive();
+    if (texture3d) refreshTexture3dInputs();
+    if (m_prep && !m_prep(this, m_data)) return false;
+    if (texture3d) readTexture3dImage();
+    return true;
+}
+
+// Runs per shading sample on every render thread: nothing here allocates, locks or logs.
+bool Node::nodeEval(EvalCtx* ctx, void* out) {
+    return m_eval && ctx && out && m_eval(ctx, out);
+}
+
+bool Node::nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* target) {
+    return m_modify && m_modify(this, flags, target);
+}
+
+bool Node::nodeChanged(interfaces::IInput* input) {
+    if (m_changed && input) m_changed(input);
+    return true;
+}
+
+bool Node::nodeFree() {
+    return m_free ? m_free(this, &m_data) : true;
+}
+
+void Node::collectModifiedInputs() {
+    if (!hasInput("modifiers", AttrType_Null)) return;
+    const StringVector names = modifiedNames(*inputByName("modifiers"));
+    if (names.empty()) return;
+    for (uint64 i = 0; i < m_inputs.size(); ++i) {
+        if (m_inputs[i]) stashNamed(m_inputs[i], names);
+    }
+}
+
+}  // namespace qm::vessa_sdk::impl

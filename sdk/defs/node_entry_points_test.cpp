@@ -1,0 +1,274 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corelib/test_support.h"
+#include "sdk/model/input.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/testing/scene_double_test_support.h"
+#include "sdk/testdata/plugins/plugin_test_support.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+using qm::testing::consoleOutputOf;
+using ::testing::HasSubstr;
+using testing::LibInfoRef;
+using testing::nodeLibraryPath;
+using ::testing::Not;
+using testing::RecordingScene;
+using testing::TestPlugin;
+
+// The test plug-in loaded with its node types bound, and nodes made of them in a recording
+// scene; everything is released at the end of the test.
+class EntryPoints : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_lib->load(nodeLibraryPath())) << m_lib->status().buf();
+        for (const char* type : {"tstValue", "tstHalf", "tstBase", "tstChild", "tstOther",
+                                 "tstLeaky", "tstModifier", "tstTexture", "texture3d"}) {
+            m_lib->bindNodeEntryPoints(type);
+        }
+    }
+    void TearDown() override {
+        for (Node* node : m_nodes) node->decRef();
+    }
+
+    Node* makeNode(const char* type, StringVector bases = StringVector(), const char* name = "n") {
+        auto* node = new Node(&m_scene, type, name);
+        node->setBases(bases);
+        m_nodes.push_back(node);
+        return node;
+    }
+    Node* boundNode(const char* type, StringVector bases = StringVector()) {
+        Node* node = makeNode(type, bases);
+        node->bindEntryPoints(m_lib.lib);
+        return node;
+    }
+    // Releases a node before the end of the test.
+    void release(Node* node) {
+        m_nodes.erase(std::find(m_nodes.begin(), m_nodes.end(), node));
+        node->decRef();
+    }
+
+    TestPlugin m_plugin;
+    LibInfoRef m_lib;
+    RecordingScene m_scene;
+    std::vector<Node*> m_nodes;
+};
+
+struct BindingCase {
+    const char* type;
+    std::vector<const char*> bases;
+    bool bound;
+    // Init, Prep, Eval, Modify, Changed, Free: the type whose export is bound, or null.
+    const char* from[6];
+    const char* warning;
+};
+
+TEST_F(EntryPoints, BindingSearchesTheOwnTypeThenTheBasesLastFirst) {
+    const BindingCase cases[] = {
+        {"tstValue",
+         {},
+         true,
+         {"tstValue", "tstValue", "tstValue", nullptr, nullptr, "tstValue"},
+         nullptr},
+        {"tstHalf", {}, false, {}, "Found tstHalfInit but not tstHalfFree for node type tstHalf"},
+        {"tstChild",
+         {"tstHalf", "tstBase"},
+         true,
+         {"tstBase", "tstBase", nullptr, nullptr, "tstChild", "tstBase"},
+         nullptr},
+        {"tstOther",
+         {"tstBase", "tstValue"},
+         true,
+         {"tstValue", "tstValue", "tstValue", nullptr, "tstBase", "tstValue"},
+         nullptr},
+        {"tstModifier",
+         {},
+         true,
+         {nullptr, nullptr, nullptr, "tstModifier", nullptr, nullptr},
+         nullptr},
+    };
+    for (const BindingCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        StringVector bases;
+        for (const char* base : c.bases) bases.push_back(base);
+        Node* node = makeNode(c.type, bases);
+        bool bound = false;
+        const std::string log = consoleOutputOf([&] { bound = node->bindEntryPoints(m_lib.lib); });
+        EXPECT_EQ(bound, c.bound);
+        EXPECT_EQ(node->libInfo(), m_lib.lib);
+        const auto find = [&](int slot) -> void* {
+            if (!c.from[slot]) return nullptr;
+            const String type = c.from[slot];
+            switch (slot) {
+                case 0:
+                    return reinterpret_cast<void*>(m_lib->findNodeInit(type));
+                case 1:
+                    return reinterpret_cast<void*>(m_lib->findNodePrep(type));
+                case 2:
+                    return reinterpret_cast<void*>(m_lib->findNodeEval(type));
+                case 3:
+                    return reinterpret_cast<void*>(m_lib->findNodeModify(type));
+                case 4:
+                    return reinterpret_cast<void*>(m_lib->findNodeChanged(type));
+                default:
+                    return reinterpret_cast<void*>(m_lib->findNodeFree(type));
+            }
+        };
+        EXPECT_EQ(reinterpret_cast<void*>(node->nodeInitFn()), find(0));
+        EXPECT_EQ(reinterpret_cast<void*>(node->nodePrepFn()), find(1));
+        EXPECT_EQ(reinterpret_cast<void*>(node->nodeEvalFn()), find(2));
+        EXPECT_EQ(reinterpret_cast<void*>(node->nodeModifyFn()), find(3));
+        EXPECT_EQ(reinterpret_cast<void*>(node->nodeChangedFn()), find(4));
+        EXPECT_EQ(node->hasNodeFree(), find(5) != nullptr);
+        if (c.warning) {
+            EXPECT_THAT(log, HasSubstr(c.warning));
+            EXPECT_THAT(log, HasSubstr(m_lib->libPath().buf()));
+        } else {
+            EXPECT_THAT(log, Not(HasSubstr("Found")));
+        }
+    }
+}
+
+TEST_F(EntryPoints, InitAndFreeLookAfterTheDataRecord) {
+    m_plugin->nextValue = 2.5;
+    Node* node = boundNode("tstValue");
+    EXPECT_EQ(node->data(), nullptr);
+    ASSERT_TRUE(node->nodeInit());
+    ASSERT_NE(node->data(), nullptr);
+    EXPECT_EQ(*static_cast<double*>(node->data()), 2.5);
+    EXPECT_TRUE(node->nodePrep());
+    EXPECT_EQ(m_plugin->prepCalls, 1);
+    EXPECT_TRUE(node->nodeFree());
+    EXPECT_EQ(node->data(), nullptr);
+    EXPECT_FALSE(node->nodeModify(nullptr, nullptr));
+    // Destruction calls Free again, which finds nothing left.
+    release(node);
+    EXPECT_EQ(m_plugin->freeCalls, 2);
+}
+
+TEST_F(EntryPoints, DestroyingANodeFreesItsRecord) {
+    Node* node = boundNode("tstValue");
+    ASSERT_TRUE(node->nodeInit());
+    const std::string log = consoleOutputOf([&] { release(node); });
+    EXPECT_EQ(m_plugin->freeCalls, 1);
+    EXPECT_THAT(log, Not(HasSubstr("MEMORY LEAK")));
+}
+
+TEST_F(EntryPoints, DataLeftAfterFreeIsReportedOnce) {
+    Node* node = boundNode("tstLeaky");
+    ASSERT_TRUE(node->nodeInit());
+    const std::string log = consoleOutputOf([&] { release(node); });
+    const std::string line = "MEMORY LEAK: user data not freed for node 'n'.";
+    const size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
+TEST_F(EntryPoints, ChangedRunsOnceAndNotForChangesItMakes) {
+    Node* node = boundNode("tstChild", StringVector{"tstBase"});
+    interfaces::IInput* x = node->createInput("x", AttrType_Real);
+    ASSERT_TRUE(x->setReal(1.0));
+    EXPECT_EQ(m_plugin->changedCalls, 1);
+    EXPECT_EQ(m_plugin->lastChanged, 2);
+    double value = 0.0;
+    x->asReal(value, false, nullptr);
+    EXPECT_EQ(value, 3.0);
+    // A later change outside Changed runs it again.
+    ASSERT_TRUE(x->setReal(10.0));
+    EXPECT_EQ(m_plugin->changedCalls, 2);
+}
+
+TEST_F(EntryPoints, CloneRunsInitForTheCopy) {
+    m_plugin->nextValue = 4.0;
+    Node* node = boundNode("tstValue");
+    ASSERT_TRUE(node->nodeInit());
+    Node* copy = node->cloneInto(&m_scene, "copy");
+    ASSERT_NE(copy, nullptr);
+    m_nodes.push_back(copy);
+    EXPECT_EQ(m_plugin->initCalls, 2);
+    ASSERT_NE(copy->data(), nullptr);
+    EXPECT_NE(copy->data(), node->data());
+    EXPECT_EQ(copy->nodeEvalFn(), node->nodeEvalFn());
+    EXPECT_EQ(copy->libInfo(), m_lib.lib);
+}
+
+TEST_F(EntryPoints, ModifiersStashTheInputsTheyName) {
+    Node* modifier = makeNode("tstBend", StringVector{"modifier"}, "bend");
+    modifier->createInput("modifies", AttrType_String)->set("a,,b, c");
+    Node* target = makeNode("tstMesh", StringVector(), "mesh");
+    for (const char* name : {"a", "b", "c"}) target->createInput(name, AttrType_Real);
+    interfaces::IInput* modifiers = target->createArray("modifiers", AttrType_Node);
+    ASSERT_TRUE(modifiers->appendElement()->setNode(modifier));
+    target->collectModifiedInputs();
+    EXPECT_TRUE(target->hasInput("a_stash", AttrType_Real));
+    EXPECT_TRUE(target->hasInput("b_stash", AttrType_Real));
+    // " c" keeps its blank and names no input.
+    EXPECT_FALSE(target->hasInput("c_stash", AttrType_Null));
+}
+
+TEST_F(EntryPoints, Texture3dWithoutItsInputsLogsAndStaysInactive) {
+    Node* node = boundNode("tstTexture", StringVector{"texture3d"});
+    node->createInput("space", AttrType_String);
+    node->createInput("xform", AttrType_String);
+    node->createOutput("outRes", AttrType_Vec2);
+    m_plugin->resolution = math::Vec2(64.0, 32.0);
+    bool initialised = false;
+    const std::string log = consoleOutputOf([&] { initialised = node->nodeInit(); });
+    EXPECT_TRUE(initialised);
+    EXPECT_EQ(m_plugin->initCalls, 1);
+    EXPECT_THAT(log, HasSubstr("Input 'projection' not found on node 'n'."));
+    EXPECT_THAT(log, HasSubstr("Wrong type for 'n.xform': ."));
+    EXPECT_TRUE(node->nodePrep());
+    EXPECT_EQ(node->texture3d().resolution, math::Vec2(0.0, 0.0));
+    EXPECT_EQ(node->texture3d().aspect, 1.0);
+}
+
+class Texture3d : public EntryPoints {
+protected:
+    void SetUp() override {
+        EntryPoints::SetUp();
+        m_node = boundNode("tstTexture", StringVector{"texture3d"});
+        m_node->createInput("projection", AttrType_String)->set("Planar");
+        m_node->createInput("space", AttrType_String)->set("WORLD");
+        m_node->createInput("xform", AttrType_Mat4);
+        m_node->createOutput("outRes", AttrType_Vec2);
+        m_node->createOutput("outAspect", AttrType_Real);
+        ASSERT_TRUE(m_node->nodeInit());
+        m_plugin->resolution = math::Vec2(640.0, 480.0);
+        m_plugin->aspect = 1.5;
+    }
+    Node* m_node = nullptr;
+};
+
+TEST_F(Texture3d, PrepSetsTheCodesResolutionAndAspect) {
+    ASSERT_TRUE(m_node->nodePrep());
+    EXPECT_EQ(m_node->texture3d().projectionCode, 2);
+    EXPECT_EQ(m_node->texture3d().spaceCode, 2);
+    EXPECT_TRUE(m_node->texture3d().projection.constant);
+    EXPECT_EQ(m_node->texture3d().resolution, math::Vec2(640.0, 480.0));
+    EXPECT_EQ(m_node->texture3d().aspect, 1.5);
+}
+
+TEST_F(Texture3d, FailingImageOutputsGiveTheDefaults) {
+    ASSERT_TRUE(m_node->nodePrep());
+    m_plugin->imageFails = true;
+    ASSERT_TRUE(m_node->nodePrep());
+    EXPECT_EQ(m_node->texture3d().resolution, math::Vec2(0.0, 0.0));
+    EXPECT_EQ(m_node->texture3d().aspect, 1.0);
+}
+
+TEST_F(Texture3d, FailingPrepStopsBeforeTheImageOutputs) {
+    m_plugin->nextValue = -1.0;
+    EXPECT_FALSE(m_node->nodePrep());
+    EXPECT_EQ(m_node->texture3d().projectionCode, 2);
+    EXPECT_EQ(m_node->texture3d().resolution, math::Vec2(0.0, 0.0));
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl

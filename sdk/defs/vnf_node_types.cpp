@@ -1,0 +1,220 @@
+#include <algorithm>
+
+#include "sdk/values/attr_info.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/defs/vnf_stages.h"
+
+// The node-type stage: defines the document's types in dependency order, applies their bodies
+// (and their in-document bases' bodies), copies what other libraries' bases have, stamps the
+// library's identity and builds the layouts.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+Node* definitionOf(interfaces::IScene* scene, const String& type) {
+    return static_cast<Node*>(scene->findDef(type));
+}
+
+// Pass 1: a definition per document type, its own body, its flags and its full bases list.
+bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& root,
+                 const StringVector& order, const VnfLibrary& library, StringVector& processed) {
+    for (const String& name : order) {
+        const auto found = root.find(name.buf());
+        if (found == root.end() || !found->is_object()) continue;
+        if (!name.isSimpleCID())
+            return vnfError(String::format("'%s' is not a valid node type name", name.buf()));
+        processed.push_back(name);
+        interfaces::INode* made = scene->findDef(name);
+        if (!made) made = scene->defineNode(name);
+        if (!made)
+            return vnfError(String::format("failed to find or define node type '%s'", name.buf()));
+        auto* definition = static_cast<Node*>(made);
+        if (!parseVnfNodeType(definition, *found, library.module))
+            return vnfError(String::format("failed to parse node type '%s'", name.buf()));
+        // Read without a kind check: the reader's type error ends the document.
+        if (found->contains("abstract")) definition->setAbstract(found->at("abstract").get<bool>());
+        if (found->contains("internal")) definition->setInternal(found->at("internal").get<bool>());
+
+        StringVector ancestors = graph.collectBases(*graph.find(name));
+        std::reverse(ancestors.begin(), ancestors.end());
+        StringVector bases = definition->bases();
+        for (const String& ancestor : ancestors)
+            if (!bases.contains(ancestor, false)) bases.push_back(ancestor);
+        definition->setBases(bases);
+    }
+    return true;
+}
+
+// Pass 2: the bodies of the bases in this document, then the type's own body once more.
+bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
+                        const StringVector& processed, const VnfLibrary& library) {
+    for (const String& name : processed) {
+        Node* definition = definitionOf(scene, name);
+        for (const String& base : definition->bases()) {
+            if (base == name) continue;
+            const auto found = root.find(base.buf());
+            if (found == root.end() || !found->is_object()) continue;
+            if (!parseVnfNodeType(definition, *found, library.module))
+                return vnfError(String::format("failed to extend def '%s' with definition '%s'",
+                                               definition->type().buf(), base.buf()));
+        }
+        if (!parseVnfNodeType(definition, root.at(name.buf()), library.module))
+            return vnfError("failed final round parsing");
+    }
+    return true;
+}
+
+// Every definition among the bases, and theirs, in pre-order without repeats.
+std::vector<Node*> collectBaseDefinitions(interfaces::IScene* scene, const Node* definition) {
+    std::vector<Node*> gathered;
+    const StringVector own = definition->bases();
+    std::vector<String> pending;
+    pushReversed(pending, own);
+    while (!pending.empty()) {
+        const String name = pending.back();
+        pending.pop_back();
+        Node* base = definitionOf(scene, name);
+        if (!base || std::find(gathered.begin(), gathered.end(), base) != gathered.end()) continue;
+        gathered.push_back(base);
+        pushReversed(pending, base->bases());
+    }
+    return gathered;
+}
+
+// The default of an output's description, kind and value, without its texts.
+AttrInfo* describedLike(const AttrInfo& source) {
+    auto* info = new AttrInfo();
+    const Value& from = const_cast<AttrInfo&>(source).defaultValue();
+    Value& to = info->defaultValue();
+    if (from.tag == AttrType_String) {
+        to.tag = AttrType_String;
+        to.setString(from.asString(String()));
+    } else if (from.tag >= AttrType_Bool && from.tag <= AttrType_Mat4) {
+        to = from;
+    } else {
+        to.tag = from.tag;
+        to.payload[Value::kElementTypeWord] = from.payload[Value::kElementTypeWord];
+    }
+    return info;
+}
+
+void copyMissingAttrs(Node* definition, Node* ancestor) {
+    for (uint64 i = 0; i < ancestor->inputCount(); ++i) {
+        const Input* input = ancestor->inputByIndex(i);
+        if (definition->hasInput(input->name(), input->type())) continue;
+        definition->appendInput(Input::clone(*input, definition, nullptr));
+    }
+    for (uint64 i = 0; i < ancestor->outputCount(); ++i) {
+        const Output* output = ancestor->outputByIndex(i);
+        if (definition->hasOutput(output->name(), output->type())) continue;
+        interfaces::IOutput* made =
+            output->type() == AttrType_Buffer
+                ? definition->defineOutput(output->name(), output->bufferType())
+                : definition->createOutput(output->name(), output->type());
+        if (made && output->attrInfo())
+            static_cast<Output*>(made)->setAttrInfo(
+                describedLike(*static_cast<AttrInfo*>(output->attrInfo())));
+    }
+}
+
+// The library's value in the definition's input of that name, when the definition has one;
+// a different value already there is an error.
+bool stamp(Node* definition, const char* input, const char* what, const String& value) {
+    if (!definition->hasInput(input, AttrType_Null)) return true;
+    Input* target = definition->inputByName(input);
+    String current;
+    target->asString(current, false, nullptr);
+    if (!value.isEmpty() && !current.isEmpty() && value != current)
+        return vnfError(String::format("%s mismatch (lib=%s node=%s) in node type %s.", what,
+                                       value.buf(), current.buf(), definition->type().buf()));
+    if (!value.isEmpty()) target->setString(value);
+    return true;
+}
+
+// Pass 3: what bases of other libraries have, and the library's identity.
+bool inheritDefinitions(interfaces::IScene* scene, const StringVector& processed,
+                        const VnfLibrary& library) {
+    for (const String& name : processed) {
+        Node* definition = definitionOf(scene, name);
+        if (!definition)
+            return vnfError(
+                String::format("failed extending third party node type '%s'", name.buf()));
+        for (Node* ancestor : collectBaseDefinitions(scene, definition))
+            if (ancestor != definition) copyMissingAttrs(definition, ancestor);
+        if (!stamp(definition, "_libID", "libID", library.id)) return false;
+        if (!stamp(definition, "_libPrefix", "libPrefix", library.prefix)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& root,
+                       const VnfLibrary& library) {
+    StringVector order;
+    if (!graph.dependencyOrder(order)) return vnfError("dependency cycle detected");
+
+    StringVector processed;
+    if (!defineTypes(scene, graph, root, order, library, processed)) return false;
+    if (!applyDocumentBases(scene, root, processed, library)) return false;
+    if (!inheritDefinitions(scene, processed, library)) return false;
+
+    for (const String& name : processed) {
+        if (!hasMember(root.at(name.buf()), "layout")) continue;
+        Node* definition = definitionOf(scene, name);
+        if (!parseVnfTypeLayout(definition, name, root)) return false;
+        definition->sortByName();
+    }
+    for (const String& name : order) inheritVnfLayout(scene, name);
+    return true;
+}
+
+bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module) {
+    if (!body.is_object())
+        return vnfError(
+            String::format("malformed json, expected object, found %s", jsonKind(body).buf()));
+    const String type = definition->type();
+
+    if (hasMember(body, "inputs")) {
+        const VnfJson& inputs = body.at("inputs");
+        if (!inputs.is_object())
+            return vnfError(
+                String::format("'inputs' must be an obejct, not %s", jsonKind(inputs).buf()));
+        if (!parseVnfInputs(definition, inputs, module))
+            return vnfError(
+                String::format("failed to parse 'inputs' for node type '%s'", type.buf()));
+    }
+    if (hasMember(body, "outputs")) {
+        const VnfJson& outputs = body.at("outputs");
+        if (!outputs.is_object())
+            return vnfError(
+                String::format("'outputs' must be an obejct, not %s", jsonKind(outputs).buf()));
+        if (!parseVnfOutputs(definition, outputs))
+            return vnfError(
+                String::format("failed to parse 'outputs' for node type '%s'", type.buf()));
+    }
+    if (hasMember(body, "svgIcon")) {
+        const VnfJson& icon = body.at("svgIcon");
+        if (!icon.is_string())
+            return vnfError(
+                String::format("'svgIcon' must be a string, not %s", jsonKind(icon).buf()));
+        definition->setIcon(jsonText(icon).trim());
+    }
+
+    const VnfTextStore storeLabel = [&](const String& language, const String& text) {
+        definition->labels().set(language, text);
+    };
+    storeLabel("en", type.titleCased(true));
+    if (hasMember(body, "label") && !parseVnfTexts(body.at("label"), storeLabel))
+        return vnfError(String::format("failed to parse ''label' for node type '%s'", type.buf()));
+    if (body.contains("help") &&
+        !parseVnfTexts(body.at("help"), [&](const String& language, const String& text) {
+            definition->helps().set(language, text);
+        }))
+        return vnfError(String::format("failed to parse 'help' for node type '%s'", type.buf()));
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,160 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "sdk/testing/vnf_test_support.h"
+
+namespace {
+
+using qm::String;
+using namespace qm::vessa_sdk;  // AttrType_* enumerators
+using namespace qm::vessa_sdk::testing;
+using qm::testing::texts;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace impl = qm::vessa_sdk::impl;
+
+struct VnfTypes : VnfFixture {
+    void SetUp() override { ASSERT_TRUE(defineNodeType(scene)); }
+};
+
+TEST_F(VnfTypes, TypesAreTakenInByteOrderOfTheirNames) {
+    const VnfParse result =
+        parse(R"({"b": {"bases": ["missingB"]}, "a2": {"bases": ["missingA"]}})");
+    EXPECT_FALSE(result.ok);
+    EXPECT_THAT(result.log, HasSubstr("VNF: unknown base node type 'missingA'."));
+    EXPECT_THAT(result.log, Not(HasSubstr("missingB")));
+}
+
+// C derives from A and B: its bases list is the reversed pre-order, B's body comes before A's
+// (so A's label of the shared input wins), and without a layout of its own C takes A's.
+TEST_F(VnfTypes, BasesOrderBodiesAndLayoutOfTwoBases) {
+    const VnfParse result = parse(R"({
+        "A": {"inputs": {"v": {"type": "real", "label": {"en": "from A"}}}, "layout": ["v"]},
+        "B": {"inputs": {"v": {"type": "real", "label": {"en": "from B"}}}, "layout": []},
+        "C": {"bases": ["A", "B"], "abstract": false},
+        "D": {"bases": [], "abstract": true},
+        "E": {"bases": ["D", ""]}
+    })");
+    ASSERT_TRUE(result.ok) << result.log;
+    EXPECT_EQ(result.log, "");
+    EXPECT_THAT(texts(def("C")->bases()), ElementsAre("node", "B", "A"));
+    EXPECT_EQ(info("C", "v")->label("en"), "from A");
+    EXPECT_EQ(def("C")->layout(), def("A")->layout());
+    EXPECT_THAT(texts(def("D")->bases()), ElementsAre("node"));
+    EXPECT_TRUE(def("D")->isAbstract());
+    EXPECT_FALSE(def("E")->isAbstract());
+    EXPECT_THAT(texts(def("E")->bases()), ElementsAre("node", "D"));
+    EXPECT_THAT(texts(def("node")->bases()), ElementsAre("node"));
+    EXPECT_EQ(def("C")->label("en"), "C");
+}
+
+// Each fault ends the document with its message; what an earlier document defined stays.
+TEST(VnfTypeErrors, GraphAndNameFaultsKeepEarlierDefinitions) {
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {R"({"A": {"bases": ["B"]}, "B": {"bases": ["A"]}})", "VNF: dependency cycle detected."},
+        {R"({"A": {"bases": ["A"]}})", "VNF: type 'A' cannot have itself as a base."},
+        {R"({"A": {"bases": ["Nowhere"]}})", "VNF: unknown base node type 'Nowhere'."},
+        {R"({"A": {"bases": ["node", "node"]}})",
+         "VNF: node base 'node' specified more than once."},
+        {R"({"A": {"bases": "node"}})", "VNF: expected array for bases element, found string."},
+        {R"({"A": {"bases": [3]}})", "VNF: expected string for bases child-element, found number."},
+        {R"({"Kept": {}})", "VNF: duplicate definition of type 'Kept' in , already defined in ."},
+        {R"({"kept": {}})", "VNF: failed to find or define node type 'kept'."},
+        {R"({"2x": {}})", "VNF: '2x' is not a valid node type name."},
+        {R"({"A": {"svgIcon": 3}})", "VNF: 'svgIcon' must be a string, not number."},
+        {R"({"A": {"inputs": []}})", "VNF: 'inputs' must be an obejct, not array."},
+        {R"({"A": {"outputs": "x"}})", "VNF: 'outputs' must be an obejct, not string."},
+        {R"({"A": {"label": "x"}})", "VNF: failed to parse ''label' for node type 'A'."},
+        {R"({"A": {"help": null}})", "VNF: failed to parse 'help' for node type 'A'."},
+        {R"({"A": {"abstract": "yes"}})", "VNF: malformed node definitions: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RecordingScene scene;
+        ASSERT_TRUE(defineNodeType(scene));
+        ASSERT_TRUE(parseVnfText(scene, R"({"Kept": {}})").ok);
+        const VnfParse result = parseVnfText(scene, c.text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_THAT(result.log, HasSubstr(c.line));
+        EXPECT_NE(scene.findDef("Kept"), nullptr);
+    }
+}
+
+TEST_F(VnfTypes, ACaseOnlyClashIsRefusedByTheScene) {
+    ASSERT_TRUE(parse(R"({"Alpha": {}})").ok);
+    const VnfParse result = parse(R"({"alpha": {}})");
+    EXPECT_FALSE(result.ok);
+    EXPECT_THAT(result.log, HasSubstr("Cannot redefine existing node type 'alpha'."));
+    EXPECT_THAT(result.log, HasSubstr("VNF: failed to find or define node type 'alpha'."));
+    EXPECT_THAT(result.log, Not(HasSubstr("failed to parse node type")));
+}
+
+// Library B's type derives from library A's: it receives copies of A's inputs and outputs and
+// B's own identity; an input of the same name and another kind is copied beside its own, and a
+// copied output's description keeps only the default.
+TEST_F(VnfTypes, ATypeOfAnotherLibraryIsInheritedByCopy) {
+    auto* libraryA = new impl::LibInfo();
+    auto* libraryB = new impl::LibInfo();
+    ASSERT_TRUE(libraryA->load(vnfFixturePath("library_a-1.vnf").c_str()))
+        << libraryA->status().buf();
+    ASSERT_TRUE(libraryB->load(vnfFixturePath("library_b-1.vnf").c_str()))
+        << libraryB->status().buf();
+    const VnfParse a = parse("", libraryA);
+    ASSERT_TRUE(a.ok) << a.log;
+    const VnfParse b = parse("", libraryB);
+    ASSERT_TRUE(b.ok) << b.log;
+
+    impl::Node* derived = def("lbDerived");
+    ASSERT_NE(derived, nullptr);
+    // Copies follow the ancestors' order, "node" first; "size" of another kind comes beside the
+    // type's own.
+    EXPECT_THAT(inputNames(derived),
+                ElementsAre("name", "size", "_libID", "_libPrefix", "count", "size"));
+    EXPECT_EQ(derived->inputByIndex(1)->type(), AttrType_Int);
+    EXPECT_EQ(derived->inputByIndex(5)->type(), AttrType_Real);
+    // A copied input shares the ancestor's description, texts included.
+    EXPECT_EQ(derived->inputByIndex(5)->attrInfo(), def("laBase")->inputByName("size")->attrInfo());
+
+    String id;
+    String prefix;
+    ASSERT_TRUE(derived->inputByName("_libID")->asString(id, false, nullptr));
+    ASSERT_TRUE(derived->inputByName("_libPrefix")->asString(prefix, false, nullptr));
+    EXPECT_EQ(id, libraryB->id());
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_EQ(prefix, "lb");
+    String baseId;
+    def("laBase")->inputByName("_libID")->asString(baseId, false, nullptr);
+    EXPECT_EQ(baseId, libraryA->id());
+
+    impl::Output* copied = derived->outputByName("outValue");
+    ASSERT_NE(copied, nullptr);
+    auto* copiedInfo = static_cast<impl::AttrInfo*>(copied->attrInfo());
+    ASSERT_NE(copiedInfo, nullptr);
+    EXPECT_NE(copiedInfo, def("laBase")->outputByName("outValue")->attrInfo());
+    EXPECT_EQ(copiedInfo->defaultValue().component(0), 0.5);
+    EXPECT_EQ(copiedInfo->label("en"), "");
+    EXPECT_EQ(copiedInfo->units(), "");
+
+    libraryA->decRef();
+    libraryB->decRef();
+}
+
+// The library's own text is parsed, not the argument, and every type must carry its prefix.
+TEST_F(VnfTypes, TypesOfALibraryCarryItsPrefix) {
+    auto* library = new impl::LibInfo();
+    const std::string path = vnfFixturePath("library_c-1.vnf");
+    ASSERT_TRUE(library->load(path.c_str())) << library->status().buf();
+    const VnfParse result = parse(R"({"other": {}})", library);
+    EXPECT_FALSE(result.ok);
+    EXPECT_THAT(result.log,
+                HasSubstr(std::string("VNF: node type 'LcWrong' must have prefix 'lc' in ") +
+                          library->libPath().buf() + "."));
+    EXPECT_EQ(def("other"), nullptr);
+    library->decRef();
+}
+
+}  // namespace

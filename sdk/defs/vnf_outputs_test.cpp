@@ -1,0 +1,147 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "sdk/defs/vnf_keywords.h"
+#include "sdk/testing/vnf_test_support.h"
+
+namespace {
+
+using qm::DataType;
+using qm::String;
+using namespace qm::vessa_sdk;  // AttrType_* enumerators
+using namespace qm::vessa_sdk::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace impl = qm::vessa_sdk::impl;
+
+TEST(VnfKeywords, EveryKindAndElementKeywordMatchesExactly) {
+    for (int code = 0; code < kAttrTypeCount; ++code) {
+        const String keyword = String(attrTypeName(AttrType(code))).toLower(true);
+        EXPECT_EQ(impl::attrTypeFromKeyword(keyword), AttrType(code)) << keyword.buf();
+        EXPECT_FALSE(impl::isBufferElementKeyword(keyword)) << keyword.buf();
+    }
+    const struct {
+        const char* word;
+        DataType type;
+        bool scalar;
+    } elements[] = {{"char", DataType::Char, true},     {"double", DataType::Double, true},
+                    {"uint16", DataType::UInt16, true}, {"vec2f", DataType::Vec2f, false},
+                    {"rgba8", DataType::Rgba8, false},  {"hsld", DataType::Hsld, false},
+                    {"mat4i", DataType::Mat4i, false}};
+    for (const auto& element : elements) {
+        EXPECT_EQ(impl::dataTypeFromKeyword(element.word), element.type) << element.word;
+        EXPECT_EQ(impl::isScalarElementKeyword(element.word), element.scalar) << element.word;
+        EXPECT_TRUE(impl::isBufferElementKeyword(element.word)) << element.word;
+    }
+    for (const char* word :
+         {"Real", "Vec2", "real[]", "Float", "ptr", "xformf", "argb8", "colorref", "aabbd", ""}) {
+        EXPECT_FALSE(impl::isAttrTypeKeyword(word)) << word;
+        EXPECT_FALSE(impl::isBufferElementKeyword(word)) << word;
+    }
+    EXPECT_TRUE(impl::isTupleType(AttrType_Vec2));
+    EXPECT_TRUE(impl::isTupleType(AttrType_Rgba));
+    EXPECT_FALSE(impl::isTupleType(AttrType_Real));
+    EXPECT_FALSE(impl::isTupleType(AttrType_Mat3));
+}
+
+TEST(VnfKeywords, DefaultsOfEachKind) {
+    impl::Value quat;
+    impl::defaultValueForType(quat, AttrType_Quat);
+    EXPECT_EQ(quat.asQuat({}), qm::math::Quat(0, 0, 0, 1));
+    impl::Value matrix;
+    impl::defaultValueForType(matrix, AttrType_Mat3);
+    qm::math::Mat3 m;
+    ASSERT_TRUE(matrix.getMat3(m));
+    EXPECT_EQ(m, typedDefault<qm::math::Mat3>());
+    impl::Value array;
+    array.payload[3] = 7;
+    impl::defaultValueForType(array, AttrType_Array);
+    EXPECT_EQ(array.tag, AttrType_Array);
+    EXPECT_EQ(array.payload[3], 7u);
+}
+
+TEST(VnfKeywords, AutomaticStepFollowsTheSpan) {
+    const struct {
+        double step, lower, upper, expected;
+    } cases[] = {
+        {0, 0, 1, 0.01},      {0, 0, 1000, 10},
+        {0, 0, 250000, 2500}, {0.5, 0, 1, 0.5},
+        {0, 0, 0.01, 0.0001}, {0, 5, 31, 1},
+        {0, 0, 500, 5},       {1e-13, 0, 25, 0.1},
+        {0, 0, 100000, 1000}, {0, 0, std::nan(""), 0.0001},
+    };
+    for (const auto& c : cases) {
+        double step = c.step;
+        impl::autoStep(step, c.lower, c.upper);
+        EXPECT_DOUBLE_EQ(step, c.expected) << c.lower << ".." << c.upper;
+    }
+}
+
+struct VnfOutputs : VnfFixture {
+    void SetUp() override { ASSERT_TRUE(defineNodeType(scene)); }
+};
+
+TEST_F(VnfOutputs, OutputsInNameOrderWithDescriptions) {
+    const VnfParse result = parse(R"({"T": {"outputs": {
+        "outValue": {"type": "real", "value": 2, "units": "cm", "count": 3, "note$": 1},
+        "buf": {"type": "float[]", "label": {"en": "Samples"}},
+        "colour": {"type": "rgba", "$doc": "warned"}
+    }}})");
+    ASSERT_TRUE(result.ok) << result.log;
+    EXPECT_EQ(result.log, "[WARN] unrecognized element at T.colour: $doc\n");
+    impl::Node* t = def("T");
+    EXPECT_THAT(outputNames(t), ElementsAre("buf", "colour", "outValue"));
+    auto* value = static_cast<impl::AttrInfo*>(t->outputByName("outValue")->attrInfo());
+    EXPECT_EQ(value->defaultValue().component(0), 2.0);
+    EXPECT_EQ(value->units(), "cm");
+    EXPECT_EQ(value->label("en"), "Out Value");
+    EXPECT_EQ(t->outputByName("buf")->bufferType(), DataType::Float);
+    EXPECT_EQ(t->outputByName("buf")->attrInfo()->label("en"), "Samples");
+}
+
+TEST(VnfOutputErrors, EachFaultNamesItsOutput) {
+    const struct {
+        const char* outputs;
+        const char* line;
+    } cases[] = {
+        {R"({"o": {"type": "real[]"}})", "VNF: invalid type 'real[]' specified for output 'o'."},
+        {R"({"o": {"type": "Vec2"}})", "VNF: invalid type 'Vec2' specified for output 'o'."},
+        {R"({"2o": {"type": "real"}})", "VNF: string '2o' is not a valid Input name."},
+        {R"({"o": {"label": {}}})", "VNF: jsonOutput missing 'type' attribute."},
+        {R"({"o": {"type": 4}})", "VNF: jsonOutput missing 'type' attribute."},
+        {R"({"o": 4})", "VNF: jsonOutput must be an an object."},
+        {R"({"o": {"type": "real", "units": 4}})",
+         "VNF: expected string at T.o.units, found number."},
+        {R"({"o": {"type": "real", "value": "x"}})",
+         "VNF: failed to parse 'value' output element."},
+        {R"({"o": {"type": "node"}})", "VNF: failed to create 'Node' output 'o'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        RecordingScene scene;
+        ASSERT_TRUE(defineNodeType(scene));
+        const VnfParse result =
+            parseVnfText(scene, std::string(R"({"T": {"outputs": )") + c.outputs + "}}");
+        EXPECT_FALSE(result.ok);
+        EXPECT_THAT(result.log, HasSubstr(c.line));
+        EXPECT_THAT(result.log, HasSubstr("VNF: failed to parse 'outputs' for node type 'T'."));
+    }
+}
+
+// A base's body applied to the derived type finds the outputs there already: the first name and
+// kind stay. Only the copying of the bases' outputs that follows adds the base's kind beside it.
+TEST_F(VnfOutputs, AnOutputDeclaredAgainKeepsItsFirstNameAndKind) {
+    ASSERT_TRUE(parse(R"({"A": {"outputs": {"Out": {"type": "vec3", "label": {"en": "A's"}}}},
+                          "B": {"bases": ["A"], "outputs": {"out": {"type": "real"}}}})")
+                    .ok);
+    impl::Node* b = def("B");
+    EXPECT_THAT(outputNames(b), ElementsAre("out", "Out"));
+    EXPECT_EQ(b->outputByIndex(0)->type(), AttrType_Real);
+    EXPECT_EQ(b->outputByIndex(0)->attrInfo()->label("en"), "A's");
+    EXPECT_EQ(b->outputByIndex(1)->type(), AttrType_Vec3);
+}
+
+}  // namespace

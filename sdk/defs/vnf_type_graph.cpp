@@ -1,0 +1,120 @@
+#include <algorithm>
+
+#include "sdk/api/interfaces/i_node.h"
+#include "sdk/defs/vnf_stages.h"
+
+// The graph of node types and their bases that orders a document's types, bases first.
+namespace qm::vessa_sdk::impl {
+
+void VnfTypeGraph::addType(const String& name) {
+    if (!find(name)) m_records.push_back(VnfTypeRecord{name, StringVector(), 0});
+}
+
+bool VnfTypeGraph::addBase(const String& type, const String& base) {
+    addType(type);
+    addType(base);
+    VnfTypeRecord* record = find(type);
+    if (type == base || record->bases.contains(base, false)) return false;
+    record->bases.push_back(base);
+    return true;
+}
+
+VnfTypeRecord* VnfTypeGraph::find(const String& name) {
+    for (VnfTypeRecord& record : m_records)
+        if (record.name == name) return &record;
+    return nullptr;
+}
+
+std::vector<VnfTypeRecord*> VnfTypeGraph::recordsNamed(const VnfTypeRecord& record) {
+    std::vector<VnfTypeRecord*> named;
+    for (VnfTypeRecord& candidate : m_records)
+        if (record.bases.contains(candidate.name, false)) named.push_back(&candidate);
+    return named;
+}
+
+// Pre-order without repeats. A name met again has had its ancestors listed when it was first
+// met (the graph has no cycle once ordered), so it is not walked a second time.
+StringVector VnfTypeGraph::collectBases(const VnfTypeRecord& record) {
+    StringVector names;
+    std::vector<String> pending;
+    pushReversed(pending, record.bases);
+    while (!pending.empty()) {
+        const String name = pending.back();
+        pending.pop_back();
+        if (names.contains(name, false)) continue;
+        names.push_back(name);
+        if (const VnfTypeRecord* base = find(name)) pushReversed(pending, base->bases);
+    }
+    return names;
+}
+
+bool VnfTypeGraph::dependencyOrder(StringVector& order) {
+    struct Frame {
+        VnfTypeRecord* record;
+        std::vector<VnfTypeRecord*> dependencies;
+        size_t next;
+    };
+    bool cycle = false;
+    for (VnfTypeRecord& start : m_records) {
+        if (cycle) break;
+        if (start.state != 0) continue;
+        start.state = 1;
+        std::vector<Frame> stack{{&start, recordsNamed(start), 0}};
+        while (!stack.empty() && !cycle) {
+            Frame& top = stack.back();
+            if (top.next == top.dependencies.size()) {
+                top.record->state = 2;
+                order.push_back(top.record->name);
+                stack.pop_back();
+                continue;
+            }
+            VnfTypeRecord* dependency = top.dependencies[top.next++];
+            if (dependency->state == 1) {
+                cycle = true;
+            } else if (dependency->state == 0) {
+                dependency->state = 1;
+                stack.push_back({dependency, recordsNamed(*dependency), 0});
+            }
+        }
+    }
+    for (VnfTypeRecord& record : m_records) record.state = 0;
+    return !cycle;
+}
+
+bool readVnfBases(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& root,
+                  const StringVector& documentTypes) {
+    const StringVector sceneTypes = scene->nodeTypes();
+    for (const String& type : sceneTypes)
+        if (const interfaces::INode* def = scene->findDef(type))
+            for (const String& base : def->bases()) graph.addBase(type, base);
+
+    for (const String& type : documentTypes) {
+        const VnfJson& body = root.at(type.buf());
+        // Without "bases" a type derives from "node", which itself derives from nothing.
+        const VnfJson implied = type == "node" ? VnfJson::array() : VnfJson::array({"node"});
+        const auto found = body.find("bases");
+        const bool given = found != body.end() && !found->is_null();
+        const VnfJson& bases = given ? *found : implied;
+        if (!bases.is_array())
+            return vnfError(String::format("expected array for bases element, found %s",
+                                           jsonKind(bases).buf()));
+        for (const VnfJson& element : bases) {
+            if (!element.is_string())
+                return vnfError(String::format("expected string for bases child-element, found %s",
+                                               jsonKind(element).buf()));
+            const String base = jsonText(element);
+            if (base.isEmpty()) continue;
+            if (base == type)
+                return vnfError(
+                    String::format("type '%s' cannot have itself as a base", type.buf()));
+            if (!sceneTypes.contains(base, false) && !documentTypes.contains(base, false))
+                return vnfError(String::format("unknown base node type '%s'", base.buf()));
+            if (!graph.addBase(type, base))
+                return vnfError(
+                    String::format("node base '%s' specified more than once", base.buf()));
+        }
+    }
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl

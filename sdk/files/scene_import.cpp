@@ -1,0 +1,95 @@
+// Importing another scene file or a text fragment: it is read into a working copy of a scene
+// that knows the built-in types, and its nodes are copied into this scene as one undo step.
+#include <mutex>
+
+#include "corelib/log.h"
+#include "corelib/path.h"
+#include "corelib/ref_counted.h"
+#include "sdk/model/clone_scope.h"
+#include "sdk/model/input.h"
+#include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/api/scene_progress.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// The scene every import starts from: made and given its definitions once per process.
+Scene& templateScene() {
+    static Scene* scene = nullptr;
+    static std::once_flag made;
+    std::call_once(made, [] {
+        scene = static_cast<Scene*>(impl_createScene());
+        scene->incRef();
+        if (scene->defCount() == 0) scene->loadDefs(String());
+    });
+    return *scene;
+}
+
+// A text setting of the scene's global node; empty without one (none is made for asking).
+String globalText(Scene& scene, const char* name) {
+    auto* global = static_cast<Node*>(scene.findGlobal());
+    String text;
+    if (global && global->hasInput(name, AttrType_String)) {
+        static_cast<Input*>(global->input(name))->asString(text, false, nullptr);
+    }
+    return text;
+}
+
+void setGlobalText(Scene& scene, const char* name, const String& text) {
+    if (auto* global = static_cast<Node*>(scene.global(true))) {
+        static_cast<Input*>(global->input(name))->setString(text);
+    }
+}
+
+}  // namespace
+
+interfaces::INode* Scene::import(const String& fileOrText, SceneProgress* progress, bool flag) {
+    std::scoped_lock locks(m_defsLock, m_nodesLock);
+    if (fileOrText.isEmpty()) return nullptr;
+    const bool isFile = qm::Path::isFile(fileOrText, true);
+
+    RefersTo<interfaces::IScene> working(templateScene().clone());
+    auto* source = static_cast<Scene*>(working.impl());
+    if (!source) return nullptr;
+    const String label = String::format("Import %s.", isFile ? "file" : "fragment");
+    CloneScope scope(this, label, label);
+    // Only a setting the scene has goes over: a global node made for it would be imported too.
+    if (const String tempDir = globalText(*this, "usdzTempDir"); !tempDir.isEmpty()) {
+        setGlobalText(*source, "usdzTempDir", tempDir);
+    }
+
+    interfaces::INode* sourceRoot = nullptr;
+    if (isFile) {
+        sourceRoot = source->read(fileOrText, false, progress);
+    } else if (!source->parse(fileOrText)) {
+        return nullptr;
+    } else {
+        sourceRoot = source->world(false);
+    }
+
+    interfaces::INodeIterator* listed = source->nodes(String(), true);
+    interfaces::INode* root = nullptr;
+    if (listed) {
+        const uint64 count = listed->count();
+        const uint64 step = count / 100;
+        if (progress) progress->onProgress("Merging nodes", step != 0 ? 0.0 : -1.0);
+        static const StringVector kept{"global", "state"};
+        uint64 index = 0;
+        for (interfaces::INode* node = listed->first(); node; node = listed->next(), ++index) {
+            if (node->isTypeOf(kept)) continue;
+            if (progress && step != 0 && index % step == 0) {
+                progress->onProgress("Merging nodes", double(index) / double(count));
+            }
+            interfaces::INode* copy = cloneNode(node, false, flag);
+            if (node == sourceRoot) root = copy;
+        }
+        listed->decRef();
+    }
+    if (isFile && root) root->setDisplayName(qm::Path::file(fileOrText, false, true));
+    return root;
+}
+
+}  // namespace qm::vessa_sdk::impl

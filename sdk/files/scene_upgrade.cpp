@@ -1,0 +1,88 @@
+#include "sdk/files/scene_upgrade.h"
+
+#include "sdk/scene/scene.h"
+#include "sdk/files/scene_upgrade_rules.h"
+#include "sdk/files/vsx_records.h"
+
+// The order in which the upgrade rules run, and the name-sequence refresh that follows a read.
+namespace qm::vessa_sdk::impl {
+
+namespace upgrade {
+
+NodeVector Context::nodesOf(const StringVector& types, bool withPreexisting) const {
+    NodeVector all = scene.nodes(types, false);
+    if (withPreexisting) return all;
+    NodeVector chosen;
+    for (uint64 i = 0; i < all.size(); ++i)
+        if (!preexists(all[i])) chosen.push_back(all[i]);
+    return chosen;
+}
+
+vessa_sdk::Input existing(const vessa_sdk::Node& node, const String& name, AttrType type) {
+    return node.hasInput(name, type) ? node.input(name) : vessa_sdk::Input();
+}
+
+void removeIfPresent(vessa_sdk::Node node, const String& name) {
+    if (node.hasInput(name)) node.removeInput(name);
+}
+
+void rename(vessa_sdk::Node node, const char* from, const char* to) {
+    if (!node.hasInput(from)) return;
+    node.input(to).set(node.input(from));
+    node.removeInput(from);
+}
+
+}  // namespace upgrade
+
+namespace {
+
+constexpr uint64 kOldestVersion = 20181004;
+
+// Each group with the newest file version it applies to, in the order they run.
+struct UpgradeGroup {
+    uint64 version;
+    void (*run)(const upgrade::Context&);
+};
+
+constexpr UpgradeGroup kLaterGroups[] = {
+    {20191122, upgrade::domeOrientationAndGround},
+    {20200325, upgrade::axisConvention},
+    {20200427, upgrade::uvsAndTexforms},
+    {20200520, upgrade::normalStrengths},
+    {20200620, upgrade::exposureAndSolver},
+    {20210319, upgrade::passStopAndTonemapping},
+    {20211215, upgrade::complexIorPaths},
+    {20220413, upgrade::trianglesToPolygons},
+    {20220609, upgrade::parallelProjection},
+    {20221123, upgrade::triplanarSpace},
+    {20221203, upgrade::proceduralSpaceAndScale},
+    {20221229, upgrade::flakesAndScratches},
+    {20230411, upgrade::textureAlphas},
+    {20240924, upgrade::passDenoise},
+    {20241014, upgrade::domeProjections},
+};
+
+}  // namespace
+
+void upgradeScene(vessa_sdk::Scene scene, uint64 fileVersion, const PreexistingNodes& preexisting) {
+    if (!scene) return;
+    const upgrade::Context context{scene, preexisting};
+    // The oldest files have a group of their own; older ones still do not run it.
+    if (fileVersion == kOldestVersion) upgrade::layersAndSurfaces(context);
+    for (const UpgradeGroup& group : kLaterGroups)
+        if (fileVersion <= group.version) group.run(context);
+    static_cast<Scene*>(scene.impl())->setFileVersion(kVsxFileVersion);
+}
+
+void Scene::refreshNameSeqs() {
+    std::lock_guard lock(m_nodesLock);
+    for (interfaces::INode* node : m_nodes) takeName(node->name());
+}
+
+bool Scene::nameSeqTaken(const String& base, uint64 sequence) const {
+    std::lock_guard lock(m_nodesLock);
+    const auto* entry = m_nameSeqs.find(base);
+    return entry && entry->value.taken.find(sequence);
+}
+
+}  // namespace qm::vessa_sdk::impl

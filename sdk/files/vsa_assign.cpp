@@ -1,0 +1,276 @@
+// The meaning of the text scene format's assignments: walking a path to its input (creating what
+// is missing), checking and converting values, and the connections and node references that
+// wait until the whole text is read.
+#include <utility>
+
+#include "corelib/log.h"
+#include "sdk/model/input.h"
+#include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/api/interfaces/i_output.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/files/vsa_reader.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+bool isComponent(const Token& token) {
+    return token.kind == TokenKind::Id || token.kind == TokenKind::Bracket;
+}
+
+// What a path component must be for the rest of the path to fit: an Array (of what), an Object,
+// or for the last component the value's own kind.
+struct Expected {
+    AttrType type = AttrType_Null;
+    AttrType elementType = AttrType_Null;
+};
+
+Expected expectedAt(const std::vector<const Token*>& components, size_t i, AttrType valueType) {
+    if (i + 1 == components.size()) return {valueType, AttrType_Null};
+    if (components[i + 1]->kind == TokenKind::Id) return {AttrType_Object, AttrType_Null};
+    // An array: its elements are what the component after the bracket needs.
+    if (i + 2 == components.size()) return {AttrType_Array, valueType};
+    const bool nested = components[i + 2]->kind == TokenKind::Bracket;
+    return {AttrType_Array, nested ? AttrType_Array : AttrType_Object};
+}
+
+bool isVec3OrPos3(DataType type) {
+    return type == DataType::Vec3f || type == DataType::Pos3f;
+}
+
+DataType bufferElementType(const Value& value) {
+    return static_cast<DataType>(static_cast<int32>(value.payload[Value::kElementTypeWord]));
+}
+
+}  // namespace
+
+void VsaReader::apply(Node* node, VsaAssignment& statement) {
+    Input* input = walk(node, statement);
+    if (statement.connection || statement.reference) {
+        auto& pending = statement.connection ? m_pendingConnections : m_pendingReferences;
+        auto [entry, added] = pending.try_emplace(input);
+        if (added) input->incRef();
+        entry->second = std::move(statement);
+        return;
+    }
+    assignTo(input, statement);
+}
+
+Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
+    std::vector<const Token*> components;
+    for (size_t i = 1; i < statement.target.size(); ++i) {
+        if (isComponent(statement.target[i])) components.push_back(&statement.target[i]);
+    }
+    const AttrType valueType = statement.value.type();
+    interfaces::IInputContainer* container = node;
+    Input* containerInput = nullptr;
+    Input* input = nullptr;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const String& text = components[i]->text;
+        const Expected expected = expectedAt(components, i, valueType);
+        input = nullptr;
+        if (container->hasInput(text, AttrType_Null)) {
+            input = static_cast<Input*>(container->input(text));
+        } else if (containerInput && containerInput->type() == AttrType_Array) {
+            if (containerInput->arrayType() == AttrType_Null) {
+                Value typed(AttrType_Array);
+                typed.payload[Value::kElementTypeWord] = static_cast<uint64>(expected.type);
+                // An empty array takes the typed value whole; the node model's setter only
+                // types ad hoc inputs.
+                if (containerInput->inputCount() == 0) {
+                    containerInput->assignValue(typed);
+                } else {
+                    containerInput->setValue(typed);
+                }
+            }
+            if (expected.type != AttrType_Null && expected.type != containerInput->arrayType()) {
+                fail("TYPE ERROR",
+                     String::format("cannot assign %s%s to %s @ %s", attrTypeName(expected.type),
+                                    "", containerInput->typeString().buf(),
+                                    containerInput->path().buf()));
+            }
+            const uint64 count = containerInput->inputCount();
+            const String index = text.trimChars("[]");
+            uint64 position = count;
+            // An index may grow the array by a bounded number of elements only.
+            if ((index != "*" && !String::parse(index, position, String::Decimal)) ||
+                position >= count + kMaxElementsAppendedByPath) {
+                fail("PARSE ERROR", String::format("invalid input array index: %s", text.buf()));
+            }
+            while (containerInput->inputCount() <= position) {
+                if (!containerInput->appendElement()) break;
+            }
+            if (position < containerInput->inputCount()) {
+                input = static_cast<Input*>(containerInput->input(position));
+            }
+        } else {
+            input = static_cast<Input*>(expected.type == AttrType_Array
+                                            ? container->createArray(text, expected.elementType)
+                                            : container->createInput(text, expected.type));
+        }
+        if (!input) {
+            const String blockName = m_blockNode ? m_blockNode->name() : String();
+            fail("PARSE ERROR",
+                 String::format("input '%s' not found.", statement.targetText(blockName).buf()));
+        }
+        if (i + 1 < components.size()) {
+            const AttrType type = input->type();
+            // An array without an element type yet takes one at the next step.
+            const bool arrayMismatch =
+                type == AttrType_Array &&
+                (expected.type != AttrType_Array ||
+                 (expected.elementType != AttrType_Null && input->arrayType() != AttrType_Null &&
+                  expected.elementType != input->arrayType()));
+            const bool mismatch =
+                type != AttrType_Null && (type == AttrType_Buffer || arrayMismatch ||
+                                          (type != AttrType_Array && type != expected.type));
+            if (mismatch) {
+                const bool showElement = type == AttrType_Array && expected.type == AttrType_Array;
+                fail("TYPE ERROR",
+                     String::format(
+                         "cannot assign %s%s to %s @ %s",
+                         attrTypeName(showElement ? expected.elementType : expected.type),
+                         showElement ? "[]" : "", input->typeString().buf(), input->path().buf()));
+            }
+            container = input;
+            containerInput = input;
+        }
+    }
+    return input;
+}
+
+void VsaReader::assignTo(Input* input, VsaAssignment& statement) {
+    const auto mismatch = [&](const String& found) {
+        logError("%s", located("TYPE ERROR", String::format("expected %s @ %s but found %s",
+                                                            input->typeString().buf(),
+                                                            input->path().buf(), found.buf()))
+                           .buf());
+    };
+    const AttrType type = input->type();
+    if (type == AttrType_Array || type == AttrType_Object) {
+        mismatch(statement.foundText());
+        return;
+    }
+    if (type == AttrType_Buffer) {
+        assignBuffer(input, statement);
+        return;
+    }
+    Value& value = statement.value;
+    if (type != AttrType_Null && value.type() != type) {
+        Value converted(type);
+        bool narrowing = false;
+        if (!value.convertTo(converted, &narrowing)) {
+            mismatch(attrTypeName(value.type()));
+            return;
+        }
+        if (narrowing) {
+            logWarning("%s",
+                       located("TYPE WARNING",
+                               String::format("narrowing %s to %s @ %s", attrTypeName(value.type()),
+                                              input->typeString().buf(), input->path().buf()))
+                           .buf());
+        }
+        value.clear();
+        value = converted;
+    }
+    if (input->assignValue(value)) value = Value();  // the input owns what the value held
+    checkEnum(input, statement);
+}
+
+void VsaReader::assignBuffer(Input* input, VsaAssignment& statement) {
+    Value& value = statement.value;
+    const auto report = [&](void (*log)(const char*, ...), const char* category,
+                            const char* found) {
+        log("%s",
+            located(category, String::format("expected %s @ %s but found %s",
+                                             input->typeString().buf(), input->path().buf(), found))
+                .buf());
+    };
+    if (value.type() != AttrType_Buffer) {
+        report(logError, "TYPE ERROR", attrTypeName(value.type()));
+        return;
+    }
+    const DataType wanted = input->bufferType();
+    const DataType given = bufferElementType(value);
+    if (wanted != DataType::Null && given != wanted) {
+        if (isVec3OrPos3(wanted) && isVec3OrPos3(given)) {
+            report(logInfo, "TYPE INFO", dataTypeName(given));
+            value.payload[Value::kElementTypeWord] =
+                static_cast<uint64>(static_cast<int32>(wanted));
+        } else if (typeSize(given) == typeSize(wanted) &&
+                   typeElemSize(given) == typeElemSize(wanted)) {
+            report(logWarning, "TYPE WARNING", dataTypeName(given));
+        } else {
+            report(logError, "TYPE ERROR", dataTypeName(given));
+            return;
+        }
+    }
+    // The buffers of one array share one element type.
+    if (Input* array = input->parentInput();
+        array && array->type() == AttrType_Array && array->arrayType() == AttrType_Buffer) {
+        for (uint64 i = 0; i < array->inputCount(); ++i) {
+            auto* element = static_cast<Input*>(array->input(i));
+            if (element == input || element->bufferType() != DataType::Null) continue;
+            Value empty(AttrType_Buffer);
+            empty.payload[Value::kElementTypeWord] = value.payload[Value::kElementTypeWord];
+            element->setValue(empty);
+        }
+    }
+    if (input->assignValue(value)) value = Value();
+}
+
+void VsaReader::checkEnum(Input* input, const VsaAssignment& statement) const {
+    if (statement.valueToken.kind != TokenKind::String) return;
+    const interfaces::IAttrInfo* info = input->attrInfo();
+    if (!info || !info->isEnum() || input->name() == "colorSpace") return;
+    const String text =
+        statement.valueToken.text.substring(1, statement.valueToken.text.len() - 2).unescape();
+    if (info->findEnumItem(text)) return;
+    if (text.isEmpty() && input->type() == AttrType_String && input->name() == "ext") return;
+    logWarning("%s",
+               located("ENUM WARNING", String::format("setting non-existent enum value '%s' @ %s",
+                                                      text.buf(), input->path().buf()))
+                   .buf());
+}
+
+void VsaReader::resolveConnections() {
+    auto pending = std::exchange(m_pendingConnections, {});
+    for (auto& [input, statement] : pending) {
+        String source;
+        for (const Token& token : statement.source) source = source + token.text;
+        const StringVector parts = source.split('.', true);
+        if (source.trim().toLower(true) == "null") {
+            input->disconnect();
+        } else if (parts.size() != 2) {
+            logWarning("Invalid output: %s.", source.buf());
+        } else if (interfaces::INode* node = m_scene.findNode(parts[0]); !node) {
+            logWarning("Cannot connect nonexistent node %s to %s.", parts[0].buf(),
+                       input->path().buf());
+        } else if (!node->hasOutput(parts[1], AttrType_Null)) {
+            logWarning("Cannot connect nonexistent output %s to %s.", source.buf(),
+                       input->path().buf());
+        } else {
+            input->connect(node->output(parts[1]));
+        }
+        input->decRef();
+    }
+}
+
+void VsaReader::resolveReferences() {
+    auto pending = std::exchange(m_pendingReferences, {});
+    for (auto& [input, statement] : pending) {
+        const Token& name = statement.referenceToken;
+        if (name.kind == TokenKind::Null) {
+            input->setNode(nullptr);
+        } else if (interfaces::INode* node = m_scene.findNode(name.text)) {
+            input->setNode(node);
+        } else {
+            logWarning("Cannot assign nonexistent node %s to %s.", name.text.buf(),
+                       input->path().buf());
+        }
+        input->decRef();
+    }
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,193 @@
+#include "sdk/files/vsa_lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corelib/testing/file_test_support.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+using K = TokenKind;
+
+struct Expected {
+    TokenKind kind;
+    std::string text;
+    int64 line;
+    int64 column;
+
+    bool operator==(const Expected&) const = default;
+};
+
+void PrintTo(const Expected& token, std::ostream* out) {
+    *out << "{" << int(token.kind) << ", \"" << token.text << "\", " << token.line << ", "
+         << token.column << "}";
+}
+
+// Every token up to and including the first Eof or Invalid.
+std::vector<Expected> tokensOf(Lexer& lexer) {
+    std::vector<Expected> out;
+    for (;;) {
+        const Token token = lexer.nextToken();
+        out.push_back({token.kind, token.text.buf(), token.line, token.column});
+        if (token.kind == K::Eof || token.kind == K::Invalid) return out;
+    }
+}
+
+std::vector<Expected> tokensOf(const std::string& text) {
+    StringLexer lexer(String(text.data(), text.size()));
+    return tokensOf(lexer);
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    std::vector<Expected> tokens;
+};
+
+const std::vector<Case> kCases = {
+    {"Empty", "", {{K::Eof, "EOF", 1, 0}}},
+    {"BlanksOnly", " \t\r\n\x01\x80 ", {{K::Eof, "EOF", 2, 3}}},
+    {"Statement",
+     "mesh box:\n  .points = vec3(1 2 3);",
+     {{K::Id, "mesh", 1, 4},
+      {K::Id, "box", 1, 8},
+      {K::Colon, ":", 1, 8},
+      {K::Dot, ".", 2, 2},
+      {K::Id, "points", 2, 9},
+      {K::Equals, "=", 2, 10},
+      {K::Id, "vec3", 2, 16},
+      {K::Paren, "(1 2 3)", 2, 23},
+      // A ";" right after a value stands at the value's last character.
+      {K::Semicolon, ";", 2, 23},
+      {K::Eof, "EOF", 2, 24}}},
+    {"Numbers",
+     "-12 7u 3U .5 2.5f nan -inf 1e5 +4",
+     {{K::Int, "-12", 1, 3},
+      {K::Int, "7u", 1, 6},
+      {K::Int, "3U", 1, 9},
+      {K::Dot, ".", 1, 10},
+      {K::Int, "5", 1, 12},
+      {K::Real, "2.5f", 1, 17},
+      {K::Id, "nan", 1, 21},  // a number starts with "-" or a digit
+      {K::Real, "-inf", 1, 26},
+      {K::Int, "1e5", 1, 30},
+      {K::Plus, "+", 1, 31},
+      {K::Int, "4", 1, 33},
+      {K::Eof, "EOF", 1, 33}}},
+    {"Keywords",
+     "TRUE False nUlL nullable",
+     {{K::True, "true", 1, 4},
+      {K::False, "false", 1, 10},
+      {K::Null, "null", 1, 15},
+      {K::Id, "nullable", 1, 24},
+      {K::Eof, "EOF", 1, 24}}},
+    {"StringsKeepEscapesRaw",
+     R"("a\"b\\" "" "c\d")",
+     {{K::String, R"("a\"b\\")", 1, 8},
+      {K::String, R"("")", 1, 11},
+      {K::String, R"("c\d")", 1, 17},
+      {K::Eof, "EOF", 1, 17}}},
+    {"StringOverLines",
+     "\"one\ntwo\" x",
+     {{K::String, "\"one\ntwo\"", 2, 4}, {K::Id, "x", 2, 6}, {K::Eof, "EOF", 2, 6}}},
+    {"BraceListsAreNormalised",
+     "{ 1,2 ,, 3 , }{(1, 2) (3),}{}",
+     {{K::Brace, "{1 2 3}", 1, 14},
+      {K::Brace, "{1 2 3}", 1, 27},
+      {K::Brace, "{}", 1, 29},
+      {K::Eof, "EOF", 1, 29}}},
+    {"NestedBracesRunTogether",
+     "{{1 2}{3 4}} {{1 2} {3 4}}",
+     {{K::Brace, "{1 23 4}", 1, 12}, {K::Brace, "{1 2 3 4}", 1, 26}, {K::Eof, "EOF", 1, 26}}},
+    {"ParenListsAreNormalised",
+     "(1,\t2 [3] {4},) ((5)(6))",
+     {{K::Paren, "(1 2 3 4)", 1, 15}, {K::Paren, "(56)", 1, 24}, {K::Eof, "EOF", 1, 24}}},
+    {"CompressedBlockIsOneNumberRun",
+     "{.1.3.6.a1b2c3}",
+     {{K::Brace, "{.1.3.6.a1b2c3}", 1, 15}, {K::Eof, "EOF", 1, 15}}},
+    {"BracketKeepsBlanksAndInnerBracket",
+     "[ 3 ] [*] [[2]",
+     {{K::Bracket, "[ 3 ]", 1, 5},
+      {K::Bracket, "[*]", 1, 9},
+      {K::Bracket, "[[2]", 1, 14},
+      {K::Eof, "EOF", 1, 14}}},
+    {"LetterInsideABraceList",
+     "{1 x}",
+     {{K::Invalid, "INVALID BRACE LIST TOKEN (1,3): 'x'", 1, 3}}},
+    {"LetterInsideAParenList",
+     "(1\n x)",
+     {{K::Invalid, "INVALID PAREN LIST TOKEN (2,1): 'x'", 2, 1}}},
+    {"LetterInsideABracket", "[1a]", {{K::Invalid, "INVALID BRACKET LIST TOKEN (1,2): 'a'", 1, 2}}},
+    {"ClosingParenWhereATokenStarts",
+     "a )",
+     {{K::Id, "a", 1, 1}, {K::Invalid, "INVALID TOKEN (1,2): ')'", 1, 2}}},
+    {"UnterminatedString", "\"abc", {{K::Eof, "UNEXPECTED EOF while parsing STRING", 1, 4}}},
+    {"UnterminatedBraces", "{1 {2}", {{K::Eof, "UNEXPECTED EOF while parsing BRACES", 1, 6}}},
+    {"UnterminatedParens", "(1", {{K::Eof, "UNEXPECTED EOF while parsing PARENS", 1, 2}}},
+    {"UnterminatedBracket", "[12", {{K::Eof, "UNEXPECTED EOF while parsing BRACKETS", 1, 3}}},
+    {"CommentEndsAtTheLine",
+     "# one two\r\nx # last",
+     {{K::Comment, "# one two", 1, 9},
+      {K::Id, "x", 2, 1},
+      {K::Comment, "# last", 2, 8},
+      {K::Eof, "EOF", 2, 8}}},
+    {"ByteFFEndsTheInput", std::string("a \xFF b"), {{K::Id, "a", 1, 1}, {K::Eof, "EOF", 1, 2}}},
+    {"ByteFFEndsAString",
+     std::string("\"a\xFF\""),
+     {{K::Eof, "UNEXPECTED EOF while parsing STRING", 1, 2}}},
+    {"Punctuation",
+     ".,:;'/\\=+*|",
+     {{K::Dot, ".", 1, 0},
+      {K::Comma, ",", 1, 1},
+      {K::Colon, ":", 1, 2},
+      {K::Semicolon, ";", 1, 3},
+      {K::Apostrophe, "'", 1, 4},
+      {K::Slash, "/", 1, 5},
+      {K::Backslash, "\\", 1, 6},
+      {K::Equals, "=", 1, 7},
+      {K::Plus, "+", 1, 8},
+      {K::Star, "*", 1, 9},
+      {K::Pipe, "|", 1, 10},
+      {K::Eof, "EOF", 1, 11}}},
+};
+
+class VsaLexerCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VsaLexerCases, GivesTheTokensAtTheirPositions) {
+    EXPECT_EQ(tokensOf(GetParam().text), GetParam().tokens);
+}
+
+INSTANTIATE_TEST_SUITE_P(VsaLexer, VsaLexerCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VsaLexer, AfterTheEndEveryCallGivesEofAgain) {
+    StringLexer lexer("x");
+    EXPECT_EQ(lexer.nextToken().kind, K::Id);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lexer.nextToken().kind, K::Eof);
+}
+
+TEST(VsaLexer, FileLexerMatchesStringLexerAcrossChunksAndReportsProgress) {
+    // Long enough to need several refills, with tokens cut by the chunk edges.
+    std::string text = "# header\n";
+    for (int i = 0; i < 20000; ++i) text += "n" + std::to_string(i) + ".v = {1, 2.5 (3)};\n";
+    testing::TempFolder folder;
+    const std::string path = folder.path() + "/big.vsa";
+    testing::writeBytes(path, text);
+
+    File file;
+    ASSERT_TRUE(file.openReadBinary(String(path.c_str())));
+    FileLexer fromFile(file);
+    EXPECT_EQ(fromFile.size(), text.size());
+    EXPECT_EQ(fromFile.position(), 1u);  // the lookahead is taken
+    const auto tokens = tokensOf(fromFile);
+    EXPECT_EQ(fromFile.position(), text.size());
+    EXPECT_EQ(tokens, tokensOf(text));
+    EXPECT_EQ(tokens.size(), 1u + 20000u * 6u + 1u);
+    EXPECT_EQ(fromFile.count(), int64(text.size()));
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl

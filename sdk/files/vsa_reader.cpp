@@ -1,0 +1,420 @@
+#include "sdk/files/vsa_reader.h"
+
+#include <utility>
+
+#include "corelib/log.h"
+#include "corelib/time_stamp.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/files/vsx_records.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// What stops a read: its message, logged once by the statement loop.
+struct VsaError {
+    String message;
+};
+
+// Sources of at least this many bytes report a fraction, once every size / step statements.
+constexpr uint64 kProgressStepBytes = 20000000;
+
+// Header comments dated before this day come from the format before the current one.
+constexpr uint64 kFirstDatedVersion = 20191122;
+constexpr uint64 kLegacyVersion = 20181004;
+
+String afterFirst(const String& text, char c) {
+    return text.fromFirst(c).trim();
+}
+
+bool parseDecimal(const String& text, uint64& out) {
+    return !text.isEmpty() && String::parse(text, out, String::Decimal);
+}
+
+}  // namespace
+
+// ---- Entry points ----
+
+namespace {
+
+bool runReader(Scene* scene, Lexer& lexer, SceneProgress* progress) {
+    if (!scene) return false;
+    VsaReader reader(*scene, lexer, progress);
+    const bool ok = reader.parse();
+    reader.finish();
+    return ok;
+}
+
+}  // namespace
+
+bool readVsa(Scene* scene, File file, SceneProgress* progress) {
+    if (!scene) return false;
+    FileLexer lexer(std::move(file));
+    return runReader(scene, lexer, progress);
+}
+
+bool parseVsa(Scene* scene, const String& text) {
+    if (!scene) return false;
+    StringLexer lexer(text);
+    return runReader(scene, lexer, nullptr);
+}
+
+// ---- Statements ----
+
+VsaAssignment::VsaAssignment(VsaAssignment&& other) noexcept
+    : target(std::move(other.target)),
+      source(std::move(other.source)),
+      valueToken(std::move(other.valueToken)),
+      countToken(std::move(other.countToken)),
+      elementsToken(std::move(other.elementsToken)),
+      componentsToken(std::move(other.componentsToken)),
+      referenceToken(std::move(other.referenceToken)),
+      scalar(other.scalar),
+      buffer(other.buffer),
+      connection(other.connection),
+      reference(other.reference),
+      value(std::exchange(other.value, Value())) {}
+
+VsaAssignment& VsaAssignment::operator=(VsaAssignment&& other) noexcept {
+    if (this != &other) {
+        value.clear();
+        target = std::move(other.target);
+        source = std::move(other.source);
+        valueToken = std::move(other.valueToken);
+        countToken = std::move(other.countToken);
+        elementsToken = std::move(other.elementsToken);
+        componentsToken = std::move(other.componentsToken);
+        referenceToken = std::move(other.referenceToken);
+        scalar = other.scalar;
+        buffer = other.buffer;
+        connection = other.connection;
+        reference = other.reference;
+        value = std::exchange(other.value, Value());
+    }
+    return *this;
+}
+
+String VsaAssignment::foundText() const {
+    constexpr uint64 kShown = 20;
+    String text = valueToken.text;
+    if (buffer) text = text + "[]";
+    return text.len() > kShown ? text.left(kShown) + "..." : text;
+}
+
+String VsaAssignment::targetText(const String& blockName) const {
+    String text;
+    if (!target.empty() && target.front().kind == TokenKind::Dot) text = blockName;
+    for (const Token& token : target) text = text + token.text;
+    return text;
+}
+
+VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
+    : m_scene(scene), m_lexer(lexer), m_progress(progress) {}
+
+VsaReader::~VsaReader() {
+    for (auto* pending : {&m_pendingConnections, &m_pendingReferences}) {
+        for (auto& entry : *pending) entry.first->decRef();
+    }
+}
+
+// ---- Look-ahead ----
+
+Token VsaReader::take() {
+    Token token = m_lexer.nextToken();
+    if (token.kind == TokenKind::Invalid) throw VsaError{token.text};
+    return token;
+}
+
+void VsaReader::fillRing() {
+    for (Token& slot : m_ring) slot = take();
+    m_ringIndex = 0;
+}
+
+void VsaReader::next() {
+    m_last = std::move(m_ring[m_ringIndex]);
+    m_ring[m_ringIndex] = take();
+    m_ringIndex = (m_ringIndex + 1) % kRingSize;
+}
+
+const Token& VsaReader::peek(int k) const {
+    return m_ring[(m_ringIndex + k - 1) % kRingSize];
+}
+
+bool VsaReader::accept(TokenKind kind) {
+    if (peekKind(1) != kind) return false;
+    next();
+    return true;
+}
+
+bool VsaReader::peekKeyword(const char* keyword) const {
+    return peekKind(1) == TokenKind::Id && peek(1).text.compareNoCase(keyword) == 0;
+}
+
+// ---- Messages ----
+
+String VsaReader::located(const char* category, const String& text) const {
+    return String::format("%s (%lld,%lld): %s.", category, static_cast<long long>(m_last.line),
+                          static_cast<long long>(m_last.column), text.buf());
+}
+
+void VsaReader::fail(const char* category, const String& text) const {
+    throw VsaError{located(category, text)};
+}
+
+void VsaReader::badToken(const char* expected) const {
+    const Token& found = peek(1);
+    throw VsaError{String::format(
+        "BAD TOKEN (%lld,%lld): expected '%s', found '%s'.", static_cast<long long>(found.line),
+        static_cast<long long>(found.column), expected, found.text.buf())};
+}
+
+// ---- The statement loop ----
+
+bool VsaReader::parse() {
+    try {
+        fillRing();
+        const uint64 size = m_lexer.size();
+        const uint64 step = size / kProgressStepBytes;
+        if (m_progress) m_progress->onProgress("Reading VSA", step != 0 ? 0.0 : -1.0);
+        for (uint64 statement = 0; peekKind(1) != TokenKind::Eof; ++statement) {
+            if (m_progress && size != 0 && step != 0 && statement % step == 0) {
+                m_progress->onProgress("Reading VSA", double(m_lexer.position()) / double(size));
+            }
+            if (!(readComment() || readRemove() || readDefine() || readWith() || readNode() ||
+                  readAssignment())) {
+                fail("PARSE ERROR", String::format("unrecognized token '%s'.", peek(1).text.buf()));
+            }
+        }
+        if (m_progress) m_progress->onProgress("Resolving connections", -1.0);
+        resolveConnections();
+        if (m_progress) m_progress->onProgress("Resolving references", -1.0);
+        resolveReferences();
+        return true;
+    } catch (const VsaError& error) {
+        logError("%s", error.message.buf());
+        return false;
+    }
+}
+
+bool VsaReader::readComment() {
+    if (!accept(TokenKind::Comment)) return false;
+    const String comment = m_last.text.trim();
+    if (comment.startsWith("# version:", true)) {
+        uint64 version = 0;
+        if (parseDecimal(afterFirst(comment, ':'), version)) {
+            m_fileVersion = version;
+            m_scene.setFileVersion(version);
+        } else {
+            logWarning("Failed to parse VSA version comment: %s", comment.buf());
+        }
+    } else if (comment.startsWith("# time:", true)) {
+        const String time = afterFirst(comment, ':');
+        if (!time.isEmpty()) {
+            m_fileTime = time;
+            m_scene.setFileTime(time);
+        }
+    } else if (comment.startsWith("# vessa scene - ", true)) {
+        const StringVector parts = comment.fromFirst('-').toFirst('T').trim().split('-', true);
+        if (parts.size() == 3) parseDateNumber(parts[2] + "-" + parts[1] + "-" + parts[0]);
+    } else if (comment.startsWith("# vessa scene", true)) {
+        // The current header line says nothing more.
+    } else if (comment.startsWith("# legacy exporter 2017", true)) {
+        m_legacyMarker = comment;
+    } else if (comment.startsWith("# ", true)) {
+        const StringVector words = afterFirst(comment, '#').split(' ', true);
+        if (words.size() == 2) parseDateNumber(words[0]);
+    }
+    m_scene.addFileComment(comment);
+    return true;
+}
+
+// Day-month-year (as written) into the number year, month, day joined.
+void VsaReader::parseDateNumber(const String& text) {
+    const StringVector parts = text.split('-');
+    if (parts.size() != 3) return;
+    uint64 unused = 0;
+    for (const String& part : parts) {
+        if (!parseDecimal(part, unused)) return;
+    }
+    uint64 date = 0;
+    if (parseDecimal(parts[2] + parts[1] + parts[0], date)) m_dateNumber = date;
+}
+
+// A directive: its keyword, a name and the end token; consumed when all three match.
+bool VsaReader::readDirective(const char* keyword, TokenKind end, String& name) {
+    if (!peekKeyword(keyword) || peekKind(2) != TokenKind::Id || peekKind(3) != end) return false;
+    name = peek(2).text;
+    for (int i = 0; i < 3; ++i) next();
+    return true;
+}
+
+bool VsaReader::readRemove() {
+    String name;
+    if (!readDirective("remove", TokenKind::Semicolon, name)) return false;
+    m_scene.removeNode(name);
+    // Statements of a block whose node went address no node.
+    if (m_blockNode && m_blockNode->name() == name &&
+        m_scene.findNode(name) != m_blockNode.impl()) {
+        m_blockNode = nullptr;
+    }
+    return true;
+}
+
+bool VsaReader::readDefine() {
+    String name;
+    if (!readDirective("define", TokenKind::Semicolon, name)) return false;
+    interfaces::INode* node = m_scene.findNode(name);
+    if (!node) node = m_scene.defineNode(name);
+    m_definedNodes.push_back(static_cast<Node*>(node));
+    return true;
+}
+
+bool VsaReader::readWith() {
+    String name;
+    if (!readDirective("with", TokenKind::Colon, name)) return false;
+    m_skippingBlock = false;
+    m_blockNode = static_cast<Node*>(m_scene.findNode(name));
+    for (auto it = m_definedNodes.rbegin(); !m_blockNode && it != m_definedNodes.rend(); ++it) {
+        if (*it && (*it)->type() == name) m_blockNode = *it;
+    }
+    return true;
+}
+
+bool VsaReader::readNode() {
+    const TokenKind end = peekKind(3);
+    if (peekKind(1) != TokenKind::Id || peekKind(2) != TokenKind::Id ||
+        (end != TokenKind::Semicolon && end != TokenKind::Colon)) {
+        return false;
+    }
+    next();
+    const String type = m_last.text;
+    next();
+    const String name = m_last.text;
+    next();
+    if (name == kTakeOwnershipNode) {
+        // Marks a scene whose copies take over the host's buffers: the library marks its own
+        // nested scenes so, and a file must not. Its statements are passed over too.
+        logWarning("Skipped node %s: the name is reserved.", name.buf());
+        if (end == TokenKind::Colon) m_blockNode = nullptr;
+        m_skippingBlock = end == TokenKind::Colon;
+        return true;
+    }
+    if (end == TokenKind::Colon) m_skippingBlock = false;
+    interfaces::INode* node = m_scene.findNode(name);
+    if (!node) node = m_scene.createNode(type, name, String());
+    if (end == TokenKind::Colon) m_blockNode = static_cast<Node*>(node);
+    return true;
+}
+
+// ---- Assignments ----
+
+bool VsaReader::readPath(std::vector<Token>& path) {
+    if (peekKind(1) == TokenKind::Id && peekKind(2) == TokenKind::Dot &&
+        peekKind(3) == TokenKind::Id) {
+        for (int i = 0; i < 3; ++i) {
+            next();
+            path.push_back(m_last);
+        }
+    } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
+        for (int i = 0; i < 2; ++i) {
+            next();
+            path.push_back(m_last);
+        }
+    } else {
+        return false;
+    }
+    for (;;) {
+        if (accept(TokenKind::Bracket)) {
+            path.push_back(m_last);
+        } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
+            next();
+            path.push_back(m_last);
+            next();
+            path.push_back(m_last);
+        } else {
+            return true;
+        }
+    }
+}
+
+bool VsaReader::readAssignment() {
+    VsaAssignment statement;
+    if (!readPath(statement.target)) return false;
+    if (peekKind(1) == TokenKind::Pipe) {
+        readConnection(statement);
+    } else if (peekKind(1) == TokenKind::Equals) {
+        readValue(statement);
+    } else {
+        // The loop reports the token after the path.
+        fail("PARSE ERROR", String::format("unrecognized token '%s'.", peek(1).text.buf()));
+    }
+
+    const bool relative = statement.target.front().kind == TokenKind::Dot;
+    if ((relative && m_skippingBlock) ||
+        (!relative && statement.target.front().text == kTakeOwnershipNode)) {
+        return true;
+    }
+    Node* node = nullptr;
+    if (relative) {
+        node = m_blockNode.impl();
+        if (!node) {
+            fail("PARSE ERROR", String::format("'with' node not set (input: %s)",
+                                               statement.targetText(String()).buf()));
+        }
+    } else {
+        node = static_cast<Node*>(m_scene.findNode(statement.target.front().text));
+        if (!node) {
+            fail("PARSE ERROR",
+                 String::format("node '%s' not found ", statement.targetText(String()).buf()));
+        }
+    }
+    apply(node, statement);
+    return true;
+}
+
+void VsaReader::readConnection(VsaAssignment& statement) {
+    next();  // the "|"
+    if (!accept(TokenKind::Equals)) badToken("=");
+    if (accept(TokenKind::Null)) {
+        statement.source.push_back(m_last);
+    } else if (!readPath(statement.source)) {
+        badToken("(null|path)");
+    }
+    if (!accept(TokenKind::Semicolon)) badToken(";");
+    statement.connection = true;
+}
+
+void VsaReader::readValue(VsaAssignment& statement) {
+    next();  // the "="
+    if (!(readScalar(statement) || readBuffer(statement) || readReference(statement))) {
+        badToken("(scalar|buffer|reference)");
+    }
+    if (!accept(TokenKind::Semicolon)) badToken(";");
+}
+
+bool VsaReader::readReference(VsaAssignment& statement) {
+    if (peekKind(1) != TokenKind::Id && peekKind(1) != TokenKind::Null) return false;
+    next();
+    statement.valueToken = m_last;
+    statement.referenceToken = m_last;
+    statement.reference = true;
+    return true;
+}
+
+// ---- Finish ----
+
+void VsaReader::finish() {
+    if (m_fileTime.isEmpty())
+        m_scene.setFileTime(sys::Time::strftime(sys::Time::Fmt_Iso8601, true));
+    if (m_fileVersion != kNone) return;
+    if (m_dateNumber == kNone) {
+        m_scene.setFileVersion(m_legacyMarker.isEmpty() ? kVsxFileVersion : kLegacyVersion);
+    } else {
+        m_scene.setFileVersion(m_dateNumber < kFirstDatedVersion ? kLegacyVersion : m_dateNumber);
+    }
+}
+
+}  // namespace qm::vessa_sdk::impl

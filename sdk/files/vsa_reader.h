@@ -1,0 +1,142 @@
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "corelib/file.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "sdk/values/value.h"
+#include "sdk/files/vsa_lexer.h"
+
+namespace qm::vessa_sdk {
+class SceneProgress;
+}  // namespace qm::vessa_sdk
+
+// The reader of text scene files: it applies a text to a scene statement by statement. Nodes are
+// made or removed and values set at once; connections and node references wait until the whole
+// text is read, so they may name nodes declared later. An error stops the read (logged, false);
+// what was applied before it stays in the scene.
+namespace qm::vessa_sdk::impl {
+
+class Input;
+class Node;
+class Scene;
+
+bool readVsa(Scene* scene, File file, SceneProgress* progress);
+bool parseVsa(Scene* scene, const String& text);
+
+// One parsed value or connection statement.
+struct VsaAssignment {
+    std::vector<Token> target;  // the path as written: node name or ".", names, dots, brackets
+    std::vector<Token> source;  // a connection's output path, or the single "null" token
+    Token valueToken;           // the first token of the value
+    Token countToken;           // a buffer's bracket
+    Token elementsToken;        // a buffer's brace list
+    Token componentsToken;      // a vector literal's parenthesis list
+    Token referenceToken;       // a node reference's name or "null"
+    bool scalar = false;
+    bool buffer = false;
+    bool connection = false;
+    bool reference = false;
+    // The parsed value: Null for connections and references. A String's text and a Buffer's data
+    // pass to the input that takes the value; `release` frees them when none does.
+    Value value;
+
+    VsaAssignment() = default;
+    VsaAssignment(VsaAssignment&& other) noexcept;
+    VsaAssignment& operator=(VsaAssignment&& other) noexcept;
+    VsaAssignment(const VsaAssignment&) = delete;
+    VsaAssignment& operator=(const VsaAssignment&) = delete;
+    ~VsaAssignment() { value.clear(); }
+
+    // The value as messages show it: the value token's text, "[]" added for a buffer, cut after
+    // 20 characters.
+    String foundText() const;
+    // The target path as written, with `blockName` put in front of a relative one.
+    String targetText(const String& blockName) const;
+};
+
+// The state of one read. Errors travel inside it as VsaError, caught by the statement loop.
+class VsaReader {
+public:
+    VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress);
+    ~VsaReader();
+    VsaReader(const VsaReader&) = delete;
+    VsaReader& operator=(const VsaReader&) = delete;
+
+    // The statement loop and the resolution after it; false after an error (logged).
+    bool parse();
+    // Sets the scene's file time and version from what the header comments gave; also after a
+    // failed read.
+    void finish();
+
+private:
+    static constexpr int kRingSize = 3;
+
+    // ---- Look-ahead (vsa_reader.cpp) ----
+    void fillRing();
+    Token take();
+    void next();
+    const Token& peek(int k) const;
+    TokenKind peekKind(int k) const { return peek(k).kind; }
+    bool accept(TokenKind kind);
+    bool peekKeyword(const char* keyword) const;
+
+    // ---- Statements (vsa_reader.cpp) ----
+    bool readComment();
+    bool readDirective(const char* keyword, TokenKind end, String& name);
+    bool readRemove();
+    bool readDefine();
+    bool readWith();
+    bool readNode();
+    bool readAssignment();
+    bool readPath(std::vector<Token>& path);
+    void readConnection(VsaAssignment& statement);
+    void readValue(VsaAssignment& statement);
+    void parseDateNumber(const String& text);
+
+    // ---- Values (vsa_values.cpp) ----
+    bool readScalar(VsaAssignment& statement);
+    bool readBuffer(VsaAssignment& statement);
+    bool readReference(VsaAssignment& statement);
+
+    // ---- Applying statements (vsa_assign.cpp) ----
+    void apply(Node* node, VsaAssignment& statement);
+    Input* walk(Node* node, const VsaAssignment& statement);
+    void assignTo(Input* input, VsaAssignment& statement);
+    void assignBuffer(Input* input, VsaAssignment& statement);
+    void checkEnum(Input* input, const VsaAssignment& statement) const;
+    void resolveConnections();
+    void resolveReferences();
+
+    // ---- Messages (vsa_reader.cpp) ----
+    // "<category> (<line>,<column>): <text>." at the last consumed token.
+    String located(const char* category, const String& text) const;
+    [[noreturn]] void fail(const char* category, const String& text) const;
+    [[noreturn]] void badToken(const char* expected) const;
+
+    Scene& m_scene;
+    Lexer& m_lexer;
+    SceneProgress* m_progress;
+    Token m_ring[kRingSize];
+    int m_ringIndex = 0;
+    Token m_last;
+    // Held, so that a node a statement removes never leaves the reader a dangling pointer.
+    RefersTo<Node> m_blockNode;
+    // Inside the block of a node the reader passes over.
+    bool m_skippingBlock = false;
+    std::vector<RefersTo<Node>> m_definedNodes;
+    // The last connection and node-reference statement of each input; every key holds one
+    // extra reference on its input until it is resolved or the reader goes.
+    std::unordered_map<Input*, VsaAssignment> m_pendingConnections;
+    std::unordered_map<Input*, VsaAssignment> m_pendingReferences;
+    String m_fileTime;
+    static constexpr uint64 kNone = ~uint64{0};
+    uint64 m_fileVersion = kNone;
+    uint64 m_dateNumber = kNone;
+    String m_legacyMarker;
+};
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,280 @@
+// The literal values of the text scene format: scalars, vector literals and buffers.
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "corelib/compression.h"
+#include "corelib/log.h"
+#include "sdk/model/input.h"
+#include "sdk/defs/vnf_keywords.h"
+#include "sdk/files/vsa_reader.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// The most a zlib stream can inflate per byte it holds.
+constexpr uint64 kMaxInflationRatio = 1032;
+
+// A vector keyword ("vec3", "rgba"): its kind, or Null for any other word.
+AttrType vectorKeyword(const String& lower) {
+    const AttrType type = attrTypeFromKeyword(lower);
+    return componentCount(type) >= 2 ? type : AttrType_Null;
+}
+
+// The buffer element keywords: the definition files' words and the two colour forms they lack.
+DataType bufferKeyword(const String& lower) {
+    if (lower == "argb8") return DataType::Argb8;
+    if (lower == "colorref") return DataType::ColorRef;
+    return dataTypeFromKeyword(lower);
+}
+
+// The list's numbers between its delimiters, which the lexer separated by single blanks.
+std::string_view body(const String& list) {
+    return list.len() < 2 ? std::string_view() : std::string_view(list.buf() + 1, list.len() - 2);
+}
+
+template <class Visit>
+void forEachPart(std::string_view text, Visit visit) {
+    while (!text.empty()) {
+        const size_t blank = text.find(' ');
+        if (!visit(text.substr(0, blank))) return;
+        if (blank == std::string_view::npos) return;
+        text.remove_prefix(blank + 1);
+    }
+}
+
+uint64 partCount(std::string_view text) {
+    uint64 count = 0;
+    forEachPart(text, [&](std::string_view) { return ++count, true; });
+    return count;
+}
+
+enum class Parsed { Ok, Unreadable, TooLarge };
+
+// An integer component: decimal digits, a sign where the type has one, suffix letters ignored.
+template <class T>
+Parsed parseInteger(std::string_view part, void* place) {
+    T value{};
+    const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (error == std::errc::result_out_of_range) return Parsed::TooLarge;
+    if (error != std::errc() || end == part.data()) return Parsed::Unreadable;
+    for (const char* c = end; c != part.data() + part.size(); ++c) {
+        if (!std::strchr("uUlL", *c)) return Parsed::Unreadable;
+    }
+    std::memcpy(place, &value, sizeof value);
+    return Parsed::Ok;
+}
+
+// A real component, read to the nearest value of its own width; beyond the range it becomes an
+// infinity or zero as every real of the scene texts does.
+template <class T>
+Parsed parseReal(std::string_view part, void* place) {
+    T value{};
+    const char* const last = part.data() + part.size();
+    const auto [end, error] = std::from_chars(part.data(), last, value);
+    if (error != std::errc() || (end != last && std::string_view(end, size_t(last - end)) != "f")) {
+        if (!String::parse(String(part.data(), part.size()), value)) return Parsed::Unreadable;
+    }
+    std::memcpy(place, &value, sizeof value);
+    return Parsed::Ok;
+}
+
+using ComponentParser = Parsed (*)(std::string_view, void*);
+
+ComponentParser componentParser(DataType component) {
+    switch (component) {
+        case DataType::Char:
+            return parseInteger<signed char>;
+        case DataType::Int16:
+            return parseInteger<int16_t>;
+        case DataType::Int32:
+            return parseInteger<int32_t>;
+        case DataType::Int64:
+            return parseInteger<int64_t>;
+        case DataType::Byte:
+            return parseInteger<unsigned char>;
+        case DataType::UInt16:
+            return parseInteger<uint16_t>;
+        case DataType::UInt32:
+            return parseInteger<uint32_t>;
+        case DataType::UInt64:
+            return parseInteger<uint64_t>;
+        case DataType::Float:
+            return parseReal<float>;
+        case DataType::Double:
+            return parseReal<double>;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+bool VsaReader::readScalar(VsaAssignment& statement) {
+    const Token& token = peek(1);
+    Value& value = statement.value;
+    switch (token.kind) {
+        case TokenKind::True:
+        case TokenKind::False:
+            value = Value(AttrType_Bool);
+            value.setBool(token.kind == TokenKind::True);
+            break;
+        case TokenKind::Int: {
+            const bool unsignedNumber = token.text.endsWith("u");
+            value = Value(unsignedNumber ? AttrType_UInt : AttrType_Int);
+            uint64 u = 0;
+            int64 i = 0;
+            const bool ok = unsignedNumber ? String::parse(token.text, u, String::Decimal)
+                                           : String::parse(token.text, i, String::Decimal);
+            statement.valueToken = token;
+            next();
+            if (!ok) badToken("(scalar|buffer|reference)");
+            unsignedNumber ? value.setUInt(u) : value.setInt(i);
+            statement.scalar = true;
+            return true;
+        }
+        case TokenKind::Real: {
+            double real = 0;
+            const bool ok = String::parse(token.text, real);
+            statement.valueToken = token;
+            next();
+            if (!ok) badToken("(scalar|buffer|reference)");
+            value = Value(AttrType_Real);
+            value.setReal(real);
+            statement.scalar = true;
+            return true;
+        }
+        case TokenKind::String:
+            value = Value(AttrType_String);
+            value.setString(token.text.substring(1, token.text.len() - 2).unescape());
+            break;
+        case TokenKind::Brace:
+            value = Value(AttrType_Object);
+            break;
+        case TokenKind::Bracket:
+            value = Value(AttrType_Array);
+            break;
+        case TokenKind::Id: {
+            const AttrType type = vectorKeyword(token.text.toLower(true));
+            if (type == AttrType_Null || peekKind(2) != TokenKind::Paren) return false;
+            statement.valueToken = token;
+            next();
+            next();
+            statement.componentsToken = m_last;
+            const int wanted = componentCount(type);
+            double components[16] = {};
+            int read = 0;
+            bool ok = true;
+            forEachPart(body(m_last.text), [&](std::string_view part) {
+                if (read == wanted) return false;  // surplus components are ignored
+                ok = String::parse(String(part.data(), part.size()), components[read++]);
+                return ok;
+            });
+            if (type == AttrType_Rgba && ok && read == 3) components[read++] = 1.0;
+            if (!ok || read < wanted) badToken("(scalar|buffer|reference)");
+            value = Value(type);
+            for (int k = 0; k < wanted; ++k) value.setComponent(k, components[k]);
+            statement.scalar = true;
+            return true;
+        }
+        default:
+            return false;
+    }
+    statement.valueToken = token;
+    next();
+    statement.scalar = true;
+    return true;
+}
+
+bool VsaReader::readBuffer(VsaAssignment& statement) {
+    if (peekKind(1) != TokenKind::Id || peekKind(2) != TokenKind::Bracket ||
+        peekKind(3) != TokenKind::Brace) {
+        return false;
+    }
+    const DataType type = bufferKeyword(peek(1).text.toLower(true));
+    if (type == DataType::Null) return false;
+    next();
+    statement.valueToken = m_last;
+    next();
+    statement.countToken = m_last;
+    next();
+    statement.elementsToken = m_last;
+    statement.buffer = true;
+    const String& keyword = statement.valueToken.text;
+    const String& bracket = statement.countToken.text;
+    const String& elements = statement.elementsToken.text;
+
+    uint64 count = 0;
+    if (!String::parse(bracket.trimChars("[]"), count, String::Decimal)) {
+        fail("PARSE ERROR", String::format("invalid buffer element count: %s", bracket.buf()));
+    }
+    statement.value = Value(AttrType_Buffer);
+    BufRef ref;
+    ref.type = type;
+    if (count == 0) {
+        statement.value.setBuffer(ref);
+        return true;
+    }
+
+    const uint64 elementSize = typeSize(type);
+    const uint64 componentSize = typeElemSize(type);
+    const uint64 componentsPerElement = elementSize / componentSize;
+    const std::string_view text = body(elements);
+    const bool compressed = componentSize == 1 && !text.empty() && text.front() == '.';
+    // The elements the text can hold: a block inflates at most so far, numbers are counted. A
+    // larger count is refused before anything is allocated for it.
+    const uint64 written = compressed ? text.size() / 2 * kMaxInflationRatio / elementSize
+                                      : partCount(text) / componentsPerElement;
+    uint64 byteSize = 0;
+    if (count > written + kMaxElementsAppendedByPath ||
+        __builtin_mul_overflow(count, elementSize, &byteSize)) {
+        fail("PARSE ERROR", String::format("invalid buffer element count: %s", bracket.buf()));
+    }
+    auto* data = static_cast<unsigned char*>(std::calloc(byteSize + Value::kBufferSlack, 1));
+    if (!data) {
+        fail("PARSE ERROR", String::format("invalid buffer element count: %s", bracket.buf()));
+    }
+    ref.ptr = data;
+    ref.count = count;
+    ref.takeOwnership = true;
+    statement.value.setBuffer(ref);  // the value owns the block from here on
+
+    if (compressed) {
+        String error;
+        const ds::Vector<unsigned char> bytes = decompress(
+            reinterpret_cast<const unsigned char*>(text.data()), text.size(), error, byteSize);
+        if (!error.isEmpty()) fail("PARSE ERROR", error);
+        std::memcpy(data, bytes.data(), byteSize);
+        return true;
+    }
+
+    const ComponentParser parse = componentParser(typeElemType(type));
+    const uint64 capacity = count * componentsPerElement;
+    uint64 index = 0;
+    bool unreadable = false;
+    forEachPart(text, [&](std::string_view part) {
+        const Parsed parsed =
+            index < capacity ? parse(part, data + index * componentSize) : Parsed::TooLarge;
+        if (parsed == Parsed::TooLarge) {
+            fail("BUFFER ERROR", String::format("Cannot add %s @ index %lld of %s[%lld].",
+                                                String(part.data(), part.size()).buf(),
+                                                static_cast<long long>(index), keyword.buf(),
+                                                static_cast<long long>(count)));
+        }
+        unreadable |= parsed == Parsed::Unreadable;
+        ++index;
+        return true;
+    });
+    if (unreadable)
+        fail("PARSE ERROR", String::format("Failed to read '%s' buffer.", keyword.buf()));
+    if (index < capacity) {
+        logWarning("Too few elements (%lld) for %s[%lld] buffer, remainder set to zero.",
+                   static_cast<long long>(index / componentsPerElement), keyword.buf(),
+                   static_cast<long long>(count));
+    }
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl

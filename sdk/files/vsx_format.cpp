@@ -1,0 +1,189 @@
+#include "sdk/files/vsx_format.h"
+
+#include <bit>
+#include <new>
+
+#include "corelib/compression.h"
+#include "corelib/log.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+constexpr unsigned char kMagic[3] = {'V', 'S', 'X'};
+constexpr const char* kMagicNames[3] = {"'V' id", "'S' id", "'X' id"};
+
+// Deflate cannot expand data by more than about 1032 to 1: a compressed run announcing more
+// than that over the bytes left cannot be whole.
+constexpr uint64 kLargestInflation = 1032;
+
+bool writeCode(File& file, VsxCommandCode code, const char* name) {
+    return writeVsxField(file, static_cast<uint32>(code), name);
+}
+
+uint64 bytesLeft(const File& file) {
+    return file.pos() < file.len() ? file.len() - file.pos() : 0;
+}
+
+}  // namespace
+
+bool writeVsxMagic(File& file) {
+    for (int i = 0; i < 3; ++i)
+        if (!writeVsxField(file, kMagic[i], kMagicNames[i])) return false;
+    return true;
+}
+
+bool readVsxMagic(File& file) {
+    for (int i = 0; i < 3; ++i) {
+        unsigned char letter = 0;
+        if (!readVsxField(file, letter, kMagicNames[i])) return false;
+        if (letter != kMagic[i]) return false;
+    }
+    return true;
+}
+
+void logVsxReadFailure(const File& file, const String& name, const String& reason) {
+    const String why = reason.isEmpty() ? file.error() : reason;
+    logError("Failed to read value: %s (pos: %llu, err: %s).", name.buf(),
+             static_cast<unsigned long long>(file.pos()), why.buf());
+}
+
+void logVsxWriteFailure(const File& file, const String& name) {
+    logError("Failed to write value: %s (file offset %llu).", name.buf(),
+             static_cast<unsigned long long>(file.pos()));
+}
+
+bool readVsxReserved(File& file, uint64 size, const String& name) {
+    ds::Vector<unsigned char> block(size, true, 0);
+    if (file.read(block, Compression::None)) return true;
+    logError("Failed to read buffer: %s (pos: %llu, err: %s).", name.buf(),
+             static_cast<unsigned long long>(file.pos()), file.error().buf());
+    return false;
+}
+
+bool writeVsxReserved(File& file, uint64 size, const String& name) {
+    const ds::Vector<unsigned char> block(size, true, 0xFF);
+    if (file.write(block, Compression::None)) return true;
+    logError("Failed to write buffer: %s (file offset %llu).", name.buf(),
+             static_cast<unsigned long long>(file.pos()));
+    return false;
+}
+
+// ---- Records ----
+
+bool VsxFileHeader::write(File& file) const {
+    return writeVsxField(file, version, "file.version") && writeVsxField(file, time, "file.time") &&
+           writeVsxReserved(file, kVsxHeaderReserved, "file.reserved");
+}
+
+bool VsxFileHeader::read(File& file) {
+    return readVsxField(file, version, "file.version") && readVsxField(file, time, "file.time") &&
+           readVsxReserved(file, kVsxHeaderReserved, "file.reserved");
+}
+
+bool VsxCreateCommand::write(File& file) const {
+    return writeCode(file, kVsxCreate, "create.command") &&
+           writeVsxField(file, nodeType, "create.type") &&
+           writeVsxField(file, nodeName, "create.name") &&
+           writeVsxReserved(file, kVsxCommandReserved, "create.reserved");
+}
+
+bool VsxCreateCommand::read(File& file) {
+    return readVsxField(file, nodeType, "create.type") &&
+           readVsxField(file, nodeName, "create.name") &&
+           readVsxReserved(file, kVsxCommandReserved, "create.reserved");
+}
+
+bool VsxRemoveCommand::read(File& file) {
+    return readVsxField(file, nodeName, "remove.name") &&
+           readVsxReserved(file, kVsxCommandReserved, "remove.reserved");
+}
+
+bool VsxAssignCommand::write(File& file) const {
+    return writeCode(file, kVsxAssign, "assign.command") &&
+           writeVsxField(file, static_cast<uint32>(valueType), "assign.type") &&
+           writeVsxField(file, inputPath, "assign.path") &&
+           writeVsxReserved(file, kVsxCommandReserved, "assign.reserved");
+}
+
+bool VsxAssignCommand::read(File& file) {
+    // Any code is kept: the reader refuses the ones it has no value form for.
+    uint32 code = 0;
+    if (!readVsxField(file, code, "assign.type")) return false;
+    valueType = static_cast<AttrType>(code);
+    return readVsxField(file, inputPath, "assign.path") &&
+           readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
+}
+
+bool VsxConnectCommand::write(File& file) const {
+    return writeCode(file, kVsxConnect, "connect.command") &&
+           writeVsxField(file, inputPath, "connect.input") &&
+           writeVsxField(file, outputPath, "connect.output") &&
+           writeVsxReserved(file, kVsxCommandReserved, "connect.reserved");
+}
+
+bool VsxConnectCommand::read(File& file) {
+    return readVsxField(file, inputPath, "connect.input") &&
+           readVsxField(file, outputPath, "connect.output") &&
+           readVsxReserved(file, kVsxCommandReserved, "connect.reserved");
+}
+
+// ---- Buffer elements ----
+
+bool vsxBufferBytes(DataType type, uint64 count, uint64& bytes) {
+    const uint64 size = typeSize(type);
+    if (size != 0 && count > UINT64_MAX / size) return false;
+    bytes = count * size;
+    return true;
+}
+
+bool writeVsxBufferData(File& file, const BufRef& compact) {
+    // The file object writes each wider component little-endian by itself; where the host's
+    // order is the same, the whole run goes out at once.
+    const uint64 width = compact.typeElemSize();
+    uint64 bytes = 0;
+    if (width > 1 && std::endian::native == std::endian::little && compact.ptr &&
+        compact.effectiveStride() == compact.typeSize() &&
+        vsxBufferBytes(compact.type, compact.count, bytes))
+        return file.write(compact.element(0), bytes, Compression::None);
+    return file.write(compact, true);
+}
+
+bool readVsxBufferData(File& file, DataType type, uint64 byteSize, ds::Vector<unsigned char>& bytes,
+                       String& reason) {
+    bytes = ds::Vector<unsigned char>();
+    if (byteSize == 0) return true;
+    const uint64 left = bytesLeft(file);
+    const uint64 width = typeElemSize(type);
+    try {
+        if (width == 1 && left > 0 && file.peek() == '.') {
+            if (byteSize / kLargestInflation > left) {
+                reason = "Compressed block cannot hold that many bytes.";
+                return false;
+            }
+            if (!file.read(bytes, Compression::Zlib)) return false;
+            if (bytes.size() == byteSize) return true;
+            reason = String::format("Block of %llu bytes where %llu were expected.",
+                                    static_cast<unsigned long long>(bytes.size()),
+                                    static_cast<unsigned long long>(byteSize));
+            return false;
+        }
+        if (byteSize > left) {
+            reason = "Attempted to read beyond file size.";
+            return false;
+        }
+        bytes.resize(byteSize);
+    } catch (const std::bad_alloc&) {
+        reason = "Out of memory.";
+        return false;
+    }
+    if (!file.read(bytes, Compression::None)) return false;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (uint64 at = 0; width > 1 && at + width <= byteSize; at += width)
+            for (uint64 i = 0; i < width / 2; ++i)
+                std::swap(bytes[at + i], bytes[at + width - 1 - i]);
+    }
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "corelib/buf_ref.h"
+#include "corelib/data_type.h"
+#include "corelib/ds_vector.h"
+#include "corelib/file.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "sdk/files/vsx_records.h"
+
+// The bytes of a binary scene file: the magic, the header, the command codes and every field,
+// little-endian and unpadded, each named in the message that reports its failure. The record
+// types' own read and write operations are defined here too; the writer and the reader decide
+// which records to write and what to do with the ones read.
+namespace qm::vessa_sdk::impl {
+
+enum VsxCommandCode : uint32 {
+    kVsxCreate = 1,
+    kVsxAssign = 2,
+    kVsxConnect = 3,
+    kVsxRemove = 4,
+    kVsxNoOp = 255,
+};
+
+// Blocks of 0xFF that the writer reserves and the reader skips unread.
+inline constexpr uint64 kVsxHeaderReserved = 256;
+inline constexpr uint64 kVsxCommandReserved = 32;
+
+bool writeVsxMagic(File& file);
+// False, without a message, for a file that starts with other letters.
+bool readVsxMagic(File& file);
+
+// "Failed to read value: <name> (pos: ..., err: ...)."; `reason` stands in for the file's own
+// error text when the reader refused the field itself.
+void logVsxReadFailure(const File& file, const String& name, const String& reason = String());
+// "Failed to write value: <name> (file offset ...)."
+void logVsxWriteFailure(const File& file, const String& name);
+
+template <class T>
+bool readVsxField(File& file, T& value, const String& name) {
+    if (file.read(value)) return true;
+    logVsxReadFailure(file, name);
+    return false;
+}
+
+template <class T>
+bool writeVsxField(File& file, const T& value, const String& name) {
+    if (file.write(value)) return true;
+    logVsxWriteFailure(file, name);
+    return false;
+}
+
+bool readVsxReserved(File& file, uint64 size, const String& name);
+bool writeVsxReserved(File& file, uint64 size, const String& name);
+
+// The byte size of `count` elements of `type`; false when the product does not fit 64 bits.
+bool vsxBufferBytes(DataType type, uint64 count, uint64& bytes);
+// The elements of a compact buffer as the file stores them: one zlib block for one-byte
+// components, little-endian components otherwise.
+bool writeVsxBufferData(File& file, const BufRef& compact);
+// `bytes` receives `byteSize` bytes of elements of `type`, compact. Lengths are checked against
+// what is left of the file before anything is allocated; on failure `reason` says why when the
+// file's own error text does not.
+bool readVsxBufferData(File& file, DataType type, uint64 byteSize, ds::Vector<unsigned char>& bytes,
+                       String& reason);
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,205 @@
+#include "sdk/files/vsx_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sdk/testing/vsx_test_support.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+using qm::testing::consoleOutputOf;
+using qm::testing::readBytes;
+using qm::testing::TempFolder;
+using testing::VsxBytes;
+
+// A file holding `bytes`, open for reading.
+File openWith(const TempFolder& folder, const std::string& bytes) {
+    const std::string path = folder / "in.vsx";
+    qm::testing::writeBytes(path, bytes);
+    File file;
+    EXPECT_TRUE(file.openReadBinary(String(path.c_str())));
+    return file;
+}
+
+TEST(VsxFormat, RecordsWriteTheirFieldsInFileOrder) {
+    TempFolder folder;
+    const std::string path = folder / "out.vsx";
+    File out;
+    ASSERT_TRUE(out.openWriteBinary(String(path.c_str())));
+    VsxFileHeader header;
+    header.time = "";
+    VsxCreateCommand create(nullptr);
+    create.nodeType = "holder";
+    create.nodeName = "h";
+    VsxAssignCommand assign(nullptr);
+    assign.valueType = AttrType_Rgba;
+    assign.inputPath = "h.tint";
+    VsxConnectCommand connect(nullptr);
+    connect.inputPath = "h.gain";
+    ASSERT_TRUE(writeVsxMagic(out) && header.write(out) && create.write(out) && assign.write(out) &&
+                connect.write(out) && out.close());
+
+    VsxBytes expected;
+    // An empty text is its eight-byte length alone: the header is 275 bytes.
+    expected.header("").create("holder", "h").assign(AttrType_Rgba, "h.tint");
+    expected.connect("h.gain", "");
+    EXPECT_EQ(readBytes(path), expected.bytes());
+}
+
+TEST(VsxFormat, RecordsReadBackWhatTheBytesHold) {
+    TempFolder folder;
+    VsxBytes bytes;
+    bytes.header("2026-01-02T03:04:05-0700");
+    // Reserved bytes of any value are skipped unread.
+    bytes.u32(kVsxRemove).text("gone").u64(0x0102030405060708).u64(0).u64(~0ull).u64(42);
+    File in = openWith(folder, bytes.bytes());
+    VsxFileHeader header;
+    VsxRemoveCommand remove(nullptr);
+    uint32 code = 0;
+    ASSERT_TRUE(readVsxMagic(in) && header.read(in) && in.read(code) && remove.read(in));
+    EXPECT_EQ(header.version, 20260424u);
+    EXPECT_EQ(header.time, "2026-01-02T03:04:05-0700");
+    EXPECT_EQ(code, uint32(kVsxRemove));
+    EXPECT_EQ(remove.nodeName, "gone");
+    EXPECT_TRUE(in.eof());
+}
+
+TEST(VsxFormat, MagicIsTheThreeLettersAndOnlyShortFilesAreLogged) {
+    struct Case {
+        std::string bytes;
+        bool ok;
+        const char* log;  // "" when nothing is logged
+    };
+    const std::vector<Case> cases = {
+        {"VSX", true, ""},
+        {"VSXtrailing", true, ""},
+        {"VSA", false, ""},
+        {"vsx", false, ""},
+        {"", false, "Failed to read value: 'V' id (pos: 0"},
+        {"VS", false, "Failed to read value: 'X' id (pos: 2"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        File in = openWith(folder, c.bytes);
+        bool ok = false;
+        const std::string log = consoleOutputOf([&] { ok = readVsxMagic(in); });
+        EXPECT_EQ(ok, c.ok) << c.bytes;
+        if (*c.log == 0)
+            EXPECT_EQ(log, "") << c.bytes;
+        else
+            EXPECT_NE(log.find(c.log), std::string::npos) << c.bytes << "\n" << log;
+    }
+}
+
+TEST(VsxFormat, ACutRecordNamesTheFieldThatWasCut) {
+    struct Case {
+        std::string bytes;
+        const char* field;
+    };
+    const std::string name = VsxBytes().text("holder").bytes();
+    const std::vector<Case> cases = {
+        {name.substr(0, 5), "Failed to read value: create.type"},
+        {name + VsxBytes().u64(3).bytes() + "ab", "Failed to read value: create.name"},
+        {name + name + std::string(31, '\xff'), "Failed to read buffer: create.reserved"},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        File in = openWith(folder, c.bytes);
+        VsxCreateCommand create(nullptr);
+        bool ok = true;
+        const std::string log = consoleOutputOf([&] { ok = create.read(in); });
+        EXPECT_FALSE(ok);
+        EXPECT_NE(log.find(c.field), std::string::npos) << log;
+    }
+    // What was read before the cut stays in the record.
+    File in = openWith(folder, name + name.substr(0, 10));
+    VsxCreateCommand create(nullptr);
+    consoleOutputOf([&] { EXPECT_FALSE(create.read(in)); });
+    EXPECT_EQ(create.nodeType, "holder");
+}
+
+TEST(VsxFormat, AWriteIntoAFileNotOpenForWritingNamesTheField) {
+    TempFolder folder;
+    File in = openWith(folder, "VSX");
+    bool ok = true;
+    const std::string log = consoleOutputOf([&] { ok = writeVsxMagic(in); });
+    EXPECT_FALSE(ok);
+    EXPECT_NE(log.find("Failed to write value: 'V' id (file offset 0)."), std::string::npos) << log;
+}
+
+TEST(VsxFormat, BufferByteCountsOverflowingSixtyFourBitsAreRefused) {
+    uint64 bytes = 0;
+    EXPECT_TRUE(vsxBufferBytes(DataType::Vec3f, 1000, bytes));
+    EXPECT_EQ(bytes, 12000u);
+    EXPECT_FALSE(vsxBufferBytes(DataType::Vec3f, uint64{1} << 62, bytes));
+    EXPECT_TRUE(vsxBufferBytes(DataType::Byte, uint64{1} << 62, bytes));
+}
+
+TEST(VsxFormat, BufferDataLongerThanTheFileIsRefusedBeforeAllocating) {
+    TempFolder folder;
+    struct Case {
+        DataType type;
+        std::string bytes;
+        uint64 byteSize;
+    };
+    const std::string block =
+        ".1." + VsxBytes().u64(uint64{1} << 62).bytes() + "." + VsxBytes().u64(4).bytes() + ".abcd";
+    const std::vector<Case> cases = {
+        {DataType::Float, "abcd", uint64{1} << 62},
+        {DataType::Byte, "plain bytes", uint64{1} << 62},
+        // A block that announces more than the file could inflate to.
+        {DataType::Rgba8, block, uint64{1} << 62},
+    };
+    for (const Case& c : cases) {
+        File in = openWith(folder, c.bytes);
+        ds::Vector<unsigned char> data;
+        String reason;
+        EXPECT_FALSE(readVsxBufferData(in, c.type, c.byteSize, data, reason));
+        EXPECT_TRUE(data.empty());
+        EXPECT_FALSE(reason.isEmpty() && in.error().isEmpty());
+    }
+}
+
+TEST(VsxFormat, OneByteElementsComeAsABlockOfExactlyTheirSizeOrAsPlainBytes) {
+    TempFolder folder;
+    const unsigned char colors[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::string path = folder / "block.bin";
+    {
+        File out;
+        ASSERT_TRUE(out.openWriteBinary(String(path.c_str())));
+        BufRef ref;
+        ref.ptr = const_cast<unsigned char*>(colors);
+        ref.type = DataType::Rgba8;
+        ref.count = 2;
+        ASSERT_TRUE(writeVsxBufferData(out, ref) && out.close());
+    }
+    const std::string block = readBytes(path);
+    ASSERT_EQ(block[0], '.');
+    struct Case {
+        std::string bytes;
+        uint64 byteSize;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {block, 8, true},
+        {std::string(reinterpret_cast<const char*>(colors), 8), 8, true},
+        // The block inflates to 8 bytes: two elements, not one or three.
+        {block, 4, false},
+        {block, 12, false},
+    };
+    for (const Case& c : cases) {
+        File in = openWith(folder, c.bytes);
+        ds::Vector<unsigned char> data;
+        String reason;
+        EXPECT_EQ(readVsxBufferData(in, DataType::Rgba8, c.byteSize, data, reason), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\1\2\3\4\5\6\7\x08"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl

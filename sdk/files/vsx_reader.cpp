@@ -1,0 +1,245 @@
+#include "sdk/files/vsx_reader.h"
+
+#include "corelib/log.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/files/vsx_format.h"
+
+// The command loop and the four commands. The path walk, the setting of values and the
+// resolution of references and connections are in vsx_reader_inputs.cpp.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Files below this size read too fast for progress to matter.
+constexpr uint64 kVsxProgressBytes = 20000000;
+
+// Reads the bytes of one assign value into `value` (of the command's kind), or the referenced
+// node's name into `nodeName` for a Node value. Buffer elements are read into `elements`, which
+// the value's buffer then copies.
+class ValueReader {
+public:
+    ValueReader(File& file, const String& path, Value& value, String& nodeName)
+        : m_file(file), m_path(path), m_value(value), m_nodeName(nodeName) {}
+
+    bool read() {
+        switch (m_value.tag) {
+#define VESSA_SDK_VSX_READ_VALUE(Word, Type) \
+    case AttrType_##Word:                    \
+        return readAs(&Value::set##Word, #Word);
+            VESSA_SDK_TYPED_VALUES(VESSA_SDK_VSX_READ_VALUE)
+#undef VESSA_SDK_VSX_READ_VALUE
+            default:
+                logError("Impossible %s input type found near file pos %llu.",
+                         attrTypeName(m_value.tag), static_cast<unsigned long long>(m_file.pos()));
+                return false;
+        }
+    }
+
+private:
+    String nameOf(const char* word) const {
+        return m_path + " (" + word + ")";
+    }
+
+    template <class T>
+    bool readAs(bool (Value::*store)(T), const char* word) {
+        T read{};
+        if (!readVsxField(m_file, read, nameOf(word))) return false;
+        (m_value.*store)(read);
+        return true;
+    }
+
+    // The name waits for the resolution of references; the value stays without a node.
+    bool readAs(bool (Value::*)(interfaces::INode*), const char* word) {
+        return readVsxField(m_file, m_nodeName, nameOf(word));
+    }
+
+    // Whatever stride and offset the file names, its elements are packed, and the value holds
+    // them compact.
+    bool readAs(bool (Value::*)(BufRef), const char*) {
+        uint32 code = 0;
+        uint64 count = 0;
+        uint32 stride = 0;
+        uint32 offset = 0;
+        if (!readVsxField(m_file, code, m_path + ".type") ||
+            !readVsxField(m_file, count, m_path + ".count") ||
+            !readVsxField(m_file, stride, m_path + ".stride") ||
+            !readVsxField(m_file, offset, m_path + ".offset"))
+            return false;
+        const auto type = static_cast<DataType>(code);
+        // Elements without components (Null, unknown codes) have no bytes the file could hold.
+        if (code >= static_cast<uint32>(kDataTypeCount) || (count > 0 && typeElemSize(type) == 0)) {
+            logVsxReadFailure(m_file, m_path + ".type",
+                              String::format("Unknown element type %u.", code));
+            return false;
+        }
+        uint64 byteSize = 0;
+        if (!vsxBufferBytes(type, count, byteSize)) {
+            logVsxReadFailure(m_file, m_path + ".count", "Element count too large.");
+            return false;
+        }
+        String reason;
+        if (!readVsxBufferData(m_file, type, byteSize, m_elements, reason)) {
+            logVsxReadFailure(m_file, m_path + ".buf", reason);
+            return false;
+        }
+        BufRef elements;
+        elements.type = type;
+        if (byteSize != 0) {
+            elements.ptr = m_elements.data();
+            elements.count = count;
+        }
+        return m_value.setBuffer(elements);
+    }
+
+    File& m_file;
+    const String& m_path;
+    Value& m_value;
+    String& m_nodeName;
+    ds::Vector<unsigned char> m_elements;
+};
+
+// Releases what a value read from the file holds (a text, a buffer copy) on every exit.
+struct ValueHold {
+    Value value;
+    ~ValueHold() { value.clear(); }
+};
+
+}  // namespace
+
+bool readVsx(Scene* scene, File& file, SceneProgress* progress) {
+    if (!scene) return false;
+    VsxFileHeader header;
+    if (!header.read(file)) return false;
+    scene->setFileVersion(header.version);
+    scene->setFileTime(header.time);
+    scene->clearFileComments();
+    return readVsxCommands(*scene, file, progress);
+}
+
+bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
+    const uint64 length = file.len();
+    const uint64 interval = length / kVsxProgressBytes;
+    if (progress) progress->onProgress("Reading VSX", interval > 0 ? 0.0 : -1.0);
+
+    VsxPendingReferences references;
+    VsxPendingConnections connections;
+    for (uint64 k = 0; !file.eof(); ++k) {
+        if (progress && interval > 0 && k % interval == 0)
+            progress->onProgress("Reading VSX",
+                                 static_cast<double>(file.pos()) / static_cast<double>(length));
+        uint32 code = 0;
+        if (!readVsxField(file, code, "VSX command")) return false;
+        switch (code) {
+            case kVsxCreate:
+                if (readVsxCreate(file, scene)) continue;
+                logError("Failed to parse VSX create node command.");
+                return false;
+            case kVsxAssign:
+                if (readVsxAssign(file, scene, references)) continue;
+                logError("Failed to parse VSX assign command.");
+                return false;
+            case kVsxConnect:
+                if (readVsxConnect(file, connections)) continue;
+                logError("Failed to parse VSX connect command.");
+                return false;
+            case kVsxRemove:
+                if (readVsxRemove(file, scene)) continue;
+                logError("Failed to parse VSX remove node command.");
+                return false;
+            case kVsxNoOp:
+                continue;
+            default:
+                logError("Unrecognized VSX command '%llu' near file offset %llu.",
+                         static_cast<unsigned long long>(code),
+                         static_cast<unsigned long long>(file.pos()));
+                return false;
+        }
+    }
+
+    if (progress) progress->onProgress("Resolving references", -1.0);
+    resolveVsxReferences(scene, references);
+    if (progress) progress->onProgress("Resolving connections", -1.0);
+    resolveVsxConnections(scene, file, connections);
+    return true;
+}
+
+bool readVsxCreate(File& file, Scene& scene) {
+    VsxCreateCommand command(nullptr);
+    if (!command.read(file)) return false;
+    const String& type = command.nodeType;
+    const String& name = command.nodeName;
+    if (name == kTakeOwnershipNode) {
+        // Copies of a scene holding it would take the host's buffers over; files never make it,
+        // and the commands that set it are passed over.
+        logWarning("Skipped node %s: the name is reserved.", name.buf());
+        return true;
+    }
+    interfaces::INode* node = scene.findNode(name);
+    if (!node) {
+        if (!scene.findDef(type))
+            logWarning("Node type missing for '%s': an ad hoc '%s' type will be created.",
+                       name.buf(), type.buf());
+        node = scene.createNode(type, name, String());
+        if (!node) {
+            logError("Failed to create node '%s' of type '%s'.", name.buf(), type.buf());
+            return false;
+        }
+    }
+    if (node->type() != type)
+        logWarning("Node type mismatch for '%s': expected '%s', found '%s'.", name.buf(),
+                   type.buf(), node->type().buf());
+    return true;
+}
+
+bool readVsxRemove(File& file, Scene& scene) {
+    VsxRemoveCommand command(nullptr);
+    if (!command.read(file)) return false;
+    if (!scene.findNode(command.nodeName))
+        logError("Failed to find node '%s' for removal from scene.", command.nodeName.buf());
+    // False for a missing node and for the nodes the scene protects.
+    return scene.removeNode(command.nodeName);
+}
+
+bool readVsxConnect(File& file, VsxPendingConnections& connections) {
+    VsxConnectCommand command(nullptr);
+    if (!command.read(file)) return false;
+    connections.push_back({command.inputPath, command.outputPath});
+    return true;
+}
+
+bool readVsxAssign(File& file, Scene& scene, VsxPendingReferences& references) {
+    VsxAssignCommand command(nullptr);
+    if (!command.read(file)) return false;
+    const AttrType type = command.valueType;
+    // Arrays and objects come into being through their elements' and members' commands.
+    if (type == AttrType_Null || type == AttrType_Array || type == AttrType_Object) return true;
+
+    InputPath path = InputPath::parse(command.inputPath);
+    const String nodeName = path.extract(0).name;
+    auto* node = static_cast<Node*>(scene.findNode(nodeName));
+    if (!node && nodeName != kTakeOwnershipNode) {
+        logError("Failed to find node '%s'.", nodeName.buf());
+        return false;
+    }
+
+    ValueHold read{Value(type)};
+    String referenced;
+    if (!ValueReader(file, command.inputPath, read.value, referenced).read()) return false;
+    if (!node) return true;  // a value of the reserved node, passed over
+
+    Input* input = findOrCreateNodeInput(file, *node, read.value, path);
+    if (!input) {
+        logError(
+            "Failed to find or create '%s' as %s (this likely means the type has been changed in "
+            "the node definition).",
+            command.inputPath.buf(), attrTypeName(type));
+        return true;
+    }
+    if (input->type() == AttrType_Node) references.push_back({input, referenced});
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl

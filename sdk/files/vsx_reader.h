@@ -1,0 +1,62 @@
+#pragma once
+
+#include "corelib/ds_vector.h"
+#include "corelib/file.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "sdk/values/input_path.h"
+#include "sdk/values/value.h"
+
+namespace qm::vessa_sdk {
+class SceneProgress;
+}  // namespace qm::vessa_sdk
+
+// Replaying a binary command file into a scene: nodes are created or reused, values set (with
+// the inputs, arrays, objects and elements their paths need), nodes removed; connections and
+// node references wait until the last command, so that they may name nodes made later.
+namespace qm::vessa_sdk::impl {
+
+class Input;
+class Node;
+class Scene;
+
+// A Node value read for `input`, resolved by name after the last command. The input is held,
+// so a later remove command cannot take it away from under the entry.
+struct VsxPendingReference {
+    RefersTo<Input> input;
+    String nodeName;
+};
+struct VsxPendingConnection {
+    String inputPath;
+    String outputPath;
+};
+using VsxPendingReferences = ds::Vector<VsxPendingReference>;
+using VsxPendingConnections = ds::Vector<VsxPendingConnection>;
+
+// The deepest input path the reader follows: every level is an input inside the one before, and
+// the node model walks them recursively.
+inline constexpr uint64 kMaxVsxPathDepth = 64;
+
+// `file` is open for binary reading, just past the magic. The header goes into the scene's file
+// fields. False at the first command that fails; what the commands before it did stays.
+bool readVsx(Scene* scene, File& file, SceneProgress* progress);
+bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress);
+bool readVsxCreate(File& file, Scene& scene);
+bool readVsxAssign(File& file, Scene& scene, VsxPendingReferences& references);
+bool readVsxConnect(File& file, VsxPendingConnections& connections);
+bool readVsxRemove(File& file, Scene& scene);
+
+// The input that `path` (the elements after the node name) names on the node, created on the
+// way with the kinds the path implies, with `value` set on it; null when any step fails. The
+// file is only asked for its position, for messages.
+Input* findOrCreateNodeInput(File& file, Node& node, const Value& value, const InputPath& path);
+// The same from element `index` on, below `parent`.
+Input* findOrCreateChildInput(File& file, Input& parent, const Value& value, const InputPath& path,
+                              uint64 index);
+// Sets the value when the input's kind takes it (a Null input takes any).
+bool setVsxValue(const File& file, Input* input, const Value& value);
+
+bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references);
+bool resolveVsxConnections(Scene& scene, File& file, const VsxPendingConnections& connections);
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,233 @@
+#include <string>
+
+#include "corelib/log.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/scene/scene.h"
+#include "sdk/files/vsx_reader.h"
+
+// The inputs a binary command file reaches: the path walk that finds or creates them, the kind
+// rules for setting a value read from the file, and the references and connections resolved
+// after the last command.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+bool isIndex(const InputPath::Element& element) {
+    return element.index != InputPath::kName;
+}
+
+// The kind the element at `i` must have: the value's own at the end of the path, else a
+// container for what follows.
+AttrType kindAt(const InputPath& path, uint64 i, AttrType valueKind) {
+    if (path.isLast(i)) return valueKind;
+    return isIndex(path[i + 1]) ? AttrType_Array : AttrType_Object;
+}
+
+bool isVectorKind(AttrType kind) {
+    return kind >= AttrType_Vec2 && kind <= AttrType_Rgba;
+}
+
+bool isIntegerKind(AttrType kind) {
+    return kind == AttrType_Bool || kind == AttrType_Int || kind == AttrType_UInt;
+}
+
+// The kinds a value read from a file may change into. A Real is no Bool: the file would turn
+// every fraction into true.
+bool acceptsValueOf(AttrType inputKind, AttrType valueKind) {
+    if (isIntegerKind(valueKind)) return isIntegerKind(inputKind) || inputKind == AttrType_Real;
+    if (valueKind == AttrType_Real)
+        return inputKind == AttrType_Int || inputKind == AttrType_UInt ||
+               inputKind == AttrType_Real || isVectorKind(inputKind);
+    if (isVectorKind(valueKind)) return isVectorKind(inputKind);
+    if (valueKind == AttrType_Mat3 || valueKind == AttrType_Mat4)
+        return inputKind == AttrType_Mat3 || inputKind == AttrType_Mat4;
+    return inputKind == valueKind;
+}
+
+// The element of `array` at the path's index, appended up to it; "[*]" appends one.
+Input* elementAt(Input& array, int64 index) {
+    const uint64 count = array.inputCount();
+    const uint64 position = index < 0 ? count : static_cast<uint64>(index);
+    if (position >= count + kMaxElementsAppendedByPath) {
+        logError("Cannot append %llu elements to '%s' for a path (at most %llu).",
+                 static_cast<unsigned long long>(position + 1 - count), array.path().buf(),
+                 static_cast<unsigned long long>(kMaxElementsAppendedByPath));
+        return nullptr;
+    }
+    while (array.inputCount() <= position)
+        if (!array.appendElement()) return nullptr;
+    return static_cast<Input*>(array.input(position));
+}
+
+// Sets the value at the path's end, else goes one element deeper.
+Input* finishOrDescend(File& file, Input* input, const Value& value, const InputPath& path,
+                       uint64 i) {
+    if (!input) return nullptr;
+    if (path.isLast(i)) return setVsxValue(file, input, value) ? input : nullptr;
+    return findOrCreateChildInput(file, *input, value, path, i + 1);
+}
+
+// The name a connection path gives an input of a node that lacks it, as flattened names spell
+// it: "a_b_3__c" is "a.b[3].c". Digits after a '_' are an index; the character after them stands
+// for the closing bracket and is dropped; every other '_' separates members.
+String bracketedName(const String& flat) {
+    std::string out;
+    const uint64 length = flat.len();
+    for (uint64 i = 0; i < length;) {
+        if (flat[i] != '_') {
+            out.push_back(flat[i++]);
+            continue;
+        }
+        uint64 end = i + 1;
+        while (end < length && String::isDigit(flat[end])) ++end;
+        if (end == i + 1) {
+            out.push_back('.');
+            ++i;
+            continue;
+        }
+        out += '[' + std::string(flat.buf() + i + 1, end - i - 1) + ']';
+        i = end < length ? end + 1 : end;
+    }
+    return String(out.data(), out.size());
+}
+
+// The kind an input missing for a connection is created with: the output's, unless the node
+// already has an input by the path's name (or its flattened spelling) of another kind.
+Value connectionValue(const Node& node, const String& inputPath, const InputPath& elements,
+                      AttrType outputKind) {
+    const uint64 at = inputPath.contains("._meta") ? 1 : 0;
+    if (elements.count() > at) {
+        const String& candidate = elements[at].name;
+        interfaces::IInput* found = node.findInput(candidate);
+        if (!found) found = node.findInput(bracketedName(candidate));
+        if (found) return Value(static_cast<Input*>(found)->type());
+    }
+    return Value(outputKind);
+}
+
+void connectPending(Scene& scene, File& file, const VsxPendingConnection& pending) {
+    const String& inputPath = pending.inputPath;
+    const String& outputPath = pending.outputPath;
+    auto* inputNode = static_cast<Node*>(scene.findNode(inputPath.toFirst('.', false)));
+    auto* outputNode = static_cast<Node*>(scene.findNode(outputPath.toFirst('.', false)));
+    auto missing = [](const String& what, const String& other) {
+        logWarning("Failed to find '%s' for connecting '%s'.", what.buf(), other.buf());
+    };
+    if (!inputNode) return missing(inputPath, outputPath);
+    if (!outputNode) return missing(outputPath, inputPath);
+    interfaces::IOutput* output = outputNode->findOutput(outputPath);
+    if (!output) return missing(outputPath, inputPath);
+
+    auto* input = static_cast<Input*>(inputNode->findInput(inputPath));
+    if (!input) {
+        InputPath elements = InputPath::parse(inputPath);
+        elements.extract(0);
+        const AttrType outputKind = static_cast<Output*>(output)->type();
+        Value empty = connectionValue(*inputNode, inputPath, elements, outputKind);
+        input = findOrCreateNodeInput(file, *inputNode, empty, elements);
+        empty.clear();
+    }
+    if (!input) return missing(inputPath, outputPath);
+    if (!input->connect(output))
+        logWarning("Failed to connect '%s' to '%s'.", input->path().buf(),
+                   static_cast<Output*>(output)->path().buf());
+}
+
+}  // namespace
+
+Input* findOrCreateNodeInput(File& file, Node& node, const Value& value, const InputPath& path) {
+    if (path.count() == 0) return nullptr;
+    if (path.count() > kMaxVsxPathDepth) {
+        logError("Input path of node '%s' nests deeper than %llu levels.", node.name().buf(),
+                 static_cast<unsigned long long>(kMaxVsxPathDepth));
+        return nullptr;
+    }
+    const String& name = path[0].name;
+    const AttrType kind = kindAt(path, 0, value.tag);
+    Input* input = nullptr;
+    if (node.hasInput(name, AttrType_Null))
+        input = node.inputByName(name);
+    else if (kind == AttrType_Array)
+        input = static_cast<Input*>(node.createArray(name, kindAt(path, 1, value.tag)));
+    else
+        input = static_cast<Input*>(node.createInput(name, kind));
+    return finishOrDescend(file, input, value, path, 0);
+}
+
+Input* findOrCreateChildInput(File& file, Input& parent, const Value& value, const InputPath& path,
+                              uint64 i) {
+    const InputPath::Element& element = path[i];
+    const AttrType kind = kindAt(path, i, value.tag);
+    if (parent.type() == AttrType_Null) {
+        Value shape(isIndex(element) ? AttrType_Array : AttrType_Object);
+        if (isIndex(element)) shape.payload[Value::kElementTypeWord] = static_cast<uint64>(kind);
+        parent.setValue(shape);
+    } else if (parent.isArray(AttrType_Null) && parent.arrayType() != kind) {
+        logError("Expected %s for %s, found %s.", attrTypeName(kind), parent.path().buf(),
+                 attrTypeName(parent.arrayType()));
+        return nullptr;
+    }
+
+    Input* child = nullptr;
+    if (parent.hasInput(element.name, AttrType_Null))
+        child = static_cast<Input*>(parent.lookupChild(element.name, false));
+    else if (parent.isArray(AttrType_Null))
+        child = elementAt(parent, element.index);
+    else if (kind == AttrType_Array)
+        child =
+            static_cast<Input*>(parent.createArray(element.name, kindAt(path, i + 1, value.tag)));
+    else
+        child = static_cast<Input*>(parent.createInput(element.name, kind));
+    return finishOrDescend(file, child, value, path, i);
+}
+
+bool setVsxValue(const File& file, Input* input, const Value& value) {
+    const auto offset = static_cast<unsigned long long>(file.pos());
+    if (!input) {
+        logError("Cannot set %s on null input (near file offset %llu).", value.toLiteral().buf(),
+                 offset);
+        return false;
+    }
+    const AttrType kind = input->type();
+    if (kind != AttrType_Null && kind != value.tag && !acceptsValueOf(kind, value.tag)) {
+        logError("Attempting to change %s from %s to %s.", input->path().buf(), attrTypeName(kind),
+                 attrTypeName(value.tag));
+        return false;
+    }
+    if (input->setValue(value)) return true;
+    logError("Failed to set data of type %s on %s (near file offset %llu).",
+             attrTypeName(value.tag), input->path().buf(), offset);
+    return false;
+}
+
+bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
+    for (VsxPendingReference& pending : references) {
+        const String& name = pending.nodeName;
+        Input* input = pending.input.impl();
+        if (!input) {
+            logWarning("Input null for reference to '%s'.", name.buf());
+            continue;
+        }
+        if (name.isEmpty()) {
+            input->setNode(nullptr);
+            continue;
+        }
+        interfaces::INode* node = scene.findNode(name);
+        if (!node)
+            logWarning("Failed to find node '%s', referenced by '%s'.", name.buf(),
+                       input->path().buf());
+        else if (!input->setNode(node))
+            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(),
+                       name.buf());
+    }
+    return true;
+}
+
+bool resolveVsxConnections(Scene& scene, File& file, const VsxPendingConnections& connections) {
+    for (const VsxPendingConnection& pending : connections) connectPending(scene, file, pending);
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl

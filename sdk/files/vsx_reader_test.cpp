@@ -1,0 +1,384 @@
+#include "sdk/files/vsx_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdk/model/output.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/testing/vsx_test_support.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+using testing::VsxBytes;
+
+struct VsxReader : testing::VsxFixture {
+    static bool contains(const std::string& log, const std::string& text) {
+        return log.find(text) != std::string::npos;
+    }
+    std::string literal(const char* node, const char* path) {
+        Input* found = input(node, path);
+        return found ? found->valueToString().buf() : "<missing>";
+    }
+};
+
+TEST_F(VsxReader, AFileWrittenByPythonReadsIntoTheExpectedScene) {
+    const std::string file = path("python.vsx");
+    int status = -1;
+    testing::runVsxScript("make_vsx.py", file, status);
+    ASSERT_EQ(status, 0);
+    const testing::VsxRead result = read(file);
+    ASSERT_TRUE(result.ok) << result.log;
+
+    EXPECT_EQ(scene.fileVersion(), 20250101u);
+    EXPECT_EQ(scene.fileTime(), "2025-01-01T08:30:00+0100");
+    Node* h = static_cast<Node*>(scene.findNode("h"));
+    Node* later = static_cast<Node*>(scene.findNode("later"));
+    ASSERT_TRUE(h && later);
+    EXPECT_EQ(scene.findNode("doomed"), nullptr);
+    EXPECT_FALSE(h->hasInput("nothing", AttrType_Null));
+
+    struct Expected {
+        const char* path;
+        AttrType type;
+        const char* value;  // Value::describe of the stored value
+    };
+    for (const Expected& e : std::vector<Expected>{
+             {"flag", AttrType_Bool, "false"},
+             {"count", AttrType_Int, "-5"},
+             {"size", AttrType_UInt, "1099511627776"},
+             {"gain", AttrType_Real, "0.25"},
+         }) {
+        Input* in = input(h, e.path);
+        ASSERT_NE(in, nullptr) << e.path;
+        EXPECT_EQ(in->type(), e.type) << e.path;
+        EXPECT_EQ(std::string(in->desc().buf()), e.value) << e.path;
+    }
+    math::Vec2 offset;
+    math::Vec3 dir;
+    math::Vec4 plane;
+    math::Pos2 spot;
+    math::Pos3 at;
+    math::Quat turn;
+    math::Rgba tint;
+    math::Mat3 basis;
+    math::Mat4 xform;
+    ASSERT_TRUE(input(h, "offset")->asVec2(offset, false, nullptr));
+    ASSERT_TRUE(input(h, "dir")->asVec3(dir, false, nullptr));
+    ASSERT_TRUE(input(h, "plane")->asVec4(plane, false, nullptr));
+    ASSERT_TRUE(input(h, "spot")->asPos2(spot, false, nullptr));
+    ASSERT_TRUE(input(h, "at")->asPos3(at, false, nullptr));
+    ASSERT_TRUE(input(h, "turn")->asQuat(turn, false, nullptr));
+    ASSERT_TRUE(input(h, "tint")->asRgba(tint, false, nullptr));
+    ASSERT_TRUE(input(h, "basis")->asMat3(basis, false, nullptr));
+    ASSERT_TRUE(input(h, "xform")->asMat4(xform, false, nullptr));
+    EXPECT_EQ(std::vector<double>({offset.x, offset.y}), std::vector<double>({3, 4}));
+    EXPECT_EQ(std::vector<double>({dir.x, dir.y, dir.z}), std::vector<double>({1, 0, 0}));
+    EXPECT_EQ(std::vector<double>({plane.x, plane.w}), std::vector<double>({1, 4}));
+    EXPECT_EQ(std::vector<double>({spot.x, spot.y}), std::vector<double>({5, 6}));
+    EXPECT_EQ(std::vector<double>({at.x, at.y, at.z}), std::vector<double>({7, 8, 9}));
+    EXPECT_EQ(std::vector<double>({turn.x, turn.w}), std::vector<double>({0.1, 0.4}));
+    EXPECT_EQ(std::vector<double>({tint.r, tint.a}), std::vector<double>({0.5, 0.8}));
+    EXPECT_EQ(basis.m[8], 9);
+    EXPECT_EQ(xform.m[3], 4);
+    EXPECT_EQ(xform.m[15], 16);
+    EXPECT_EQ(literal("h", "label"), "\"written by python\"");
+
+    BufRef colors;
+    BufRef points;
+    ASSERT_TRUE(input(h, "colors")->asBuffer(colors, false, nullptr));
+    ASSERT_TRUE(input(h, "points")->asBuffer(points, false, nullptr));
+    ASSERT_EQ(colors.count, 2u);
+    EXPECT_EQ(std::string(static_cast<const char*>(colors.ptr), 8),
+              std::string("\xff\0\0\xff\0\x80\xff\x40", 8));
+    ASSERT_EQ(points.count, 2u);
+    EXPECT_EQ(static_cast<const float*>(points.ptr)[5], -3.0f);
+
+    // Elements appended up to the index, members and object array elements by their paths.
+    EXPECT_EQ(input(h, "weights")->inputCount(), 3u);
+    EXPECT_EQ(literal("h", "weights[2]"), "0.75f");
+    EXPECT_EQ(literal("h", "extra.z"), "2.5f");
+    EXPECT_EQ(input(h, "layers")->inputCount(), 2u);
+    EXPECT_EQ(literal("h", "layers[1].depth"), "4f");
+
+    // References and connections to a node the file made later.
+    interfaces::INode* target = nullptr;
+    ASSERT_TRUE(input(h, "target")->asNode(target, false, nullptr));
+    EXPECT_EQ(target, later);
+    Input* refs = input(h, "refs");
+    ASSERT_EQ(refs->inputCount(), 2u);
+    interfaces::INode* first = nullptr;
+    interfaces::INode* second = nullptr;
+    static_cast<Input*>(refs->input(uint64{0}))->asNode(first, false, nullptr);
+    static_cast<Input*>(refs->input(uint64{1}))->asNode(second, false, nullptr);
+    EXPECT_EQ(first, later);
+    EXPECT_EQ(second, scene.findNode("side"));
+    EXPECT_EQ(input(h, "gain")->output(), later->findOutput("outValue"));
+    Input* glow = input(h, "glow");
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->type(), AttrType_Rgba);
+    EXPECT_EQ(glow->output(), later->findOutput("outColor"));
+    EXPECT_EQ(literal("later", "adhoc"), "1.5f");
+}
+
+TEST_F(VsxReader, AFileEndingAfterTheHeaderIsAnEmptyScene) {
+    scene.addFileComment("kept by an earlier read");
+    const testing::VsxRead result =
+        readBytes(VsxBytes().header("2026-02-03T04:05:06+0000").bytes());
+    EXPECT_TRUE(result.ok) << result.log;
+    EXPECT_EQ(scene.nodeCount(), 0u);
+    EXPECT_EQ(scene.fileTime(), "2026-02-03T04:05:06+0000");
+    EXPECT_TRUE(scene.fileComments().empty());
+}
+
+TEST_F(VsxReader, PathsCreateWhatTheyNeedAndValuesKeepTheirInputsKinds) {
+    VsxBytes bytes;
+    bytes.header().create("holder", "h");
+    bytes.assign(AttrType_Real, "h.weights[1]").f64(1);
+    bytes.assign(AttrType_Real, "h.weights[5]").f64(5);
+    bytes.assign(AttrType_Real, "h.count").f64(-2.75);  // converted
+    bytes.assign(AttrType_Real, "h.flag").f64(0.5);     // refused, the read goes on
+    bytes.assign(AttrType_Rgba, "h.list[2].color").f64(1).f64(0).f64(0).f64(1);  // ad hoc
+    bytes.assign(AttrType_Real, "h.weights[2].x").f64(1);  // elements are no objects
+    bytes.assign(AttrType_Real, "h.grid[0][1]").f64(7);    // arrays of arrays
+    bytes.create("other", "h");                            // reused, type kept
+    bytes.assign(AttrType_Node, "h.target").text("nowhere");
+    bytes.connect("h.missing_1__z", "src.outColor");
+    bytes.create("holder", "src");
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    ASSERT_TRUE(result.ok) << result.log;
+
+    EXPECT_EQ(input("h", "weights")->inputCount(), 6u);
+    EXPECT_EQ(literal("h", "weights[5]"), "5f");
+    EXPECT_EQ(literal("h", "weights[3]"), "0f");
+    EXPECT_EQ(literal("h", "count"), "-2");
+    EXPECT_EQ(literal("h", "flag"), "true");
+    EXPECT_TRUE(contains(result.log, "Attempting to change h.flag from Bool to Real."));
+    EXPECT_EQ(input("h", "list")->inputCount(), 3u);
+    EXPECT_EQ(input("h", "list[2].color")->type(), AttrType_Rgba);
+    EXPECT_TRUE(contains(result.log, "Failed to find or create 'h.weights[2].x' as Real"));
+    EXPECT_EQ(scene.findNode("h")->type(), "holder");
+    EXPECT_TRUE(
+        contains(result.log, "Node type mismatch for 'h': expected 'other', found 'holder'."));
+    EXPECT_TRUE(contains(result.log, "Failed to find node 'nowhere', referenced by 'h.target'."));
+    // The missing input takes the output's kind and is connected.
+    Input* missing = input("h", "missing_1__z");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->type(), AttrType_Rgba);
+    EXPECT_TRUE(missing->connected());
+}
+
+TEST_F(VsxReader, AFlattenedConnectionPathTakesTheKindOfTheInputItSpells) {
+    VsxBytes bytes;
+    bytes.header().create("holder", "h").create("holder", "src");
+    bytes.assign(AttrType_Real, "h.layers[1].depth").f64(2);
+    bytes.connect("h.layers_1__depth", "src.outColor");
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    ASSERT_TRUE(result.ok) << result.log;
+    Input* flat = input("h", "layers_1__depth");
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->type(), AttrType_Real);
+}
+
+TEST_F(VsxReader, DamagedFilesFailWithTheirMessageAndKeepWhatCameBefore) {
+    const std::string good = VsxBytes().header().create("holder", "before").bytes();
+    const std::string huge = VsxBytes().u64(uint64{1} << 62).bytes();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"cut in a command",
+         good + VsxBytes().u32(kVsxCreate).text("holder").bytes() + "\3",
+         false,
+         {"Failed to read value: create.name", "Failed to parse VSX create node command."}},
+        {"cut in a code", good + "\1\0", false, {"Failed to read value: VSX command"}},
+        {"unknown code",
+         good + VsxBytes().u32(7).bytes(),
+         false,
+         {"Unrecognized VSX command '7' near file offset " + std::to_string(good.size() + 4) +
+          "."}},
+        {"assign before create",
+         good + VsxBytes().assign(AttrType_Real, "later.gain").f64(1).bytes(),
+         false,
+         {"Failed to find node 'later'.", "Failed to parse VSX assign command."}},
+        {"type past Object",
+         good + VsxBytes().assign(AttrType(19), "before.gain").bytes(),
+         false,
+         {"Impossible <unknown> input type found near file pos"}},
+        {"Real into Bool",
+         good + VsxBytes().assign(AttrType_Real, "before.flag").f64(1).bytes(),
+         true,
+         {"Attempting to change before.flag from Bool to Real."}},
+        {"huge text",
+         good + VsxBytes().u32(kVsxCreate).bytes() + huge + "abc",
+         false,
+         {"Failed to read value: create.type"}},
+        {"huge buffer",
+         good + VsxBytes().assign(AttrType_Buffer, "before.points").u32(17).bytes() + huge +
+             VsxBytes().u32(12).u32(0).bytes() + "abc",
+         false,
+         {"Failed to read value: before.points.count"}},
+        {"huge one-byte buffer",
+         good + VsxBytes().assign(AttrType_Buffer, "before.colors").u32(3).bytes() + huge +
+             VsxBytes().u32(1).u32(0).bytes() + "abc",
+         false,
+         {"Failed to read value: before.colors.buf"}},
+        {"unknown element type",
+         good + VsxBytes()
+                    .assign(AttrType_Buffer, "before.colors")
+                    .u32(60)
+                    .u64(1)
+                    .u32(0)
+                    .u32(0)
+                    .bytes(),
+         false,
+         {"Failed to read value: before.colors.type"}},
+        {"huge index",
+         good +
+             VsxBytes().assign(AttrType_Real, "before.weights[4611686018427387904]").f64(1).bytes(),
+         true,
+         {"Failed to find or create 'before.weights[4611686018427387904]' as Real"}},
+        {"deep path",
+         good + VsxBytes()
+                    .assign(
+                        AttrType_Real, "before.deep" +
+                                           [] {
+                                               std::string levels;
+                                               for (int i = 0; i < 100; ++i) levels += "[0]";
+                                               return levels;
+                                           }())
+                    .f64(1)
+                    .bytes(),
+         true,
+         {"nests deeper than 64 levels"}},
+        {"remove missing",
+         good + VsxBytes().remove("nobody").bytes(),
+         false,
+         {"Failed to find node 'nobody' for removal from scene.",
+          "Failed to parse VSX remove node command."}},
+    };
+    for (const Case& c : cases) {
+        RefersTo<interfaces::IScene> fresh{impl_createScene()};
+        auto& target = *static_cast<Scene*>(fresh.impl());
+        loadDefinitions(target);
+        const std::string file = path("damaged.vsx");
+        qm::testing::writeBytes(file, c.bytes);
+        const testing::VsxRead result = read(target, file);
+        EXPECT_EQ(result.ok, c.ok) << c.name << "\n" << result.log;
+        for (const std::string& line : c.log)
+            EXPECT_TRUE(contains(result.log, line)) << c.name << ": " << line << "\n" << result.log;
+        EXPECT_NE(target.findNode("before"), nullptr) << c.name;
+    }
+    // Shorter than the magic: no scene file at all.
+    EXPECT_FALSE(readBytes("VS").ok);
+}
+
+TEST_F(VsxReader, RemovingAProtectedNodeEndsTheRead) {
+    // The global node is protected whatever else the scene holds.
+    VsxBytes bytes;
+    bytes.header().create("global", "global").remove("global").create("holder", "after");
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(contains(result.log, "Failed to parse VSX remove node command.")) << result.log;
+    EXPECT_NE(scene.findNode("global"), nullptr);
+    EXPECT_EQ(scene.findNode("after"), nullptr);
+}
+
+// Every input of the node below `container`, one line each: path, kind, value, element count and
+// connection.
+void dump(interfaces::IInputContainer* container, std::string& out) {
+    for (uint64 i = 0; i < container->inputCount(); ++i) {
+        auto* in = static_cast<Input*>(container->input(i));
+        const auto* output = static_cast<const Output*>(in->output());
+        out += std::string(in->path().buf()) + " " + attrTypeName(in->type()) + " " +
+               in->valueToString().buf() + " #" + std::to_string(in->inputCount()) + " <- " +
+               (output ? output->path().buf() : "") + "\n";
+        if (in->isArray(AttrType_Null) || in->isObject()) dump(in, out);
+    }
+}
+
+std::string dumpScene(Scene& scene) {
+    std::string out;
+    for (const String& name : scene.nodeNames(String())) {
+        auto* node = static_cast<Node*>(scene.findNode(name));
+        out += "node " + std::string(name.buf()) + " " + node->type().buf() + "\n";
+        dump(node, out);
+    }
+    return out;
+}
+
+std::string commandBytes(const std::string& file) {
+    // The commands of a file: what follows the header.
+    const std::string bytes = qm::testing::readBytes(file);
+    uint64 timeLength = 0;
+    if (bytes.size() < 19) return bytes;
+    std::memcpy(&timeLength, bytes.data() + 11, 8);
+    return bytes.substr(19 + timeLength + 256);
+}
+
+TEST_F(VsxReader, AWrittenSceneReadsBackAndWritesTheSameCommands) {
+    Node* h = create("holder", "h");
+    Node* g = create("holder", "g");
+    Node* src = create("holder", "src");
+    input(h, "gain")->setReal(0.125);
+    input(h, "tint")->setRgba(math::Rgba(0.25, 0.5, 0.75, 1));
+    input(h, "xform")->setMat4(math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1));
+    input(h, "label")->setString("text with \"quotes\"");
+    input(h, "target")->setNode(g);
+    Input* weights = input(h, "weights");
+    for (double w : {0.5, 0.0, 0.0}) static_cast<Input*>(weights->appendElement())->setReal(w);
+    Input* refs = input(h, "refs");
+    static_cast<Input*>(refs->appendElement())->setNode(g);
+    refs->appendElement();
+    static_cast<Input*>(refs->appendElement())->setNode(src);
+    Input* layers = input(h, "layers");
+    layers->appendElement();
+    input(h, "layers[1].depth")->setReal(2);
+    input(h, "extra.z")->setReal(3);
+    const unsigned char colors[4] = {9, 8, 7, 6};
+    BufRef colorRef;
+    colorRef.ptr = const_cast<unsigned char*>(colors);
+    colorRef.type = DataType::Rgba8;
+    colorRef.count = 1;
+    input(h, "colors")->setBuffer(colorRef);
+    static_cast<Input*>(h->createInput("custom", AttrType_Vec3))->setVec3(math::Vec3(1, 2, 3));
+    ASSERT_TRUE(input(g, "gain")->connect(src->findOutput("outValue")));
+
+    const std::string first = path("first.vsx");
+    const std::string second = path("second.vsx");
+    ASSERT_TRUE(write(first));
+    RefersTo<interfaces::IScene> copyHandle{impl_createScene()};
+    auto& copy = *static_cast<Scene*>(copyHandle.impl());
+    loadDefinitions(copy);
+    const testing::VsxRead result = read(copy, first);
+    ASSERT_TRUE(result.ok) << result.log;
+    ASSERT_TRUE(write(copy, second));
+    EXPECT_EQ(commandBytes(first), commandBytes(second));
+
+    // The empty reference between two is not kept; every other length is.
+    refs->removeInput(uint64{1});
+    EXPECT_EQ(dumpScene(copy), dumpScene(scene));
+    EXPECT_EQ(static_cast<Input*>(copy.findNode("h")->findInput("weights"))->inputCount(), 3u);
+    EXPECT_EQ(static_cast<Input*>(copy.findNode("h")->findInput("refs"))->inputCount(), 2u);
+    EXPECT_EQ(static_cast<Input*>(copy.findNode("h")->findInput("layers"))->inputCount(), 2u);
+}
+
+TEST_F(VsxReader, ASmallFileReportsOnlyThatItIsBusy) {
+    const std::string file = path("small.vsx");
+    qm::testing::writeBytes(file, VsxBytes().header().create("holder", "h").bytes());
+    testing::ProgressLog progress;
+    ASSERT_TRUE(read(scene, file, &progress).ok);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"Reading VSX", -1.0}, {"Resolving references", -1.0}, {"Resolving connections", -1.0}};
+    EXPECT_EQ(progress.calls, expected);
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,49 @@
+#include "sdk/files/vsx_records.h"
+
+#include "corelib/time_stamp.h"
+#include "sdk/api/interfaces/i_attr.h"
+#include "sdk/api/interfaces/i_input.h"
+#include "sdk/api/interfaces/i_node.h"
+#include "sdk/api/interfaces/i_output.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Inputs and outputs name and type themselves through their second interface.
+template <class Attr>
+const interfaces::IAttr* attrOf(const Attr* attr) {
+    return dynamic_cast<const interfaces::IAttr*>(attr);
+}
+
+}  // namespace
+
+VsxFileHeader::VsxFileHeader() : time(sys::Time::strftime(sys::Time::Fmt_Iso8601, true)) {}
+
+VsxCreateCommand::VsxCreateCommand(const interfaces::INode* node) {
+    if (!node) return;
+    nodeType = node->type();
+    nodeName = node->id();
+}
+
+VsxRemoveCommand::VsxRemoveCommand(const interfaces::INode* node) {
+    if (node) nodeName = node->id();
+}
+
+VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input) {
+    const interfaces::IAttr* attr = attrOf(input);
+    if (!attr) return;
+    valueType = attr->type();
+    inputPath = attr->path();
+    // Node references are written once for the whole array, whatever the element.
+    if (input->isArrayElement(AttrType_Node)) inputPath = inputPath.toLast('[', true) + "*]";
+}
+
+VsxConnectCommand::VsxConnectCommand(const interfaces::IInput* input) {
+    const interfaces::IAttr* attr = attrOf(input);
+    if (!attr) return;
+    inputPath = attr->path();
+    if (const interfaces::IAttr* output = attrOf(input->output())) outputPath = output->path();
+}
+
+}  // namespace qm::vessa_sdk::impl

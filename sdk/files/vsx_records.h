@@ -1,0 +1,71 @@
+#pragma once
+
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "sdk/api/attr_type.h"
+#include "sdk/api/interfaces/forward_types.h"
+
+namespace qm {
+class File;
+}  // namespace qm
+
+// The texts and values that the commands of the binary scene format carry, taken from live nodes
+// and inputs. The order of commands belongs to the binary scene writer and reader; both build
+// their records here. Given a null node or input, a record keeps empty texts and the value type
+// Null. Each record's read and write move its fields in file order (vsx_format.cpp): a write
+// starts with the command code, a read starts after it, and both stop at the first failing
+// field, which they log by name.
+namespace qm::vessa_sdk::impl {
+
+// The scene file version the binary writer stamps into every file.
+inline constexpr uint64 kVsxFileVersion = 20260424;
+
+struct VsxFileHeader {
+    uint64 version = kVsxFileVersion;
+    // The local time of building, as "2026-04-24T14:03:09+0200".
+    String time;
+
+    VsxFileHeader();
+    bool write(File& file) const;
+    bool read(File& file);
+};
+
+struct VsxCreateCommand {
+    String nodeType;
+    String nodeName;
+
+    explicit VsxCreateCommand(const interfaces::INode* node);
+    bool write(File& file) const;
+    bool read(File& file);
+};
+
+struct VsxRemoveCommand {
+    String nodeName;
+
+    explicit VsxRemoveCommand(const interfaces::INode* node);
+    // The writer never removes; only files made elsewhere hold remove commands.
+    bool read(File& file);
+};
+
+struct VsxAssignCommand {
+    AttrType valueType = AttrType_Null;
+    // For an element of a node array, the path of all its elements: "list[*]".
+    String inputPath;
+
+    explicit VsxAssignCommand(const interfaces::IInput* input);
+    // The value that follows is the caller's.
+    bool write(File& file) const;
+    bool read(File& file);
+};
+
+struct VsxConnectCommand {
+    String inputPath;
+    // Empty when the input is not connected.
+    String outputPath;
+
+    explicit VsxConnectCommand(const interfaces::IInput* input);
+    bool write(File& file) const;
+    bool read(File& file);
+};
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,220 @@
+#include "sdk/files/vsx_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "corelib/log.h"
+#include "sdk/model/input.h"
+#include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/scene/scene.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/files/vsx_format.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// ---- Whether a value is worth its bytes ----
+
+bool differs(bool value, bool fallback) {
+    return value != fallback;
+}
+bool differs(int64 value, int64 fallback) {
+    return value != fallback;
+}
+bool differs(uint64 value, uint64 fallback) {
+    return value != fallback;
+}
+// A NaN on either side counts as equal: NaN is no setting worth keeping.
+bool differs(double value, double fallback) {
+    return !std::isnan(value) && !std::isnan(fallback) && value != fallback;
+}
+// Vectors, points, quaternions, colours and matrices: some component off by 1e-12 or more.
+template <class M>
+requires std::is_same_v<typename M::Component, double>
+bool differs(const M& value, const M& fallback) {
+    constexpr uint64 kCount = sizeof(M) / sizeof(double);
+    double a[kCount];
+    double b[kCount];
+    std::memcpy(a, &value, sizeof a);
+    std::memcpy(b, &fallback, sizeof b);
+    for (uint64 i = 0; i < kCount; ++i)
+        if (std::fabs(a[i] - b[i]) >= 1e-12) return true;
+    return false;
+}
+bool differs(const String& value, const String& fallback) {
+    return !(value == fallback);
+}
+bool differs(interfaces::INode* value, interfaces::INode* /*fallback*/) {
+    return value != nullptr;
+}
+bool differs(const BufRef& value, const BufRef& /*fallback*/) {
+    return value.count > 0;
+}
+
+// Against the default the input's description gives (zero or empty without one); a value that
+// cannot be read as its own kind is not written.
+bool worthWriting(const Input& input) {
+    switch (input.type()) {
+#define VESSA_SDK_VSX_WORTH_WRITING(Word, Type)                   \
+    case AttrType_##Word: {                                       \
+        Type value{};                                             \
+        Type fallback{};                                          \
+        if (!input.as##Word(value, false, nullptr)) return false; \
+        input.defaultAs##Word(fallback);                          \
+        return differs(value, fallback);                          \
+    }
+        VESSA_SDK_TYPED_VALUES(VESSA_SDK_VSX_WORTH_WRITING)
+#undef VESSA_SDK_VSX_WORTH_WRITING
+        case AttrType_Array:
+        case AttrType_Object:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---- Value bytes ----
+
+bool valueWriteFailed(const File& file, const String& name) {
+    logError("Failed to write value for %s (offset: %llu, error: %s).", name.buf(),
+             static_cast<unsigned long long>(file.pos()), file.error().buf());
+    return false;
+}
+
+template <class T>
+bool writeValue(File& file, const T& value, const String& path) {
+    return file.write(value) || valueWriteFailed(file, path);
+}
+
+bool writeValue(File& file, interfaces::INode* node, const String& path) {
+    return writeValue(file, node ? node->name() : String(), path);
+}
+
+// The header names each field after the input; the elements follow only when there are any.
+bool writeValue(File& file, const BufRef& buffer, const String& path) {
+    const uint32 type = static_cast<uint32>(buffer.type);
+    const uint32 stride = static_cast<uint32>(buffer.effectiveStride());
+    const uint32 offset = static_cast<uint32>(buffer.offset);
+    if (!writeValue(file, type, path + ".type") ||
+        !writeValue(file, uint64{buffer.count}, path + ".count") ||
+        !writeValue(file, stride, path + ".stride") || !writeValue(file, offset, path + ".offset"))
+        return false;
+    if (buffer.count == 0 || !buffer.ptr) return true;
+    return writeVsxBufferData(file, buffer) || valueWriteFailed(file, path);
+}
+
+// The assign command and the value bytes of its kind; Array, Object and Null carry none.
+bool writeAssign(File& file, const Input& input) {
+    if (!VsxAssignCommand(&input).write(file)) return false;
+    switch (input.type()) {
+#define VESSA_SDK_VSX_WRITE_VALUE(Word, Type)                     \
+    case AttrType_##Word: {                                       \
+        Type value{};                                             \
+        if (!input.as##Word(value, false, nullptr)) return false; \
+        return writeValue(file, value, input.path());             \
+    }
+        VESSA_SDK_TYPED_VALUES(VESSA_SDK_VSX_WRITE_VALUE)
+#undef VESSA_SDK_VSX_WRITE_VALUE
+        default:
+            return true;
+    }
+}
+
+bool isSkippedNode(const interfaces::INode* node) {
+    return node && node->isTypeOf(vsxSkippedNodeTypes());
+}
+
+// Every element of an array of objects gets a command for its first plain member, so that the
+// reader recreates all of them even when they hold nothing but defaults.
+void writeFirstMembers(File& file, Input& array) {
+    for (uint64 i = 0; i < array.inputCount(); ++i) {
+        auto* element = static_cast<Input*>(array.input(i));
+        for (uint64 m = 0; element && m < element->inputCount(); ++m) {
+            auto* member = static_cast<Input*>(element->input(m));
+            if (member->isArray(AttrType_Null) || member->isObject()) continue;
+            writeVsxInput(file, member, true);
+            break;
+        }
+    }
+}
+
+// Elements or members in order. An array's last element is always written, so the reader
+// rebuilds the array to its full length: trailing defaults and a lone default object would
+// otherwise vanish.
+bool writeChildren(File& file, Input& input, bool force) {
+    const uint64 count = input.inputCount();
+    const bool array = input.isArray(AttrType_Null);
+    for (uint64 i = 0; i < count; ++i)
+        if (!writeVsxInput(file, input.input(i), force || (array && i + 1 == count))) return false;
+    return true;
+}
+
+// Releases the caller's reference on an iterator of nodes when the walk ends.
+struct IteratorHold {
+    interfaces::INodeIterator* nodes;
+    ~IteratorHold() {
+        if (nodes) nodes->decRef();
+    }
+};
+
+}  // namespace
+
+const StringVector& vsxSkippedNodeTypes() {
+    static const StringVector types{"defaultUVs", "namedUV", "impactInfo"};
+    return types;
+}
+
+bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force) {
+    auto* input = static_cast<Input*>(anyInput);
+    if (!input) return false;
+    if (!force && input->isObjectArray() && input->inputCount() > 1)
+        writeFirstMembers(file, *input);
+
+    interfaces::INode* referenced = nullptr;
+    const bool emptyReference = input->isArrayElement(AttrType_Node) &&
+                                input->type() == AttrType_Node &&
+                                (!input->asNode(referenced, false, nullptr) || !referenced);
+    if (!emptyReference && (force || worthWriting(*input))) {
+        if (!writeAssign(file, *input)) return false;
+        if (input->isArray(AttrType_Null) || input->isObject())
+            if (!writeChildren(file, *input, force)) return false;
+    }
+
+    Output* output = input->connectedOutput();
+    if (output && !isSkippedNode(output->node())) return VsxConnectCommand(input).write(file);
+    return true;
+}
+
+bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {
+    auto* node = static_cast<Node*>(anyNode);
+    if (!node || !VsxCreateCommand(node).write(file)) return false;
+    for (uint64 i = 0; i < node->inputCount(); ++i)
+        if (!writeVsxInput(file, node->inputByIndex(i), force)) return false;
+    return true;
+}
+
+bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progress) {
+    if (!writeVsxMagic(file) || !VsxFileHeader().write(file)) return false;
+
+    // The scene's list as it stands now, each node held while it is written.
+    const IteratorHold hold{scene.nodes(String(), false)};
+    if (!hold.nodes) return false;
+    const uint64 count = hold.nodes->count();
+    // Below ten nodes, every node is reported.
+    const uint64 interval = count / 10 > 0 ? count / 10 : 1;
+    uint64 i = 0;
+    for (interfaces::INode* node = hold.nodes->first(); i < count; node = hold.nodes->next(), ++i) {
+        if (progress && i % interval == 0)
+            progress->onProgress(String(), static_cast<double>(i) / static_cast<double>(count));
+        if (!node || isSkippedNode(node)) continue;
+        if (!writeVsxNode(file, node, writeDefaults)) return false;
+    }
+    if (progress) progress->onProgress(String(), 1.0);
+    return file.close();
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,203 @@
+#include "sdk/files/vsx_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sdk/model/output.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/testing/vsx_test_support.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct VsxWriter : testing::VsxFixture {
+    // The commands of the scene written, as the Python decoder reads them back.
+    Lines commands(bool writeDefaults = false) {
+        const std::string file = path("scene.vsx");
+        EXPECT_TRUE(write(file, writeDefaults));
+        return testing::decodedCommands(file);
+    }
+    static bool has(const Lines& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    static Lines starting(const Lines& lines, const std::string& prefix) {
+        Lines found;
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        return found;
+    }
+    // The assign commands whose path is exactly `inputPath`.
+    static Lines assignsOf(const Lines& lines, const std::string& inputPath) {
+        Lines found;
+        for (const std::string& line : lines) {
+            const size_t start = line.find(' ', line.find(' ') + 1) + 1;
+            const size_t end = line.find(' ', start);
+            if (line.rfind("assign", 0) == 0 && line.substr(start, end - start) == inputPath)
+                found.push_back(line);
+        }
+        return found;
+    }
+    static void setBuffer(Input* input, DataType type, const void* data, uint64 count) {
+        BufRef ref;
+        ref.ptr = const_cast<void*>(data);
+        ref.type = type;
+        ref.count = count;
+        ASSERT_TRUE(input->setBuffer(ref));
+    }
+};
+
+TEST_F(VsxWriter, PythonReadsTheFileFieldByField) {
+    Node* h = create("holder", "h");
+    Node* g = create("holder", "g");
+    input(h, "gain")->setReal(0.25);
+    const unsigned char colors[8] = {255, 0, 0, 255, 0, 128, 255, 64};
+    setBuffer(input(h, "colors"), DataType::Rgba8, colors, 2);
+    const float points[6] = {1.5f, 2.5f, 3.5f, -1, -2, -3};
+    setBuffer(input(h, "points"), DataType::Vec3f, points, 2);
+    ASSERT_TRUE(input(g, "gain")->connect(h->findOutput("outValue")));
+
+    const Lines lines = commands();
+    // In the node's input order: only the changed values, the always-written arrays and
+    // objects, and the forced last element of the one-element object array.
+    const Lines expected = {
+        "create holder h",
+        "assign Buffer h.colors Rgba8 2 4 0 block ff0000ff0080ff40",
+        "assign Object h.extra",
+        "assign Real h.gain 0.25",
+        "assign Array h.layers",
+        "assign Object h.layers[0]",
+        "assign Real h.layers[0].depth 1.0",
+        "assign Bool h.layers[0].on 1",
+        "assign Buffer h.points Vec3f 2 12 0 plain 1.5 2.5 3.5 -1.0 -2.0 -3.0",
+        "assign Array h.refs",
+        "assign Array h.weights",
+        "create holder g",
+        "assign Object g.extra",
+        "connect g.gain h.outValue",
+        "assign Array g.layers",
+        "assign Object g.layers[0]",
+        "assign Real g.layers[0].depth 1.0",
+        "assign Bool g.layers[0].on 1",
+        "assign Array g.refs",
+        "assign Array g.weights",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(VsxWriter, ValuesAreWrittenWhenTheyDifferFromTheirDefaults) {
+    Node* h = create("holder", "h");
+    Node* other = create("holder", "other");
+    struct Case {
+        const char* path;
+        std::function<void(Input*)> set;
+        const char* line;  // null: nothing written
+    };
+    const std::vector<Case> cases = {
+        {"flag", [](Input* i) { i->setBool(false); }, "assign Bool h.flag 0"},
+        {"count", [](Input* i) { i->setInt(3); }, nullptr},
+        {"size", [](Input* i) { i->setUInt(8); }, "assign UInt h.size 8"},
+        {"gain", [](Input* i) { i->setReal(std::nan("")); }, nullptr},
+        {"dir", [](Input* i) { i->setVec3(math::Vec3(0, 1 + 1e-13, 0)); }, nullptr},
+        {"at", [](Input* i) { i->setPos3(math::Pos3(1, 1, 1 + 1e-9)); },
+         "assign Pos3 h.at 1.0 1.0 1.000000001"},
+        {"label", [](Input* i) { i->setString(""); }, "assign String h.label ''"},
+        {"target", [&](Input* i) { i->setNode(other); }, "assign Node h.target 'other'"},
+    };
+    for (const Case& c : cases) c.set(input(h, c.path));
+    const Lines lines = commands();
+    for (const Case& c : cases) {
+        const Lines ofInput = assignsOf(lines, std::string("h.") + c.path);
+        if (c.line)
+            EXPECT_EQ(ofInput, Lines{c.line}) << c.path;
+        else
+            EXPECT_EQ(ofInput, Lines{}) << c.path;
+    }
+}
+
+TEST_F(VsxWriter, WithWriteDefaultsEveryInputIsAssignedButEmptyReferenceElements) {
+    Node* h = create("holder", "h");
+    h->createInput("adhoc", AttrType_Null);
+    Input* refs = input(h, "refs");
+    refs->appendElement();
+    static_cast<Input*>(refs->appendElement())->setNode(create("holder", "other"));
+    const Lines lines = commands(true);
+    EXPECT_TRUE(has(lines, "assign Real h.gain 0.5"));
+    EXPECT_TRUE(has(lines, "assign Bool h.flag 1"));
+    EXPECT_TRUE(has(lines, "assign Mat3 h.basis 1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 1.0"));
+    EXPECT_TRUE(has(lines, "assign Null h.adhoc"));
+    EXPECT_EQ(starting(lines, "assign Node h.refs"), Lines{"assign Node h.refs[*] 'other'"});
+}
+
+TEST_F(VsxWriter, ArraysKeepTheirLengthsAndObjectArraysEveryElement) {
+    Node* h = create("holder", "h");
+    Input* weights = input(h, "weights");
+    for (double w : {0.5, 0.0, 0.0}) static_cast<Input*>(weights->appendElement())->setReal(w);
+    // Three default objects: each gets its first plain member, forced, before the array.
+    Input* layers = input(h, "layers");
+    layers->appendElement();
+    layers->appendElement();
+    // References with an empty entry between them: two appends.
+    Node* other = create("holder", "other");
+    Input* refs = input(h, "refs");
+    static_cast<Input*>(refs->appendElement())->setNode(other);
+    refs->appendElement();
+    static_cast<Input*>(refs->appendElement())->setNode(other);
+
+    const Lines lines = commands();
+    EXPECT_EQ(starting(lines, "assign Real h.weights"),
+              (Lines{"assign Real h.weights[0] 0.5", "assign Real h.weights[2] 0.0"}));
+    // Members come in name order: "depth" is the first.
+    EXPECT_EQ(starting(lines, "assign Real h.layers"),
+              (Lines{"assign Real h.layers[0].depth 1.0", "assign Real h.layers[1].depth 1.0",
+                     "assign Real h.layers[2].depth 1.0", "assign Real h.layers[2].depth 1.0"}));
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_LT(at("assign Real h.layers[1].depth 1.0"), at("assign Array h.layers"));
+    EXPECT_EQ(starting(lines, "assign Node h.refs"),
+              (Lines{"assign Node h.refs[*] 'other'", "assign Node h.refs[*] 'other'"}));
+}
+
+TEST_F(VsxWriter, NodesOfTheGeneratedUvTypesAndTheirConnectionsAreLeftOut) {
+    Node* h = create("holder", "h");
+    Node* uvs = create("defaultUVs", "uvs");
+    create("flatUVs", "flat");
+    create("impactInfo", "impact");
+    Input* adhoc = static_cast<Input*>(h->createInput("uv", AttrType_Vec2));
+    ASSERT_TRUE(adhoc->connect(uvs->findOutput("uv")));
+    const Lines lines = commands();
+    EXPECT_EQ(starting(lines, "create"), Lines{"create holder h"});
+    EXPECT_EQ(starting(lines, "connect"), Lines{});
+}
+
+TEST_F(VsxWriter, ProgressComesBeforeEveryTenthOfTheNodesAndBeforeEachOfFewNodes) {
+    for (uint64 nodes : {3u, 25u}) {
+        RefersTo<interfaces::IScene> other{impl_createScene()};
+        auto& target = *static_cast<Scene*>(other.impl());
+        for (uint64 i = 0; i < nodes; ++i) target.createNode("plain", "", "");
+        testing::ProgressLog progress;
+        ASSERT_TRUE(write(target, path("p.vsx"), false, &progress));
+        std::vector<double> fractions;
+        for (const auto& [message, fraction] : progress.calls) {
+            EXPECT_EQ(message, "");
+            fractions.push_back(fraction);
+        }
+        std::vector<double> expected;
+        const uint64 interval = std::max<uint64>(nodes / 10, 1);
+        for (uint64 i = 0; i < nodes; i += interval) expected.push_back(double(i) / nodes);
+        expected.push_back(1.0);
+        EXPECT_EQ(fractions, expected) << nodes;
+    }
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,159 @@
+#include "sdk/help/node_help_rows.h"
+
+#include "sdk/help/node_help.h"
+
+#include "corelib/log.h"
+#include "sdk/api/enum_item_handle.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+const String& inputRowTemplate() {
+    static const String text(
+        "<tr><td class=vessa-td-name><div style='padding-left:[INDENT]em'>[LABEL]<br "
+        "/><span>([NAME])</span></div></td><td class=vessa-td-info>[HELP]</td><td "
+        "class=vessa-td-type>[TYPE]</td><td class=vessa-td-def "
+        "title=\"[DEF]\">[DEF]</td></tr>");
+    return text;
+}
+
+const String& outputRowTemplate() {
+    static const String text(
+        "<tr><td class=vessa-td-name><div>[LABEL]<br /><span>([NAME])</span></div></td><td "
+        "class=vessa-td-info>[HELP]</td><td class=vessa-td-type>[TYPE]</td><td "
+        "class=vessa-td-def title=\"[DEF]\">[DEF]</td></tr>");
+    return text;
+}
+
+const String& enumItemRowTemplate() {
+    static const String text(
+        "<tr class=vessa-tr-enum-row><td class=vessa-td-enum-name><div "
+        "style='padding-left:[INDENT]em'>[LABEL]</div></td><td "
+        "class=vessa-td-enum-info>[HELP]</td><td class=vessa-td-enum-value "
+        "title=\"[VALUE]\">value = &quot;[VALUE]&quot;</td></tr>");
+    return text;
+}
+
+String indent(int depth) {
+    return String::format("%f", depth * 1.5);
+}
+
+// The row of an input without its enum items. An object array describes itself through its
+// first element, which also stands in for it when the members are listed.
+String inputRowText(const Input& input, int depth, Input& described) {
+    described = input.isObjectArray() ? input.input(uint64(0)) : input;
+    const String help = htmlHelpCell(described.help("auto"));
+    return inputRowTemplate()
+        .replace("[INDENT]", indent(depth))
+        .replace("[LABEL]", htmlEscape(input.label("auto")))
+        .replace("[NAME]", htmlEscape(input.name()))
+        .replace("[HELP]", help)
+        .replace("[TYPE]", htmlEscape(input.typeString().toLower(true)))
+        .replace("[DEF]", htmlEscape(input.defaultToString()));
+}
+
+bool hasMembers(const Input& input) {
+    return (input.isObject() || input.isObjectArray()) && input.inputCount() > 0;
+}
+
+String memberRows(const Input& described, int depth) {
+    String rows;
+    for (uint64 i = 0; i < described.inputCount(); ++i)
+        rows = rows + htmlHelpNestedInputRow(described.input(i), depth);
+    return rows;
+}
+
+String enumItemRows(const Input& input, int depth) {
+    String rows;
+    for (uint64 i = 0; i < input.enumItemCount(); ++i) {
+        const EnumItem item = input.enumItem(i);
+        const String help = item.help("auto");
+        if (help.isEmpty()) continue;
+        rows = rows + enumItemRowTemplate()
+                          .replace("[INDENT]", indent(depth))
+                          .replace("[LABEL]", htmlEscape(item.label("auto")))
+                          .replace("[HELP]", htmlEscape(help))
+                          .replace("[VALUE]", htmlEscape(item.strValue()));
+    }
+    return rows;
+}
+
+void writeHeaderRows(StringIO& out, const Node& type, const Layout& header, int depth) {
+    out << "<tr>\n<th class=vessa-layout-header colspan=4>" << htmlEscape(header.label("auto"))
+        << "</th>\n</tr>\n";
+    for (uint64 i = 0; i < header.layoutCount(); ++i) {
+        const Layout child = header.layout(i);
+        if (child.isSeparator()) continue;
+        htmlHelpLayoutRows(out, type, type.parseInputPath(child.path()), child, depth);
+    }
+}
+
+// An object's row, then the rows of the members its layout lists, one level deeper.
+void writeObjectRows(StringIO& out, const Node& type, const Input& input, const Layout& entry,
+                     int depth) {
+    htmlHelpInputRow(out, input, false, depth);
+    const Input object = entry.isObjectArray() ? input.input(uint64(0)) : input;
+    for (uint64 i = 0; i < entry.layoutCount(); ++i) {
+        const Layout child = entry.layout(i);
+        if (child.isSeparator()) continue;
+        htmlHelpLayoutRows(out, type, object.input(child.name()), child, depth + 1);
+    }
+}
+
+}  // namespace
+
+String htmlHelpCell(const String& help) {
+    const String text =
+        htmlEscape(help.isEmpty() ? String(kUndocumentedHelpWord) : help).replace("\n", "<br />");
+    if (text.compareNoCase(kUndocumentedHelpWord) == 0)
+        return String::format("<span class=%s>%s</span>", kUndocumentedClass, text.buf());
+    return text;
+}
+
+void htmlHelpInputRow(StringIO& out, const Input& input, bool recurse, int depth) {
+    if (input.name().startsWith("_")) return;
+    Input described;
+    String row = inputRowText(input, depth, described) + enumItemRows(input, depth + 1);
+    if (recurse && hasMembers(input)) row = row + memberRows(described, depth + 1);
+    out << row;
+}
+
+String htmlHelpNestedInputRow(const Input& input, int depth) {
+    Input described;
+    String row = inputRowText(input, depth, described);
+    if (hasMembers(input)) row = row + memberRows(described, depth + 1);
+    return row;
+}
+
+String htmlHelpOutputRow(const Output& output) {
+    return outputRowTemplate()
+        .replace("[LABEL]", htmlEscape(output.label("auto")))
+        .replace("[NAME]", htmlEscape(output.name()))
+        .replace("[HELP]", htmlHelpCell(output.help("auto")))
+        .replace("[TYPE]", htmlEscape(output.typeString().toLower(true)))
+        .replace("[DEF]", "<span class=vessa-italic>n/a</span>");
+}
+
+void htmlHelpLayoutRows(StringIO& out, const Node& type, const Input& input, const Layout& entry,
+                        int depth) {
+    switch (entry.type()) {
+        case LayoutType_Header:
+            writeHeaderRows(out, type, entry, depth);
+            return;
+        case LayoutType_Input:
+            htmlHelpInputRow(out, input, false, depth);
+            return;
+        case LayoutType_Object:
+        case LayoutType_ObjectArray:
+            writeObjectRows(out, type, input, entry, depth);
+            return;
+        case LayoutType_Separator:
+            return;
+        default:
+            logError("Invalid layout type.");
+            return;
+    }
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,239 @@
+#include "sdk/model/input.h"
+
+#include <atomic>
+
+#include "corelib/log.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+std::atomic<int32> g_liveInputs{0};
+
+}  // namespace
+
+Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrType elementType)
+    : m_name(name), m_node(node), m_parent(parent), m_value(type) {
+    if (type == AttrType_Array) m_value.payload[Value::kElementTypeWord] = elementType;
+    incRef();
+    refreshPath();
+    storeValueAsDefault();
+    g_liveInputs.fetch_add(1);
+}
+
+// Elements that a handle keeps alive outlive their parent: they are left detached, never
+// pointing at the parent or node that is going away.
+Input::~Input() {
+    attachTo(nullptr);
+    m_parent = nullptr;
+    if (hasElements())
+        for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->m_parent = nullptr;
+    m_value.clear();
+    if (m_info) m_info->decRef();
+    g_liveInputs.fetch_sub(1);
+}
+
+// ---- Identity ----
+
+interfaces::IInput* Input::parent() const {
+    return m_parent;
+}
+
+interfaces::INode* Input::node() const {
+    return m_node;
+}
+
+uint64 Input::index() const {
+    interfaces::IInputContainer* container = m_parent;
+    if (!container) container = m_node;
+    if (container)
+        for (uint64 i = 0; i < container->inputCount(); ++i)
+            if (container->input(i) == this) return i;
+    logError("Input::index() called on orphan input '%s', returning 0.", m_path.buf());
+    return 0;
+}
+
+String Input::typeString() const {
+    if (m_value.tag == AttrType_Buffer) {
+        BufRef defaultBuffer;
+        defaultAsBuffer(defaultBuffer);
+        return String(dataTypeName(defaultBuffer.type)) + "[]";
+    }
+    if (m_value.tag == AttrType_Array) return String(attrTypeName(arrayType())) + "[]";
+    return attrTypeName(m_value.tag);
+}
+
+AttrType Input::arrayType() const {
+    if (m_value.tag != AttrType_Array) return AttrType_Null;
+    return static_cast<AttrType>(m_value.payload[Value::kElementTypeWord]);
+}
+
+DataType Input::bufferType() const {
+    if (m_value.tag != AttrType_Buffer) return DataType::Null;
+    return static_cast<DataType>(m_value.payload[Value::kElementTypeWord]);
+}
+
+bool Input::isBuffer(DataType elementType) const {
+    return m_value.tag == AttrType_Buffer &&
+           (elementType == DataType::Null || elementType == bufferType());
+}
+
+bool Input::isArray(AttrType elementType) const {
+    return m_value.tag == AttrType_Array &&
+           (elementType == AttrType_Null || elementType == arrayType());
+}
+
+bool Input::isArrayElement(AttrType elementType) const {
+    return m_parent && m_parent->isArray(elementType);
+}
+
+bool Input::isObjectArray() const {
+    return isArray(AttrType_Object);
+}
+
+bool Input::containsElement(interfaces::IInput* element) const {
+    if (m_value.tag != AttrType_Array) return false;
+    for (uint64 i = 0; i < m_elementCount; ++i)
+        if (elements()[i] == element) return true;
+    return false;
+}
+
+void Input::attachTo(Node* node) {
+    m_node = node;
+    if (!hasElements()) return;
+    for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->attachTo(node);
+}
+
+void Input::refreshPath() {
+    if (m_parent && m_parent->isArray(AttrType_Null))
+        m_path = m_parent->m_path + m_name;
+    else
+        m_path = (m_parent ? m_parent->m_path : m_node ? m_node->name() : String()) + "." + m_name;
+    m_meta = m_path.contains("._meta", true);
+    if (!hasElements()) return;
+    for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->refreshPath();
+}
+
+// ---- Labels, help and accepted types ----
+
+String Input::label(const String& lang) const {
+    if (isArrayElement(AttrType_Null)) return m_name;
+    if (!m_info) return m_name;
+    const String text = m_info->label(lang);
+    return text.isEmpty() ? m_name.titleCased(true) : text;
+}
+
+String Input::help(const String& lang) const {
+    return m_info ? m_info->help(lang) : String();
+}
+
+// An array element whose own description lists no accepted types answers through its array.
+bool Input::acceptsThroughParent() const {
+    return isArrayElement(AttrType_Null) && (!m_info || m_info->accepted().empty());
+}
+
+bool Input::accepts(const String& nodeType) const {
+    if (acceptsThroughParent()) return m_parent->accepts(nodeType);
+    return m_info && m_info->accepts(nodeType);
+}
+
+bool Input::accepts(interfaces::INode* node) const {
+    if (acceptsThroughParent()) return m_parent->accepts(node);
+    return m_info && m_info->accepts(node);
+}
+
+StringVector Input::accepted() const {
+    if (acceptsThroughParent()) return m_parent->accepted();
+    return m_info ? m_info->accepted() : StringVector();
+}
+
+// ---- Hash ----
+
+uint64 Input::hash(const StringVector& excludedTypes) const {
+    if (excludedTypes.contains(m_name, true) || m_meta || m_name.startsWith("_")) return 0;
+    if (m_parent && m_parent->m_name == "preview" && m_node && m_node->isTypeOf("material"))
+        return 0;
+    uint64 h = m_name.hash();
+    const uint64 v = m_value.hash(excludedTypes);
+    if (v != 0) h = hashCombine(h, v);
+    if (m_output) {
+        const uint64 o = m_output->hash(excludedTypes);
+        if (o != 0) h = hashCombine(h, o);
+    }
+    return h;
+}
+
+// ---- The stored value ----
+
+bool Input::assignValue(const Value& value) {
+    if (value.tag != m_value.tag && m_value.tag != AttrType_Null) {
+        logWarning("Cannot assign %s %s to %s %s.", attrTypeName(value.tag),
+                   value.toLiteral().buf(), attrTypeName(m_value.tag), m_path.buf());
+        return false;
+    }
+    m_value.clear();
+    m_value = value;
+    if (hasElements()) {
+        // The elements taken over become this input's own.
+        m_elementCount = m_value.payload[Value::kCountWord];
+        for (uint64 i = 0; i < m_elementCount; ++i) {
+            elements()[i]->m_parent = this;
+            elements()[i]->attachTo(m_node);
+        }
+        refreshPath();
+    }
+    if (m_node) m_node->setDirty(true);
+    return true;
+}
+
+void Input::releaseValue() {
+    switch (m_value.tag) {
+        case AttrType_Buffer:
+        case AttrType_Array: {
+            // The buffer's data type and the array's element kind stay.
+            const uint64 elementType = m_value.payload[Value::kElementTypeWord];
+            m_value.clear();
+            m_value.payload[Value::kElementTypeWord] = elementType;
+            break;
+        }
+        case AttrType_Object:
+            for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->releaseValue();
+            break;
+        default:
+            break;
+    }
+    m_elementCount = hasElements() ? m_value.payload[Value::kCountWord] : 0;
+}
+
+// Bool to Mat4 and Node: the value becomes the default of the own description, which is made
+// here when the input has none.
+void Input::storeValueAsDefault() {
+    switch (m_value.tag) {
+#define VESSA_SDK_INPUT_NO_DEFAULT_String ~, 1
+#define VESSA_SDK_INPUT_NO_DEFAULT_Buffer ~, 1
+#define VESSA_SDK_INPUT_STORE_DEFAULT(Word, Type)               \
+    VESSA_SDK_WORD_CHOICE(                                      \
+        VESSA_SDK_INPUT_NO_DEFAULT_##Word, case AttrType_##Word \
+        : {                                                     \
+            Type current;                                       \
+            m_value.get##Word(current);                         \
+            setDefault##Word(current);                          \
+            break;                                              \
+        }, )
+        VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_STORE_DEFAULT)
+#undef VESSA_SDK_INPUT_STORE_DEFAULT
+#undef VESSA_SDK_INPUT_NO_DEFAULT_String
+#undef VESSA_SDK_INPUT_NO_DEFAULT_Buffer
+        default:
+            break;
+    }
+}
+
+}  // namespace qm::vessa_sdk::impl
+
+QM_C_API qm::int64 impl_inputInstanceCount() {
+    return qm::vessa_sdk::impl::g_liveInputs.load();
+}

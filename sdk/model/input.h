@@ -1,0 +1,283 @@
+#pragma once
+
+#include "corelib/buf_ref.h"
+#include "corelib/data_type.h"
+#include "corelib/export.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/string_vector.h"
+#include "corelib/types.h"
+#include "sdk/api/interfaces/attr_info_blocks.h"
+#include "sdk/api/interfaces/i_attr.h"
+#include "sdk/api/interfaces/i_input.h"
+#include "sdk/api/interfaces/i_input_container.h"
+#include "sdk/api/interfaces/typed_value_choice.h"
+#include "sdk/api/interfaces/typed_values.h"
+#include "sdk/values/value.h"
+
+namespace qm::vessa_sdk::impl {
+
+class Node;
+class Output;
+class UndoScope;
+
+// The most elements one path lookup may append to an array: paths come from scene files, and an
+// index must not make the reader allocate without bound. An element may carry a description of
+// some kilobytes, so the bound stays in the thousands; a file that fills an array in order grows
+// it by one element per path and is never limited.
+inline constexpr uint64 kMaxElementsAppendedByPath = uint64{1} << 12;
+
+// While a scene holds an enabled node of this name, copies made from it take the host's buffers
+// over instead of copying them. The library marks its own nested scenes so; scene files never
+// make it.
+inline constexpr const char* kTakeOwnershipNode = "__take_ownership__";
+
+// The scene-side object behind one input of a node: a typed value (for Array and Object, the
+// list of elements or members, one reference each), an optional connection to an output and an
+// optional, shared attribute description. Born with one reference, owned by its creator (the
+// node, the parent input); the node, parent and output pointers are never counted.
+class Input : public RefCounted,
+              public interfaces::IInput,
+              public interfaces::IAttr,
+              public interfaces::IInputContainer {
+public:
+    // Stores the current value as the default of a new own description for the kinds Bool to
+    // Mat4 and Node. `elementType` is kept for an Array only.
+    Input(Node* node, Input* parent, const String& name, AttrType type, AttrType elementType);
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    void incRef() override { RefCounted::incRef(); }
+    void decRef() override { RefCounted::decRef(); }
+
+    // ---- IInput (input.cpp, input_tree.cpp, input_connections.cpp, input_values.cpp) ----
+    uint64 hash(const StringVector& excludedTypes) const override;
+    interfaces::IInput* meta(const String& name, AttrType type) override;
+    bool isMeta() const override { return m_meta; }
+    interfaces::IInput* parent() const override;
+    bool canConnect(interfaces::IOutput* output) const override;
+    bool connect(interfaces::IOutput* output) override;
+    void disconnect() override;
+    bool connected() const override { return m_output != nullptr; }
+    interfaces::IOutput* output() const override;
+    bool canDisableOutput() const override;
+    bool outputDisabled() const override;
+    bool disableOutput(bool disable) override;
+    interfaces::IOutput* disabledOutput() const override;
+    bool isDisabledOutputMeta() const override;
+    interfaces::IInput* disabledInput() const override;
+    AttrType arrayType() const override;
+    DataType bufferType() const override;
+    interfaces::IInput* appendElement() override;
+    bool containsElement(interfaces::IInput* element) const override;
+
+#define VESSA_SDK_INPUT_IMPL_READ(Word, Type) \
+    bool as##Word(Type& out, bool evaluate, EvalCtx* ctx) const override;
+    VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_IMPL_READ)
+#undef VESSA_SDK_INPUT_IMPL_READ
+
+    bool set(interfaces::IInput* other) override;
+#define VESSA_SDK_INPUT_IMPL_WRITE_PROBE_Node ~, 1
+#define VESSA_SDK_INPUT_IMPL_WRITE(Word, Type)                       \
+    VESSA_SDK_WORD_CHOICE(VESSA_SDK_INPUT_IMPL_WRITE_PROBE_##Word, , \
+                          bool set(const char* text) override;)      \
+    bool set##Word(Type value) override;
+    VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_IMPL_WRITE)
+#undef VESSA_SDK_INPUT_IMPL_WRITE
+#undef VESSA_SDK_INPUT_IMPL_WRITE_PROBE_Node
+
+    String valueToString() const override {
+        return m_value.toLiteral();
+    }
+    String defaultToString() const override;
+    bool isArray(AttrType elementType) const override;
+    bool isArrayElement(AttrType elementType) const override;
+    bool isObject() const override {
+        return m_value.tag == AttrType_Object;
+    }
+    bool isObjectArray() const override;
+
+    // The description's default and bounds (input_attr_info.cpp).
+#define VESSA_SDK_ATTR_INFO_READ(block, Block, Word, Type) \
+    bool block##As##Word(Type& out) const override;
+#define VESSA_SDK_ATTR_INFO_WRITE(block, Block, Word, Type) \
+    bool set##Block##Word(Type value) override;
+    VESSA_SDK_ATTR_INFO_BLOCKS
+#undef VESSA_SDK_ATTR_INFO_READ
+#undef VESSA_SDK_ATTR_INFO_WRITE
+
+    // ---- IAttr ----
+    String name() const override {
+        return m_name;
+    }
+    AttrType type() const override {
+        return m_value.tag;
+    }
+    String typeString() const override;
+    String desc() const override {
+        return m_value.describe();
+    }
+    interfaces::INode* node() const override;
+    String path() const override {
+        return m_path;
+    }
+    uint64 index() const override;
+    bool isInput() const override {
+        return true;
+    }
+    bool isOutput() const override {
+        return false;
+    }
+#define VESSA_SDK_INPUT_IMPL_IS_PROBE_Buffer ~, 1
+#define VESSA_SDK_INPUT_IMPL_IS(Word, Type)                                        \
+    VESSA_SDK_WORD_CHOICE(                                                         \
+        VESSA_SDK_INPUT_IMPL_IS_PROBE_##Word,                                      \
+        bool is##Word() const override { return m_value.tag == AttrType_##Word; }, \
+        bool is##Word(DataType elementType) const override;)
+    VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_IMPL_IS)
+#undef VESSA_SDK_INPUT_IMPL_IS
+#undef VESSA_SDK_INPUT_IMPL_IS_PROBE_Buffer
+    interfaces::IAttrInfo* attrInfo() const override {
+        return m_info;
+    }
+    bool setAttrInfo(interfaces::IAttrInfo* info) override;
+    bool accepts(const String& nodeType) const override;
+    bool accepts(interfaces::INode* node) const override;
+    StringVector accepted() const override;
+    bool setAccepted(const StringVector& nodeTypes) override;
+    String label(const String& lang) const override;
+    bool setLabel(const String& text, const String& lang) override;
+    String help(const String& lang) const override;
+    bool setHelp(const String& text, const String& lang) override;
+
+    // ---- IInputContainer: elements and members (input_tree.cpp) ----
+    interfaces::IInput* createInput(const String& name, AttrType type) override;
+    interfaces::IInput* createArray(const String& name, AttrType elementType) override;
+    bool hasInput(const String& name, AttrType type) const override;
+    bool hasInput(uint64 index, AttrType type) const override;
+    uint64 inputCount() const override {
+        return m_elementCount;
+    }
+    // A missing member of an Object is logged and created ad hoc, of type Null.
+    interfaces::IInput* input(const String& name) override;
+    interfaces::IInput* input(uint64 index) override;
+    bool removeInput(const String& name) override;
+    bool removeInput(uint64 index) override;
+    bool removeLastInput() override;
+    bool clearInputs() override;
+
+    // ---- Outside the interfaces ----
+    Node* ownerNode() const {
+        return m_node;
+    }
+    Input* parentInput() const {
+        return m_parent;
+    }
+    Output* connectedOutput() const {
+        return m_output;
+    }
+    // Kept by the output side of a connection, which owns the list of connected inputs.
+    void setConnectedOutput(Output* output) {
+        m_output = output;
+    }
+    // The owning node of this input and its elements; null detaches them.
+    void attachTo(Node* node);
+
+    // A member of an Object: an existing one of that name and kind, else a new one.
+    Input* createChild(const String& name, AttrType type, AttrType elementType);
+    // The member of that name when `type` is Null or its kind; warns when its element or buffer
+    // type differs from the request.
+    Input* findExisting(const String& name, AttrType type, AttrType elementType,
+                        DataType bufferType) const;
+    // The element or member of that name, exact match first; `create` adds a missing member of
+    // an Object ad hoc. A Node input looks the name up on the node it holds.
+    interfaces::IInput* lookupChild(const String& name, bool create);
+    // Adds `child` to the element list, which then holds the caller's reference.
+    bool appendChild(Input* child);
+
+    // The stored value, read by the scene's undo records.
+    const Value* value() const {
+        return &m_value;
+    }
+    // Raw assignment for the file readers: the value is taken over whole (a Null input takes its
+    // kind); no notification. False, changing nothing, for a value of another kind.
+    bool assignValue(const Value& value);
+    // The scene files' and undo's setter: the typed setter of the value's kind, under the kind
+    // rules of inputs; an ad hoc input takes an Array or Object whole (input_set.cpp).
+    bool setValue(const Value& value);
+    // Disconnects and writes the description's defaults, down through the members.
+    void resetToDefault();
+    // Keeps the value in a sibling "<name>_stash" on the first call, restores it on later ones.
+    bool stash();
+    // Frees buffer data and array elements; an Object's members release their values.
+    void releaseValue();
+    // Writes the current value into the own description as its default.
+    void storeValueAsDefault();
+    // Recomputes the path and the meta flag, down through the elements.
+    void refreshPath();
+
+    // The meta input `name` of this input when it exists, else its meta object when that exists
+    // (also for an empty name or a Null type); never creates (input_meta.cpp).
+    Input* findMeta(const String& name, AttrType type) const;
+
+    // A copy of `source` for `node` as a member or element of `parent` (null: top level), with
+    // its connection re-made in the node's scene; one reference, outside any list
+    // (input_clone.cpp).
+    static Input* clone(const Input& source, Node* node, Input* parent);
+    // After a clone into another scene: Node values refer to that scene's nodes of their names.
+    void relinkNodeRefs();
+
+private:
+    ~Input() override;
+
+    Input** elements() const {
+        return reinterpret_cast<Input**>(m_value.payload[Value::kPointerWord]);
+    }
+    bool hasElements() const {
+        return m_value.tag == AttrType_Array || m_value.tag == AttrType_Object;
+    }
+    // Element count and byte size from the list's count.
+    void setElementListCount(uint64 count);
+    void renameElements();
+    // The own description, created (of kind `kind`) when the input has none.
+    interfaces::IAttrInfo* ownInfo(AttrType kind);
+    // The description readers consult: the own one, else the parent array's.
+    interfaces::IAttrInfo* readableInfo() const;
+    // Whether an array element without its own accepted types answers through its array.
+    bool acceptsThroughParent() const;
+    // The setters (input_set.cpp, input_values.cpp). An ad hoc input takes `kind` for good,
+    // announced to the node with the info line when `announce` is set.
+    void typeAdHoc(AttrType kind, bool announce);
+    // The setters of Bool to Mat4: `incoming` holds the new value in the setter's own kind.
+    bool setComponents(const Value& incoming);
+    // Stores `value` and tells the node, with `previous` for undo.
+    void storeChanged(const Value& value, const Value& previous);
+    // A buffer set from outside replaces what a stash would restore.
+    void dropStash();
+    // setBuffer with the block this input already holds.
+    bool resetStoredBuffer(const BufRef& buffer);
+    // A clone's connection after the source's, in the clone's scene (input_clone.cpp).
+    void connectLike(const Input& source);
+    // The meta input that holds a parked connection: "_od", when it is connected; else null
+    // (input_connections.cpp).
+    Input* disabledOutputRecord() const;
+    // Brings a parked connection back before the connection changes, inside one undo group that
+    // `scope` then holds.
+    void restoreDisabledOutput(UndoScope& scope);
+
+    interfaces::IAttrInfo* m_info = nullptr;  // counted
+    String m_name;
+    Node* m_node = nullptr;
+    Input* m_parent = nullptr;
+    String m_path;
+    Output* m_output = nullptr;
+    Value m_value;
+    bool m_meta = false;
+    bool m_busy = false;  // while disableOutput runs, against re-entry through connect
+    uint64 m_elementCount = 0;
+};
+
+}  // namespace qm::vessa_sdk::impl
+
+// The number of inputs constructed and not yet destroyed, clones included.
+QM_C_API qm::int64 impl_inputInstanceCount();

@@ -1,0 +1,139 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "corelib/log.h"
+#include "sdk/model/input.h"
+#include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/scene/scene_reactions.h"
+
+// Copying an input for another node (a node cloned, possibly into another scene) or for the
+// same node (an array grown by one element), with its connection and node references re-made
+// in the target scene.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+SceneReactions* sceneOf(const interfaces::INode* node) {
+    return node ? static_cast<SceneReactions*>(node->scene(false)) : nullptr;
+}
+
+bool takesOwnership(const SceneReactions* scene) {
+    if (!scene) return false;
+    auto* marker = dynamic_cast<Node*>(scene->findNode(kTakeOwnershipNode));
+    if (!marker || !marker->hasInput("enabled", AttrType_Bool)) return false;
+    bool enabled = false;
+    return marker->inputByName("enabled")->asBool(enabled, false, nullptr) && enabled;
+}
+
+}  // namespace
+
+Input* Input::clone(const Input& source, Node* node, Input* parent) {
+    auto* copy = new Input(node, parent, source.m_name, AttrType_Null, AttrType_Null);
+    if (source.m_info) source.m_info->incRef();
+    copy->m_info = source.m_info;
+    copy->m_value = source.m_value;
+    Value& value = copy->m_value;
+    switch (value.tag) {
+        case AttrType_String: {
+            const auto* text = reinterpret_cast<const char*>(value.payload[Value::kPointerWord]);
+            value.payload[Value::kPointerWord] = 0;
+            value.setString(String(text));
+            break;
+        }
+        case AttrType_Buffer: {
+            if (value.payload[Value::kPointerWord] == 0) break;
+            if (takesOwnership(sceneOf(source.m_node))) {
+                Value& given = const_cast<Input&>(source).m_value;
+                given.payload[Value::kPointerWord] = 0;
+                given.payload[Value::kCountWord] = 0;
+                given.payload[Value::kByteSizeWord] = 0;
+                given.payload[Value::kOffsetWord] = 0;
+                break;
+            }
+            const uint64 byteSize = value.payload[Value::kByteSizeWord];
+            void* block = std::malloc(byteSize + Value::kBufferSlack);
+            if (block)
+                std::memcpy(block,
+                            reinterpret_cast<const void*>(value.payload[Value::kPointerWord]),
+                            byteSize);
+            else
+                logError("failed to allocate %s bytes to copy buffer '%s'.", String(byteSize).buf(),
+                         source.m_path.buf());
+            value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(block);
+            if (!block) value.payload[Value::kCountWord] = value.payload[Value::kByteSizeWord] = 0;
+            break;
+        }
+        case AttrType_Array:
+        case AttrType_Object: {
+            const uint64 count = value.payload[Value::kCountWord];
+            value.payload[Value::kPointerWord] = 0;
+            value.payload[Value::kCountWord] = 0;
+            value.payload[Value::kByteSizeWord] = 0;
+            copy->m_elementCount = 0;
+            for (uint64 i = 0; i < count; ++i) {
+                Input* element = clone(*source.elements()[i], node, copy);
+                if (!copy->appendChild(element)) element->decRef();
+            }
+            break;
+        }
+        default:  // Node values are referenced by relinkNodeRefs; the rest is plain data.
+            break;
+    }
+    copy->refreshPath();
+    copy->connectLike(source);
+    copy->m_elementCount = copy->hasElements() ? value.payload[Value::kCountWord] : 0;
+    return copy;
+}
+
+// The source's connection, to the same output in the same scene, else to the output of that
+// name on the same-named node of the clone's scene.
+void Input::connectLike(const Input& source) {
+    Output* output = source.m_output;
+    Node* outputNode = output ? output->ownerNode() : nullptr;
+    if (!outputNode || !m_node) return;
+    SceneReactions* scene = sceneOf(m_node);
+    if (!scene) {
+        logError("Trying to clone node '%s' which has no scene.", m_node->name().buf());
+        return;
+    }
+    if (scene != sceneOf(outputNode)) {
+        interfaces::INode* found = scene->findNode(outputNode->name());
+        if (!found) {
+            logError("Failed to find node '%s' in cloned scene.", outputNode->name().buf());
+            return;
+        }
+        if (interfaces::IOutput* same = found->output(output->name()))
+            connect(same);
+        else
+            logError("Failed to find output '%s' in cloned scene.", output->path().buf());
+        return;
+    }
+    if (!m_output) connect(output);
+}
+
+void Input::relinkNodeRefs() {
+    if (hasElements()) {
+        for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->relinkNodeRefs();
+        return;
+    }
+    interfaces::INode* referred = nullptr;
+    if (!m_value.getNode(referred) || !referred) return;
+    // The clone holds the pointer without a reference until it is set again below.
+    m_value.payload[Value::kPointerWord] = 0;
+    SceneReactions* scene = sceneOf(m_node);
+    if (m_node && !scene) {
+        logError("Trying to clone node '%s' which has no scene.", m_node->name().buf());
+    } else if (m_node && scene != sceneOf(referred)) {
+        interfaces::INode* same = scene->findNode(referred->name());
+        if (same && setNode(same)) return;
+        if (!same) logError("Failed to find node '%s' in cloned scene.", referred->name().buf());
+    } else if (setNode(referred)) {
+        return;
+    }
+    // Kept as it was: the reference of the node it referred to before.
+    m_value.setNode(referred);
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,274 @@
+#include <cstdlib>
+
+#include "corelib/log.h"
+#include "sdk/model/input.h"
+#include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/model/node.h"
+
+// The elements of an Array input and the members of an Object input: creation, lookup, removal
+// and clearing. The list is a heap array of pointers that grows and shrinks by one slot.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// The container the node value of a Node input offers, or null.
+interfaces::IInputContainer* containerOfNodeValue(const Value& value) {
+    interfaces::INode* node = nullptr;
+    value.getNode(node);
+    return dynamic_cast<interfaces::IInputContainer*>(node);
+}
+
+}  // namespace
+
+void Input::setElementListCount(uint64 count) {
+    m_value.payload[Value::kCountWord] = count;
+    m_value.payload[Value::kByteSizeWord] = count * sizeof(Input*);
+    m_elementCount = count;
+}
+
+void Input::renameElements() {
+    for (uint64 i = 0; i < m_elementCount; ++i) {
+        elements()[i]->m_name = String::format("[%llu]", static_cast<unsigned long long>(i));
+        elements()[i]->refreshPath();
+    }
+}
+
+// ---- Creation ----
+
+interfaces::IInput* Input::createInput(const String& name, AttrType type) {
+    if (isObject()) return createChild(name, type, AttrType_Null);
+    logError("Cannot create %s '%s' in (non-object) %s '%s'.", attrTypeName(type), name.buf(),
+             attrTypeName(m_value.tag), m_name.buf());
+    return nullptr;
+}
+
+interfaces::IInput* Input::createArray(const String& name, AttrType elementType) {
+    if (isObject()) return createChild(name, AttrType_Array, elementType);
+    logError("Cannot create array<%s> '%s' in (non-object) %s '%s'.", attrTypeName(elementType),
+             name.buf(), attrTypeName(m_value.tag), m_name.buf());
+    return nullptr;
+}
+
+Input* Input::createChild(const String& name, AttrType type, AttrType elementType) {
+    if (!name.isSimpleCID() && !name.startsWith("[")) {
+        logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), m_path.buf());
+        return nullptr;
+    }
+    if (Input* existing = findExisting(name, type, elementType, DataType::Null)) return existing;
+    auto* child = new Input(m_node, this, name, type, elementType);
+    if (!appendChild(child)) {
+        logError("failed to allocate space to store input '%s' on '%s'.", name.buf(), m_path.buf());
+        child->decRef();
+        return nullptr;
+    }
+    // An ad hoc member is announced once it has a kind.
+    if (type != AttrType_Null && m_node) m_node->notifyInputAdded(child);
+    return child;
+}
+
+Input* Input::findExisting(const String& name, AttrType type, AttrType elementType,
+                           DataType bufferType) const {
+    auto* existing = static_cast<Input*>(const_cast<Input*>(this)->lookupChild(name, false));
+    if (!existing) return nullptr;
+    // Another kind: the caller makes a second member of the same name.
+    if (type != AttrType_Null && existing->type() != type) return nullptr;
+    if (type == AttrType_Array && !existing->isArray(elementType)) {
+        logWarning("Cannot re-create %s input %s as %s[].", existing->typeString().buf(),
+                   existing->path().buf(), attrTypeName(elementType));
+    } else if (type == AttrType_Buffer && !existing->isBuffer(bufferType)) {
+        logWarning("Cannot re-create %s input %s as %s[].", existing->typeString().buf(),
+                   existing->path().buf(), dataTypeName(bufferType));
+    } else if (existing->type() != type) {
+        logWarning("Cannot re-create %s input %s as %s.", existing->typeString().buf(),
+                   existing->path().buf(), attrTypeName(type));
+    }
+    return existing;
+}
+
+bool Input::appendChild(Input* child) {
+    const uint64 count = m_elementCount;
+    void* grown = std::realloc(elements(), (count + 1) * sizeof(Input*));
+    if (!grown) return false;
+    m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(grown);
+    elements()[count] = child;
+    setElementListCount(count + 1);
+    return true;
+}
+
+interfaces::IInput* Input::appendElement() {
+    if (m_value.tag != AttrType_Array) {
+        logError("Cannot append to (non-array) %s '%s'.", attrTypeName(m_value.tag), m_name.buf());
+        return nullptr;
+    }
+    if (m_elementCount == 0) return createChild("[0]", arrayType(), AttrType_Null);
+    // Later elements copy the structure of the first one, quietly, and then take the defaults.
+    const bool silenced = m_node && !m_node->quiet();
+    if (silenced) m_node->setQuiet(true);
+    Input* element = clone(*elements()[0], m_node, this);
+    element->relinkNodeRefs();
+    if (silenced) m_node->setQuiet(false);
+    if (!appendChild(element)) {
+        logError("failed to allocate space to store input '%s' on '%s'.", element->m_name.buf(),
+                 m_path.buf());
+        return element;
+    }
+    element->m_name = String::format("[%llu]", static_cast<unsigned long long>(m_elementCount - 1));
+    element->refreshPath();
+    // Detached, the reset reaches no node and so sends nothing.
+    element->attachTo(nullptr);
+    element->resetToDefault();
+    element->attachTo(m_node);
+    if (m_node) m_node->notifyInputAdded(element);
+    return element;
+}
+
+// ---- Lookup ----
+
+interfaces::IInput* Input::lookupChild(const String& name, bool create) {
+    if (m_value.tag == AttrType_Node) {
+        interfaces::IInputContainer* target = containerOfNodeValue(m_value);
+        return target ? target->input(name) : nullptr;
+    }
+    if (!hasElements()) {
+        logError("Cannot retrieve '%s' from (non-array, non-object) %s '%s'.", name.buf(),
+                 attrTypeName(m_value.tag), m_name.buf());
+        return nullptr;
+    }
+    for (uint64 i = 0; i < m_elementCount; ++i)
+        if (elements()[i]->m_name == name) return elements()[i];
+    for (uint64 i = 0; i < m_elementCount; ++i)
+        if (elements()[i]->m_name.compareNoCase(name) == 0) return elements()[i];
+    if (!create) return nullptr;
+    logInfo("Creating ad hoc input '%s'.", name.buf());
+    if (isObject()) return createChild(name, AttrType_Null, AttrType_Null);
+    logError("Cannot create %s '%s' in (non-object) %s '%s'.", attrTypeName(AttrType_Null),
+             name.buf(), attrTypeName(m_value.tag), m_name.buf());
+    return nullptr;
+}
+
+interfaces::IInput* Input::input(const String& name) {
+    return lookupChild(name, true);
+}
+
+interfaces::IInput* Input::input(uint64 index) {
+    if (index == ~uint64{0}) return nullptr;
+    if (m_value.tag == AttrType_Node) {
+        interfaces::IInputContainer* target = containerOfNodeValue(m_value);
+        return target ? target->input(index) : nullptr;
+    }
+    if (!hasElements()) {
+        logError("Cannot retrieve index %s from (non-array, non-object) %s '%s'.",
+                 String(index).buf(), attrTypeName(m_value.tag), m_name.buf());
+        return nullptr;
+    }
+    if (index < m_elementCount) return elements()[index];
+    logError("Index %s out of range for %s '%s' (count=%s).", String(index).buf(),
+             attrTypeName(m_value.tag), m_name.buf(), String(m_elementCount).buf());
+    return nullptr;
+}
+
+bool Input::hasInput(const String& name, AttrType type) const {
+    const interfaces::IInput* child = const_cast<Input*>(this)->lookupChild(name, false);
+    return child && (type == AttrType_Null || static_cast<const Input*>(child)->type() == type);
+}
+
+bool Input::hasInput(uint64 index, AttrType type) const {
+    const interfaces::IInput* child = const_cast<Input*>(this)->input(index);
+    return child && (type == AttrType_Null || static_cast<const Input*>(child)->type() == type);
+}
+
+// ---- Removal ----
+
+bool Input::removeInput(uint64 index) {
+    auto* removed = static_cast<Input*>(input(index));
+    if (!removed || !hasElements()) return false;
+    Input** list = elements();
+    for (uint64 i = index + 1; i < m_elementCount; ++i) list[i - 1] = list[i];
+    const uint64 count = m_elementCount - 1;
+    if (count == 0) {
+        std::free(list);
+        m_value.payload[Value::kPointerWord] = 0;
+    } else if (void* shrunk = std::realloc(list, count * sizeof(Input*))) {
+        m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(shrunk);
+    }
+    setElementListCount(count);
+    if (m_value.tag == AttrType_Array) renameElements();
+    if (m_node) m_node->notifyInputRemoved(removed);
+    removed->decRef();
+    return true;
+}
+
+bool Input::removeInput(const String& name) {
+    if (!hasElements()) {
+        logError("Cannot remove '%s' from (non-array, non-object) %s '%s'.", name.buf(),
+                 attrTypeName(m_value.tag), m_name.buf());
+        return false;
+    }
+    for (uint64 i = 0; i < m_elementCount; ++i)
+        if (elements()[i]->m_name == name) return removeInput(i);
+    for (uint64 i = 0; i < m_elementCount; ++i)
+        if (elements()[i]->m_name.compareNoCase(name) == 0) return removeInput(i);
+    return false;
+}
+
+bool Input::removeLastInput() {
+    return m_elementCount != 0 && removeInput(m_elementCount - 1);
+}
+
+namespace {
+
+// A member of the element an object array keeps: back to its description's default. Members
+// without a description of their own keep their values.
+void resetMember(Input& member) {
+    interfaces::IAttrInfo* info = member.attrInfo();
+    if (!info) return;
+    switch (member.type()) {
+        // Node and Buffer members are emptied rather than given the description's default.
+#define VESSA_SDK_INPUT_EMPTIED_Node ~, 1
+#define VESSA_SDK_INPUT_EMPTIED_Buffer ~, 1
+#define VESSA_SDK_INPUT_RESET_MEMBER(Word, Type)             \
+    VESSA_SDK_WORD_CHOICE(                                   \
+        VESSA_SDK_INPUT_EMPTIED_##Word, case AttrType_##Word \
+        : {                                                  \
+            Type value;                                      \
+            info->defaultAs##Word(value);                    \
+            member.set##Word(value);                         \
+            break;                                           \
+        }, )
+        VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_RESET_MEMBER)
+#undef VESSA_SDK_INPUT_RESET_MEMBER
+#undef VESSA_SDK_INPUT_EMPTIED_Node
+#undef VESSA_SDK_INPUT_EMPTIED_Buffer
+        case AttrType_Node:
+            member.setNode(nullptr);
+            break;
+        case AttrType_Buffer:
+            member.setBuffer(BufRef());
+            break;
+        case AttrType_Array:
+        case AttrType_Object:
+            member.clearInputs();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+bool Input::clearInputs() {
+    if (!hasElements()) {
+        logError("Cannot clear (non-array, non-object) %s '%s'.", attrTypeName(m_value.tag),
+                 m_name.buf());
+        return false;
+    }
+    // An object array keeps its first element, so the array still shows its members' layout.
+    const uint64 kept = isObjectArray() && m_elementCount > 0 ? 1 : 0;
+    while (m_elementCount > kept) removeInput(m_elementCount - 1);
+    if (kept == 0) return true;
+    Input* first = elements()[0];
+    for (uint64 i = 0; i < first->m_elementCount; ++i) resetMember(*first->elements()[i]);
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl

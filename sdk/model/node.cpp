@@ -1,0 +1,215 @@
+#include "sdk/model/node.h"
+
+#include <algorithm>
+
+#include "corelib/icons.h"
+#include "corelib/log.h"
+#include "corelib/os/locale.h"
+#include "corelib/path.h"
+#include "sdk/model/input.h"
+#include "sdk/api/interfaces/i_layout.h"
+#include "sdk/help/node_help.h"
+#include "sdk/model/output.h"
+#include "sdk/scene/scene_reactions.h"
+#include "sdk/svg/svg.h"
+#include "sdk/svg/svg_icons.h"
+#include "sdk/files/vsa_writer.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+std::atomic<int32> g_liveNodes{0};
+
+// The nodes whose hash is being computed on this thread, innermost first, as a chain of frames
+// on the stack. Node values and connections may form a cycle (scene files can assign any node
+// to a Node input): a node met again while its own hash is open contributes 0 instead of
+// recursing without end.
+struct HashFrame {
+    const Node* node;
+    const HashFrame* outer;
+};
+thread_local const HashFrame* t_innermostHash = nullptr;
+
+}  // namespace
+
+Node::Node() {
+    incRef();
+    g_liveNodes.fetch_add(1);
+}
+
+Node::Node(SceneReactions* scene, const String& type, const String& name)
+    : m_scene(scene), m_type(type), m_name(name) {
+    incRef();
+    g_liveNodes.fetch_add(1);
+}
+
+Node::~Node() {
+    m_quiet = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_observers.clear();
+    }
+    if (m_free) m_free(this, &m_data);
+    if (m_data) logError("MEMORY LEAK: user data not freed for node '%s'.", m_name.buf());
+
+    for (Input* input : m_inputs) input->attachTo(nullptr);
+    for (Output* output : m_outputs) output->attachTo(nullptr);
+    for (Input* input : m_inputs) input->disconnect();
+
+    ds::Vector<Input*> inputs;
+    ds::Vector<Output*> outputs;
+    inputs.swap(m_inputs);
+    outputs.swap(m_outputs);
+    for (Input* input : inputs) input->decRef();
+    for (Output* output : outputs) output->decRef();
+
+    if (m_layout) m_layout->decRef();
+    m_scene = nullptr;
+    m_hostScene = nullptr;
+    g_liveNodes.fetch_sub(1);
+}
+
+// ---- Identity and type ----
+
+interfaces::IScene* Node::scene(bool host) const {
+    return host && m_hostScene ? m_hostScene : m_scene;
+}
+
+String Node::typeDesc() const {
+    if (m_bases.empty()) return m_type;
+    return m_type + " [" + m_bases.join(", ") + "]";
+}
+
+bool Node::isTypeOf(const String& type) const {
+    return m_type == type || m_bases.contains(type, true);
+}
+
+bool Node::isTypeOf(const StringVector& types) const {
+    return std::any_of(types.begin(), types.end(),
+                       [this](const String& type) { return isTypeOf(type); });
+}
+
+interfaces::INode* Node::convertTo(const String& type) {
+    return m_scene ? m_scene->convertNode(this, type) : nullptr;
+}
+
+interfaces::INode* Node::clone(bool flag) {
+    return m_scene ? m_scene->cloneNode(this, flag, true) : nullptr;
+}
+
+// ---- Hash and dirty state ----
+
+uint64 Node::hash(const StringVector& excludedTypes) const {
+    if (isTypeOf(excludedTypes)) return 0;
+    for (const HashFrame* frame = t_innermostHash; frame; frame = frame->outer)
+        if (frame->node == this) return 0;
+    const HashFrame frame{this, t_innermostHash};
+    t_innermostHash = &frame;
+    const uint64 h = hashInputs(excludedTypes);
+    t_innermostHash = frame.outer;
+    return h;
+}
+
+uint64 Node::hashInputs(const StringVector& excludedTypes) const {
+    uint64 h = excludedTypes.contains("name", true) ? m_type.hash() : m_name.hash();
+    const bool pathNode = isTypeOf("path");
+    for (const Input* input : m_inputs) {
+        if (pathNode && input->name() == "dir") continue;
+        const uint64 d = input->hash(excludedTypes);
+        if (d != 0) h = hashCombine(h, d);
+    }
+    return h;
+}
+
+bool Node::dirty(bool deep) {
+    if (m_dirty) return true;
+    if (m_scene && m_scene->isDirtyCacheValid()) return false;
+    if (!deep) return false;
+    NodeList upstream;
+    collectNodes(this, upstream, false);
+    for (interfaces::INode* node : upstream)
+        if (node != this && node->dirty(false)) {
+            m_dirty = true;
+            return true;
+        }
+    return false;
+}
+
+void Node::setDirty(bool dirty) {
+    m_dirty = dirty;
+    if (dirty && m_scene) m_scene->markDirty();
+}
+
+// ---- Texts, layout and icon ----
+
+String Node::label(const String& lang) const {
+    String text = os::localizedItem(m_labels, lang);
+    if (text.isEmpty()) text = displayName();
+    return text.titleCased(true);
+}
+
+String Node::help(const String& lang) const {
+    return os::localizedItem(m_helps, lang);
+}
+
+void Node::setLayout(interfaces::ILayout* layout) {
+    if (layout) layout->incRef();
+    if (m_layout) m_layout->decRef();
+    m_layout = layout;
+}
+
+String Node::displayName() const {
+    if (hasInput("name", AttrType_String)) {
+        String text;
+        if (inputByName("name")->asString(text, true, nullptr)) {
+            text = text.trim();
+            if (!text.isEmpty()) return text;
+        }
+    }
+    if (isTypeOf("path")) {
+        const Path path(asPath(), false);
+        if (!path.file(false).isEmpty()) return path.file(true);
+    }
+    return m_name;
+}
+
+bool Node::setDisplayName(const String& text) {
+    Input* input = inputByName("name");
+    return input && input->setString(text);
+}
+
+String Node::svgIcon(bool ownOnly) const {
+    if (!m_icon.isEmpty()) return m_icon.removeUtf8Bom();
+    if (ownOnly) return String();
+    for (const String& base : m_bases) {
+        const String icon = findSvg(base).removeUtf8Bom();
+        if (!icon.isEmpty()) return icon;
+    }
+    return icons::defaultNodeSvgIcon().removeUtf8Bom();
+}
+
+String Node::htmlHelp(bool standalone, const String& /*lang*/) const {
+    return nodeHtmlHelp(const_cast<Node*>(this), standalone);
+}
+
+interfaces::ISvg* Node::renderSvg(int xres, int yres, uint32 background, bool flag) const {
+    return renderSvgText(svgIcon(false), xres, yres, background, flag);
+}
+
+// ---- Serialization ----
+
+String Node::serialize(bool withDependencies, bool writeDefaults) {
+    const bool wasSerializing = m_serializing;
+    m_serializing = true;
+    StringIO text;
+    writeVsaNode(this, text, writeDefaults, withDependencies);
+    m_serializing = wasSerializing;
+    return text.str();
+}
+
+}  // namespace qm::vessa_sdk::impl
+
+QM_C_API qm::int64 impl_nodeInstanceCount() {
+    return qm::vessa_sdk::impl::g_liveNodes.load();
+}

@@ -1,0 +1,284 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "corelib/buf_ref.h"
+#include "corelib/ds_vector.h"
+#include "corelib/export.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/string_vector.h"
+#include "corelib/types.h"
+#include "nodes/texture3d_info.h"
+#include "sdk/values/enum_item.h"
+#include "sdk/values/input_path.h"
+#include "sdk/api/interfaces/i_input_container.h"
+#include "sdk/api/interfaces/i_lib_info.h"
+#include "sdk/api/interfaces/i_node.h"
+#include "sdk/model/point_cloud.h"
+#include "sdk/values/value.h"
+
+namespace qm::vessa_sdk::impl {
+
+class Input;
+class LibInfo;
+class Output;
+class SceneReactions;
+
+// A list of nodes without references, as the scene and the node walks hand them around.
+using NodeList = ds::Vector<interfaces::INode*>;
+
+// The scene-side object behind a node of a scene or a node-type definition. Born with one
+// reference, owned by its creator; its inputs and outputs point back to it without one.
+// Every change of its inputs and outputs goes through one of its seven notifications.
+class Node : public RefCounted, public interfaces::INode, public interfaces::IInputContainer {
+public:
+    Node();
+    // A definition node of the scene (type and name are usually the same text).
+    Node(SceneReactions* scene, const String& type, const String& name);
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    void incRef() override { RefCounted::incRef(); }
+    void decRef() override { RefCounted::decRef(); }
+
+    // ---- INode: observers, identity and type (node.cpp, node_notify.cpp) ----
+    bool subscribe(NodeObserver* observer) override;
+    bool unsubscribe(NodeObserver* observer) override;
+    bool unsubscribeAll() override;
+    interfaces::IInput* meta() override;
+    interfaces::IScene* scene(bool host) const override;
+    uint64 hash(const StringVector& excludedTypes) const override;
+    bool dirty(bool deep) override;
+    void setDirty(bool dirty) override;
+    String type() const override { return m_type; }
+    String typeDesc() const override;
+    StringVector bases() const override { return m_bases; }
+    interfaces::INode* convertTo(const String& type) override;
+    bool isAbstract() const override { return m_abstract; }
+    bool isInternal() const override { return m_internal; }
+    bool isTypeOf(const String& type) const override;
+    bool isTypeOf(const StringVector& types) const override;
+    String id() const override { return m_name; }
+    String name() const override { return m_name; }
+
+    // ---- INode: texts and layout ----
+    String label(const String& lang) const override;
+    String help(const String& lang) const override;
+    interfaces::ILayout* layout() const override { return m_layout; }
+    void setLayout(interfaces::ILayout* layout) override;
+    String displayName() const override;
+    bool setDisplayName(const String& text) override;
+
+    // ---- INode: lookups by path and outputs (node_containers.cpp, node_outputs.cpp) ----
+    interfaces::IInput* findInput(const String& path) const override;
+    interfaces::IOutput* findOutput(const String& path) const override;
+    interfaces::IInput* parseInputPath(const String& text) override;
+    bool hasOutput(const String& name, AttrType type) const override;
+    bool hasOutput(uint64 index, AttrType type) const override;
+    uint64 outputCount() const override { return m_outputs.size(); }
+    interfaces::IOutput* output(const String& name) const override;
+    interfaces::IOutput* output(uint64 index) const override;
+    interfaces::IOutput* createOutput(const String& name, AttrType type) override;
+    bool removeOutput(const String& name) override;
+    bool removeOutput(uint64 index) override;
+    bool removeLastOutput() override;
+    bool clearOutputs() override;
+
+    // ---- INode: path nodes and the transform hierarchy (node_hierarchy.cpp) ----
+    bool isPath() const override;
+    String asPath() const override;
+    bool setPath(const String& path) override;
+    bool setPath(const String& dir, const String& file, const String& ext) override;
+    interfaces::INodeIterator* children(int64 depth) override;
+    int64 indexIn(interfaces::INode* parent) const override;
+    bool parentTo(interfaces::INode* parent) override;
+    bool unparentFrom(interfaces::INode* parent) override;
+    interfaces::IPathIterator* paths(const String& type, bool visibleOnly) override;
+    interfaces::IPathIterator* paths(const StringVector& types, bool visibleOnly) override;
+    interfaces::IPathIterator* pathsTo(interfaces::INode* target, bool visibleOnly) override;
+    interfaces::IPathIterator* pathsTo(const String& targetName, bool visibleOnly) override;
+    interfaces::IPath* firstPathTo(interfaces::INode* target, bool visibleOnly) override;
+    interfaces::IPath* firstPathTo(const String& targetName, bool visibleOnly) override;
+    interfaces::INodeIterator* dependencies(bool ordered, bool downstream) override;
+
+    // ---- INode: node library and entry points (node_entry_points.cpp) ----
+    interfaces::ILibInfo* libInfo() const override;
+    String libPath() const override;
+    String libID() const override;
+    bool hasNodeInit() const override { return m_init != nullptr; }
+    bool hasNodePrep() const override { return m_prep != nullptr; }
+    bool hasNodeEval() const override { return m_eval != nullptr; }
+    bool hasNodeModify() const override { return m_modify != nullptr; }
+    bool hasNodeChanged() const override { return m_changed != nullptr; }
+    bool hasNodeFree() const override { return m_free != nullptr; }
+    bool nodeInit() override;
+    bool nodePrep() override;
+    bool nodeEval(EvalCtx* ctx, void* out) override;
+    bool nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* target) override;
+    bool nodeChanged(interfaces::IInput* input) override;
+    bool nodeFree() override;
+    NodeInitFn nodeInitFn() const override { return m_init; }
+    NodePrepFn nodePrepFn() const override { return m_prep; }
+    NodeEvalFn nodeEvalFn() const override { return m_eval; }
+    NodeModifyFn nodeModifyFn() const override { return m_modify; }
+    NodeChangedFn nodeChangedFn() const override { return m_changed; }
+    void* data() const override { return m_data; }
+
+    // ---- INode: icon, help, copies, meshes ----
+    String svgIcon(bool ownOnly) const override;
+    String htmlHelp(bool standalone, const String& lang) const override;
+    String serialize(bool first, bool second) override;
+    interfaces::INode* clone(bool flag) override;
+    String checkMesh() const override;
+    uint64 pointCloudCount() const override;
+    BufRef pointCloud(double density, int64 maxCount) override;
+    interfaces::ISvg* renderSvg(int xres, int yres, uint32 background, bool flag) const override;
+    interfaces::IOutput* defineOutput(const String& name, DataType elementType) override;
+
+    // ---- IInputContainer: the top-level inputs (node_containers.cpp) ----
+    interfaces::IInput* createInput(const String& name, AttrType type) override;
+    interfaces::IInput* createArray(const String& name, AttrType elementType) override;
+    bool hasInput(const String& name, AttrType type) const override;
+    bool hasInput(uint64 index, AttrType type) const override;
+    uint64 inputCount() const override { return m_inputs.size(); }
+    // A missing name is logged and then created ad hoc, of type Null.
+    interfaces::IInput* input(const String& name) override;
+    interfaces::IInput* input(uint64 index) override;
+    bool removeInput(const String& name) override;
+    bool removeInput(uint64 index) override;
+    bool removeLastInput() override;
+    bool clearInputs() override;
+
+    // ---- Outside the interfaces ----
+    // Logged lookups that never create.
+    Input* inputByName(const String& name) const;
+    Input* inputByIndex(uint64 index) const;
+    Output* outputByName(const String& name) const;
+    Output* outputByIndex(uint64 index) const;
+    // The meta input when one of type Object exists; never creates it.
+    Input* findMeta() const;
+    // A parsed path whose first element names this node; array positions past the end are
+    // appended on the way.
+    interfaces::IInput* findInputByPath(InputPath path);
+    // Appends an input made for this node elsewhere, such as a copy of another node's input; the
+    // node takes over the caller's reference. Nothing for null.
+    void appendInput(Input* input);
+    // Orders the inputs and the outputs by name, ignoring case (for definitions with a layout).
+    void sortByName();
+    // Appends `node` and every node it depends on (through node values, elements, members and
+    // connections; with `downstream` also the nodes its outputs feed, and theirs) that `list`
+    // does not hold yet, depth first in order of discovery (node_dependencies.cpp).
+    static void collectNodes(interfaces::INode* node, NodeList& list, bool downstream);
+
+    // ---- Entry points, modifiers and the 3D-texture binding (node_entry_points.cpp) ----
+    // Takes `library` and the entry points of this node's type from it: the own type first,
+    // then the bases from the last to the first; Init, Free, Prep and Eval only from a type
+    // that has both Init and Free. True when an Init/Free pair, Modify or Changed was found.
+    bool bindEntryPoints(LibInfo* library);
+    // Raised by the render world while it applies this node's modifiers.
+    void beginModifiers() { m_modifiersActive = true; }
+    void endModifiers() { m_modifiersActive = false; }
+    bool modifiersActive() const { return m_modifiersActive; }
+    // Stashes the inputs that the node's modifiers name in their "modifies" texts.
+    void collectModifiedInputs();
+    const nodes::Texture3dInfo& texture3d() const { return m_texture3d; }
+
+    // A copy for `scene` under `name`, sharing this node's descriptions, texts, layout, library
+    // and entry points, with new inputs and outputs; one reference, no notification
+    // (node_clone.cpp).
+    Node* cloneInto(SceneReactions* scene, const String& name) const;
+
+    void setScene(SceneReactions* scene) { m_scene = scene; }
+    void setHostScene(SceneReactions* scene) { m_hostScene = scene; }
+
+    // The seven change notifications (node_notify.cpp). Each marks the node dirty; a quiet node
+    // does nothing more.
+    void notifyConverted(interfaces::INode* converted);
+    void notifyRemoved();
+    void notifyInputAdded(interfaces::IInput* input);
+    void notifyInputChanged(interfaces::IInput* input, const Value& previous);
+    void notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* output,
+                              interfaces::IOutput* previous);
+    void notifyInputRemoved(interfaces::IInput* input);
+    void notifyOutputsChanged();
+
+    // Set while the node is destroyed or cloned, and around internal element copies.
+    bool quiet() const { return m_quiet; }
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+    bool serializing() const { return m_serializing; }
+
+    // Filled by the definition parser.
+    void setBases(const StringVector& bases) { m_bases = bases; }
+    void setAbstract(bool value) { m_abstract = value; }
+    void setInternal(bool value) { m_internal = value; }
+    void setIcon(const String& svg) { m_icon = svg; }
+    TextsByLanguage& labels() { return m_labels; }
+    TextsByLanguage& helps() { return m_helps; }
+
+private:
+    ~Node() override;
+
+    // Input creation behind createInput and createArray.
+    interfaces::IInput* addInput(const String& name, AttrType type, AttrType elementType);
+    interfaces::IInput* reuseInput(const String& name, AttrType type, AttrType elementType) const;
+    // Output creation behind createOutput and defineOutput; `make` builds the new output.
+    template <class Make>
+    interfaces::IOutput* addOutput(const String& name, AttrType type, DataType dataType, Make make);
+    Output* reuseOutput(const String& name, AttrType type, DataType dataType) const;
+    bool checkName(const String& name, const char* kind) const;
+    bool removeInputAt(Input* input);
+    bool removeOutputAt(Output* output);
+    template <class Body>
+    void notify(bool concernsOthers, Body body);
+    // Calls `handler` on every observer still subscribed, under the observer lock.
+    template <class Handler>
+    void callObservers(Handler handler);
+    // The 3D-texture binding is live for "texture3d" nodes whose three inputs were found.
+    bool texture3dActive() const;
+    void bindTexture3d();
+    // Before Prep: the bound inputs' own values and whether they are connected.
+    void refreshTexture3dInputs();
+    // After Prep: the image's resolution and aspect from the node's own outputs.
+    void readTexture3dImage();
+    // The hash proper, once the node is known not to be hashed already further up the stack.
+    uint64 hashInputs(const StringVector& excludedTypes) const;
+
+    ds::Vector<NodeObserver*> m_observers;
+    mutable std::recursive_mutex m_mutex;
+    SceneReactions* m_scene = nullptr;
+    SceneReactions* m_hostScene = nullptr;
+    String m_type;
+    StringVector m_bases;
+    bool m_abstract = false;
+    bool m_internal = false;
+    String m_name;
+    bool m_dirty = false;
+    bool m_quiet = false;
+    bool m_serializing = false;
+    ds::Vector<Input*> m_inputs;    // one reference each
+    ds::Vector<Output*> m_outputs;  // one reference each
+    TextsByLanguage m_labels;
+    TextsByLanguage m_helps;
+    interfaces::ILayout* m_layout = nullptr;  // counted
+    RefersTo<interfaces::ILibInfo> m_library;
+    NodeInitFn m_init = nullptr;
+    NodePrepFn m_prep = nullptr;
+    NodeEvalFn m_eval = nullptr;
+    NodeModifyFn m_modify = nullptr;
+    NodeFreeFn m_free = nullptr;
+    NodeChangedFn m_changed = nullptr;
+    std::atomic<int32> m_changedGuard{0};
+    String m_icon;
+    void* m_data = nullptr;
+    nodes::Texture3dInfo m_texture3d;
+    bool m_isTexture3d = false;
+    bool m_modifiersActive = false;
+    PointCloudCache m_pointCloud;  // point_cloud.cpp
+};
+
+}  // namespace qm::vessa_sdk::impl
+
+// The number of nodes constructed and not yet destroyed, clones included.
+QM_C_API qm::int64 impl_nodeInstanceCount();

@@ -1,0 +1,205 @@
+#include "sdk/model/node_iterator.h"
+
+#include <algorithm>
+#include <array>
+
+#include "corelib/hash_map.h"
+#include "corelib/log.h"
+#include "sdk/model/node.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// ---- The category table ----
+
+struct Category {
+    String name;
+    StringVector bases;
+};
+
+// The categories of node definitions in the order a definition is placed: the first whose base
+// types it matches.
+const std::array<Category, 9>& categories() {
+    static const std::array<Category, 9> table{{
+        {"environment", {"environment", "location", "dateTime", "groundPlane"}},
+        {"camera", {"camera", "lens", "region", "sensor", "lensFilter", "tonemapping"}},
+        {"light", {"light"}},
+        {"geometry", {"xform", "geometry", "renderFlags", "modifier"}},
+        {"material",
+         {"material", "layer", "thinFilm", "scattering", "filterCaustics", "emitterProjector",
+          "spectrum", "bevel"}},
+        {"texture", {"texture"}},
+        {"maths", {"maths", "texform"}},
+        {"path", {"path", "dir"}},
+        {"pass", {"renderPass"}},
+    }};
+    return table;
+}
+
+// The table position of the category, or -1 for a name outside it.
+int64 categoryIndex(const String& name) {
+    const auto& table = categories();
+    for (uint64 i = 0; i < table.size(); ++i)
+        if (table[i].name == name) return static_cast<int64>(i);
+    return -1;
+}
+
+// The first category whose base types the definition matches, or -1 when none does.
+int64 categoryOf(const interfaces::INode* definition) {
+    const auto& table = categories();
+    for (uint64 i = 0; i < table.size(); ++i)
+        if (definition->isTypeOf(table[i].bases)) return static_cast<int64>(i);
+    return -1;
+}
+
+// ---- Dependency order ----
+
+// The nodes reached from a list, each with the nodes it depends on, in the order first reached.
+class DependencyGraph {
+public:
+    void visit(interfaces::INode* node) {
+        if (m_index.find(node)) return;
+        const uint64 entry = addEntry(node);
+        auto* container = dynamic_cast<Node*>(node);
+        if (!container) return;
+        for (uint64 i = 0; i < container->inputCount(); ++i)
+            forEachNodeReferencedBy(container->inputByIndex(i), [&](interfaces::INode* target) {
+                visit(target);
+                addEdge(entry, m_index.find(target)->value);
+            });
+    }
+
+    // Dependencies before their dependants, ties by graph order; false on a cycle.
+    bool sorted(NodeList& result) {
+        for (Entry& entry : m_entries)
+            std::sort(entry.dependencies.begin(), entry.dependencies.end());
+        bool acyclic = true;
+        for (uint64 i = 0; i < m_entries.size() && acyclic; ++i)
+            if (m_entries[i].mark == kUnvisited) acyclic = search(i, result);
+        for (Entry& entry : m_entries) entry.mark = kUnvisited;
+        return acyclic;
+    }
+
+private:
+    enum Mark : int32 { kUnvisited = 0, kOnPath = 1, kDone = 2 };
+    struct Entry {
+        interfaces::INode* node = nullptr;
+        ds::Vector<uint64> dependencies;  // entry positions, no duplicates, never the entry
+        int32 mark = kUnvisited;
+    };
+
+    uint64 addEntry(interfaces::INode* node) {
+        const uint64 entry = m_entries.size();
+        m_entries.push_back(Entry{node, {}, kUnvisited});
+        m_index.set(node, entry);
+        return entry;
+    }
+
+    void addEdge(uint64 from, uint64 to) {
+        ds::Vector<uint64>& dependencies = m_entries[from].dependencies;
+        if (from != to && !dependencies.contains(to)) dependencies.push_back(to);
+    }
+
+    // False when the search meets an entry that is still on its own path: a cycle.
+    bool search(uint64 position, NodeList& result) {
+        Entry& entry = m_entries[position];
+        if (entry.mark == kDone) return true;
+        if (entry.mark == kOnPath) return false;
+        entry.mark = kOnPath;
+        for (uint64 dependency : entry.dependencies)
+            if (!search(dependency, result)) return false;
+        entry.mark = kDone;
+        result.push_back(entry.node);
+        return true;
+    }
+
+    ds::Vector<Entry> m_entries;
+    ds::HashMap<interfaces::INode*, uint64> m_index;
+};
+
+NodeList keepTypes(const NodeList& nodes, const StringVector& types) {
+    if (types.empty()) return nodes;
+    NodeList kept;
+    for (interfaces::INode* node : nodes)
+        if (node->isTypeOf(types)) kept.push_back(node);
+    return kept;
+}
+
+}  // namespace
+
+NodeList dependencyOrder(const NodeList& nodes, const StringVector& types) {
+    DependencyGraph graph;
+    for (interfaces::INode* node : nodes)
+        if (types.empty() || node->isTypeOf(types)) graph.visit(node);
+    NodeList ordered;
+    if (graph.sorted(ordered)) return keepTypes(ordered, types);
+    logError("Dependency cycle detected, failure to link nodes may occur.");
+    return keepTypes(nodes, types);
+}
+
+// ---- The iterator ----
+
+NodeIterator::NodeIterator(NodeList nodes) : m_nodes(std::move(nodes)) {
+    incRef();
+    for (interfaces::INode* node : m_nodes) node->incRef();
+}
+
+NodeIterator::~NodeIterator() {
+    for (interfaces::INode* node : m_nodes) node->decRef();
+}
+
+NodeIterator* NodeIterator::byCategory(const NodeList& definitions, const String& category,
+                                       bool ordered) {
+    if (category.isEmpty())
+        return new NodeIterator(ordered ? dependencyOrder(definitions, StringVector())
+                                        : definitions);
+    const int64 wanted = categoryIndex(category);
+    NodeList chosen;
+    for (interfaces::INode* definition : definitions)
+        if (categoryOf(definition) == wanted) chosen.push_back(definition);
+    if (ordered) return new NodeIterator(dependencyOrder(chosen, StringVector()));
+    std::sort(chosen.begin(), chosen.end(),
+              [](interfaces::INode* a, interfaces::INode* b) { return a->id() < b->id(); });
+    return new NodeIterator(std::move(chosen));
+}
+
+NodeIterator* NodeIterator::overList(const NodeList& nodes, bool ordered,
+                                     bool includeDependencies) {
+    if (!ordered) return new NodeIterator(nodes);
+    NodeList sorted = dependencyOrder(nodes, StringVector());
+    if (includeDependencies) return new NodeIterator(std::move(sorted));
+    ds::HashMap<interfaces::INode*, bool> given;
+    for (interfaces::INode* node : nodes) given.set(node, true);
+    NodeList kept;
+    for (interfaces::INode* node : sorted)
+        if (given.find(node)) kept.push_back(node);
+    return new NodeIterator(std::move(kept));
+}
+
+NodeIterator* NodeIterator::ofTypes(const NodeList& sceneNodes, const StringVector& types,
+                                    bool ordered) {
+    return new NodeIterator(ordered ? dependencyOrder(sceneNodes, types)
+                                    : keepTypes(sceneNodes, types));
+}
+
+bool NodeIterator::contains(interfaces::INode* node) const {
+    return node && m_nodes.contains(node);
+}
+
+interfaces::INode* NodeIterator::first() {
+    if (m_nodes.empty()) return nullptr;
+    m_position = 0;
+    return m_nodes[0];
+}
+
+interfaces::INode* NodeIterator::next() {
+    ++m_position;
+    if (m_position >= static_cast<int64>(m_nodes.size())) {
+        m_position = -1;
+        return nullptr;
+    }
+    return m_nodes[static_cast<uint64>(m_position)];
+}
+
+}  // namespace qm::vessa_sdk::impl

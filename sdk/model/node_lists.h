@@ -1,0 +1,52 @@
+#pragma once
+
+#include "corelib/ds_vector.h"
+#include "corelib/log.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "sdk/api/attr_type.h"
+
+// The lookups a node makes in its two ordered lists, of inputs and of outputs: names compare
+// ignoring case and the first match in list order wins. `kind` ("Input", "Output") and the
+// node's type and name fill the messages of the logged lookups.
+namespace qm::vessa_sdk::impl::node_lists {
+
+template <class Entry>
+Entry* firstNamed(const ds::Vector<Entry*>& list, const String& name) {
+    for (Entry* entry : list)
+        if (entry->name().compareNoCase(name) == 0) return entry;
+    return nullptr;
+}
+
+// Whether an entry of that name exists and, unless `type` is Null, has that kind.
+template <class Entry>
+bool hasNamed(const ds::Vector<Entry*>& list, const String& name, AttrType type) {
+    const Entry* entry = firstNamed(list, name);
+    return entry && (type == AttrType_Null || type == entry->type());
+}
+
+template <class Entry>
+bool hasAt(const ds::Vector<Entry*>& list, uint64 index, AttrType type) {
+    return index < list.size() && (type == AttrType_Null || type == list[index]->type());
+}
+
+template <class Entry>
+Entry* namedOrLogged(const ds::Vector<Entry*>& list, const String& name, const char* kind,
+                     const String& nodeType, const String& nodeName) {
+    if (Entry* entry = firstNamed(list, name)) return entry;
+    logError("%s '%s' not found in '%s' node '%s'.", kind, name.buf(), nodeType.buf(),
+             nodeName.buf());
+    return nullptr;
+}
+
+template <class Entry>
+Entry* atOrLogged(const ds::Vector<Entry*>& list, uint64 index, const char* kind,
+                  const String& nodeType, const String& nodeName) {
+    if (index < list.size()) return list[index];
+    logError("%s index %llu out of range (%llu) for '%s' node '%s'.", kind,
+             static_cast<unsigned long long>(index), static_cast<unsigned long long>(list.size()),
+             nodeType.buf(), nodeName.buf());
+    return nullptr;
+}
+
+}  // namespace qm::vessa_sdk::impl::node_lists

@@ -1,0 +1,123 @@
+#include "sdk/api/input_handle.h"
+#include "sdk/api/interfaces/node_observer.h"
+#include "sdk/model/node.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/scene/scene_reactions.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Everything the scene records for one change forms one undo step: opens an unnamed group when
+// the scene records undo and no group is open, and closes it at the end of the notification.
+class UndoGroupScope {
+public:
+    explicit UndoGroupScope(SceneReactions* scene)
+        : m_scene(scene && scene->undoEnabled() && !scene->inUndoGroup() ? scene : nullptr) {
+        if (m_scene) m_scene->pushUndoGroup();
+    }
+    ~UndoGroupScope() {
+        if (m_scene) m_scene->popUndoGroup(String(), String());
+    }
+    UndoGroupScope(const UndoGroupScope&) = delete;
+    UndoGroupScope& operator=(const UndoGroupScope&) = delete;
+
+private:
+    SceneReactions* m_scene;
+};
+
+}  // namespace
+
+// ---- Observers ----
+
+bool Node::subscribe(NodeObserver* observer) {
+    std::lock_guard lock(m_mutex);
+    if (m_observers.contains(observer)) return false;
+    m_observers.push_back(observer);
+    return true;
+}
+
+bool Node::unsubscribe(NodeObserver* observer) {
+    std::lock_guard lock(m_mutex);
+    return m_observers.erase(observer) > 0;
+}
+
+bool Node::unsubscribeAll() {
+    std::lock_guard lock(m_mutex);
+    const bool had = !m_observers.empty();
+    m_observers.clear();
+    return had;
+}
+
+// Works on a copy and re-checks membership, so a handler may subscribe or unsubscribe on this
+// node (the lock is recursive) and an observer removed by an earlier handler is not called.
+template <class Handler>
+void Node::callObservers(Handler handler) {
+    std::lock_guard lock(m_mutex);
+    const ds::Vector<NodeObserver*> observers = m_observers;
+    for (NodeObserver* observer : observers)
+        if (m_observers.contains(observer)) handler(observer);
+}
+
+// ---- The seven notifications ----
+
+// Every notification marks the node dirty; a quiet node, or a change that does not concern
+// anybody, stops there. The rest runs inside one undo group of the scene.
+template <class Body>
+void Node::notify(bool concernsOthers, Body body) {
+    m_dirty = true;
+    if (m_quiet || !concernsOthers) return;
+    UndoGroupScope undo(m_scene);
+    body();
+}
+
+void Node::notifyConverted(interfaces::INode* converted) {
+    notify(true, [&] {
+        callObservers([converted](NodeObserver* o) { o->onConverted(vessa_sdk::Node(converted)); });
+    });
+}
+
+void Node::notifyRemoved() {
+    notify(true, [&] { callObservers([](NodeObserver* o) { o->onRemoved(); }); });
+}
+
+// Meta inputs are bookkeeping of other inputs: the scene does not hear of them.
+void Node::notifyInputAdded(interfaces::IInput* input) {
+    notify(!input->isMeta(), [&] {
+        if (m_scene) m_scene->inputAdded(input);
+    });
+}
+
+void Node::notifyInputChanged(interfaces::IInput* input, const Value& previous) {
+    notify(true, [&] {
+        callObservers([input](NodeObserver* o) { o->onInputChanged(vessa_sdk::Input(input)); });
+        if (m_scene) m_scene->inputChanged(input, previous);
+        if (!m_changed) return;
+        // A change made from inside Changed reaches the scene and the observers, not Changed.
+        if (m_changedGuard.exchange(1) != 0) return;
+        m_changed(input);
+        m_changedGuard.store(0);
+    });
+}
+
+void Node::notifyInputConnected(interfaces::IInput* input, interfaces::IOutput* output,
+                                interfaces::IOutput* previous) {
+    notify(true, [&] {
+        callObservers([input](NodeObserver* o) { o->onInputConnected(vessa_sdk::Input(input)); });
+        if (m_scene) m_scene->inputConnected(input, output, previous);
+    });
+}
+
+void Node::notifyInputRemoved(interfaces::IInput* input) {
+    notify(!input->isMeta(), [&] {
+        if (m_scene) m_scene->inputRemoved(input);
+    });
+}
+
+void Node::notifyOutputsChanged() {
+    notify(true, [&] {
+        if (m_scene) m_scene->markDirty();
+    });
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,391 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "corelib/ds_vector.h"
+#include "corelib/export.h"
+#include "corelib/hash_map.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/string_vector.h"
+#include "corelib/types.h"
+#include "sdk/api/interfaces/i_pbr_texture_set.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene_reactions.h"
+#include "sdk/scene/undo_state.h"
+#include "sdk/files/vsx_records.h"
+
+namespace qm::vessa_sdk {
+class Node;
+class SceneObserver;
+class SceneProgress;
+}  // namespace qm::vessa_sdk
+
+namespace qm::vessa_sdk::impl {
+
+// True when VESSA_DEV is "1"; read once per process.
+bool isDevMode();
+
+// The sequence numbers taken under one base name (node7 and node007 share 7; a name without
+// digits takes the all-ones number). Every number below `freeFrom` is taken, which keeps the
+// search for a free number short when thousands of nodes are named from one type; whatever
+// gives a number back lowers `freeFrom` to it.
+struct NameSeqs {
+    ds::HashMap<uint64, String> taken;
+    uint64 freeFrom = 0;
+};
+
+// The scene document: the node definitions and nodes of one scene, the tables that keep node
+// names unique, its observers and the counts that silence or group their events. Created by
+// impl_createScene with no reference; the public handle takes the first.
+//
+// Lock order, outermost first: defsLock, nodesLock, undoLock, observersLock. All four are
+// recursive, so an observer may call back into the scene on the notifying thread.
+class Scene : public RefCounted, public SceneReactions {
+public:
+    Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    void incRef() override { RefCounted::incRef(); }
+    void decRef() override { RefCounted::decRef(); }
+
+    // ---- Identity and file header (scene.cpp) ----
+    int64 id() const override { return m_id; }
+    uint64 fileVersion() const override { return m_fileVersion; }
+    String fileTime() const override { return m_fileTime; }
+    StringVector fileComments() const override { return m_fileComments; }
+    void setFileVersion(uint64 version) { m_fileVersion = version; }
+    void setFileTime(const String& time) { m_fileTime = time; }
+    void clearFileComments() { m_fileComments.clear(); }
+    void addFileComment(const String& line) { m_fileComments.push_back(line); }
+
+    // ---- Observers and events (scene_events.cpp) ----
+    bool subscribe(SceneObserver* observer) override;
+    bool unsubscribe(SceneObserver* observer) override;
+    bool unsubscribeAll() override;
+    void enableEvents() override;
+    void disableEvents() override;
+    bool eventsEnabled() const override { return m_eventsDisabled.load() == 0; }
+    void pushEventGroup() override;
+    void popEventGroup() override;
+    bool inEventGroup() const override { return m_eventGroupDepth.load() > 0; }
+
+    // ---- Reactions to node changes (scene_events.cpp) ----
+    void inputAdded(interfaces::IInput* input) override;
+    void inputChanged(interfaces::IInput* input, const Value& previous) override;
+    void inputConnected(interfaces::IInput* input, interfaces::IOutput* output,
+                        interfaces::IOutput* previous) override;
+    void inputRemoved(interfaces::IInput* input) override;
+    void markDirty() override;
+    bool isDirtyCacheValid() const override { return m_dirtyCacheValid.load(); }
+    void nodeAdded(Node* node);
+
+    // ---- Definitions and creation (scene_create.cpp) ----
+    interfaces::INode* defineNode(const String& type) override;
+    interfaces::INode* findDef(const String& type) const override;
+    uint64 nodeCount() const override { return m_nodeCount.load(); }
+    interfaces::INode* createNode(const String& type, const String& name,
+                                  const String& displayName) override;
+    // The name to give a node asked for as `requested` (the fallback when that is empty):
+    // repaired when it is no simple C identifier (setting `illegal`), then numbered past the
+    // names the scene holds, and registered as taken.
+    String makeUniqueName(const String& requested, const String& fallback, bool& illegal);
+
+    // ---- Cloning and converting (scene_clone.cpp, scene_convert.cpp, material_conversion.cpp,
+    // the name-sequence refresh in scene_upgrade.cpp) ----
+    // A node of `type` in the place of `node`, with the inputs both types know, the node's own
+    // added inputs and every connection and reference moved over; the old node is removed.
+    interfaces::INode* convertNode(interfaces::INode* node, const String& type) override;
+    // A copy of `node` (of this or another scene) under a fresh unique name; with
+    // `withDependencies` every node it depends on is copied too and the copies wired together.
+    interfaces::INode* cloneNode(interfaces::INode* node, bool withDependencies,
+                                 bool numberDisplayNames) override;
+    interfaces::INode* cloneNode(const String& name, bool withDependencies,
+                                 bool numberDisplayNames) override;
+    interfaces::INodeIterator* cloneNodes(const StringVector& names, bool withDependencies,
+                                          bool numberDisplayNames) override;
+    // Rebuilds the texture set of a "pbr" source as texture nodes wired into a "principled" or
+    // "uber" target; the second form asks `textures` for the channel files.
+    void convertPbrMaterial(vessa_sdk::Node source, vessa_sdk::Node target);
+    void convertPbrMaterial(vessa_sdk::Node source, vessa_sdk::Node target,
+                            interfaces::IPbrTextureSet& textures);
+    // Records the sequence number of every node's name as taken, so that names made later do
+    // not repeat names that nodes were given while the table did not follow (a read, a clone).
+    void refreshNameSeqs();
+    // Whether the sequence number of `base` is recorded as taken.
+    bool nameSeqTaken(const String& base, uint64 sequence) const;
+    friend class CloneScope;
+
+    // ---- Queries (scene_find.cpp) ----
+    interfaces::INode* findNode(const String& name) const override;
+    interfaces::INodeIterator* findNodes(const StringVector& names, bool ordered,
+                                         bool withDependencies) const override;
+    StringVector nodeTypes() const override;
+    StringVector nodeNames(const String& type) const override;
+    StringVector nodeNames(const StringVector& types) const override;
+    interfaces::INodeIterator* nodes(const String& type, bool ordered) const override;
+    interfaces::INodeIterator* nodes(const StringVector& types, bool ordered) const override;
+    interfaces::INodeIterator* nodes(interfaces::ILibInfo* library) const override;
+    interfaces::IInput* parseInputPath(const String& path) const override;
+
+    // ---- Definitions, node libraries and help (scene_defs.cpp, scene_libs.cpp,
+    // scene_help.cpp) ----
+    StringVector libIDs() const override;
+    StringVector libPaths() const override;
+    interfaces::ILibInfo* libInfo(const String& key) const override;
+    uint64 defCount() const override;
+    StringVector defCategories() const override;
+    interfaces::INodeIterator* defs(const String& category) const override;
+    interfaces::INodeIterator* defs(interfaces::ILibInfo* library) const override;
+    uint64 clearDefs() override;
+    bool parseDefs(const String& text) override;
+    bool loadDefs(const String& what) override;
+    interfaces::INode* findDef(uint64 index) const override;
+    String htmlHelp(const String& language) override;
+    String writeHtmlHelp(String& error, const String& language) override;
+    bool showHtmlHelp(String& error, const String& language) override;
+    // Loads one library file; the empty path loads the built-in library.
+    bool loadDefsInternal(const String& path);
+    // The scene's library object of `path` in `lib`, made and loaded when the scene has none;
+    // false when it did not load (now or before).
+    bool generateLibInfo(const String& text, const String& path, LibInfo*& lib);
+    // Parses a definition text into the scene for `lib`, or for no library.
+    bool parseDefsText(const String& text, LibInfo* lib);
+    // The libraries in listing order: the built-in one, then the others by file name.
+    ds::Vector<LibInfo*> sortedLibs() const;
+    // Binds every definition without a library to `lib` and runs its Init once.
+    void bindUnboundDefs(LibInfo* lib);
+    // Gives built-in definitions without an icon that of their type, else of a base.
+    void fillMissingIcons();
+
+    // ---- Well-known nodes, settings and instance paths (scene_well_known.cpp,
+    // scene_settings.cpp, scene_paths.cpp) ----
+    interfaces::IPathIterator* paths(const String& type, bool visibleOnly) const override;
+    interfaces::IPathIterator* paths(const StringVector& types, bool visibleOnly) const override;
+    interfaces::IPathIterator* pathsTo(interfaces::INode* node, bool visibleOnly) const override;
+    interfaces::IPathIterator* pathsTo(const String& name, bool visibleOnly) const override;
+    interfaces::IPath* firstPathTo(interfaces::INode* node, bool visibleOnly) const override;
+    interfaces::IPath* firstPathTo(const String& name, bool visibleOnly) const override;
+    interfaces::INode* global(bool create) override;
+    interfaces::INode* state(bool create) override;
+    interfaces::INode* world(bool create) override;
+    interfaces::INode* settings(bool create) override;
+    interfaces::INode* camera() const override;
+    interfaces::INode* environment() const override;
+    interfaces::INode* sun() const override;
+    interfaces::INode* solarContext() const override;
+    interfaces::INode* groundPlane() const override;
+    math::Mat4d axisSystem() const override;
+    math::Vec3d scale() const override;
+    interfaces::INode* beautyPass() const override;
+    interfaces::INodeIterator* beautyPasses() const override;
+    interfaces::INodeIterator* extraPasses() const override;
+    interfaces::INodeIterator* allPasses() const override;
+    interfaces::INode* defaultMaterial() const override;
+    interfaces::INode* overrideMaterial() const override;
+    interfaces::INodeIterator* stateDependencies(const StringVector& types,
+                                                 bool ordered) const override;
+    interfaces::INodeIterator* unreferencedNodes(const StringVector& types) const override;
+    String location(bool applyMacros) const override;
+    String setLocation(const String& location) override;
+    uint64 numThreads(bool ipr) const override;
+    // The lookups of global(false), state(false), world(false) and settings(false): they never
+    // change the scene, so const callers (canRemoveNode) use them.
+    interfaces::INode* findGlobal() const;
+    interfaces::INode* findState() const;
+    interfaces::INode* findWorld() const;
+    interfaces::INode* findSettings() const;
+    // The set node references of the settings' "extraPasses" array, in array order.
+    NodeList extraPassList() const;
+    // Raises camera resolutions below 32 x 32 and sensor sizes below 0.001 to those minimums.
+    void correctCameraMinimums();
+
+    // ---- Scene files by type (scene_read.cpp, scene_write.cpp, scene_write_zipped.cpp,
+    // scene_import.cpp) ----
+    bool parse(const String& text) override;
+    String serialize(bool writeDefaults, SceneProgress* progress) override;
+    StringVector supportedFileTypes() const override;
+    bool canRead(const String& path) const override;
+    interfaces::INode* read(const String& path, bool merge, SceneProgress* progress) override;
+    interfaces::INode* import(const String& fileOrText, SceneProgress* progress,
+                              bool flag) override;
+    bool write(const String& path, SceneProgress* progress) override;
+    // ---- Removing, restoring and undo (scene_remove.cpp, scene_undo.cpp; the undo groups
+    // and the removal reaction in scene_events.cpp) ----
+    uint64 clearNodes(bool unreferencedOnly, const StringVector& keptTypes) override;
+    bool canRemoveNode(interfaces::INode* node) const override;
+    bool removeNode(interfaces::INode* node) override;
+    bool removeNode(const String& name) override;
+    StringVector removeNodes(const String& type) override;
+    StringVector removeNodes(const StringVector& names) override;
+    interfaces::INode* restoreNode(const String& name) override;
+    void nodeRemoved(Node* node);
+    void enableUndo() override { m_undoState.enable(); }
+    void disableUndo() override { m_undoState.disable(); }
+    bool undoEnabled() const override { return m_undoState.enabled(); }
+    int64 undoLimit() const override { return m_undoState.limit(); }
+    void setUndoLimit(int64 limit) override;
+    void clearUndo() override;
+    bool canUndo() const override { return m_undoState.canUndo(); }
+    bool canRedo() const override { return m_undoState.canRedo(); }
+    bool undo(uint64 steps) override;
+    bool redo(uint64 steps) override;
+    StringVector undoList() const override { return m_undoState.undoList(); }
+    StringVector redoList() const override { return m_undoState.redoList(); }
+    void pushUndoGroup() override;
+    void popUndoGroup(const String& done, const String& undone) override;
+    bool inUndoGroup() const override;
+    UndoState& undoState() { return m_undoState; }
+
+    // ---- Hash, copies, macros, colour, output and input paths, resources (scene_hash.cpp,
+    // scene_copy.cpp, scene_colour.cpp, scene_output_paths.cpp, scene_input_paths.cpp,
+    // scene_resources.cpp) ----
+    uint64 hash(const StringVector& exclusions) override;
+    bool isDirty() override;
+    interfaces::IScene* clone() override;
+    String applyMacros(const String& text) const override;
+    String ocioConfig() const override;
+    String applyOcioConfig() override;
+    String colorSpace() const override;
+    String outputName(bool applyMacros) const override;
+    String outputDir(bool resolve) const override;
+    String outputPath(interfaces::INode* pass) const override;
+    String resolveInputPath(interfaces::INode* node, bool rewrite) override;
+    bool resolveInputPaths(bool rewrite) override;
+    String vsiPath(interfaces::INode* pass) const override;
+    String vsiTempPath(interfaces::INode* pass) const override;
+    bool canResumeVsi(interfaces::INode* pass) override;
+    StringVector allResources(bool includeMissing) override;
+    StringVector referencedResources(bool includeMissing) override;
+    StringVector missingResources(bool referencedOnly) override;
+    bool gatherResources(bool referencedOnly) override;
+    // The resource files of the path nodes (those the current state uses when
+    // `referencedOnly`), the existing ones unless `missingOnly`, the missing ones as written when
+    // `includeMissing` or `missingOnly`; in order of first appearance.
+    StringVector collectResources(bool referencedOnly, bool includeMissing, bool missingOnly);
+
+private:
+    ~Scene() override;
+
+    // ---- Scene files (scene_read.cpp, scene_write.cpp, scene_write_zipped.cpp) ----
+    interfaces::INode* readForeign(const String& path, bool merge, SceneProgress* progress);
+    void clearForRead(bool merge);
+    bool writeZipped(const String& archive, bool writeDefaults);
+    void recordNodeLibs();
+    void followSampleImages(Node* pass, const String& oldImage, const String& oldTemp,
+                            const String& newImage, const String& newTemp, bool moved,
+                            uint64 sceneHash);
+
+
+    // Takes the nodes out of the scene in one pass: cuts what connects them to the rest and to
+    // each other (recorded and told like any change), then parks them for undo or lets them go.
+    // The nodes canRemoveNode refuses, looked up once for a whole list (null where the scene
+    // has none).
+    NodeList protectedNodes() const;
+    void removeFound(const NodeList& found, bool reportProgress);
+    // Removes what may go of `found` as one step named by the count, in dependency order,
+    // warning of the others; the names removed.
+    StringVector removeInOneStep(const NodeList& found, bool reportProgress);
+    // Lets go of nodes for good: they lose their way back to the scene and the node values among
+    // them, so that nodes referring to each other do not keep each other alive.
+    static void releaseNodes(const NodeList& nodes);
+    // Lets go of every parked node.
+    void releaseParkedNodes();
+    // Marks the names' sequence numbers free again, or a name's taken.
+    void releaseNames(const ds::Vector<String>& names);
+    void takeName(const String& name);
+    // The warning of an undo operation refused while a group is open; true when refused.
+    bool refusedInUndoGroup(const char* operation) const;
+
+    // An operation of several changes runs inside one event group and, while undo is recorded,
+    // one undo group; `done` and `undone` name the undo step.
+    void beginGroups();
+    void endGroups(const String& done, const String& undone);
+    // Every change: the cached hash and the dirty cache go stale, also while events are off.
+    void invalidate();
+    // Whether changes are kept from the observers: events disabled or a file being read.
+    bool suppressed() const;
+    // Calls `handler` on every observer still subscribed when its turn comes, under the
+    // observer lock.
+    template <class Handler>
+    void notifyObservers(Handler handler);
+    // A reported change of `subject`, recorded for undo by `record` and told to the observers
+    // by `notification`.
+    template <class Handle, class Subject, class Record>
+    void react(Subject* subject, void (SceneObserver::*notification)(Handle), Record record);
+    // The name a requested name was given while renames are recorded, else the name itself.
+    String resolveName(const String& name) const;
+    // Lowers a count by one, never below 0; true when it went from 1 to 0.
+    static bool decrementToZero(std::atomic<int64>& count);
+
+    int64 m_id = -1;
+    uint64 m_fileVersion = kVsxFileVersion;
+    String m_fileTime;
+    StringVector m_fileComments;
+    bool m_reading = false;
+    bool m_parsing = false;
+    bool m_parsingDefs = false;
+    bool m_recordRenames = false;
+    mutable std::recursive_mutex m_defsLock;
+    mutable std::recursive_mutex m_nodesLock;
+    ds::HashMap<String, Node*> m_defsByType;
+    ds::HashMap<String, Node*> m_nodesByName;
+    ds::Vector<Node*> m_defs;  // one reference each
+    NodeList m_nodes;          // one reference each, every one an impl::Node
+    std::atomic<uint64> m_nodeCount{0};
+    ds::HashMap<String, NameSeqs> m_nameSeqs;
+    ds::HashMap<String, String> m_renames;
+    ds::Vector<SceneObserver*> m_observers;
+    mutable std::recursive_mutex m_observersLock;
+    std::atomic<int64> m_eventsDisabled{0};
+    std::atomic<int64> m_eventGroupDepth{0};
+    mutable std::recursive_mutex m_undoLock;
+    static constexpr int64 kNoHash = -1;
+    std::atomic<int64> m_cachedHash{kNoHash};
+    std::atomic<bool> m_dirty{true};
+    std::atomic<bool> m_dirtyCacheValid{false};
+    // Removing, restoring and undo: removed nodes kept for restoring, per name, oldest first
+    // (one reference each), and the undo record.
+    ds::HashMap<String, ds::Vector<Node*>> m_removedByName;
+    UndoState m_undoState{this};
+    // Definitions and node libraries: every library the scene loaded or tried, under its
+    // canonical path (or the built-in key), with whether it loaded; entries are never removed.
+    struct SceneLib {
+        RefersTo<LibInfo> info;
+        bool loaded = false;
+    };
+    ds::HashMap<String, SceneLib> m_libs;
+    // Well-known nodes and settings: the scene's place on disk.
+    String m_location;
+    bool m_writing = false;
+    // Hash and colour: the exclusion list the cached hash was made with, a count of reported
+    // changes (a hash computed while it moved is not cached), and what serialises applying the
+    // colour configuration.
+    std::atomic<uint64> m_cachedHashExclusion{~uint64(0)};
+    std::atomic<uint64> m_changeCount{0};
+    std::mutex m_ocioLock;
+};
+
+// Keeps a scene's undo recording off and its events silent for a scope, restoring both on every
+// exit path (scene_defs.cpp).
+class DisableUndoAndEvents {
+public:
+    explicit DisableUndoAndEvents(Scene* scene);
+    ~DisableUndoAndEvents();
+    DisableUndoAndEvents(const DisableUndoAndEvents&) = delete;
+    DisableUndoAndEvents& operator=(const DisableUndoAndEvents&) = delete;
+
+private:
+    Scene* m_scene;
+    bool m_undoWasOn;
+};
+
+}  // namespace qm::vessa_sdk::impl
+
+// A new scene with no reference; the caller takes the first.
+QM_C_API qm::vessa_sdk::interfaces::IScene* impl_createScene();
+// The number of scenes created and not yet destroyed.
+QM_C_API qm::int64 impl_sceneInstanceCount();

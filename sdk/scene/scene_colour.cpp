@@ -1,0 +1,78 @@
+#include <mutex>
+
+#include "corelib/log.h"
+#include "corelib/os/module.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/api/color_config.h"
+#include "sdk/scene/scene.h"
+#include "sdk/scene/scene_text_reads.h"
+
+// Colour management of a scene: the configuration its settings name, and the colour-space
+// choices of the definitions, filled from whichever configuration is in force.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+using ColorSpaceEnumValues = void (*)(StringVector*);
+
+// The exported function that lists the colour spaces a definition's "colorSpace" input offers:
+// textures and passes put "Auto" first.
+const char* colorSpaceEnumFunction(const Node* definition) {
+    if (definition->isTypeOf(String("settings"))) return "settings_colorSpace_enumValues";
+    if (definition->isTypeOf(String("fileTexture"))) return "fileTexture_colorSpace_enumValues";
+    if (definition->isTypeOf(String("renderPass"))) return "renderPass_colorSpace_enumValues";
+    return "ocioDisplay_colorSpace_enumValues";
+}
+
+// The items become the listed names; an application after the first replaces what the previous
+// one (or the definition reader) put there instead of listing every name again.
+void fillColorSpaces(Input* input, ColorSpaceEnumValues enumValues) {
+    StringVector names;
+    enumValues(&names);
+    auto* info = static_cast<AttrInfo*>(input->attrInfo());
+    info->clearEnumItems();
+    int64 index = 0;
+    for (const String& name : names) {
+        info->addEnumItem(index, static_cast<double>(index), name, String(), String(),
+                          String("auto"));
+        ++index;
+    }
+}
+
+}  // namespace
+
+String Scene::ocioConfig() const {
+    interfaces::INode* settingsNode = findSettings();
+    return settingsNode ? textOf(settingsNode, "ocioConfig", true) : String("OCIO");
+}
+
+String Scene::colorSpace() const {
+    interfaces::INode* settingsNode = findSettings();
+    return settingsNode ? textOf(settingsNode, "colorSpace", false) : String("sRGB");
+}
+
+String Scene::applyOcioConfig() {
+    std::lock_guard ocioGuard(m_ocioLock);
+    const String message = ColorConfig::loadOcioConfig(ocioConfig());
+    // The program's own module: the functions are exported by the library that holds the scene.
+    os::ModuleHandle self = os::qmOpen(String());
+    std::lock_guard defsGuard(m_defsLock);
+    for (Node* definition : m_defs) {
+        for (uint64 i = 0; i < definition->inputCount(); ++i) {
+            auto* input = static_cast<Input*>(definition->input(i));
+            if (!(input->name() == "colorSpace") || !input->attrInfo()) continue;
+            const char* function = colorSpaceEnumFunction(definition);
+            auto enumValues =
+                reinterpret_cast<ColorSpaceEnumValues>(os::qmSym(String(function), self));
+            if (enumValues)
+                fillColorSpaces(input, enumValues);
+            else
+                logWarning("Failed to find color space enum values function for %s.",
+                           input->path().buf());
+        }
+    }
+    os::qmClose(self);
+    return message;
+}
+
+}  // namespace qm::vessa_sdk::impl

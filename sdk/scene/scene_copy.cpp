@@ -1,0 +1,60 @@
+#include <mutex>
+
+#include "corelib/hash_map.h"
+
+#include "sdk/model/node_iterator.h"
+#include "sdk/scene/scene.h"
+
+// Whole-scene copies, which renders work on so that the host can go on editing, and the camera
+// macros of output and location texts.
+namespace qm::vessa_sdk::impl {
+
+interfaces::IScene* Scene::clone() {
+    std::lock_guard defsGuard(m_defsLock);
+    std::lock_guard nodesGuard(m_nodesLock);
+    // Nobody else can reach the copy until it is returned; the caller takes its first reference.
+    auto* copy = new Scene();
+    copy->m_fileTime = m_fileTime;
+    copy->m_fileVersion = m_fileVersion;
+    for (const String& comment : m_fileComments) copy->m_fileComments.push_back(comment);
+    copy->m_location = m_location;
+    m_nameSeqs.forEach([&](const auto& entry) { copy->m_nameSeqs.set(entry.key, entry.value); });
+    copy->m_dirty.store(true);
+    copy->m_dirtyCacheValid.store(false);
+    m_libs.forEach([&](const auto& entry) { copy->m_libs.set(entry.key, entry.value); });
+
+    for (Node* definition : m_defs) {
+        Node* c = definition->cloneInto(copy, definition->name());
+        copy->m_defs.push_back(c);
+        copy->m_defsByType.set(c->type(), c);
+    }
+    m_removedByName.forEach([&](const auto& entry) {
+        for (Node* parked : entry.value) {
+            Node* c = parked->cloneInto(copy, parked->name());
+            copy->m_removedByName[c->name()].push_back(c);
+        }
+    });
+    // Dependencies first, so that every reference a copy re-resolves by name finds its target;
+    // the copy then lists its nodes in the source's order, so that both write the same text.
+    ds::HashMap<String, Node*> copies;
+    NodeIterator* ordered = NodeIterator::ofTypes(m_nodes, StringVector(), true);
+    for (interfaces::INode* node = ordered->first(); node; node = ordered->next()) {
+        Node* c = static_cast<Node*>(node)->cloneInto(copy, node->name());
+        copy->m_nodesByName.set(c->name(), c);
+        copies.set(c->name(), c);
+    }
+    ordered->decRef();
+    for (interfaces::INode* node : m_nodes)
+        if (const auto* c = copies.find(node->name())) copy->m_nodes.push_back(c->value);
+    copy->m_nodeCount.store(copy->m_nodes.size());
+    return copy;
+}
+
+String Scene::applyMacros(const String& text) const {
+    interfaces::INode* cam = camera();
+    if (!cam) return text;
+    const String name = cam->displayName();
+    return text.replace("$camera", name, false, false).replace("$cam", name, false, false);
+}
+
+}  // namespace qm::vessa_sdk::impl

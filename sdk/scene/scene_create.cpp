@@ -1,0 +1,118 @@
+#include "corelib/log.h"
+#include "corelib/os/environment.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/model/input.h"
+#include "sdk/scene/scene.h"
+
+// Defining node types, giving nodes unique names and creating them from their definitions.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+constexpr uint64 kNoSequence = ~uint64(0);
+
+// Types whose automatic names are too common to be worth a developer's log line.
+bool isQuietlyNamed(const String& type) {
+    for (const char* quiet : {"impactInfo", "defaultUVs", "namedUV"})
+        if (type == quiet) return true;
+    return false;
+}
+
+}  // namespace
+
+bool isDevMode() {
+    static const bool devMode = os::getEnv("VESSA_DEV") == "1";
+    return devMode;
+}
+
+interfaces::INode* Scene::defineNode(const String& type) {
+    std::lock_guard lock(m_defsLock);
+    if (!type.isSimpleCID()) {
+        logError("Cannot define node with illegal (not valid C identifier) type name: '%s'.",
+                 type.buf());
+        return nullptr;
+    }
+    bool exists = false;
+    m_defsByType.forEach([&](const auto& entry) { exists |= entry.key.compareNoCase(type) == 0; });
+    if (exists) {
+        logError("Cannot redefine existing node type '%s'.", type.buf());
+        return nullptr;
+    }
+    auto* definition = new Node(this, type, type);
+    StringVector bases = definition->bases();
+    bases.push_back("node");
+    definition->setBases(bases);
+    // A definition is no node of the scene: nobody hears of its making.
+    definition->setQuiet(true);
+    auto* name = static_cast<Input*>(definition->createInput("name", AttrType_String));
+    definition->setQuiet(false);
+    name->setAttrInfo(new AttrInfo(AttrType_String));
+    m_defs.push_back(definition);
+    m_defsByType.set(type, definition);
+    return definition;
+}
+
+interfaces::INode* Scene::findDef(const String& type) const {
+    std::lock_guard lock(m_defsLock);
+    const auto* entry = m_defsByType.find(type);
+    return entry ? entry->value : nullptr;
+}
+
+String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
+    std::lock_guard lock(m_nodesLock);
+    String name = requested.isEmpty() ? fallback : requested;
+    if (m_reading) return name;
+    if (!name.isSimpleCID()) {
+        const String repaired = name.toSimpleCID("unnamed");
+        illegal = true;
+        logWarning("Cannot create node with illegal name '%s', using '%s' instead.", name.buf(),
+                   repaired.buf());
+        name = repaired;
+    }
+    const String asked = name;
+    String base;
+    uint64 sequence = kNoSequence;
+    name.splitSeq(base, sequence);
+    NameSeqs& seqs = m_nameSeqs[base];
+    if (seqs.taken.find(sequence)) {
+        // The all-ones number of a name without digits wraps to 0.
+        uint64 candidate = sequence + 1;
+        if (candidate < seqs.freeFrom) candidate = seqs.freeFrom;
+        while (seqs.taken.find(candidate)) ++candidate;
+        sequence = candidate;
+        name = base + String(sequence);
+    }
+    seqs.taken.set(sequence, name);
+    if (sequence == seqs.freeFrom)
+        while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
+    if (isDevMode() && name != asked && !isQuietlyNamed(fallback))
+        logWarning("Scene %llu: create '%s' (auto-named from '%s').",
+                   static_cast<unsigned long long>(m_id), name.buf(), asked.buf());
+    if (m_recordRenames && name != asked) m_renames.set(asked, name);
+    return name;
+}
+
+interfaces::INode* Scene::createNode(const String& type, const String& name,
+                                     const String& displayName) {
+    std::lock_guard defsLock(m_defsLock);
+    std::lock_guard nodesLock(m_nodesLock);
+    Node* definition = static_cast<Node*>(findDef(type));
+    if (!definition) definition = static_cast<Node*>(defineNode(type));
+    if (!definition) return nullptr;
+
+    beginGroups();
+    bool illegal = false;
+    const String unique = makeUniqueName(name, type, illegal);
+    Node* node = definition->cloneInto(this, unique);
+    m_nodes.push_back(node);
+    m_nodeCount.store(m_nodes.size());
+    m_nodesByName.set(unique, node);
+    // A repaired name stays visible as the node's display name unless the caller chose one.
+    const String shown = illegal && !name.isEmpty() && displayName.isEmpty() ? name : displayName;
+    if (!shown.isEmpty()) node->setDisplayName(shown);
+    nodeAdded(node);
+    endGroups(String(), String());
+    return node;
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,160 @@
+#include "sdk/api/input_handle.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/scene/scene.h"
+#include "sdk/api/scene_observer.h"
+
+// Observers, event groups and the reactions through which nodes report their changes.
+namespace qm::vessa_sdk::impl {
+
+// ---- Observers ----
+
+bool Scene::subscribe(SceneObserver* observer) {
+    std::lock_guard lock(m_observersLock);
+    if (m_observers.contains(observer)) return false;
+    m_observers.push_back(observer);
+    return true;
+}
+
+bool Scene::unsubscribe(SceneObserver* observer) {
+    std::lock_guard lock(m_observersLock);
+    return m_observers.erase(observer) > 0;
+}
+
+bool Scene::unsubscribeAll() {
+    std::lock_guard lock(m_observersLock);
+    const bool had = !m_observers.empty();
+    m_observers.clear();
+    return had;
+}
+
+// Works on a copy and re-checks membership, so a handler may subscribe or unsubscribe (the lock
+// is recursive) and an observer removed by an earlier handler is not called; one subscribed
+// meanwhile hears the next notification first.
+template <class Handler>
+void Scene::notifyObservers(Handler handler) {
+    std::lock_guard lock(m_observersLock);
+    const ds::Vector<SceneObserver*> observers = m_observers;
+    for (SceneObserver* observer : observers)
+        if (m_observers.contains(observer)) handler(observer);
+}
+
+// ---- Event counts ----
+
+bool Scene::decrementToZero(std::atomic<int64>& count) {
+    int64 value = count.load();
+    while (value > 0 && !count.compare_exchange_weak(value, value - 1)) {
+    }
+    return value == 1;
+}
+
+void Scene::disableEvents() {
+    m_eventsDisabled.fetch_add(1);
+}
+
+// An unmatched call leaves the count at 0, so events never stop silently.
+void Scene::enableEvents() {
+    decrementToZero(m_eventsDisabled);
+}
+
+// Group notifications are never suppressed: a host sees the brackets of every operation.
+void Scene::pushEventGroup() {
+    if (m_eventGroupDepth.fetch_add(1) == 0)
+        notifyObservers([](SceneObserver* observer) { observer->onBeginEventGroup(); });
+}
+
+// An unmatched call leaves the depth at 0, so the next push still announces its group.
+void Scene::popEventGroup() {
+    if (decrementToZero(m_eventGroupDepth))
+        notifyObservers([](SceneObserver* observer) { observer->onEndEventGroup(); });
+}
+
+void Scene::beginGroups() {
+    pushEventGroup();
+    if (undoEnabled()) pushUndoGroup();
+}
+
+void Scene::endGroups(const String& done, const String& undone) {
+    if (undoEnabled()) popUndoGroup(done, undone);
+    popEventGroup();
+}
+
+// ---- Undo groups ----
+
+// Observers hear the begin of the outermost group only when recording opened it.
+void Scene::pushUndoGroup() {
+    std::lock_guard lock(m_undoLock);
+    if (m_undoState.enterGroup())
+        notifyObservers([](SceneObserver* observer) { observer->onBeginUndoGroup(); });
+}
+
+// The end is announced whenever the depth is 0 afterwards, also when recording is off.
+void Scene::popUndoGroup(const String& done, const String& undone) {
+    std::lock_guard lock(m_undoLock);
+    if (m_undoState.leaveGroup(done, undone) == 0)
+        notifyObservers([](SceneObserver* observer) { observer->onEndUndoGroup(); });
+}
+
+bool Scene::inUndoGroup() const {
+    std::lock_guard lock(m_undoLock);
+    return m_undoState.depth() > 0;
+}
+
+// ---- Reactions ----
+
+void Scene::invalidate() {
+    m_changeCount.fetch_add(1);
+    m_cachedHash.exchange(kNoHash);
+    m_dirty.exchange(true);
+    m_dirtyCacheValid.exchange(false);
+}
+
+bool Scene::suppressed() const {
+    return m_eventsDisabled.load() > 0 || m_reading || m_parsing || m_parsingDefs;
+}
+
+// Every reaction: the caches go stale; then, unless suppressed, the change is recorded for undo
+// and each observer hears of it through a handle made for its call.
+template <class Handle, class Subject, class Record>
+void Scene::react(Subject* subject, void (SceneObserver::*notification)(Handle), Record record) {
+    invalidate();
+    if (suppressed()) return;
+    if (undoEnabled()) record(m_undoState);
+    notifyObservers([&](SceneObserver* observer) { (observer->*notification)(Handle(subject)); });
+}
+
+void Scene::inputAdded(interfaces::IInput* input) {
+    react(input, &SceneObserver::onInputAdded, [](UndoState&) {});
+}
+
+void Scene::inputRemoved(interfaces::IInput* input) {
+    react(input, &SceneObserver::onInputRemoved, [](UndoState&) {});
+}
+
+void Scene::inputChanged(interfaces::IInput* input, const Value& previous) {
+    react(input, &SceneObserver::onInputChanged,
+          [&](UndoState& undo) { undo.recordAttrChange(input, previous); });
+}
+
+void Scene::inputConnected(interfaces::IInput* input, interfaces::IOutput* output,
+                           interfaces::IOutput* previous) {
+    react(input, &SceneObserver::onInputConnected,
+          [&](UndoState& undo) { undo.recordConnect(input, output, previous); });
+}
+
+void Scene::nodeAdded(impl::Node* node) {
+    auto* subject = static_cast<interfaces::INode*>(node);
+    react(subject, &SceneObserver::onNodeAdded,
+          [&](UndoState& undo) { undo.recordNodeAdded(subject); });
+}
+
+void Scene::nodeRemoved(impl::Node* node) {
+    auto* subject = static_cast<interfaces::INode*>(node);
+    react(subject, &SceneObserver::onNodeRemoved,
+          [&](UndoState& undo) { undo.recordNodeRemoved(subject); });
+}
+
+void Scene::markDirty() {
+    invalidate();
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,81 @@
+#include <algorithm>
+
+#include "sdk/values/input_path.h"
+#include "sdk/model/node_iterator.h"
+#include "sdk/scene/scene.h"
+
+// Queries of the scene's nodes and definitions; definition nodes are never among the answers.
+namespace qm::vessa_sdk::impl {
+
+String Scene::resolveName(const String& name) const {
+    if (m_recordRenames)
+        if (const auto* entry = m_renames.find(name)) return entry->value;
+    return name;
+}
+
+interfaces::INode* Scene::findNode(const String& name) const {
+    std::lock_guard lock(m_nodesLock);
+    if (name.isEmpty()) return nullptr;
+    const auto* entry = m_nodesByName.find(resolveName(name));
+    return entry ? entry->value : nullptr;
+}
+
+interfaces::INodeIterator* Scene::findNodes(const StringVector& names, bool ordered,
+                                            bool withDependencies) const {
+    NodeList found;
+    for (const String& name : names)
+        if (interfaces::INode* node = findNode(name)) found.push_back(node);
+    return NodeIterator::overList(found, ordered, ordered && withDependencies);
+}
+
+StringVector Scene::nodeTypes() const {
+    std::lock_guard lock(m_defsLock);
+    StringVector types;
+    m_defsByType.forEach([&](const auto& entry) { types.push_back(entry.key); });
+    return types;
+}
+
+StringVector Scene::nodeNames(const String& type) const {
+    return nodeNames(type.isEmpty() ? StringVector() : StringVector{type});
+}
+
+// Under the node lock, so that a list read while another thread creates nodes is whole.
+StringVector Scene::nodeNames(const StringVector& types) const {
+    std::lock_guard lock(m_nodesLock);
+    StringVector names;
+    for (interfaces::INode* node : m_nodes)
+        if (types.empty() || node->isTypeOf(types)) names.push_back(node->name());
+    return names;
+}
+
+interfaces::INodeIterator* Scene::nodes(const String& type, bool ordered) const {
+    return nodes(type.isEmpty() ? StringVector() : StringVector{type}, ordered);
+}
+
+interfaces::INodeIterator* Scene::nodes(const StringVector& types, bool ordered) const {
+    std::lock_guard lock(m_nodesLock);
+    return NodeIterator::ofTypes(m_nodes, types, ordered);
+}
+
+interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* library) const {
+    std::lock_guard defsLock(m_defsLock);
+    std::lock_guard nodesLock(m_nodesLock);
+    NodeList fromLibrary;
+    if (library)
+        for (interfaces::INode* node : m_nodes)
+            if (node->libInfo() == library) fromLibrary.push_back(node);
+    std::sort(fromLibrary.begin(), fromLibrary.end(),
+              [](interfaces::INode* a, interfaces::INode* b) {
+                  return a->displayName().compareNoCase(b->displayName()) < 0;
+              });
+    return NodeIterator::overList(fromLibrary, false, false);
+}
+
+interfaces::IInput* Scene::parseInputPath(const String& path) const {
+    InputPath parsed = InputPath::parse(path);
+    if (parsed.count() == 0) return nullptr;
+    auto* node = static_cast<Node*>(findNode(parsed[0].name));
+    return node ? node->findInputByPath(std::move(parsed)) : nullptr;
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,144 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "corelib/test_support.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/model/output.h"
+#include "sdk/testing/scene_test_support.h"
+
+namespace {
+
+using qm::String;
+using qm::StringVector;
+using qm::testing::consoleOutputOf;
+using qm::vessa_sdk::testing::namesOf;
+using qm::vessa_sdk::testing::SceneFixture;
+using ::testing::AnyOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using namespace qm::vessa_sdk;  // AttrType_* enumerators
+namespace impl = qm::vessa_sdk::impl;
+
+struct Find : SceneFixture {
+    // `to` takes the output "out" of `from` into its input "in".
+    void connect(impl::Node* from, impl::Node* to) {
+        auto* input = static_cast<impl::Input*>(to->createInput("in", AttrType_Real));
+        auto* output = from->createOutput("out", AttrType_Real);
+        ASSERT_TRUE(input->connect(output));
+    }
+};
+
+TEST_F(Find, FindNodeIsExactAndSkipsDefinitions) {
+    impl::Node* light = create("light", "Key");
+    EXPECT_EQ(scene.findNode("Key"), light);
+    EXPECT_EQ(scene.findNode("key"), nullptr);
+    EXPECT_EQ(scene.findNode(""), nullptr);
+    EXPECT_EQ(scene.findNode("light"), nullptr);  // the definition's own name
+}
+
+TEST_F(Find, FindNodesKeepsTheGivenOrderAndRepeats) {
+    create("t", "a");
+    create("t", "b");
+    EXPECT_THAT(namesOf(scene.findNodes(StringVector{"b", "missing", "a", "b"}, false, true)),
+                ElementsAre("b", "a", "b"));
+}
+
+TEST_F(Find, FindNodesInDependencyOrderWithAndWithoutDependencies) {
+    impl::Node* a = create("t", "a");
+    impl::Node* b = create("t", "b");
+    impl::Node* c = create("t", "c");
+    connect(a, b);  // b depends on a
+    connect(b, c);
+    EXPECT_THAT(namesOf(scene.findNodes(StringVector{"c", "b"}, true, false)),
+                ElementsAre("b", "c"));
+    EXPECT_THAT(namesOf(scene.findNodes(StringVector{"c"}, true, true)),
+                ElementsAre("a", "b", "c"));
+}
+
+TEST_F(Find, FindNodesOverACycleLogsOnceAndKeepsTheGivenOrder) {
+    impl::Node* a = create("t", "a");
+    impl::Node* b = create("t", "b");
+    // Node values assigned as plain values close a cycle that setters would refuse.
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}}) {
+        impl::Value value(AttrType_Node);
+        ASSERT_TRUE(value.setNode(to));
+        ASSERT_TRUE(
+            static_cast<impl::Input*>(from->createInput("ref", AttrType_Node))->assignValue(value));
+    }
+    std::vector<std::string> names;
+    const std::string log = consoleOutputOf([&] {
+        names = namesOf(scene.findNodes(StringVector{"b", "a"}, true, false));
+    });
+    EXPECT_THAT(names, ElementsAre("b", "a"));
+    const std::string cycle = "Dependency cycle detected, failure to link nodes may occur.";
+    ASSERT_THAT(log, HasSubstr(cycle));
+    EXPECT_EQ(log.find(cycle), log.rfind(cycle));
+    // Nodes that refer to each other keep each other alive: the test opens the cycle again.
+    ASSERT_TRUE(static_cast<impl::Input*>(a->findInput("ref"))->setNode(nullptr));
+}
+
+TEST_F(Find, NodeTypesAreTheDefinedTypesAsASet) {
+    EXPECT_THAT(qm::testing::texts(scene.nodeTypes()), IsEmpty());
+    scene.defineNode("camera");
+    create("mesh");
+    create("Light_2");
+    create("mesh");
+    EXPECT_THAT(qm::testing::texts(scene.nodeTypes()),
+                UnorderedElementsAre("camera", "mesh", "Light_2"));
+}
+
+TEST_F(Find, NodeNamesAndNodesFilterByTypeInCreationOrder) {
+    create("mesh", "m1");
+    create("light", "l1");
+    create("mesh", "m2");
+    EXPECT_THAT(qm::testing::texts(scene.nodeNames("")), ElementsAre("m1", "l1", "m2"));
+    EXPECT_THAT(qm::testing::texts(scene.nodeNames(StringVector())), ElementsAre("m1", "l1", "m2"));
+    EXPECT_THAT(qm::testing::texts(scene.nodeNames("mesh")), ElementsAre("m1", "m2"));
+    EXPECT_THAT(qm::testing::texts(scene.nodeNames(StringVector{"light", "mesh"})),
+                ElementsAre("m1", "l1", "m2"));
+    EXPECT_THAT(namesOf(scene.nodes("light", false)), ElementsAre("l1"));
+    EXPECT_THAT(namesOf(scene.nodes("", false)), ElementsAre("m1", "l1", "m2"));
+    EXPECT_THAT(namesOf(scene.nodes("node", false)), ElementsAre("m1", "l1", "m2"));
+    EXPECT_THAT(namesOf(scene.nodes("camera", true)), IsEmpty());
+}
+
+TEST_F(Find, NodesOfALibraryAreSortedByDisplayNameIgnoringCase) {
+    auto* library = new impl::LibInfo();  // one reference each, the test's
+    auto* other = new impl::LibInfo();
+    static_cast<impl::Node*>(scene.defineNode("lamp"))->bindEntryPoints(library);
+    static_cast<impl::Node*>(scene.defineNode("box"))->bindEntryPoints(library);
+    create("lamp", "l", "beta");
+    create("box", "b", "Alpha");
+    create("lamp", "c", "gamma");
+    create("plain", "p", "aardvark");
+    create("box", "twin1", "Same");
+    create("box", "twin2", "same");
+    const std::vector<std::string> names = namesOf(scene.nodes(library));
+    EXPECT_THAT(names, AnyOf(ElementsAre("b", "l", "c", "twin1", "twin2"),
+                             ElementsAre("b", "l", "c", "twin2", "twin1")));
+    EXPECT_THAT(namesOf(scene.nodes(other)), IsEmpty());
+    EXPECT_THAT(namesOf(scene.nodes(static_cast<interfaces::ILibInfo*>(nullptr))), IsEmpty());
+    other->decRef();
+    library->decRef();
+}
+
+TEST_F(Find, ParseInputPathFindsTheMemberOfAnElement) {
+    impl::Node* a = create("holder", "a");
+    auto* list = static_cast<impl::Input*>(a->createArray("b", AttrType_Object));
+    for (int i = 0; i < 3; ++i) list->appendElement();
+    auto* c = static_cast<impl::Input*>(
+        static_cast<impl::Input*>(list->input(qm::uint64(2)))->input("c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(scene.parseInputPath("a.b[2].c"), c);
+    EXPECT_EQ(scene.parseInputPath("a.name"), a->inputByName("name"));
+    EXPECT_EQ(scene.parseInputPath(""), nullptr);
+    EXPECT_EQ(scene.parseInputPath("nobody.b[2].c"), nullptr);
+}
+
+}  // namespace

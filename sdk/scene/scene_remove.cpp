@@ -1,0 +1,379 @@
+#include "corelib/log.h"
+#include "corelib/log_progress.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node_iterator.h"
+#include "sdk/model/output.h"
+#include "sdk/scene/scene.h"
+#include "sdk/scene/undo_actions.h"
+
+// Taking nodes out of the scene, parking them for undo, restoring them, and clearing the scene.
+// A removed node is first cut loose, so that the rest of the scene never points at it.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+constexpr uint64 kNoSequence = ~uint64(0);
+
+using NodeSet = ds::HashMap<interfaces::INode*, bool>;
+
+NodeSet setOf(const NodeList& nodes) {
+    NodeSet set;
+    for (interfaces::INode* node : nodes) set.set(node, true);
+    return set;
+}
+
+// A name handed over by a replayed undo step, without its marker.
+String stripUndoKeys(String name) {
+    for (const char* key : kUndoKeys) name = name.removeFirst(key, false);
+    return name;
+}
+
+// Removes the key's entry when `matches` accepts its value; true when one went.
+template <class K, class V, class Matches>
+bool eraseEntry(ds::HashMap<K, V>& map, const K& key, Matches matches) {
+    auto& bucket = map.bucket(key);
+    for (uint64 i = 0; i < bucket.size(); ++i)
+        if (bucket[i].key == key && matches(bucket[i].value)) {
+            bucket.extract(i);
+            return true;
+        }
+    return false;
+}
+
+// Removes the entries of `keys` that `dropped(key, value)` accepts.
+template <class K, class V, class Dropped>
+void eraseWhere(ds::HashMap<K, V>& map, const ds::Vector<K>& keys, Dropped dropped) {
+    for (const K& key : keys)
+        eraseEntry(map, key, [&](const V& value) { return dropped(key, value); });
+}
+
+// Calls visit(input) on the input and, depth first, on its elements and members. The count is
+// asked again each time, since a visit may change the value.
+template <class Visit>
+void forEachInputBelow(Input* input, Visit& visit) {
+    visit(input);
+    if (input->type() != AttrType_Array && input->type() != AttrType_Object) return;
+    for (uint64 i = 0; i < input->inputCount(); ++i)
+        if (auto* child = static_cast<Input*>(input->input(i))) forEachInputBelow(child, visit);
+}
+
+template <class Visit>
+void forEachInputOf(interfaces::INode* node, Visit visit) {
+    auto* owner = static_cast<Node*>(node);
+    for (uint64 i = 0; i < owner->inputCount(); ++i)
+        forEachInputBelow(owner->inputByIndex(i), visit);
+}
+
+// The node a Node input holds when it is one of `nodes`, else null.
+interfaces::INode* heldNodeAmong(const Input* input, const NodeSet& nodes) {
+    interfaces::INode* held = nullptr;
+    if (input->type() != AttrType_Node || !input->value()->getNode(held) || !held) return nullptr;
+    return nodes.find(held) ? held : nullptr;
+}
+
+// Cuts the node's own connections and node values, and every connection into its outputs,
+// through the ordinary input operations, so each change is recorded and told.
+void cutLoose(Node* node) {
+    for (uint64 i = 0; i < node->outputCount(); ++i) {
+        Output* output = node->outputByIndex(i);
+        while (output->inputCount() > 0) {
+            const uint64 before = output->inputCount();
+            static_cast<Input*>(output->input(uint64{0}))->disconnect();
+            if (output->inputCount() >= before) break;
+        }
+    }
+    forEachInputOf(node, [](Input* input) {
+        input->disconnect();
+        interfaces::INode* held = nullptr;
+        if (input->type() == AttrType_Node && input->value()->getNode(held) && held)
+            input->setNode(nullptr);
+    });
+}
+
+// The nodes in dependency order, only those given.
+NodeList inDependencyOrder(const NodeList& nodes) {
+    const NodeSet given = setOf(nodes);
+    NodeList ordered;
+    for (interfaces::INode* node : dependencyOrder(nodes, StringVector()))
+        if (given.find(node)) ordered.push_back(node);
+    return ordered;
+}
+
+// The nodes a query listed; the query's iterator is released, the scene keeps the nodes alive.
+NodeList takeList(interfaces::INodeIterator* nodes) {
+    NodeList list;
+    if (!nodes) return list;
+    for (interfaces::INode* node = nodes->first(); node; node = nodes->next()) list.push_back(node);
+    nodes->decRef();
+    return list;
+}
+
+String countText(const char* format, uint64 count) {
+    return String::format(format, static_cast<unsigned long long>(count), count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+// ---- Names ----
+
+void Scene::releaseNames(const ds::Vector<String>& names) {
+    ds::HashMap<String, ds::Vector<uint64>> sequencesByBase;
+    for (const String& name : names) {
+        String base;
+        uint64 sequence = kNoSequence;
+        name.splitSeq(base, sequence);
+        sequencesByBase[base].push_back(sequence);
+    }
+    sequencesByBase.forEach([&](const auto& released) {
+        auto* seqs = m_nameSeqs.find(released.key);
+        if (!seqs) return;
+        ds::HashMap<uint64, bool> freed;
+        for (uint64 sequence : released.value) {
+            freed.set(sequence, true);
+            if (sequence < seqs->value.freeFrom) seqs->value.freeFrom = sequence;
+        }
+        eraseWhere(seqs->value.taken, released.value,
+                   [&](uint64 sequence, const String&) { return freed.find(sequence) != nullptr; });
+    });
+}
+
+void Scene::takeName(const String& name) {
+    String base;
+    uint64 sequence = kNoSequence;
+    name.splitSeq(base, sequence);
+    NameSeqs& seqs = m_nameSeqs[base];
+    seqs.taken.set(sequence, name);
+    while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
+}
+
+// ---- Which nodes may go ----
+
+NodeList Scene::protectedNodes() const {
+    // Every other node of the list is found through the global node.
+    interfaces::INode* global = findGlobal();
+    if (!global) return NodeList();
+    interfaces::INode* camera = this->camera();
+    NodeList kept{global,        findState(),  findWorld(),       findSettings(),
+                  environment(), beautyPass(), defaultMaterial(), camera};
+    if (!camera) return kept;
+    auto* cameraNode = static_cast<Node*>(camera);
+    for (const char* part : {"lens", "sensor"}) {
+        if (!cameraNode->hasInput(part, AttrType_Node)) continue;
+        interfaces::INode* held = nullptr;
+        static_cast<Input*>(cameraNode->input(part))->value()->getNode(held);
+        kept.push_back(held);
+    }
+    return kept;
+}
+
+bool Scene::canRemoveNode(interfaces::INode* node) const {
+    return node && !protectedNodes().contains(node);
+}
+
+// ---- Removing ----
+
+void Scene::removeFound(const NodeList& found, bool reportProgress) {
+    std::lock_guard lock(m_nodesLock);
+    const bool keep = undoEnabled() || m_undoState.replaying();
+    const NodeSet removing = setOf(found);
+    // Without a report the threshold is never passed.
+    const uint64 threshold = reportProgress ? 0 : found.size();
+    {
+        LogProgress progress("Disconnect attrs", found.size(), threshold, true);
+        for (interfaces::INode* node : found) {
+            cutLoose(static_cast<Node*>(node));
+            progress.step(-1);
+        }
+    }
+    // One walk over the rest of the scene finds every node value that points at a removed node.
+    const NodeList others = m_nodes;
+    for (interfaces::INode* other : others)
+        if (!removing.find(other))
+            forEachInputOf(other, [&](Input* input) {
+                if (heldNodeAmong(input, removing)) input->setNode(nullptr);
+            });
+
+    LogProgress progress("Remove nodes", found.size(), threshold, true);
+    ds::Vector<String> names;
+    for (interfaces::INode* node : found) {
+        names.push_back(node->name());
+        if (keep) m_removedByName[names.back()].push_back(static_cast<Node*>(node));
+    }
+    eraseWhere(m_nodesByName, names,
+               [&](const String&, Node* held) { return removing.find(held) != nullptr; });
+    releaseNames(names);
+    NodeList remaining;
+    remaining.reserve(m_nodes.size());
+    for (interfaces::INode* node : m_nodes)
+        if (!removing.find(node)) remaining.push_back(node);
+    m_nodes.swap(remaining);
+    m_nodeCount.store(m_nodes.size());
+    for (interfaces::INode* node : found) {
+        nodeRemoved(static_cast<Node*>(node));
+        static_cast<Node*>(node)->notifyRemoved();
+        progress.step(-1);
+    }
+}
+
+bool Scene::removeNode(interfaces::INode* node) {
+    if (!node) return false;
+    std::lock_guard lock(m_nodesLock);
+    // A node of another scene is not removed in the place of this scene's node of its name.
+    const auto* entry = m_nodesByName.find(node->name());
+    return entry && entry->value == node && removeNode(node->name());
+}
+
+bool Scene::removeNode(const String& name) {
+    std::lock_guard lock(m_nodesLock);
+    const bool keep = undoEnabled() || m_undoState.replaying();
+    auto* node = static_cast<Node*>(findNode(keep ? stripUndoKeys(name) : name));
+    if (!node) return false;
+    if (!canRemoveNode(node)) {
+        logWarning("Cannot remove node %s.", node->name().buf());
+        return false;
+    }
+    const NodeList found{node};
+    beginGroups();
+    removeFound(found, false);
+    endGroups(String(), String());
+    if (!keep) releaseNodes(found);
+    return true;
+}
+
+StringVector Scene::removeInOneStep(const NodeList& found, bool reportProgress) {
+    const NodeList kept = protectedNodes();
+    NodeList removable;
+    for (interfaces::INode* node : inDependencyOrder(found)) {
+        if (!kept.contains(node))
+            removable.push_back(node);
+        else
+            logWarning("Cannot remove node %s.", node->name().buf());
+    }
+    const bool keep = undoEnabled() || m_undoState.replaying();
+    beginGroups();
+    removeFound(removable, reportProgress);
+    endGroups(countText("Remove %llu node%s", removable.size()),
+              countText("Restore %llu node%s", removable.size()));
+    StringVector names;
+    for (interfaces::INode* node : removable) names.push_back(node->name());
+    if (!keep) releaseNodes(removable);
+    return names;
+}
+
+StringVector Scene::removeNodes(const String& type) {
+    std::lock_guard lock(m_nodesLock);
+    NodeList found;
+    for (interfaces::INode* node : m_nodes)
+        if (node->isTypeOf(type)) found.push_back(node);
+    return removeInOneStep(found, false);
+}
+
+// The names come back in the order of a map keyed by name.
+StringVector Scene::removeNodes(const StringVector& names) {
+    if (names.empty()) return StringVector();
+    std::lock_guard lock(m_nodesLock);
+    NodeList found;
+    NodeSet seen;
+    for (const String& name : names)
+        if (const auto* entry = m_nodesByName.find(name))
+            if (!seen.find(entry->value)) {
+                seen.set(entry->value, true);
+                found.push_back(entry->value);
+            }
+    ds::HashMap<String, bool> removed;
+    for (const String& name : removeInOneStep(found, true)) removed.set(name, true);
+    StringVector result;
+    removed.forEach([&](const auto& entry) { result.push_back(entry.key); });
+    return result;
+}
+
+// ---- Restoring ----
+
+interfaces::INode* Scene::restoreNode(const String& name) {
+    std::lock_guard lock(m_nodesLock);
+    const String plain = stripUndoKeys(name);
+    auto* parked = m_removedByName.find(plain);
+    if (!parked || parked->value.empty() || !parked->value.back()) return nullptr;
+    if (m_nodesByName.find(plain)) {
+        logWarning("Cannot restore node %s: the name is taken.", plain.buf());
+        return nullptr;
+    }
+    Node* node = parked->value.back();
+    node->setDirty(true);
+    parked->value.pop_back();
+    if (parked->value.empty())
+        eraseEntry(m_removedByName, plain, [](const ds::Vector<Node*>&) { return true; });
+    m_nodesByName.set(plain, node);
+    m_nodes.push_back(node);
+    m_nodeCount.store(m_nodes.size());
+    takeName(plain);
+    nodeAdded(node);
+    return node;
+}
+
+// ---- Letting go ----
+
+void Scene::releaseNodes(const NodeList& nodes) {
+    const NodeSet released = setOf(nodes);
+    for (interfaces::INode* node : nodes) {
+        static_cast<Node*>(node)->setScene(nullptr);
+        static_cast<Node*>(node)->setHostScene(nullptr);
+    }
+    for (interfaces::INode* node : nodes)
+        forEachInputOf(node, [&](Input* input) {
+            if (heldNodeAmong(input, released)) input->assignValue(Value(AttrType_Node));
+        });
+    for (interfaces::INode* node : nodes) node->decRef();
+}
+
+// A parked node gave its name back when it was removed; the name may be another node's now.
+void Scene::releaseParkedNodes() {
+    NodeList parked;
+    m_removedByName.forEach([&](const auto& entry) {
+        for (Node* node : entry.value) parked.push_back(node);
+    });
+    m_removedByName.clear();
+    releaseNodes(parked);
+}
+
+// ---- Clearing ----
+
+uint64 Scene::clearNodes(bool unreferencedOnly, const StringVector& keptTypes) {
+    std::lock_guard lock(m_nodesLock);
+    if (unreferencedOnly) {
+        const NodeList unreferenced = takeList(unreferencedNodes(StringVector()));
+        if (unreferenced.empty()) return 0;
+        ds::HashMap<String, bool> kept;
+        if (!keptTypes.empty())
+            for (interfaces::INode* node : takeList(nodes(keptTypes, false))) {
+                kept.set(node->name(), true);
+                for (interfaces::INode* dependency : takeList(node->dependencies(false, false)))
+                    kept.set(dependency->name(), true);
+            }
+        StringVector names;
+        for (interfaces::INode* node : unreferenced)
+            if (!kept.find(node->name())) names.push_back(node->name());
+        beginGroups();
+        removeNodes(names);
+        endGroups(countText("Remove %llu unreferenced node%s", names.size()),
+                  countText("Restore %llu unreferenced node%s", names.size()));
+        return names.size();
+    }
+
+    const uint64 count = m_nodes.size();
+    beginGroups();
+    releaseParkedNodes();
+    NodeList all;
+    all.swap(m_nodes);
+    m_nodeCount.store(0);
+    m_nodesByName.clear();
+    m_nameSeqs.clear();
+    releaseNodes(all);
+    // Steps recorded before would replay by name against whatever nodes come next.
+    m_undoState.clearHistory();
+    endGroups(countText("Remove all (%llu) node%s", count),
+              countText("Restore all (%llu) node%s", count));
+    return count;
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,7 +1,0 @@
-#include "sdk/sdk_build_date.h"
-
-#include "corelib/version.h"
-
-qm::uint64 vessaSdkBuildDate() {
-    return vessaBuildDate();
-}

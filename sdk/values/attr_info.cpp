@@ -1,0 +1,194 @@
+#include "sdk/values/attr_info.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "corelib/os/locale.h"
+#include "sdk/api/interfaces/i_node.h"
+#include "sdk/values/real_to_integer.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Texts given for no particular language, or for "auto", are the English ones.
+String storedLanguage(const String& lang) {
+    return lang.isEmpty() || lang.compareNoCase("auto") == 0 ? String("en") : lang;
+}
+
+// Two reals closer than this name the same enum item.
+constexpr double kEnumRealTolerance = 1e-12;
+
+}  // namespace
+
+AttrInfo::AttrInfo(AttrType kind)
+    : m_defaultValue(kind),
+      m_minValue(kind),
+      m_maxValue(kind),
+      m_softMinValue(kind),
+      m_softMaxValue(kind) {}
+
+AttrInfo::~AttrInfo() {
+    clearEnumItems();
+    for (Value* value :
+         {&m_defaultValue, &m_minValue, &m_maxValue, &m_softMinValue, &m_softMaxValue})
+        value->clear();
+}
+
+AttrType AttrInfo::arrayType() const {
+    if (m_defaultValue.type() != AttrType_Array) return AttrType_Null;
+    return AttrType(m_defaultValue.payload[Value::kElementTypeWord]);
+}
+
+DataType AttrInfo::bufferType() const {
+    if (m_defaultValue.type() != AttrType_Buffer) return DataType::Null;
+    return DataType(m_defaultValue.payload[Value::kElementTypeWord]);
+}
+
+bool AttrInfo::accepts(const String& nodeType) const {
+    return m_accepted.empty() || m_accepted.contains(nodeType, true);
+}
+
+bool AttrInfo::accepts(interfaces::INode* node) const {
+    if (m_accepted.empty()) return true;
+    if (!node) return false;
+    for (const String& nodeType : m_accepted)
+        if (node->isTypeOf(nodeType)) return true;
+    return false;
+}
+
+bool AttrInfo::setAccepted(const StringVector& nodeTypes) {
+    m_accepted = nodeTypes.dup();
+    return true;
+}
+
+String AttrInfo::label(const String& lang) const {
+    return os::localizedItem(m_labels, lang);
+}
+
+bool AttrInfo::setLabel(const String& text, const String& lang) {
+    m_labels.set(storedLanguage(lang), text);
+    return true;
+}
+
+String AttrInfo::help(const String& lang) const {
+    return os::localizedItem(m_helps, lang);
+}
+
+bool AttrInfo::setHelp(const String& text, const String& lang) {
+    m_helps.set(storedLanguage(lang), text);
+    return true;
+}
+
+bool AttrInfo::setPrecision(uint64 precision) {
+    m_precision = precision;
+    return true;
+}
+
+bool AttrInfo::setStep(double step) {
+    m_step = step;
+    return true;
+}
+
+bool AttrInfo::setRealtime(bool realtime) {
+    m_realtime = realtime;
+    return true;
+}
+
+bool AttrInfo::setUnits(const String& units) {
+    m_units = units;
+    return true;
+}
+
+// ---- enum items ----
+
+interfaces::IEnumItem* AttrInfo::enumItem(uint64 index) const {
+    return index < m_enumItems.size() ? m_enumItems[index] : nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::findEnumItem(int64 value) const {
+    for (EnumItem* item : m_enumItems)
+        if (item->intValue() == value) return item;
+    return nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::findEnumItem(double value) const {
+    // Written as "not apart" so that a NaN, which compares false with everything, matches.
+    for (EnumItem* item : m_enumItems)
+        if (!(std::abs(value - item->realValue()) >= kEnumRealTolerance)) return item;
+    return nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::findEnumItem(const String& value) const {
+    for (EnumItem* item : m_enumItems)
+        if (item->strValue().compareNoCase(value) == 0) return item;
+    return nullptr;
+}
+
+interfaces::IEnumItem* AttrInfo::addEnumItem(int64 value, const String& label, const String& help,
+                                             const String& lang) {
+    return addEnumItem(value, double(value), String(value), label, help, lang);
+}
+
+interfaces::IEnumItem* AttrInfo::addEnumItem(double value, const String& label, const String& help,
+                                             const String& lang) {
+    // Truncated, through the one conversion that gives NaN and huge values a defined result.
+    return addEnumItem(realToInt(std::trunc(value)), value, String(value), label, help, lang);
+}
+
+interfaces::IEnumItem* AttrInfo::addEnumItem(const String& value, const String& label,
+                                             const String& help, const String& lang) {
+    const int64 index = int64(m_enumItems.size());
+    return addEnumItem(index, double(index), value, label, help, lang);
+}
+
+EnumItem* AttrInfo::addEnumItem(int64 intValue, double realValue, const String& strValue,
+                                const String& label, const String& help, const String& lang) {
+    auto* item = new EnumItem(int64(m_enumItems.size()), intValue, realValue, strValue);
+    const String language = storedLanguage(lang);
+    item->labels().set(language, label.isEmpty() ? strValue : label);
+    if (!help.isEmpty()) item->helps().set(language, help);
+    m_enumItems.push_back(item);
+    return item;
+}
+
+void AttrInfo::clearEnumItems() {
+    for (EnumItem* item : m_enumItems) item->decRef();
+    m_enumItems.clear();
+}
+
+// ---- typed reads and writes ----
+
+template <class T>
+bool AttrInfo::writeTyped(Value& target, AttrType kind, T value, bool (Value::*set)(T)) {
+    // A node or buffer handed to a description would need an owner it does not have.
+    if constexpr (std::is_same_v<T, interfaces::INode*> || std::is_same_v<T, BufRef>) {
+        return false;
+    } else {
+        Value source(kind);
+        (source.*set)(value);
+        Value converted = target;
+        if (!source.convertTo(converted, nullptr)) {
+            source.clear();
+            return false;
+        }
+        // The converted value may hold the source's text; the target's own is released.
+        target.clear();
+        target = converted;
+        return true;
+    }
+}
+
+#define VESSA_SDK_ATTR_INFO_READ(block, Block, Word, Type) \
+    bool AttrInfo::block##As##Word(Type& out) const {      \
+        return m_##block##Value.get##Word(out);            \
+    }
+#define VESSA_SDK_ATTR_INFO_WRITE(block, Block, Word, Type)                             \
+    bool AttrInfo::set##Block##Word(Type value) {                                       \
+        return writeTyped(m_##block##Value, AttrType_##Word, value, &Value::set##Word); \
+    }
+VESSA_SDK_ATTR_INFO_BLOCKS
+#undef VESSA_SDK_ATTR_INFO_READ
+#undef VESSA_SDK_ATTR_INFO_WRITE
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "corelib/ds_vector.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/string_vector.h"
+#include "corelib/types.h"
+#include "sdk/values/enum_item.h"
+#include "sdk/api/interfaces/attr_info_blocks.h"
+#include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/values/value.h"
+
+namespace qm::vessa_sdk::impl {
+
+// An attribute description. Starts with no reference: the first handle that takes it holds the
+// first. It owns its five values (released with Value::clear), its enum items (one reference
+// each) and its texts.
+class AttrInfo : public RefCounted, public interfaces::IAttrInfo {
+public:
+    // Every value of kind Null, to be filled in by the definition parser.
+    AttrInfo() : AttrInfo(AttrType_Null) {}
+    // The default and the four bounds of the kind with an all-zero payload; precision 3, step 0,
+    // real time.
+    explicit AttrInfo(AttrType kind);
+    // The values are copied bitwise, so a copy would release their data twice.
+    AttrInfo(const AttrInfo&) = delete;
+    AttrInfo& operator=(const AttrInfo&) = delete;
+
+    void incRef() override { RefCounted::incRef(); }
+    void decRef() override { RefCounted::decRef(); }
+
+    AttrType type() const override { return m_defaultValue.type(); }
+    AttrType arrayType() const override;
+    DataType bufferType() const override;
+    bool accepts(const String& nodeType) const override;
+    bool accepts(interfaces::INode* node) const override;
+    StringVector accepted() const override { return m_accepted; }
+    bool setAccepted(const StringVector& nodeTypes) override;
+    String label(const String& lang) const override;
+    bool setLabel(const String& text, const String& lang) override;
+    String help(const String& lang) const override;
+    bool setHelp(const String& text, const String& lang) override;
+    uint64 precision() const override { return m_precision; }
+    bool setPrecision(uint64 precision) override;
+    double step() const override { return m_step; }
+    bool setStep(double step) override;
+    bool realtime() const override { return m_realtime; }
+    bool setRealtime(bool realtime) override;
+    String units() const override { return m_units; }
+    bool setUnits(const String& units) override;
+
+    bool isEnum() const override { return !m_enumItems.empty(); }
+    uint64 enumItemCount() const override { return m_enumItems.size(); }
+    interfaces::IEnumItem* enumItem(uint64 index) const override;
+    interfaces::IEnumItem* findEnumItem(int64 value) const override;
+    interfaces::IEnumItem* findEnumItem(double value) const override;
+    interfaces::IEnumItem* findEnumItem(const String& value) const override;
+    interfaces::IEnumItem* addEnumItem(int64 value, const String& label, const String& help,
+                                       const String& lang) override;
+    interfaces::IEnumItem* addEnumItem(double value, const String& label, const String& help,
+                                       const String& lang) override;
+    interfaces::IEnumItem* addEnumItem(const String& value, const String& label, const String& help,
+                                       const String& lang) override;
+    // The step behind the three above, also used by the enum parser: the item gets the next
+    // index, and `label` (else `strValue`) as its text under the language. The description
+    // keeps the item's only reference.
+    EnumItem* addEnumItem(int64 intValue, double realValue, const String& strValue,
+                          const String& label, const String& help, const String& lang);
+    void clearEnumItems();
+    // The label texts by language, for the layout entries of described inputs.
+    const TextsByLanguage& labels() const { return m_labels; }
+
+    // The stored values, for the definition parser, which sets their kind (a value that holds
+    // data is cleared before its kind changes).
+    Value& defaultValue() { return m_defaultValue; }
+    Value& minValue() { return m_minValue; }
+    Value& maxValue() { return m_maxValue; }
+    Value& softMinValue() { return m_softMinValue; }
+    Value& softMaxValue() { return m_softMaxValue; }
+
+#define VESSA_SDK_ATTR_INFO_READ(block, Block, Word, Type) \
+    bool block##As##Word(Type& out) const override;
+#define VESSA_SDK_ATTR_INFO_WRITE(block, Block, Word, Type) \
+    bool set##Block##Word(Type value) override;
+    VESSA_SDK_ATTR_INFO_BLOCKS
+#undef VESSA_SDK_ATTR_INFO_READ
+#undef VESSA_SDK_ATTR_INFO_WRITE
+
+private:
+    ~AttrInfo() override;
+
+    // Stores `value` into `target` converted to target's kind; Node and Buffer always refuse.
+    template <class T>
+    static bool writeTyped(Value& target, AttrType kind, T value, bool (Value::*set)(T));
+
+    Value m_defaultValue;
+    ds::Vector<EnumItem*> m_enumItems;  // one reference each
+    StringVector m_accepted;
+    Value m_minValue;
+    Value m_maxValue;
+    Value m_softMinValue;
+    Value m_softMaxValue;
+    uint64 m_precision = 3;
+    double m_step = 0.0;
+    bool m_realtime = true;
+    String m_units;
+    TextsByLanguage m_labels;
+    TextsByLanguage m_helps;
+};
+
+}  // namespace qm::vessa_sdk::impl

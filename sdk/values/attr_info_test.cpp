@@ -1,0 +1,335 @@
+#include "sdk/values/attr_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "corelib/ref_counted.h"
+
+namespace {
+
+using qm::BufRef;
+using qm::RefersTo;
+using qm::String;
+using qm::StringVector;
+using qm::vessa_sdk::typedDefault;
+using qm::vessa_sdk::impl::AttrInfo;
+using qm::vessa_sdk::interfaces::IEnumItem;
+using qm::vessa_sdk::interfaces::INode;
+namespace math = qm::math;
+using namespace qm::vessa_sdk;  // AttrType_* enumerators
+
+// A description held the way its owners hold it: the handle takes the first reference.
+struct Held {
+    explicit Held(AttrType kind) : handle(new AttrInfo(kind)) {}
+    Held() : handle(new AttrInfo()) {}
+    AttrInfo* operator->() { return handle.impl(); }
+    RefersTo<AttrInfo> handle;
+};
+
+// An output value that differs from every type's default, so a read that forgets to reset it
+// shows.
+template <class T>
+T notDefault() {
+    if constexpr (std::is_same_v<T, bool>) {
+        return true;
+    } else if constexpr (std::is_same_v<T, String>) {
+        return String("stale");
+    } else {
+        T value;
+        std::memset(static_cast<void*>(&value), 0x3f, sizeof(T));
+        return value;
+    }
+}
+
+template <class T>
+bool isDefault(const T& value) {
+    if constexpr (std::is_same_v<T, BufRef>)
+        return value.ptr == nullptr && value.type == qm::DataType::Null && value.count == 0 &&
+               value.stride == 0 && value.offset == 0 && !value.takeOwnership;
+    else
+        return value == typedDefault<T>();
+}
+
+TEST(AttrInfo, FreshDescriptionHasTheDocumentedSettings) {
+    Held info(AttrType_Real);
+    EXPECT_EQ(info->type(), AttrType_Real);
+    EXPECT_EQ(info->arrayType(), AttrType_Null);
+    EXPECT_EQ(info->bufferType(), qm::DataType::Null);
+    EXPECT_EQ(info->precision(), 3u);
+    EXPECT_EQ(info->step(), 0.0);
+    EXPECT_TRUE(info->realtime());
+    EXPECT_FALSE(info->isEnum());
+    EXPECT_EQ(info->enumItemCount(), 0u);
+    EXPECT_TRUE(info->units().isEmpty());
+    EXPECT_TRUE(info->accepted().empty());
+    double real = 7.0;
+    EXPECT_TRUE(info->defaultAsReal(real));
+    EXPECT_EQ(real, 0.0);
+    for (double bound : {1.0, 2.0}) {
+        EXPECT_TRUE(info->softMaxAsReal(bound));
+        EXPECT_EQ(bound, 0.0);
+    }
+}
+
+TEST(AttrInfo, StartsUnheldAndTheLastHandleDestroysIt) {
+    auto* info = new AttrInfo(AttrType_Int);
+    EXPECT_EQ(info->refCount(), 0);
+    IEnumItem* item = info->addEnumItem(qm::int64(1), "one", "", "");
+    item->incRef();  // outlives the description, to see the description let go of it
+    {
+        RefersTo<AttrInfo> handle(info);
+        EXPECT_EQ(info->refCount(), 1);
+    }
+    EXPECT_EQ(static_cast<qm::vessa_sdk::impl::EnumItem*>(item)->refCount(), 1);
+    item->decRef();
+}
+
+// Every one of the eighty reads of a Null description fails and leaves its type's default.
+TEST(AttrInfo, ReadsOfANullDescriptionFailWithTheDefaultLeft) {
+    Held info;
+    EXPECT_EQ(info->type(), AttrType_Null);
+#define VESSA_SDK_ATTR_INFO_READ(block, Block, Word, Type)             \
+    {                                                                  \
+        Type out = notDefault<Type>();                                 \
+        EXPECT_FALSE(info->block##As##Word(out)) << #block "As" #Word; \
+        EXPECT_TRUE(isDefault(out)) << #block "As" #Word;              \
+    }
+#define VESSA_SDK_ATTR_INFO_WRITE(block, Block, Word, Type)
+    VESSA_SDK_ATTR_INFO_BLOCKS
+#undef VESSA_SDK_ATTR_INFO_READ
+#undef VESSA_SDK_ATTR_INFO_WRITE
+    math::Quat quat;
+    info->defaultAsQuat(quat);
+    EXPECT_EQ(quat, math::Quat(0, 0, 0, 1));
+    math::Mat4 matrix;
+    info->defaultAsMat4(matrix);
+    EXPECT_EQ(matrix, math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+}
+
+// The definition parser makes a Null description and gives its values their kind directly.
+TEST(AttrInfo, KindIsSetThroughTheStoredValues) {
+    Held info;
+    for (qm::vessa_sdk::impl::Value* value :
+         {&info->defaultValue(), &info->minValue(), &info->maxValue(), &info->softMinValue(),
+          &info->softMaxValue()})
+        *value = qm::vessa_sdk::impl::Value(AttrType_String);
+    EXPECT_EQ(info->type(), AttrType_String);
+    EXPECT_TRUE(info->setDefaultString("text"));
+    EXPECT_TRUE(info->setSoftMaxString("bound"));
+    String text;
+    EXPECT_TRUE(info->softMaxAsString(text));
+    EXPECT_EQ(text, "bound");
+    double real = 1.0;
+    EXPECT_FALSE(info->minAsReal(real));
+}
+
+TEST(AttrInfo, WritesConvertIntoTheDescriptionsKind) {
+    Held integer(AttrType_Int);
+    EXPECT_TRUE(integer->setDefaultReal(2.5));
+    qm::int64 stored = 0;
+    EXPECT_TRUE(integer->defaultAsInt(stored));
+    EXPECT_EQ(stored, 3);
+    EXPECT_EQ(integer->type(), AttrType_Int);
+
+    Held real(AttrType_Real);
+    ASSERT_TRUE(real->setDefaultReal(1.5));
+    EXPECT_FALSE(real->setDefaultVec3(math::Vec3(1, 2, 3)));
+    double kept = 0;
+    EXPECT_TRUE(real->defaultAsReal(kept));
+    EXPECT_EQ(kept, 1.5);
+    EXPECT_FALSE(real->setDefaultString("1"));
+    EXPECT_TRUE(real->setDefaultBool(true));
+    EXPECT_TRUE(real->defaultAsReal(kept));
+    EXPECT_EQ(kept, 1.0);
+}
+
+TEST(AttrInfo, NodeAndBufferWritesAlwaysRefuse) {
+    float data[3] = {1, 2, 3};
+    const BufRef buffer{data, qm::DataType::Float, 3, 0, 0, false};
+    for (AttrType kind : {AttrType_Node, AttrType_Buffer, AttrType_Real}) {
+        Held info(kind);
+        EXPECT_FALSE(info->setDefaultNode(nullptr)) << attrTypeName(kind);
+        EXPECT_FALSE(info->setMaxBuffer(buffer)) << attrTypeName(kind);
+    }
+}
+
+// Each block reads and writes its own value: the default and the four bounds stay apart.
+TEST(AttrInfo, EachBlockWorksOnItsOwnValue) {
+    Held info(AttrType_Real);
+    EXPECT_TRUE(info->setDefaultReal(1));
+    EXPECT_TRUE(info->setMinReal(2));
+    EXPECT_TRUE(info->setMaxReal(3));
+    EXPECT_TRUE(info->setSoftMinReal(4));
+    EXPECT_TRUE(info->setSoftMaxReal(5));
+    double values[5] = {};
+    EXPECT_TRUE(info->defaultAsReal(values[0]));
+    EXPECT_TRUE(info->minAsReal(values[1]));
+    EXPECT_TRUE(info->maxAsReal(values[2]));
+    EXPECT_TRUE(info->softMinAsReal(values[3]));
+    EXPECT_TRUE(info->softMaxAsReal(values[4]));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(values[i], i + 1);
+}
+
+TEST(AttrInfo, ReadsFollowTheValueConversions) {
+    Held info(AttrType_Vec4);
+    ASSERT_TRUE(info->setDefaultVec4(math::Vec4(2, 4, 6, 2)));
+    math::Pos3 position;
+    EXPECT_TRUE(info->defaultAsPos3(position));
+    EXPECT_EQ(position, math::Pos3(1, 2, 3));
+    math::Vec3 vector;
+    EXPECT_TRUE(info->defaultAsVec3(vector));
+    EXPECT_EQ(vector, math::Vec3(2, 4, 6));
+    bool flag = true;
+    EXPECT_FALSE(info->defaultAsBool(flag));
+    EXPECT_FALSE(flag);
+}
+
+TEST(AttrInfo, StringWritesReplaceTheHeldText) {
+    Held info(AttrType_String);
+    EXPECT_TRUE(info->setDefaultString("first"));
+    EXPECT_TRUE(info->setDefaultString("second"));  // the first text is released (ASan)
+    String text;
+    EXPECT_TRUE(info->defaultAsString(text));
+    EXPECT_EQ(text, "second");
+    EXPECT_FALSE(info->setDefaultReal(1.0));
+    EXPECT_TRUE(info->defaultAsString(text));
+    EXPECT_EQ(text, "second");
+    EXPECT_TRUE(info->setMinString(""));
+    EXPECT_TRUE(info->minAsString(text));
+    EXPECT_TRUE(text.isEmpty());
+}
+
+TEST(AttrInfo, AcceptsChecksNodeTypeNamesIgnoringCase) {
+    Held any(AttrType_Node);
+    EXPECT_TRUE(any->accepts(String("mesh")));
+    EXPECT_TRUE(any->accepts(static_cast<INode*>(nullptr)));
+
+    Held textures(AttrType_Node);
+    StringVector list{"texture"};
+    EXPECT_TRUE(textures->setAccepted(list));
+    list.push_back("mesh");  // the description keeps its own copy
+    EXPECT_TRUE(textures->accepts(String("TEXTURE")));
+    EXPECT_FALSE(textures->accepts(String("mesh")));
+    EXPECT_FALSE(textures->accepts(static_cast<INode*>(nullptr)));
+
+    // accepted() is the stored list itself.
+    textures->accepted().push_back("light");
+    EXPECT_TRUE(textures->accepts(String("Light")));
+}
+
+TEST(AttrInfo, TextsWithoutALanguageAreEnglish) {
+    Held info(AttrType_Real);
+    EXPECT_TRUE(info->setLabel("Radius", ""));
+    EXPECT_EQ(info->label("en"), "Radius");
+    EXPECT_TRUE(info->setLabel("Size", "AUTO"));
+    EXPECT_EQ(info->label("en"), "Size");
+    EXPECT_TRUE(info->setLabel("Größe", "de"));
+    EXPECT_EQ(info->label("de"), "Größe");
+    // Falls back to English for a language without a text, and for "auto" itself.
+    EXPECT_EQ(info->label("fr"), "Size");
+    EXPECT_EQ(info->label("auto"), "Size");
+
+    EXPECT_TRUE(info->setHelp("how big", "Auto"));
+    EXPECT_EQ(info->help("en"), "how big");
+    EXPECT_EQ(info->help(""), "how big");
+
+    // Description labels are returned as stored.
+    EXPECT_TRUE(info->setLabel("colorMode", "en"));
+    EXPECT_EQ(info->label("en"), "colorMode");
+}
+
+TEST(AttrInfo, SettingsAreStored) {
+    Held info(AttrType_Real);
+    EXPECT_TRUE(info->setPrecision(6));
+    EXPECT_TRUE(info->setStep(0.25));
+    EXPECT_TRUE(info->setRealtime(false));
+    EXPECT_TRUE(info->setUnits("cm"));
+    EXPECT_EQ(info->precision(), 6u);
+    EXPECT_EQ(info->step(), 0.25);
+    EXPECT_FALSE(info->realtime());
+    EXPECT_EQ(info->units(), "cm");
+}
+
+// ---- enum items ----
+
+TEST(AttrInfo, StringItemsTakeTheirIndexAsNumbers) {
+    Held info(AttrType_String);
+    IEnumItem* first = info->addEnumItem(String("linear"), "", "", "");
+    IEnumItem* second = info->addEnumItem(String("cubic"), "Smooth", "bends", "auto");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(info->isEnum());
+    EXPECT_EQ(info->enumItemCount(), 2u);
+    EXPECT_EQ(first->index(), 0);
+    EXPECT_EQ(second->index(), 1);
+    EXPECT_EQ(second->intValue(), 1);
+    EXPECT_EQ(second->realValue(), 1.0);
+    EXPECT_EQ(first->label("en"), "Linear");  // its value stands in for the empty label
+    EXPECT_EQ(second->label("en"), "Smooth");
+    EXPECT_EQ(second->help("en"), "bends");
+    EXPECT_TRUE(first->help("en").isEmpty());
+    EXPECT_EQ(info->enumItem(1), second);
+    EXPECT_EQ(info->enumItem(2), nullptr);
+    EXPECT_EQ(info->findEnumItem(String("CUBIC")), second);
+    EXPECT_EQ(info->findEnumItem(String("cub")), nullptr);
+}
+
+TEST(AttrInfo, NumericItemsAndTheirLookups) {
+    Held info(AttrType_Real);
+    IEnumItem* half = info->addEnumItem(0.5, "half", "", "en");
+    IEnumItem* negative = info->addEnumItem(-3.7, "", "", "en");
+    IEnumItem* five = info->addEnumItem(qm::int64(5), "", "", "en");
+
+    EXPECT_EQ(half->intValue(), 0);
+    EXPECT_EQ(half->strValue(), "0.5");
+    EXPECT_EQ(negative->intValue(), -3);  // truncated toward zero
+    EXPECT_EQ(negative->strValue(), "-3.7");
+    EXPECT_EQ(five->realValue(), 5.0);
+    EXPECT_EQ(five->strValue(), "5");
+
+    EXPECT_EQ(info->findEnumItem(0.5 + 1e-13), half);
+    EXPECT_EQ(info->findEnumItem(0.5 + 1e-11), nullptr);
+    EXPECT_EQ(info->findEnumItem(std::nan("")), half);  // nothing is "apart" from a NaN
+    EXPECT_EQ(info->findEnumItem(qm::int64(-3)), negative);
+    EXPECT_EQ(info->findEnumItem(qm::int64(5)), five);
+    EXPECT_EQ(info->findEnumItem(qm::int64(4)), nullptr);
+    EXPECT_EQ(info->findEnumItem(String("5")), five);
+
+    Held empty(AttrType_Real);
+    EXPECT_EQ(empty->findEnumItem(std::nan("")), nullptr);
+}
+
+// Reals beyond the integer range, and NaN, give defined integer values (no UBSan report).
+TEST(AttrInfo, RealItemsOutsideTheIntegerRangeSaturate) {
+    struct Case {
+        double value;
+        qm::int64 intValue;
+    } cases[] = {
+        {std::nan(""), 0},
+        {std::numeric_limits<double>::infinity(), INT64_MAX},
+        {-std::numeric_limits<double>::infinity(), INT64_MIN},
+        {1e300, INT64_MAX},
+        {-1e300, INT64_MIN},
+        {-0.99, 0},
+        {9.99, 9},
+    };
+    Held info(AttrType_Real);
+    for (const Case& c : cases)
+        EXPECT_EQ(info->addEnumItem(c.value, "", "", "")->intValue(), c.intValue) << c.value;
+}
+
+TEST(AttrInfo, ClearingEnumItemsEmptiesTheList) {
+    Held info(AttrType_Int);
+    info->addEnumItem(qm::int64(1), "", "", "");
+    info->addEnumItem(qm::int64(2), "", "", "");
+    info->clearEnumItems();
+    EXPECT_FALSE(info->isEnum());
+    EXPECT_EQ(info->findEnumItem(qm::int64(1)), nullptr);
+    EXPECT_EQ(info->addEnumItem(qm::int64(3), "", "", "")->index(), 0);
+}
+
+}  // namespace

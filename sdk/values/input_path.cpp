@@ -1,0 +1,56 @@
+#include "sdk/values/input_path.h"
+
+#include "corelib/log.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '.' || c == '[';
+}
+
+// The number between the brackets of `bracketed`, or one of the two special indices.
+int64 elementIndex(const String& bracketed, const String& path) {
+    const String inner = bracketed.trimChars("[", "]");
+    if (inner == "*") return InputPath::kAppend;
+    int64 index = 0;
+    if (String::parse(inner, index, String::Decimal)) return index;
+    logError("Invalid element index in path: %s", path.buf());
+    return InputPath::kBadIndex;
+}
+
+}  // namespace
+
+InputPath InputPath::parse(const String& text) {
+    InputPath path;
+    const uint64 length = text.len();
+    uint64 start = 0;  // where the current segment begins
+    for (uint64 i = 0; i < length; ++i) {
+        const char c = text[i];
+        // A separator right after another one (or at the very start) belongs to the next name.
+        if (isSeparator(c) && i != start) {
+            const int32 code = path.count() == 0 ? kFirst : c == '.' ? kMember : kIndexNext;
+            path.m_elements.push_back({text.substring(start, i - start), code, kName});
+            start = i + 1;
+        } else if (c == ']') {
+            // The bracketed text begins one before the segment, at its "[". A segment at the
+            // very start has no such character, and the name stays empty.
+            const String name = start == 0 ? String() : text.substring(start - 1, i - start + 2);
+            const int64 index = elementIndex(name, text);
+            const bool member = i + 1 < length && text[i + 1] == '.';
+            path.m_elements.push_back({name, member ? kMember : kLast, index});
+            if (member) ++i;
+            start = i + 1;
+        }
+    }
+    if (start < length) path.m_elements.push_back({text.substring(start), kLast, kName});
+    return path;
+}
+
+InputPath::Element InputPath::extract(uint64 i) {
+    if (i >= count()) return Element();
+    return m_elements.extract(i);
+}
+
+}  // namespace qm::vessa_sdk::impl
