@@ -107,15 +107,14 @@ struct StridedImage {
     }
 };
 
-// The four-lane path uses the fast power approximation, whose log2 and exp2 polynomials keep the
-// power within 1.6e-5 of the exact one, relatively (measured over (0, 1.25]: 1.54e-5 for the
-// exponent 2.4, 1.39e-5 for 1 / 2.4). After sRGB's scale and offset that bounds the difference
-// by 2e-5 of the result plus 2e-6.
+// The fast path's power approximation (series for log2 and exp2 in float) keeps the power within
+// 2e-6 of the exact one, relatively, over (0, 1.25]. The bound leaves room for the float rounding
+// of sRGB's scale and offset: 2e-5 of the result plus 2e-6.
 double fastPowerBound(double exact) {
     return 2e-6 + 2e-5 * std::fabs(exact);
 }
 
-TEST(ColorTransfer, FourLanePathAgreesWithTheScalarFormulaOnStridedRows) {
+TEST(ColorTransfer, FastPathAgreesWithTheScalarFormulaOnStridedRows) {
     for (Transfer transfer : {Transfer::SrgbToLinear, Transfer::LinearToSrgb}) {
         StridedImage fast, exact;
         fast.apply(transfer, false);
@@ -150,8 +149,8 @@ TEST(ColorTransfer, FewerThanThreeChannelsConvertOnlyThose) {
     }
 }
 
-// A packed RGB image: the vector load of the last pixel must not reach past the buffer (ASan
-// sees it), and each pixel keeps to its own three floats.
+// A packed RGB image: the last pixel must not reach past the buffer (ASan sees it), and each
+// pixel keeps to its own three floats.
 TEST(ColorTransfer, PackedRgbConvertsEveryFloatAndNothingBeyond) {
     std::vector<float> rgb = {0.5f, 0.02f, 1.0f, 0.001f, 0.3f, 0.8f};
     std::vector<float> expected = rgb;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <OpenImageIO/imageio.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -14,6 +12,7 @@
 #include "corelib/testing/file_test_support.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/svg_handle.h"
+#include "sdk/colour/image_io.h"
 #include "sdk/svg/third_party_notices.h"
 
 namespace qm::vessa_sdk::impl {
@@ -126,7 +125,7 @@ TEST(SvgIconSet, EveryIconRendersAt64By64) {
     }
 }
 
-// rsvg-convert's PNG of the icon file, read back through OpenImageIO as RGBA bytes.
+// rsvg-convert's PNG of the icon file, read back through the image module as RGBA bytes.
 std::vector<unsigned char> referenceRendering(const testing::TempFolder& folder,
                                               const SvgIconEntry& entry) {
     const std::string input = folder / "icon.svg", output = folder / "icon.png";
@@ -134,15 +133,13 @@ std::vector<unsigned char> referenceRendering(const testing::TempFolder& folder,
     const std::string command =
         std::string(VESSA_TEST_RSVG_CONVERT) + " -w 64 -h 64 -o " + output + " " + input;
     if (std::system(command.c_str()) != 0) return {};
-    // Straight colour, as rsvg-convert wrote it; OpenImageIO would premultiply it otherwise.
-    OIIO::ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    auto in = OIIO::ImageInput::open(output, &config);
-    if (!in || in->spec().width != 64 || in->spec().height != 64 || in->spec().nchannels != 4)
+    // Straight colour, as rsvg-convert wrote it.
+    ImagePixels image;
+    std::string error;
+    if (!imageIo() || !imageIo()->readImage(output.c_str(), PixelType::UInt8, image, error) ||
+        image.width != 64 || image.height != 64 || image.channels != 4)
         return {};
-    std::vector<unsigned char> pixels(64 * 64 * 4);
-    if (!in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT8, pixels.data())) return {};
-    return pixels;
+    return image.bytes;
 }
 
 TEST(SvgIconSet, RenderingsMatchRsvgConvert) {
@@ -194,8 +191,9 @@ TEST(SvgIconSet, DotsShowTheirColoursAndCloseStatesDiffer) {
 TEST(ThirdPartyNotices, AreMarkdownWithOneBoldEntryPerLinkedComponent) {
     const std::string text = textOf(thirdPartyNotices());
     EXPECT_TRUE(text.starts_with("## ")) << text.substr(0, 40);
-    for (const char* component : {"zlib", "libzip", "{fmt}", "utf8proc", "JSON for Modern C++",
-                                  "OpenImageIO", "OpenColorIO", "Imath", "librsvg", "cairo"}) {
+    for (const char* component :
+         {"zlib", "libzip", "{fmt}", "utf8proc", "JSON for Modern C++", "OpenImageIO",
+          "OpenColorIO", "Imath", "librsvg", "cairo", "GLib"}) {
         const std::string heading = std::string("\n**") + component + "**\n";
         const size_t at = text.find(heading);
         ASSERT_NE(at, std::string::npos) << component;
