@@ -1,6 +1,6 @@
-// The per-pixel sRGB decoding of a 1920 x 1080 RGB float image: the fast path of the built-in
-// processor, the exact scalar formula, and the processor that the image module makes from the
-// configuration for the same pair. Each run starts from the same pixels (the copy is timed in
+// The per-pixel sRGB decoding of a 1920 x 1080 RGB float image: the built-in processor's exact
+// formula beside the processor that the image module makes from the configuration for the same
+// pair. Each run starts from the same pixels (the copy is timed in
 // all three alike).
 #include <benchmark/benchmark.h>
 
@@ -42,20 +42,11 @@ void runFrames(benchmark::State& state, Convert&& convert) {
 
 constexpr qm::int64 kPixelStride = kChannels * sizeof(float);
 
-void BM_SrgbToLinearFastPath(benchmark::State& state) {
+void BM_SrgbToLinearScalarFormula(benchmark::State& state) {
     runFrames(state, [](float* pixels) {
         qm::vessa_sdk::impl::applyTransfer(Transfer::SrgbToLinear, pixels, kWidth, kHeight,
                                            kChannels, sizeof(float), kPixelStride,
                                            kWidth * kPixelStride);
-    });
-}
-BENCHMARK(BM_SrgbToLinearFastPath)->Unit(benchmark::kMillisecond);
-
-void BM_SrgbToLinearScalarFormula(benchmark::State& state) {
-    runFrames(state, [](float* pixels) {
-        qm::vessa_sdk::impl::applyTransferScalar(Transfer::SrgbToLinear, pixels, kWidth, kHeight,
-                                                 kChannels, sizeof(float), kPixelStride,
-                                                 kWidth * kPixelStride);
     });
 }
 BENCHMARK(BM_SrgbToLinearScalarFormula)->Unit(benchmark::kMillisecond);
