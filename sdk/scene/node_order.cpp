@@ -1,0 +1,45 @@
+#include "sdk/scene/node_order.h"
+
+namespace qm::vessa_sdk::impl {
+
+void NodeOrder::append(Node* node) {
+    node->setScenePlace(m_places.size());
+    m_places.push_back(node);
+    ++m_count;
+    ++m_version;
+}
+
+void NodeOrder::remove(Node* node) {
+    if (!contains(node)) return;
+    m_places[node->scenePlace()] = nullptr;
+    --m_count;
+    ++m_version;
+    if (m_places.size() > 2 * m_count + 16) squeeze();
+}
+
+NodeList NodeOrder::list() const {
+    NodeList nodes;
+    nodes.reserve(m_count);
+    for (interfaces::INode* node : *this) nodes.push_back(node);
+    return nodes;
+}
+
+NodeList NodeOrder::takeAll() {
+    NodeList nodes = list();
+    m_places.clear();
+    m_count = 0;
+    ++m_version;
+    return nodes;
+}
+
+void NodeOrder::squeeze() {
+    uint64 kept = 0;
+    for (Node* node : m_places) {
+        if (!node) continue;
+        node->setScenePlace(kept);
+        m_places[kept++] = node;
+    }
+    m_places.resize(kept);
+}
+
+}  // namespace qm::vessa_sdk::impl
