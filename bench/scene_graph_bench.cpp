@@ -136,17 +136,20 @@ BENCHMARK(BM_GraphCreateWithUndo)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterat
 
 // ---- Parenting ----
 
-// Transforms, each parented to the one made before it, from the top or from the deepest level.
+// Groups (a type with a "children" list of nodes), each parented to the one made before it, from
+// the top or from the deepest level.
 void parentBenchmark(benchmark::State& state, bool fromDeepest) {
     Scene scene(impl_createScene());
+    auto* type = static_cast<qm::vessa_sdk::impl::Node*>(scene->defineNode("group"));
+    type->createArray("children", AttrType_Node);
     NodeList levels;
     for (int64 i = 0; i < state.range(0); ++i)
-        levels.push_back(scene->createNode("xform", String(), String()));
+        levels.push_back(scene->createNode("group", String(), String()));
     const uint64 count = levels.size();
     for (auto _ : state)
         for (uint64 k = 1; k < count; ++k) {
             const uint64 i = fromDeepest ? count - k : k;
-            levels[i]->parentTo(levels[i - 1]);
+            if (!levels[i]->parentTo(levels[i - 1])) state.SkipWithError("parentTo failed");
         }
     perOperation(state, state.range(0) - 1);
 }

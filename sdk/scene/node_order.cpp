@@ -6,14 +6,14 @@ void NodeOrder::append(Node* node) {
     node->setScenePlace(m_places.size());
     m_places.push_back(node);
     ++m_count;
-    ++m_version;
+    noteGlobal(node);
 }
 
 void NodeOrder::remove(Node* node) {
     if (!contains(node)) return;
     m_places[node->scenePlace()] = nullptr;
     --m_count;
-    ++m_version;
+    noteGlobal(node);
     if (m_places.size() > 2 * m_count + 16) squeeze();
 }
 
@@ -28,8 +28,12 @@ NodeList NodeOrder::takeAll() {
     NodeList nodes = list();
     m_places.clear();
     m_count = 0;
-    ++m_version;
+    ++m_globalVersion;
     return nodes;
+}
+
+void NodeOrder::noteGlobal(const Node* node) {
+    if (node->name() == "global" || node->isTypeOf("global")) ++m_globalVersion;
 }
 
 void NodeOrder::squeeze() {

@@ -34,8 +34,9 @@ public:
     Iterator begin() const { return Iterator(m_places.begin(), m_places.end()); }
     Iterator end() const { return Iterator(m_places.end(), m_places.end()); }
     uint64 size() const { return m_count; }
-    // Moves on whenever a node comes or goes, so that answers drawn from the list can be kept.
-    uint64 version() const { return m_version; }
+    // Moves on whenever a node that may be the scene's global node (named or typed "global")
+    // comes or goes, so that the answer of the search for it can be kept meanwhile.
+    uint64 globalVersion() const { return m_globalVersion; }
     bool empty() const { return m_count == 0; }
     // Whether the node is listed here (and not only in another scene's list).
     bool contains(const Node* node) const {
@@ -53,10 +54,11 @@ public:
 
 private:
     void squeeze();
+    void noteGlobal(const Node* node);
 
     ds::Vector<Node*> m_places;
     uint64 m_count = 0;
-    uint64 m_version = 0;
+    uint64 m_globalVersion = 0;
 };
 
 }  // namespace qm::vessa_sdk::impl

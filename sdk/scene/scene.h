@@ -336,7 +336,8 @@ private:
     ds::HashMap<String, Node*> m_nodesByName;
     ds::Vector<Node*> m_defs;  // one reference each
     NodeOrder m_nodes;         // one reference each
-    // The answer of findGlobal and the list version it was found at (scene_well_known.cpp).
+    // The answer of findGlobal and the list's global version it was found at
+    // (scene_well_known.cpp).
     mutable interfaces::INode* m_knownGlobal = nullptr;
     mutable uint64 m_knownGlobalVersion = ~uint64(0);
     std::atomic<uint64> m_nodeCount{0};

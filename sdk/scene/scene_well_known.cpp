@@ -55,16 +55,17 @@ NodeList withAtFront(NodeList list, interfaces::INode* first) {
 
 // ---- The chain ----
 
-// Asked by nearly every well-known lookup: the answer is kept until a node comes or goes.
+// Asked by nearly every well-known lookup: the answer is kept until a node that may be the
+// global node comes or goes.
 interfaces::INode* Scene::findGlobal() const {
     std::lock_guard lock(m_nodesLock);
     // While a clone records renames, "global" may name a copy: that answer is not kept.
-    if (!m_recordRenames && m_knownGlobalVersion == m_nodes.version()) return m_knownGlobal;
+    if (!m_recordRenames && m_knownGlobalVersion == m_nodes.globalVersion()) return m_knownGlobal;
     interfaces::INode* found = findNode("global");
     for (auto it = m_nodes.begin(); !found && it != m_nodes.end(); ++it)
         if ((*it)->isTypeOf("global")) found = *it;
     m_knownGlobal = found;
-    m_knownGlobalVersion = m_recordRenames ? ~uint64(0) : m_nodes.version();
+    m_knownGlobalVersion = m_recordRenames ? ~uint64(0) : m_nodes.globalVersion();
     return found;
 }
 
