@@ -3,11 +3,11 @@
 #include <atomic>
 
 #include "corelib/log.h"
-#include "sdk/values/eval_ctx.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
-#include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/holed_list.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
+#include "sdk/values/eval_ctx.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -110,9 +110,7 @@ bool typesConnect(AttrType inputType, AttrType outputType) {
     }
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void logConnectionRefusal(const char* format, const Input* input, const Output* output) {
     logError(format, attrTypeName(input->type()), input->path().buf(), attrTypeName(output->type()),
@@ -183,13 +181,7 @@ void Output::unlist(Input* input) {
 
 void Output::squeeze() const {
     if (m_inputs.size() == m_connectedCount) return;
-    uint64 kept = 0;
-    for (Input* input : m_inputs) {
-        if (!input) continue;
-        input->setOutputPlace(kept);
-        m_inputs[kept++] = input;
-    }
-    m_inputs.resize(kept);
+    squeezeHoles(m_inputs, [](Input* input, uint64 place) { input->setOutputPlace(place); });
 }
 
 // ---- Typed reads ----

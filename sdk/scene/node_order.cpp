@@ -1,5 +1,7 @@
 #include "sdk/scene/node_order.h"
 
+#include "sdk/model/holed_list.h"
+
 namespace qm::vessa_sdk::impl {
 
 void NodeOrder::append(Node* node) {
@@ -37,13 +39,7 @@ void NodeOrder::noteGlobal(const Node* node) {
 }
 
 void NodeOrder::squeeze() {
-    uint64 kept = 0;
-    for (Node* node : m_places) {
-        if (!node) continue;
-        node->setScenePlace(kept);
-        m_places[kept++] = node;
-    }
-    m_places.resize(kept);
+    squeezeHoles(m_places, [](Node* node, uint64 place) { node->setScenePlace(place); });
 }
 
 }  // namespace qm::vessa_sdk::impl
