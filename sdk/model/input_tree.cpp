@@ -194,6 +194,8 @@ bool Input::removeInput(uint64 index) {
     setElementListCount(count);
     if (m_value.tag == AttrType_Array) renameElements();
     if (m_node) m_node->notifyInputRemoved(removed);
+    // Kept alive elsewhere, it belongs to no node any more.
+    removed->attachTo(nullptr);
     removed->decRef();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "sdk/api/interfaces/i_pbr_texture_set.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
+#include "sdk/scene/node_order.h"
 #include "sdk/scene/scene_reactions.h"
 #include "sdk/scene/undo_state.h"
 #include "sdk/files/vsx_records.h"
@@ -334,7 +335,11 @@ private:
     ds::HashMap<String, Node*> m_defsByType;
     ds::HashMap<String, Node*> m_nodesByName;
     ds::Vector<Node*> m_defs;  // one reference each
-    NodeList m_nodes;          // one reference each, every one an impl::Node
+    NodeOrder m_nodes;         // one reference each
+    // The answer of findGlobal and the list's global version it was found at
+    // (scene_well_known.cpp).
+    mutable interfaces::INode* m_knownGlobal = nullptr;
+    mutable uint64 m_knownGlobalVersion = ~uint64(0);
     std::atomic<uint64> m_nodeCount{0};
     ds::HashMap<String, NameSeqs> m_nameSeqs;
     ds::HashMap<String, String> m_renames;

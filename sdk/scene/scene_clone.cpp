@@ -1,10 +1,14 @@
+#include <string>
+#include <unordered_map>
+
 #include "corelib/log_progress.h"
-#include "sdk/model/clone_scope.h"
-#include "sdk/model/input.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
-#include "sdk/model/node_iterator.h"
 #include "sdk/api/output_handle.h"
+#include "sdk/model/clone_scope.h"
+#include "sdk/model/input.h"
+#include "sdk/model/input_walk.h"
+#include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
 
 // Copying nodes into a scene, from this scene or another, with or without what they depend on.
@@ -56,32 +60,55 @@ bool isUnnamedPath(interfaces::INode* source) {
     return !node.hasInput("name") || node.input("name").asString(false).isEmpty();
 }
 
-// Gives a copy the display name of its source, numbered past every namesake of its type: a
-// namesake's number (all ones when it has none) at or above the candidate moves the candidate
-// to one past it.
-void numberDisplayName(const NodeList& sceneNodes, Node* copy, const String& shown) {
-    if (!shown.isEmpty() && shown != copy->name()) copy->setDisplayName(shown);
-    String base;
-    uint64 candidate = splitDisplayName(copy->displayName(), base, 0);
-    bool namesake = false;
-    for (interfaces::INode* other : sceneNodes) {
-        if (other == copy || other->type() != copy->type()) continue;
-        String otherBase;
-        const uint64 number = splitDisplayName(other->displayName(), otherBase, kNoSequence);
-        if (otherBase != base) continue;
-        namesake = true;
-        if (number >= candidate) candidate = number + 1;
+// The display-name numbers of the scene's nodes by type and base, in scene order, as far as they
+// matter to the next number: whether a namesake without a number came (its all-ones number wraps
+// the count back to 0), and the largest number after the last such namesake.
+class DisplayNumbers {
+public:
+    void add(interfaces::INode* node) {
+        String base;
+        const uint64 number = splitDisplayName(node->displayName(), base, kNoSequence);
+        Numbers& numbers = m_byKey[keyOf(node->type(), base)];
+        if (number == kNoSequence) {
+            numbers.unnumbered = true;
+            numbers.counted = false;
+        } else if (!numbers.counted || number > numbers.largest) {
+            numbers.largest = number;
+            numbers.counted = true;
+        }
     }
-    if (namesake) copy->setDisplayName(base + String(candidate));
-}
 
-// Points one input of a copy (and, for arrays and objects, its elements) at the copies made in
-// this operation: node values and connections follow the renames by name.
-void relinkInput(const Scene& scene, vessa_sdk::Input input) {
-    if (input.isArray() || input.isObject()) {
-        for (uint64 i = 0; i < input.inputCount(); ++i) relinkInput(scene, input.input(i));
-        return;
+    // Gives a copy the display name of its source, numbered past every namesake of its type: a
+    // namesake's number at or above the candidate moves the candidate to one past it.
+    void number(Node* copy, const String& shown) const {
+        if (!shown.isEmpty() && shown != copy->name()) copy->setDisplayName(shown);
+        String base;
+        uint64 candidate = splitDisplayName(copy->displayName(), base, 0);
+        const auto found = m_byKey.find(keyOf(copy->type(), base));
+        if (found == m_byKey.end()) return;
+        const Numbers& numbers = found->second;
+        if (numbers.unnumbered) candidate = 0;
+        if (numbers.counted && numbers.largest >= candidate) candidate = numbers.largest + 1;
+        copy->setDisplayName(base + String(candidate));
     }
+
+private:
+    struct Numbers {
+        bool unnumbered = false;
+        bool counted = false;
+        uint64 largest = 0;
+    };
+
+    static std::string keyOf(const String& type, const String& base) {
+        return std::string(type.buf()) + '\n' + base.buf();
+    }
+
+    std::unordered_map<std::string, Numbers> m_byKey;
+};
+
+// Points one leaf input of a copy at the copies made in this operation: node values and
+// connections follow the renames by name.
+void relinkLeaf(const Scene& scene, vessa_sdk::Input input) {
     if (input.type() == AttrType_Node) {
         const vessa_sdk::Node held = input.asNode(false);
         if (!held) return;
@@ -97,6 +124,15 @@ void relinkInput(const Scene& scene, vessa_sdk::Input input) {
     vessa_sdk::Output replacement;
     if (found->hasOutput(outputName, AttrType_Null)) replacement = found->output(outputName);
     if (replacement.impl() != connected.impl()) input.connect(replacement);
+}
+
+// The leaves of one input of a copy, through the elements of arrays and members of objects.
+void relinkInput(const Scene& scene, Input* input) {
+    walkInputTree(input, [&](Input* entered) {
+        if (entered->isArray(AttrType_Null) || entered->isObject()) return InputWalk::Descend;
+        relinkLeaf(scene, vessa_sdk::Input(entered));
+        return InputWalk::Skip;
+    });
 }
 
 }  // namespace
@@ -123,6 +159,10 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
         m_renames.set(source->name(), entry.newName);
     }
 
+    // Namesakes are counted once, then each copy as it is made.
+    DisplayNumbers displayNumbers;
+    if (numberDisplayNames)
+        for (interfaces::INode* other : m_nodes) displayNumbers.add(other);
     LogProgress progress("Merge nodes", sources.size(), 0, true);
     NodeList copies;
     interfaces::INode* result = nullptr;
@@ -132,15 +172,16 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
         const CloneName& entry = names[source->name()];
         Node* copy = static_cast<Node*>(source)->cloneInto(this, entry.newName);
         copies.push_back(copy);
-        m_nodes.push_back(copy);
+        m_nodes.append(copy);
         m_nodeCount.store(m_nodes.size());
         m_nodesByName.set(entry.newName, copy);
         if (entry.illegal && !source->name().isEmpty() && shown.isEmpty()) shown = source->name();
-        if (numberDisplayNames && !isUnnamedPath(source)) numberDisplayName(m_nodes, copy, shown);
+        if (numberDisplayNames && !isUnnamedPath(source)) displayNumbers.number(copy, shown);
+        if (numberDisplayNames) displayNumbers.add(copy);
         if (source->name() == givenName) result = copy;
         if (withDependencies) {
-            const vessa_sdk::Node handle(copy);
-            for (uint64 i = 0; i < handle.inputCount(); ++i) relinkInput(*this, handle.input(i));
+            for (uint64 i = 0; i < copy->inputCount(); ++i)
+                relinkInput(*this, copy->inputByIndex(i));
         }
     }
     progress.end();

@@ -211,7 +211,7 @@ interfaces::INode* Scene::convertNode(interfaces::INode* node, const String& typ
     NodeHandle to(created);
     copyInputs(from, to);
     moveOutputConnections(from, to);
-    for (interfaces::INode* other : NodeList(m_nodes)) {
+    for (interfaces::INode* other : m_nodes.list()) {
         if (other == node) continue;
         NodeHandle holder(other);
         for (uint64 i = 0; i < holder.inputCount(); ++i)

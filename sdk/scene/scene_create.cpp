@@ -104,7 +104,7 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     bool illegal = false;
     const String unique = makeUniqueName(name, type, illegal);
     Node* node = definition->cloneInto(this, unique);
-    m_nodes.push_back(node);
+    m_nodes.append(node);
     m_nodeCount.store(m_nodes.size());
     m_nodesByName.set(unique, node);
     // A repaired name stays visible as the node's display name unless the caller chose one.

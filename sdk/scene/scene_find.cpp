@@ -54,7 +54,7 @@ interfaces::INodeIterator* Scene::nodes(const String& type, bool ordered) const 
 
 interfaces::INodeIterator* Scene::nodes(const StringVector& types, bool ordered) const {
     std::lock_guard lock(m_nodesLock);
-    return NodeIterator::ofTypes(m_nodes, types, ordered);
+    return NodeIterator::ofTypes(m_nodes.list(), types, ordered);
 }
 
 interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* library) const {

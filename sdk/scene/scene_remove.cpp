@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <unordered_set>
+
 #include "corelib/log.h"
 #include "corelib/log_progress.h"
 #include "sdk/model/input.h"
+#include "sdk/model/input_walk.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/model/output.h"
 #include "sdk/scene/scene.h"
@@ -47,21 +51,15 @@ void eraseWhere(ds::HashMap<K, V>& map, const ds::Vector<K>& keys, Dropped dropp
         eraseEntry(map, key, [&](const V& value) { return dropped(key, value); });
 }
 
-// Calls visit(input) on the input and, depth first, on its elements and members. The count is
-// asked again each time, since a visit may change the value.
-template <class Visit>
-void forEachInputBelow(Input* input, Visit& visit) {
-    visit(input);
-    if (input->type() != AttrType_Array && input->type() != AttrType_Object) return;
-    for (uint64 i = 0; i < input->inputCount(); ++i)
-        if (auto* child = static_cast<Input*>(input->input(i))) forEachInputBelow(child, visit);
-}
-
+// Calls visit(input) on every input of the node, each before its elements and members.
 template <class Visit>
 void forEachInputOf(interfaces::INode* node, Visit visit) {
     auto* owner = static_cast<Node*>(node);
     for (uint64 i = 0; i < owner->inputCount(); ++i)
-        forEachInputBelow(owner->inputByIndex(i), visit);
+        walkInputTree(owner->inputByIndex(i), [&](Input* input) {
+            visit(input);
+            return InputWalk::Descend;
+        });
 }
 
 // The node a Node input holds when it is one of `nodes`, else null.
@@ -78,7 +76,16 @@ void cutLoose(Node* node) {
         Output* output = node->outputByIndex(i);
         while (output->inputCount() > 0) {
             const uint64 before = output->inputCount();
-            static_cast<Input*>(output->input(uint64{0}))->disconnect();
+            // In connection order; each input is held, since a handler may let go of others.
+            ds::Vector<Input*> connected;
+            output->forEachConnected([&](Input* input) {
+                input->incRef();
+                connected.push_back(input);
+            });
+            for (Input* input : connected) {
+                if (output->connectedTo(input)) input->disconnect();
+                input->decRef();
+            }
             if (output->inputCount() >= before) break;
         }
     }
@@ -88,6 +95,24 @@ void cutLoose(Node* node) {
         if (input->type() == AttrType_Node && input->value()->getNode(held) && held)
             input->setNode(nullptr);
     });
+}
+
+// The scene's nodes outside `removing` whose values hold one of the `found` nodes, in scene
+// order, found through the nodes' referrers.
+NodeList holdersOf(const NodeList& found, const NodeSet& removing, const NodeOrder& sceneNodes) {
+    std::unordered_set<Node*> seen;
+    NodeList holders;
+    for (interfaces::INode* node : found)
+        for (const Input* referrer : static_cast<Node*>(node)->referrers()) {
+            Node* owner = referrer->ownerNode();
+            if (owner && sceneNodes.contains(owner) && !removing.find(owner) &&
+                seen.insert(owner).second)
+                holders.push_back(owner);
+        }
+    std::sort(holders.begin(), holders.end(), [](interfaces::INode* a, interfaces::INode* b) {
+        return static_cast<Node*>(a)->scenePlace() < static_cast<Node*>(b)->scenePlace();
+    });
+    return holders;
 }
 
 // The nodes in dependency order, only those given.
@@ -185,13 +210,11 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
             progress.step(-1);
         }
     }
-    // One walk over the rest of the scene finds every node value that points at a removed node.
-    const NodeList others = m_nodes;
-    for (interfaces::INode* other : others)
-        if (!removing.find(other))
-            forEachInputOf(other, [&](Input* input) {
-                if (heldNodeAmong(input, removing)) input->setNode(nullptr);
-            });
+    // The nodes whose values point at a removed node are known from the removed nodes' side.
+    for (interfaces::INode* other : holdersOf(found, removing, m_nodes))
+        forEachInputOf(other, [&](Input* input) {
+            if (heldNodeAmong(input, removing)) input->setNode(nullptr);
+        });
 
     LogProgress progress("Remove nodes", found.size(), threshold, true);
     ds::Vector<String> names;
@@ -202,11 +225,7 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
     eraseWhere(m_nodesByName, names,
                [&](const String&, Node* held) { return removing.find(held) != nullptr; });
     releaseNames(names);
-    NodeList remaining;
-    remaining.reserve(m_nodes.size());
-    for (interfaces::INode* node : m_nodes)
-        if (!removing.find(node)) remaining.push_back(node);
-    m_nodes.swap(remaining);
+    for (interfaces::INode* node : found) m_nodes.remove(static_cast<Node*>(node));
     m_nodeCount.store(m_nodes.size());
     for (interfaces::INode* node : found) {
         nodeRemoved(static_cast<Node*>(node));
@@ -304,7 +323,7 @@ interfaces::INode* Scene::restoreNode(const String& name) {
     if (parked->value.empty())
         eraseEntry(m_removedByName, plain, [](const ds::Vector<Node*>&) { return true; });
     m_nodesByName.set(plain, node);
-    m_nodes.push_back(node);
+    m_nodes.append(node);
     m_nodeCount.store(m_nodes.size());
     takeName(plain);
     nodeAdded(node);
@@ -363,8 +382,7 @@ uint64 Scene::clearNodes(bool unreferencedOnly, const StringVector& keptTypes) {
     const uint64 count = m_nodes.size();
     beginGroups();
     releaseParkedNodes();
-    NodeList all;
-    all.swap(m_nodes);
+    const NodeList all = m_nodes.takeAll();
     m_nodeCount.store(0);
     m_nodesByName.clear();
     m_nameSeqs.clear();
