@@ -12,11 +12,11 @@
 #include "corelib/types.h"
 #include "sdk/api/interfaces/i_pbr_texture_set.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/files/vsx_records.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/node_order.h"
 #include "sdk/scene/scene_reactions.h"
 #include "sdk/scene/undo_state.h"
-#include "sdk/files/vsx_records.h"
 
 namespace qm::vessa_sdk {
 class Node;
@@ -91,9 +91,12 @@ public:
     interfaces::INode* createNode(const String& type, const String& name,
                                   const String& displayName) override;
     // The name to give a node asked for as `requested` (the fallback when that is empty):
-    // repaired when it is no simple C identifier (setting `illegal`), then numbered past the
+    // repaired when it is no legal node name (setting `illegal`), then numbered past the
     // names the scene holds, and registered as taken.
     String makeUniqueName(const String& requested, const String& fallback, bool& illegal);
+    // A simple C identifier other than the text form's value words "true", "false", "null" and
+    // "nan" (in any case): the names both scene file forms can spell.
+    static bool isLegalNodeName(const String& name);
 
     // ---- Cloning and converting (scene_clone.cpp, scene_convert.cpp, material_conversion.cpp,
     // the name-sequence refresh in scene_upgrade.cpp) ----
@@ -279,7 +282,6 @@ private:
     void followSampleImages(Node* pass, const String& oldImage, const String& oldTemp,
                             const String& newImage, const String& newTemp, bool moved,
                             uint64 sceneHash);
-
 
     // Takes the nodes out of the scene in one pass: cuts what connects them to the rest and to
     // each other (recorded and told like any change), then parks them for undo or lets them go.

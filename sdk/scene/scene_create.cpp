@@ -1,8 +1,8 @@
 #include "corelib/log.h"
 #include "corelib/os/environment.h"
-#include "sdk/values/attr_info.h"
 #include "sdk/model/input.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
 
 // Defining node types, giving nodes unique names and creating them from their definitions.
 namespace qm::vessa_sdk::impl {
@@ -58,17 +58,29 @@ interfaces::INode* Scene::findDef(const String& type) const {
     return entry ? entry->value : nullptr;
 }
 
+bool Scene::isLegalNodeName(const String& name) {
+    if (!name.isSimpleCID()) return false;
+    // The text form reads these words, in any case, as values, never as names.
+    for (const char* keyword : {"true", "false", "null", "nan"})
+        if (name.compareNoCase(keyword) == 0) return false;
+    return true;
+}
+
 String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
     std::lock_guard lock(m_nodesLock);
     String name = requested.isEmpty() ? fallback : requested;
-    if (m_reading) return name;
-    if (!name.isSimpleCID()) {
-        const String repaired = name.toSimpleCID("unnamed");
+    // A file read may hold a name no save could write again: it is repaired as on creation, and
+    // the read finds the node under the name the file gave it.
+    if (!isLegalNodeName(name)) {
+        const String simple = name.toSimpleCID("unnamed");
+        const String repaired = isLegalNodeName(simple) ? simple : simple + "_";
         illegal = true;
         logWarning("Cannot create node with illegal name '%s', using '%s' instead.", name.buf(),
                    repaired.buf());
+        if (m_reading) m_renames.set(name, repaired);
         name = repaired;
     }
+    if (m_reading) return name;
     const String asked = name;
     String base;
     uint64 sequence = kNoSequence;

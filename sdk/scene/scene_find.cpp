@@ -1,14 +1,15 @@
 #include <algorithm>
 
-#include "sdk/values/input_path.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/input_path.h"
 
 // Queries of the scene's nodes and definitions; definition nodes are never among the answers.
 namespace qm::vessa_sdk::impl {
 
 String Scene::resolveName(const String& name) const {
-    if (m_recordRenames)
+    // A read finds the nodes whose names it had to repair under the names its file gave them.
+    if (m_recordRenames || m_reading)
         if (const auto* entry = m_renames.find(name)) return entry->value;
     return name;
 }
