@@ -1,10 +1,10 @@
 #include "corelib/log_progress.h"
-#include "sdk/model/clone_scope.h"
-#include "sdk/model/input.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
-#include "sdk/model/node_iterator.h"
 #include "sdk/api/output_handle.h"
+#include "sdk/model/clone_scope.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
 
 // Copying nodes into a scene, from this scene or another, with or without what they depend on.
@@ -107,48 +107,57 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
     std::lock_guard nodesLock(m_nodesLock);
     if (!node) return nullptr;
 
-    const NodeList sources = cloneSources(node, withDependencies);
-    refreshNameSeqs();
-    const String givenName = node->name();
-    CloneScope scope(this, String::format("Clone %s.", givenName.buf()),
-                     String::format("Remove cloned %s.", givenName.buf()));
-
-    // Every name is taken before the first copy, so the copies never clash with each other.
-    ds::HashMap<String, CloneName> names;
-    for (interfaces::INode* source : sources) {
-        CloneName& entry = names[source->name()];
-        bool illegal = false;
-        entry.newName = makeUniqueName(source->name(), source->type(), illegal);
-        entry.illegal = illegal;
-        m_renames.set(source->name(), entry.newName);
-    }
-
-    LogProgress progress("Merge nodes", sources.size(), 0, true);
-    NodeList copies;
+    // Handlers hear of the copies and may take any of them out again, with undo off letting it
+    // go: the copies are held until the step has closed.
+    ds::Vector<vessa_sdk::Node> copies;
     interfaces::INode* result = nullptr;
-    for (interfaces::INode* source : sources) {
-        progress.step(-1);
-        String shown = source->displayName();
-        const CloneName& entry = names[source->name()];
-        Node* copy = static_cast<Node*>(source)->cloneInto(this, entry.newName);
-        copies.push_back(copy);
-        m_nodes.push_back(copy);
-        m_nodeCount.store(m_nodes.size());
-        m_nodesByName.set(entry.newName, copy);
-        if (entry.illegal && !source->name().isEmpty() && shown.isEmpty()) shown = source->name();
-        if (numberDisplayNames && !isUnnamedPath(source)) numberDisplayName(m_nodes, copy, shown);
-        if (source->name() == givenName) result = copy;
-        if (withDependencies) {
-            const vessa_sdk::Node handle(copy);
-            for (uint64 i = 0; i < handle.inputCount(); ++i) relinkInput(*this, handle.input(i));
-        }
-    }
-    progress.end();
-    refreshNameSeqs();
+    {
+        const NodeList sources = cloneSources(node, withDependencies);
+        refreshNameSeqs();
+        const String givenName = node->name();
+        CloneScope scope(this, String::format("Clone %s.", givenName.buf()),
+                         String::format("Remove cloned %s.", givenName.buf()));
 
-    // Observers hear of the copies only once all of them exist and are wired.
-    for (interfaces::INode* copy : copies) nodeAdded(static_cast<Node*>(copy));
-    return result;
+        // Every name is taken before the first copy, so the copies never clash with each other.
+        ds::HashMap<String, CloneName> names;
+        for (interfaces::INode* source : sources) {
+            CloneName& entry = names[source->name()];
+            bool illegal = false;
+            entry.newName = makeUniqueName(source->name(), source->type(), illegal);
+            entry.illegal = illegal;
+            m_renames.set(source->name(), entry.newName);
+        }
+
+        LogProgress progress("Merge nodes", sources.size(), 0, true);
+        for (interfaces::INode* source : sources) {
+            progress.step(-1);
+            String shown = source->displayName();
+            const CloneName& entry = names[source->name()];
+            Node* copy = static_cast<Node*>(source)->cloneInto(this, entry.newName);
+            copies.push_back(vessa_sdk::Node(copy));
+            m_nodes.push_back(copy);
+            m_nodeCount.store(m_nodes.size());
+            m_nodesByName.set(entry.newName, copy);
+            if (entry.illegal && !source->name().isEmpty() && shown.isEmpty())
+                shown = source->name();
+            if (numberDisplayNames && !isUnnamedPath(source))
+                numberDisplayName(m_nodes, copy, shown);
+            if (source->name() == givenName) result = copy;
+            if (withDependencies) {
+                const vessa_sdk::Node handle(copy);
+                for (uint64 i = 0; i < handle.inputCount(); ++i)
+                    relinkInput(*this, handle.input(i));
+            }
+        }
+        progress.end();
+        refreshNameSeqs();
+
+        // Observers hear of the copies only once all of them exist and are wired; a copy that an
+        // earlier handler took out again is not announced.
+        for (vessa_sdk::Node& copy : copies)
+            if (holdsNode(copy.impl())) nodeAdded(static_cast<Node*>(copy.impl()));
+    }
+    return holdsNode(result) ? result : nullptr;
 }
 
 interfaces::INode* Scene::cloneNode(const String& name, bool withDependencies,
@@ -166,14 +175,20 @@ interfaces::INodeIterator* Scene::cloneNodes(const StringVector& names, bool wit
     if (names.empty()) return nullptr;
     const auto count = static_cast<unsigned long long>(names.size());
     const String word = String("node").pluralize(static_cast<uint32>(names.size()));
-    CloneScope scope(this, String::format("Clone %llu %s.", count, word.buf()),
-                     String::format("Remove %llu cloned %s.", count, word.buf()));
-    NodeList copies;
-    auto* self = static_cast<interfaces::IScene*>(this);
-    for (const String& name : names)
-        if (interfaces::INode* copy = self->cloneNode(name, withDependencies, numberDisplayNames))
-            copies.push_back(copy);
-    return NodeIterator::overList(copies, true, false);
+    ds::Vector<vessa_sdk::Node> copies;
+    {
+        CloneScope scope(this, String::format("Clone %llu %s.", count, word.buf()),
+                         String::format("Remove %llu cloned %s.", count, word.buf()));
+        auto* self = static_cast<interfaces::IScene*>(this);
+        for (const String& name : names)
+            copies.push_back(
+                vessa_sdk::Node(self->cloneNode(name, withDependencies, numberDisplayNames)));
+    }
+    // A later clone's handlers may have taken an earlier copy out again.
+    NodeList kept;
+    for (vessa_sdk::Node& copy : copies)
+        if (copy && holdsNode(copy.impl())) kept.push_back(copy.impl());
+    return NodeIterator::overList(kept, true, false);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,8 +1,9 @@
 #include "corelib/log.h"
 #include "corelib/os/environment.h"
-#include "sdk/values/attr_info.h"
+#include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
 
 // Defining node types, giving nodes unique names and creating them from their definitions.
 namespace qm::vessa_sdk::impl {
@@ -110,9 +111,11 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     // A repaired name stays visible as the node's display name unless the caller chose one.
     const String shown = illegal && !name.isEmpty() && displayName.isEmpty() ? name : displayName;
     if (!shown.isEmpty()) node->setDisplayName(shown);
+    // A handler may take the node out again, and with undo off let it go.
+    const vessa_sdk::Node held(node);
     nodeAdded(node);
     endGroups(String(), String());
-    return node;
+    return holdsNode(node) ? node : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::impl

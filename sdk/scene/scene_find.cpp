@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "sdk/values/input_path.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/input_path.h"
 
 // Queries of the scene's nodes and definitions; definition nodes are never among the answers.
 namespace qm::vessa_sdk::impl {
@@ -18,6 +18,13 @@ interfaces::INode* Scene::findNode(const String& name) const {
     if (name.isEmpty()) return nullptr;
     const auto* entry = m_nodesByName.find(resolveName(name));
     return entry ? entry->value : nullptr;
+}
+
+// Exact: a rename recorded by a clone never stands in for the node itself.
+bool Scene::holdsNode(interfaces::INode* node) const {
+    std::lock_guard lock(m_nodesLock);
+    const auto* entry = node ? m_nodesByName.find(node->name()) : nullptr;
+    return entry && entry->value == node;
 }
 
 interfaces::INodeIterator* Scene::findNodes(const StringVector& names, bool ordered,
