@@ -37,6 +37,13 @@ struct NameSeqs {
     uint64 freeFrom = 0;
 };
 
+// The sequence number of a name without trailing digits.
+inline constexpr uint64 kNoSequence = ~uint64(0);
+
+// The number a name's trailing digits make (kNoSequence when it has none or they overflow),
+// with the rest of the name as its base.
+uint64 splitSequence(const String& name, String& base);
+
 // The scene document: the node definitions and nodes of one scene, the tables that keep node
 // names unique, its observers and the counts that silence or group their events. Created by
 // impl_createScene with no reference; the public handle takes the first.

@@ -12,8 +12,6 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-constexpr uint64 kNoSequence = ~uint64(0);
-
 // The name one source node's copy gets, and whether the source's own name was no legal name.
 struct CloneName {
     String newName;
@@ -38,17 +36,6 @@ NodeList cloneSources(interfaces::INode* node, bool withDependencies) {
     return sources;
 }
 
-// A display name split into base and trailing number; `plain` is the number of a name without
-// digits.
-uint64 splitDisplayName(const String& displayName, String& base, uint64 plain) {
-    uint64 number = kNoSequence;
-    if (!displayName.splitSeq(base, number)) {
-        base = displayName;
-        number = plain;
-    }
-    return number;
-}
-
 // A "path" node whose "name" input holds no text keeps the display name its file gives it.
 bool isUnnamedPath(interfaces::INode* source) {
     if (!source->isTypeOf("path")) return false;
@@ -62,12 +49,13 @@ bool isUnnamedPath(interfaces::INode* source) {
 void numberDisplayName(const NodeList& sceneNodes, Node* copy, const String& shown) {
     if (!shown.isEmpty() && shown != copy->name()) copy->setDisplayName(shown);
     String base;
-    uint64 candidate = splitDisplayName(copy->displayName(), base, 0);
+    uint64 candidate = splitSequence(copy->displayName(), base);
+    if (candidate == kNoSequence) candidate = 0;
     bool namesake = false;
     for (interfaces::INode* other : sceneNodes) {
         if (other == copy || other->type() != copy->type()) continue;
         String otherBase;
-        const uint64 number = splitDisplayName(other->displayName(), otherBase, kNoSequence);
+        const uint64 number = splitSequence(other->displayName(), otherBase);
         if (otherBase != base) continue;
         namesake = true;
         if (number >= candidate) candidate = number + 1;

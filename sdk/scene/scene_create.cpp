@@ -10,8 +10,6 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-constexpr uint64 kNoSequence = ~uint64(0);
-
 // Types whose automatic names are too common to be worth a developer's log line.
 bool isQuietlyNamed(const String& type) {
     for (const char* quiet : {"impactInfo", "defaultUVs", "namedUV"})
@@ -20,6 +18,13 @@ bool isQuietlyNamed(const String& type) {
 }
 
 }  // namespace
+
+uint64 splitSequence(const String& name, String& base) {
+    uint64 sequence = kNoSequence;
+    if (name.splitSeq(base, sequence)) return sequence;
+    base = name;
+    return kNoSequence;
+}
 
 bool isDevMode() {
     static const bool devMode = os::getEnv("VESSA_DEV") == "1";
@@ -72,8 +77,7 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
     }
     const String asked = name;
     String base;
-    uint64 sequence = kNoSequence;
-    name.splitSeq(base, sequence);
+    uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
     if (seqs.taken.find(sequence)) {
         // The all-ones number of a name without digits wraps to 0.

@@ -12,8 +12,6 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-constexpr uint64 kNoSequence = ~uint64(0);
-
 using NodeSet = ds::HashMap<interfaces::INode*, bool>;
 
 NodeSet setOf(const NodeList& nodes) {
@@ -123,8 +121,7 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
     ds::HashMap<String, ds::Vector<uint64>> sequencesByBase;
     for (const String& name : names) {
         String base;
-        uint64 sequence = kNoSequence;
-        name.splitSeq(base, sequence);
+        const uint64 sequence = splitSequence(name, base);
         sequencesByBase[base].push_back(sequence);
     }
     sequencesByBase.forEach([&](const auto& released) {
@@ -142,8 +139,7 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
 
 void Scene::takeName(const String& name) {
     String base;
-    uint64 sequence = kNoSequence;
-    name.splitSeq(base, sequence);
+    const uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
     seqs.taken.set(sequence, name);
     while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
