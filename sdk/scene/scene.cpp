@@ -34,6 +34,7 @@ Scene::~Scene() {
     // not keep each other alive (scene_remove.cpp).
     releaseParkedNodes();
     releaseNodes(m_nodes.takeAll());
+    dropLeavingNodes();
     for (Node* definition : m_defs) forget(definition);
     for (Node* definition : m_defs) definition->decRef();
     g_sceneInstances.fetch_sub(1);

@@ -38,6 +38,13 @@ struct NameSeqs {
     uint64 freeFrom = 0;
 };
 
+// The sequence number of a name without trailing digits.
+inline constexpr uint64 kNoSequence = ~uint64(0);
+
+// The number a name's trailing digits make (kNoSequence when it has none or they overflow),
+// with the rest of the name as its base.
+uint64 splitSequence(const String& name, String& base);
+
 // The scene document: the node definitions and nodes of one scene, the tables that keep node
 // names unique, its observers and the counts that silence or group their events. Created by
 // impl_createScene with no reference; the public handle takes the first.
@@ -226,6 +233,11 @@ public:
     StringVector removeNodes(const String& type) override;
     StringVector removeNodes(const StringVector& names) override;
     interfaces::INode* restoreNode(const String& name) override;
+    // Brings back this parked node, whatever was parked under its name after it: the undo
+    // steps restore the node they hold.
+    interfaces::INode* restoreNode(interfaces::INode* node);
+    // Whether the node is in the scene now: a handler may have taken it out again.
+    bool holdsNode(interfaces::INode* node) const;
     void nodeRemoved(Node* node);
     void enableUndo() override { m_undoState.enable(); }
     void disableUndo() override { m_undoState.disable(); }
@@ -288,15 +300,23 @@ private:
     // The nodes canRemoveNode refuses, looked up once for a whole list (null where the scene
     // has none).
     NodeList protectedNodes() const;
+    // Removes a node of the scene as one step, unless it is protected.
+    bool removeHeldNode(Node* node);
     void removeFound(const NodeList& found, bool reportProgress);
     // Removes what may go of `found` as one step named by the count, in dependency order,
     // warning of the others; the names removed.
     StringVector removeInOneStep(const NodeList& found, bool reportProgress);
     // Lets go of nodes for good: they lose their way back to the scene and the node values among
-    // them, so that nodes referring to each other do not keep each other alive.
-    static void releaseNodes(const NodeList& nodes);
+    // them, so that nodes referring to each other do not keep each other alive. The scene's
+    // references go when no event group is open: a handler may let nodes go in the middle of an
+    // operation that still walks over them.
+    void releaseNodes(const NodeList& nodes);
+    void dropLeavingNodes();
     // Lets go of every parked node.
     void releaseParkedNodes();
+    // Puts a parked node back under its name and tells of it; null when the name is taken or
+    // a handler took the node out again.
+    interfaces::INode* restoreParked(Node* node);
     // Marks the names' sequence numbers free again, or a name's taken.
     void releaseNames(const ds::Vector<String>& names);
     void takeName(const String& name);
@@ -357,6 +377,8 @@ private:
     // Removing, restoring and undo: removed nodes kept for restoring, per name, oldest first
     // (one reference each), and the undo record.
     ds::HashMap<String, ds::Vector<Node*>> m_removedByName;
+    // Let go while an event group was open (one reference each), dropped when it closes.
+    NodeList m_leaving;
     UndoState m_undoState{this};
     // Definitions and node libraries: every library the scene loaded or tried, under its
     // canonical path (or the built-in key), with whether it loaded; entries are never removed.

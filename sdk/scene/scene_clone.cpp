@@ -16,8 +16,6 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-constexpr uint64 kNoSequence = ~uint64(0);
-
 // The name one source node's copy gets, and whether the source's own name was no legal name.
 struct CloneName {
     String newName;
@@ -42,17 +40,6 @@ NodeList cloneSources(interfaces::INode* node, bool withDependencies) {
     return sources;
 }
 
-// A display name split into base and trailing number; `plain` is the number of a name without
-// digits.
-uint64 splitDisplayName(const String& displayName, String& base, uint64 plain) {
-    uint64 number = kNoSequence;
-    if (!displayName.splitSeq(base, number)) {
-        base = displayName;
-        number = plain;
-    }
-    return number;
-}
-
 // A "path" node whose "name" input holds no text keeps the display name its file gives it.
 bool isUnnamedPath(interfaces::INode* source) {
     if (!source->isTypeOf("path")) return false;
@@ -67,7 +54,7 @@ class DisplayNumbers {
 public:
     void add(interfaces::INode* node) {
         String base;
-        const uint64 number = splitDisplayName(node->displayName(), base, kNoSequence);
+        const uint64 number = splitSequence(node->displayName(), base);
         Numbers& numbers = m_byKey[keyOf(node->type(), base)];
         if (number == kNoSequence) {
             numbers.unnumbered = true;
@@ -83,7 +70,8 @@ public:
     void number(Node* copy, const String& shown) const {
         if (!shown.isEmpty() && shown != copy->name()) copy->setDisplayName(shown);
         String base;
-        uint64 candidate = splitDisplayName(copy->displayName(), base, 0);
+        uint64 candidate = splitSequence(copy->displayName(), base);
+        if (candidate == kNoSequence) candidate = 0;
         const auto found = m_byKey.find(keyOf(copy->type(), base));
         if (found == m_byKey.end()) return;
         const Numbers& numbers = found->second;
@@ -143,53 +131,60 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
     std::lock_guard nodesLock(m_nodesLock);
     if (!node) return nullptr;
 
-    const NodeList sources = cloneSources(node, withDependencies);
-    refreshNameSeqs();
-    const String givenName = node->name();
-    CloneScope scope(this, String::format("Clone %s.", givenName.buf()),
-                     String::format("Remove cloned %s.", givenName.buf()));
-
-    // Every name is taken before the first copy, so the copies never clash with each other.
-    ds::HashMap<String, CloneName> names;
-    for (interfaces::INode* source : sources) {
-        CloneName& entry = names[source->name()];
-        bool illegal = false;
-        entry.newName = makeUniqueName(source->name(), source->type(), illegal);
-        entry.illegal = illegal;
-        m_renames.set(source->name(), entry.newName);
-    }
-
-    // Namesakes are counted once, then each copy as it is made.
-    DisplayNumbers displayNumbers;
-    if (numberDisplayNames)
-        for (interfaces::INode* other : m_nodes) displayNumbers.add(other);
-    LogProgress progress("Merge nodes", sources.size(), 0, true);
-    NodeList copies;
+    // Handlers hear of the copies and may take any of them out again, with undo off letting it
+    // go: the copies are held until the step has closed.
+    ds::Vector<vessa_sdk::Node> copies;
     interfaces::INode* result = nullptr;
-    for (interfaces::INode* source : sources) {
-        progress.step(-1);
-        String shown = source->displayName();
-        const CloneName& entry = names[source->name()];
-        Node* copy = static_cast<Node*>(source)->cloneInto(this, entry.newName);
-        copies.push_back(copy);
-        m_nodes.append(copy);
-        m_nodeCount.store(m_nodes.size());
-        m_nodesByName.set(entry.newName, copy);
-        if (entry.illegal && !source->name().isEmpty() && shown.isEmpty()) shown = source->name();
-        if (numberDisplayNames && !isUnnamedPath(source)) displayNumbers.number(copy, shown);
-        if (numberDisplayNames) displayNumbers.add(copy);
-        if (source->name() == givenName) result = copy;
-        if (withDependencies) {
-            for (uint64 i = 0; i < copy->inputCount(); ++i)
-                relinkInput(*this, copy->inputByIndex(i));
-        }
-    }
-    progress.end();
-    refreshNameSeqs();
+    {
+        const NodeList sources = cloneSources(node, withDependencies);
+        refreshNameSeqs();
+        const String givenName = node->name();
+        CloneScope scope(this, String::format("Clone %s.", givenName.buf()),
+                         String::format("Remove cloned %s.", givenName.buf()));
 
-    // Observers hear of the copies only once all of them exist and are wired.
-    for (interfaces::INode* copy : copies) nodeAdded(static_cast<Node*>(copy));
-    return result;
+        // Every name is taken before the first copy, so the copies never clash with each other.
+        ds::HashMap<String, CloneName> names;
+        for (interfaces::INode* source : sources) {
+            CloneName& entry = names[source->name()];
+            bool illegal = false;
+            entry.newName = makeUniqueName(source->name(), source->type(), illegal);
+            entry.illegal = illegal;
+            m_renames.set(source->name(), entry.newName);
+        }
+
+        // Namesakes are counted once, then each copy as it is made.
+        DisplayNumbers displayNumbers;
+        if (numberDisplayNames)
+            for (interfaces::INode* other : m_nodes) displayNumbers.add(other);
+        LogProgress progress("Merge nodes", sources.size(), 0, true);
+        for (interfaces::INode* source : sources) {
+            progress.step(-1);
+            String shown = source->displayName();
+            const CloneName& entry = names[source->name()];
+            Node* copy = static_cast<Node*>(source)->cloneInto(this, entry.newName);
+            copies.push_back(vessa_sdk::Node(copy));
+            m_nodes.append(copy);
+            m_nodeCount.store(m_nodes.size());
+            m_nodesByName.set(entry.newName, copy);
+            if (entry.illegal && !source->name().isEmpty() && shown.isEmpty())
+                shown = source->name();
+            if (numberDisplayNames && !isUnnamedPath(source)) displayNumbers.number(copy, shown);
+            if (numberDisplayNames) displayNumbers.add(copy);
+            if (source->name() == givenName) result = copy;
+            if (withDependencies) {
+                for (uint64 i = 0; i < copy->inputCount(); ++i)
+                    relinkInput(*this, copy->inputByIndex(i));
+            }
+        }
+        progress.end();
+        refreshNameSeqs();
+
+        // Observers hear of the copies only once all of them exist and are wired; a copy that an
+        // earlier handler took out again is not announced.
+        for (vessa_sdk::Node& copy : copies)
+            if (holdsNode(copy.impl())) nodeAdded(static_cast<Node*>(copy.impl()));
+    }
+    return holdsNode(result) ? result : nullptr;
 }
 
 interfaces::INode* Scene::cloneNode(const String& name, bool withDependencies,
@@ -207,14 +202,20 @@ interfaces::INodeIterator* Scene::cloneNodes(const StringVector& names, bool wit
     if (names.empty()) return nullptr;
     const auto count = static_cast<unsigned long long>(names.size());
     const String word = String("node").pluralize(static_cast<uint32>(names.size()));
-    CloneScope scope(this, String::format("Clone %llu %s.", count, word.buf()),
-                     String::format("Remove %llu cloned %s.", count, word.buf()));
-    NodeList copies;
-    auto* self = static_cast<interfaces::IScene*>(this);
-    for (const String& name : names)
-        if (interfaces::INode* copy = self->cloneNode(name, withDependencies, numberDisplayNames))
-            copies.push_back(copy);
-    return NodeIterator::overList(copies, true, false);
+    ds::Vector<vessa_sdk::Node> copies;
+    {
+        CloneScope scope(this, String::format("Clone %llu %s.", count, word.buf()),
+                         String::format("Remove %llu cloned %s.", count, word.buf()));
+        auto* self = static_cast<interfaces::IScene*>(this);
+        for (const String& name : names)
+            copies.push_back(
+                vessa_sdk::Node(self->cloneNode(name, withDependencies, numberDisplayNames)));
+    }
+    // A later clone's handlers may have taken an earlier copy out again.
+    NodeList kept;
+    for (vessa_sdk::Node& copy : copies)
+        if (copy && holdsNode(copy.impl())) kept.push_back(copy.impl());
+    return NodeIterator::overList(kept, true, false);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,5 +1,6 @@
 #include "corelib/log.h"
 #include "corelib/os/environment.h"
+#include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/attr_info.h"
@@ -9,8 +10,6 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-constexpr uint64 kNoSequence = ~uint64(0);
-
 // Types whose automatic names are too common to be worth a developer's log line.
 bool isQuietlyNamed(const String& type) {
     for (const char* quiet : {"impactInfo", "defaultUVs", "namedUV"})
@@ -19,6 +18,13 @@ bool isQuietlyNamed(const String& type) {
 }
 
 }  // namespace
+
+uint64 splitSequence(const String& name, String& base) {
+    uint64 sequence = kNoSequence;
+    if (name.splitSeq(base, sequence)) return sequence;
+    base = name;
+    return kNoSequence;
+}
 
 bool isDevMode() {
     static const bool devMode = os::getEnv("VESSA_DEV") == "1";
@@ -83,8 +89,7 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
     if (m_reading) return name;
     const String asked = name;
     String base;
-    uint64 sequence = kNoSequence;
-    name.splitSeq(base, sequence);
+    uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
     if (seqs.taken.find(sequence)) {
         // The all-ones number of a name without digits wraps to 0.
@@ -122,9 +127,11 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     // A repaired name stays visible as the node's display name unless the caller chose one.
     const String shown = illegal && !name.isEmpty() && displayName.isEmpty() ? name : displayName;
     if (!shown.isEmpty()) node->setDisplayName(shown);
+    // A handler may take the node out again, and with undo off let it go.
+    const vessa_sdk::Node held(node);
     nodeAdded(node);
     endGroups(String(), String());
-    return node;
+    return holdsNode(node) ? node : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -21,6 +21,13 @@ interfaces::INode* Scene::findNode(const String& name) const {
     return entry ? entry->value : nullptr;
 }
 
+// Exact: a rename recorded by a clone never stands in for the node itself.
+bool Scene::holdsNode(interfaces::INode* node) const {
+    std::lock_guard lock(m_nodesLock);
+    const auto* entry = node ? m_nodesByName.find(node->name()) : nullptr;
+    return entry && entry->value == node;
+}
+
 interfaces::INodeIterator* Scene::findNodes(const StringVector& names, bool ordered,
                                             bool withDependencies) const {
     NodeList found;
