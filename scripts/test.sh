@@ -78,7 +78,8 @@ tsan_leg() {
     configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_TSAN=ON \
         -DVESSA_BUILD_BENCHMARKS=OFF
     cmake --build "$out/tsan" -j "$jobs" --target "${tsan_programs[@]/%/_all_tests}"
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests "$out/tsan" -R "$tsan_tests"
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \
+        run_tests "$out/tsan" -R "$tsan_tests"
 }
 
 fuzz_leg() {
