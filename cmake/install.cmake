@@ -66,4 +66,9 @@ if(VESSA_BUILD_TESTS)
              COMMAND bash ${PROJECT_SOURCE_DIR}/sdk/testdata/host/run-host-test.sh
                      ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/sdk/testdata/host
                      "${vessa_host_flags}")
+    # It configures and compiles a whole host project: beside the rest of the suite on a loaded
+    # machine it would race every other test for the processors, so it runs alone, and its limit
+    # covers a cold compile of the host on a slow machine.
+    set_tests_properties(InstalledSdk.HostBuildsAgainstTheInstalledPackageAlone PROPERTIES
+                         RUN_SERIAL TRUE TIMEOUT 900)
 endif()

@@ -347,7 +347,7 @@ TEST(ColorConfig, EngineImagesConvertThroughTheConfiguration) {
 
 // Applying a configuration while other threads convert through the configuration must neither
 // crash nor hand out a half-made processor.
-TEST(ColorConfig, ResetWhileOtherThreadsConvert) {
+TEST(ColorConfigConcurrency, ResetWhileOtherThreadsConvert) {
     const Rgbad expected = ColorConfig::transform(Rgbad(0.2, 0.5, 0.8, 1), "linear", "ACEScg");
     std::vector<std::thread> workers;
     for (int t = 0; t < 3; ++t) {

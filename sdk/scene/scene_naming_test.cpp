@@ -141,7 +141,9 @@ TEST_F(Naming, AFailedCreationChangesNothing) {
 }
 
 // Run under the sanitizers, this also shows that the naming tables are guarded.
-TEST_F(Naming, TwoThreadsCreatingOneTypeGetDistinctNames) {
+using NamingConcurrency = SceneFixture;
+
+TEST_F(NamingConcurrency, TwoThreadsCreatingOneTypeGetDistinctNames) {
     constexpr int kPerThread = 10000;
     auto work = [&] {
         for (int i = 0; i < kPerThread; ++i) scene.createNode("mesh", "", "");

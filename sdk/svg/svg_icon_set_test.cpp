@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "corelib/icons.h"
 #include "corelib/testing/file_test_support.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/svg_handle.h"
@@ -47,8 +48,13 @@ std::string textOf(const ds::Vector<unsigned char>& bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-std::string stemOf(const SvgIconEntry& entry) {
-    const std::string name = entry.name;
+// An icon file's bytes, cut from the set's.
+std::string textOf(const EmbeddedFile& file) {
+    return textOf(svgIconSet()).substr(file.offset, file.size);
+}
+
+std::string stemOf(const EmbeddedFile& file) {
+    const std::string name = file.name;
     return name.substr(0, name.size() - 4);
 }
 
@@ -66,18 +72,18 @@ TEST(SvgIconSet, HoldsExactlyTheExpectedNames) {
     std::set<std::string> expected, registered;
     std::istringstream names(kExpectedNames);
     for (std::string name; names >> name;) expected.insert(name);
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        ASSERT_TRUE(std::string(entry.name).ends_with("_svg")) << entry.name;
-        EXPECT_TRUE(registered.insert(stemOf(entry)).second) << entry.name;
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        ASSERT_TRUE(std::string(file.name).ends_with(".svg")) << file.name;
+        EXPECT_TRUE(registered.insert(stemOf(file)).second) << file.name;
     }
     EXPECT_EQ(expected.size(), 152u);
     EXPECT_EQ(registered, expected);
 }
 
 TEST(SvgIconSet, EveryIconIsAMarkedSvg11DocumentWithASquareViewBox) {
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        SCOPED_TRACE(entry.name);
-        const std::string text = textOf(entry.accessor());
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string text = textOf(file);
         const std::string prologue =
             std::string(kByteOrderMark) + kDeclaration + "\n" + kDocumentType + "\n";
         ASSERT_EQ(text.substr(0, prologue.size()), prologue);
@@ -101,20 +107,22 @@ TEST(SvgIconSet, EveryIconIsAMarkedSvg11DocumentWithASquareViewBox) {
 }
 
 TEST(SvgIconSet, EveryIconIsFoundInAnyLetterCaseWithoutItsMark) {
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        const String stem(stemOf(entry).c_str());
-        const std::string expected = textOf(entry.accessor()).substr(3);
-        // Plain lower-case names may be the core library's own icons, which win; these forms
-        // can only reach the icon set.
-        for (const String& name : {stem.toUpper(true), stem + "_svg", stem.toLower(true) + "_SVG"})
+    const StringVector coreNames = icons::svgIconNames();
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        const String stem(stemOf(file).c_str());
+        // The core library's icons take their names in every spelling (tested with them).
+        if (coreNames.contains(stem, true)) continue;
+        const std::string expected = textOf(file).substr(3);
+        for (const String& name :
+             {stem, stem.toUpper(true), stem + "_svg", stem.toLower(true) + "_SVG"})
             EXPECT_EQ(std::string(Scene::findSvg(name).buf()), expected) << name.buf();
     }
 }
 
 TEST(SvgIconSet, EveryIconRendersAt64By64) {
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        SCOPED_TRACE(entry.name);
-        const Svg svg = Scene::renderSvg(String(stemOf(entry).c_str()), 64, 64, 0, true);
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        SCOPED_TRACE(file.name);
+        const Svg svg = Scene::renderSvg(String(stemOf(file).c_str()), 64, 64, 0, true);
         ASSERT_TRUE(svg.ok()) << svg.status().buf();
         ASSERT_EQ(svg.xres(), 64);
         ASSERT_EQ(svg.yres(), 64);
@@ -127,9 +135,9 @@ TEST(SvgIconSet, EveryIconRendersAt64By64) {
 
 // rsvg-convert's PNG of the icon file, read back through the image module as RGBA bytes.
 std::vector<unsigned char> referenceRendering(const testing::TempFolder& folder,
-                                              const SvgIconEntry& entry) {
+                                              const EmbeddedFile& file) {
     const std::string input = folder / "icon.svg", output = folder / "icon.png";
-    testing::writeBytes(input, textOf(entry.accessor()));
+    testing::writeBytes(input, textOf(file));
     const std::string command =
         std::string(VESSA_TEST_RSVG_CONVERT) + " -w 64 -h 64 -o " + output + " " + input;
     if (std::system(command.c_str()) != 0) return {};
@@ -144,16 +152,16 @@ std::vector<unsigned char> referenceRendering(const testing::TempFolder& folder,
 
 TEST(SvgIconSet, RenderingsMatchRsvgConvert) {
     const testing::TempFolder folder;
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        const std::string stem = stemOf(entry);
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        const std::string stem = stemOf(file);
         // One of each kind of drawing: strokes, transforms, opacity, many small shapes, the
         // two smaller view boxes.
         if (!std::set<std::string>{"areaLight", "arrowLeft", "closeHovered", "redDot", "material",
                                    "noise", "vessa_b"}
                  .contains(stem))
             continue;
-        SCOPED_TRACE(entry.name);
-        const std::vector<unsigned char> reference = referenceRendering(folder, entry);
+        SCOPED_TRACE(file.name);
+        const std::vector<unsigned char> reference = referenceRendering(folder, file);
         ASSERT_EQ(reference.size(), 64u * 64u * 4u) << "rsvg-convert or the PNG read failed";
         const Svg svg = Scene::renderSvg(String(stem.c_str()), 64, 64, 0, true);
         ASSERT_TRUE(svg.ok()) << svg.status().buf();

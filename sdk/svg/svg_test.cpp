@@ -340,7 +340,7 @@ TEST(Svg, DocumentsReadNothingOutsideTheirText) {
     EXPECT_EQ(drawnWith("red.png"), "0,0,0,0");
 }
 
-TEST(Svg, DocumentsRenderOnSeveralThreadsAtOnce) {
+TEST(SvgConcurrency, DocumentsRenderOnSeveralThreadsAtOnce) {
     std::vector<std::string> results(4);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < results.size(); ++t)
