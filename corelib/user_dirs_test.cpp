@@ -8,9 +8,9 @@
 #include <string>
 
 #include "corelib/os/last_error.h"
-#include "corelib/testing/os_test_support.h"
 #include "corelib/path.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/os_test_support.h"
 
 namespace {
 
@@ -152,7 +152,10 @@ TEST_F(UserDirs, MissingSubFolderIsReportedWhenNotMade) {
 TEST_F(UserDirs, HomeBasedUserFolder) {
     EnvScope user("VESSA_USER_DIR", at("missing"));
     String out;
-    EXPECT_FALSE(fs::getVessaNodesDir(out, false));
+    bool found = true;
+    // Before the first run made the user folder there is nothing to report.
+    EXPECT_EQ(consoleOutputOf([&] { found = fs::getVessaNodesDir(out, false); }), "");
+    EXPECT_FALSE(found);
     EXPECT_FALSE(present(at("home/vessa")));
     EXPECT_FALSE(present(at("missing")));
 
@@ -169,6 +172,16 @@ TEST_F(UserDirs, ConfiguredNodesFolderIsUsedAsRead) {
     EXPECT_TRUE(fs::getVessaNodesDir(out, false));
     EXPECT_EQ(str(out), at("my nodes") + "/");
     EXPECT_FALSE(present(at("home/vessa")));
+}
+
+TEST_F(UserDirs, UserFolderInTheWayOfTheNodesLookupIsReported) {
+    write("home/vessa", "a file in the way");
+    String out;
+    bool found = true;
+    EXPECT_EQ(consoleOutputOf([&] { found = fs::getVessaNodesDir(out, false); }),
+              printedLine(LogType::Warning, "Failed to find vessa user dir: " + at("home/vessa") +
+                                                " (" + std::strerror(ENOTDIR) + ")."));
+    EXPECT_FALSE(found);
 }
 
 TEST_F(UserDirs, UserFolderThatCannotBeMade) {
