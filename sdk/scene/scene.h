@@ -12,10 +12,10 @@
 #include "corelib/types.h"
 #include "sdk/api/interfaces/i_pbr_texture_set.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/files/vsx_records.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene_reactions.h"
 #include "sdk/scene/undo_state.h"
-#include "sdk/files/vsx_records.h"
 
 namespace qm::vessa_sdk {
 class Node;
@@ -46,6 +46,10 @@ struct NameSeqs {
 class Scene : public RefCounted, public SceneReactions {
 public:
     Scene();
+    // The scene that holds the process's parsed built-in definitions: no host's scene, so it
+    // takes no id and does not count as a live scene (scene_built_in_defs.cpp).
+    struct DefinitionStore {};
+    explicit Scene(DefinitionStore);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -160,6 +164,11 @@ public:
     void bindUnboundDefs(LibInfo* lib);
     // Gives built-in definitions without an icon that of their type, else of a base.
     void fillMissingIcons();
+    // Copies of the built-in definitions, which are parsed once per process
+    // (scene_built_in_defs.cpp); false when they did not parse.
+    bool copyBuiltInDefs();
+    // Parses the built-in text into this scene, which then holds the process's parsed set.
+    bool parseBuiltInDefs();
 
     // ---- Well-known nodes, settings and instance paths (scene_well_known.cpp,
     // scene_settings.cpp, scene_paths.cpp) ----
@@ -278,7 +287,6 @@ private:
     void followSampleImages(Node* pass, const String& oldImage, const String& oldTemp,
                             const String& newImage, const String& newTemp, bool moved,
                             uint64 sceneHash);
-
 
     // Takes the nodes out of the scene in one pass: cuts what connects them to the rest and to
     // each other (recorded and told like any change), then parks them for undo or lets them go.
