@@ -174,26 +174,31 @@ TEST_F(UserDirs, ConfiguredNodesFolderIsUsedAsRead) {
     EXPECT_FALSE(present(at("home/vessa")));
 }
 
-TEST_F(UserDirs, UserFolderInTheWayOfTheNodesLookupIsReported) {
+// A file in the user folder's place: finding it (for the nodes folder too) and making it both
+// fail with the reason, not a success text.
+TEST_F(UserDirs, UserFolderThatIsAFileIsReported) {
     write("home/vessa", "a file in the way");
-    String out;
-    bool found = true;
-    EXPECT_EQ(consoleOutputOf([&] { found = fs::getVessaNodesDir(out, false); }),
-              printedLine(LogType::Warning, "Failed to find vessa user dir: " + at("home/vessa") +
-                                                " (" + std::strerror(ENOTDIR) + ")."));
-    EXPECT_FALSE(found);
-}
-
-TEST_F(UserDirs, UserFolderThatCannotBeMade) {
-    write("home/vessa", "a file in the way");
-    String out;
-    bool found = true;
-    // The reason is the file in the way, not a success text.
-    EXPECT_EQ(consoleOutputOf([&] { found = fs::getVessaUserDir(out, true); }),
-              printedLine(LogType::Warning, "Failed to create vessa user dir: " + at("home/vessa") +
-                                                " (" + std::strerror(EEXIST) + ")."));
-    EXPECT_FALSE(found);
-    EXPECT_EQ(str(out), at("home/vessa"));
+    const struct {
+        bool (*get)(String&, bool);
+        bool create;
+        const char* verb;
+        int reason;
+    } cases[] = {
+        {fs::getVessaNodesDir, false, "find", ENOTDIR},
+        {fs::getVessaUserDir, false, "find", ENOTDIR},
+        {fs::getVessaUserDir, true, "create", EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        String out;
+        bool found = true;
+        EXPECT_EQ(consoleOutputOf([&] { found = c.get(out, c.create); }),
+                  printedLine(LogType::Warning, std::string("Failed to ") + c.verb +
+                                                    " vessa user dir: " + at("home/vessa") + " (" +
+                                                    std::strerror(c.reason) + ")."));
+        EXPECT_FALSE(found);
+        EXPECT_EQ(str(out), at("home/vessa"));
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "sdk/defs/core_defs_text.h"
 #include "sdk/defs/lib_info.h"
-#include "sdk/files/scene_file_scopes.h"
 #include "sdk/scene/scene.h"
 
 // The built-in definitions are parsed once per process: building hundreds of definitions with
