@@ -1,5 +1,7 @@
 #include "corelib/user_dirs.h"
 
+#include <cerrno>
+
 #include "corelib/file_system.h"
 #include "corelib/log.h"
 #include "corelib/os/environment.h"
@@ -128,7 +130,11 @@ String tempDir() {
     return out;
 }
 
-bool getVessaUserDir(String& out, bool create) {
+namespace {
+
+// The user folder. With `quietWhenAbsent`, a lookup that finds nothing at the folder's path
+// says nothing: before the first run made it, that is the normal state, not a fault.
+bool userDir(String& out, bool create, bool quietWhenAbsent) {
     const String configured = os::getEnv("VESSA_USER_DIR");
     if (!configured.isEmpty() && Path::isDir(configured, true)) {
         out = configured;
@@ -137,9 +143,23 @@ bool getVessaUserDir(String& out, bool create) {
     if (!getHomeDir(out)) return false;
     out = Path::normalize(Path::join(out, "vessa"));
     if (existsOrMade(out, create)) return true;
+    if (!create) {
+        // A lookup has no failed call of its own to report: the reason is what stands at the
+        // path, something that is no folder, or nothing at all.
+        os::posix::FileStatus status;
+        if (os::posix::queryStatus(out, status)) errno = ENOTDIR;
+        if (quietWhenAbsent && errno == ENOENT) return false;
+        os::captureCurrentError("getVessaUserDir");
+    }
     logWarning("Failed to %s vessa user dir: %s (%s).", verb(create), out.buf(),
                os::currentErrorMessage().buf());
     return false;
+}
+
+}  // namespace
+
+bool getVessaUserDir(String& out, bool create) {
+    return userDir(out, create, false);
 }
 
 String vessaUserDir(bool create) {
@@ -173,7 +193,8 @@ String vessaPreviewDir(bool create) {
 bool getVessaNodesDir(String& out, bool create) {
     out = os::getEnv("VESSA_NODES_DIR");
     if (isDir(out)) return true;
-    if (!getVessaUserDir(out, create)) return false;
+    // The nodes folder is optional: no user folder means no node libraries.
+    if (!userDir(out, create, true)) return false;
     out = Path::normalize(Path::join(out, "nodes"));
     if (Path::isDir(out, true)) return true;
     if (!create) return false;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "corelib/os/last_error.h"
-#include "corelib/testing/os_test_support.h"
 #include "corelib/path.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/os_test_support.h"
 
 namespace {
 
@@ -152,7 +152,10 @@ TEST_F(UserDirs, MissingSubFolderIsReportedWhenNotMade) {
 TEST_F(UserDirs, HomeBasedUserFolder) {
     EnvScope user("VESSA_USER_DIR", at("missing"));
     String out;
-    EXPECT_FALSE(fs::getVessaNodesDir(out, false));
+    bool found = true;
+    // Before the first run made the user folder there is nothing to report.
+    EXPECT_EQ(consoleOutputOf([&] { found = fs::getVessaNodesDir(out, false); }), "");
+    EXPECT_FALSE(found);
     EXPECT_FALSE(present(at("home/vessa")));
     EXPECT_FALSE(present(at("missing")));
 
@@ -171,16 +174,31 @@ TEST_F(UserDirs, ConfiguredNodesFolderIsUsedAsRead) {
     EXPECT_FALSE(present(at("home/vessa")));
 }
 
-TEST_F(UserDirs, UserFolderThatCannotBeMade) {
+// A file in the user folder's place: finding it (for the nodes folder too) and making it both
+// fail with the reason, not a success text.
+TEST_F(UserDirs, UserFolderThatIsAFileIsReported) {
     write("home/vessa", "a file in the way");
-    String out;
-    bool found = true;
-    // The reason is the file in the way, not a success text.
-    EXPECT_EQ(consoleOutputOf([&] { found = fs::getVessaUserDir(out, true); }),
-              printedLine(LogType::Warning, "Failed to create vessa user dir: " + at("home/vessa") +
-                                                " (" + std::strerror(EEXIST) + ")."));
-    EXPECT_FALSE(found);
-    EXPECT_EQ(str(out), at("home/vessa"));
+    const struct {
+        bool (*get)(String&, bool);
+        bool create;
+        const char* verb;
+        int reason;
+    } cases[] = {
+        {fs::getVessaNodesDir, false, "find", ENOTDIR},
+        {fs::getVessaUserDir, false, "find", ENOTDIR},
+        {fs::getVessaUserDir, true, "create", EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verb);
+        String out;
+        bool found = true;
+        EXPECT_EQ(consoleOutputOf([&] { found = c.get(out, c.create); }),
+                  printedLine(LogType::Warning, std::string("Failed to ") + c.verb +
+                                                    " vessa user dir: " + at("home/vessa") + " (" +
+                                                    std::strerror(c.reason) + ")."));
+        EXPECT_FALSE(found);
+        EXPECT_EQ(str(out), at("home/vessa"));
+    }
 }
 
 }  // namespace

@@ -161,10 +161,10 @@ public:
     uint64 numThreads(bool interactive = false) const;  // all logical processors on an orphan
 
     // ---- Help ----
-    String htmlHelp(String type);
+    String htmlHelp(String language);
     // On failure the reason goes into `error`.
-    String writeHtmlHelp(String& error, String type);
-    bool showHtmlHelp(String& error, String type);
+    String writeHtmlHelp(String& error, String language);
+    bool showHtmlHelp(String& error, String language);
 
     // ---- Undo and redo ----
     void enableUndo();

@@ -1,9 +1,13 @@
 #include "sdk/defs/lib_info.h"
 
 #include "corelib/digest.h"
-#include "corelib/log.h"
+#include "corelib/os/module.h"
 #include "corelib/path.h"
 #include "corelib/string_io.h"
+#include "corelib/string_vector.h"
+#include "sdk/api/interfaces/i_node.h"
+#include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/api/interfaces/i_scene.h"
 #include "sdk/svg/svg.h"
 
 namespace qm::vessa_sdk::impl {
@@ -19,6 +23,15 @@ LibInfo::~LibInfo() {
 NodeEntryPoints LibInfo::entryPoints(const String& type) const {
     const auto* entry = m_entryPoints.find(type);
     return entry ? entry->value : NodeEntryPoints();
+}
+
+// The digest of the SDK library's own file (the module serving the built-in set), taken on first
+// use and once: reading the whole library costs more than every scene's definitions, and the
+// library does not change under a running process.
+String LibInfo::libHash() const {
+    if (!isBuiltIn()) return m_libHash;
+    static const String hash = sha256File(os::modulePath(nullptr));
+    return hash;
 }
 
 String LibInfo::file() const {
@@ -50,16 +63,22 @@ String LibInfo::summary(interfaces::IScene* scene) const {
     line("Version:", m_version);
     line("SDK Version:", m_sdkVersion);
     line("Status:", m_status.isEmpty() ? String("OK") : m_status);
-    if (!builtIn) {
-        // The scene lists its definitions once the scene document is built; until then the
-        // line stays empty, as for no scene at all.
-        if (scene) {
-            logError("Library '%s': the scene's node types cannot be listed in this build.",
-                     m_libPath.buf());
-        }
-        line("Types:", String());
-    }
+    if (!builtIn) line("Types:", listedTypes(scene));
     return out.str();
+}
+
+// The types the scene holds for this library that a user makes nodes of, in the scene's order.
+String LibInfo::listedTypes(interfaces::IScene* scene) const {
+    StringVector types;
+    interfaces::INodeIterator* definitions =
+        scene ? scene->defs(const_cast<LibInfo*>(this)) : nullptr;
+    if (!definitions) return String();
+    for (interfaces::INode* definition = definitions->first(); definition;
+         definition = definitions->next())
+        if (!definition->isAbstract() && !definition->isInternal())
+            types.push_back(definition->type());
+    definitions->decRef();
+    return types.join(", ");
 }
 
 interfaces::ISvg* LibInfo::renderSvg(int xres, int yres, uint32 background, bool flag) const {

@@ -52,7 +52,7 @@ public:
     String id() const override;
     String file() const override;
     String libPath() const override { return m_libPath; }
-    String libHash() const override { return m_libHash; }
+    String libHash() const override;
     String vnfText() const override { return isBuiltIn() ? String() : m_text; }
     String svgIcon() const override { return m_svgIcon; }
     interfaces::ISvg* renderSvg(int xres, int yres, uint32 background, bool flag) const override;
@@ -88,6 +88,9 @@ private:
 
     ~LibInfo() override;
 
+    // The names joined by ", " of the scene's definitions of this library, leaving out abstract
+    // and internal types; empty without a scene.
+    String listedTypes(interfaces::IScene* scene) const;
     // The table entry of `type`, all null when it has none.
     NodeEntryPoints entryPoints(const String& type) const;
     // Steps of load: each returns false after setting the status.

@@ -38,13 +38,6 @@ int callGuarded(int (*function)()) {
     }
 }
 
-// The digest of the SDK library's own file (the module serving the built-in set), taken once:
-// the library does not change under a running process.
-const String& builtInHash() {
-    static const String hash = sha256File(os::modulePath(nullptr));
-    return hash;
-}
-
 String fileName(const String& path) {
     return Path::file(path, false, true);
 }
@@ -68,7 +61,6 @@ bool LibInfo::load(const String& path, const String& text) {
 bool LibInfo::openLibrary(const String& path) {
     if (path == kBuiltInLibPath) {
         m_libPath = path;
-        m_libHash = builtInHash();
         m_module = os::qmOpen(String());
         return true;
     }

@@ -1,10 +1,10 @@
 #include <algorithm>
 
-#include "sdk/values/attr_info.h"
+#include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
-#include "sdk/defs/vnf_stages.h"
+#include "sdk/values/attr_info.h"
 
 // The node-type stage: defines the document's types in dependency order, applies their bodies
 // (and their in-document bases' bodies), copies what other libraries' bases have, stamps the
@@ -15,6 +15,12 @@ namespace {
 
 Node* definitionOf(interfaces::IScene* scene, const String& type) {
     return static_cast<Node*>(scene->findDef(type));
+}
+
+// Whether the document defines the type, whose body is then applied wherever it is a base.
+bool isDocumentType(const VnfJson& root, const String& type) {
+    const auto found = root.find(type.buf());
+    return found != root.end() && found->is_object();
 }
 
 // Pass 1: a definition per document type, its own body, its flags and its full bases list.
@@ -100,8 +106,8 @@ AttrInfo* describedLike(const AttrInfo& source) {
     return info;
 }
 
-void copyMissingAttrs(Node* definition, Node* ancestor) {
-    for (uint64 i = 0; i < ancestor->inputCount(); ++i) {
+void copyMissingAttrs(Node* definition, Node* ancestor, bool withInputs) {
+    for (uint64 i = 0; withInputs && i < ancestor->inputCount(); ++i) {
         const Input* input = ancestor->inputByIndex(i);
         if (definition->hasInput(input->name(), input->type())) continue;
         definition->appendInput(Input::clone(*input, definition, nullptr));
@@ -133,16 +139,22 @@ bool stamp(Node* definition, const char* input, const char* what, const String& 
     return true;
 }
 
-// Pass 3: what bases of other libraries have, and the library's identity.
-bool inheritDefinitions(interfaces::IScene* scene, const StringVector& processed,
-                        const VnfLibrary& library) {
+// Pass 3: what bases have that the definition lacks, and the library's identity. A base of this
+// document has no input to give: its body was applied in pass 2 (an input of its name and
+// another kind is refused there), and what it copied from other libraries' bases comes from
+// those bases, which are ancestors here too. Skipping them keeps a long chain of bases from
+// costing the fourth power of its length. Its outputs are still offered: an output of the same
+// name and another kind is kept beside the derived type's own.
+bool inheritDefinitions(interfaces::IScene* scene, const VnfJson& root,
+                        const StringVector& processed, const VnfLibrary& library) {
     for (const String& name : processed) {
         Node* definition = definitionOf(scene, name);
         if (!definition)
             return vnfError(
                 String::format("failed extending third party node type '%s'", name.buf()));
         for (Node* ancestor : collectBaseDefinitions(scene, definition))
-            if (ancestor != definition) copyMissingAttrs(definition, ancestor);
+            if (ancestor != definition)
+                copyMissingAttrs(definition, ancestor, !isDocumentType(root, ancestor->type()));
         if (!stamp(definition, "_libID", "libID", library.id)) return false;
         if (!stamp(definition, "_libPrefix", "libPrefix", library.prefix)) return false;
     }
@@ -159,7 +171,7 @@ bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const Vnf
     StringVector processed;
     if (!defineTypes(scene, graph, root, order, library, processed)) return false;
     if (!applyDocumentBases(scene, root, processed, library)) return false;
-    if (!inheritDefinitions(scene, processed, library)) return false;
+    if (!inheritDefinitions(scene, root, processed, library)) return false;
 
     for (const String& name : processed) {
         if (!hasMember(root.at(name.buf()), "layout")) continue;

@@ -49,6 +49,25 @@ TEST_F(VnfTypes, BasesOrderBodiesAndLayoutOfTwoBases) {
     EXPECT_EQ(def("C")->label("en"), "C");
 }
 
+// Every type of a long chain of bases ends with its own input and every ancestor's, each with
+// the value its declaring type gave it.
+TEST_F(VnfTypes, LongChainOfBasesInheritsEveryInput) {
+    constexpr int kLength = 250;
+    const VnfParse result = parse(baseChainText(kLength));
+    ASSERT_TRUE(result.ok) << result.log;
+    impl::Node* last = def("t249");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->bases().size(), qm::uint64(kLength));  // "node" and t0 to t248
+    for (int i = 0; i < kLength; i += 83) {
+        const std::string name = "i" + std::to_string(i);
+        impl::Input* inherited = input("t249", name.c_str());
+        ASSERT_NE(inherited, nullptr) << name;
+        double value = -1;
+        EXPECT_TRUE(inherited->asReal(value, false, nullptr));
+        EXPECT_EQ(value, double(i));
+    }
+}
+
 // Each fault ends the document with its message; what an earlier document defined stays.
 TEST(VnfTypeErrors, GraphAndNameFaultsKeepEarlierDefinitions) {
     const struct {

@@ -5,7 +5,6 @@
 #include "corelib/log.h"
 #include "corelib/os/module.h"
 #include "corelib/os/processors.h"
-#include "sdk/handles/handle_conversions.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/interfaces/i_input.h"
 #include "sdk/api/interfaces/i_lib_info.h"
@@ -13,6 +12,7 @@
 #include "sdk/api/lib_info_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
+#include "sdk/handles/handle_conversions.h"
 #include "sdk/scene/scene.h"
 #include "sdk/svg/svg.h"
 #include "sdk/svg/svg_icons.h"
@@ -360,16 +360,16 @@ uint64 Scene::numThreads(bool interactive) const {
 
 // ---- Help ----
 
-String Scene::htmlHelp(String type) {
-    return m_impl ? m_impl->htmlHelp(type) : String();
+String Scene::htmlHelp(String language) {
+    return m_impl ? m_impl->htmlHelp(language) : String();
 }
 
-String Scene::writeHtmlHelp(String& error, String type) {
-    return m_impl ? m_impl->writeHtmlHelp(error, type) : String();
+String Scene::writeHtmlHelp(String& error, String language) {
+    return m_impl ? m_impl->writeHtmlHelp(error, language) : String();
 }
 
-bool Scene::showHtmlHelp(String& error, String type) {
-    return m_impl && m_impl->showHtmlHelp(error, type);
+bool Scene::showHtmlHelp(String& error, String language) {
+    return m_impl && m_impl->showHtmlHelp(error, language);
 }
 
 // ---- Undo and redo ----

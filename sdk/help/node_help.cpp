@@ -76,7 +76,7 @@ String htmlEscape(const String& text) {
 String nodeHtmlHelp(interfaces::INode* type, bool standalone) {
     const Node node(type);
     StringIO out;
-    if (standalone) out << "<html><head>" << htmlHelpStyle() << "</head><body>";
+    if (standalone) out << htmlHelpDocumentStart(node.label("auto"));
     writeSectionHead(out, node);
     out << "<p class=vessa-node-help>" << helpParagraph(node) << "</p>\n";
     const Layout layout = node.layout();

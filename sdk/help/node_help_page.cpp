@@ -9,8 +9,6 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-constexpr const char* kSiteAddress = "https://example.invalid/";
-
 constexpr const char* kStyle = R"(
 <style type="text/css">
 body { background-color: #111; color: #ccc; font-family: sans-serif; margin: 0; }
@@ -21,8 +19,7 @@ a { color: #ccc; }
 #vessa-app-info { float: right; margin: 1.4em 1em; }
 #vessa-footer { position: fixed; bottom: 0; left: 0; right: 0; height: 1em; font-size: small;
   background-color: #222; z-index: 1000; text-align: center; }
-#jump-to { position: fixed; top: 5em; left: 10px; width: 280px; }
-#side-bar { position: fixed; top: 10em; bottom: 1em; left: 0; width: 300px; overflow-y: scroll;
+#side-bar { position: fixed; top: 5em; bottom: 1em; left: 0; width: 300px; overflow-y: scroll;
   scrollbar-width: none; }
 #side-bar::-webkit-scrollbar { display: none; }
 #vessa-toc-header { font-weight: bold; margin: 0 10px; }
@@ -71,19 +68,6 @@ constexpr const char* kMissingIcon =
     R"(<path d="M88 256 L200 256 L176 216 L112 216 Z" fill="#B6B6B6"/>)"
     R"(</svg>)";
 
-struct DocumentationLink {
-    const char* path;
-    const char* title;
-};
-
-// The related documentation the jump-to menu offers before the node page itself.
-constexpr DocumentationLink kRelatedDocumentation[] = {
-    {"doc/editor/index.html", "Editor Documentation"},
-    {"doc/cli/index.html", "Command Line Documentation"},
-    {"doc/plugins/index.html", "Plug-in Documentation"},
-    {"doc/sdk/index.html", "SDK Documentation"},
-};
-
 }  // namespace
 
 String htmlHelpStyle() {
@@ -101,27 +85,28 @@ String htmlHelpMissingIconSymbol() {
     return text;
 }
 
+// The page links only where a target exists: its own sections. The logo and the version are
+// plain marks.
 String htmlHelpHeader() {
     StringIO out;
-    out << "<div id=vessa-header>\n<div id=vessa-logo><a href='" << kSiteAddress << "'>"
-        << htmlSvgImage(htmlHelpLogoSymbol()) << "</a></div>\n<div id=vessa-app-info><a href='"
-        << kSiteAddress << "builds'>\nVessa " << vessaSdkVersion().toString(true)
-        << "\n</a></div>\n</div>\n";
+    out << "<div id=vessa-header>\n<div id=vessa-logo>" << htmlSvgImage(htmlHelpLogoSymbol())
+        << "</div>\n<div id=vessa-app-info>\nVessa " << vessaSdkVersion().toString(true)
+        << "\n</div>\n</div>\n";
+    return out.str();
+}
+
+String htmlHelpDocumentStart(const String& title) {
+    StringIO out;
+    out << "<!DOCTYPE html>\n<html><head>\n<meta charset=\"utf-8\">\n<title>" << htmlEscape(title)
+        << "</title>\n"
+        << htmlHelpStyle() << "</head><body>\n";
     return out.str();
 }
 
 String htmlHelpJumpTo(const StringVector& categories,
                       const ds::HashMap<String, NodeVector>& nodesByCategory) {
     StringIO out;
-    out << "<div id=jump-to>\n    <span>Jump to: </span>\n"
-           "    <select onchange=\"window.location.href=this.value\">\n";
-    for (const DocumentationLink& link : kRelatedDocumentation)
-        out << "        <option value=\"" << kSiteAddress << link.path << "\">" << link.title
-            << "</option>\n";
-    out << "        <option value=\"" << kSiteAddress
-        << "doc/nodes/index.html\" selected=selected>Node Definitions</option>\n"
-           "    </select>\n</div>\n"
-           "<div id=side-bar>\n<div id=vessa-toc-header>Node Definitions</div>\n";
+    out << "<div id=side-bar>\n<div id=vessa-toc-header>Node Definitions</div>\n";
     for (const String& category : categories) {
         const auto* nodes = nodesByCategory.find(category);
         if (!nodes || nodes->value.empty()) continue;

@@ -10,9 +10,12 @@
 namespace qm::vessa_sdk::impl {
 
 String htmlHelpStyle();
+// The doctype, the head with the title and the style sheet, and the opening of the body.
+String htmlHelpDocumentStart(const String& title);
 // The header bar with the logo and the product version.
 String htmlHelpHeader();
-// The jump-to menu and the side-bar index of the types of each listed category that has any.
+// The side-bar index of the types of each listed category that has any, linking to their
+// sections.
 String htmlHelpJumpTo(const StringVector& categories,
                       const ds::HashMap<String, vessa_sdk::NodeVector>& nodesByCategory);
 String htmlHelpFooter();

@@ -2,6 +2,10 @@
 
 #include "sdk/help/node_help.h"
 
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
 #include "corelib/log.h"
 #include "sdk/api/enum_item_handle.h"
 
@@ -9,30 +13,49 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-const String& inputRowTemplate() {
-    static const String text(
-        "<tr><td class=vessa-td-name><div style='padding-left:[INDENT]em'>[LABEL]<br "
-        "/><span>([NAME])</span></div></td><td class=vessa-td-info>[HELP]</td><td "
-        "class=vessa-td-type>[TYPE]</td><td class=vessa-td-def "
-        "title=\"[DEF]\">[DEF]</td></tr>");
-    return text;
-}
+constexpr const char* kInputRow =
+    "<tr><td class=vessa-td-name><div style='padding-left:[INDENT]em'>[LABEL]<br "
+    "/><span>([NAME])</span></div></td><td class=vessa-td-info>[HELP]</td><td "
+    "class=vessa-td-type>[TYPE]</td><td class=vessa-td-def "
+    "title=\"[DEF]\">[DEF]</td></tr>";
 
-const String& outputRowTemplate() {
-    static const String text(
-        "<tr><td class=vessa-td-name><div>[LABEL]<br /><span>([NAME])</span></div></td><td "
-        "class=vessa-td-info>[HELP]</td><td class=vessa-td-type>[TYPE]</td><td "
-        "class=vessa-td-def title=\"[DEF]\">[DEF]</td></tr>");
-    return text;
-}
+// An output has no default; the cell's title is plain text, as browsers show it.
+constexpr const char* kOutputRow =
+    "<tr><td class=vessa-td-name><div>[LABEL]<br /><span>([NAME])</span></div></td><td "
+    "class=vessa-td-info>[HELP]</td><td class=vessa-td-type>[TYPE]</td><td "
+    "class=vessa-td-def title=\"n/a\"><span class=vessa-italic>n/a</span></td></tr>";
 
-const String& enumItemRowTemplate() {
-    static const String text(
-        "<tr class=vessa-tr-enum-row><td class=vessa-td-enum-name><div "
-        "style='padding-left:[INDENT]em'>[LABEL]</div></td><td "
-        "class=vessa-td-enum-info>[HELP]</td><td class=vessa-td-enum-value "
-        "title=\"[VALUE]\">value = &quot;[VALUE]&quot;</td></tr>");
-    return text;
+constexpr const char* kEnumItemRow =
+    "<tr class=vessa-tr-enum-row><td class=vessa-td-enum-name><div "
+    "style='padding-left:[INDENT]em'>[LABEL]</div></td><td "
+    "class=vessa-td-enum-info>[HELP]</td><td class=vessa-td-enum-value "
+    "title=\"[VALUE]\">value = &quot;[VALUE]&quot;</td></tr>";
+
+struct Field {
+    const char* placeholder;
+    String text;
+};
+
+// The template with each placeholder replaced by its field's text, in one pass over the
+// template: an inserted text is never searched again, so a definition's own text that looks
+// like a placeholder shows as written.
+String filled(const char* pattern, std::initializer_list<Field> fields) {
+    std::string out;
+    for (const char* at = pattern; *at;) {
+        const Field* match = nullptr;
+        for (const Field& field : fields)
+            if (std::strncmp(at, field.placeholder, std::strlen(field.placeholder)) == 0) {
+                match = &field;
+                break;
+            }
+        if (!match) {
+            out += *at++;
+            continue;
+        }
+        out.append(match->text.buf(), match->text.len());
+        at += std::strlen(match->placeholder);
+    }
+    return String(out.data(), out.size());
 }
 
 String indent(int depth) {
@@ -44,13 +67,12 @@ String indent(int depth) {
 String inputRowText(const Input& input, int depth, Input& described) {
     described = input.isObjectArray() ? input.input(uint64(0)) : input;
     const String help = htmlHelpCell(described.help("auto"));
-    return inputRowTemplate()
-        .replace("[INDENT]", indent(depth))
-        .replace("[LABEL]", htmlEscape(input.label("auto")))
-        .replace("[NAME]", htmlEscape(input.name()))
-        .replace("[HELP]", help)
-        .replace("[TYPE]", htmlEscape(input.typeString().toLower(true)))
-        .replace("[DEF]", htmlEscape(input.defaultToString()));
+    return filled(kInputRow, {{"[INDENT]", indent(depth)},
+                              {"[LABEL]", htmlEscape(input.label("auto"))},
+                              {"[NAME]", htmlEscape(input.name())},
+                              {"[HELP]", help},
+                              {"[TYPE]", htmlEscape(input.typeString().toLower(true))},
+                              {"[DEF]", htmlEscape(input.defaultToString())}});
 }
 
 bool hasMembers(const Input& input) {
@@ -70,11 +92,10 @@ String enumItemRows(const Input& input, int depth) {
         const EnumItem item = input.enumItem(i);
         const String help = item.help("auto");
         if (help.isEmpty()) continue;
-        rows = rows + enumItemRowTemplate()
-                          .replace("[INDENT]", indent(depth))
-                          .replace("[LABEL]", htmlEscape(item.label("auto")))
-                          .replace("[HELP]", htmlEscape(help))
-                          .replace("[VALUE]", htmlEscape(item.strValue()));
+        rows = rows + filled(kEnumItemRow, {{"[INDENT]", indent(depth)},
+                                            {"[LABEL]", htmlEscape(item.label("auto"))},
+                                            {"[HELP]", htmlEscape(help)},
+                                            {"[VALUE]", htmlEscape(item.strValue())}});
     }
     return rows;
 }
@@ -127,12 +148,10 @@ String htmlHelpNestedInputRow(const Input& input, int depth) {
 }
 
 String htmlHelpOutputRow(const Output& output) {
-    return outputRowTemplate()
-        .replace("[LABEL]", htmlEscape(output.label("auto")))
-        .replace("[NAME]", htmlEscape(output.name()))
-        .replace("[HELP]", htmlHelpCell(output.help("auto")))
-        .replace("[TYPE]", htmlEscape(output.typeString().toLower(true)))
-        .replace("[DEF]", "<span class=vessa-italic>n/a</span>");
+    return filled(kOutputRow, {{"[LABEL]", htmlEscape(output.label("auto"))},
+                               {"[NAME]", htmlEscape(output.name())},
+                               {"[HELP]", htmlHelpCell(output.help("auto"))},
+                               {"[TYPE]", htmlEscape(output.typeString().toLower(true))}});
 }
 
 void htmlHelpLayoutRows(StringIO& out, const Node& type, const Input& input, const Layout& entry,

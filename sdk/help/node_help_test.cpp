@@ -111,10 +111,8 @@ protected:
         for (const char* type : types) nodes.push_back(handle(type));
         byCategory.set(category, nodes);
         StringIO out;
-        out << "<html><head>\n"
-            << htmlHelpStyle() << "</head><body>\n"
-            << htmlHelpHeader() << htmlHelpJumpTo(StringVector{category}, byCategory)
-            << "<div id=help-pane>\n";
+        out << htmlHelpDocumentStart("Vessa Node Definitions") << htmlHelpHeader()
+            << htmlHelpJumpTo(StringVector{category}, byCategory) << "<div id=help-pane>\n";
         for (const char* type : types) out << section(type);
         out << "</div>\n" << htmlHelpFooter() << "</body></html>\n";
         return out.str();
@@ -135,8 +133,7 @@ TEST_F(NodeHelp, SectionEqualsTheGoldenFileAlsoAsAPage) {
     const String plastic = section("plastic");
     EXPECT_EQ(text(plastic), fileText(goldenPath("plastic.html")));
     EXPECT_EQ(text(nodeHtmlHelp(definition(scene, "plastic"), true)),
-              "<html><head>" + text(htmlHelpStyle()) + "</head><body>" + text(plastic) +
-                  "</body></html>");
+              text(htmlHelpDocumentStart("Glossy Plastic")) + text(plastic) + "</body></html>");
     EXPECT_EQ(handle("plastic").htmlHelp(false), plastic);
 }
 
@@ -195,8 +192,7 @@ print("plastic icon", any("SVGID_plastic1_" in i and not i.startswith("<?xml") f
     std::ofstream(scriptPath) << script;
     const CommandResult check = run("python3 " + scriptPath + " " + path);
     EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_EQ(check.output,
-              "scripts 0 svgs 0 events select.onchange\nevil icon True\nplastic icon True\n");
+    EXPECT_EQ(check.output, "scripts 0 svgs 0 events \nevil icon True\nplastic icon True\n");
     std::remove(path.c_str());
     std::remove(scriptPath.c_str());
 }
@@ -215,6 +211,37 @@ TEST_F(NodeHelp, HelpCellsMarkMissingHelpAndKeepLineBreaks) {
         {"one\ntwo", "one<br />two"},
     };
     for (const Case& c : cases) EXPECT_EQ(htmlHelpCell(c.help), c.cell) << c.help;
+}
+
+// A definition's own text that reads like a placeholder of a row is shown as written.
+TEST_F(NodeHelp, RowsShowPlaceholderLikeTextsAsWritten) {
+    define(R"({"T": {"inputs": {
+        "gain": {"type": "string", "value": "[NAME]", "label": {"en": "Gain [HELP]"},
+                 "help": {"en": "Loud [TYPE]"},
+                 "enum": {"values": ["[NAME]"], "labels": {"en": ["Pick [VALUE]"]},
+                          "help": {"en": ["Item [INDENT]"]}}}},
+        "outputs": {"o": {"type": "real", "label": {"en": "Out [HELP]"}, "help": {"en": "[DEF]"}}}}})");
+    const std::string html = text(section("T"));
+    for (const char* shown :
+         {">Gain [HELP]<br /><span>(gain)</span>", "<td class=vessa-td-info>Loud [TYPE]</td>",
+          "title=\"&quot;[NAME]&quot;\">&quot;[NAME]&quot;</td>", ">Pick [VALUE]</div>",
+          "<td class=vessa-td-enum-info>Item [INDENT]</td>", ">Out [HELP]<br /><span>(o)</span>",
+          "<td class=vessa-td-info>[DEF]</td>"})
+        EXPECT_THAT(html, HasSubstr(shown));
+}
+
+// The page is a standards-mode document with a title whose only links are its own sections; a
+// cell's title holds no markup.
+TEST_F(NodeHelp, PageHasADoctypeATitleAndOnlyLinksOfItsOwn) {
+    define(kPlastic);
+    const std::string html = text(page({"plastic"}));
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html><head>\n", 0), 0u);
+    EXPECT_THAT(html, HasSubstr("<title>Vessa Node Definitions</title>"));
+    EXPECT_THAT(html, Not(HasSubstr("<select")));
+    EXPECT_THAT(html, Not(HasSubstr("href='")));
+    EXPECT_THAT(html, Not(HasSubstr("=\"http")));
+    EXPECT_THAT(html, Not(HasSubstr("title=\"<")));
+    EXPECT_THAT(html, HasSubstr("<li><a href=#plastic>"));
 }
 
 TEST_F(NodeHelp, PlainTablesHideUnderscoreInputsAndIndentMembers) {

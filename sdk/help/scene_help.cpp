@@ -2,8 +2,8 @@
 #include "corelib/os/process.h"
 #include "corelib/string_io.h"
 #include "corelib/user_dirs.h"
-#include "sdk/handles/handle_conversions.h"
 #include "sdk/api/node_handle.h"
+#include "sdk/handles/handle_conversions.h"
 #include "sdk/help/node_help.h"
 #include "sdk/help/node_help_page.h"
 #include "sdk/scene/scene.h"
@@ -25,7 +25,7 @@ String Scene::htmlHelp(const String& /*language*/) {
     }
 
     StringIO page;
-    page << "<html><head>\n" << htmlHelpStyle() << "</head><body>\n" << htmlHelpHeader();
+    page << htmlHelpDocumentStart("Vessa Node Definitions") << htmlHelpHeader();
     page << htmlHelpJumpTo(categories, byCategory) << "<div id=help-pane>\n";
     for (const String& category : categories) {
         const vessa_sdk::NodeVector& shown = byCategory.find(category)->value;

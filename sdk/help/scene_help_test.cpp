@@ -69,6 +69,8 @@ TEST_F(SceneHelpTest, WrittenPageIsValidHtmlWithTheSectionsInCategoryOrder) {
     }
     EXPECT_GT(sections, 0);
     EXPECT_THAT(page, HasSubstr("id=alThing>"));
+    // The built-in enum inputs list their allowed values.
+    EXPECT_THAT(page, HasSubstr("title=\"perspective\">value = &quot;perspective&quot;</td>"));
 }
 
 // The help file's place is taken by a folder: the write fails with the path in the message, and

@@ -20,6 +20,8 @@ Scene::Scene() : m_id(g_sceneCounter.fetch_add(1) + 1) {
     g_sceneInstances.fetch_add(1);
 }
 
+Scene::Scene(DefinitionStore) : m_id(0) {}
+
 // Nodes that outlive the scene (a host still holds a handle) lose their way back to it first;
 // nobody is told of anything from here on.
 Scene::~Scene() {
@@ -37,7 +39,7 @@ Scene::~Scene() {
     dropLeavingNodes();
     for (Node* definition : m_defs) forget(definition);
     for (Node* definition : m_defs) definition->decRef();
-    g_sceneInstances.fetch_sub(1);
+    if (m_id != 0) g_sceneInstances.fetch_sub(1);
 }
 
 }  // namespace qm::vessa_sdk::impl

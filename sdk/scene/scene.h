@@ -54,6 +54,10 @@ uint64 splitSequence(const String& name, String& base);
 class Scene : public RefCounted, public SceneReactions {
 public:
     Scene();
+    // The scene that holds the process's parsed built-in definitions: no host's scene, so it
+    // takes no id and does not count as a live scene (scene_built_in_defs.cpp).
+    struct DefinitionStore {};
+    explicit Scene(DefinitionStore);
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -171,6 +175,11 @@ public:
     void bindUnboundDefs(LibInfo* lib);
     // Gives built-in definitions without an icon that of their type, else of a base.
     void fillMissingIcons();
+    // Copies of the built-in definitions, which are parsed once per process
+    // (scene_built_in_defs.cpp); false when they did not parse.
+    bool copyBuiltInDefs();
+    // Parses the built-in text into this scene, which then holds the process's parsed set.
+    bool parseBuiltInDefs();
 
     // ---- Well-known nodes, settings and instance paths (scene_well_known.cpp,
     // scene_settings.cpp, scene_paths.cpp) ----

@@ -140,13 +140,12 @@ bool Scene::loadDefsInternal(const String& path) {
         logError("Failed to load %s.", key.buf());
         return false;
     }
-    if (!parseDefsText(text, lib)) {
+    if (!(lib->isBuiltIn() ? copyBuiltInDefs() : parseDefsText(text, lib))) {
         logError("Failed to parse node defs from %s.", key.buf());
         m_libs.find(key)->value.loaded = false;
         return false;
     }
     bindUnboundDefs(lib);
-    if (lib->isBuiltIn()) fillMissingIcons();
     return true;
 }
 

@@ -180,6 +180,21 @@ TEST_F(SceneLibsTest, VerboseLoadingNamesTheFolderAndEachLibrary) {
     EXPECT_THAT(log, HasSubstr("Loaded nodelib: alpha.vnf ("));
 }
 
+// The summary lists the types a user makes nodes of; the scene knows them, so nothing is logged.
+TEST_F(SceneLibsTest, SummaryListsTheLibrarysOwnTypes) {
+    const std::string path =
+        addFile("alpha.vnf", R"({"libInfo": {"prefix": "al", "version": "1.0", "sdkVersion": "1.0"},
+            "alZeta": {}, "alBase": {"abstract": true}, "alTool": {"internal": true},
+            "alAlpha": {"bases": ["alBase"]}})");
+    ASSERT_TRUE(scene.loadDefs(path.c_str()));
+    interfaces::ILibInfo* lib = scene.libInfo(path.c_str());
+    ASSERT_NE(lib, nullptr);
+    std::string summary;
+    EXPECT_EQ(consoleOutputOf([&] { summary = lib->summary(&scene).buf(); }), "");
+    EXPECT_THAT(summary, HasSubstr("   Types:         alAlpha, alZeta\n"));
+    EXPECT_THAT(std::string(lib->summary(nullptr).buf()), HasSubstr("   Types:         \n"));
+}
+
 TEST_F(SceneLibsTest, MissingNodesFolderLoadsTheBuiltInLibraryAlone) {
     EnvScope noFolder("VESSA_NODES_DIR", folder / "none");
     EnvScope verbose("VESSA_DEBUG_NODE_LOADING", "1");
@@ -188,6 +203,19 @@ TEST_F(SceneLibsTest, MissingNodesFolderLoadsTheBuiltInLibraryAlone) {
                 HasSubstr("No 'nodes' dir found, not loading any 3rd party nodes."));
     EXPECT_TRUE(loaded);
     EXPECT_EQ(scene.libPaths().size(), 1u);
+}
+
+// A first run: no user folder yet, so no nodes folder either, and nothing to warn about.
+TEST_F(SceneLibsTest, FirstRunWithoutAUserFolderLoadsQuietly) {
+    const std::string home = folder / "home";
+    std::filesystem::create_directories(home);
+    EnvScope homeEnv("HOME", home);
+    EnvScope noUser("VESSA_USER_DIR", std::nullopt);
+    EnvScope noNodes("VESSA_NODES_DIR", std::nullopt);
+    bool loaded = false;
+    EXPECT_EQ(loadLogged("", loaded), "");
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(std::filesystem::exists(home + "/vessa"));
 }
 
 }  // namespace

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "corelib/test_support.h"
-#include "sdk/values/attr_info.h"
-#include "sdk/model/input.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/defs/vnf_parser.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/testing/base_chain_test_support.h"
 #include "sdk/testing/scene_double_test_support.h"
-#include "sdk/defs/vnf_parser.h"
+#include "sdk/values/attr_info.h"
 
 namespace qm::vessa_sdk::testing {
 

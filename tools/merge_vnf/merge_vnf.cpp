@@ -5,9 +5,9 @@
 //
 // Each family file is JSON with comments, its root an object of node types (and, in exactly
 // one file, "libInfo"). The merge fails, naming the file, when a file does not parse, when its
-// root is not an object, or when it defines a member that it or an earlier file already
-// defined: the JSON reader would otherwise keep one of the two silently. Nothing is written
-// unless every file merges.
+// root is not an object, when any object in it names a member twice, or when it defines a type
+// that an earlier file already defined: the JSON reader would otherwise keep one of the two
+// silently. Nothing is written unless every file merges.
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,19 +34,43 @@ bool readFile(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
-// Parses one family file; a member named twice in its root object is reported in `repeated`.
+// The objects open while a file is read, outermost first, each with its place in the file
+// ("camera.inputs.fov", "[]" for an array's elements) and the member names seen so far.
+struct OpenValue {
+    std::string path;
+    bool object = false;
+    std::string lastKey;
+    std::set<std::string> keys;
+};
+
+std::string childPath(const OpenValue& parent) {
+    if (!parent.object) return parent.path + "[]";
+    return parent.path.empty() ? parent.lastKey : parent.path + "." + parent.lastKey;
+}
+
+// Parses one family file; the first member named twice in any one object, at any depth, is
+// reported in `repeated` by its place in the file.
 bool parseFamily(const std::string& text, Json& root, std::string& error, std::string& repeated) {
-    std::set<std::string> rootKeys;
-    const Json::parser_callback_t watchRootKeys = [&](int depth, Json::parse_event_t event,
-                                                      Json& parsed) {
-        if (depth == 1 && event == Json::parse_event_t::key && parsed.is_string() &&
-            !rootKeys.insert(parsed.get<std::string>()).second && repeated.empty()) {
-            repeated = parsed.get<std::string>();
+    std::vector<OpenValue> open;
+    const Json::parser_callback_t watchKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+        using Event = Json::parse_event_t;
+        if (event == Event::object_start || event == Event::array_start) {
+            OpenValue value;
+            value.path = open.empty() ? std::string() : childPath(open.back());
+            value.object = event == Event::object_start;
+            open.push_back(std::move(value));
+        } else if (event == Event::object_end || event == Event::array_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == Event::key && parsed.is_string() && !open.empty()) {
+            OpenValue& object = open.back();
+            object.lastKey = parsed.get<std::string>();
+            if (!object.keys.insert(object.lastKey).second && repeated.empty())
+                repeated = childPath(object);
         }
         return true;
     };
     try {
-        root = Json::parse(text, watchRootKeys, true, true);
+        root = Json::parse(text, watchKeys, true, true);
     } catch (const Json::exception& exception) {
         error = exception.what();
         return false;

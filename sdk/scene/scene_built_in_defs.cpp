@@ -1,0 +1,57 @@
+#include <mutex>
+
+#include "sdk/defs/core_defs_text.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/scene/scene.h"
+
+// The built-in definitions are parsed once per process: building hundreds of definitions with
+// their descriptions costs far more than copying them, and the text never changes.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// The parsed set lives in a scene of its own that nothing else reaches and that is never
+// destroyed, so a scene released late in the process still finds it. It is never changed after
+// it is made; scenes read it from any thread.
+struct BuiltInDefs {
+    Scene* scene = nullptr;
+    bool parsed = false;
+};
+
+const BuiltInDefs& builtInDefs() {
+    static const BuiltInDefs defs = [] {
+        BuiltInDefs made;
+        made.scene = new Scene(Scene::DefinitionStore{});
+        made.scene->incRef();
+        made.parsed = made.scene->parseBuiltInDefs();
+        return made;
+    }();
+    return defs;
+}
+
+}  // namespace
+
+bool Scene::parseBuiltInDefs() {
+    DisableUndoAndEvents silence(this);
+    LibInfo* lib = nullptr;
+    if (!generateLibInfo(coreDefsText(), kBuiltInLibPath, lib) || !parseDefsText(String(), lib))
+        return false;
+    fillMissingIcons();
+    return true;
+}
+
+// Each copy shares the descriptions, texts and layout of the parsed definition, as a copy of a
+// whole scene does, and has inputs and outputs of its own.
+bool Scene::copyBuiltInDefs() {
+    const BuiltInDefs& builtIn = builtInDefs();
+    if (!builtIn.parsed) return false;
+    std::lock_guard lock(m_defsLock);
+    for (const Node* definition : builtIn.scene->m_defs) {
+        Node* copy = definition->cloneInto(this, definition->name());
+        m_defs.push_back(copy);
+        m_defsByType.set(copy->type(), copy);
+    }
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::impl
