@@ -62,8 +62,8 @@ String LibInfo::summary(interfaces::IScene* scene) const {
     return out.str();
 }
 
-interfaces::ISvg* LibInfo::renderSvg(int xres, int yres, uint32 background, bool flag) const {
-    return renderSvgText(m_svgIcon, xres, yres, background, flag);
+interfaces::ISvg* LibInfo::renderSvg(int xres, int yres, uint32 background, bool bgr) const {
+    return renderSvgText(m_svgIcon, xres, yres, background, bgr);
 }
 
 }  // namespace qm::vessa_sdk::impl

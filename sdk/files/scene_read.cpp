@@ -9,7 +9,7 @@
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/files/scene_file_scopes.h"
+#include "sdk/scene/scene_file_scopes.h"
 #include "sdk/files/scene_file_types.h"
 #include "sdk/api/scene_progress.h"
 #include "sdk/files/scene_upgrade.h"

@@ -15,7 +15,7 @@
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/files/scene_file_scopes.h"
+#include "sdk/scene/scene_file_scopes.h"
 #include "sdk/files/vsx_writer.h"
 #include "sdk/model/well_known_reads.h"
 

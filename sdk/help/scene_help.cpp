@@ -2,7 +2,7 @@
 #include "corelib/os/process.h"
 #include "corelib/string_io.h"
 #include "corelib/user_dirs.h"
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/help/node_help.h"
 #include "sdk/help/node_help_page.h"

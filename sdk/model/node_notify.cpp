@@ -2,7 +2,7 @@
 #include "sdk/api/interfaces/node_observer.h"
 #include "sdk/model/node.h"
 #include "sdk/api/node_handle.h"
-#include "sdk/scene/scene_reactions.h"
+#include "sdk/model/scene_reactions.h"
 
 namespace qm::vessa_sdk::impl {
 

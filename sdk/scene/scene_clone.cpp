@@ -1,5 +1,5 @@
 #include "corelib/log_progress.h"
-#include "sdk/model/clone_scope.h"
+#include "sdk/scene/clone_scope.h"
 #include "sdk/model/input.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"

@@ -2,7 +2,7 @@
 #include "corelib/hash_map.h"
 #include "corelib/log.h"
 #include "corelib/path.h"
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/pbr_texture_set_handle.h"
