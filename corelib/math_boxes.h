@@ -13,7 +13,7 @@ struct AabbT {
     VecT<3, T> max;
 
     constexpr AabbT() = default;
-    constexpr AabbT(VecT<3, T> min, VecT<3, T> max) : min(min), max(max) {}
+    constexpr AabbT(VecT<3, T> lower, VecT<3, T> upper) : min(lower), max(upper) {}
 };
 
 // Oriented box: rows 0 to 2 of `frame` are its unit axes (fourth component 0), row 3 its centre
@@ -25,7 +25,8 @@ struct ObbT {
     VecT<3, T> extent;
 
     constexpr ObbT() = default;
-    constexpr ObbT(const MatT<4, T>& frame, VecT<3, T> extent) : frame(frame), extent(extent) {}
+    constexpr ObbT(const MatT<4, T>& axesAndCentre, VecT<3, T> halfLengths)
+        : frame(axesAndCentre), extent(halfLengths) {}
 };
 
 // Rectangle of an image: its width and height, then the offset of its first pixel.
@@ -36,7 +37,8 @@ struct RegionT {
     VecT<2, T> offset;
 
     constexpr RegionT() = default;
-    constexpr RegionT(VecT<2, T> size, VecT<2, T> offset) : size(size), offset(offset) {}
+    constexpr RegionT(VecT<2, T> extent, VecT<2, T> firstPixel)
+        : size(extent), offset(firstPixel) {}
 };
 
 using Aabbf = AabbT<float>;

@@ -12,7 +12,7 @@ struct RgbT {
     T r = 0, g = 0, b = 0;
 
     constexpr RgbT() = default;
-    constexpr RgbT(T r, T g, T b) : r(r), g(g), b(b) {}
+    constexpr RgbT(T red, T green, T blue) : r(red), g(green), b(blue) {}
 };
 
 template <class T>
@@ -21,7 +21,7 @@ struct RgbaT {
     T r = 0, g = 0, b = 0, a = 0;
 
     constexpr RgbaT() = default;
-    constexpr RgbaT(T r, T g, T b, T a) : r(r), g(g), b(b), a(a) {}
+    constexpr RgbaT(T red, T green, T blue, T alpha) : r(red), g(green), b(blue), a(alpha) {}
 };
 
 // Hue in degrees (0 to below 360), saturation and value.
@@ -31,7 +31,7 @@ struct HsvT {
     T h = 0, s = 0, v = 0;
 
     constexpr HsvT() = default;
-    constexpr HsvT(T h, T s, T v) : h(h), s(s), v(v) {}
+    constexpr HsvT(T hue, T saturation, T value) : h(hue), s(saturation), v(value) {}
 };
 
 // Hue, saturation and lightness.
@@ -41,7 +41,7 @@ struct HslT {
     T h = 0, s = 0, l = 0;
 
     constexpr HslT() = default;
-    constexpr HslT(T h, T s, T l) : h(h), s(s), l(l) {}
+    constexpr HslT(T hue, T saturation, T lightness) : h(hue), s(saturation), l(lightness) {}
 };
 
 // Packed colours of four 8-bit channels. They are stored, compared, formatted and parsed as one
@@ -52,7 +52,7 @@ struct Argb8 {
     uint32 value = 0;
 
     constexpr Argb8() = default;
-    constexpr explicit Argb8(uint32 value) : value(value) {}
+    constexpr explicit Argb8(uint32 bits) : value(bits) {}
 };
 
 struct ColorRef {
@@ -60,7 +60,7 @@ struct ColorRef {
     uint32 value = 0;
 
     constexpr ColorRef() = default;
-    constexpr explicit ColorRef(uint32 value) : value(value) {}
+    constexpr explicit ColorRef(uint32 bits) : value(bits) {}
 };
 
 using Rgbf = RgbT<float>;

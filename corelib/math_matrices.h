@@ -104,8 +104,8 @@ struct XformT {
     VecT<3, T> scale;
 
     constexpr XformT() = default;
-    constexpr XformT(VecT<3, T> translation, QuatT<T> rotation, VecT<3, T> scale)
-        : translation(translation), rotation(rotation), scale(scale) {}
+    constexpr XformT(VecT<3, T> offset, QuatT<T> turn, VecT<3, T> factors)
+        : translation(offset), rotation(turn), scale(factors) {}
 };
 
 using Mat3f = MatT<3, float>;

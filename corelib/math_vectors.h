@@ -14,7 +14,7 @@ struct Xy {
     T x = 0, y = 0;
 
     constexpr Xy() = default;
-    constexpr Xy(T x, T y) : x(x), y(y) {}
+    constexpr Xy(T first, T second) : x(first), y(second) {}
 };
 
 template <class T>
@@ -23,7 +23,7 @@ struct Xyz {
     T x = 0, y = 0, z = 0;
 
     constexpr Xyz() = default;
-    constexpr Xyz(T x, T y, T z) : x(x), y(y), z(z) {}
+    constexpr Xyz(T first, T second, T third) : x(first), y(second), z(third) {}
 };
 
 template <class T>
@@ -32,7 +32,8 @@ struct Xyzw {
     T x = 0, y = 0, z = 0, w = 0;
 
     constexpr Xyzw() = default;
-    constexpr Xyzw(T x, T y, T z, T w) : x(x), y(y), z(z), w(w) {}
+    constexpr Xyzw(T first, T second, T third, T fourth)
+        : x(first), y(second), z(third), w(fourth) {}
 };
 
 }  // namespace detail

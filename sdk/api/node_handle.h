@@ -55,7 +55,7 @@ public:
     void setDirty(bool dirty);
     // With `referenced`, the scene that references this node's scene, when there is one.
     Scene scene(bool referenced = false) const;
-    Node clone(bool flag) const;
+    Node clone(bool withDependencies) const;
     Node convertTo(String type) const;
     // Node implementations alive in the process.
     static int64 instanceCount();
@@ -136,7 +136,7 @@ public:
     Svg renderSvg(int xres, int yres, uint32 bg = 0, bool bgr = false) const;
     String htmlHelp(bool standalone, String lang = String()) const;
     // The node's statement in scene text.
-    String serialize(bool first, bool second) const;
+    String serialize(bool withDependencies, bool writeDefaults) const;
 
     // ---- Mesh services ----
     // What is wrong with the node as a mesh; empty when nothing is.

@@ -64,7 +64,8 @@ public:
     StringVector supportedFileTypes();
     bool canRead(String path) const;
     Node read(String path, bool merge = false, SceneProgress* progress = nullptr);
-    Node import(String pathOrText, SceneProgress* progress = nullptr, bool flag = false);
+    Node import(String pathOrText, SceneProgress* progress = nullptr,
+                bool numberDisplayNames = false);
     bool write(String path, SceneProgress* progress = nullptr);
     String location(bool applyMacros = false);
     String setLocation(String location);
@@ -89,9 +90,10 @@ public:
     uint64 nodeCount() const;
     Node createNode(String type, String name = String(), String displayName = String());
     Node convertNode(Node node, String type);
-    Node cloneNode(Node node, bool first = false, bool second = false);
-    Node cloneNode(String name, bool first = false, bool second = false);
-    NodeVector cloneNodes(StringVector names, bool first = false, bool second = false);
+    Node cloneNode(Node node, bool withDependencies = false, bool numberDisplayNames = false);
+    Node cloneNode(String name, bool withDependencies = false, bool numberDisplayNames = false);
+    NodeVector cloneNodes(StringVector names, bool withDependencies = false,
+                          bool numberDisplayNames = false);
     uint64 clearNodes(bool unreferencedOnly = false, StringVector types = StringVector());
     bool canRemoveNode(Node node) const;
     bool removeNode(Node node);
@@ -102,15 +104,15 @@ public:
     StringVector removeNodes(NodeVector nodes);
     Node restoreNode(String name);
     Node findNode(String name);
-    NodeVector findNodes(StringVector names, bool first = false, bool second = false);
+    NodeVector findNodes(StringVector names, bool ordered = false, bool withDependencies = false);
     StringVector nodeTypes();
     StringVector nodeNames(String type);
     StringVector nodeNames(StringVector types);
-    NodeVector nodes(String type = String(), bool flag = false);
-    NodeVector nodes(StringVector types, bool flag = false);
+    NodeVector nodes(String type = String(), bool ordered = false);
+    NodeVector nodes(StringVector types, bool ordered = false);
     NodeVector nodes(LibInfo library);
     NodeVector unreferencedNodes(StringVector types = StringVector());
-    NodeVector stateDependencies(StringVector types = StringVector(), bool flag = false);
+    NodeVector stateDependencies(StringVector types = StringVector(), bool ordered = false);
     Input parseInputPath(String path);
 
     // ---- Paths through the world node ----
@@ -153,8 +155,8 @@ public:
     String outputName(bool applyMacros = false);
     String outputDir(bool applyMacros = false);
     String outputPath(Node pass);
-    String resolveInputPath(Node node, bool flag = false);
-    bool resolveInputPaths(bool flag = false);
+    String resolveInputPath(Node node, bool rewrite = false);
+    bool resolveInputPaths(bool rewrite = false);
     String vsiPath(Node pass);
     String vsiTempPath(Node pass);
     bool canResumeVsi(Node pass) const;
@@ -192,10 +194,10 @@ public:
     bool inEventGroup() const;
 
     // ---- Resources ----
-    StringVector allResources(bool flag = false);
-    StringVector referencedResources(bool flag = false);
-    StringVector missingResources(bool flag = false);
-    bool gatherResources(bool flag = false);
+    StringVector allResources(bool includeMissing = false);
+    StringVector referencedResources(bool includeMissing = false);
+    StringVector missingResources(bool referencedOnly = false);
+    bool gatherResources(bool referencedOnly = false);
 };
 
 }  // namespace qm::vessa_sdk

@@ -21,7 +21,9 @@ public:
     Svg(interfaces::ISvg* svg);
 
     // Renders `svg` (empty: the current text again) at max(xres, 10) by max(yres, 10) pixels over
-    // the background bg (0xRRGGBBAA, 0 for none); bgr picks red-first bytes, else blue-first.
+    // the background bg (0xRRGGBBAA, 0 for none). Each pixel of buf() is four bytes: with bgr
+    // false (the default) blue first, as B, G, R, A; with bgr true red first, as R, G, B, A. An
+    // opaque red pixel is {0, 0, 255, 255} by default and {255, 0, 0, 255} with bgr true.
     bool render(int xres, int yres, String svg = String(), uint32 bg = 0, bool bgr = false);
     void clear();
     String svg() const;

@@ -81,8 +81,8 @@ String LibInfo::listedTypes(interfaces::IScene* scene) const {
     return types.join(", ");
 }
 
-interfaces::ISvg* LibInfo::renderSvg(int xres, int yres, uint32 background, bool flag) const {
-    return renderSvgText(m_svgIcon, xres, yres, background, flag);
+interfaces::ISvg* LibInfo::renderSvg(int xres, int yres, uint32 background, bool bgr) const {
+    return renderSvgText(m_svgIcon, xres, yres, background, bgr);
 }
 
 }  // namespace qm::vessa_sdk::impl

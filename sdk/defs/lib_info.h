@@ -55,7 +55,7 @@ public:
     String libHash() const override;
     String vnfText() const override { return isBuiltIn() ? String() : m_text; }
     String svgIcon() const override { return m_svgIcon; }
-    interfaces::ISvg* renderSvg(int xres, int yres, uint32 background, bool flag) const override;
+    interfaces::ISvg* renderSvg(int xres, int yres, uint32 background, bool bgr) const override;
 
     // ---- Loading (lib_info_load.cpp) ----
     // Loads the library at `path` with its definition text; an empty text is taken from the

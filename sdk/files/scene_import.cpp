@@ -5,7 +5,7 @@
 #include "corelib/log.h"
 #include "corelib/path.h"
 #include "corelib/ref_counted.h"
-#include "sdk/model/clone_scope.h"
+#include "sdk/scene/clone_scope.h"
 #include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/model/node.h"
@@ -46,7 +46,8 @@ void setGlobalText(Scene& scene, const char* name, const String& text) {
 
 }  // namespace
 
-interfaces::INode* Scene::import(const String& fileOrText, SceneProgress* progress, bool flag) {
+interfaces::INode* Scene::import(const String& fileOrText, SceneProgress* progress,
+                                  bool numberDisplayNames) {
     std::scoped_lock locks(m_defsLock, m_nodesLock);
     if (fileOrText.isEmpty()) return nullptr;
     const bool isFile = qm::Path::isFile(fileOrText, true);
@@ -83,7 +84,7 @@ interfaces::INode* Scene::import(const String& fileOrText, SceneProgress* progre
             if (progress && step != 0 && index % step == 0) {
                 progress->onProgress("Merging nodes", double(index) / double(count));
             }
-            interfaces::INode* copy = cloneNode(node, false, flag);
+            interfaces::INode* copy = cloneNode(node, false, numberDisplayNames);
             if (node == sourceRoot) root = copy;
         }
         listed->decRef();

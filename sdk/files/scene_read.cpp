@@ -7,7 +7,9 @@
 #include "import/import_scene.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/scene_progress.h"
-#include "sdk/files/scene_file_scopes.h"
+#include "sdk/scene/scene_file_scopes.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
 #include "sdk/files/scene_file_types.h"
 #include "sdk/files/scene_upgrade.h"
 #include "sdk/files/vsa_reader.h"
@@ -15,8 +17,6 @@
 #include "sdk/files/vsx_format.h"
 #include "sdk/files/vsx_reader.h"
 #include "sdk/model/input.h"
-#include "sdk/model/node.h"
-#include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::impl {
 

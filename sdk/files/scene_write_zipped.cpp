@@ -12,12 +12,12 @@
 #include "corelib/path.h"
 #include "corelib/zip.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
-#include "sdk/files/scene_file_scopes.h"
+#include "sdk/scene/scene_file_scopes.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
 #include "sdk/files/vsx_writer.h"
 #include "sdk/model/input.h"
-#include "sdk/model/node.h"
 #include "sdk/model/well_known_reads.h"
-#include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::impl {
 

@@ -8,6 +8,7 @@
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_scene.h"
 #include "sdk/values/real_to_integer.h"
+#include "sdk/scene/scene.h"
 #include "sdk/scene/scene_text_reads.h"
 
 namespace qm::vessa_sdk::impl {
@@ -138,6 +139,13 @@ bool VsiHeader::checkResume(interfaces::INode* pass, uint64 hashOfScene) const {
 bool canResumeVsi(const String& path, interfaces::INode* pass, uint64 hashOfScene) {
     VsiHeader header;
     return header.read(path, nullptr) && header.checkResume(pass, hashOfScene);
+}
+
+// The scene names its sample files; whether one of them can resume is this reader's answer.
+bool Scene::canResumeVsi(interfaces::INode* pass) {
+    if (!pass || !pass->isTypeOf(String("beautyPass"))) return false;
+    if (impl::canResumeVsi(vsiPath(pass), pass, hash(StringVector()))) return true;
+    return impl::canResumeVsi(vsiTempPath(pass), pass, hash(StringVector()));
 }
 
 }  // namespace qm::vessa_sdk::impl

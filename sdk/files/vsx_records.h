@@ -4,6 +4,7 @@
 #include "corelib/types.h"
 #include "sdk/api/attr_type.h"
 #include "sdk/api/interfaces/forward_types.h"
+#include "sdk/scene/scene_file_version.h"
 
 namespace qm {
 class File;
@@ -16,9 +17,6 @@ class File;
 // starts with the command code, a read starts after it, and both stop at the first failing
 // field, which they log by name.
 namespace qm::vessa_sdk::impl {
-
-// The scene file version the binary writer stamps into every file.
-inline constexpr uint64 kVsxFileVersion = 20260424;
 
 struct VsxFileHeader {
     uint64 version = kVsxFileVersion;

@@ -1,7 +1,7 @@
 #include "sdk/api/node_handle.h"
 
 #include "corelib/icons.h"
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_scene.h"
@@ -91,8 +91,8 @@ Scene Node::scene(bool referenced) const {
     return Scene(m_impl ? m_impl->scene(referenced) : nullptr);
 }
 
-Node Node::clone(bool flag) const {
-    return m_impl ? Node(m_impl->clone(flag)) : Node();
+Node Node::clone(bool withDependencies) const {
+    return m_impl ? Node(m_impl->clone(withDependencies)) : Node();
 }
 
 Node Node::convertTo(String type) const {
@@ -280,8 +280,8 @@ String Node::htmlHelp(bool standalone, String lang) const {
     return m_impl ? m_impl->htmlHelp(standalone, lang) : String();
 }
 
-String Node::serialize(bool first, bool second) const {
-    return m_impl ? m_impl->serialize(first, second) : String();
+String Node::serialize(bool withDependencies, bool writeDefaults) const {
+    return m_impl ? m_impl->serialize(withDependencies, writeDefaults) : String();
 }
 
 // ---- Mesh services ----

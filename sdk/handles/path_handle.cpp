@@ -1,6 +1,6 @@
 #include "sdk/api/path_handle.h"
 
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk {

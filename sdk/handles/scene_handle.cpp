@@ -5,6 +5,7 @@
 #include "corelib/log.h"
 #include "corelib/os/module.h"
 #include "corelib/os/processors.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/interfaces/i_input.h"
 #include "sdk/api/interfaces/i_lib_info.h"
@@ -12,7 +13,6 @@
 #include "sdk/api/lib_info_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
-#include "sdk/handles/handle_conversions.h"
 #include "sdk/scene/scene.h"
 #include "sdk/svg/svg.h"
 #include "sdk/svg/svg_icons.h"
@@ -150,16 +150,19 @@ Node Scene::convertNode(Node node, String type) {
     return m_impl ? Node(m_impl->convertNode(node.impl(), type)) : Node();
 }
 
-Node Scene::cloneNode(Node node, bool first, bool second) {
-    return m_impl ? Node(m_impl->cloneNode(node.impl(), first, second)) : Node();
+Node Scene::cloneNode(Node node, bool withDependencies, bool numberDisplayNames) {
+    return m_impl ? Node(m_impl->cloneNode(node.impl(), withDependencies, numberDisplayNames))
+                  : Node();
 }
 
-Node Scene::cloneNode(String name, bool first, bool second) {
-    return m_impl ? Node(m_impl->cloneNode(name, first, second)) : Node();
+Node Scene::cloneNode(String name, bool withDependencies, bool numberDisplayNames) {
+    return m_impl ? Node(m_impl->cloneNode(name, withDependencies, numberDisplayNames)) : Node();
 }
 
-NodeVector Scene::cloneNodes(StringVector names, bool first, bool second) {
-    return m_impl ? impl::toNodeVector(m_impl->cloneNodes(names, first, second)) : NodeVector();
+NodeVector Scene::cloneNodes(StringVector names, bool withDependencies, bool numberDisplayNames) {
+    return m_impl ? impl::toNodeVector(
+                        m_impl->cloneNodes(names, withDependencies, numberDisplayNames))
+                  : NodeVector();
 }
 
 uint64 Scene::clearNodes(bool unreferencedOnly, StringVector types) {
@@ -200,8 +203,9 @@ Node Scene::findNode(String name) {
     return m_impl ? Node(m_impl->findNode(name)) : Node();
 }
 
-NodeVector Scene::findNodes(StringVector names, bool first, bool second) {
-    return m_impl ? impl::toNodeVector(m_impl->findNodes(names, first, second)) : NodeVector();
+NodeVector Scene::findNodes(StringVector names, bool ordered, bool withDependencies) {
+    return m_impl ? impl::toNodeVector(m_impl->findNodes(names, ordered, withDependencies))
+                  : NodeVector();
 }
 
 StringVector Scene::nodeTypes() {
@@ -216,12 +220,12 @@ StringVector Scene::nodeNames(StringVector types) {
     return m_impl ? m_impl->nodeNames(types) : StringVector();
 }
 
-NodeVector Scene::nodes(String type, bool flag) {
-    return m_impl ? impl::toNodeVector(m_impl->nodes(type, flag)) : NodeVector();
+NodeVector Scene::nodes(String type, bool ordered) {
+    return m_impl ? impl::toNodeVector(m_impl->nodes(type, ordered)) : NodeVector();
 }
 
-NodeVector Scene::nodes(StringVector types, bool flag) {
-    return m_impl ? impl::toNodeVector(m_impl->nodes(types, flag)) : NodeVector();
+NodeVector Scene::nodes(StringVector types, bool ordered) {
+    return m_impl ? impl::toNodeVector(m_impl->nodes(types, ordered)) : NodeVector();
 }
 
 NodeVector Scene::nodes(LibInfo library) {
@@ -236,8 +240,8 @@ NodeVector Scene::unreferencedNodes(StringVector types) {
     return m_impl ? impl::toNodeVector(m_impl->unreferencedNodes(types)) : NodeVector();
 }
 
-NodeVector Scene::stateDependencies(StringVector types, bool flag) {
-    return m_impl ? impl::toNodeVector(m_impl->stateDependencies(types, flag)) : NodeVector();
+NodeVector Scene::stateDependencies(StringVector types, bool ordered) {
+    return m_impl ? impl::toNodeVector(m_impl->stateDependencies(types, ordered)) : NodeVector();
 }
 
 // ---- Paths through the world node ----
@@ -564,8 +568,8 @@ Node Scene::read(String path, bool merge, SceneProgress* progress) {
     return m_impl ? Node(m_impl->read(path, merge, progress)) : Node();
 }
 
-Node Scene::import(String fileOrText, SceneProgress* progress, bool flag) {
-    return m_impl ? Node(m_impl->import(fileOrText, progress, flag)) : Node();
+Node Scene::import(String fileOrText, SceneProgress* progress, bool numberDisplayNames) {
+    return m_impl ? Node(m_impl->import(fileOrText, progress, numberDisplayNames)) : Node();
 }
 
 bool Scene::write(String path, SceneProgress* progress) {

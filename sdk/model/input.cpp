@@ -6,6 +6,7 @@
 #include "sdk/values/attr_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -216,6 +217,14 @@ void Input::storeValueAsDefault() {
         default:
             break;
     }
+}
+
+void releaseElement(Input* element) {
+    element->decRef();
+}
+
+uint64 elementHash(const Input* element, const StringVector& excludedTypes) {
+    return element->hash(excludedTypes);
 }
 
 }  // namespace qm::vessa_sdk::impl

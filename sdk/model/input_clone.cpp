@@ -6,7 +6,7 @@
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
-#include "sdk/scene/scene_reactions.h"
+#include "sdk/model/scene_reactions.h"
 
 // Copying an input for another node (a node cloned, possibly into another scene) or for the
 // same node (an array grown by one element), with its connection and node references re-made

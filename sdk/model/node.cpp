@@ -8,12 +8,10 @@
 #include "corelib/path.h"
 #include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_layout.h"
-#include "sdk/help/node_help.h"
 #include "sdk/model/output.h"
-#include "sdk/scene/scene_reactions.h"
+#include "sdk/model/scene_reactions.h"
 #include "sdk/svg/svg.h"
 #include "sdk/svg/svg_icons.h"
-#include "sdk/files/vsa_writer.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -86,8 +84,8 @@ interfaces::INode* Node::convertTo(const String& type) {
     return m_scene ? m_scene->convertNode(this, type) : nullptr;
 }
 
-interfaces::INode* Node::clone(bool flag) {
-    return m_scene ? m_scene->cloneNode(this, flag, true) : nullptr;
+interfaces::INode* Node::clone(bool withDependencies) {
+    return m_scene ? m_scene->cloneNode(this, withDependencies, true) : nullptr;
 }
 
 // ---- Hash and dirty state ----
@@ -159,23 +157,8 @@ String Node::svgIcon(bool ownOnly) const {
     return icons::defaultNodeSvgIcon().removeUtf8Bom();
 }
 
-String Node::htmlHelp(bool standalone, const String& /*lang*/) const {
-    return nodeHtmlHelp(const_cast<Node*>(this), standalone);
-}
-
-interfaces::ISvg* Node::renderSvg(int xres, int yres, uint32 background, bool flag) const {
-    return renderSvgText(svgIcon(false), xres, yres, background, flag);
-}
-
-// ---- Serialization ----
-
-String Node::serialize(bool withDependencies, bool writeDefaults) {
-    const bool wasSerializing = m_serializing;
-    m_serializing = true;
-    StringIO text;
-    writeVsaNode(this, text, writeDefaults, withDependencies);
-    m_serializing = wasSerializing;
-    return text.str();
+interfaces::ISvg* Node::renderSvg(int xres, int yres, uint32 background, bool bgr) const {
+    return renderSvgText(svgIcon(false), xres, yres, background, bgr);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -130,11 +130,11 @@ public:
     String svgIcon(bool ownOnly) const override;
     String htmlHelp(bool standalone, const String& lang) const override;
     String serialize(bool first, bool second) override;
-    interfaces::INode* clone(bool flag) override;
+    interfaces::INode* clone(bool withDependencies) override;
     String checkMesh() const override;
     uint64 pointCloudCount() const override;
     BufRef pointCloud(double density, int64 maxCount) override;
-    interfaces::ISvg* renderSvg(int xres, int yres, uint32 background, bool flag) const override;
+    interfaces::ISvg* renderSvg(int xres, int yres, uint32 background, bool bgr) const override;
     interfaces::IOutput* defineOutput(const String& name, DataType elementType) override;
 
     // ---- IInputContainer: the top-level inputs (node_containers.cpp) ----

@@ -7,7 +7,7 @@
 #include "sdk/model/node.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/model/path_iterator.h"
-#include "sdk/scene/scene_reactions.h"
+#include "sdk/model/scene_reactions.h"
 
 // File-path nodes, the transform hierarchy and the node's queries for instance paths.
 namespace qm::vessa_sdk::impl {

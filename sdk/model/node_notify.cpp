@@ -3,7 +3,7 @@
 #include "sdk/api/node_handle.h"
 #include "sdk/model/node.h"
 #include "sdk/model/undo_scope.h"
-#include "sdk/scene/scene_reactions.h"
+#include "sdk/model/scene_reactions.h"
 
 namespace qm::vessa_sdk::impl {
 

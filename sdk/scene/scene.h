@@ -12,11 +12,11 @@
 #include "corelib/types.h"
 #include "sdk/api/interfaces/i_pbr_texture_set.h"
 #include "sdk/defs/lib_info.h"
-#include "sdk/files/vsx_records.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/node_order.h"
-#include "sdk/scene/scene_reactions.h"
+#include "sdk/model/scene_reactions.h"
 #include "sdk/scene/undo_state.h"
+#include "sdk/scene/scene_file_version.h"
 
 namespace qm::vessa_sdk {
 class Node;
@@ -231,7 +231,7 @@ public:
     bool canRead(const String& path) const override;
     interfaces::INode* read(const String& path, bool merge, SceneProgress* progress) override;
     interfaces::INode* import(const String& fileOrText, SceneProgress* progress,
-                              bool flag) override;
+                              bool numberDisplayNames) override;
     bool write(const String& path, SceneProgress* progress) override;
     // ---- Removing, restoring and undo (scene_remove.cpp, scene_undo.cpp; the undo groups
     // and the removal reaction in scene_events.cpp) ----

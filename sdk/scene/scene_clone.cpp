@@ -2,11 +2,11 @@
 #include <unordered_map>
 
 #include "corelib/log_progress.h"
+#include "sdk/scene/clone_scope.h"
+#include "sdk/model/input.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
-#include "sdk/model/clone_scope.h"
-#include "sdk/model/input.h"
 #include "sdk/model/input_walk.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"

@@ -2,7 +2,7 @@
 
 #include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
-#include "sdk/files/scene_file_scopes.h"
+#include "sdk/scene/scene_file_scopes.h"
 #include "sdk/defs/vnf_parser.h"
 
 // The scene's definition listings, clearing and parsing definition texts, and the scope that

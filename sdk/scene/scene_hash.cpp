@@ -1,4 +1,4 @@
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/model/node_hash.h"
 #include "sdk/scene/scene.h"

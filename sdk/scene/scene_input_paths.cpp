@@ -1,7 +1,7 @@
 #include "corelib/log.h"
 #include "corelib/path.h"
 #include "corelib/resolve_path.h"
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/api/interfaces/i_enum_item.h"
 #include "sdk/api/interfaces/i_node_iterator.h"

@@ -2,11 +2,10 @@
 #include "corelib/log.h"
 #include "corelib/path.h"
 #include "corelib/user_dirs.h"
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/scene/scene.h"
 #include "sdk/scene/scene_text_reads.h"
-#include "sdk/files/vsi_header.h"
 
 // Where render passes write: the output name and folder of the settings, and one path per pass
 // that no other pass of the scene uses; and the sample-image files a beauty pass resumes from.
@@ -126,12 +125,6 @@ String Scene::vsiPath(interfaces::INode* pass) const {
 
 String Scene::vsiTempPath(interfaces::INode* pass) const {
     return qm::Path::changeExt(vsiPath(pass), String(".vsi.tmp"));
-}
-
-bool Scene::canResumeVsi(interfaces::INode* pass) {
-    if (!pass || !pass->isTypeOf(String("beautyPass"))) return false;
-    if (impl::canResumeVsi(vsiPath(pass), pass, hash(StringVector()))) return true;
-    return impl::canResumeVsi(vsiTempPath(pass), pass, hash(StringVector()));
 }
 
 }  // namespace qm::vessa_sdk::impl

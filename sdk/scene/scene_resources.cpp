@@ -7,10 +7,10 @@
 #include "corelib/hash_map.h"
 #include "corelib/log.h"
 #include "corelib/path.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/pbr_texture_set_handle.h"
-#include "sdk/handles/handle_conversions.h"
 #include "sdk/scene/scene.h"
 
 // The files a scene's path nodes use: listed (all, referenced, missing) and gathered into the

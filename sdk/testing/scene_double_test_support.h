@@ -11,7 +11,7 @@
 #include "sdk/testing/interface_doubles_test_support.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
-#include "sdk/scene/scene_reactions.h"
+#include "sdk/model/scene_reactions.h"
 
 namespace qm::vessa_sdk::testing {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/values/real_to_integer.h"
+#include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -201,7 +201,7 @@ void Value::clear() {
             // two pointers differ, so the list is read as what it holds.
             auto** elements = static_cast<Input**>(heapPointer(*this));
             for (uint64 i = 0; elements && i < payload[kCountWord]; ++i)
-                if (elements[i]) elements[i]->decRef();
+                if (elements[i]) releaseElement(elements[i]);
             std::free(elements);
             break;
         }

@@ -4,9 +4,9 @@
 
 #include "corelib/hash.h"
 #include "corelib/string_io.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/values/real_to_integer.h"
+#include "sdk/values/value_elements.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::impl {
@@ -127,7 +127,7 @@ uint64 Value::hash(const StringVector& excludedTypes) const {
         case AttrType_Object: {
             const auto* elements = reinterpret_cast<const Input* const*>(payload[kPointerWord]);
             for (uint64 i = 0; elements && i < payload[kCountWord]; ++i) {
-                const uint64 v = elements[i] ? elements[i]->hash(excludedTypes) : 0;
+                const uint64 v = elements[i] ? elementHash(elements[i], excludedTypes) : 0;
                 if (v) h = hashCombine(h, v);
             }
             break;

@@ -32,7 +32,7 @@ public:
     virtual String libHash() const = 0;
     virtual String vnfText() const = 0;
     virtual String svgIcon() const = 0;
-    virtual ISvg* renderSvg(int xres, int yres, uint32 background, bool flag) const = 0;
+    virtual ISvg* renderSvg(int xres, int yres, uint32 background, bool bgr) const = 0;
 
 protected:
     ~ILibInfo() override = default;

@@ -113,13 +113,13 @@ public:
     virtual String svgIcon(bool ownOnly) const = 0;
     virtual String htmlHelp(bool standalone, const String& lang) const = 0;
     virtual INodeIterator* dependencies(bool ordered, bool downstream) = 0;
-    virtual String serialize(bool first, bool second) = 0;
-    virtual INode* clone(bool flag) = 0;
+    virtual String serialize(bool withDependencies, bool writeDefaults) = 0;
+    virtual INode* clone(bool withDependencies) = 0;
     // A one-line report of what is wrong with a mesh node's buffers; empty when nothing is.
     virtual String checkMesh() const = 0;
     virtual uint64 pointCloudCount() const = 0;
     virtual BufRef pointCloud(double density, int64 maxCount) = 0;
-    virtual ISvg* renderSvg(int xres, int yres, uint32 background, bool flag) const = 0;
+    virtual ISvg* renderSvg(int xres, int yres, uint32 background, bool bgr) const = 0;
     // A Buffer output whose elements have the data type.
     virtual IOutput* defineOutput(const String& name, DataType elementType) = 0;
 

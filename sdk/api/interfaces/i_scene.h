@@ -187,7 +187,7 @@ public:
     virtual INode* read(const String& path, bool merge, SceneProgress* progress) = 0;
     // Copies the nodes of a scene file or text fragment into the scene as one undo step; the
     // copy of its root (world) node, or null.
-    virtual INode* import(const String& fileOrText, SceneProgress* progress, bool flag) = 0;
+    virtual INode* import(const String& fileOrText, SceneProgress* progress, bool numberDisplayNames) = 0;
     // Saves the scene: ".vsa" as text, ".vsz" zipped with its resources, anything else binary.
     virtual bool write(const String& path, SceneProgress* progress) = 0;
     // An independent copy: definitions, libraries (shared), nodes, parked nodes and file header.

@@ -38,7 +38,7 @@ while IFS= read -r header; do
     fi
     # shellcheck disable=SC2086
     if ! printf '#include <vessa/%s>\n' "$name" |
-            c++ -std=c++20 -Wall -Wextra -Werror $extra_flags -fsyntax-only -I"$prefix/include" \
+            c++ -std=c++20 -Wall -Wextra -Wshadow -Werror $extra_flags -fsyntax-only -I"$prefix/include" \
                 -x c++ -; then
         echo "$name does not compile on its own"
         status=1
@@ -47,7 +47,7 @@ done < <(find "$include_dir" -name '*.h' | sort)
 [ $status -eq 0 ] || exit $status
 
 cmake -S "$host_source" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror $extra_flags" \
+    -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wshadow -Werror $extra_flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" >"$work/configure.log" ||
     { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build" || exit 1

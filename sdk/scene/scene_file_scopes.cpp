@@ -1,4 +1,4 @@
-#include "sdk/files/scene_file_scopes.h"
+#include "sdk/scene/scene_file_scopes.h"
 
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"

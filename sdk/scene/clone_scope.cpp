@@ -1,4 +1,4 @@
-#include "sdk/model/clone_scope.h"
+#include "sdk/scene/clone_scope.h"
 
 #include "sdk/scene/scene.h"
 

@@ -1,4 +1,4 @@
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"

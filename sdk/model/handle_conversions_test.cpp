@@ -1,4 +1,4 @@
-#include "sdk/handles/handle_conversions.h"
+#include "sdk/model/handle_conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header of a layer above its own.
+
+Layers, lowest first: a folder may include its own headers and those of any folder before it.
+Tests (`*_test.cpp`) and the test helpers in `testing/` may reach any layer, since exercising a
+node needs a scene. Usage: check-layers.py [SOURCE_ROOT]
+"""
+import pathlib
+import re
+import sys
+
+LAYERS = [
+    "corelib",
+    "sdk/api",
+    "sdk/values",
+    "sdk/colour",
+    "sdk/svg",
+    "sdk/model",
+    "sdk/defs",
+    "sdk/scene",
+    "sdk/files",
+    "sdk/help",
+    "sdk/handles",
+]
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def layer_of(path):
+    """The index of the deepest layer folder that holds `path`, or None."""
+    best = None
+    for index, folder in enumerate(LAYERS):
+        if path == folder or path.startswith(folder + "/"):
+            if best is None or len(folder) > len(LAYERS[best]):
+                best = index
+    return best
+
+
+def is_test(path):
+    return "/testing/" in path or re.search(r"_test\.cpp$", path) is not None
+
+
+def main():
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
+    faults = []
+    for file in sorted(root.glob("**/*")):
+        if file.suffix not in (".h", ".cpp", ".inc") or "build" in file.relative_to(root).parts:
+            continue
+        source = file.relative_to(root).as_posix()
+        own = layer_of(source)
+        if own is None or is_test(source):
+            continue
+        for number, line in enumerate(file.read_text(errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = layer_of(match.group(1))
+            if target is not None and target > own:
+                faults.append(f"{source}:{number}: {LAYERS[own]} includes {match.group(1)}, "
+                              f"a header of the higher layer {LAYERS[target]}")
+    for fault in faults:
+        print(fault)
+    print(f"{len(faults)} include(s) against the layer order" if faults else "layers: ok")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
