@@ -3,13 +3,13 @@
 // std::vector twin of the same element count.
 //
 // Rows where HashMap stays slower than its twin, and why the map's fixed design keeps them so:
-// - Set of small maps: the map holds 256 buckets inline, made and freed with every map, and each
-//   entry has a block of its own so that references to it outlive growth of its bucket.
+// - Set of small maps: each entry has a block of its own so that references to it outlive
+//   growth of its bucket, and each bucket first used is a block more.
 // - Pointer keys: their hash is FNV-1a, one byte at a time (a chain of eight dependent
 //   multiplications per lookup), where unordered_map takes the address itself; in address order
-//   that identity hash also walks unordered_map's buckets in step, while the 256 buckets scatter
-//   neighbouring addresses. Above a few hundred thousand keys each lookup also goes from the
-//   bucket's index to its pair to the entry, one step more than a single table takes.
+//   that identity hash also walks unordered_map's buckets and nodes in step, while FNV-1a and the
+//   256 buckets scatter neighbouring addresses, so from some ten thousand keys on every lookup
+//   misses the cache in its bucket's index, which the twin does not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -1,11 +1,15 @@
 // Node creation and lookup on scenes of 10^4 to 10^6 nodes. Each figure stands beside its twin:
 // an automatically named node beside one under a fresh given name (the gap is the naming rule,
-// which must not grow with the number of nodes of the type), and findNode beside the same
-// lookup in a standard hash map of the same names (the gap is the scene's lock and table).
+// which must not grow with the number of nodes of the type), both beside the insert of a small
+// record into a standard hash map of as many names; findNode beside the same lookup in a
+// standard hash map of the same names (the gap is the scene's lock and table); the heap bytes of
+// a node of a type with only "name" beside those of a map entry with its record.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "sdk/scene/scene.h"
 
@@ -35,8 +39,49 @@ void BM_SceneCreateNodeGivenName(benchmark::State& state) {
         benchmark::DoNotOptimize(scene->createNode("mesh", name, String()));
     }
 }
+// The twin of creation: a record under a fresh name in a standard hash map of as many names.
+struct NodeRecord {
+    std::string type;
+    std::vector<std::string> inputs;
+};
+void BM_StdMapInsertRecord(benchmark::State& state) {
+    std::unordered_map<std::string, NodeRecord> names;
+    for (int64 i = 0; i < state.range(0); ++i)
+        names.emplace("mesh" + std::to_string(i), NodeRecord{"mesh", {"name"}});
+    uint64 next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string name = "given" + std::to_string(next++);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(names.emplace(std::move(name), NodeRecord{"mesh", {"name"}}));
+    }
+}
 BENCHMARK(BM_SceneCreateNodeAutoNamed)->RangeMultiplier(10)->Range(10000, 1000000);
 BENCHMARK(BM_SceneCreateNodeGivenName)->RangeMultiplier(10)->Range(10000, 1000000);
+BENCHMARK(BM_StdMapInsertRecord)->RangeMultiplier(10)->Range(10000, 1000000);
+
+// Heap bytes per node of a type with only "name", beside the bytes per entry of the twin map.
+uint64 heapBytes() {
+    return uint64(mallinfo2().uordblks);
+}
+void BM_SceneBytesPerEmptyNode(benchmark::State& state) {
+    for (auto _ : state) {
+        const uint64 before = heapBytes();
+        RefersTo<interfaces::IScene> scene = meshScene(state.range(0));
+        state.counters["bytes_per_node"] = double(heapBytes() - before) / double(state.range(0));
+    }
+}
+void BM_StdMapBytesPerRecord(benchmark::State& state) {
+    for (auto _ : state) {
+        const uint64 before = heapBytes();
+        std::unordered_map<std::string, NodeRecord> names;
+        for (int64 i = 0; i < state.range(0); ++i)
+            names.emplace("mesh" + std::to_string(i), NodeRecord{"mesh", {"name"}});
+        state.counters["bytes_per_node"] = double(heapBytes() - before) / double(state.range(0));
+    }
+}
+BENCHMARK(BM_SceneBytesPerEmptyNode)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_StdMapBytesPerRecord)->Arg(10000)->Arg(100000)->Iterations(1);
 
 void BM_SceneFindNode(benchmark::State& state) {
     const int64 count = state.range(0);

@@ -11,6 +11,8 @@ inline uint64 fnv1a64(const void* data, uint64 length) {
     constexpr uint64 kPrime = 0x100000001b3ull;
     const auto* bytes = static_cast<const unsigned char*>(data);
     uint64 h = kOffsetBasis;
+    // Map keys are 8 bytes: unrolled, their hash is one straight chain of multiplications.
+#pragma GCC unroll 8
     for (uint64 i = 0; i < length; ++i) {
         h ^= bytes[i];
         h *= kPrime;

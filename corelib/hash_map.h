@@ -10,6 +10,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "corelib/ds_vector.h"
 #include "corelib/fnv.h"
@@ -46,19 +47,15 @@ namespace impl {
 // The entries of one hash-map bucket, in insertion order. Each entry has a block of its own, so
 // a reference to it stays valid until that entry is removed, however the bucket grows. The
 // bucket keeps {hash, entry} pairs in order, scanned from the first while the bucket is small;
-// from kIndexFrom entries on it also keeps an open-addressing index of their positions, so a lookup
-// stays O(1) when a few hundred thousand names share 256 buckets.
+// from kIndexFrom entries on it also keeps an open-addressing index of the same pairs, so a
+// lookup stays O(1) when a few hundred thousand names share 256 buckets and goes from the index
+// straight to the entry.
 template <class Entry>
 class MapBucket {
+    // In the index, a null entry marks an empty slot.
     struct Slot {
         uint64 hash = 0;
         Entry* entry = nullptr;
-    };
-    // An index slot names a pair by position (+1; 0 is empty) and carries the high half of its
-    // hash, so most probes that miss never touch the pairs.
-    struct IndexSlot {
-        uint32 tag = 0;
-        uint32 position = 0;
     };
 
     template <class E, class S>
@@ -88,7 +85,6 @@ class MapBucket {
 public:
     // Below this many entries a scan of the pairs beats the index.
     static constexpr uint64 kIndexFrom = 16;
-    // Positions in the index are 32-bit.
     static constexpr uint64 kMaxEntries = UINT32_MAX;
 
     using iterator = Iterator<Entry, Slot>;
@@ -125,25 +121,25 @@ public:
                 if (slot.hash == hash && slot.entry->key == key) return slot.entry;
             return nullptr;
         }
-        const uint32 tag = indexTag(hash);
         for (uint64 i = indexStart(hash);; i = (i + 1) & m_indexMask) {
-            const IndexSlot probe = m_index[i];
-            if (!probe.position) return nullptr;
-            if (probe.tag != tag) continue;
-            const Slot& slot = m_slots[probe.position - 1];
-            if (slot.hash == hash && slot.entry->key == key) return slot.entry;
+            const Slot& probe = m_index[i];
+            if (!probe.entry) return nullptr;
+            if (probe.hash == hash && probe.entry->key == key) return probe.entry;
         }
     }
 
-    // Appends the entry, which the bucket owns from then on. An index is at most half full, so
-    // a probe meets an empty slot soon.
+    // Appends the entry, which the bucket owns from then on. An index is between a quarter and
+    // half full, so a probe meets an empty slot soon.
     Entry& append(std::unique_ptr<Entry> entry) {
         const uint64 count = m_slots.size() + 1;
         if (count > kMaxEntries) throw std::bad_alloc();
-        if (count >= kIndexFrom && (!m_index || count * 2 > m_indexMask + 1))
+        if (count >= kIndexFrom && !m_index)
             makeIndex(std::bit_ceil(count * 4));
-        m_slots.push_back(Slot{entry->hash, entry.get()});
-        if (m_index) indexSlot(count - 1);
+        else if (m_index && count * 2 > m_indexMask + 1)
+            makeIndex((m_indexMask + 1) * 2);
+        const Slot slot{entry->hash, entry.get()};
+        m_slots.push_back(slot);
+        if (m_index) indexSlot(slot);
         return *entry.release();
     }
 
@@ -161,7 +157,7 @@ public:
 
     // Every entry destroyed and every block freed.
     void clear() {
-        if (m_slots.capacity() == 0) return;  // most of a map's 256 buckets: nothing to free
+        if (m_slots.capacity() == 0) return;
         for (const Slot& slot : m_slots) delete slot.entry;
         m_slots.clear();
         dropIndex();
@@ -179,24 +175,22 @@ private:
     uint64 indexStart(uint64 hash) const {
         return (hash * 0x9e3779b97f4a7c15ull) >> std::countl_zero(m_indexMask);
     }
-    static uint32 indexTag(uint64 hash) { return uint32(hash >> 32); }
 
     void makeIndex(uint64 slots) {
-        m_index = std::make_unique<IndexSlot[]>(slots);
+        m_index = std::make_unique<Slot[]>(slots);
         m_indexMask = slots - 1;
         fillIndex();
     }
 
     void fillIndex() {
-        std::fill_n(m_index.get(), m_indexMask + 1, IndexSlot{});
-        for (uint64 position = 0; position < m_slots.size(); ++position) indexSlot(position);
+        std::fill_n(m_index.get(), m_indexMask + 1, Slot{});
+        for (const Slot& slot : m_slots) indexSlot(slot);
     }
 
-    void indexSlot(uint64 position) {
-        const uint64 hash = m_slots[position].hash;
-        uint64 i = indexStart(hash);
-        while (m_index[i].position) i = (i + 1) & m_indexMask;
-        m_index[i] = IndexSlot{indexTag(hash), uint32(position + 1)};
+    void indexSlot(const Slot& slot) {
+        uint64 i = indexStart(slot.hash);
+        while (m_index[i].entry) i = (i + 1) & m_indexMask;
+        m_index[i] = slot;
     }
 
     void dropIndex() {
@@ -205,17 +199,50 @@ private:
     }
 
     Vector<Slot> m_slots;
-    std::unique_ptr<IndexSlot[]> m_index;
+    std::unique_ptr<Slot[]> m_index;
     uint64 m_indexMask = 0;
+};
+
+// Which of the 256 buckets a map holds: one bit each, in bucket order. A bucket's place among
+// the held ones is the number of bits set below its own.
+class BucketMask {
+public:
+    static constexpr unsigned kBuckets = 256;
+
+    bool has(unsigned bucket) const { return (m_words[bucket >> 6] >> (bucket & 63)) & 1; }
+    void add(unsigned bucket) { m_words[bucket >> 6] |= uint64(1) << (bucket & 63); }
+
+    // The place of `bucket` among `held` buckets; a full map needs no counting.
+    uint64 rank(unsigned bucket, uint64 held) const {
+        if (held == kBuckets) return bucket;
+        const unsigned word = bucket >> 6;
+        uint64 below = bitCount(m_words[word] & ((uint64(1) << (bucket & 63)) - 1));
+        for (unsigned i = 0; i < word; ++i) below += bitCount(m_words[i]);
+        return below;
+    }
+
+private:
+    // The target has no population-count instruction by default, and std::popcount becomes a
+    // library call there.
+    static uint64 bitCount(uint64 x) {
+        x -= (x >> 1) & 0x5555555555555555ull;
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return (x * 0x0101010101010101ull) >> 56;
+    }
+
+    uint64 m_words[kBuckets / 64] = {};
 };
 
 }  // namespace impl
 
-// A table keyed by name or identity: 256 buckets held inline, chosen by the low byte of the key
-// hash, each holding its entries in insertion order. A lookup compares the stored hash first and
-// then the key itself, so two keys with one hash (names from a scene file can be made to
-// collide) stay two entries. References to an entry and its value stay valid until that entry is
-// removed or the map cleared. No lock: owners shared between threads guard the map themselves.
+// A table keyed by name or identity: 256 buckets chosen by the low byte of the key hash, each
+// holding its entries in insertion order. Only buckets that have held an entry exist, so an
+// empty map allocates nothing and a small one a few blocks. A lookup compares the stored hash
+// first and then the key itself, so two keys with one hash (names from a scene file can be made
+// to collide) stay two entries. References to an entry and its value stay valid until that entry
+// is removed or the map cleared; a reference to a bucket until another bucket is added. No
+// lock: owners shared between threads guard the map themselves.
 template <class K, class V>
 class HashMap {
 public:
@@ -225,12 +252,19 @@ public:
         V value{};
     };
     using Bucket = impl::MapBucket<Entry>;
-    static constexpr int kBucketCount = 256;
+    static constexpr int kBucketCount = impl::BucketMask::kBuckets;
 
     HashMap() = default;
     // Pairs go in in order, as by set(): a repeated key ends with its last value.
     HashMap(std::initializer_list<std::pair<K, V>> pairs) {
         for (const auto& [key, value] : pairs) set(key, value);
+    }
+    HashMap(const HashMap&) = default;
+    // The source is left empty.
+    HashMap(HashMap&& other) noexcept { swap(other); }
+    HashMap& operator=(HashMap other) noexcept {
+        swap(other);
+        return *this;
     }
 
     static uint64 keyHash(const K& key) { return mapKeyHash(key); }
@@ -238,28 +272,32 @@ public:
     // The key's entry, or null.
     const Entry* find(const K& key) const {
         const uint64 hash = keyHash(key);
-        return bucketOf(hash).find(hash, key);
+        const Bucket* bucket = heldBucket(hash);
+        return bucket ? bucket->find(hash, key) : nullptr;
     }
     Entry* find(const K& key) {
         const uint64 hash = keyHash(key);
-        return bucketOf(hash).find(hash, key);
+        const Bucket* bucket = heldBucket(hash);
+        return bucket ? bucket->find(hash, key) : nullptr;
     }
 
     // Replaces the value of the key's entry (its stored key stays) or appends a new entry.
     V& set(const K& key, V value) {
         const uint64 hash = keyHash(key);
-        if (Entry* entry = bucketOf(hash).find(hash, key)) {
+        Bucket& bucket = bucketOf(hash);
+        if (Entry* entry = bucket.find(hash, key)) {
             entry->value = std::move(value);
             return entry->value;
         }
-        return append(hash, key, std::move(value));
+        return append(bucket, hash, key, std::move(value));
     }
 
     // The key's value, inserted as a default value when missing.
     V& operator[](const K& key) {
         const uint64 hash = keyHash(key);
-        if (Entry* entry = bucketOf(hash).find(hash, key)) return entry->value;
-        return append(hash, key, V());
+        Bucket& bucket = bucketOf(hash);
+        if (Entry* entry = bucket.find(hash, key)) return entry->value;
+        return append(bucket, hash, key, V());
     }
 
     // Calls visit(entry) for every entry, bucket by bucket and in insertion order within a
@@ -280,24 +318,49 @@ public:
     // The key's bucket, for owners that walk or edit it directly; bucket(key).extract(position)
     // removes an entry and keeps the order of the others.
     Bucket& bucket(const K& key) { return bucketOf(keyHash(key)); }
-    const Bucket& bucket(const K& key) const { return bucketOf(keyHash(key)); }
+    const Bucket& bucket(const K& key) const {
+        static const Bucket none;
+        const Bucket* held = heldBucket(keyHash(key));
+        return held ? *held : none;
+    }
 
+    // Every entry and bucket freed.
     void clear() {
-        for (Bucket& bucket : m_buckets) bucket.clear();
+        m_held = impl::BucketMask();
+        std::vector<Bucket>().swap(m_buckets);
+    }
+
+    void swap(HashMap& other) noexcept {
+        std::swap(m_held, other.m_held);
+        m_buckets.swap(other.m_buckets);
     }
 
 private:
-    Bucket& bucketOf(uint64 hash) { return m_buckets[hash & 0xff]; }
-    const Bucket& bucketOf(uint64 hash) const { return m_buckets[hash & 0xff]; }
-
-    // A new entry for a key the map does not hold yet.
-    V& append(uint64 hash, const K& key, V value) {
-        return bucketOf(hash)
-            .append(std::unique_ptr<Entry>(new Entry{hash, key, std::move(value)}))
-            .value;
+    const Bucket* heldBucket(uint64 hash) const {
+        const unsigned index = unsigned(hash & 0xff);
+        if (!m_held.has(index)) return nullptr;
+        return &m_buckets[m_held.rank(index, m_buckets.size())];
     }
 
-    Bucket m_buckets[kBucketCount];
+    // The bucket of the hash, made empty when the map has none yet.
+    Bucket& bucketOf(uint64 hash) {
+        const unsigned index = unsigned(hash & 0xff);
+        const uint64 place = m_held.rank(index, m_buckets.size());
+        if (!m_held.has(index)) {
+            m_buckets.insert(m_buckets.begin() + std::ptrdiff_t(place), Bucket());
+            m_held.add(index);
+        }
+        return m_buckets[place];
+    }
+
+    // A new entry for a key the map does not hold yet.
+    static V& append(Bucket& bucket, uint64 hash, const K& key, V value) {
+        return bucket.append(std::unique_ptr<Entry>(new Entry{hash, key, std::move(value)})).value;
+    }
+
+    impl::BucketMask m_held;
+    // The held buckets in bucket order; moved, never copied, when the array grows.
+    std::vector<Bucket> m_buckets;
 };
 
 }  // namespace qm::ds

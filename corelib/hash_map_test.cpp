@@ -1,10 +1,12 @@
 #include "corelib/hash_map.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "corelib/fnv.h"
@@ -181,6 +183,45 @@ TEST(HashMap, KeysListedByBucketThenInsertionOrder) {
         for (size_t i = 0; i < inserted.size(); ++i)
             ASSERT_EQ(map.find(String(inserted[i].buf()))->value, int(i)) << count;
     }
+}
+
+// Only buckets that have held an entry exist: the listing still goes by bucket number whatever
+// order the buckets were first filled in, and a bucket asked for before it holds anything is
+// empty and stays usable while other buckets are added.
+TEST(HashMap, SparseBucketsListInBucketOrder) {
+    ChosenMap map;
+    for (uint64 bucket : {0xffu, 0x00u, 0x80u, 0x01u, 0x40u, 0xc1u})
+        map.set({(bucket << 8) | bucket, int(bucket)}, "v");
+    const ChosenMap& constant = map;
+    EXPECT_TRUE(constant.bucket({0x22, 0}).empty());
+    auto& asked = map.bucket({0x22, 0});
+    EXPECT_TRUE(asked.empty());
+    map.set({0x1122, 0x22}, "w");
+    map.set({0x0233, 0x33}, "x");
+    std::vector<int> listed;
+    map.forEach([&](const ChosenMap::Entry& entry) { listed.push_back(entry.key.tag); });
+    EXPECT_EQ(listed, (std::vector<int>{0x00, 0x01, 0x22, 0x33, 0x40, 0x80, 0xc1, 0xff}));
+    for (int tag : listed) {
+        const uint64 hash = tag == 0x22 ? 0x1122 : tag == 0x33 ? 0x0233 : (uint64(tag) << 8) | tag;
+        ASSERT_NE(map.find({hash, tag}), nullptr) << tag;
+    }
+    EXPECT_EQ(map.find({0x0133, 0x33}), nullptr);
+}
+
+// An empty map is a few words with nothing allocated, and a moved-from map is empty and usable.
+TEST(HashMap, EmptyMapsAllocateNothing) {
+    constexpr size_t kMaps = 1000;
+    const size_t before = mallinfo2().uordblks;
+    const std::unique_ptr<HashMap<String, String>[]> maps(new HashMap<String, String>[kMaps]);
+    EXPECT_LE(mallinfo2().uordblks - before, kMaps * 64 + 64);
+
+    HashMap<String, String> source{{"en", "Text"}};
+    HashMap<String, String> moved(std::move(source));
+    EXPECT_TRUE(moved.find(String("en"))->value == "Text");
+    EXPECT_EQ(source.keys().size(), 0u);
+    EXPECT_EQ(source.find(String("en")), nullptr);
+    source.set("de", "Text");
+    EXPECT_EQ(source.keys().size(), 1u);
 }
 
 TEST(HashMap, RemovingFromTheMiddleKeepsOrder) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "corelib/hash.h"
 #include "corelib/log.h"
@@ -190,9 +191,11 @@ String String::operator+(const String& text) const {
 
 // ---- comparison ----
 
+// The records are reached through the inline impl(): data() is an exported member, which the
+// compiler calls rather than inlines.
 bool String::operator==(const String& other) const {
-    const impl::String& a = data();
-    const impl::String& b = other.data();
+    const auto& a = *static_cast<const impl::String*>(impl());
+    const auto& b = *static_cast<const impl::String*>(other.impl());
     if (&a == &b) return true;
     if (a.length() != b.length()) return false;
     if (a.length() == 0) return true;
@@ -202,12 +205,12 @@ bool String::operator==(const String& other) const {
     return std::memcmp(a.characters(), b.characters(), a.length()) == 0;
 }
 
-// Compared in place, in one pass: equal to a String made of the text, without making one. The
-// String holds no NUL, so strncmp stops at the end of a shorter text.
+// Compared in place: equal to a String made of the text, without making one; the record is read
+// directly, as above.
 bool String::operator==(const char* text) const {
-    if (!text) return isEmpty();
-    const uint64 n = len();
-    return std::strncmp(buf(), text, n) == 0 && text[n] == 0;
+    const std::string_view bytes = impl::bytesOf(*this);
+    if (!text) return bytes.empty();
+    return bytes == std::string_view(text);
 }
 
 bool String::operator==(char c) const {

@@ -76,6 +76,17 @@ TEST_F(CloneFixture, AClonedNodeSharesDescriptionsAndOwnsNewInputs) {
     EXPECT_EQ(value, 0.5);
     ASSERT_EQ(lamp->outputCount(), 1u);
     EXPECT_EQ(lamp->outputByIndex(0)->path(), "lamp1.out");
+
+    // The texts are shared until one side changes them: each keeps what it had.
+    def->labels().set("en", "Lantern");
+    def->helps().set("en", "Gives light.");
+    EXPECT_EQ(def->label("en"), "Lantern");
+    EXPECT_EQ(lamp->label("en"), "Lamp");
+    EXPECT_EQ(lamp->help("en"), "");
+    lamp->labels().set("de", "Leuchte");
+    EXPECT_EQ(lamp->label("de"), "Leuchte");
+    EXPECT_EQ(def->label("de"), "Lantern");
+    EXPECT_EQ(cloneInto(def, scene, "lamp2")->help("en"), "Gives light.");
 }
 
 TEST_F(CloneFixture, ConnectionsAreRemadeInTheTargetScene) {

@@ -112,13 +112,21 @@ void Node::setDirty(bool dirty) {
 // ---- Texts, layout and icon ----
 
 String Node::label(const String& lang) const {
-    String text = os::localizedItem(m_labels, lang);
+    String text = m_texts ? os::localizedItem(m_texts->labels, lang) : String();
     if (text.isEmpty()) text = displayName();
     return text.titleCased(true);
 }
 
 String Node::help(const String& lang) const {
-    return os::localizedItem(m_helps, lang);
+    return m_texts ? os::localizedItem(m_texts->helps, lang) : String();
+}
+
+Node::Texts& Node::ownTexts() {
+    if (!m_texts)
+        m_texts = std::make_shared<Texts>();
+    else if (m_texts.use_count() > 1)
+        m_texts = std::make_shared<Texts>(*m_texts);
+    return *m_texts;
 }
 
 void Node::setLayout(interfaces::ILayout* layout) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "corelib/buf_ref.h"
@@ -225,11 +226,22 @@ public:
     void setAbstract(bool value) { m_abstract = value; }
     void setInternal(bool value) { m_internal = value; }
     void setIcon(const String& svg) { m_icon = svg; }
-    TextsByLanguage& labels() { return m_labels; }
-    TextsByLanguage& helps() { return m_helps; }
+    TextsByLanguage& labels() { return ownTexts().labels; }
+    TextsByLanguage& helps() { return ownTexts().helps; }
 
 private:
+    // The texts of a node type. A definition shares its texts with every node made from it;
+    // whoever changes them first takes a copy of its own, so each node still reads what it
+    // was made with.
+    struct Texts {
+        TextsByLanguage labels;
+        TextsByLanguage helps;
+    };
+
     ~Node() override;
+
+    // The texts, held by this node alone from the call on.
+    Texts& ownTexts();
 
     // Input creation behind createInput and createArray.
     interfaces::IInput* addInput(const String& name, AttrType type, AttrType elementType);
@@ -270,10 +282,9 @@ private:
     bool m_dirty = false;
     bool m_quiet = false;
     bool m_serializing = false;
-    ds::Vector<Input*> m_inputs;    // one reference each
-    ds::Vector<Output*> m_outputs;  // one reference each
-    TextsByLanguage m_labels;
-    TextsByLanguage m_helps;
+    ds::Vector<Input*> m_inputs;              // one reference each
+    ds::Vector<Output*> m_outputs;            // one reference each
+    std::shared_ptr<Texts> m_texts;           // null while there are none
     interfaces::ILayout* m_layout = nullptr;  // counted
     RefersTo<interfaces::ILibInfo> m_library;
     NodeInitFn m_init = nullptr;

@@ -17,8 +17,7 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     copy->m_bases = m_bases;
     copy->m_abstract = m_abstract;
     copy->m_internal = m_internal;
-    m_labels.forEach([&](const auto& entry) { copy->m_labels.set(entry.key, entry.value); });
-    m_helps.forEach([&](const auto& entry) { copy->m_helps.set(entry.key, entry.value); });
+    copy->m_texts = m_texts;
     copy->m_dirty = m_dirty;
     copy->m_serializing = m_serializing;
     copy->m_modifiersActive = m_modifiersActive;

@@ -349,7 +349,7 @@ private:
     template <class Handle, class Subject, class Record>
     void react(Subject* subject, void (SceneObserver::*notification)(Handle), Record record);
     // The name a requested name was given while renames are recorded, else the name itself.
-    String resolveName(const String& name) const;
+    const String& resolveName(const String& name) const;
     // Lowers a count by one, never below 0; true when it went from 1 to 0.
     static bool decrementToZero(std::atomic<int64>& count);
 

@@ -7,7 +7,7 @@
 // Queries of the scene's nodes and definitions; definition nodes are never among the answers.
 namespace qm::vessa_sdk::impl {
 
-String Scene::resolveName(const String& name) const {
+const String& Scene::resolveName(const String& name) const {
     // A read finds the nodes whose names it had to repair under the names its file gave them.
     if (m_recordRenames || m_reading)
         if (const auto* entry = m_renames.find(name)) return entry->value;

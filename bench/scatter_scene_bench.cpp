@@ -1,0 +1,134 @@
+// A production-sized scene of scattered instances: the world holds groups of transforms, each
+// transform placing one of a few small meshes. Built through the public handles, written in the
+// text and the binary form and read back, each step timed on its own (wall clock, one core).
+// peak_MiB is the process's peak resident size when the step ends. The smoke run builds the
+// 10^3 scene only.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sdk/api/input_handle.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/api/scene_handle.h"
+
+namespace {
+
+using namespace qm;
+using namespace qm::vessa_sdk;
+
+constexpr int64 kMeshes = 4;
+constexpr int64 kPerGroup = 1000;
+
+double peakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+std::string scenePath(const char* extension) {
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/vessa-scatter-bench-" +
+           std::to_string(::getpid()) + extension;
+}
+
+Scene emptyScene() {
+    Scene scene;
+    scene.loadDefs("load-core-nodes-only");
+    return scene;
+}
+
+// `count` nodes in all: a few one-triangle meshes, one group transform per thousand instances,
+// and the instances, each a transform with its own matrix and one mesh as its child.
+Scene scatterScene(int64 count) {
+    Scene scene = emptyScene();
+    Node world = scene.world(true);
+    Node meshes[kMeshes];
+    const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    BufRef ref;
+    ref.ptr = const_cast<float*>(points);
+    ref.type = DataType::Pos3f;
+    ref.count = 3;
+    for (Node& mesh : meshes) {
+        mesh = scene.createNode("mesh");
+        mesh.input("steps").input(uint64{0}).input("points").setBuffer(ref);
+    }
+    const int64 instances = count - kMeshes - count / (kPerGroup + 1) - 1;
+    Node group;
+    for (int64 i = 0; i < instances; ++i) {
+        if (i % kPerGroup == 0) {
+            group = scene.createNode("xform");
+            world.input("children").appendElement() = group;
+        }
+        Node instance = scene.createNode("xform");
+        math::Mat4 place(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, double(i % 997), double(i / 997), 0,
+                         1);
+        instance.input("steps").input(uint64{0}).input("xform") = place;
+        instance.input("children").appendElement() = meshes[i % kMeshes];
+        group.input("children").appendElement() = instance;
+    }
+    return scene;
+}
+
+void report(benchmark::State& state, const Scene& scene) {
+    state.counters["nodes"] = double(scene.nodeCount());
+    state.counters["peak_MiB"] = peakMiB();
+}
+
+void BM_ScatterSceneBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        Scene scene = scatterScene(state.range(0));
+        state.PauseTiming();
+        report(state, scene);
+        scene = Scene();
+        state.ResumeTiming();
+    }
+}
+
+// Writing, then reading into a fresh scene of the built-in types, in the form of `extension`.
+void writeAndRead(benchmark::State& state, const char* extension, bool reading) {
+    const std::string path = scenePath(extension);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scene scene = scatterScene(state.range(0));
+        if (reading) {
+            if (!scene.write(path.c_str())) state.SkipWithError("write failed");
+            scene = emptyScene();
+        }
+        state.ResumeTiming();
+        const bool done = reading ? !scene.read(path.c_str()).isNull() : scene.write(path.c_str());
+        state.PauseTiming();
+        if (!done) state.SkipWithError(reading ? "read failed" : "write failed");
+        report(state, scene);
+        scene = Scene();
+        state.ResumeTiming();
+    }
+    std::remove(path.c_str());
+}
+
+void BM_ScatterSceneWriteText(benchmark::State& state) {
+    writeAndRead(state, ".vsa", false);
+}
+void BM_ScatterSceneReadText(benchmark::State& state) {
+    writeAndRead(state, ".vsa", true);
+}
+void BM_ScatterSceneWriteBinary(benchmark::State& state) {
+    writeAndRead(state, ".vsx", false);
+}
+void BM_ScatterSceneReadBinary(benchmark::State& state) {
+    writeAndRead(state, ".vsx", true);
+}
+
+void scatterSizes(benchmark::internal::Benchmark* bench) {
+    bench->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ScatterSceneBuild)->Apply(scatterSizes);
+BENCHMARK(BM_ScatterSceneWriteText)->Apply(scatterSizes);
+BENCHMARK(BM_ScatterSceneReadText)->Apply(scatterSizes);
+BENCHMARK(BM_ScatterSceneWriteBinary)->Apply(scatterSizes);
+BENCHMARK(BM_ScatterSceneReadBinary)->Apply(scatterSizes);
+
+}  // namespace
