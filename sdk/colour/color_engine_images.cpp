@@ -44,7 +44,7 @@ bool convertFromLinear(const vessa::Vector2d<Source>& source,
     const OIIO::ColorProcessorHandle processor =
         colorProcessorFor(sharedColorConfig(), "linear", space, String(), String());
     if (!processor) {
-        logError("Cannot convert from '%s' to '%s'.", "linear", space.buf());
+        logCannotConvert("linear", space);
         return false;
     }
     OIIO::ImageBuf target = wrapPixels(destination);
