@@ -1,6 +1,6 @@
-// The per-pixel sRGB decoding of a 1920 x 1080 RGB float image: the four-lane path of the
-// built-in processor, the exact scalar formula, and the processor that OpenImageIO makes from the
-// configuration for the same pair. Each run starts from the same pixels (the copy is timed in
+// The per-pixel sRGB decoding of a 1920 x 1080 RGB float image: the built-in processor's exact
+// formula beside the processor that the image module makes from the configuration for the same
+// pair. Each run starts from the same pixels (the copy is timed in
 // all three alike).
 #include <benchmark/benchmark.h>
 
@@ -42,27 +42,19 @@ void runFrames(benchmark::State& state, Convert&& convert) {
 
 constexpr qm::int64 kPixelStride = kChannels * sizeof(float);
 
-void BM_SrgbToLinearFourLanes(benchmark::State& state) {
+void BM_SrgbToLinearScalarFormula(benchmark::State& state) {
     runFrames(state, [](float* pixels) {
         qm::vessa_sdk::impl::applyTransfer(Transfer::SrgbToLinear, pixels, kWidth, kHeight,
                                            kChannels, sizeof(float), kPixelStride,
                                            kWidth * kPixelStride);
     });
 }
-BENCHMARK(BM_SrgbToLinearFourLanes)->Unit(benchmark::kMillisecond);
-
-void BM_SrgbToLinearScalarFormula(benchmark::State& state) {
-    runFrames(state, [](float* pixels) {
-        qm::vessa_sdk::impl::applyTransferScalar(Transfer::SrgbToLinear, pixels, kWidth, kHeight,
-                                                 kChannels, sizeof(float), kPixelStride,
-                                                 kWidth * kPixelStride);
-    });
-}
 BENCHMARK(BM_SrgbToLinearScalarFormula)->Unit(benchmark::kMillisecond);
 
 void BM_SrgbToLinearConfigProcessor(benchmark::State& state) {
-    const OIIO::ColorProcessorHandle processor =
-        qm::vessa_sdk::impl::sharedColorConfig().createColorProcessor("sRGB", "linear");
+    const qm::vessa_sdk::impl::ImageIo* io = qm::vessa_sdk::impl::imageIo();
+    const qm::vessa_sdk::impl::ColorProcessorHandle processor =
+        io ? io->colorProcessor("sRGB", "linear", "", "") : nullptr;
     if (!processor) {
         state.SkipWithError("the configuration converts no sRGB");
         return;

@@ -1,13 +1,14 @@
 // Binary scene files of a scene holding one mesh of about 1,000,000 triangles (points, normals,
 // uvs and polygon indices, some 28 MB), written and read through the scene file writer and
-// reader, beside the C library's fwrite and fread of the same bytes in one run. The goal is at
-// least 500 MB/s each way. The file lives in the temporary folder (the page cache) and is
-// removed when the run ends; wall-clock time is reported.
+// reader, beside the C library's fwrite and fread of the same bytes in one run, and beside one
+// read() of the whole file into fresh memory. The goal is at least 500 MB/s each way, and a
+// scene read within 1.3 times the plain read(). The file lives in the temporary folder (the page
+// cache) and is removed when the run ends; wall-clock time is reported.
 //
-// Where a row may stay behind its twin: the reader copies each buffer twice more than fread
-// (out of the file's buffer into the value read, and from there into the input, which keeps its
-// own copy), and the writer passes its bytes through the file's 1 MiB buffer.
+// The reader reads each buffer's bytes straight into the block the input keeps; the writer
+// passes its bytes through the file's 1 MiB buffer.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,12 +18,12 @@
 
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
-#include "sdk/model/input.h"
-#include "sdk/model/node.h"
-#include "sdk/scene/scene.h"
 #include "sdk/files/vsx_format.h"
 #include "sdk/files/vsx_reader.h"
 #include "sdk/files/vsx_writer.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
 
 namespace {
 
@@ -158,5 +159,23 @@ void BM_VsxTwinFread(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_VsxTwinFread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read's own twin: the whole file in one read() into memory allocated for it, as a reader
+// that keeps what it reads must.
+void BM_VsxTwinReadFresh(benchmark::State& state) {
+    if (!writeScene()) state.SkipWithError("write failed");
+    const qm::uint64 size = fileSize();
+    for (auto _ : state) {
+        const int fd = ::open(benchFile().c_str(), O_RDONLY | O_CLOEXEC);
+        auto* bytes = static_cast<char*>(std::malloc(size));
+        if (fd < 0 || !bytes || ::read(fd, bytes, size) != ssize_t(size))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(bytes);
+        std::free(bytes);
+        if (fd >= 0) ::close(fd);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+}
+BENCHMARK(BM_VsxTwinReadFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,20 +1,36 @@
-# vessa_embed(<input file> <qualified accessor> [HEADER <include>]): compiles the file into the
-# shared objects, zlib-compressed, behind `const qm::ds::Vector<unsigned char>& accessor()`,
-# which inflates it once on first use. The source is generated again only when the input (or
-# the generator) changes. HEADER names the header that declares the accessor.
+# vessa_embed(<input files> <qualified accessor> [HEADER <include>]): compiles the file, or the
+# files of a list one after the other, into the shared objects as one zlib-compressed blob behind
+# `const qm::ds::Vector<unsigned char>& accessor()`, which inflates it once on first use. A list
+# of more than one file also gets `std::span<const qm::EmbeddedFile> accessorFiles()`, naming
+# each file and its place in the blob. The source is generated again only when an input (or the
+# generator) changes. HEADER names the header that declares the accessors.
 add_executable(embed_blob ${PROJECT_SOURCE_DIR}/tools/embed/embed_blob.cpp)
 target_link_libraries(embed_blob PRIVATE ZLIB::ZLIB)
 vessa_warnings(embed_blob)
 
-function(vessa_embed input accessor)
+function(vessa_embed inputs accessor)
     cmake_parse_arguments(PARSE_ARGV 2 embed "" "HEADER" "")
-    get_filename_component(input ${input} ABSOLUTE)
+    set(absolute "")
+    set(relative "")
+    foreach(input IN LISTS inputs)
+        get_filename_component(input ${input} ABSOLUTE)
+        list(APPEND absolute ${input})
+        # Named in the generated source relative to the source root, so that clones in other
+        # folders generate the same source and share compiler-cache entries.
+        file(RELATIVE_PATH input ${PROJECT_SOURCE_DIR} ${input})
+        list(APPEND relative ${input})
+    endforeach()
+    set(include_options "")
+    if(embed_HEADER)
+        set(include_options --include ${embed_HEADER})
+    endif()
     string(REGEX REPLACE "^.*::" "" stem ${accessor})
     set(output ${PROJECT_BINARY_DIR}/embedded/${stem}.cpp)
     add_custom_command(OUTPUT ${output}
-                       COMMAND embed_blob ${input} ${output} ${accessor} ${embed_HEADER}
-                       DEPENDS ${input} embed_blob
-                       COMMENT "Embedding ${input}"
+                       COMMAND embed_blob ${output} ${accessor} ${include_options} ${relative}
+                       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                       DEPENDS ${absolute} embed_blob
+                       COMMENT "Embedding ${stem}"
                        VERBATIM)
     # The rule lives with a target of the calling folder; the objects wait for it.
     add_custom_target(embed_${stem} DEPENDS ${output})
@@ -22,6 +38,7 @@ function(vessa_embed input accessor)
     target_sources(vessa_objects PRIVATE ${output})
     if(VESSA_BUILD_TESTS)
         add_test(NAME Embedded.${stem}.InflatesWithPythonZlibToItsSource
-                 COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_embedded.py ${output} ${input})
+                 COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_embedded.py ${output}
+                         ${absolute})
     endif()
 endfunction()

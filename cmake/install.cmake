@@ -1,5 +1,6 @@
-# What `cmake --install` gives a host: the shared library, the public headers and a package
-# config, so that a host project writes find_package(vessa) and links vessa::vessa_engine_sdk.
+# What `cmake --install` gives a host: the shared library (with its private modules and colour
+# configuration in lib/vessa/), the public headers, the licence notices and a package config, so
+# that a host project writes find_package(vessa) and links vessa::vessa_engine_sdk.
 include(GNUInstallDirs)
 
 set(vessa_install_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vessa)
@@ -42,7 +43,16 @@ install(TARGETS vessa_engine_sdk EXPORT vessaTargets
 install(EXPORT vessaTargets NAMESPACE vessa:: DESTINATION ${vessa_install_config_dir})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vessaConfig.cmake.in
                ${PROJECT_BINARY_DIR}/vessaConfig.cmake @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vessaConfig.cmake DESTINATION ${vessa_install_config_dir})
+# find_package(vessa 0.1) takes any 0.1.x; before 1.0 each minor version may change the API.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/vessaConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/vessaConfig.cmake ${PROJECT_BINARY_DIR}/vessaConfigVersion.cmake
+        DESTINATION ${vessa_install_config_dir})
+
+# The licence notices of what the library and its modules link (also embedded in the library).
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/data/third_party_notices.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # A host project outside the tree, built against an installation and nothing else.
 if(VESSA_BUILD_TESTS)
@@ -56,4 +66,9 @@ if(VESSA_BUILD_TESTS)
              COMMAND bash ${PROJECT_SOURCE_DIR}/sdk/testdata/host/run-host-test.sh
                      ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/sdk/testdata/host
                      "${vessa_host_flags}")
+    # It configures and compiles a whole host project: beside the rest of the suite on a loaded
+    # machine it would race every other test for the processors, so it runs alone, and its limit
+    # covers a cold compile of the host on a slow machine.
+    set_tests_properties(InstalledSdk.HostBuildsAgainstTheInstalledPackageAlone PROPERTIES
+                         RUN_SERIAL TRUE TIMEOUT 900)
 endif()

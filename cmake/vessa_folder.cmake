@@ -1,6 +1,7 @@
 # vessa_folder(NAME): adds the folder's sources to the shared object library and builds its
-# *_test.cpp files into one test executable, NAME_tests, registered with CTest. The target
-# NAME_all_tests builds every test program of the folder (for a checked build of a few folders).
+# *_test.cpp files into one test executable, NAME_tests, registered with CTest one entry per
+# test suite. The target NAME_all_tests builds every test program of the folder (for a checked
+# build of a few folders).
 #
 # A *_solo_test.cpp file is built into a test executable of its own, NAME_<stem>_tests: for
 # tests of process-wide state that changes once per process (the log's start-up flush, switches
@@ -11,8 +12,25 @@ function(vessa_test_program target)
                                             GTest::gtest_main)
     vessa_warnings(${target})
     set_property(GLOBAL APPEND PROPERTY VESSA_TEST_PROGRAMS ${target})
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    # One CTest entry per test suite, listed from the program once it is built; a program not
+    # built (a leg that builds a few) shows as one failing entry.
+    set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}>
+                               -D OUTPUT=${suites} -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+                               -D ENVIRONMENT=VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+                               -D DISCOVERY_TIMEOUT=60
+                               -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
+                       BYPRODUCTS ${suites}
+                       VERBATIM)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+    file(WRITE ${include_file}
+         "if(EXISTS [==[${suites}]==])\n"
+         "    include([==[${suites}]==])\n"
+         "else()\n"
+         "    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 function(vessa_folder name)

@@ -24,20 +24,24 @@ uint64 largestInflation(uint64 n) {
 }
 
 // Inflates one whole zlib stream. The output starts at `firstSize` bytes and doubles whenever
-// zlib fills it; any other complaint from zlib (damaged data, truncated input) ends the work at
-// once, because no larger buffer could help.
-Bytes inflateStream(const unsigned char* in, uint64 n, uint64 firstSize) {
+// zlib fills it, up to `limit` bytes: a stream still going there ends with `limit` bytes, which
+// is all its caller needs to see that it is too long. Any other complaint from zlib (damaged
+// data, truncated input) ends the work at once, because no larger buffer could help.
+Bytes inflateStream(const unsigned char* in, uint64 n, uint64 firstSize, uint64 limit) {
     Bytes out;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return out;
-    uint64 capacity = std::max<uint64>(firstSize, 1);
+    uint64 capacity = std::clamp<uint64>(firstSize, 1, limit);
     bool finished = false;
     try {
         out.resize(capacity);
         for (;;) {
             if (stream.total_out == capacity) {
-                if (capacity >= kInflateLimit - 1) break;
-                capacity = std::min(capacity * 2, kInflateLimit - 1);
+                if (capacity >= limit) {
+                    finished = true;
+                    break;
+                }
+                capacity = std::min(capacity * 2, limit);
                 out.resize(capacity);
             }
             stream.next_in = const_cast<unsigned char*>(in) + stream.total_in;
@@ -93,9 +97,13 @@ Bytes decompress(const unsigned char* data, uint64 n, bool hex, uint64 expected)
         return decompress(stream.data(), stream.size(), false, expected);
     }
     if (!data || n == 0) return Bytes();
-    const uint64 base = expected ? expected : n;
-    if (base >= kInflateLimit) return Bytes();
-    return inflateStream(data, n, std::min(base, largestInflation(n)));
+    if (expected >= kInflateLimit) return Bytes();
+    // A stream may not run past what its caller expects: one byte more shows that it would, and
+    // a hostile one cannot make the work grow beyond that.
+    if (expected)
+        return inflateStream(data, n, std::min(expected + 1, largestInflation(n)), expected + 1);
+    Bytes out = inflateStream(data, n, std::min(n, largestInflation(n)), kInflateLimit);
+    return out.size() < kInflateLimit ? std::move(out) : Bytes();
 }
 
 Bytes decompress(const Bytes& bytes, bool hex, uint64 expected) {

@@ -18,9 +18,9 @@ QM_API ds::Vector<unsigned char> compress(const ds::Vector<unsigned char>& bytes
                                           Compression compression = Compression::Zlib);
 
 // The inflated bytes of a zlib stream (given as hexadecimal text when `hex`). `expected` is
-// the inflated length when known (0 otherwise); it only sizes the first buffer, the result has
-// the length the stream really inflates to. Empty on failure, which a damaged stream reaches
-// as soon as zlib finds the damage.
+// the inflated length when known (0 otherwise): inflation stops one byte past it, so a longer
+// stream gives `expected` + 1 bytes (its start) and costs no more than that. Empty on failure,
+// which a damaged stream reaches as soon as zlib finds the damage.
 QM_API ds::Vector<unsigned char> decompress(const unsigned char* data, uint64 n, bool hex = false,
                                             uint64 expected = 0);
 QM_API ds::Vector<unsigned char> decompress(const ds::Vector<unsigned char>& bytes,

@@ -79,9 +79,9 @@ TEST(Compression, RoundTripWithAnyExpectedLength) {
             EXPECT_EQ(raw[0], 0x78);
             EXPECT_EQ(raw[1], 0x9C);
 
-            // Exact, unknown, too small and too large expectations give the same bytes.
-            for (qm::uint64 expected : {qm::uint64(input.size()), qm::uint64(0), qm::uint64(1),
-                                        qm::uint64(input.size() * 3 + 7)}) {
+            // Exact, unknown and too large expectations give the same bytes.
+            for (qm::uint64 expected :
+                 {qm::uint64(input.size()), qm::uint64(0), qm::uint64(input.size() * 3 + 7)}) {
                 const Bytes inflated = qm::decompress(stream, hex, expected);
                 EXPECT_EQ(textOf(inflated), input) << input.size() << " " << expected;
                 EXPECT_EQ(inflated.capacity(), inflated.size());
@@ -115,13 +115,30 @@ TEST(Compression, DamagedStreamsFailAtOnce) {
     for (qm::uint64 i = 0; i < stream.size(); ++i) {
         Bytes damaged = stream;
         damaged[i] ^= 0xFF;
-        for (qm::uint64 expected : {qm::uint64(0), qm::uint64(1), qm::uint64(4000000000u)})
+        for (qm::uint64 expected : {qm::uint64(0), qm::uint64(4000000000u)})
             EXPECT_TRUE(qm::decompress(damaged, false, expected).empty()) << i;
     }
     for (qm::uint64 n = 1; n < stream.size(); ++n)
         EXPECT_TRUE(qm::decompress(stream.data(), n, false, 0).empty()) << n;
     // Lengths at or above the 32-bit limit are refused.
     EXPECT_TRUE(qm::decompress(stream, false, 4294967295u).empty());
+}
+
+TEST(Compression, InflationStopsOneBytePastTheExpectedLength) {
+    // 64 MiB of zeros in some 64 KiB: a stream that announces 16 bytes must not cost 64 MiB.
+    const Bytes stream = qm::compress(Bytes(qm::uint64(64) << 20, true, 0));
+    ASSERT_LT(stream.size(), 100000u);
+    for (bool hex : {false, true}) {
+        const Bytes inflated = qm::decompress(hex ? qm::encodeHex(stream) : stream, hex, 16);
+        EXPECT_EQ(inflated.size(), 17u);
+        EXPECT_LT(inflated.capacity(), 1024u);
+    }
+    String error;
+    EXPECT_TRUE(qm::decompress(String(".1.16.") + String(qm::encodeHex(stream).size()) + "." +
+                                   textOf(qm::encodeHex(stream)).c_str(),
+                               error, 0)
+                    .empty());
+    EXPECT_EQ(std::string(error.buf()), "decompressed length mismatch, expected 16, found 17");
 }
 
 TEST(Compression, HighlyCompressedDataGrowsItsBuffer) {

@@ -98,8 +98,12 @@ public:
     // Typed buffers: fills the memory `ref` describes.
     bool read(BufRef& ref);
     // A raw file block (any compression but None), or with None a plain run of bytes.size()
-    // bytes (the whole file's length when `bytes` is empty).
-    bool read(ds::Vector<unsigned char>& bytes, Compression c);
+    // bytes (the whole file's length when `bytes` is empty). A block announcing another length
+    // than `expected` (0 = any) fails before it is inflated.
+    bool read(ds::Vector<unsigned char>& bytes, Compression c, uint64 expected = 0);
+    // `n` plain bytes into `data`; a run of a buffer's size or more goes there straight from the
+    // file, past the buffer.
+    bool read(void* data, uint64 n);
 
     template <class T>
     File& operator>>(T& value) {

@@ -69,7 +69,12 @@ bool File::write(const ds::Vector<unsigned char>& bytes, Compression c) {
     return write(bytes.data(), bytes.size(), c);
 }
 
-bool File::read(ds::Vector<unsigned char>& bytes, Compression c) {
+bool File::read(void* data, uint64 n) {
+    return impl::guarded(state(), "read",
+                         [&](impl::File& f) { return f.readGuard() && f.readBytes(data, n); });
+}
+
+bool File::read(ds::Vector<unsigned char>& bytes, Compression c, uint64 expected) {
     return impl::guarded(state(), "read", [&](impl::File& f) {
         if (!f.readGuard()) return false;
         if (c == Compression::None) {
@@ -80,6 +85,11 @@ bool File::read(ds::Vector<unsigned char>& bytes, Compression c) {
         uint64 size = 0, storedSize = 0;
         if (!readBlockHeader(*this, f, size, storedSize)) {
             f.fail("Failed to read un/compressed length.");
+            return false;
+        }
+        if (expected && size != expected) {
+            f.fail(String::format("Block of %llu bytes where %llu were expected.",
+                                  (unsigned long long)size, (unsigned long long)expected));
             return false;
         }
         if (storedSize == 0) return true;

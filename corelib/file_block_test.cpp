@@ -237,6 +237,23 @@ TEST_F(FileBlockTest, DecodersWorkOnMemory) {
     EXPECT_EQ(c, Compression::None);
 }
 
+TEST_F(FileBlockTest, ABlockOfAnotherLengthThanExpectedFailsBeforeInflating) {
+    for (File::Format format : {File::Binary, File::Text}) {
+        const std::string block = writeBlock(format, toBytes("hello"));
+        writeBytes(path, block);
+        for (uint64 expected : {uint64(0), uint64(5), uint64(4)}) {
+            File file;
+            ASSERT_TRUE(file.open(String(path.c_str()), File::Read, format));
+            Bytes back;
+            EXPECT_EQ(file.read(back, Compression::Zlib, expected), expected != 4);
+            if (expected == 4) {
+                EXPECT_STREQ(file.error().buf(), "Block of 5 bytes where 4 were expected.");
+                EXPECT_TRUE(back.empty());
+            }
+        }
+    }
+}
+
 TEST_F(FileBlockTest, ConcatenatedBlocksReadOneAfterAnother) {
     File file;
     ASSERT_TRUE(file.openWriteBinary(String(path.c_str())));

@@ -231,7 +231,7 @@ TEST(String, Digits) {
 
 // Many threads share one text and release their copies at once; the implementation must be
 // destroyed exactly once (the sanitizer build reports a double free or a leak otherwise).
-TEST(String, ConcurrentCopiesAndReleases) {
+TEST(StringConcurrency, CopiesAndReleases) {
     for (int round = 0; round < 50; ++round) {
         auto* shared = new String(String("shared text ") + String('x', 100));
         std::vector<std::thread> threads;

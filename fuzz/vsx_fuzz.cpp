@@ -10,8 +10,6 @@
 
 #include "corelib/file.h"
 #include "fuzz/scene_fuzz_support.h"
-#include "sdk/files/vsx_format.h"
-#include "sdk/files/vsx_reader.h"
 #include "sdk/files/vsx_writer.h"
 
 namespace impl = qm::vessa_sdk::impl;
@@ -28,10 +26,10 @@ impl::Scene& copy() {
     return vessa_fuzz::runScene<1>();
 }
 
+// Through the scene's own read, as a host reads a file: names the file cannot keep are repaired
+// there.
 bool readInto(impl::Scene& target, const std::string& path) {
-    qm::File file;
-    check(file.openReadBinary(path.c_str()) && impl::readVsxMagic(file));
-    return impl::readVsx(&target, file, nullptr);
+    return target.read(path.c_str(), false, nullptr) != nullptr;
 }
 
 }  // namespace

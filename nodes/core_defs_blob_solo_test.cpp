@@ -10,7 +10,7 @@
 namespace qm::vessa_sdk::impl {
 namespace {
 
-TEST(CoreDefsBlob, ConcurrentFirstCallsShareOneInflatedText) {
+TEST(CoreDefsBlobConcurrency, FirstCallsShareOneInflatedText) {
     constexpr int kThreads = 8;
     std::vector<const ds::Vector<unsigned char>*> seen(kThreads, nullptr);
     std::vector<const unsigned char*> data(kThreads, nullptr);

@@ -1,23 +1,36 @@
 #!/usr/bin/env python3
-"""Checks a source made by embed_blob against the file it embeds, with Python's own zlib:
-the byte array inflates to exactly the file, and the sizes the accessor passes are right."""
+"""Checks a source made by embed_blob against the files it embeds, with Python's own zlib: the
+byte array inflates to exactly the files one after the other, the sizes the accessor passes are
+right, and a set's table names each file with its place in the inflated bytes."""
+import os
 import re
 import sys
 import zlib
 
-generated, original = sys.argv[1], sys.argv[2]
+generated, originals = sys.argv[1], sys.argv[2:]
 text = open(generated, encoding="utf-8").read()
 array = re.search(r"kStream\[\] = \{(.*?)\};", text, re.S).group(1)
 stream = bytes(int(item, 16) for item in re.findall(r"0x([0-9a-f]{2})", array))
 stored, inflated = map(int, re.search(r"kStream, (\d+)u, (\d+)u,", text).groups())
-source = open(original, "rb").read()
+sources = [open(original, "rb").read() for original in originals]
+source = b"".join(sources)
 
 problems = []
 if zlib.decompress(stream) != source:
-    problems.append("the stream does not inflate to the source file")
+    problems.append("the stream does not inflate to the source files")
 if stored != len(stream):
     problems.append(f"stored size {stored}, stream has {len(stream)} bytes")
 if inflated != len(source):
-    problems.append(f"inflated size {inflated}, source has {len(source)} bytes")
+    problems.append(f"inflated size {inflated}, the sources have {len(source)} bytes")
+table = [(name, int(offset), int(size))
+         for name, offset, size in re.findall(r'\{"([^"]*)", (\d+)u, (\d+)u\},', text)]
+expected = []
+if len(originals) > 1:
+    offset = 0
+    for original, content in zip(originals, sources):
+        expected.append((os.path.basename(original), offset, len(content)))
+        offset += len(content)
+if table != expected:
+    problems.append(f"the file table has {len(table)} rows, not the {len(expected)} expected")
 if problems:
     sys.exit(f"{generated}: " + "; ".join(problems))

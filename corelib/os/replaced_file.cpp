@@ -32,9 +32,27 @@ bool syncPath(const String& path, int flags) {
     return ::close(fd) == 0 && synced;
 }
 
+// The file a link names, followed to its end: a save through a link replaces what it points at
+// and leaves the link. Any other path, also one not made yet, stands for itself.
+String linkTarget(const String& path) {
+    std::error_code error;
+    const std::filesystem::path given(path.buf());
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(given, error))) return path;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(given, error);
+    return error ? path : String(resolved.c_str());
+}
+
+// The new file takes the mode and, where the system permits, the owner of the file it replaces.
+void keepAccess(int fd, const String& target) {
+    struct stat old {};
+    if (::stat(target.buf(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
 }  // namespace
 
-ReplacedFile::ReplacedFile(const String& target) : m_target(posix::systemPath(target)) {
+ReplacedFile::ReplacedFile(const String& target) : m_target(linkTarget(posix::systemPath(target))) {
     std::random_device entropy;
     const std::string base = std::string(m_target.buf()) + ".";
     // A name of the form "<target>.<random>.part"; a name taken meanwhile is passed over.
@@ -42,6 +60,7 @@ ReplacedFile::ReplacedFile(const String& target) : m_target(posix::systemPath(ta
         const std::string candidate = base + std::to_string(entropy()) + ".part";
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            keepAccess(fd, m_target);
             ::close(fd);
             m_path = String(candidate.c_str());
             return;

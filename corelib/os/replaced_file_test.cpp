@@ -44,6 +44,27 @@ TEST(ReplacedFile, ReplacesTheTargetOnlyWhenCommitted) {
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
+TEST(ReplacedFile, KeepsTheModeOfTheFileReplacedAndWritesThroughALink) {
+    TempFolder folder;
+    const std::string target = folder / "scene.vsa";
+    const std::string link = folder / "link.vsa";
+    writeBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    std::filesystem::create_symlink("scene.vsa", link);
+    {
+        ReplacedFile file(link.c_str());
+        ASSERT_TRUE(file.ok());
+        writeBytes(file.path().buf(), "new");
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readBytes(target), "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(entriesIn(folder.path()), 2u);
+}
+
 TEST(ReplacedFile, FailsInAFolderThatDoesNotExist) {
     TempFolder folder;
     ReplacedFile file((folder / "missing/scene.vsa").c_str());

@@ -10,7 +10,9 @@ namespace qm::vessa_sdk {
 // Implemented by hosts that want to hear of a scene's changes; subscribed with
 // IScene::subscribe, never owned by the scene. The handlers run on the changing thread with the
 // scene's recursive observer lock held, so a handler may subscribe, unsubscribe or change the
-// scene on the same thread. Every handler does nothing unless overridden.
+// scene on the same thread. While an undo or redo replays, the steps are not the handler's to
+// change: undo, redo, clearUndo and setUndoLimit are refused with a warning, as inside an open
+// undo group. Every handler does nothing unless overridden.
 class QM_API SceneObserver {
 public:
     virtual void onNodeAdded(Node /*node*/) {}

@@ -1,7 +1,6 @@
 #include "sdk/api/color_config.h"
 
 #include <OpenColorIO/OpenColorIO.h>
-#include <OpenImageIO/imagebufalgo.h>
 
 #include <climits>
 
@@ -45,10 +44,12 @@ String parseWithCurrentOcioConfig(const String& text) {
 }
 
 String parseWithSharedConfig(const String& text) {
+    const impl::ImageIo* io = impl::imageIo();
+    if (!io) return String();
     std::shared_lock lock(impl::colorConfigLock());
-    const OIIO::ColorConfig& config = impl::sharedColorConfig();
-    const std::string name(config.parseColorSpaceFromString(text.buf()));
-    return parsedSpace(text, name.c_str(), config.getColorSpaceNameByRole("default"));
+    const std::string name = io->colorSpaceNamedIn(text.buf());
+    const std::string defaultSpace = io->defaultColorSpace();
+    return parsedSpace(text, name.c_str(), defaultSpace.empty() ? nullptr : defaultSpace.c_str());
 }
 
 }  // namespace
@@ -101,8 +102,8 @@ math::RgbaT<double> ColorConfig::transform(math::RgbaT<double> color, String fro
     if (impl::builtInTransfer(from, to, transfer)) {
         for (float& value : rgb) value = impl::applyTransfer(transfer, value);
     } else {
-        const OIIO::ColorProcessorHandle processor =
-            colorProcessorFor(impl::sharedColorConfig(), from, to, String(), String());
+        const impl::ColorProcessorHandle processor =
+            colorProcessorFor(from, to, String(), String());
         if (!processor) {
             impl::logCannotConvert(from, to);
             return color;
@@ -131,21 +132,9 @@ bool ColorConfig::transform(Image image, String from, String to) {
                  static_cast<unsigned long long>(image.height()));
         return false;
     }
-    const OIIO::ColorProcessorHandle processor =
-        colorProcessorFor(impl::sharedColorConfig(), from, to, String(), String());
-    if (!processor) {
-        impl::logCannotConvert(from, to);
-        return false;
-    }
-    OIIO::ImageBuf pixels(
-        OIIO::ImageSpec(int(image.width()), int(image.height()), 4, OIIO::TypeDesc::UINT8),
-        image.rgba8());
-    const bool converted =
-        OIIO::ImageBufAlgo::colorconvert(pixels, pixels, processor.get(), false, {}, 0);
-    const std::string error = pixels.geterror();
-    if (!error.empty())
-        logError("Conversion from '%s' to '%s' failed: %s", from.buf(), to.buf(), error.c_str());
-    return converted;
+    const impl::PixelView pixels{image.rgba8(), int(image.width()), int(image.height()), 4,
+                                 impl::PixelType::UInt8};
+    return impl::convertPixels(pixels, pixels, from, to);
 }
 
 bool ColorConfig::colorSpaceToLinear(Image image, String space) {

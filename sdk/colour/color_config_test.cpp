@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <Imath/ImathMatrix.h>
-#include <OpenImageIO/imagebuf.h>
 
 #include <algorithm>
 #include <climits>
@@ -302,22 +301,22 @@ TEST(ColorConfig, AddedSpacesFollowTheirPublishedCurvesAndPrimaries) {
 }
 
 TEST(ColorConfig, BuiltInProcessorsServeTheFourPairsWhateverTheCase) {
-    OIIO::ColorConfig& config = impl::sharedColorConfig();
-    const auto decode = qm::vessa_sdk::colorProcessorFor(config, "SRGB", "Linear", "", "");
+    using qm::vessa_sdk::colorProcessorFor;
+    const auto decode = colorProcessorFor("SRGB", "Linear", "", "");
     ASSERT_NE(decode, nullptr);
-    EXPECT_EQ(decode, qm::vessa_sdk::colorProcessorFor(config, "sRGB", "linear", "k", "v"));
+    EXPECT_EQ(decode, colorProcessorFor("sRGB", "linear", "k", "v"));
     float rgb[3] = {0.5f, 0.04045f, 1.0f};
-    decode->apply(rgb);
+    decode->apply(rgb, 1, 1, 3, sizeof(float), sizeof(rgb), sizeof(rgb));
     EXPECT_NEAR(rgb[0], srgbDecoded(0.5), 1e-5);
     EXPECT_FLOAT_EQ(rgb[1], 0.04045f * 0.07739938f);
     for (const auto& [from, to] :
          {std::pair{"linear", "srgb"}, {"rec709", "LINEAR"}, {"Linear", "Rec709"}}) {
-        const auto processor = qm::vessa_sdk::colorProcessorFor(config, from, to, "", "");
+        const auto processor = colorProcessorFor(from, to, "", "");
         ASSERT_NE(processor, nullptr) << from << " to " << to;
         EXPECT_NE(processor, decode);
-        EXPECT_EQ(processor, qm::vessa_sdk::colorProcessorFor(config, from, to, "", ""));
+        EXPECT_EQ(processor, colorProcessorFor(from, to, "", ""));
     }
-    EXPECT_EQ(qm::vessa_sdk::colorProcessorFor(config, "nowhere", "linear", "", ""), nullptr);
+    EXPECT_EQ(colorProcessorFor("nowhere", "linear", "", ""), nullptr);
 }
 
 // Rec. 709 red in ACEScg (AP1, Bradford-adapted from D65 to D60), the published matrix's first
@@ -371,19 +370,28 @@ TEST(ColorConfig, AgreesWithOcioconvertFromLinearToAcescg) {
     TempFolder folder;
     const std::vector<Rgbf> colours = {{1, 0, 0},          {0, 1, 0},          {0, 0, 1},
                                        {0.2f, 0.5f, 0.8f}, {0.9f, 0.9f, 0.1f}, {0, 0, 0}};
-    OIIO::ImageBuf input(OIIO::ImageSpec(int(colours.size()), 1, 3, OIIO::TypeDesc::FLOAT),
-                         const_cast<Rgbf*>(colours.data()));
-    ASSERT_TRUE(input.write(folder / "in.exr", OIIO::TypeDesc::FLOAT)) << input.geterror();
+    const impl::ImageIo* io = impl::imageIo();
+    ASSERT_NE(io, nullptr);
+    std::string error;
+    ASSERT_TRUE(io->writeImage(
+        (folder / "in.exr").c_str(),
+        {const_cast<Rgbf*>(colours.data()), int(colours.size()), 1, 3, impl::PixelType::Float},
+        error))
+        << error;
     const std::string command = "OCIO=" VESSA_TEST_OCIO_CONFIG " " VESSA_TEST_OCIOCONVERT " " +
                                 (folder / "in.exr") + " linear " + (folder / "out.exr") +
                                 " ACEScg > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
-    OIIO::ImageBuf output(folder / "out.exr");
-    ASSERT_TRUE(output.read(0, 0, true, OIIO::TypeDesc::FLOAT)) << output.geterror();
+    impl::ImagePixels output;
+    ASSERT_TRUE(io->readImage((folder / "out.exr").c_str(), impl::PixelType::Float, output, error))
+        << error;
+    ASSERT_EQ(output.width, int(colours.size()));
+    ASSERT_GE(output.channels, 3);
     for (size_t i = 0; i < colours.size(); ++i) {
         float expected[3];
-        output.getpixel(int(i), 0, expected, 3);
+        std::memcpy(expected, output.bytes.data() + i * output.channels * sizeof(float),
+                    sizeof(expected));
         const Rgbf& c = colours[i];
         const Rgbad ours = ColorConfig::transform(Rgbad(c.r, c.g, c.b, 1), "linear", "ACEScg");
         EXPECT_NEAR(ours.r, expected[0], 1e-5) << i;
@@ -429,7 +437,7 @@ TEST(ColorConfig, ImagesThatCannotBeConvertedGiveFalse) {
     EXPECT_FALSE(ColorConfig::transform(Image(4, 4, nullptr, nullptr), "linear", "sRGB"));
     EXPECT_FALSE(ColorConfig::transform(Image(4, 4, &rgba, nullptr), "linear", "sRGB"));
     EXPECT_FALSE(ColorConfig::transform(Image(static_cast<qm::IRefCounted*>(nullptr)), "", "a"));
-    // Sizes beyond OpenImageIO's int are refused before any pixel is touched.
+    // Sizes beyond the image library's int are refused before any pixel is touched.
     EXPECT_FALSE(
         ColorConfig::transform(Image(qm::uint64(INT_MAX) + 1, 1, &rgba, &rgbf), "sRGB", "linear"));
     EXPECT_FALSE(
@@ -505,7 +513,7 @@ TEST(ColorConfig, EngineImagesConvertThroughTheConfiguration) {
 
 // Applying a configuration while other threads convert through the configuration must neither
 // crash nor hand out a half-made processor.
-TEST(ColorConfig, ResetWhileOtherThreadsConvert) {
+TEST(ColorConfigConcurrency, ResetWhileOtherThreadsConvert) {
     const Rgbad expected = ColorConfig::transform(Rgbad(0.2, 0.5, 0.8, 1), "linear", "ACEScg");
     std::vector<std::thread> workers;
     for (int t = 0; t < 3; ++t) {

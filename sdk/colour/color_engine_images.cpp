@@ -1,6 +1,5 @@
-#include <OpenImageIO/imagebufalgo.h>
-
 #include <climits>
+#include <type_traits>
 
 #include "corelib/log.h"
 #include "sdk/colour/color_processors.h"
@@ -19,49 +18,41 @@ bool sameSize(const vessa::Vector2d<A>& a, const vessa::Vector2d<B>& b) {
     return a.width == b.width && a.height == b.height;
 }
 
-// The caller's pixels as an OpenImageIO image, without copying them.
+// The caller's pixels as the image module sees them, without copying them: 8-bit or float
+// channels, three or four of them.
 template <class Pixel>
-OIIO::ImageBuf wrapPixels(const vessa::Vector2d<Pixel>& image, int channels, OIIO::TypeDesc type) {
-    return OIIO::ImageBuf(OIIO::ImageSpec(int(image.width), int(image.height), channels, type),
-                          const_cast<Pixel*>(image.data));
-}
-
-OIIO::ImageBuf wrapPixels(const vessa::Vector2d<math::RgbT<float>>& image) {
-    return wrapPixels(image, 3, OIIO::TypeDesc::FLOAT);
-}
-OIIO::ImageBuf wrapPixels(const vessa::Vector2d<math::RgbaT<float>>& image) {
-    return wrapPixels(image, 4, OIIO::TypeDesc::FLOAT);
-}
-OIIO::ImageBuf wrapPixels(const vessa::Vector2d<math::RgbaT<unsigned char>>& image) {
-    return wrapPixels(image, 4, OIIO::TypeDesc::UINT8);
+PixelView viewOf(const vessa::Vector2d<Pixel>& image) {
+    constexpr bool bytes = std::is_same_v<Pixel, math::RgbaT<unsigned char>>;
+    constexpr int channels = int(sizeof(Pixel) / (bytes ? 1 : sizeof(float)));
+    return {const_cast<Pixel*>(image.data), int(image.width), int(image.height), channels,
+            bytes ? PixelType::UInt8 : PixelType::Float};
 }
 
 // Converts `source` from "linear" to `space` into `destination` (which may be the source).
 template <class Source, class Destination>
 bool convertFromLinear(const vessa::Vector2d<Source>& source,
-                       vessa::Vector2d<Destination>& destination, String space) {
-    if (space.isEmpty()) space = "sRGB";
-    const OIIO::ColorProcessorHandle processor =
-        colorProcessorFor(sharedColorConfig(), "linear", space, String(), String());
-    if (!processor) {
-        logCannotConvert("linear", space);
-        return false;
-    }
-    OIIO::ImageBuf target = wrapPixels(destination);
-    bool converted;
-    if (static_cast<const void*>(&source) == static_cast<const void*>(&destination)) {
-        converted = OIIO::ImageBufAlgo::colorconvert(target, target, processor.get(), false, {}, 0);
-    } else {
-        const OIIO::ImageBuf from = wrapPixels(source);
-        converted = OIIO::ImageBufAlgo::colorconvert(target, from, processor.get(), false, {}, 0);
-    }
-    const std::string error = target.geterror();
-    if (!error.empty())
-        logError("Conversion from '%s' to '%s' failed: %s", "linear", space.buf(), error.c_str());
-    return converted;
+                       vessa::Vector2d<Destination>& destination, const String& space) {
+    return convertPixels(viewOf(source), viewOf(destination), "linear",
+                         space.isEmpty() ? String("sRGB") : space);
 }
 
 }  // namespace
+
+bool convertPixels(const PixelView& source, const PixelView& destination, const String& from,
+                   const String& to) {
+    const ImageIo* io = imageIo();
+    if (!io) return false;
+    const ColorProcessorHandle processor = colorProcessorFor(from, to, String(), String());
+    if (!processor) {
+        logCannotConvert(from, to);
+        return false;
+    }
+    std::string error;
+    const bool converted = io->convert(*processor, source, destination, error);
+    if (!error.empty())
+        logError("Conversion from '%s' to '%s' failed: %s", from.buf(), to.buf(), error.c_str());
+    return converted;
+}
 
 bool linearToColorSpaceInto(const vessa::Vector2d<math::RgbT<float>>& source,
                             vessa::Vector2d<math::RgbaT<unsigned char>>& destination,

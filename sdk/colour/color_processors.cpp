@@ -11,12 +11,10 @@ namespace {
 
 // A processor of fixed formulas, without state, so that one instance serves every thread.
 template <Transfer transfer>
-class TransferProcessor : public OIIO::ColorProcessor {
+class TransferProcessor : public ColorProcessor {
 public:
-    bool isNoOp() const override { return false; }
-    bool hasChannelCrosstalk() const override { return false; }
-    void apply(float* data, int width, int height, int channels, OIIO::stride_t channelStride,
-               OIIO::stride_t pixelStride, OIIO::stride_t rowStride) const override {
+    void apply(float* data, int width, int height, int channels, int64 channelStride,
+               int64 pixelStride, int64 rowStride) const override {
         applyTransfer(transfer, data, width, height, channels, channelStride, pixelStride,
                       rowStride);
     }
@@ -29,7 +27,7 @@ class ColorProcessor_linear_to_Rec709 final : public TransferProcessor<Transfer:
 
 // One per transfer, in the order of Transfer; made once, on first use, and kept for the life of
 // the process.
-using BuiltInProcessors = std::array<OIIO::ColorProcessorHandle, 4>;
+using BuiltInProcessors = std::array<ColorProcessorHandle, 4>;
 
 const BuiltInProcessors& builtInProcessors() {
     static const BuiltInProcessors* const processors = new BuiltInProcessors{
@@ -44,20 +42,16 @@ const BuiltInProcessors& builtInProcessors() {
 }  // namespace
 }  // namespace impl
 
-OIIO::ColorProcessorHandle colorProcessorFor(OIIO::ColorConfig& config, const String& from,
-                                             const String& to, const String& contextKey,
-                                             const String& contextValue) {
+impl::ColorProcessorHandle colorProcessorFor(const String& from, const String& to,
+                                             const String& contextKey, const String& contextValue) {
     impl::Transfer transfer;
     if (impl::builtInTransfer(from, to, transfer))
         return impl::builtInProcessors()[size_t(transfer)];
-    try {
-        impl::silenceOcioLogging();
-        std::shared_lock lock(impl::colorConfigLock());
-        return config.createColorProcessor(from.buf(), to.buf(), contextKey.buf(),
-                                           contextValue.buf());
-    } catch (...) {
-        return nullptr;
-    }
+    impl::ImageIo* io = impl::imageIo();
+    if (!io) return nullptr;
+    impl::silenceOcioLogging();
+    std::shared_lock lock(impl::colorConfigLock());
+    return io->colorProcessor(from.buf(), to.buf(), contextKey.buf(), contextValue.buf());
 }
 
 }  // namespace qm::vessa_sdk

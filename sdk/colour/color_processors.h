@@ -1,12 +1,11 @@
 #pragma once
 
-#include <OpenImageIO/color.h>
-
 #include <shared_mutex>
 
 #include "core/vector2d.h"
 #include "corelib/math_colors.h"
 #include "corelib/string.h"
+#include "sdk/colour/image_io.h"
 
 // The colour processors of the library and the process-wide colour configuration they come
 // from. Internal: the engine, the image code and the nodes include it; hosts never see it.
@@ -14,16 +13,16 @@ namespace qm::vessa_sdk {
 
 // A processor from `from` to `to` (names compared ignoring case), or null when none can be made.
 // The four conversions between "linear" and "sRGB" or "Rec709" are built in and never touch the
-// configuration; every other pair comes from `config`, read under the configuration lock.
-OIIO::ColorProcessorHandle colorProcessorFor(OIIO::ColorConfig& config, const String& from,
-                                             const String& to, const String& contextKey,
-                                             const String& contextValue);
+// configuration; every other pair comes from the shared configuration, read under the
+// configuration lock (and none when the image module cannot be loaded).
+impl::ColorProcessorHandle colorProcessorFor(const String& from, const String& to,
+                                             const String& contextKey, const String& contextValue);
 
 namespace impl {
 
-// The shared configuration, created on first use from the library's own configuration file.
-// Read it only while holding colorConfigLock() shared; resetColorConfig holds it exclusively.
-OIIO::ColorConfig& sharedColorConfig();
+// The shared configuration lives in the image module (imageIo()), which applies the library's own
+// configuration file when it loads. Read it only while holding colorConfigLock() shared;
+// resetColorConfig holds it exclusively.
 std::shared_mutex& colorConfigLock();
 // Replaces the shared configuration; the empty path and "ocio://..." names stand for the
 // library's own configuration. Refills the colour-space list.
@@ -40,8 +39,14 @@ String colorSpaceOfAlias(const String& alias);
 // listed space nor an alias of one.
 void logCannotConvert(const String& from, const String& to);
 
+// Converts `source` from `from` to `to` into `destination` (which may be the source) through the
+// image module. False when the module cannot be loaded; false with an error line when no
+// processor converts the pair or the conversion fails.
+bool convertPixels(const PixelView& source, const PixelView& destination, const String& from,
+                   const String& to);
+
 // Engine images from "linear" to `space` (empty = "sRGB"). False, without a message, for empty
-// or unequal sizes or sizes beyond OpenImageIO's int; false with an error line when no
+// or unequal sizes or sizes beyond the image library's int; false with an error line when no
 // processor converts to `space`.
 bool linearToColorSpaceInto(const vessa::Vector2d<math::RgbT<float>>& source,
                             vessa::Vector2d<math::RgbaT<unsigned char>>& destination,

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "corelib/log.h"
-#include "corelib/os/module.h"
-#include "corelib/path.h"
+#include "corelib/private_module.h"
 #include "sdk/api/color_config.h"
 #include "sdk/colour/color_processors.h"
 
@@ -59,16 +58,15 @@ void fillColorSpaces(ColorSpaceList& list) {
     names << "linear"
           << "sRGB"
           << "Rec709";
+    const ImageIo* io = imageIo();
+    if (!io) return;
     std::shared_lock lock(colorConfigLock());
-    const OIIO::ColorConfig& config = sharedColorConfig();
-    for (int i = 0, n = config.getNumColorSpaces(); i < n; ++i) {
-        const char* name = config.getColorSpaceNameByIndex(i);
-        if (!name || !*name) continue;
-        const String text(name);
-        if (text == "default" || text == "rgb" || text == "RGB") continue;
+    for (const std::string& name : io->colorSpaceNames()) {
+        const String text(name.c_str());
+        if (text.isEmpty() || text == "default" || text == "rgb" || text == "RGB") continue;
         const String listed = listedName(names, text);
         if (listed.isEmpty()) names.push_back(text);
-        for (const std::string& alias : config.getAliases(name))
+        for (const std::string& alias : io->colorSpaceAliases(name.c_str()))
             list.aliases.push_back({String(alias.c_str()), listed.isEmpty() ? text : listed});
     }
 }
@@ -84,6 +82,15 @@ ColorSpaceList& filledList(ColorSpaceList& list) {
 String resolveConfigPath(const String& path) {
     if (path.isEmpty() || path.startsWith("ocio://", true)) return builtInColorConfigPath();
     return path;
+}
+
+// Makes the configuration at `path` (resolved as above) the one in force.
+void applyConfig(ImageIo& io, const String& path) {
+    silenceOcioLogging();
+    std::unique_lock lock(colorConfigLock());
+    std::string error;
+    if (!io.resetColorConfig(resolveConfigPath(path).buf(), error))
+        logError("OIIO failed to reset OCIO: %s", error.c_str());
 }
 
 }  // namespace
@@ -105,37 +112,26 @@ std::shared_mutex& colorConfigLock() {
 }
 
 String builtInColorConfigPath() {
-    const String module = os::modulePath(nullptr);
-    return Path::join(Path::dir(module, false), kOwnConfigFile);
+    return besideLibrary(kOwnConfigFile);
 }
 
-OIIO::ColorConfig& sharedColorConfig() {
-    static OIIO::ColorConfig* const config = [] {
-        silenceOcioLogging();
-        auto* made = new OIIO::ColorConfig(resolveConfigPath(String()).buf());
-        const std::string error = made->geterror();
-        if (!error.empty()) logError("OIIO failed to reset OCIO: %s", error.c_str());
+// Loaded on the first call from any thread, once; the module is never released.
+ImageIo* imageIo() {
+    static ImageIo* const io = []() -> ImageIo* {
+        const auto create = reinterpret_cast<CreateImageIo>(
+            openPrivateModule(privateModulePath(kImageIoModule), kCreateImageIo));
+        ImageIo* made = create ? create() : nullptr;
+        if (made) applyConfig(*made, String());
         return made;
     }();
-    return *config;
+    return io;
 }
 
 void resetColorConfig(const String& path) {
     ColorSpaceList& list = colorSpaceList();
     std::lock_guard listLock(list.mutex);
     list.clear();
-    const String resolved = resolveConfigPath(path);
-    {
-        std::unique_lock lock(colorConfigLock());
-        OIIO::ColorConfig& config = sharedColorConfig();
-        std::string error;
-        try {
-            if (!config.reset(resolved.buf())) error = config.geterror();
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (!error.empty()) logError("OIIO failed to reset OCIO: %s", error.c_str());
-    }
+    if (ImageIo* io = imageIo()) applyConfig(*io, path);
     fillColorSpaces(list);
 }
 

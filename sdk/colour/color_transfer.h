@@ -40,12 +40,10 @@ float applyTransfer(Transfer transfer, float x);
 bool builtInTransfer(const String& from, const String& to, Transfer& transfer);
 
 // Replaces the first min(channels, 3) channels of every pixel by their transfer; a fourth
-// channel (alpha) is never touched. Strides are in bytes. The sRGB pair takes a four-lane path
-// with the fast power approximation when a pixel has three or more channels 4 bytes apart.
+// channel (alpha) is never touched. Strides are in bytes. Every layout takes the exact formula:
+// the C library's single-precision power beats an approximation of our own without vector
+// instructions (bench/colour_bench.cpp).
 void applyTransfer(Transfer transfer, float* data, int width, int height, int channels,
                    int64 channelStride, int64 pixelStride, int64 rowStride);
-// The same with the exact formula on every channel whatever the layout.
-void applyTransferScalar(Transfer transfer, float* data, int width, int height, int channels,
-                         int64 channelStride, int64 pixelStride, int64 rowStride);
 
 }  // namespace qm::vessa_sdk::impl

@@ -8,7 +8,6 @@
 namespace {
 
 using qm::vessa_sdk::impl::applyTransfer;
-using qm::vessa_sdk::impl::applyTransferScalar;
 using qm::vessa_sdk::impl::Transfer;
 
 // The published formulas in double: IEC 61966-2-1 for sRGB, ITU-R BT.709 for Rec. 709 (with the
@@ -117,38 +116,25 @@ struct StridedImage {
     StridedImage() {
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = float(i % 211) / 168.8f;
     }
-    void apply(Transfer transfer, bool scalar, int channels = kChannels) {
-        using Apply = void (*)(Transfer, float*, int, int, int, qm::int64, qm::int64, qm::int64);
-        const Apply run = scalar ? Apply(applyTransferScalar) : Apply(applyTransfer);
-        run(transfer, pixels.data(), kWidth, kHeight, channels, sizeof(float),
-            kChannels * sizeof(float), kRowFloats * sizeof(float));
+    void apply(Transfer transfer, int channels = kChannels) {
+        applyTransfer(transfer, pixels.data(), kWidth, kHeight, channels, sizeof(float),
+                      kChannels * sizeof(float), kRowFloats * sizeof(float));
     }
 };
 
-// The four-lane path uses the fast power approximation, whose log2 and exp2 polynomials keep the
-// power within 1.6e-5 of the exact one, relatively (measured over (0, 1.25]: 1.54e-5 for the
-// exponent 2.4, 1.39e-5 for 1 / 2.4). After sRGB's scale and offset that bounds the difference
-// by 2e-5 of the result plus 2e-6.
-double fastPowerBound(double exact) {
-    return 2e-6 + 2e-5 * std::fabs(exact);
-}
-
-TEST(ColorTransfer, FourLanePathAgreesWithTheScalarFormulaOnStridedRows) {
-    for (Transfer transfer : {Transfer::SrgbToLinear, Transfer::LinearToSrgb}) {
-        StridedImage fast, exact;
-        fast.apply(transfer, false);
-        exact.apply(transfer, true);
+TEST(ColorTransfer, StridedRowsConvertTheColourChannelsByTheFormula) {
+    for (Transfer transfer : {Transfer::SrgbToLinear, Transfer::LinearToSrgb,
+                              Transfer::Rec709ToLinear, Transfer::LinearToRec709}) {
+        StridedImage image;
+        image.apply(transfer);
         const StridedImage original;
-        for (size_t i = 0; i < fast.pixels.size(); ++i) {
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
             const size_t inRow = i % StridedImage::kRowFloats;
             const bool colour = inRow < StridedImage::kWidth * 4u && inRow % 4 != 3;
-            if (!colour) {
-                // alpha and row padding untouched
-                EXPECT_EQ(fast.pixels[i], original.pixels[i]) << i;
-                continue;
-            }
-            EXPECT_NEAR(fast.pixels[i], exact.pixels[i], fastPowerBound(exact.pixels[i]))
-                << "float " << i << " of " << original.pixels[i];
+            // alpha and row padding untouched
+            const float expected =
+                colour ? applyTransfer(transfer, original.pixels[i]) : original.pixels[i];
+            EXPECT_EQ(image.pixels[i], expected) << "float " << i << " of " << original.pixels[i];
         }
     }
 }
@@ -156,7 +142,7 @@ TEST(ColorTransfer, FourLanePathAgreesWithTheScalarFormulaOnStridedRows) {
 TEST(ColorTransfer, FewerThanThreeChannelsConvertOnlyThose) {
     StridedImage image;
     const StridedImage original;
-    image.apply(Transfer::SrgbToLinear, false, 2);
+    image.apply(Transfer::SrgbToLinear, 2);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         const size_t inRow = i % StridedImage::kRowFloats;
         const bool converted = inRow < StridedImage::kWidth * 4u && inRow % 4 < 2;
@@ -168,15 +154,14 @@ TEST(ColorTransfer, FewerThanThreeChannelsConvertOnlyThose) {
     }
 }
 
-// A packed RGB image: the vector load of the last pixel must not reach past the buffer (ASan
-// sees it), and each pixel keeps to its own three floats.
+// A packed RGB image: the last pixel must not reach past the buffer (ASan sees it), and each
+// pixel keeps to its own three floats.
 TEST(ColorTransfer, PackedRgbConvertsEveryFloatAndNothingBeyond) {
     std::vector<float> rgb = {0.5f, 0.02f, 1.0f, 0.001f, 0.3f, 0.8f};
     std::vector<float> expected = rgb;
     for (float& v : expected) v = applyTransfer(Transfer::LinearToSrgb, v);
     applyTransfer(Transfer::LinearToSrgb, rgb.data(), 2, 1, 3, 4, 12, 24);
-    for (size_t i = 0; i < rgb.size(); ++i)
-        EXPECT_NEAR(rgb[i], expected[i], fastPowerBound(expected[i])) << i;
+    EXPECT_EQ(rgb, expected);
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "corelib/testing/file_test_support.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/testing/vsx_test_support.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -275,6 +276,90 @@ TEST_F(ZippedScene, MinimalArchivesHoldTheReferencedResourcesOnly) {
     const auto minimal = entriesOf(folder / "minimal.vsz");
     EXPECT_EQ(minimal.front(), "minimal.vsx");
     EXPECT_LE(minimal.size(), 4u);
+}
+
+TEST_F(ZippedScene, AResourceNamedLikeTheSceneIsPackedUnderANumberedName) {
+    writeBytes(folder / "a/kitchen.vsx", "not the scene");
+    writeBytes(folder / "a/kitchen.png", "picture");
+    scene.createNode("fileTexture", "texScene").setPath(at("a/kitchen.vsx"));
+    scene.createNode("fileTexture", "texPicture").setPath(at("a/kitchen.png"));
+    ASSERT_TRUE(scene.write(at("kitchen.vsz")));
+    EXPECT_EQ(entriesOf(folder / "kitchen.vsz"),
+              (std::vector<std::string>{"kitchen.vsx", "res/kitchen1.png", "res/kitchen1.vsx",
+                                        "res/wood.png", "res/wood1.png"}));
+    Scene target = freshScene();
+    ASSERT_FALSE(target.read(at("kitchen.vsz")).isNull());
+    EXPECT_EQ(readBytes(target.findNode("texScene").asPath().buf()), "not the scene");
+    EXPECT_EQ(readBytes(target.findNode("texPicture").asPath().buf()), "picture");
+}
+
+TEST_F(ZippedScene, AnArchiveWithoutASceneFileFailsEvenAfterAnEarlierRead) {
+    ASSERT_TRUE(scene.write(at("kitchen.vsz")));
+    Scene first = freshScene();
+    ASSERT_FALSE(first.read(at("kitchen.vsz")).isNull());
+    // The same name, now an archive of one texture: the scene file unpacked before is stale.
+    qm::testing::runPython(folder,
+                           "import sys, zipfile\n"
+                           "zipfile.ZipFile(sys.argv[1], 'w').writestr('res/x.png', 'x')\n",
+                           folder / "kitchen.vsz");
+    Scene second = freshScene();
+    std::string log;
+    log = consoleOutputOf([&] { EXPECT_TRUE(second.read(at("kitchen.vsz")).isNull()); });
+    EXPECT_THAT(log, HasSubstr("The VSZ archive did not contain the expected scene file: "));
+    EXPECT_TRUE(second.findNode("cam").isNull());
+}
+
+TEST_F(SceneFiles, NamesTheTextFormReadsAsValuesAreRepairedAndSaveReadably) {
+    std::vector<std::string> names;
+    for (const char* asked : {"null", "True", "FALSE", "nan", "after"})
+        names.push_back(scene.createNode("camera", asked).name().buf());
+    EXPECT_EQ(names.back(), "after");
+    for (const std::string& name : names) {
+        for (const char* keyword : {"null", "true", "false", "nan"})
+            EXPECT_NE(String(name.c_str()).compareNoCase(keyword), 0) << name;
+    }
+    for (const char* file : {"names.vsa", "names.vsx"}) {
+        ASSERT_TRUE(scene.write(at(file))) << file;
+        Scene back = freshScene();
+        ASSERT_FALSE(back.read(at(file)).isNull()) << file;
+        for (const std::string& name : names)
+            EXPECT_FALSE(back.findNode(name.c_str()).isNull()) << file << " " << name;
+    }
+}
+
+TEST_F(SceneFiles, ABinaryFileWithNamesNoFormCanSaveReadsRepairedAndSavesReadably) {
+    using testing::VsxBytes;
+    writeBytes(folder / "names.vsx", VsxBytes()
+                                         .header()
+                                         .create("camera", "my cam")
+                                         .create("camera", "a.b")
+                                         .create("camera", "Null")
+                                         .assign(AttrType_Vec2, "my cam.resolution")
+                                         .f64(640)
+                                         .f64(480)
+                                         .bytes());
+    std::string log;
+    log = consoleOutputOf([&] { EXPECT_FALSE(scene.read(at("names.vsx")).isNull()); });
+    EXPECT_THAT(log, HasSubstr("Cannot create node with illegal name 'my cam', using 'my_cam'"));
+    for (const char* name : {"my_cam", "a_b", "Null_"}) EXPECT_TRUE(has(name)) << name;
+    EXPECT_EQ(scene.findNode("my_cam").input("resolution").asVec2().x, 640);
+    for (const char* file : {"names.vsa", "again.vsx"}) {
+        ASSERT_TRUE(scene.write(at(file))) << file;
+        Scene back = freshScene();
+        ASSERT_FALSE(back.read(at(file)).isNull()) << file;
+        for (const char* name : {"my_cam", "a_b", "Null_"})
+            EXPECT_FALSE(back.findNode(name).isNull()) << file << " " << name;
+    }
+}
+
+TEST_F(SceneFiles, ATextSaveOfATypeTheTextCannotSpellFailsNamingTheNode) {
+    scene.createNode("null", "odd");
+    writeBytes(folder / "odd.vsa", "old");
+    std::string log;
+    log = consoleOutputOf([&] { EXPECT_FALSE(scene.write(at("odd.vsa"))); });
+    EXPECT_THAT(log, HasSubstr("node 'odd' has the type 'null', which a text file cannot hold."));
+    EXPECT_EQ(readBytes(folder / "odd.vsa"), "old");
+    EXPECT_TRUE(scene.write(at("odd.vsx")));
 }
 
 TEST_F(SceneFiles, TheReservedTakeOwnershipNodeIsNeverRead) {

@@ -5,18 +5,18 @@
 #include "corelib/string_io.h"
 #include "corelib/zip.h"
 #include "import/import_scene.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
-#include "sdk/model/node.h"
-#include "sdk/scene/scene.h"
+#include "sdk/api/scene_progress.h"
 #include "sdk/files/scene_file_scopes.h"
 #include "sdk/files/scene_file_types.h"
-#include "sdk/api/scene_progress.h"
 #include "sdk/files/scene_upgrade.h"
 #include "sdk/files/vsa_reader.h"
 #include "sdk/files/vsa_writer.h"
 #include "sdk/files/vsx_format.h"
 #include "sdk/files/vsx_reader.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -42,6 +42,7 @@ bool Scene::canRead(const String& path) const {
 
 interfaces::INode* Scene::read(const String& requested, bool merge, SceneProgress* progress) {
     FlagRestorer busy(m_reading);
+    m_renames.clear();
     DisableUndoAndEvents quiet(this);
     const bool sharedScene = findDef(kSharedSceneType) != nullptr;
     if (!qm::Path::isFile(requested, true)) {
@@ -56,18 +57,23 @@ interfaces::INode* Scene::read(const String& requested, bool merge, SceneProgres
     }
     const bool zipped = path.endsWith(".vsz", true);
     if (zipped) {
-        fs::VszProgressCallback forward;
+        fs::ZipProgressCallback forward;
         if (progress)
-            forward = [progress](fs::VszProgress step) {
+            forward = [progress](fs::ZipProgress step) {
                 progress->onProgress(step.info, step.progress);
             };
-        if (!fs::readVsz(path, forward)) {
+        const StringVector extracted = fs::readZip(path, fs::vszFolder(path), forward);
+        if (extracted.empty()) {
             logError("Unable to expand the specified VSZ archive: %s", path.buf());
             return nullptr;
         }
-        // The archive unpacks into a folder of its own, which holds the scene file.
+        // The archive unpacks into a folder of its own, which holds the scene file. A scene file
+        // left there by an earlier read is no part of this archive.
         path = qm::Path::join(fs::vszFolder(path), qm::Path::file(path, false, false) + ".vsx");
-        if (!qm::Path::isFile(path, true)) {
+        bool unpacked = false;
+        for (const String& file : extracted)
+            unpacked |= qm::Path::normalize(file) == qm::Path::normalize(path);
+        if (!unpacked) {
             logError("The VSZ archive did not contain the expected scene file: %s", path.buf());
             return nullptr;
         }

@@ -9,16 +9,16 @@
 #include "corelib/os/replaced_file.h"
 #include "corelib/path.h"
 #include "corelib/zip.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
-#include "sdk/model/node.h"
-#include "sdk/scene/scene.h"
 #include "sdk/files/scene_file_scopes.h"
 #include "sdk/files/vsa_writer.h"
 #include "sdk/files/vsi_header.h"
 #include "sdk/files/vsx_writer.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
 #include "sdk/model/well_known_reads.h"
+#include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -75,18 +75,37 @@ Usable usable(const String& path, Node* pass, uint64 sceneHash) {
     return {true, header.iterations};
 }
 
+// A node whose name, or in text its type, the file could not give back would end the read of
+// what was saved; such a save fails before anything is written.
+bool namesAreSpellable(Scene& scene, const String& target, bool text) {
+    for (Node* node : listed(scene.nodes(String(), false))) {
+        if (!Scene::isLegalNodeName(node->name())) {
+            logError("Cannot save %s: node '%s' has a name the file cannot hold.", target.buf(),
+                     node->name().buf());
+            return false;
+        }
+        if (text && !Scene::isLegalNodeName(node->type())) {
+            logError("Cannot save %s: node '%s' has the type '%s', which a text file cannot hold.",
+                     target.buf(), node->name().buf(), node->type().buf());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Scene::write(const String& requested, SceneProgress* /*progress*/) {
     WriteScope scope(*this);
     FlagRestorer busy(m_writing);
     const String target = applyMacros(qm::Path::normalize(requested));
+    const bool text = target.endsWith(".vsa", true);
+    if (!namesAreSpellable(*this, target, text)) return false;
     const bool writeDefaults = well_known::boolIn(findGlobal(), "writeDefaults");
     if (target.endsWith(".vsz", true))
         return writeZipped(qm::Path::normalize(target), writeDefaults);
 
     const bool moved = qm::Path::normalize(location(true)) != target;
-    const bool text = target.endsWith(".vsa", true);
     std::vector<PassImages> passes;
     for (Node* pass : listed(beautyPasses())) {
         passes.push_back({pass, vsiPath(pass), vsiTempPath(pass), String(), String()});

@@ -11,13 +11,13 @@
 #include "corelib/os/replaced_file.h"
 #include "corelib/path.h"
 #include "corelib/zip.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
-#include "sdk/model/node.h"
-#include "sdk/scene/scene.h"
 #include "sdk/files/scene_file_scopes.h"
 #include "sdk/files/vsx_writer.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
 #include "sdk/model/well_known_reads.h"
+#include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -25,19 +25,25 @@ namespace {
 
 // The archive keeps resources by file name alone. A second file of a name already taken is
 // packed as a copy under the first free numbered name ("wood1.png"), and the nodes that name it
-// are told that name while the scene is written.
+// are told that name while the scene is written. The archive keeps the files named like the
+// scene (any extension) at its root for the scene itself, so a resource never takes such a name.
 struct PackedResources {
     StringVector files;
     std::map<std::string, String> renamed;  // canonical source path -> file name in the archive
 };
 
-PackedResources packResources(const StringVector& resources, const String& folder) {
+PackedResources packResources(const StringVector& resources, const String& folder,
+                              const String& sceneStem) {
     PackedResources packed;
     std::map<std::string, bool> taken;  // lower-case file names in the archive
     const auto lower = [](const String& name) { return std::string(name.toLower(true).buf()); };
+    const auto isTaken = [&](const String& name) {
+        return taken[lower(name)] ||
+               qm::Path::file(name, false, false).compareNoCase(sceneStem) == 0;
+    };
     for (const String& resource : resources) {
         String name = qm::Path::file(resource, false, true);
-        if (!taken[lower(name)]) {
+        if (!isTaken(name)) {
             taken[lower(name)] = true;
             packed.files.push_back(resource);
             continue;
@@ -46,7 +52,7 @@ PackedResources packResources(const StringVector& resources, const String& folde
                      ext = qm::Path::ext(resource, true);
         for (uint64 n = 1;; ++n) {
             name = stem + String(n) + ext;
-            if (!taken[lower(name)]) break;
+            if (!isTaken(name)) break;
         }
         taken[lower(name)] = true;
         const String copy = qm::Path::join(folder, name);
@@ -128,7 +134,8 @@ bool Scene::writeZipped(const String& archive, bool writeDefaults) {
     }
     const bool minimal = well_known::boolIn(findGlobal(), "writeMinimalVsz");
     const PackedResources packed =
-        packResources(minimal ? referencedResources(false) : allResources(false), folder.path());
+        packResources(minimal ? referencedResources(false) : allResources(false), folder.path(),
+                      qm::Path::file(archive, false, false));
     bool written = false;
     {
         ArchivedPaths paths(*this, packed);

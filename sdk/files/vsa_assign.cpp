@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/api/interfaces/i_output.h"
+#include "sdk/files/vsa_reader.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/files/vsa_reader.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -70,7 +70,11 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
         const String& text = components[i]->text;
         const Expected expected = expectedAt(components, i, valueType);
         input = nullptr;
-        if (container->hasInput(text, AttrType_Null)) {
+        // An index into an array goes to its element by number: looking "[n]" up by name would
+        // scan every element, which makes a long array read element by element quadratic.
+        const bool index = components[i]->kind == TokenKind::Bracket && containerInput &&
+                           containerInput->type() == AttrType_Array;
+        if (!index && container->hasInput(text, AttrType_Null)) {
             input = static_cast<Input*>(container->input(text));
         } else if (containerInput && containerInput->type() == AttrType_Array) {
             if (containerInput->arrayType() == AttrType_Null) {
@@ -91,12 +95,17 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
                                     containerInput->path().buf()));
             }
             const uint64 count = containerInput->inputCount();
-            const String index = text.trimChars("[]");
+            const String number = text.trimChars("[]");
             uint64 position = count;
             // An index may grow the array by a bounded number of elements only.
-            if ((index != "*" && !String::parse(index, position, String::Decimal)) ||
+            if ((number != "*" && !String::parse(number, position, String::Decimal)) ||
                 position >= count + kMaxElementsAppendedByPath) {
                 fail("PARSE ERROR", String::format("invalid input array index: %s", text.buf()));
+            }
+            if (!m_growth.take(position > count ? position - count : 0)) {
+                fail("PARSE ERROR",
+                     String::format("the text skips more than %llu array elements",
+                                    static_cast<unsigned long long>(kMaxSkippedElementsPerRead)));
             }
             while (containerInput->inputCount() <= position) {
                 if (!containerInput->appendElement()) break;

@@ -173,8 +173,11 @@ Token Lexer::scanIdentifier() {
     static constexpr struct {
         const char* text;
         TokenKind kind;
-    } kKeywords[] = {
-        {"true", TokenKind::True}, {"false", TokenKind::False}, {"null", TokenKind::Null}};
+    } kKeywords[] = {{"true", TokenKind::True},
+                     {"false", TokenKind::False},
+                     {"null", TokenKind::Null},
+                     // A NaN without its sign starts like a word.
+                     {"nan", TokenKind::Real}};
     for (const auto& keyword : kKeywords) {
         if (String::compareNoCase(m_text.c_str(), keyword.text) == 0) {
             return here(keyword.kind, keyword.text);

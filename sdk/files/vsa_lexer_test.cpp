@@ -71,7 +71,7 @@ const std::vector<Case> kCases = {
       {K::Dot, ".", 1, 10},
       {K::Int, "5", 1, 12},
       {K::Real, "2.5f", 1, 17},
-      {K::Id, "nan", 1, 21},  // a number starts with "-" or a digit
+      {K::Real, "nan", 1, 21},  // a word, but the one that spells a NaN without its sign
       {K::Real, "-inf", 1, 26},
       {K::Int, "1e5", 1, 30},
       {K::Plus, "+", 1, 31},

@@ -4,11 +4,11 @@
 
 #include "corelib/log.h"
 #include "corelib/time_stamp.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/files/vsx_records.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/api/scene_progress.h"
-#include "sdk/files/vsx_records.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -164,6 +164,13 @@ void VsaReader::fail(const char* category, const String& text) const {
     throw VsaError{located(category, text)};
 }
 
+void VsaReader::unrecognizedToken() const {
+    const Token& found = peek(1);
+    throw VsaError{String::format("PARSE ERROR (%lld,%lld): unrecognized token '%s'..",
+                                  static_cast<long long>(found.line),
+                                  static_cast<long long>(found.column), found.text.buf())};
+}
+
 void VsaReader::badToken(const char* expected) const {
     const Token& found = peek(1);
     throw VsaError{String::format(
@@ -185,7 +192,7 @@ bool VsaReader::parse() {
             }
             if (!(readComment() || readRemove() || readDefine() || readWith() || readNode() ||
                   readAssignment())) {
-                fail("PARSE ERROR", String::format("unrecognized token '%s'.", peek(1).text.buf()));
+                unrecognizedToken();
             }
         }
         if (m_progress) m_progress->onProgress("Resolving connections", -1.0);
@@ -326,7 +333,8 @@ bool VsaReader::readPath(std::vector<Token>& path) {
     } else {
         return false;
     }
-    for (;;) {
+    // Levels below the node: the first name, then each bracket and each further name.
+    for (uint64 levels = 2;; ++levels) {
         if (accept(TokenKind::Bracket)) {
             path.push_back(m_last);
         } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
@@ -336,6 +344,11 @@ bool VsaReader::readPath(std::vector<Token>& path) {
             path.push_back(m_last);
         } else {
             return true;
+        }
+        if (levels > kMaxInputPathDepth) {
+            fail("PARSE ERROR",
+                 String::format("input path nests deeper than %llu levels",
+                                static_cast<unsigned long long>(kMaxInputPathDepth)));
         }
     }
 }
@@ -348,8 +361,7 @@ bool VsaReader::readAssignment() {
     } else if (peekKind(1) == TokenKind::Equals) {
         readValue(statement);
     } else {
-        // The loop reports the token after the path.
-        fail("PARSE ERROR", String::format("unrecognized token '%s'.", peek(1).text.buf()));
+        unrecognizedToken();
     }
 
     const bool relative = statement.target.front().kind == TokenKind::Dot;

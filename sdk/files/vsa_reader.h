@@ -7,8 +7,9 @@
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
-#include "sdk/values/value.h"
+#include "sdk/files/scene_file_limits.h"
 #include "sdk/files/vsa_lexer.h"
+#include "sdk/values/value.h"
 
 namespace qm::vessa_sdk {
 class SceneProgress;
@@ -116,6 +117,8 @@ private:
     String located(const char* category, const String& text) const;
     [[noreturn]] void fail(const char* category, const String& text) const;
     [[noreturn]] void badToken(const char* expected) const;
+    // "PARSE ERROR" at the token that no statement begins with (or that follows a path).
+    [[noreturn]] void unrecognizedToken() const;
 
     Scene& m_scene;
     Lexer& m_lexer;
@@ -137,6 +140,7 @@ private:
     uint64 m_fileVersion = kNone;
     uint64 m_dateNumber = kNone;
     String m_legacyMarker;
+    ArrayGrowthBudget m_growth;
 };
 
 }  // namespace qm::vessa_sdk::impl

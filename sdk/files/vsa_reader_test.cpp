@@ -3,13 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <regex>
 #include <string>
 
 #include "corelib/testing/file_test_support.h"
-#include "sdk/model/output.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/model/output.h"
 #include "sdk/testing/vsa_reader_test_support.h"
 
 namespace qm::vessa_sdk::testing {
@@ -110,7 +111,8 @@ TEST_F(VsaReader, ErrorsStopTheReadKeepWhatCameBeforeAndStillSetTheHeader) {
         {"lamp a;\nlamp b:\nremove b;\n.power = 2.0;",
          "PARSE ERROR (5,12): 'with' node not set (input: .power)."},
         {"lamp a;\nghost.power = 1.0;", "PARSE ERROR (3,17): node 'ghost.power' not found ."},
-        {"lamp a;\na.power 1.0;", "PARSE ERROR (3,7): unrecognized token '1.0'.."},
+        // At the token that is not understood, not at the one before it.
+        {"lamp a;\na.power 1.0;", "PARSE ERROR (3,11): unrecognized token '1.0'.."},
         {"lamp a;\na.power = 1e5;",
          "BAD TOKEN (3,13): expected '(scalar|buffer|reference)', found ';'."},
         {"lamp a;\na.power = 1.0 x", "BAD TOKEN (3,15): expected ';', found 'x'."},
@@ -337,6 +339,53 @@ TEST_F(VsaReader, ReadsFromAFileWithProgress) {
     EXPECT_EQ(progress.stages,
               (std::vector<std::string>{"Reading VSA -1.000000", "Resolving connections -1.000000",
                                         "Resolving references -1.000000"}));
+}
+
+// A value on an ad hoc member `levels` deep below the node: a name, then objects.
+std::string nestedPath(int levels) {
+    std::string path = "a.deep";
+    for (int i = 1; i < levels; ++i) path += i % 2 ? ".m" : "[0]";
+    return "lamp a;\n" + path + " = 1.0;\n";
+}
+
+TEST_F(VsaReader, PathsDeeperThanSixtyFourLevelsAreAParseError) {
+    std::string log;
+    EXPECT_TRUE(parse(nestedPath(64), log)) << log;
+    for (int levels : {65, 20000}) {
+        EXPECT_FALSE(parse(nestedPath(levels), log)) << levels;
+        EXPECT_THAT(log, HasSubstr("PARSE ERROR (2,")) << levels;
+        EXPECT_THAT(log, HasSubstr("input path nests deeper than 64 levels.")) << levels;
+    }
+}
+
+TEST_F(VsaReader, AReadSkipsABoundedNumberOfArrayElements) {
+    // Each statement skips 4,000 elements, which one index may; together they would make
+    // hundreds of thousands from a few hundred bytes.
+    std::string text = "lamp a;\n";
+    for (int i = 0; i < 40; ++i) text += "a.list" + std::to_string(i) + "[4000] = 1.0;\n";
+    std::string log;
+    EXPECT_FALSE(parse(text, log));
+    EXPECT_THAT(log, HasSubstr("PARSE ERROR (18,"));
+    EXPECT_THAT(log, HasSubstr("the text skips more than 65536 array elements."));
+    // Appended one by one, elements cost nothing from the budget.
+    text = "lamp b;\n";
+    for (int i = 0; i < 70000; ++i) text += "b.children[*] = null;\n";
+    EXPECT_TRUE(parse(text, log)) << log;
+    EXPECT_EQ(input("b.children")->inputCount(), 70000u);
+}
+
+TEST_F(VsaReader, ABufferLeavesAtMostAPageOfZerosBeyondItsText) {
+    std::string log;
+    // 32 empty 128-byte matrices are 4 KiB of zeros; 4096 of them would be 512 KiB.
+    EXPECT_TRUE(parse("lamp a;\na.small = mat4d[32]{};\n", log)) << log;
+    EXPECT_FALSE(parse("lamp a;\na.large = mat4d[4096]{};\n", log));
+    EXPECT_THAT(log, HasSubstr("PARSE ERROR (2,23): invalid buffer element count: [4096]."));
+}
+
+TEST_F(VsaReader, NaNReadsWithAndWithoutItsSign) {
+    ASSERT_TRUE(parse("lamp a:\n  .power = nan;\n  .count = 3;\nlamp b:\n  .power = -nan;\n"));
+    EXPECT_TRUE(std::isnan(real("a.power")) && !std::signbit(real("a.power")));
+    EXPECT_TRUE(std::isnan(real("b.power")) && std::signbit(real("b.power")));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "corelib/compression.h"
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/files/vsa_reader.h"
+#include "sdk/model/input.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -224,12 +224,13 @@ bool VsaReader::readBuffer(VsaAssignment& statement) {
     const std::string_view text = body(elements);
     const bool compressed = componentSize == 1 && !text.empty() && text.front() == '.';
     // The elements the text can hold: a block inflates at most so far, numbers are counted. A
-    // larger count is refused before anything is allocated for it.
+    // count whose elements would leave more zero bytes than a few pages is refused before
+    // anything is allocated for it.
     const uint64 written = compressed ? text.size() / 2 * kMaxInflationRatio / elementSize
                                       : partCount(text) / componentsPerElement;
     uint64 byteSize = 0;
-    if (count > written + kMaxElementsAppendedByPath ||
-        __builtin_mul_overflow(count, elementSize, &byteSize)) {
+    if (__builtin_mul_overflow(count, elementSize, &byteSize) ||
+        (count > written && (count - written) > kMaxZeroFilledBufferBytes / elementSize)) {
         fail("PARSE ERROR", String::format("invalid buffer element count: %s", bracket.buf()));
     }
     auto* data = static_cast<unsigned char*>(std::calloc(byteSize + Value::kBufferSlack, 1));

@@ -8,16 +8,16 @@
 #include "corelib/compression.h"
 #include "corelib/log.h"
 #include "corelib/time_stamp.h"
-#include "sdk/values/attr_info.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/interfaces/i_scene.h"
-#include "sdk/model/node.h"
-#include "sdk/model/output.h"
-#include "sdk/scene/scene.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/files/vsx_records.h"
 #include "sdk/files/vsx_writer.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -47,7 +47,7 @@ void appendNumber(std::string& out, T value) {
 template <class T>
 void appendReal(std::string& out, T value) {
     if (std::isnan(value)) {
-        out += "-nan";
+        out += std::signbit(value) ? "-nan" : "nan";
     } else if (std::isinf(value)) {
         out += value > 0 ? "1e999" : "-1e999";
     } else {
@@ -143,6 +143,16 @@ public:
         : m_writeDefaults(writeDefaults), m_file(file), m_text(text) {}
     ~VsaTextWriter() { flush(); }
 
+    // Whether every write so far reached the file or text; false from the first failure on.
+    bool flush() {
+        if (!m_out.empty() && !m_failed) {
+            if (m_file) m_failed = !m_file->write(m_out.data(), m_out.size(), Compression::None);
+            if (m_text) m_text->write(m_out.c_str());
+        }
+        m_out.clear();
+        return !m_failed;
+    }
+
     void header() {
         line("# vessa scene");
         line(String::format("# version: %llu", static_cast<unsigned long long>(kVsxFileVersion)));
@@ -216,17 +226,6 @@ private:
         }
     }
 
-    // The elements a new node of the type starts with at the same path.
-    static uint64 definitionElementCount(Input* array) {
-        Node* node = array->ownerNode();
-        interfaces::IScene* scene = node ? node->scene(false) : nullptr;
-        auto* definition = scene ? static_cast<Node*>(scene->findDef(node->type())) : nullptr;
-        if (!definition || definition == node) return 0;
-        const String path = array->path();
-        const interfaces::IInput* twin = definition->findInput(path.fromFirst('.'));
-        return twin ? static_cast<const Input*>(twin)->inputCount() : 0;
-    }
-
     // The default a value is compared with: its description's, else that of its kind.
     static Value defaultOf(Input* input) {
         if (auto* info = static_cast<AttrInfo*>(input->attrInfo())) return info->defaultValue();
@@ -259,7 +258,8 @@ private:
             m_out += input->valueToString().buf();
         } else if (stored.type() == AttrType_Real) {
             appendReal(m_out, stored.component(0));
-            m_out += 'f';
+            // "nan" is a real by itself; "nanf" would read as a word.
+            if (!std::isnan(stored.component(0))) m_out += 'f';
         } else {
             m_out += String(attrTypeName(stored.type())).toLower(true).buf();
             m_out += '(';
@@ -325,17 +325,12 @@ private:
         m_out += '\n';
     }
 
-    void flush() {
-        if (m_out.empty()) return;
-        if (m_file) m_file->write(m_out.data(), m_out.size(), Compression::None);
-        if (m_text) m_text->write(m_out.c_str());
-        m_out.clear();
-    }
-
     bool m_writeDefaults;
     File* m_file;
     StringIO* m_text;
     std::string m_out;
+    // Sticky: once a write failed, nothing more is written, so the result never has a hole.
+    bool m_failed = false;
 };
 
 void writeScene(Scene* scene, VsaTextWriter& writer) {
@@ -357,11 +352,14 @@ String vsaRealText(double value) {
 }
 
 bool writeVsaFile(Scene* scene, File file, bool writeDefaults, SceneProgress* /*progress*/) {
+    bool written = true;
     if (scene) {
         VsaTextWriter writer(writeDefaults, &file, nullptr);
         writeScene(scene, writer);
+        written = writer.flush();
     }
-    return file.close();
+    const bool closed = file.close();
+    return written && closed;
 }
 
 bool writeVsaString(Scene* scene, StringIO& text, bool writeDefaults, SceneProgress* /*progress*/) {

@@ -18,8 +18,8 @@ namespace qm::vessa_sdk::impl {
 
 class Scene;
 
-// The whole scene with its header lines; the file is closed in every case and the result is
-// that of closing it. The progress receiver is not consulted.
+// The whole scene with its header lines; the file is closed in every case. False when a write
+// or the closing failed. The progress receiver is not consulted.
 bool writeVsaFile(Scene* scene, File file, bool writeDefaults, SceneProgress* progress);
 bool writeVsaString(Scene* scene, StringIO& text, bool writeDefaults, SceneProgress* progress);
 // One node's block, with the blocks of the nodes it depends on when asked; no header. `text` is
@@ -28,7 +28,8 @@ bool writeVsaNode(interfaces::INode* node, StringIO& text, bool writeDefaults,
                   bool withDependencies);
 
 // The text of a real that reads back to exactly the same double: the shortest decimal form,
-// with infinities and NaN in forms the reader reads as such ("1e999", "-1e999", "-nan").
+// with infinities and NaN in forms the reader reads as such ("1e999", "-1e999", "nan" and
+// "-nan" by the sign bit).
 String vsaRealText(double value);
 
 }  // namespace qm::vessa_sdk::impl

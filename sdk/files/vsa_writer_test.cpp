@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "corelib/testing/file_test_support.h"
 #include "sdk/model/output.h"
 #include "sdk/testing/vsa_reader_test_support.h"
 
@@ -78,7 +79,7 @@ TEST_F(VsaWriter, WriteDefaultsWritesEveryLeafWithItsConnection) {
     for (const char* expected :
          {"  .count                   = 2;\n  .count                  |= null;\n",
           "  .seed                    = 7u;\n  .seed                   |= null;\n",
-          "  .power                   = -nanf;\n", "  .points                  = pos3f[0]{};\n",
+          "  .power                   = nan;\n", "  .points                  = pos3f[0]{};\n",
           "  .target                  = null;\n",
           // Under writeDefaults the members of objects get theirs too.
           "  .layers[1].on            = true;\n"
@@ -251,15 +252,57 @@ TEST(VsaRealText, ReadsBackExactlyAndKeepsTheSpecialValues) {
     EXPECT_EQ(std::string(impl::vsaRealText(1e300).buf()), "1e+300");
     EXPECT_EQ(std::string(impl::vsaRealText(HUGE_VAL).buf()), "1e999");
     EXPECT_EQ(std::string(impl::vsaRealText(-HUGE_VAL).buf()), "-1e999");
-    EXPECT_EQ(std::string(impl::vsaRealText(std::nan("")).buf()), "-nan");
+    EXPECT_EQ(std::string(impl::vsaRealText(std::nan("")).buf()), "nan");
+    EXPECT_EQ(std::string(impl::vsaRealText(-std::nan("")).buf()), "-nan");
     for (double value : {0.1, 1.0 / 3.0, -5e-324, 1.7976931348623157e308, HUGE_VAL, -HUGE_VAL}) {
         double back = 0;
         ASSERT_TRUE(String::parse(impl::vsaRealText(value), back));
         EXPECT_EQ(std::bit_cast<uint64>(back), std::bit_cast<uint64>(value));
     }
-    double nan = 0;
-    ASSERT_TRUE(String::parse(impl::vsaRealText(std::nan("")), nan));
-    EXPECT_TRUE(std::isnan(nan));
+    for (double nan : {std::nan(""), -std::nan("")}) {
+        double back = 0;
+        ASSERT_TRUE(String::parse(impl::vsaRealText(nan), back));
+        EXPECT_TRUE(std::isnan(back));
+        EXPECT_EQ(std::signbit(back), std::signbit(nan));
+    }
+}
+
+TEST_F(VsaWriter, NaNKeepsItsSignThroughTextAsScalarAndAsComponent) {
+    impl::Node* a = create("lamp", "a");
+    in(a, "power")->setReal(-std::nan(""));
+    in(a, "uv")->setVec2(math::Vec2(std::nan(""), -std::nan("")));
+    const std::string text = write(true);
+    EXPECT_THAT(text, HasSubstr("  .power                   = -nan;\n"));
+    EXPECT_THAT(text, HasSubstr("  .uv                      = vec2(nan -nan);\n"));
+
+    RefersTo<interfaces::IScene> other{impl_createScene()};
+    auto* copy = static_cast<impl::Scene*>(other.impl());
+    ASSERT_TRUE(impl::parseVnf(copy, vnfFixtureText("scene_text.vnf").c_str(), nullptr));
+    ASSERT_TRUE(impl::parseVsa(copy, (text + "lamp b:\n  .power = nan;\n").c_str()));
+    double power = 0, plain = 0;
+    math::Vec2 uv;
+    static_cast<impl::Input*>(copy->parseInputPath("a.power"))->asReal(power, false, nullptr);
+    static_cast<impl::Input*>(copy->parseInputPath("b.power"))->asReal(plain, false, nullptr);
+    static_cast<impl::Input*>(copy->parseInputPath("a.uv"))->asVec2(uv, false, nullptr);
+    EXPECT_TRUE(std::isnan(power) && std::signbit(power));
+    EXPECT_TRUE(std::isnan(plain) && !std::signbit(plain));
+    EXPECT_TRUE(std::isnan(uv.x) && !std::signbit(uv.x));
+    EXPECT_TRUE(std::isnan(uv.y) && std::signbit(uv.y));
+}
+
+TEST_F(VsaWriter, AFailedWriteFailsTheFileEvenWhenClosingSucceeds) {
+    create("lamp", "a");
+    qm::testing::TempFolder folder;
+    const std::string path = folder / "scene.vsa";
+    qm::testing::writeBytes(path, "");
+    // A file open for reading refuses every write, and closes fine.
+    File file;
+    ASSERT_TRUE(file.openReadText(String(path.c_str())));
+    std::string log;
+    bool written = true;
+    log = qm::testing::consoleOutputOf(
+        [&] { written = impl::writeVsaFile(&scene, file, false, nullptr); });
+    EXPECT_FALSE(written);
 }
 
 }  // namespace

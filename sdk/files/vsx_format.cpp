@@ -1,10 +1,12 @@
 #include "sdk/files/vsx_format.h"
 
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "corelib/compression.h"
 #include "corelib/log.h"
+#include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -149,36 +151,47 @@ bool writeVsxBufferData(File& file, const BufRef& compact) {
     return file.write(compact, true);
 }
 
-bool readVsxBufferData(File& file, DataType type, uint64 byteSize, ds::Vector<unsigned char>& bytes,
+bool readVsxBufferData(File& file, DataType type, uint64 byteSize, VsxBlock& block,
                        String& reason) {
-    bytes = ds::Vector<unsigned char>();
+    block.reset();
     if (byteSize == 0) return true;
     const uint64 left = bytesLeft(file);
     const uint64 width = typeElemSize(type);
-    try {
-        if (width == 1 && left > 0 && file.peek() == '.') {
-            if (byteSize / kLargestInflation > left) {
-                reason = "Compressed block cannot hold that many bytes.";
-                return false;
-            }
-            if (!file.read(bytes, Compression::Zlib)) return false;
-            if (bytes.size() == byteSize) return true;
-            reason = String::format("Block of %llu bytes where %llu were expected.",
-                                    static_cast<unsigned long long>(bytes.size()),
-                                    static_cast<unsigned long long>(byteSize));
-            return false;
-        }
-        if (byteSize > left) {
-            reason = "Attempted to read beyond file size.";
-            return false;
-        }
-        bytes.resize(byteSize);
-    } catch (const std::bad_alloc&) {
+    const bool compressed = width == 1 && left > 0 && file.peek() == '.';
+    if (compressed ? byteSize / kLargestInflation > left : byteSize > left) {
+        reason = compressed ? "Compressed block cannot hold that many bytes."
+                            : "Attempted to read beyond file size.";
+        return false;
+    }
+    // Only the slack is cleared: the elements are overwritten by the read.
+    block.reset(static_cast<unsigned char*>(std::malloc(byteSize + Value::kBufferSlack)));
+    if (!block) {
         reason = "Out of memory.";
         return false;
     }
-    if (!file.read(bytes, Compression::None)) return false;
+    std::memset(block.get() + byteSize, 0, Value::kBufferSlack);
+    if (compressed) {
+        try {
+            // The block must announce exactly the buffer's bytes, which is all it may inflate to.
+            ds::Vector<unsigned char> bytes;
+            if (!file.read(bytes, Compression::Zlib, byteSize) || bytes.size() != byteSize) {
+                block.reset();
+                return false;
+            }
+            std::memcpy(block.get(), bytes.data(), byteSize);
+            return true;
+        } catch (const std::bad_alloc&) {
+            reason = "Out of memory.";
+            block.reset();
+            return false;
+        }
+    }
+    if (!file.read(block.get(), byteSize)) {
+        block.reset();
+        return false;
+    }
     if constexpr (std::endian::native != std::endian::little) {
+        unsigned char* bytes = block.get();
         for (uint64 at = 0; width > 1 && at + width <= byteSize; at += width)
             for (uint64 i = 0; i < width / 2; ++i)
                 std::swap(bytes[at + i], bytes[at + width - 1 - i]);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdlib>
+#include <memory>
+
 #include "corelib/buf_ref.h"
 #include "corelib/data_type.h"
 #include "corelib/ds_vector.h"
@@ -58,10 +61,16 @@ bool vsxBufferBytes(DataType type, uint64 count, uint64& bytes);
 // The elements of a compact buffer as the file stores them: one zlib block for one-byte
 // components, little-endian components otherwise.
 bool writeVsxBufferData(File& file, const BufRef& compact);
-// `bytes` receives `byteSize` bytes of elements of `type`, compact. Lengths are checked against
-// what is left of the file before anything is allocated; on failure `reason` says why when the
-// file's own error text does not.
-bool readVsxBufferData(File& file, DataType type, uint64 byteSize, ds::Vector<unsigned char>& bytes,
-                       String& reason);
+struct FreeBlock {
+    void operator()(unsigned char* block) const { std::free(block); }
+};
+// A heap block (malloc) holding a buffer's elements and Value::kBufferSlack zero bytes after
+// them: the form a buffer value takes over without copying.
+using VsxBlock = std::unique_ptr<unsigned char, FreeBlock>;
+
+// `block` receives `byteSize` bytes of elements of `type`, compact, read from the file straight
+// into it (null for no bytes). Lengths are checked against what is left of the file before
+// anything is allocated; on failure `reason` says why when the file's own error text does not.
+bool readVsxBufferData(File& file, DataType type, uint64 byteSize, VsxBlock& block, String& reason);
 
 }  // namespace qm::vessa_sdk::impl

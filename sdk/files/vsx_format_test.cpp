@@ -155,10 +155,10 @@ TEST(VsxFormat, BufferDataLongerThanTheFileIsRefusedBeforeAllocating) {
     };
     for (const Case& c : cases) {
         File in = openWith(folder, c.bytes);
-        ds::Vector<unsigned char> data;
+        VsxBlock data;
         String reason;
         EXPECT_FALSE(readVsxBufferData(in, c.type, c.byteSize, data, reason));
-        EXPECT_TRUE(data.empty());
+        EXPECT_FALSE(data);
         EXPECT_FALSE(reason.isEmpty() && in.error().isEmpty());
     }
 }
@@ -192,11 +192,18 @@ TEST(VsxFormat, OneByteElementsComeAsABlockOfExactlyTheirSizeOrAsPlainBytes) {
     };
     for (const Case& c : cases) {
         File in = openWith(folder, c.bytes);
-        ds::Vector<unsigned char> data;
+        VsxBlock data;
         String reason;
         EXPECT_EQ(readVsxBufferData(in, DataType::Rgba8, c.byteSize, data, reason), c.ok);
         if (c.ok) {
-            EXPECT_EQ(std::string(data.begin(), data.end()), std::string("\1\2\3\4\5\6\7\x08"));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.get()), 8),
+                      std::string("\1\2\3\4\5\6\7\x08"));
+            // The slack after the elements is zero, as every buffer block's.
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(data.get()) + 8, Value::kBufferSlack),
+                std::string(Value::kBufferSlack, '\0'));
+        } else {
+            EXPECT_FALSE(data);
         }
     }
 }

@@ -1,11 +1,11 @@
 #include "sdk/files/vsx_reader.h"
 
 #include "corelib/log.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/files/vsx_format.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/api/scene_progress.h"
-#include "sdk/files/vsx_format.h"
 
 // The command loop and the four commands. The path walk, the setting of values and the
 // resolution of references and connections are in vsx_reader_inputs.cpp.
@@ -17,8 +17,8 @@ namespace {
 constexpr uint64 kVsxProgressBytes = 20000000;
 
 // Reads the bytes of one assign value into `value` (of the command's kind), or the referenced
-// node's name into `nodeName` for a Node value. Buffer elements are read into `elements`, which
-// the value's buffer then copies.
+// node's name into `nodeName` for a Node value. Buffer elements are read into a block that the
+// value takes over, and the input after it: the bytes are copied once, out of the file.
 class ValueReader {
 public:
     ValueReader(File& file, const String& path, Value& value, String& nodeName)
@@ -81,24 +81,27 @@ private:
             return false;
         }
         String reason;
-        if (!readVsxBufferData(m_file, type, byteSize, m_elements, reason)) {
+        VsxBlock block;
+        if (!readVsxBufferData(m_file, type, byteSize, block, reason)) {
             logVsxReadFailure(m_file, m_path + ".buf", reason);
             return false;
         }
         BufRef elements;
         elements.type = type;
         if (byteSize != 0) {
-            elements.ptr = m_elements.data();
+            elements.ptr = block.get();
             elements.count = count;
+            elements.takeOwnership = true;
         }
-        return m_value.setBuffer(elements);
+        if (!m_value.setBuffer(elements)) return false;
+        block.release();
+        return true;
     }
 
     File& m_file;
     const String& m_path;
     Value& m_value;
     String& m_nodeName;
-    ds::Vector<unsigned char> m_elements;
 };
 
 // Releases what a value read from the file holds (a text, a buffer copy) on every exit.
@@ -126,6 +129,7 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
 
     VsxPendingReferences references;
     VsxPendingConnections connections;
+    VsxWalk walk{file, {}};
     for (uint64 k = 0; !file.eof(); ++k) {
         if (progress && interval > 0 && k % interval == 0)
             progress->onProgress("Reading VSX",
@@ -138,7 +142,7 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
                 logError("Failed to parse VSX create node command.");
                 return false;
             case kVsxAssign:
-                if (readVsxAssign(file, scene, references)) continue;
+                if (readVsxAssign(walk, scene, references)) continue;
                 logError("Failed to parse VSX assign command.");
                 return false;
             case kVsxConnect:
@@ -162,8 +166,8 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
     if (progress) progress->onProgress("Resolving references", -1.0);
     resolveVsxReferences(scene, references);
     if (progress) progress->onProgress("Resolving connections", -1.0);
-    resolveVsxConnections(scene, file, connections);
-    return true;
+    resolveVsxConnections(scene, walk, connections);
+    return !walk.budget.spent();
 }
 
 bool readVsxCreate(File& file, Scene& scene) {
@@ -210,7 +214,8 @@ bool readVsxConnect(File& file, VsxPendingConnections& connections) {
     return true;
 }
 
-bool readVsxAssign(File& file, Scene& scene, VsxPendingReferences& references) {
+bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references) {
+    File& file = walk.file;
     VsxAssignCommand command(nullptr);
     if (!command.read(file)) return false;
     const AttrType type = command.valueType;
@@ -229,8 +234,10 @@ bool readVsxAssign(File& file, Scene& scene, VsxPendingReferences& references) {
     String referenced;
     if (!ValueReader(file, command.inputPath, read.value, referenced).read()) return false;
     if (!node) return true;  // a value of the reserved node, passed over
+    if (!withinPathDepth(*node, path)) return false;
 
-    Input* input = findOrCreateNodeInput(file, *node, read.value, path);
+    Input* input = findOrCreateNodeInput(walk, *node, read.value, path);
+    if (walk.budget.spent()) return false;
     if (!input) {
         logError(
             "Failed to find or create '%s' as %s (this likely means the type has been changed in "

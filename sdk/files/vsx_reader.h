@@ -4,6 +4,7 @@
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
+#include "sdk/files/scene_file_limits.h"
 #include "sdk/values/input_path.h"
 #include "sdk/values/value.h"
 
@@ -33,30 +34,36 @@ struct VsxPendingConnection {
 using VsxPendingReferences = ds::Vector<VsxPendingReference>;
 using VsxPendingConnections = ds::Vector<VsxPendingConnection>;
 
-// The deepest input path the reader follows: every level is an input inside the one before, and
-// the node model walks them recursively.
-inline constexpr uint64 kMaxVsxPathDepth = 64;
+// What the path walks of one read share: the file, asked only for its position in messages, and
+// the read's budget of skipped array elements.
+struct VsxWalk {
+    File& file;
+    ArrayGrowthBudget budget;
+};
 
 // `file` is open for binary reading, just past the magic. The header goes into the scene's file
 // fields. False at the first command that fails; what the commands before it did stays.
 bool readVsx(Scene* scene, File& file, SceneProgress* progress);
 bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress);
 bool readVsxCreate(File& file, Scene& scene);
-bool readVsxAssign(File& file, Scene& scene, VsxPendingReferences& references);
+// False also for a path deeper than kMaxInputPathDepth and when the walk spent the budget.
+bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references);
 bool readVsxConnect(File& file, VsxPendingConnections& connections);
 bool readVsxRemove(File& file, Scene& scene);
 
 // The input that `path` (the elements after the node name) names on the node, created on the
-// way with the kinds the path implies, with `value` set on it; null when any step fails. The
-// file is only asked for its position, for messages.
-Input* findOrCreateNodeInput(File& file, Node& node, const Value& value, const InputPath& path);
+// way with the kinds the path implies, with `value` set on it; null when any step fails.
+Input* findOrCreateNodeInput(VsxWalk& walk, Node& node, Value& value, const InputPath& path);
 // The same from element `index` on, below `parent`.
-Input* findOrCreateChildInput(File& file, Input& parent, const Value& value, const InputPath& path,
+Input* findOrCreateChildInput(VsxWalk& walk, Input& parent, Value& value, const InputPath& path,
                               uint64 index);
-// Sets the value when the input's kind takes it (a Null input takes any).
-bool setVsxValue(const File& file, Input* input, const Value& value);
+// False, logged, for a path deeper than kMaxInputPathDepth.
+bool withinPathDepth(const Node& node, const InputPath& path);
+// Sets the value when the input's kind takes it (a Null input takes any). A buffer's block passes
+// to the input, not copied: the value is left without it.
+bool setVsxValue(const File& file, Input* input, Value& value);
 
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references);
-bool resolveVsxConnections(Scene& scene, File& file, const VsxPendingConnections& connections);
+bool resolveVsxConnections(Scene& scene, VsxWalk& walk, const VsxPendingConnections& connections);
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,11 +1,11 @@
 #include <string>
 
 #include "corelib/log.h"
+#include "sdk/files/vsx_reader.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/scene/scene.h"
-#include "sdk/files/vsx_reader.h"
 
 // The inputs a binary command file reaches: the path walk that finds or creates them, the kind
 // rules for setting a value read from the file, and the references and connections resolved
@@ -46,8 +46,19 @@ bool acceptsValueOf(AttrType inputKind, AttrType valueKind) {
     return inputKind == valueKind;
 }
 
-// The element of `array` at the path's index, appended up to it; "[*]" appends one.
-Input* elementAt(Input& array, int64 index) {
+// The input takes the value's block over instead of copying it, and frees it when it refuses
+// the buffer; the value is left without it.
+bool handBufferTo(Input& input, Value& value) {
+    BufRef block;
+    value.getBuffer(block);
+    block.takeOwnership = block.ptr != nullptr;
+    value.payload[Value::kPointerWord] = 0;
+    return input.setBuffer(block);
+}
+
+// The element of `array` at the path's index, appended up to it; "[*]" appends one. The elements
+// an index skips come out of the read's budget.
+Input* elementAt(Input& array, int64 index, ArrayGrowthBudget& budget) {
     const uint64 count = array.inputCount();
     const uint64 position = index < 0 ? count : static_cast<uint64>(index);
     if (position >= count + kMaxElementsAppendedByPath) {
@@ -56,17 +67,21 @@ Input* elementAt(Input& array, int64 index) {
                  static_cast<unsigned long long>(kMaxElementsAppendedByPath));
         return nullptr;
     }
+    if (!budget.take(position > count ? position - count : 0)) {
+        logError("Cannot append elements to '%s': the file skips more than %llu array elements.",
+                 array.path().buf(), static_cast<unsigned long long>(kMaxSkippedElementsPerRead));
+        return nullptr;
+    }
     while (array.inputCount() <= position)
         if (!array.appendElement()) return nullptr;
     return static_cast<Input*>(array.input(position));
 }
 
 // Sets the value at the path's end, else goes one element deeper.
-Input* finishOrDescend(File& file, Input* input, const Value& value, const InputPath& path,
-                       uint64 i) {
+Input* finishOrDescend(VsxWalk& walk, Input* input, Value& value, const InputPath& path, uint64 i) {
     if (!input) return nullptr;
-    if (path.isLast(i)) return setVsxValue(file, input, value) ? input : nullptr;
-    return findOrCreateChildInput(file, *input, value, path, i + 1);
+    if (path.isLast(i)) return setVsxValue(walk.file, input, value) ? input : nullptr;
+    return findOrCreateChildInput(walk, *input, value, path, i + 1);
 }
 
 // The name a connection path gives an input of a node that lacks it, as flattened names spell
@@ -107,7 +122,7 @@ Value connectionValue(const Node& node, const String& inputPath, const InputPath
     return Value(outputKind);
 }
 
-void connectPending(Scene& scene, File& file, const VsxPendingConnection& pending) {
+void connectPending(Scene& scene, VsxWalk& walk, const VsxPendingConnection& pending) {
     const String& inputPath = pending.inputPath;
     const String& outputPath = pending.outputPath;
     auto* inputNode = static_cast<Node*>(scene.findNode(inputPath.toFirst('.', false)));
@@ -126,7 +141,7 @@ void connectPending(Scene& scene, File& file, const VsxPendingConnection& pendin
         elements.extract(0);
         const AttrType outputKind = static_cast<Output*>(output)->type();
         Value empty = connectionValue(*inputNode, inputPath, elements, outputKind);
-        input = findOrCreateNodeInput(file, *inputNode, empty, elements);
+        input = findOrCreateNodeInput(walk, *inputNode, empty, elements);
         empty.clear();
     }
     if (!input) return missing(inputPath, outputPath);
@@ -137,13 +152,15 @@ void connectPending(Scene& scene, File& file, const VsxPendingConnection& pendin
 
 }  // namespace
 
-Input* findOrCreateNodeInput(File& file, Node& node, const Value& value, const InputPath& path) {
-    if (path.count() == 0) return nullptr;
-    if (path.count() > kMaxVsxPathDepth) {
-        logError("Input path of node '%s' nests deeper than %llu levels.", node.name().buf(),
-                 static_cast<unsigned long long>(kMaxVsxPathDepth));
-        return nullptr;
-    }
+bool withinPathDepth(const Node& node, const InputPath& path) {
+    if (path.count() <= kMaxInputPathDepth) return true;
+    logError("Input path of node '%s' nests deeper than %llu levels.", node.name().buf(),
+             static_cast<unsigned long long>(kMaxInputPathDepth));
+    return false;
+}
+
+Input* findOrCreateNodeInput(VsxWalk& walk, Node& node, Value& value, const InputPath& path) {
+    if (path.count() == 0 || !withinPathDepth(node, path)) return nullptr;
     const String& name = path[0].name;
     const AttrType kind = kindAt(path, 0, value.tag);
     Input* input = nullptr;
@@ -153,10 +170,10 @@ Input* findOrCreateNodeInput(File& file, Node& node, const Value& value, const I
         input = static_cast<Input*>(node.createArray(name, kindAt(path, 1, value.tag)));
     else
         input = static_cast<Input*>(node.createInput(name, kind));
-    return finishOrDescend(file, input, value, path, 0);
+    return finishOrDescend(walk, input, value, path, 0);
 }
 
-Input* findOrCreateChildInput(File& file, Input& parent, const Value& value, const InputPath& path,
+Input* findOrCreateChildInput(VsxWalk& walk, Input& parent, Value& value, const InputPath& path,
                               uint64 i) {
     const InputPath::Element& element = path[i];
     const AttrType kind = kindAt(path, i, value.tag);
@@ -170,20 +187,25 @@ Input* findOrCreateChildInput(File& file, Input& parent, const Value& value, con
         return nullptr;
     }
 
+    // An index into an array goes to its element by number: looking "[n]" up by name would scan
+    // every element, which makes a long array read element by element quadratic.
+    const bool array = parent.isArray(AttrType_Null);
     Input* child = nullptr;
-    if (parent.hasInput(element.name, AttrType_Null))
+    if (array && isIndex(element))
+        child = elementAt(parent, element.index, walk.budget);
+    else if (parent.hasInput(element.name, AttrType_Null))
         child = static_cast<Input*>(parent.lookupChild(element.name, false));
-    else if (parent.isArray(AttrType_Null))
-        child = elementAt(parent, element.index);
+    else if (array)
+        child = elementAt(parent, element.index, walk.budget);
     else if (kind == AttrType_Array)
         child =
             static_cast<Input*>(parent.createArray(element.name, kindAt(path, i + 1, value.tag)));
     else
         child = static_cast<Input*>(parent.createInput(element.name, kind));
-    return finishOrDescend(file, child, value, path, i);
+    return finishOrDescend(walk, child, value, path, i);
 }
 
-bool setVsxValue(const File& file, Input* input, const Value& value) {
+bool setVsxValue(const File& file, Input* input, Value& value) {
     const auto offset = static_cast<unsigned long long>(file.pos());
     if (!input) {
         logError("Cannot set %s on null input (near file offset %llu).", value.toLiteral().buf(),
@@ -196,7 +218,8 @@ bool setVsxValue(const File& file, Input* input, const Value& value) {
                  attrTypeName(value.tag));
         return false;
     }
-    if (input->setValue(value)) return true;
+    if (value.tag == AttrType_Buffer ? handBufferTo(*input, value) : input->setValue(value))
+        return true;
     logError("Failed to set data of type %s on %s (near file offset %llu).",
              attrTypeName(value.tag), input->path().buf(), offset);
     return false;
@@ -225,8 +248,8 @@ bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
     return true;
 }
 
-bool resolveVsxConnections(Scene& scene, File& file, const VsxPendingConnections& connections) {
-    for (const VsxPendingConnection& pending : connections) connectPending(scene, file, pending);
+bool resolveVsxConnections(Scene& scene, VsxWalk& walk, const VsxPendingConnections& connections) {
+    for (const VsxPendingConnection& pending : connections) connectPending(scene, walk, pending);
     return true;
 }
 

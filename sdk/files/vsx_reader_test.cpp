@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/model/output.h"
+#include "corelib/compression.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/model/output.h"
 #include "sdk/testing/vsx_test_support.h"
 
 namespace qm::vessa_sdk::impl {
@@ -184,6 +185,21 @@ TEST_F(VsxReader, AFlattenedConnectionPathTakesTheKindOfTheInputItSpells) {
     EXPECT_EQ(flat->type(), AttrType_Real);
 }
 
+// An assign of four Rgba8 elements to before.colors whose data is a block announcing `size`
+// bytes and holding a zlib stream of `inflated` zero bytes.
+std::string rgba8Block(uint64 count, uint64 size, uint64 inflated) {
+    const ds::Vector<unsigned char> stream = compress(ds::Vector<unsigned char>(inflated, true, 0));
+    return VsxBytes()
+               .assign(AttrType_Buffer, "before.colors")
+               .u32(static_cast<uint32>(DataType::Rgba8))
+               .u64(count / 4)
+               .u32(4)
+               .u32(0)
+               .bytes() +
+           ".1." + VsxBytes().u64(size).bytes() + "." + VsxBytes().u64(stream.size()).bytes() +
+           "." + std::string(reinterpret_cast<const char*>(stream.data()), stream.size());
+}
+
 TEST_F(VsxReader, DamagedFilesFailWithTheirMessageAndKeepWhatCameBefore) {
     const std::string good = VsxBytes().header().create("holder", "before").bytes();
     const std::string huge = VsxBytes().u64(uint64{1} << 62).bytes();
@@ -256,8 +272,19 @@ TEST_F(VsxReader, DamagedFilesFailWithTheirMessageAndKeepWhatCameBefore) {
                                            }())
                     .f64(1)
                     .bytes(),
-         true,
-         {"nests deeper than 64 levels"}},
+         false,
+         {"nests deeper than 64 levels", "Failed to parse VSX assign command."}},
+        // 16 bytes announced by the buffer; the block says it holds 1 MiB, or says 16 bytes but
+        // inflates further: both are refused without inflating the megabyte.
+        {"block larger than its buffer",
+         good + rgba8Block(16, uint64{1} << 20, uint64{1} << 20),
+         false,
+         {"Block of 1048576 bytes where 16 were expected.",
+          "Failed to read value: before.colors.buf"}},
+        {"stream longer than its block",
+         good + rgba8Block(16, 16, uint64{1} << 20),
+         false,
+         {"Failed to decompress data", "Failed to read value: before.colors.buf"}},
         {"remove missing",
          good + VsxBytes().remove("nobody").bytes(),
          false,
@@ -278,6 +305,22 @@ TEST_F(VsxReader, DamagedFilesFailWithTheirMessageAndKeepWhatCameBefore) {
     }
     // Shorter than the magic: no scene file at all.
     EXPECT_FALSE(readBytes("VS").ok);
+}
+
+TEST_F(VsxReader, AReadSkipsABoundedNumberOfArrayElements) {
+    // Each command skips 4,000 elements, which one index may; together they would make
+    // hundreds of thousands from a few kilobytes.
+    VsxBytes bytes;
+    bytes.header().create("holder", "h");
+    for (int i = 0; i < 40; ++i)
+        bytes.assign(AttrType_Real, "h.list" + std::to_string(i) + "[4000]").f64(1);
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(contains(result.log,
+                         "Cannot append elements to 'h.list16': the file skips more "
+                         "than 65536 array elements."))
+        << result.log;
+    EXPECT_EQ(input("h", "list17"), nullptr);
 }
 
 TEST_F(VsxReader, RemovingAProtectedNodeEndsTheRead) {

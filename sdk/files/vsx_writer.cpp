@@ -5,13 +5,13 @@
 #include <type_traits>
 
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/api/scene_progress.h"
+#include "sdk/files/vsx_format.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/scene/scene.h"
-#include "sdk/api/scene_progress.h"
-#include "sdk/files/vsx_format.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -142,14 +142,15 @@ void writeFirstMembers(File& file, Input& array) {
     }
 }
 
-// Elements or members in order. An array's last element is always written, so the reader
-// rebuilds the array to its full length: trailing defaults and a lone default object would
-// otherwise vanish.
+// Elements or members in order. The last element of an array longer than its definition's is
+// always written, so the reader rebuilds the array to its full length: trailing defaults and a
+// lone default object would otherwise vanish.
 bool writeChildren(File& file, Input& input, bool force) {
     const uint64 count = input.inputCount();
-    const bool array = input.isArray(AttrType_Null);
+    const bool extends = input.isArray(AttrType_Null) && count > definitionElementCount(&input);
     for (uint64 i = 0; i < count; ++i)
-        if (!writeVsxInput(file, input.input(i), force || (array && i + 1 == count))) return false;
+        if (!writeVsxInput(file, input.input(i), force || (extends && i + 1 == count)))
+            return false;
     return true;
 }
 
@@ -187,6 +188,16 @@ bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force) {
     Output* output = input->connectedOutput();
     if (output && !isSkippedNode(output->node())) return VsxConnectCommand(input).write(file);
     return true;
+}
+
+uint64 definitionElementCount(const interfaces::IInput* anyArray) {
+    const auto* array = static_cast<const Input*>(anyArray);
+    Node* node = array->ownerNode();
+    interfaces::IScene* scene = node ? node->scene(false) : nullptr;
+    auto* definition = scene ? static_cast<Node*>(scene->findDef(node->type())) : nullptr;
+    if (!definition || definition == node) return 0;
+    const interfaces::IInput* twin = definition->findInput(array->path().fromFirst('.'));
+    return twin ? static_cast<const Input*>(twin)->inputCount() : 0;
 }
 
 bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {

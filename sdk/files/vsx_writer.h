@@ -27,4 +27,9 @@ bool writeVsxNode(File& file, interfaces::INode* node, bool force);
 // The input's commands and those of its elements or members.
 bool writeVsxInput(File& file, interfaces::IInput* input, bool force);
 
+// The elements a new node of the array's type starts with at the array's path. A reader makes
+// those by itself: both writers write an array's last element, whatever it holds, only when the
+// array is longer, so that it keeps its length.
+uint64 definitionElementCount(const interfaces::IInput* array);
+
 }  // namespace qm::vessa_sdk::impl

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/model/output.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/model/output.h"
 #include "sdk/testing/vsx_test_support.h"
 
 namespace qm::vessa_sdk::impl {
@@ -66,8 +66,9 @@ TEST_F(VsxWriter, PythonReadsTheFileFieldByField) {
     ASSERT_TRUE(input(g, "gain")->connect(h->findOutput("outValue")));
 
     const Lines lines = commands();
-    // In the node's input order: only the changed values, the always-written arrays and
-    // objects, and the forced last element of the one-element object array.
+    // In the node's input order: only the changed values and the always-written arrays and
+    // objects; the one-element object array is as long as its definition's, so its element's
+    // defaults stay unwritten.
     const Lines expected = {
         "create holder h",
         "assign Buffer h.colors Rgba8 2 4 0 block ff0000ff0080ff40",
@@ -75,8 +76,6 @@ TEST_F(VsxWriter, PythonReadsTheFileFieldByField) {
         "assign Real h.gain 0.25",
         "assign Array h.layers",
         "assign Object h.layers[0]",
-        "assign Real h.layers[0].depth 1.0",
-        "assign Bool h.layers[0].on 1",
         "assign Buffer h.points Vec3f 2 12 0 plain 1.5 2.5 3.5 -1.0 -2.0 -3.0",
         "assign Array h.refs",
         "assign Array h.weights",
@@ -85,8 +84,6 @@ TEST_F(VsxWriter, PythonReadsTheFileFieldByField) {
         "connect g.gain h.outValue",
         "assign Array g.layers",
         "assign Object g.layers[0]",
-        "assign Real g.layers[0].depth 1.0",
-        "assign Bool g.layers[0].on 1",
         "assign Array g.refs",
         "assign Array g.weights",
     };
@@ -165,6 +162,21 @@ TEST_F(VsxWriter, ArraysKeepTheirLengthsAndObjectArraysEveryElement) {
     EXPECT_LT(at("assign Real h.layers[1].depth 1.0"), at("assign Array h.layers"));
     EXPECT_EQ(starting(lines, "assign Node h.refs"),
               (Lines{"assign Node h.refs[*] 'other'", "assign Node h.refs[*] 'other'"}));
+}
+
+TEST_F(VsxWriter, AnArrayAtItsDefinitionsLengthWritesNoDefaultElement) {
+    // The definition gives "layers" one default object, which a reader makes by itself.
+    Node* h = create("holder", "h");
+    ASSERT_EQ(input(h, "layers")->inputCount(), 1u);
+    const Lines lines = commands();
+    EXPECT_EQ(starting(lines, "assign Real h.layers"), Lines{});
+    EXPECT_EQ(starting(lines, "assign Bool h.layers"), Lines{});
+
+    RefersTo<interfaces::IScene> other{impl_createScene()};
+    auto& copy = *static_cast<Scene*>(other.impl());
+    loadDefinitions(copy);
+    ASSERT_TRUE(read(copy, path("scene.vsx")).ok);
+    EXPECT_EQ(input(copy.findNode("h"), "layers")->inputCount(), 1u);
 }
 
 TEST_F(VsxWriter, NodesOfTheGeneratedUvTypesAndTheirConnectionsAreLeftOut) {

@@ -129,7 +129,7 @@ TEST(Handle, EqualityIsIdentityOfTheObject) {
 // Two threads copy and release handles of one object while a third handle comes and goes;
 // the count must neither lose an update nor reach zero early, and the last release, on
 // whichever thread, destroys the object once.
-TEST(Handle, CopiesOnTwoThreadsDestroyTheObjectExactlyOnce) {
+TEST(HandleConcurrency, CopiesOnTwoThreadsDestroyTheObjectExactlyOnce) {
     for (int round = 0; round < 20; ++round) {
         std::atomic<int> destroyed{0};
         Path shared(new Counted<PathDouble>(&destroyed));

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "sdk/model/undo_scope.h"
+
 namespace qm::vessa_sdk {
 
 namespace impl {
@@ -23,29 +25,24 @@ private:
 using EventScope = SceneBracket<&Scene::pushEventGroup, &Scene::popEventGroup>;
 using DisableEvents = SceneBracket<&Scene::disableEvents, &Scene::enableEvents>;
 
-// The undo group closes under texts given at the start, so the body keeps them.
-class UndoScope final : public RefCounted {
+// The step closes under texts given at the start; the body holds the scene until it has.
+class UndoScopeBody final : public RefCounted {
 public:
-    UndoScope(Scene scene, String redoText, String undoText)
-        : m_redoText(std::move(redoText)),
-          m_undoText(std::move(undoText)),
-          m_scene(std::move(scene)) {
-        m_scene.pushUndoGroup();
-    }
+    UndoScopeBody(Scene scene, const String& redoText, const String& undoText)
+        : m_scene(std::move(scene)), m_step(m_scene.impl(), redoText, undoText) {}
 
 private:
-    ~UndoScope() override { m_scene.popUndoGroup(m_redoText, m_undoText); }
+    ~UndoScopeBody() override = default;
 
-    String m_redoText;
-    String m_undoText;
     Scene m_scene;
+    UndoScope m_step;
 };
 
 }  // namespace
 }  // namespace impl
 
 Scene::UndoScope::UndoScope(Scene scene, String redoText, String undoText)
-    : RefersTo(new impl::UndoScope(std::move(scene), std::move(redoText), std::move(undoText))) {}
+    : RefersTo(new impl::UndoScopeBody(std::move(scene), redoText, undoText)) {}
 Scene::UndoScope::~UndoScope() = default;
 
 Scene::EventScope::EventScope(Scene scene) : RefersTo(new impl::EventScope(std::move(scene))) {}

@@ -1,5 +1,4 @@
-#include <OpenImageIO/strutil.h>
-
+#include "corelib/base64.h"
 #include "corelib/file.h"
 #include "corelib/path.h"
 #include "sdk/help/node_help_page.h"
@@ -33,9 +32,8 @@ String libraryIcon(const Node& node) {
 }  // namespace
 
 String htmlSvgImage(const String& svg) {
-    const std::string encoded =
-        OIIO::Strutil::base64_encode(OIIO::string_view(svg.buf(), svg.len()));
-    return String("<img src=\"data:image/svg+xml;base64,") + encoded.c_str() + "\">";
+    return String("<img src=\"data:image/svg+xml;base64,") + base64Encode(svg.buf(), svg.len()) +
+           "\">";
 }
 
 String htmlHelpIcon(const Node& node) {

@@ -5,25 +5,20 @@
 namespace qm::vessa_sdk::impl {
 
 CloneScope::CloneScope(Scene* scene, const String& redoText, const String& undoText)
-    : m_scene(scene),
-      m_outermost(!scene->m_recordRenames),
+    : m_outermost(!scene->m_recordRenames),
       m_flag(&scene->m_recordRenames),
-      m_table(&scene->m_renames),
-      m_redoText(redoText),
-      m_undoText(undoText) {
+      m_table(&scene->m_renames) {
     if (!m_outermost) return;
-    m_scene->pushEventGroup();
-    m_scene->pushUndoGroup();
+    m_step.open(scene, redoText, undoText, true);
     *m_flag = true;
     m_table->clear();
 }
 
+// The step closes after the record is off.
 CloneScope::~CloneScope() {
     if (!m_outermost) return;
     *m_flag = false;
     m_table->clear();
-    m_scene->popUndoGroup(m_redoText, m_undoText);
-    m_scene->popEventGroup();
 }
 
 }  // namespace qm::vessa_sdk::impl

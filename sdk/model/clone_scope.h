@@ -2,6 +2,7 @@
 
 #include "corelib/hash_map.h"
 #include "corelib/string.h"
+#include "sdk/model/undo_scope.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -20,12 +21,10 @@ public:
     CloneScope& operator=(const CloneScope&) = delete;
 
 private:
-    Scene* m_scene;
     bool m_outermost;
     bool* m_flag;
     ds::HashMap<String, String>* m_table;
-    String m_redoText;
-    String m_undoText;
+    UndoScope m_step;
 };
 
 }  // namespace qm::vessa_sdk::impl

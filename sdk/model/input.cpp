@@ -31,6 +31,7 @@ Input::~Input() {
     m_parent = nullptr;
     if (hasElements())
         for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->m_parent = nullptr;
+    if (m_heldNode) m_heldNode->dropReferrer(this);
     m_value.clear();
     if (m_info) m_info->decRef();
     g_liveInputs.fetch_sub(1);
@@ -150,22 +151,6 @@ StringVector Input::accepted() const {
     return m_info ? m_info->accepted() : StringVector();
 }
 
-// ---- Hash ----
-
-uint64 Input::hash(const StringVector& excludedTypes) const {
-    if (excludedTypes.contains(m_name, true) || m_meta || m_name.startsWith("_")) return 0;
-    if (m_parent && m_parent->m_name == "preview" && m_node && m_node->isTypeOf("material"))
-        return 0;
-    uint64 h = m_name.hash();
-    const uint64 v = m_value.hash(excludedTypes);
-    if (v != 0) h = hashCombine(h, v);
-    if (m_output) {
-        const uint64 o = m_output->hash(excludedTypes);
-        if (o != 0) h = hashCombine(h, o);
-    }
-    return h;
-}
-
 // ---- The stored value ----
 
 bool Input::assignValue(const Value& value) {
@@ -176,6 +161,7 @@ bool Input::assignValue(const Value& value) {
     }
     m_value.clear();
     m_value = value;
+    trackHeldNode();
     if (hasElements()) {
         // The elements taken over become this input's own.
         m_elementCount = m_value.payload[Value::kCountWord];

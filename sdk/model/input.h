@@ -180,6 +180,24 @@ public:
     void setConnectedOutput(Output* output) {
         m_output = output;
     }
+    // The place of this input in its output's list of connected inputs, kept by the output.
+    uint64 outputPlace() const {
+        return m_outputPlace;
+    }
+    void setOutputPlace(uint64 place) {
+        m_outputPlace = place;
+    }
+    // The place of this input among the referrers of the node its value holds, kept by that
+    // node; the node lets go of it when it dies first (input_values.cpp).
+    uint64 referrerPlace() const {
+        return m_referrerPlace;
+    }
+    void setReferrerPlace(uint64 place) {
+        m_referrerPlace = place;
+    }
+    void forgetHeldNode() {
+        m_heldNode = nullptr;
+    }
     // The owning node of this input and its elements; null detaches them.
     void attachTo(Node* node);
 
@@ -264,6 +282,9 @@ private:
     // Brings a parked connection back before the connection changes, inside one undo group that
     // `scope` then holds.
     void restoreDisabledOutput(UndoScope& scope);
+    // After every change of the value: the node a Node value holds knows this input among its
+    // referrers, and no other node does (input_values.cpp).
+    void trackHeldNode();
 
     interfaces::IAttrInfo* m_info = nullptr;  // counted
     String m_name;
@@ -275,6 +296,9 @@ private:
     bool m_meta = false;
     bool m_busy = false;  // while disableOutput runs, against re-entry through connect
     uint64 m_elementCount = 0;
+    uint64 m_outputPlace = 0;
+    Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
+    uint64 m_referrerPlace = 0;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -134,6 +134,7 @@ void Input::relinkNodeRefs() {
     }
     // Kept as it was: the reference of the node it referred to before.
     m_value.setNode(referred);
+    trackHeldNode();
 }
 
 }  // namespace qm::vessa_sdk::impl

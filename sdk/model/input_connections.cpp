@@ -1,8 +1,9 @@
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_scene.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/model/undo_scope.h"
 
 // An input's connection to an output of another node, from the input's side, and the parking of
 // a connection on the input's "_od" meta input so that the user can switch it off and on. The
@@ -15,37 +16,6 @@ namespace {
 const char* const kDisabledOutputMeta = "_od";
 
 }  // namespace
-
-// One undo step on a scene, named by the operation and its inverse; over no scene it groups
-// nothing. `open` closes the group held so far first.
-class UndoScope {
-public:
-    UndoScope() = default;
-    UndoScope(interfaces::IScene* scene, const String& done, const String& undone) {
-        open(scene, done, undone);
-    }
-    ~UndoScope() { close(); }
-    UndoScope(const UndoScope&) = delete;
-    UndoScope& operator=(const UndoScope&) = delete;
-
-    void open(interfaces::IScene* scene, const String& done, const String& undone) {
-        close();
-        m_scene = scene;
-        m_done = done;
-        m_undone = undone;
-        if (m_scene) m_scene->pushUndoGroup();
-    }
-
-private:
-    void close() {
-        if (m_scene) m_scene->popUndoGroup(m_done, m_undone);
-        m_scene = nullptr;
-    }
-
-    interfaces::IScene* m_scene = nullptr;
-    String m_done;
-    String m_undone;
-};
 
 // ---- Connecting ----
 

@@ -1,12 +1,15 @@
+#include <malloc.h>
+
+#include <bit>
 #include <cstdlib>
 
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 
 // The elements of an Array input and the members of an Object input: creation, lookup, removal
-// and clearing. The list is a heap array of pointers that grows and shrinks by one slot.
+// and clearing. The list is a heap array of pointers that grows by doubling.
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -87,9 +90,13 @@ Input* Input::findExisting(const String& name, AttrType type, AttrType elementTy
 
 bool Input::appendChild(Input* child) {
     const uint64 count = m_elementCount;
-    void* grown = std::realloc(elements(), (count + 1) * sizeof(Input*));
-    if (!grown) return false;
-    m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(grown);
+    // The list grows by doubling, so that appending element after element costs linear time;
+    // the allocator knows the room a list has, whoever allocated it.
+    if ((count + 1) * sizeof(Input*) > malloc_usable_size(elements())) {
+        void* grown = std::realloc(elements(), std::bit_ceil(count + 1) * sizeof(Input*));
+        if (!grown) return false;
+        m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(grown);
+    }
     elements()[count] = child;
     setElementListCount(count + 1);
     return true;
@@ -194,6 +201,8 @@ bool Input::removeInput(uint64 index) {
     setElementListCount(count);
     if (m_value.tag == AttrType_Array) renameElements();
     if (m_node) m_node->notifyInputRemoved(removed);
+    // Kept alive elsewhere, it belongs to no node any more.
+    removed->attachTo(nullptr);
     removed->decRef();
     return true;
 }

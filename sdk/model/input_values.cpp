@@ -78,9 +78,8 @@ bool Input::setNode(interfaces::INode* node) {
             logError("Cannot assign '%s' to itself at '%s'.", node->name().buf(), m_path.buf());
             return false;
         }
-        NodeList upstream;
-        Node::collectNodes(node, upstream, false);
-        if (upstream.contains(m_node)) {
+        auto* target = dynamic_cast<Node*>(node);
+        if (target && Node::dependsOn(target, m_node)) {
             logError("Cannot assign '%s' to '%s', as it would create a cycle.", node->name().buf(),
                      m_path.buf());
             return false;
@@ -98,12 +97,23 @@ bool Input::setNode(interfaces::INode* node) {
     // The previous value keeps its reference through the notification.
     const Value previous = m_value;
     m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(node);
+    trackHeldNode();
     if (m_node) m_node->notifyInputChanged(this, previous);
     if (current) {
         current->setDirty(true);
         current->decRef();
     }
     return true;
+}
+
+void Input::trackHeldNode() {
+    interfaces::INode* held = nullptr;
+    m_value.getNode(held);
+    auto* node = dynamic_cast<Node*>(held);
+    if (node == m_heldNode) return;
+    if (m_heldNode) m_heldNode->dropReferrer(this);
+    m_heldNode = node;
+    if (node) node->addReferrer(this);
 }
 
 // ---- Buffers ----

@@ -21,16 +21,6 @@ namespace {
 
 std::atomic<int32> g_liveNodes{0};
 
-// The nodes whose hash is being computed on this thread, innermost first, as a chain of frames
-// on the stack. Node values and connections may form a cycle (scene files can assign any node
-// to a Node input): a node met again while its own hash is open contributes 0 instead of
-// recursing without end.
-struct HashFrame {
-    const Node* node;
-    const HashFrame* outer;
-};
-thread_local const HashFrame* t_innermostHash = nullptr;
-
 }  // namespace
 
 Node::Node() {
@@ -50,6 +40,8 @@ Node::~Node() {
         std::lock_guard lock(m_mutex);
         m_observers.clear();
     }
+    // Inputs that held this node without a reference of their own no longer list it.
+    for (Input* referrer : m_referrers) referrer->forgetHeldNode();
     if (m_free) m_free(this, &m_data);
     if (m_data) logError("MEMORY LEAK: user data not freed for node '%s'.", m_name.buf());
 
@@ -99,28 +91,6 @@ interfaces::INode* Node::clone(bool flag) {
 }
 
 // ---- Hash and dirty state ----
-
-uint64 Node::hash(const StringVector& excludedTypes) const {
-    if (isTypeOf(excludedTypes)) return 0;
-    for (const HashFrame* frame = t_innermostHash; frame; frame = frame->outer)
-        if (frame->node == this) return 0;
-    const HashFrame frame{this, t_innermostHash};
-    t_innermostHash = &frame;
-    const uint64 h = hashInputs(excludedTypes);
-    t_innermostHash = frame.outer;
-    return h;
-}
-
-uint64 Node::hashInputs(const StringVector& excludedTypes) const {
-    uint64 h = excludedTypes.contains("name", true) ? m_type.hash() : m_name.hash();
-    const bool pathNode = isTypeOf("path");
-    for (const Input* input : m_inputs) {
-        if (pathNode && input->name() == "dir") continue;
-        const uint64 d = input->hash(excludedTypes);
-        if (d != 0) h = hashCombine(h, d);
-    }
-    return h;
-}
 
 bool Node::dirty(bool deep) {
     if (m_dirty) return true;

@@ -171,6 +171,14 @@ public:
     // connections; with `downstream` also the nodes its outputs feed, and theirs) that `list`
     // does not hold yet, depth first in order of discovery (node_dependencies.cpp).
     static void collectNodes(interfaces::INode* node, NodeList& list, bool downstream);
+    // Whether `node` depends on `dependency` through node values, elements, members and
+    // connections: the cycle test of a new reference or connection (node_dependencies.cpp).
+    static bool dependsOn(Node* node, Node* dependency);
+    // The inputs whose Node value holds this node, in no particular order, kept by those inputs
+    // (node_dependencies.cpp).
+    const ds::Vector<Input*>& referrers() const { return m_referrers; }
+    void addReferrer(Input* input);
+    void dropReferrer(Input* input);
 
     // ---- Entry points, modifiers and the 3D-texture binding (node_entry_points.cpp) ----
     // Takes `library` and the entry points of this node's type from it: the own type first,
@@ -191,6 +199,9 @@ public:
     Node* cloneInto(SceneReactions* scene, const String& name) const;
 
     void setScene(SceneReactions* scene) { m_scene = scene; }
+    // The node's place in its scene's list of nodes, kept by that list.
+    uint64 scenePlace() const { return m_scenePlace; }
+    void setScenePlace(uint64 place) { m_scenePlace = place; }
     void setHostScene(SceneReactions* scene) { m_hostScene = scene; }
 
     // The seven change notifications (node_notify.cpp). Each marks the node dirty; a quiet node
@@ -242,8 +253,10 @@ private:
     void refreshTexture3dInputs();
     // After Prep: the image's resolution and aspect from the node's own outputs.
     void readTexture3dImage();
-    // The hash proper, once the node is known not to be hashed already further up the stack.
-    uint64 hashInputs(const StringVector& excludedTypes) const;
+    // Calls `reached` with the owner of every input connected to an output of this node or
+    // holding this node as its value.
+    template <class Reached>
+    void forEachDependant(Reached&& reached) const;
 
     ds::Vector<NodeObserver*> m_observers;
     mutable std::recursive_mutex m_mutex;
@@ -276,6 +289,11 @@ private:
     bool m_isTexture3d = false;
     bool m_modifiersActive = false;
     PointCloudCache m_pointCloud;  // point_cloud.cpp
+    ds::Vector<Input*> m_referrers;
+    uint64 m_scenePlace = 0;
+    // The last cycle test that reached this node from either side (node_dependencies.cpp).
+    uint64 m_upstreamMark = 0;
+    uint64 m_downstreamMark = 0;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "corelib/hash_map.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -5,7 +7,8 @@
 #include "sdk/model/output.h"
 
 // The nodes a node depends on: a depth-first walk through node values, elements and members,
-// and connections, each node once, which the dependency query and the deep dirty test share.
+// and connections, each node once, which the dependency query and the deep dirty test share; and
+// the cycle test of new references and connections. Every walk keeps its own stack.
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -18,28 +21,59 @@ public:
         for (interfaces::INode* node : m_list) m_listed.set(node, true);
     }
 
-    void collect(interfaces::INode* node) {
-        if (!node || m_listed.find(node)) return;
-        m_list.push_back(node);
-        m_listed.set(node, true);
-        auto* impl = dynamic_cast<Node*>(node);
-        if (!impl) return;
-        for (uint64 i = 0; i < impl->inputCount(); ++i)
-            forEachNodeReferencedBy(impl->inputByIndex(i),
-                                    [this](interfaces::INode* reached) { collect(reached); });
-        if (!m_downstream) return;
-        for (uint64 i = 0; i < impl->outputCount(); ++i) {
-            const Output* output = impl->outputByIndex(i);
-            for (uint64 j = 0; j < output->inputCount(); ++j)
-                collect(static_cast<Input*>(output->input(j))->node());
+    // A node is listed when it is reached, and the nodes it reaches are walked before its next
+    // sibling, as a recursive walk would.
+    void collect(interfaces::INode* start) {
+        if (!list(start)) return;
+        ds::Vector<Frame> stack;
+        stack.push_back(Frame{reachedFrom(start), 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == top.reached.size()) {
+                stack.pop_back();
+                continue;
+            }
+            interfaces::INode* node = top.reached[top.next++];
+            if (list(node)) stack.push_back(Frame{reachedFrom(node), 0});
         }
     }
 
 private:
+    struct Frame {
+        NodeList reached;
+        uint64 next;
+    };
+
+    // False for null and for a node listed already.
+    bool list(interfaces::INode* node) {
+        if (!node || m_listed.find(node)) return false;
+        m_list.push_back(node);
+        m_listed.set(node, true);
+        return true;
+    }
+
+    NodeList reachedFrom(interfaces::INode* node) const {
+        NodeList reached;
+        forEachNodeReferencedFrom(node,
+                                  [&](interfaces::INode* target) { reached.push_back(target); });
+        auto* impl = dynamic_cast<Node*>(node);
+        if (!m_downstream || !impl) return reached;
+        for (uint64 i = 0; i < impl->outputCount(); ++i) {
+            const Output* output = impl->outputByIndex(i);
+            for (uint64 j = 0; j < output->inputCount(); ++j)
+                reached.push_back(static_cast<Input*>(output->input(j))->node());
+        }
+        return reached;
+    }
+
     NodeList& m_list;
     bool m_downstream;
     ds::HashMap<interfaces::INode*, bool> m_listed;
 };
+
+// Every search takes a new number; a node carries the number of the last search that reached it
+// from either side, so no search needs a set of its own.
+std::atomic<uint64> g_searchEpoch{0};
 
 }  // namespace
 
@@ -52,6 +86,74 @@ interfaces::INodeIterator* Node::dependencies(bool ordered, bool downstream) {
     collectNodes(this, nodes, downstream);
     nodes.erase(static_cast<interfaces::INode*>(this));
     return NodeIterator::overList(nodes, ordered, true);
+}
+
+// ---- Referrers ----
+
+void Node::addReferrer(Input* input) {
+    input->setReferrerPlace(m_referrers.size());
+    m_referrers.push_back(input);
+}
+
+// The last referrer takes the place of the one that goes.
+void Node::dropReferrer(Input* input) {
+    const uint64 place = input->referrerPlace();
+    Input* last = m_referrers.back();
+    m_referrers[place] = last;
+    last->setReferrerPlace(place);
+    m_referrers.pop_back();
+}
+
+// ---- The cycle test ----
+
+template <class Reached>
+void Node::forEachDependant(Reached&& reached) const {
+    for (const Output* output : m_outputs)
+        output->forEachConnected([&](Input* input) {
+            if (Node* owner = input->ownerNode()) reached(owner);
+        });
+    for (const Input* referrer : m_referrers)
+        if (Node* owner = referrer->ownerNode()) reached(owner);
+}
+
+// Searches upstream of `node` and downstream of `dependency` in turns, one node each, and stops
+// when either side has nothing left: a search costs what the smaller side holds, whichever end of
+// a chain grows. Where the sides meet, the upstream search alone goes on to `dependency`, so the
+// answer rests on the references themselves.
+bool Node::dependsOn(Node* node, Node* dependency) {
+    if (!node || !dependency || node == dependency) return false;
+    const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
+    ds::Vector<Node*> upstream{node};
+    ds::Vector<Node*> downstream{dependency};
+    node->m_upstreamMark = epoch;
+    dependency->m_downstreamMark = epoch;
+    bool met = false;
+    bool found = false;
+    const auto stepUpstream = [&] {
+        Node* next = upstream.back();
+        upstream.pop_back();
+        forEachNodeReferencedFrom(next, [&](interfaces::INode* reached) {
+            auto* impl = dynamic_cast<Node*>(reached);
+            if (found || !impl || impl->m_upstreamMark == epoch) return;
+            if (impl == dependency) found = true;
+            met = met || impl->m_downstreamMark == epoch;
+            impl->m_upstreamMark = epoch;
+            upstream.push_back(impl);
+        });
+    };
+    while (!found && !upstream.empty() && (met || !downstream.empty())) {
+        stepUpstream();
+        if (met || found || downstream.empty()) continue;
+        Node* next = downstream.back();
+        downstream.pop_back();
+        next->forEachDependant([&](Node* owner) {
+            if (owner->m_downstreamMark == epoch) return;
+            met = met || owner->m_upstreamMark == epoch;
+            owner->m_downstreamMark = epoch;
+            downstream.push_back(owner);
+        });
+    }
+    return found;
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,3 +1,5 @@
+#include <unordered_set>
+
 #include "corelib/log.h"
 #include "corelib/path.h"
 #include "sdk/model/hierarchy_reads.h"
@@ -15,26 +17,45 @@ using namespace hierarchy;
 namespace {
 
 // Depth first through "children" lists in element order, each node listed once at its first
-// occurrence; `depth` counts the lists entered, up to `maxDepth` (all for a negative one).
-// `walk` holds the transforms being entered, so a chain of "children" that leads back to one of
-// them ends there.
-void collectChildren(Input* children, int64 depth, int64 maxDepth, NodeList& list, NodeList& walk) {
-    if (maxDepth >= 0 && maxDepth < depth) return;
-    if (!children || children->name().compareNoCase("children") != 0) return;
-    for (uint64 i = 0; i < children->inputCount(); ++i) {
-        interfaces::INode* child = nodeHeldBy(elementOf(children, i));
-        if (!child) continue;
-        if (!list.contains(child)) list.push_back(child);
-        Input* grandChildren = isXform(child) ? inputOf(child, "children", AttrType_Null) : nullptr;
-        if (!grandChildren) continue;
-        if (walk.contains(child)) {
-            logWarning("Node '%s' lists its own ancestor '%s' among its children; skipped.",
-                       walk.back()->id().buf(), child->id().buf());
+// occurrence; `depth` counts the lists entered, up to `maxDepth` (all for a negative one). The
+// walk keeps its own stack of the transforms being entered, so a chain of "children" that leads
+// back to one of them ends there, and no depth of hierarchy exhausts the thread's stack.
+void collectChildren(interfaces::INode* root, Input* rootChildren, int64 maxDepth, NodeList& list) {
+    struct Frame {
+        interfaces::INode* owner;
+        Input* children;
+        uint64 next;
+    };
+    std::unordered_set<interfaces::INode*> listed;
+    std::unordered_set<interfaces::INode*> entered{root};
+    ds::Vector<Frame> stack;
+    const auto enter = [&](interfaces::INode* owner, Input* children) {
+        const int64 depth = static_cast<int64>(stack.size());
+        if (maxDepth >= 0 && maxDepth < depth) return false;
+        if (!children || children->name().compareNoCase("children") != 0) return false;
+        stack.push_back(Frame{owner, children, 0});
+        return true;
+    };
+    enter(root, rootChildren);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.children->inputCount()) {
+            entered.erase(top.owner);
+            stack.pop_back();
             continue;
         }
-        walk.push_back(child);
-        collectChildren(grandChildren, depth + 1, maxDepth, list, walk);
-        walk.pop_back();
+        interfaces::INode* owner = top.owner;
+        interfaces::INode* child = nodeHeldBy(elementOf(top.children, top.next++));
+        if (!child) continue;
+        if (listed.insert(child).second) list.push_back(child);
+        Input* grandChildren = isXform(child) ? inputOf(child, "children", AttrType_Null) : nullptr;
+        if (!grandChildren) continue;
+        if (entered.count(child)) {
+            logWarning("Node '%s' lists its own ancestor '%s' among its children; skipped.",
+                       owner->id().buf(), child->id().buf());
+            continue;
+        }
+        if (enter(child, grandChildren)) entered.insert(child);
     }
 }
 
@@ -108,11 +129,8 @@ bool Node::setPath(const String& dir, const String& file, const String& ext) {
 
 interfaces::INodeIterator* Node::children(int64 depth) {
     NodeList list;
-    if (isTypeOf("xform") && hasInput("children", AttrType_Null)) {
-        NodeList walk;
-        walk.push_back(this);
-        collectChildren(inputByName("children"), 0, depth, list, walk);
-    }
+    if (isTypeOf("xform") && hasInput("children", AttrType_Null))
+        collectChildren(this, inputByName("children"), depth, list);
     return NodeIterator::overList(list, false, false);
 }
 

@@ -56,18 +56,36 @@ int64 categoryOf(const interfaces::INode* definition) {
 // ---- Dependency order ----
 
 // The nodes reached from a list, each with the nodes it depends on, in the order first reached.
+// Both walks keep their own stacks, so that a chain of any length cannot exhaust the thread's.
 class DependencyGraph {
 public:
-    void visit(interfaces::INode* node) {
-        if (m_index.find(node)) return;
-        const uint64 entry = addEntry(node);
-        auto* container = dynamic_cast<Node*>(node);
-        if (!container) return;
-        for (uint64 i = 0; i < container->inputCount(); ++i)
-            forEachNodeReferencedBy(container->inputByIndex(i), [&](interfaces::INode* target) {
-                visit(target);
-                addEdge(entry, m_index.find(target)->value);
-            });
+    // Depth first: a node's entry is made when it is first reached, and its edges in the order of
+    // its references, each once the node referred to has been walked.
+    void visit(interfaces::INode* start) {
+        if (m_index.find(start)) return;
+        struct Frame {
+            uint64 entry;
+            NodeList targets;
+            uint64 next = 0;
+        };
+        ds::Vector<Frame> stack;
+        stack.push_back(Frame{addEntry(start), referencesOf(start)});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == top.targets.size()) {
+                const uint64 done = top.entry;
+                stack.pop_back();
+                if (!stack.empty()) addEdge(stack.back().entry, done);
+                continue;
+            }
+            interfaces::INode* target = top.targets[top.next++];
+            if (const auto* known = m_index.find(target)) {
+                addEdge(top.entry, known->value);
+                continue;
+            }
+            const uint64 entry = addEntry(target);
+            stack.push_back(Frame{entry, referencesOf(target)});
+        }
     }
 
     // Dependencies before their dependants, ties by graph order; false on a cycle.
@@ -89,6 +107,13 @@ private:
         int32 mark = kUnvisited;
     };
 
+    static NodeList referencesOf(interfaces::INode* node) {
+        NodeList targets;
+        forEachNodeReferencedFrom(node,
+                                  [&](interfaces::INode* target) { targets.push_back(target); });
+        return targets;
+    }
+
     uint64 addEntry(interfaces::INode* node) {
         const uint64 entry = m_entries.size();
         m_entries.push_back(Entry{node, {}, kUnvisited});
@@ -101,16 +126,32 @@ private:
         if (from != to && !dependencies.contains(to)) dependencies.push_back(to);
     }
 
-    // False when the search meets an entry that is still on its own path: a cycle.
-    bool search(uint64 position, NodeList& result) {
-        Entry& entry = m_entries[position];
-        if (entry.mark == kDone) return true;
-        if (entry.mark == kOnPath) return false;
-        entry.mark = kOnPath;
-        for (uint64 dependency : entry.dependencies)
-            if (!search(dependency, result)) return false;
-        entry.mark = kDone;
-        result.push_back(entry.node);
+    // Post-order from one entry; false when the search meets an entry that is still on its own
+    // path: a cycle.
+    bool search(uint64 start, NodeList& result) {
+        struct Frame {
+            uint64 entry;
+            uint64 next;
+        };
+        ds::Vector<Frame> stack;
+        m_entries[start].mark = kOnPath;
+        stack.push_back(Frame{start, 0});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            Entry& entry = m_entries[top.entry];
+            if (top.next == entry.dependencies.size()) {
+                entry.mark = kDone;
+                result.push_back(entry.node);
+                stack.pop_back();
+                continue;
+            }
+            const uint64 dependency = entry.dependencies[top.next++];
+            const int32 mark = m_entries[dependency].mark;
+            if (mark == kOnPath) return false;
+            if (mark == kDone) continue;
+            m_entries[dependency].mark = kOnPath;
+            stack.push_back(Frame{dependency, 0});
+        }
         return true;
     }
 

@@ -5,8 +5,9 @@
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "corelib/types.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/input.h"
+#include "sdk/model/input_walk.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 
@@ -17,23 +18,28 @@ namespace qm::vessa_sdk::impl {
 // connected to. Stored node values are read as they are, without following connections.
 template <class Reached>
 void forEachNodeReferencedBy(Input* input, Reached&& reached) {
-    if (!input) return;
-    switch (input->type()) {
-        case AttrType_Node: {
+    walkInputTree(
+        input,
+        [&](Input* entered) {
             interfaces::INode* node = nullptr;
-            if (input->value()->getNode(node) && node) reached(node);
-            break;
-        }
-        case AttrType_Array:
-        case AttrType_Object:
-            for (uint64 i = 0; i < input->inputCount(); ++i)
-                forEachNodeReferencedBy(static_cast<Input*>(input->input(i)), reached);
-            break;
-        default:
-            break;
-    }
-    if (Output* output = input->connectedOutput())
-        if (interfaces::INode* node = output->node()) reached(node);
+            if (entered->type() == AttrType_Node && entered->value()->getNode(node) && node)
+                reached(node);
+            return InputWalk::Descend;
+        },
+        [&](Input* left) {
+            if (Output* output = left->connectedOutput())
+                if (interfaces::INode* node = output->node()) reached(node);
+        });
+}
+
+// Calls `reached` with every node the inputs of `node` refer to, in walk order; nothing for a
+// node that is no impl::Node.
+template <class Reached>
+void forEachNodeReferencedFrom(interfaces::INode* node, Reached&& reached) {
+    auto* container = dynamic_cast<Node*>(node);
+    if (!container) return;
+    for (uint64 i = 0; i < container->inputCount(); ++i)
+        forEachNodeReferencedBy(container->inputByIndex(i), reached);
 }
 
 // `nodes` with every node placed after the nodes it depends on (through node values, elements

@@ -1,32 +1,11 @@
 #include "sdk/api/input_handle.h"
 #include "sdk/api/interfaces/node_observer.h"
-#include "sdk/model/node.h"
 #include "sdk/api/node_handle.h"
+#include "sdk/model/node.h"
+#include "sdk/model/undo_scope.h"
 #include "sdk/scene/scene_reactions.h"
 
 namespace qm::vessa_sdk::impl {
-
-namespace {
-
-// Everything the scene records for one change forms one undo step: opens an unnamed group when
-// the scene records undo and no group is open, and closes it at the end of the notification.
-class UndoGroupScope {
-public:
-    explicit UndoGroupScope(SceneReactions* scene)
-        : m_scene(scene && scene->undoEnabled() && !scene->inUndoGroup() ? scene : nullptr) {
-        if (m_scene) m_scene->pushUndoGroup();
-    }
-    ~UndoGroupScope() {
-        if (m_scene) m_scene->popUndoGroup(String(), String());
-    }
-    UndoGroupScope(const UndoGroupScope&) = delete;
-    UndoGroupScope& operator=(const UndoGroupScope&) = delete;
-
-private:
-    SceneReactions* m_scene;
-};
-
-}  // namespace
 
 // ---- Observers ----
 
@@ -67,7 +46,9 @@ template <class Body>
 void Node::notify(bool concernsOthers, Body body) {
     m_dirty = true;
     if (m_quiet || !concernsOthers) return;
-    UndoGroupScope undo(m_scene);
+    // Whatever the scene records for the change forms one unnamed step, unless a step is open.
+    const bool ownStep = m_scene && m_scene->undoEnabled() && !m_scene->inUndoGroup();
+    UndoScope step(ownStep ? m_scene : nullptr, String(), String());
     body();
 }
 

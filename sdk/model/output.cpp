@@ -3,11 +3,11 @@
 #include <atomic>
 
 #include "corelib/log.h"
-#include "sdk/values/eval_ctx.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
-#include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/holed_list.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
+#include "sdk/values/eval_ctx.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -52,7 +52,9 @@ Output* Output::cloneFor(const Output& definition, Node* node) {
 Output::~Output() {
     ds::Vector<Input*> inputs;
     inputs.swap(m_inputs);
+    m_connectedCount = 0;
     for (Input* input : inputs) {
+        if (!input) continue;
         input->setConnectedOutput(nullptr);
         input->decRef();
     }
@@ -67,19 +69,24 @@ void Output::updatePath() {
 // ---- Connections ----
 
 bool Output::connectedTo(interfaces::IInput* input) const {
-    return input && m_inputs.contains(static_cast<Input*>(input));
+    const auto* listed = static_cast<const Input*>(input);
+    const uint64 place = listed ? listed->outputPlace() : 0;
+    return listed && place < m_inputs.size() && m_inputs[place] == listed;
 }
 
 interfaces::IInput* Output::input(const String& name) const {
     for (Input* input : m_inputs)
-        if (input->name().compareNoCase(name) == 0) return input;
+        if (input && input->name().compareNoCase(name) == 0) return input;
     return nullptr;
 }
 
 interfaces::IInput* Output::input(uint64 index) const {
-    if (index < m_inputs.size()) return m_inputs[index];
+    if (index < m_connectedCount) {
+        squeeze();
+        return m_inputs[index];
+    }
     logError("Index (%s) out of range for %s '%s' [count=%s].", String(index).buf(),
-             attrTypeName(m_type), m_name.buf(), String(m_inputs.size()).buf());
+             attrTypeName(m_type), m_name.buf(), String(m_connectedCount).buf());
     return nullptr;
 }
 
@@ -103,18 +110,7 @@ bool typesConnect(AttrType inputType, AttrType outputType) {
     }
 }
 
-namespace {
-
-// Whether connecting an input of `inputNode` to an output of `outputNode` would close a loop:
-// the output's node already depends on the input's.
-bool wouldCreateCycle(Node* inputNode, Node* outputNode) {
-    interfaces::INodeIterator* upstream = outputNode->dependencies(false, false);
-    const bool cycle = upstream->contains(inputNode);
-    upstream->decRef();
-    return cycle;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void logConnectionRefusal(const char* format, const Input* input, const Output* output) {
     logError(format, attrTypeName(input->type()), input->path().buf(), attrTypeName(output->type()),
@@ -127,7 +123,7 @@ bool Output::canConnect(interfaces::IInput* input) const {
     Node* inputNode = target->ownerNode();
     if (!inputNode || inputNode == m_node || inputNode->scene(false) != m_node->scene(false))
         return false;
-    return typesConnect(target->type(), m_type) && !wouldCreateCycle(inputNode, m_node);
+    return typesConnect(target->type(), m_type) && !Node::dependsOn(m_node, inputNode);
 }
 
 bool Output::connect(interfaces::IInput* input) {
@@ -156,9 +152,11 @@ bool Output::connect(interfaces::IInput* input) {
 // stays alive through it even when no one else holds it.
 void Output::link(Input* input, Node* notified) {
     Output* previous = input->connectedOutput();
-    if (previous) previous->m_inputs.erase_at(static_cast<uint64>(previous->m_inputs.find(input)));
+    if (previous) previous->unlist(input);
     input->incRef();
+    input->setOutputPlace(m_inputs.size());
     m_inputs.push_back(input);
+    ++m_connectedCount;
     input->setConnectedOutput(this);
     if (notified) notified->notifyInputConnected(input, this, previous);
     if (previous) input->decRef();
@@ -167,12 +165,23 @@ void Output::link(Input* input, Node* notified) {
 bool Output::disconnect(interfaces::IInput* input) {
     auto* connectedInput = static_cast<Input*>(input);
     if (!connectedTo(input)) return false;
-    m_inputs.erase_at(static_cast<uint64>(m_inputs.find(connectedInput)));
+    unlist(connectedInput);
     connectedInput->setConnectedOutput(nullptr);
     if (Node* node = connectedInput->ownerNode())
         node->notifyInputConnected(connectedInput, nullptr, this);
     connectedInput->decRef();
     return true;
+}
+
+void Output::unlist(Input* input) {
+    m_inputs[input->outputPlace()] = nullptr;
+    --m_connectedCount;
+    if (m_inputs.size() > 2 * m_connectedCount + 8) squeeze();
+}
+
+void Output::squeeze() const {
+    if (m_inputs.size() == m_connectedCount) return;
+    squeezeHoles(m_inputs, [](Input* input, uint64 place) { input->setOutputPlace(place); });
 }
 
 // ---- Typed reads ----
@@ -237,18 +246,6 @@ bool Output::asBuffer(BufRef& out, EvalCtx* ctx) const {
     if (!evaluateInto(&evaluated, ctx)) return false;
     out = evaluated;
     return true;
-}
-
-// ---- Hash ----
-
-uint64 Output::hash(const StringVector& seen) const {
-    if (seen.contains(m_name, true)) return 0;
-    uint64 h = m_name.hash();
-    if (m_node) {
-        const uint64 v = m_node->hash(seen);
-        if (v != 0) h = hashCombine(h, v);
-    }
-    return h;
 }
 
 // ---- IAttr ----

@@ -48,10 +48,10 @@ public:
     bool canConnect(interfaces::IInput* input) const override;
     bool connect(interfaces::IInput* input) override;
     bool disconnect(interfaces::IInput* input) override;
-    bool connected() const override { return !m_inputs.empty(); }
+    bool connected() const override { return m_connectedCount != 0; }
     bool connectedTo(interfaces::IInput* input) const override;
     DataType bufferType() const override { return m_dataType; }
-    uint64 inputCount() const override { return m_inputs.size(); }
+    uint64 inputCount() const override { return m_connectedCount; }
     interfaces::IInput* input(const String& name) const override;
     interfaces::IInput* input(uint64 index) const override;
 #define VESSA_SDK_OUTPUT_IMPL_READ(Word, Type) \
@@ -116,6 +116,12 @@ public:
     // Connects `input`, which leaves its previous output first; `notified` (the node of the side
     // that asked) hears of it. The checks are the caller's.
     void link(Input* input, Node* notified);
+    // Calls `visit` with every connected input, in connection order.
+    template <class Visit>
+    void forEachConnected(Visit&& visit) const {
+        for (Input* input : m_inputs)
+            if (input) visit(input);
+    }
     // Evaluates the output as a value of its own kind (Bool to Mat4); false when it fails or the
     // output is of another kind.
     bool evaluateAsOwnKind(Value& value, EvalCtx* ctx) const;
@@ -132,7 +138,15 @@ private:
     DataType m_dataType = DataType::Null;
     Node* m_node = nullptr;
     String m_path;
-    ds::Vector<Input*> m_inputs;  // one reference each, in connection order
+    // Takes `input` off the list in constant time: its place stays empty until the empty places
+    // outnumber the inputs, or until a place is read by position.
+    void unlist(Input* input);
+    void squeeze() const;
+
+    // The connected inputs in connection order (one reference each), with empty places left by
+    // disconnections; every input knows its place.
+    mutable ds::Vector<Input*> m_inputs;
+    uint64 m_connectedCount = 0;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -33,7 +33,8 @@ Scene::~Scene() {
     // Nodes go with the node values among them cut, so that nodes referring to each other do
     // not keep each other alive (scene_remove.cpp).
     releaseParkedNodes();
-    releaseNodes(m_nodes);
+    releaseNodes(m_nodes.takeAll());
+    dropLeavingNodes();
     for (Node* definition : m_defs) forget(definition);
     for (Node* definition : m_defs) definition->decRef();
     g_sceneInstances.fetch_sub(1);

@@ -12,10 +12,11 @@
 #include "corelib/types.h"
 #include "sdk/api/interfaces/i_pbr_texture_set.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/files/vsx_records.h"
 #include "sdk/model/node.h"
+#include "sdk/scene/node_order.h"
 #include "sdk/scene/scene_reactions.h"
 #include "sdk/scene/undo_state.h"
-#include "sdk/files/vsx_records.h"
 
 namespace qm::vessa_sdk {
 class Node;
@@ -36,6 +37,13 @@ struct NameSeqs {
     ds::HashMap<uint64, String> taken;
     uint64 freeFrom = 0;
 };
+
+// The sequence number of a name without trailing digits.
+inline constexpr uint64 kNoSequence = ~uint64(0);
+
+// The number a name's trailing digits make (kNoSequence when it has none or they overflow),
+// with the rest of the name as its base.
+uint64 splitSequence(const String& name, String& base);
 
 // The scene document: the node definitions and nodes of one scene, the tables that keep node
 // names unique, its observers and the counts that silence or group their events. Created by
@@ -90,9 +98,12 @@ public:
     interfaces::INode* createNode(const String& type, const String& name,
                                   const String& displayName) override;
     // The name to give a node asked for as `requested` (the fallback when that is empty):
-    // repaired when it is no simple C identifier (setting `illegal`), then numbered past the
+    // repaired when it is no legal node name (setting `illegal`), then numbered past the
     // names the scene holds, and registered as taken.
     String makeUniqueName(const String& requested, const String& fallback, bool& illegal);
+    // A simple C identifier other than the text form's value words "true", "false", "null" and
+    // "nan" (in any case): the names both scene file forms can spell.
+    static bool isLegalNodeName(const String& name);
 
     // ---- Cloning and converting (scene_clone.cpp, scene_convert.cpp, material_conversion.cpp,
     // the name-sequence refresh in scene_upgrade.cpp) ----
@@ -222,6 +233,11 @@ public:
     StringVector removeNodes(const String& type) override;
     StringVector removeNodes(const StringVector& names) override;
     interfaces::INode* restoreNode(const String& name) override;
+    // Brings back this parked node, whatever was parked under its name after it: the undo
+    // steps restore the node they hold.
+    interfaces::INode* restoreNode(interfaces::INode* node);
+    // Whether the node is in the scene now: a handler may have taken it out again.
+    bool holdsNode(interfaces::INode* node) const;
     void nodeRemoved(Node* node);
     void enableUndo() override { m_undoState.enable(); }
     void disableUndo() override { m_undoState.disable(); }
@@ -279,21 +295,28 @@ private:
                             const String& newImage, const String& newTemp, bool moved,
                             uint64 sceneHash);
 
-
     // Takes the nodes out of the scene in one pass: cuts what connects them to the rest and to
     // each other (recorded and told like any change), then parks them for undo or lets them go.
     // The nodes canRemoveNode refuses, looked up once for a whole list (null where the scene
     // has none).
     NodeList protectedNodes() const;
+    // Removes a node of the scene as one step, unless it is protected.
+    bool removeHeldNode(Node* node);
     void removeFound(const NodeList& found, bool reportProgress);
     // Removes what may go of `found` as one step named by the count, in dependency order,
     // warning of the others; the names removed.
     StringVector removeInOneStep(const NodeList& found, bool reportProgress);
     // Lets go of nodes for good: they lose their way back to the scene and the node values among
-    // them, so that nodes referring to each other do not keep each other alive.
-    static void releaseNodes(const NodeList& nodes);
+    // them, so that nodes referring to each other do not keep each other alive. The scene's
+    // references go when no event group is open: a handler may let nodes go in the middle of an
+    // operation that still walks over them.
+    void releaseNodes(const NodeList& nodes);
+    void dropLeavingNodes();
     // Lets go of every parked node.
     void releaseParkedNodes();
+    // Puts a parked node back under its name and tells of it; null when the name is taken or
+    // a handler took the node out again.
+    interfaces::INode* restoreParked(Node* node);
     // Marks the names' sequence numbers free again, or a name's taken.
     void releaseNames(const ds::Vector<String>& names);
     void takeName(const String& name);
@@ -334,7 +357,11 @@ private:
     ds::HashMap<String, Node*> m_defsByType;
     ds::HashMap<String, Node*> m_nodesByName;
     ds::Vector<Node*> m_defs;  // one reference each
-    NodeList m_nodes;          // one reference each, every one an impl::Node
+    NodeOrder m_nodes;         // one reference each
+    // The answer of findGlobal and the list's global version it was found at
+    // (scene_well_known.cpp).
+    mutable interfaces::INode* m_knownGlobal = nullptr;
+    mutable uint64 m_knownGlobalVersion = ~uint64(0);
     std::atomic<uint64> m_nodeCount{0};
     ds::HashMap<String, NameSeqs> m_nameSeqs;
     ds::HashMap<String, String> m_renames;
@@ -350,6 +377,8 @@ private:
     // Removing, restoring and undo: removed nodes kept for restoring, per name, oldest first
     // (one reference each), and the undo record.
     ds::HashMap<String, ds::Vector<Node*>> m_removedByName;
+    // Let go while an event group was open (one reference each), dropped when it closes.
+    NodeList m_leaving;
     UndoState m_undoState{this};
     // Definitions and node libraries: every library the scene loaded or tried, under its
     // canonical path (or the built-in key), with whether it loaded; entries are never removed.

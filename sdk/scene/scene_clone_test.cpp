@@ -9,10 +9,10 @@
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
-#include "sdk/scene/scene.h"
 #include "sdk/api/scene_handle.h"
-#include "sdk/testing/scene_test_support.h"
 #include "sdk/files/vsa_reader.h"
+#include "sdk/scene/scene.h"
+#include "sdk/testing/scene_test_support.h"
 
 namespace qm::vessa_sdk::testing {
 namespace {
@@ -169,6 +169,35 @@ TEST(CloneNode, RefreshNameSeqsRecordsEveryNameOnceAndAgainTheSame) {
             EXPECT_FALSE(s.impl.nameSeqTaken("box", number)) << number;
     }
     EXPECT_EQ(std::string(s.scene.createNode("uber", "box").name().buf()), "box0");
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::testing
+
+namespace qm::vessa_sdk::testing {
+namespace {
+
+// n0 feeds n1 ... feeds the last: a chain of 100,000 nodes linked from its far end. Cloning the
+// last with its dependencies copies every node and wires the copies to each other (the walks
+// keep their own stacks; the time is shown by the scene benchmarks).
+TEST(CloneNode, WithDependenciesCopiesAChainOf100000Nodes) {
+    constexpr int kLength = 100000;
+    Scene scene;
+    auto* type = static_cast<impl::Node*>(scene.impl()->defineNode("link"));
+    type->createInput("in", AttrType_Real);
+    type->createOutput("out", AttrType_Real);
+    std::vector<Node> nodes;
+    for (int i = 0; i < kLength; ++i) nodes.push_back(scene.createNode("link"));
+    for (int i = kLength - 1; i > 0; --i)
+        ASSERT_TRUE(nodes[i].input("in").connect(nodes[i - 1].output("out")));
+    const Node copy = scene.cloneNode(nodes.back(), true, false);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(scene.nodeCount(), uint64(2 * kLength));
+    const Node copiedHead = copy.dependencies(true).front();
+    EXPECT_EQ(copy.dependencies(false).size(), uint64(kLength - 1));
+    EXPECT_EQ(copiedHead.type(), "link");
+    EXPECT_NE(copiedHead.impl(), nodes.front().impl());
+    EXPECT_FALSE(copiedHead.input("in").connected());
 }
 
 }  // namespace

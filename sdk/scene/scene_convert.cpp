@@ -2,8 +2,8 @@
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
-#include "sdk/scene/scene.h"
 #include "sdk/api/scene_observer.h"
+#include "sdk/scene/scene.h"
 
 // Replacing a node by a node of another type that takes over its values, connections and
 // references.
@@ -211,7 +211,7 @@ interfaces::INode* Scene::convertNode(interfaces::INode* node, const String& typ
     NodeHandle to(created);
     copyInputs(from, to);
     moveOutputConnections(from, to);
-    for (interfaces::INode* other : NodeList(m_nodes)) {
+    for (interfaces::INode* other : m_nodes.list()) {
         if (other == node) continue;
         NodeHandle holder(other);
         for (uint64 i = 0; i < holder.inputCount(); ++i)
@@ -237,7 +237,8 @@ interfaces::INode* Scene::convertNode(interfaces::INode* node, const String& typ
                        oldDefinition ? oldDefinition->label("auto").buf() : node->type().buf());
     removeNode(node);
     endGroups(redoText, undoText);
-    return created;
+    // A handler may have taken the new node out again.
+    return holdsNode(created) ? created : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::impl

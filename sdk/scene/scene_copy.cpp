@@ -37,7 +37,7 @@ interfaces::IScene* Scene::clone() {
     // Dependencies first, so that every reference a copy re-resolves by name finds its target;
     // the copy then lists its nodes in the source's order, so that both write the same text.
     ds::HashMap<String, Node*> copies;
-    NodeIterator* ordered = NodeIterator::ofTypes(m_nodes, StringVector(), true);
+    NodeIterator* ordered = NodeIterator::ofTypes(m_nodes.list(), StringVector(), true);
     for (interfaces::INode* node = ordered->first(); node; node = ordered->next()) {
         Node* c = static_cast<Node*>(node)->cloneInto(copy, node->name());
         copy->m_nodesByName.set(c->name(), c);
@@ -45,7 +45,7 @@ interfaces::IScene* Scene::clone() {
     }
     ordered->decRef();
     for (interfaces::INode* node : m_nodes)
-        if (const auto* c = copies.find(node->name())) copy->m_nodes.push_back(c->value);
+        if (const auto* c = copies.find(node->name())) copy->m_nodes.append(c->value);
     copy->m_nodeCount.store(copy->m_nodes.size());
     return copy;
 }

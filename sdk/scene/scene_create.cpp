@@ -1,15 +1,14 @@
 #include "corelib/log.h"
 #include "corelib/os/environment.h"
-#include "sdk/values/attr_info.h"
+#include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
 
 // Defining node types, giving nodes unique names and creating them from their definitions.
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-constexpr uint64 kNoSequence = ~uint64(0);
 
 // Types whose automatic names are too common to be worth a developer's log line.
 bool isQuietlyNamed(const String& type) {
@@ -19,6 +18,13 @@ bool isQuietlyNamed(const String& type) {
 }
 
 }  // namespace
+
+uint64 splitSequence(const String& name, String& base) {
+    uint64 sequence = kNoSequence;
+    if (name.splitSeq(base, sequence)) return sequence;
+    base = name;
+    return kNoSequence;
+}
 
 bool isDevMode() {
     static const bool devMode = os::getEnv("VESSA_DEV") == "1";
@@ -58,21 +64,32 @@ interfaces::INode* Scene::findDef(const String& type) const {
     return entry ? entry->value : nullptr;
 }
 
+bool Scene::isLegalNodeName(const String& name) {
+    if (!name.isSimpleCID()) return false;
+    // The text form reads these words, in any case, as values, never as names.
+    for (const char* keyword : {"true", "false", "null", "nan"})
+        if (name.compareNoCase(keyword) == 0) return false;
+    return true;
+}
+
 String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
     std::lock_guard lock(m_nodesLock);
     String name = requested.isEmpty() ? fallback : requested;
-    if (m_reading) return name;
-    if (!name.isSimpleCID()) {
-        const String repaired = name.toSimpleCID("unnamed");
+    // A file read may hold a name no save could write again: it is repaired as on creation, and
+    // the read finds the node under the name the file gave it.
+    if (!isLegalNodeName(name)) {
+        const String simple = name.toSimpleCID("unnamed");
+        const String repaired = isLegalNodeName(simple) ? simple : simple + "_";
         illegal = true;
         logWarning("Cannot create node with illegal name '%s', using '%s' instead.", name.buf(),
                    repaired.buf());
+        if (m_reading) m_renames.set(name, repaired);
         name = repaired;
     }
+    if (m_reading) return name;
     const String asked = name;
     String base;
-    uint64 sequence = kNoSequence;
-    name.splitSeq(base, sequence);
+    uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
     if (seqs.taken.find(sequence)) {
         // The all-ones number of a name without digits wraps to 0.
@@ -104,15 +121,17 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     bool illegal = false;
     const String unique = makeUniqueName(name, type, illegal);
     Node* node = definition->cloneInto(this, unique);
-    m_nodes.push_back(node);
+    m_nodes.append(node);
     m_nodeCount.store(m_nodes.size());
     m_nodesByName.set(unique, node);
     // A repaired name stays visible as the node's display name unless the caller chose one.
     const String shown = illegal && !name.isEmpty() && displayName.isEmpty() ? name : displayName;
     if (!shown.isEmpty()) node->setDisplayName(shown);
+    // A handler may take the node out again, and with undo off let it go.
+    const vessa_sdk::Node held(node);
     nodeAdded(node);
     endGroups(String(), String());
-    return node;
+    return holdsNode(node) ? node : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,7 +1,7 @@
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
-#include "sdk/scene/scene.h"
 #include "sdk/api/scene_observer.h"
+#include "sdk/scene/scene.h"
 
 // Observers, event groups and the reactions through which nodes report their changes.
 namespace qm::vessa_sdk::impl {
@@ -62,10 +62,12 @@ void Scene::pushEventGroup() {
         notifyObservers([](SceneObserver* observer) { observer->onBeginEventGroup(); });
 }
 
-// An unmatched call leaves the depth at 0, so the next push still announces its group.
+// An unmatched call leaves the depth at 0, so the next push still announces its group. The
+// nodes let go inside the group go once its handlers have run.
 void Scene::popEventGroup() {
-    if (decrementToZero(m_eventGroupDepth))
-        notifyObservers([](SceneObserver* observer) { observer->onEndEventGroup(); });
+    if (!decrementToZero(m_eventGroupDepth)) return;
+    notifyObservers([](SceneObserver* observer) { observer->onEndEventGroup(); });
+    if (!inEventGroup()) dropLeavingNodes();
 }
 
 void Scene::beginGroups() {

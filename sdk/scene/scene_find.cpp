@@ -1,14 +1,15 @@
 #include <algorithm>
 
-#include "sdk/values/input_path.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/input_path.h"
 
 // Queries of the scene's nodes and definitions; definition nodes are never among the answers.
 namespace qm::vessa_sdk::impl {
 
 String Scene::resolveName(const String& name) const {
-    if (m_recordRenames)
+    // A read finds the nodes whose names it had to repair under the names its file gave them.
+    if (m_recordRenames || m_reading)
         if (const auto* entry = m_renames.find(name)) return entry->value;
     return name;
 }
@@ -18,6 +19,13 @@ interfaces::INode* Scene::findNode(const String& name) const {
     if (name.isEmpty()) return nullptr;
     const auto* entry = m_nodesByName.find(resolveName(name));
     return entry ? entry->value : nullptr;
+}
+
+// Exact: a rename recorded by a clone never stands in for the node itself.
+bool Scene::holdsNode(interfaces::INode* node) const {
+    std::lock_guard lock(m_nodesLock);
+    const auto* entry = node ? m_nodesByName.find(node->name()) : nullptr;
+    return entry && entry->value == node;
 }
 
 interfaces::INodeIterator* Scene::findNodes(const StringVector& names, bool ordered,
@@ -54,7 +62,7 @@ interfaces::INodeIterator* Scene::nodes(const String& type, bool ordered) const 
 
 interfaces::INodeIterator* Scene::nodes(const StringVector& types, bool ordered) const {
     std::lock_guard lock(m_nodesLock);
-    return NodeIterator::ofTypes(m_nodes, types, ordered);
+    return NodeIterator::ofTypes(m_nodes.list(), types, ordered);
 }
 
 interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* library) const {

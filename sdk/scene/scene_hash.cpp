@@ -1,5 +1,6 @@
 #include "sdk/handles/handle_conversions.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/node_hash.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/value.h"
 #include "sdk/model/well_known_reads.h"
@@ -48,6 +49,8 @@ uint64 Scene::hash(const StringVector& exclusions) {
     const uint64 changesBefore = m_changeCount.load();
     const StringVector all = withFixedExclusions(exclusions);
     uint64 h = 0;
+    // Every node's hash reaches the hashes of what it refers to; each is made once.
+    const HashScope shared(all);
     if (interfaces::INode* current = state(false)) {
         Iterator nodes = adopt<Iterator>(current->dependencies(true, false));
         for (interfaces::INode* node = nodes->first(); node; node = nodes->next()) {

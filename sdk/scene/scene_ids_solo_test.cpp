@@ -13,7 +13,7 @@ namespace {
 
 namespace interfaces = qm::vessa_sdk::interfaces;
 
-TEST(SceneIds, TheFirstScenesAreOneTwoAndThreadsGetDistinctIds) {
+TEST(SceneIdsConcurrency, TheFirstScenesAreOneTwoAndThreadsGetDistinctIds) {
     {
         qm::RefersTo<interfaces::IScene> first(impl_createScene());
         EXPECT_EQ(first->id(), 1);

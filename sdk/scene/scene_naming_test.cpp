@@ -73,6 +73,18 @@ TEST_F(Naming, AnIllegalNameIsRepairedLoggedAndShownAsAsked) {
     EXPECT_NE(named->name(), node->name());
 }
 
+TEST_F(Naming, TheTextFormsValueWordsAreNoNamesInAnyCase) {
+    for (const char* word : {"null", "True", "FALSE", "nan", "NaN"}) {
+        impl::Node* node = nullptr;
+        const std::string log = consoleOutputOf([&] { node = create("mesh", word); });
+        ASSERT_NE(node, nullptr) << word;
+        EXPECT_TRUE(impl::Scene::isLegalNodeName(node->name())) << word;
+        EXPECT_STREQ(node->name().buf(), (std::string(word) + "_").c_str());
+        EXPECT_THAT(log, HasSubstr(std::string("Cannot create node with illegal name '") + word));
+    }
+    EXPECT_TRUE(impl::Scene::isLegalNodeName("nullable"));
+}
+
 TEST_F(Naming, WithoutDeveloperModeClashesAreNotLogged) {
     if (impl::isDevMode()) GTEST_SKIP() << "VESSA_DEV is 1 in this environment";
     create("mesh");
@@ -129,7 +141,9 @@ TEST_F(Naming, AFailedCreationChangesNothing) {
 }
 
 // Run under the sanitizers, this also shows that the naming tables are guarded.
-TEST_F(Naming, TwoThreadsCreatingOneTypeGetDistinctNames) {
+using NamingConcurrency = SceneFixture;
+
+TEST_F(NamingConcurrency, TwoThreadsCreatingOneTypeGetDistinctNames) {
     constexpr int kPerThread = 10000;
     auto work = [&] {
         for (int i = 0; i < kPerThread; ++i) scene.createNode("mesh", "", "");

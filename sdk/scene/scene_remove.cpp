@@ -1,18 +1,20 @@
+#include <algorithm>
+#include <unordered_set>
+
 #include "corelib/log.h"
 #include "corelib/log_progress.h"
+#include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
+#include "sdk/model/input_walk.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/model/output.h"
 #include "sdk/scene/scene.h"
-#include "sdk/scene/undo_actions.h"
 
 // Taking nodes out of the scene, parking them for undo, restoring them, and clearing the scene.
 // A removed node is first cut loose, so that the rest of the scene never points at it.
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-constexpr uint64 kNoSequence = ~uint64(0);
 
 using NodeSet = ds::HashMap<interfaces::INode*, bool>;
 
@@ -22,7 +24,10 @@ NodeSet setOf(const NodeList& nodes) {
     return set;
 }
 
-// A name handed over by a replayed undo step, without its marker.
+// The prefixes that mark a node name as an undo step's. The name-based operations hosts call
+// accept the marked form: restoreNode, and removeNode while undo records, take them out first.
+constexpr const char* kUndoKeys[] = {"$undo_add$", "$redo_add$", "$undo_remove$", "$redo_remove$"};
+
 String stripUndoKeys(String name) {
     for (const char* key : kUndoKeys) name = name.removeFirst(key, false);
     return name;
@@ -47,21 +52,15 @@ void eraseWhere(ds::HashMap<K, V>& map, const ds::Vector<K>& keys, Dropped dropp
         eraseEntry(map, key, [&](const V& value) { return dropped(key, value); });
 }
 
-// Calls visit(input) on the input and, depth first, on its elements and members. The count is
-// asked again each time, since a visit may change the value.
-template <class Visit>
-void forEachInputBelow(Input* input, Visit& visit) {
-    visit(input);
-    if (input->type() != AttrType_Array && input->type() != AttrType_Object) return;
-    for (uint64 i = 0; i < input->inputCount(); ++i)
-        if (auto* child = static_cast<Input*>(input->input(i))) forEachInputBelow(child, visit);
-}
-
+// Calls visit(input) on every input of the node, each before its elements and members.
 template <class Visit>
 void forEachInputOf(interfaces::INode* node, Visit visit) {
     auto* owner = static_cast<Node*>(node);
     for (uint64 i = 0; i < owner->inputCount(); ++i)
-        forEachInputBelow(owner->inputByIndex(i), visit);
+        walkInputTree(owner->inputByIndex(i), [&](Input* input) {
+            visit(input);
+            return InputWalk::Descend;
+        });
 }
 
 // The node a Node input holds when it is one of `nodes`, else null.
@@ -78,7 +77,16 @@ void cutLoose(Node* node) {
         Output* output = node->outputByIndex(i);
         while (output->inputCount() > 0) {
             const uint64 before = output->inputCount();
-            static_cast<Input*>(output->input(uint64{0}))->disconnect();
+            // In connection order; each input is held, since a handler may let go of others.
+            ds::Vector<Input*> connected;
+            output->forEachConnected([&](Input* input) {
+                input->incRef();
+                connected.push_back(input);
+            });
+            for (Input* input : connected) {
+                if (output->connectedTo(input)) input->disconnect();
+                input->decRef();
+            }
             if (output->inputCount() >= before) break;
         }
     }
@@ -88,6 +96,24 @@ void cutLoose(Node* node) {
         if (input->type() == AttrType_Node && input->value()->getNode(held) && held)
             input->setNode(nullptr);
     });
+}
+
+// The scene's nodes outside `removing` whose values hold one of the `found` nodes, in scene
+// order, found through the nodes' referrers.
+NodeList holdersOf(const NodeList& found, const NodeSet& removing, const NodeOrder& sceneNodes) {
+    std::unordered_set<Node*> seen;
+    NodeList holders;
+    for (interfaces::INode* node : found)
+        for (const Input* referrer : static_cast<Node*>(node)->referrers()) {
+            Node* owner = referrer->ownerNode();
+            if (owner && sceneNodes.contains(owner) && !removing.find(owner) &&
+                seen.insert(owner).second)
+                holders.push_back(owner);
+        }
+    std::sort(holders.begin(), holders.end(), [](interfaces::INode* a, interfaces::INode* b) {
+        return static_cast<Node*>(a)->scenePlace() < static_cast<Node*>(b)->scenePlace();
+    });
+    return holders;
 }
 
 // The nodes in dependency order, only those given.
@@ -120,8 +146,7 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
     ds::HashMap<String, ds::Vector<uint64>> sequencesByBase;
     for (const String& name : names) {
         String base;
-        uint64 sequence = kNoSequence;
-        name.splitSeq(base, sequence);
+        const uint64 sequence = splitSequence(name, base);
         sequencesByBase[base].push_back(sequence);
     }
     sequencesByBase.forEach([&](const auto& released) {
@@ -139,8 +164,7 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
 
 void Scene::takeName(const String& name) {
     String base;
-    uint64 sequence = kNoSequence;
-    name.splitSeq(base, sequence);
+    const uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
     seqs.taken.set(sequence, name);
     while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
@@ -185,13 +209,11 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
             progress.step(-1);
         }
     }
-    // One walk over the rest of the scene finds every node value that points at a removed node.
-    const NodeList others = m_nodes;
-    for (interfaces::INode* other : others)
-        if (!removing.find(other))
-            forEachInputOf(other, [&](Input* input) {
-                if (heldNodeAmong(input, removing)) input->setNode(nullptr);
-            });
+    // The nodes whose values point at a removed node are known from the removed nodes' side.
+    for (interfaces::INode* other : holdersOf(found, removing, m_nodes))
+        forEachInputOf(other, [&](Input* input) {
+            if (heldNodeAmong(input, removing)) input->setNode(nullptr);
+        });
 
     LogProgress progress("Remove nodes", found.size(), threshold, true);
     ds::Vector<String> names;
@@ -202,11 +224,7 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
     eraseWhere(m_nodesByName, names,
                [&](const String&, Node* held) { return removing.find(held) != nullptr; });
     releaseNames(names);
-    NodeList remaining;
-    remaining.reserve(m_nodes.size());
-    for (interfaces::INode* node : m_nodes)
-        if (!removing.find(node)) remaining.push_back(node);
-    m_nodes.swap(remaining);
+    for (interfaces::INode* node : found) m_nodes.remove(static_cast<Node*>(node));
     m_nodeCount.store(m_nodes.size());
     for (interfaces::INode* node : found) {
         nodeRemoved(static_cast<Node*>(node));
@@ -216,22 +234,24 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
 }
 
 bool Scene::removeNode(interfaces::INode* node) {
-    if (!node) return false;
     std::lock_guard lock(m_nodesLock);
     // A node of another scene is not removed in the place of this scene's node of its name.
-    const auto* entry = m_nodesByName.find(node->name());
-    return entry && entry->value == node && removeNode(node->name());
+    return holdsNode(node) && removeHeldNode(static_cast<Node*>(node));
 }
 
 bool Scene::removeNode(const String& name) {
     std::lock_guard lock(m_nodesLock);
     const bool keep = undoEnabled() || m_undoState.replaying();
     auto* node = static_cast<Node*>(findNode(keep ? stripUndoKeys(name) : name));
-    if (!node) return false;
+    return node && removeHeldNode(node);
+}
+
+bool Scene::removeHeldNode(Node* node) {
     if (!canRemoveNode(node)) {
         logWarning("Cannot remove node %s.", node->name().buf());
         return false;
     }
+    const bool keep = undoEnabled() || m_undoState.replaying();
     const NodeList found{node};
     beginGroups();
     removeFound(found, false);
@@ -252,10 +272,11 @@ StringVector Scene::removeInOneStep(const NodeList& found, bool reportProgress) 
     const bool keep = undoEnabled() || m_undoState.replaying();
     beginGroups();
     removeFound(removable, reportProgress);
-    endGroups(countText("Remove %llu node%s", removable.size()),
-              countText("Restore %llu node%s", removable.size()));
+    // Before the groups close: a handler of their ends may let parked nodes go.
     StringVector names;
     for (interfaces::INode* node : removable) names.push_back(node->name());
+    endGroups(countText("Remove %llu node%s", removable.size()),
+              countText("Restore %llu node%s", removable.size()));
     if (!keep) releaseNodes(removable);
     return names;
 }
@@ -291,24 +312,37 @@ StringVector Scene::removeNodes(const StringVector& names) {
 
 interfaces::INode* Scene::restoreNode(const String& name) {
     std::lock_guard lock(m_nodesLock);
-    const String plain = stripUndoKeys(name);
-    auto* parked = m_removedByName.find(plain);
-    if (!parked || parked->value.empty() || !parked->value.back()) return nullptr;
-    if (m_nodesByName.find(plain)) {
-        logWarning("Cannot restore node %s: the name is taken.", plain.buf());
+    const auto* parked = m_removedByName.find(stripUndoKeys(name));
+    return parked && !parked->value.empty() ? restoreParked(parked->value.back()) : nullptr;
+}
+
+interfaces::INode* Scene::restoreNode(interfaces::INode* node) {
+    std::lock_guard lock(m_nodesLock);
+    auto* own = static_cast<Node*>(node);
+    const auto* parked = node ? m_removedByName.find(node->name()) : nullptr;
+    return parked && parked->value.contains(own) ? restoreParked(own) : nullptr;
+}
+
+interfaces::INode* Scene::restoreParked(Node* node) {
+    const String name = node->name();
+    if (m_nodesByName.find(name)) {
+        logWarning("Cannot restore node %s: the name is taken.", name.buf());
         return nullptr;
     }
-    Node* node = parked->value.back();
-    node->setDirty(true);
-    parked->value.pop_back();
+    // The parked list's reference becomes the node list's.
+    auto* parked = m_removedByName.find(name);
+    parked->value.erase(node);
     if (parked->value.empty())
-        eraseEntry(m_removedByName, plain, [](const ds::Vector<Node*>&) { return true; });
-    m_nodesByName.set(plain, node);
-    m_nodes.push_back(node);
+        eraseEntry(m_removedByName, name, [](const ds::Vector<Node*>&) { return true; });
+    node->setDirty(true);
+    m_nodesByName.set(name, node);
+    m_nodes.append(node);
     m_nodeCount.store(m_nodes.size());
-    takeName(plain);
+    takeName(name);
+    // A handler may take the node out again, and with undo off let it go.
+    const vessa_sdk::Node held(node);
     nodeAdded(node);
-    return node;
+    return holdsNode(node) ? node : nullptr;
 }
 
 // ---- Letting go ----
@@ -323,7 +357,17 @@ void Scene::releaseNodes(const NodeList& nodes) {
         forEachInputOf(node, [&](Input* input) {
             if (heldNodeAmong(input, released)) input->assignValue(Value(AttrType_Node));
         });
-    for (interfaces::INode* node : nodes) node->decRef();
+    for (interfaces::INode* node : nodes) m_leaving.push_back(node);
+    if (!inEventGroup()) dropLeavingNodes();
+}
+
+void Scene::dropLeavingNodes() {
+    NodeList leaving;
+    {
+        std::lock_guard lock(m_nodesLock);
+        leaving.swap(m_leaving);
+    }
+    for (interfaces::INode* node : leaving) node->decRef();
 }
 
 // A parked node gave its name back when it was removed; the name may be another node's now.
@@ -363,13 +407,12 @@ uint64 Scene::clearNodes(bool unreferencedOnly, const StringVector& keptTypes) {
     const uint64 count = m_nodes.size();
     beginGroups();
     releaseParkedNodes();
-    NodeList all;
-    all.swap(m_nodes);
+    const NodeList all = m_nodes.takeAll();
     m_nodeCount.store(0);
     m_nodesByName.clear();
     m_nameSeqs.clear();
     releaseNodes(all);
-    // Steps recorded before would replay by name against whatever nodes come next.
+    // Steps recorded before would replay on nodes the scene has let go.
     m_undoState.clearHistory();
     endGroups(countText("Remove all (%llu) node%s", count),
               countText("Restore all (%llu) node%s", count));

@@ -1,11 +1,16 @@
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "corelib/file_system.h"
 #include "corelib/hash_map.h"
 #include "corelib/log.h"
 #include "corelib/path.h"
-#include "sdk/handles/handle_conversions.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/pbr_texture_set_handle.h"
+#include "sdk/handles/handle_conversions.h"
 #include "sdk/scene/scene.h"
 
 // The files a scene's path nodes use: listed (all, referenced, missing) and gathered into the
@@ -75,15 +80,30 @@ ds::Vector<Resource> listResources(Scene& scene, bool referencedOnly, bool inclu
     return list.items();
 }
 
-// The first name of the form <name><n><ext> (n from 1) in `folder` that no other resource of this
-// gathering claimed.
-String freeNumberedName(const String& folder, const String& fileName,
-                        const ds::HashMap<String, String>& claimed) {
+// Whether two files hold the same bytes, compared a chunk at a time.
+bool sameBytes(const String& first, const String& second) {
+    using Stream = std::unique_ptr<FILE, int (*)(FILE*)>;
+    const Stream a(fs::Fopen(first, "rb"), fs::Fclose), b(fs::Fopen(second, "rb"), fs::Fclose);
+    if (!a || !b) return false;
+    constexpr int64 kChunk = 1 << 16;
+    std::vector<char> left(kChunk), right(kChunk);
+    for (;;) {
+        const int64 n = fs::Fread(left.data(), 1, kChunk, a.get());
+        if (fs::Fread(right.data(), 1, kChunk, b.get()) != n ||
+            std::memcmp(left.data(), right.data(), size_t(n)) != 0)
+            return false;
+        if (n < kChunk) return true;
+    }
+}
+
+// The first name of the form <name><n><ext> (n from 1) in `folder` that is not taken.
+template <class Taken>
+String freeNumberedName(const String& folder, const String& fileName, const Taken& taken) {
     const String stem = qm::Path::stripExt(fileName);
     const String ext = qm::Path::ext(fileName, true);
     for (uint64 n = 1;; ++n) {
         const String candidate = qm::Path::join(folder, stem + String(n) + ext);
-        if (!claimed.find(candidate)) return candidate;
+        if (!taken(candidate)) return candidate;
     }
 }
 
@@ -136,9 +156,16 @@ bool Scene::gatherResources(bool referencedOnly) {
         const String fileName = qm::Path::file(source, false, true);
         String destination = qm::Path::join(canonicalTarget, fileName);
         if (destination == source) continue;
-        if (const auto* taken = claimed.find(destination); taken && !(taken->value == source)) {
-            const String first = taken->value;
-            destination = freeNumberedName(canonicalTarget, fileName, claimed);
+        // A file already there that no resource claimed is someone else's, unless it holds the
+        // very bytes to be copied.
+        const auto taken = [&](const String& candidate) {
+            if (const auto* claim = claimed.find(candidate)) return !(claim->value == source);
+            return fs::isFile(candidate) && !sameBytes(candidate, source);
+        };
+        if (taken(destination)) {
+            const auto* claim = claimed.find(destination);
+            const String first = claim ? claim->value : destination;
+            destination = freeNumberedName(canonicalTarget, fileName, taken);
             logInfo("Both %s and %s are named %s; copying the second as %s.", first.buf(),
                     source.buf(), fileName.buf(), destination.buf());
         }

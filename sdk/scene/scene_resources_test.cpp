@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "corelib/testing/file_test_support.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
@@ -127,6 +127,19 @@ TEST_F(GatherResources, ANameTakenByAFileAlreadyInResIsNotOverwritten) {
     EXPECT_EQ(resContents(),
               (std::set<std::string>{"wood.png=res/wood.png", "wood1.png=a/wood.png"}));
     EXPECT_EQ(std::string(outside.asPath().buf()), at("res/wood1.png"));
+}
+
+TEST_F(GatherResources, AnUnrelatedFileInResIsKeptAndAnIdenticalOneIsUsed) {
+    std::filesystem::create_directories(at("res"));
+    qm::testing::writeBytes(at("res/wood.png"), "someone else's");
+    qm::testing::writeBytes(at("res/stone.png"), "stone.png");
+    Node wood = texture("wood", "wood.png");
+    Node stone = texture("stone", "stone.png");
+    EXPECT_TRUE(gather()) << log;
+    EXPECT_EQ(resContents(), (std::set<std::string>{"wood.png=someone else's", "wood1.png=wood.png",
+                                                    "stone.png=stone.png"}));
+    EXPECT_EQ(std::string(wood.asPath().buf()), at("res/wood1.png"));
+    EXPECT_EQ(std::string(stone.asPath().buf()), at("stone.png"));
 }
 
 TEST_F(GatherResources, OnlyWhatTheStateUsesWhenAsked) {

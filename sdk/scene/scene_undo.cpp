@@ -2,7 +2,8 @@
 #include "sdk/scene/scene.h"
 
 // The scene's undo operations. The open group is already the newest step, so nothing that moves
-// or deletes steps runs while a group is open: the group's closing would find it gone.
+// or deletes steps runs while a group is open: the group's closing would find it gone. A replay
+// counts as an open group, so that a handler cannot pull the steps from under it.
 namespace qm::vessa_sdk::impl {
 
 bool Scene::refusedInUndoGroup(const char* operation) const {

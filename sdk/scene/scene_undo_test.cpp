@@ -72,6 +72,48 @@ TEST_F(SceneUndo, AnUndoneAddedNodeIsRedoneAsTheSameObject) {
     EXPECT_EQ(scene.findNode("a"), a);
 }
 
+// Two nodes that held one name, one after the other: each step takes back its own node.
+TEST_F(SceneUndo, StepsReplayTheirOwnNodeWhenTwoNodesHeldOneName) {
+    scene.enableUndo();
+    Node a1 = make("a");
+    a1.input("in").setReal(1.0);
+    scene.removeNode(a1);
+    Node a2 = make("a");
+    ASSERT_NE(a2, a1);
+    a2.input("in").setReal(2.0);
+    scene.removeNode(a2);
+
+    const auto inScene = [&] { return Node(scene.findNode("a")); };
+    struct Step {
+        const char* text;
+        Node* node;
+        double in;
+    };
+    const Step undone[] = {
+        {"restores a2", &a2, 2.0},           {"takes back a2's value", &a2, 0.0},
+        {"removes a2", nullptr, 0.0},        {"restores a1", &a1, 1.0},
+        {"takes back a1's value", &a1, 0.0},
+    };
+    for (const Step& step : undone) {
+        SCOPED_TRACE(step.text);
+        ASSERT_TRUE(scene.undo(1));
+        EXPECT_EQ(inScene(), step.node ? *step.node : Node());
+        if (step.node) {
+            EXPECT_EQ(realOf(*step.node), step.in);
+        }
+    }
+    EXPECT_EQ(realOf(a2), 0.0);
+    EXPECT_TRUE(scene.redo(0));
+    EXPECT_FALSE(inScene());
+    EXPECT_EQ(realOf(a1), 1.0);
+    EXPECT_EQ(realOf(a2), 2.0);
+    EXPECT_TRUE(scene.undo(2));
+    EXPECT_EQ(inScene(), a2);
+    // The host's restore by name still takes the node removed last under the name.
+    EXPECT_TRUE(scene.removeNode(a2));
+    EXPECT_EQ(Node(scene.restoreNode("a")), a2);
+}
+
 // Replay must work with recording off, and a node it removes must stay restorable.
 TEST_F(SceneUndo, ReplayWorksWithRecordingOff) {
     scene.enableUndo();

@@ -1,7 +1,7 @@
 #include "corelib/log.h"
 #include "sdk/model/node_iterator.h"
-#include "sdk/scene/scene.h"
 #include "sdk/model/well_known_reads.h"
+#include "sdk/scene/scene.h"
 
 // The well-known node chain: the global node, the current state in its "states" array, the
 // state's world and settings, and what the settings refer to. Every answer is read from the
@@ -55,12 +55,18 @@ NodeList withAtFront(NodeList list, interfaces::INode* first) {
 
 // ---- The chain ----
 
+// Asked by nearly every well-known lookup: the answer is kept until a node that may be the
+// global node comes or goes.
 interfaces::INode* Scene::findGlobal() const {
-    if (interfaces::INode* named = findNode("global")) return named;
     std::lock_guard lock(m_nodesLock);
-    for (interfaces::INode* node : m_nodes)
-        if (node->isTypeOf("global")) return node;
-    return nullptr;
+    // While a clone records renames, "global" may name a copy: that answer is not kept.
+    if (!m_recordRenames && m_knownGlobalVersion == m_nodes.globalVersion()) return m_knownGlobal;
+    interfaces::INode* found = findNode("global");
+    for (auto it = m_nodes.begin(); !found && it != m_nodes.end(); ++it)
+        if ((*it)->isTypeOf("global")) found = *it;
+    m_knownGlobal = found;
+    m_knownGlobalVersion = m_recordRenames ? ~uint64(0) : m_nodes.globalVersion();
+    return found;
 }
 
 interfaces::INode* Scene::global(bool create) {

@@ -3,6 +3,7 @@
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/scene/scene.h"
 
 // The four kinds of recorded change and how each is taken back and done again.
 namespace qm::vessa_sdk::impl {
@@ -65,20 +66,20 @@ String outputLabel(interfaces::IOutput* output) {
 
 // ---- Node actions ----
 
-void NodeAddedAction::undo(vessa_sdk::Scene scene) {
-    scene.removeNode(String(kUndoAddKey) + m_node.id());
+void NodeAddedAction::undo(Scene& scene) {
+    scene.removeNode(m_node.impl());
 }
 
-void NodeAddedAction::redo(vessa_sdk::Scene scene) {
-    scene.restoreNode(String(kRedoAddKey) + m_node.id());
+void NodeAddedAction::redo(Scene& scene) {
+    scene.restoreNode(m_node.impl());
 }
 
-void NodeRemovedAction::undo(vessa_sdk::Scene scene) {
-    scene.restoreNode(String(kUndoRemoveKey) + m_node.id());
+void NodeRemovedAction::undo(Scene& scene) {
+    scene.restoreNode(m_node.impl());
 }
 
-void NodeRemovedAction::redo(vessa_sdk::Scene scene) {
-    scene.removeNode(String(kRedoRemoveKey) + m_node.id());
+void NodeRemovedAction::redo(Scene& scene) {
+    scene.removeNode(m_node.impl());
 }
 
 // ---- Value changes ----
@@ -89,11 +90,11 @@ AttrChangeAction::AttrChangeAction(vessa_sdk::Input input, const Value& oldValue
       m_newValue(*static_cast<Input*>(m_input.impl())->value()),
       m_oldValue(oldValue) {}
 
-void AttrChangeAction::undo(vessa_sdk::Scene) {
+void AttrChangeAction::undo(Scene&) {
     static_cast<Input*>(m_input.impl())->setValue(m_oldValue.value());
 }
 
-void AttrChangeAction::redo(vessa_sdk::Scene) {
+void AttrChangeAction::redo(Scene&) {
     static_cast<Input*>(m_input.impl())->setValue(m_newValue.value());
 }
 
@@ -113,11 +114,11 @@ ConnectAction::ConnectAction(vessa_sdk::Input input, vessa_sdk::Output newOutput
       m_newOutput(std::move(newOutput)),
       m_oldOutput(std::move(oldOutput)) {}
 
-void ConnectAction::undo(vessa_sdk::Scene) {
+void ConnectAction::undo(Scene&) {
     m_input.connect(m_oldOutput);
 }
 
-void ConnectAction::redo(vessa_sdk::Scene) {
+void ConnectAction::redo(Scene&) {
     m_input.connect(m_newOutput);
 }
 

@@ -5,19 +5,11 @@
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
-#include "sdk/api/scene_handle.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::impl {
 
-// Prefixes that mark a node name handed to removeNode or restoreNode by a replayed step; the
-// scene takes them out again before it looks the name up.
-inline constexpr const char* kUndoAddKey = "$undo_add$";
-inline constexpr const char* kRedoAddKey = "$redo_add$";
-inline constexpr const char* kUndoRemoveKey = "$undo_remove$";
-inline constexpr const char* kRedoRemoveKey = "$redo_remove$";
-inline constexpr const char* kUndoKeys[] = {kUndoAddKey, kRedoAddKey, kUndoRemoveKey,
-                                            kRedoRemoveKey};
+class Scene;
 
 // A value of its own: strings are copied and nodes referenced, so the record outlives the
 // input's later changes. Buffers, arrays and objects are never recorded and stay empty.
@@ -36,7 +28,7 @@ private:
 };
 
 // One recorded change, which knows how to take itself back and do itself again through the
-// public scene and node operations. `target` names the input a value or connection change
+// ordinary scene and node operations. `target` names the input a value or connection change
 // concerns; it is empty for node changes.
 class Action {
 public:
@@ -45,8 +37,8 @@ public:
     Action(const Action&) = delete;
     Action& operator=(const Action&) = delete;
 
-    virtual void undo(vessa_sdk::Scene scene) = 0;
-    virtual void redo(vessa_sdk::Scene scene) = 0;
+    virtual void undo(Scene& scene) = 0;
+    virtual void redo(Scene& scene) = 0;
     // Whether `later`, recorded right after this action in one open group, was folded into it.
     virtual bool merge(const Action& /*later*/) { return false; }
 
@@ -56,8 +48,8 @@ protected:
     String m_target;
 };
 
-// The node actions hand the node's name to the scene behind a marker; the scene keeps a removed
-// node for restoring while undo records.
+// The node actions remove and restore the very node they hold, never another that took its name
+// meanwhile; the scene keeps a removed node for restoring while undo records or replays.
 class NodeAction : public Action {
 public:
     explicit NodeAction(vessa_sdk::Node node) : m_node(std::move(node)) {}
@@ -69,22 +61,22 @@ protected:
 class NodeAddedAction final : public NodeAction {
 public:
     using NodeAction::NodeAction;
-    void undo(vessa_sdk::Scene scene) override;
-    void redo(vessa_sdk::Scene scene) override;
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
 };
 
 class NodeRemovedAction final : public NodeAction {
 public:
     using NodeAction::NodeAction;
-    void undo(vessa_sdk::Scene scene) override;
-    void redo(vessa_sdk::Scene scene) override;
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
 };
 
 class AttrChangeAction final : public Action {
 public:
     AttrChangeAction(vessa_sdk::Input input, const Value& oldValue);
-    void undo(vessa_sdk::Scene scene) override;
-    void redo(vessa_sdk::Scene scene) override;
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
     // Folds in a later value change of the same input, so that the step goes back to the value
     // from before the first. A later connection of the input stays an action of its own.
     bool merge(const Action& later) override;
@@ -99,8 +91,8 @@ class ConnectAction final : public Action {
 public:
     // Either output may be empty: the input was not connected before, or is no longer.
     ConnectAction(vessa_sdk::Input input, vessa_sdk::Output newOutput, vessa_sdk::Output oldOutput);
-    void undo(vessa_sdk::Scene scene) override;
-    void redo(vessa_sdk::Scene scene) override;
+    void undo(Scene& scene) override;
+    void redo(Scene& scene) override;
 
 private:
     vessa_sdk::Input m_input;

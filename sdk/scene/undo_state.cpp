@@ -72,6 +72,7 @@ StringVector UndoState::redoList() const {
 }
 
 void UndoState::clearHistory() {
+    m_clearedInReplay = replaying();
     for (UndoGroup* group : m_undoGroups)
         if (group != m_openGroup) delete group;
     m_undoGroups.clear();
@@ -185,29 +186,38 @@ bool UndoState::redo(uint64 count) {
 }
 
 // The changes go through the ordinary scene and node operations, so observers hear of each one
-// (inside one event group), while the replay flag keeps them from being recorded again. A step
-// moves to the other list before its actions run.
+// (inside one event group), while the replay flag keeps them from being recorded again. The
+// replay owns the outermost undo group while it runs: the groups its operations open are inner
+// ones, so no end of a group is announced, and a handler cannot move or delete steps under it.
+// A step belongs to neither list while its actions run; when a handler clears the history
+// meanwhile (clearing all nodes), the step goes with it at once and the replay ends.
 bool UndoState::replay(ds::Vector<UndoGroup*>& from, ds::Vector<UndoGroup*>& to, uint64 count,
                        bool backwards) {
     if (from.empty()) return false;
-    m_scene->pushEventGroup();
     m_replaying.exchange(1);
+    const int32 outerDepth = m_depth.exchange(1);
+    m_clearedInReplay = false;
+    m_scene->pushEventGroup();
     if (count == 0) count = from.size();
     while (!from.empty()) {
         UndoGroup* group = from.back();
-        to.push_back(group);
         from.pop_back();
         const uint64 actions = group->actions.size();
-        for (uint64 i = 0; i < actions; ++i) {
+        for (uint64 i = 0; i < actions && !m_clearedInReplay; ++i) {
             Action* action = group->actions[backwards ? actions - 1 - i : i];
-            const vessa_sdk::Scene scene(static_cast<interfaces::IScene*>(m_scene));
             if (backwards)
-                action->undo(scene);
+                action->undo(*m_scene);
             else
-                action->redo(scene);
+                action->redo(*m_scene);
         }
+        if (m_clearedInReplay) {
+            delete group;
+            break;
+        }
+        to.push_back(group);
         if (--count == 0) break;
     }
+    m_depth.store(outerDepth);
     m_replaying.exchange(0);
     m_scene->popEventGroup();
     return true;

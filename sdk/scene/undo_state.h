@@ -49,11 +49,13 @@ public:
     int32 leaveGroup(const String& redoText, const String& undoText);
 
     // Replays up to `count` steps (0: all) backwards or forwards inside one event group of the
-    // scene; false, doing nothing, when there is no step.
+    // scene, counting as an open undo group meanwhile; false, doing nothing, when there is no
+    // step.
     bool undo(uint64 count);
     bool redo(uint64 count);
 
-    // Forgets every step. A group still open stays open, emptied, so that its closing finds it.
+    // Forgets every step. A group still open stays open, emptied, so that its closing finds it;
+    // a step being replayed is forgotten once its actions have run.
     void clearHistory();
 
     void recordNodeAdded(interfaces::INode* node);
@@ -79,6 +81,7 @@ private:
     std::atomic<int32> m_replaying{0};
     int64 m_limit = -1;
     std::atomic<int32> m_depth{0};
+    bool m_clearedInReplay = false;
     UndoGroup* m_openGroup = nullptr;
     ds::Vector<UndoGroup*> m_undoGroups;  // owned
     ds::Vector<UndoGroup*> m_redoGroups;  // owned

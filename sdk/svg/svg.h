@@ -7,9 +7,6 @@
 #include "corelib/types.h"
 #include "sdk/api/interfaces/i_svg.h"
 
-// The parsed document's type in the SVG library; only svg.cpp sees its definition.
-typedef struct _RsvgHandle RsvgHandle;
-
 namespace qm::vessa_sdk::impl {
 
 // An SVG document and its last rendering. Created by impl_createSvg with no reference; the
@@ -46,8 +43,6 @@ private:
     ~Svg() override;
 
     bool fail(const char* status);
-    // Draws the parsed document into a new bitmap of that size; false when none can be made.
-    bool rasterize(int width, int height);
     bool writePng(const String& path) const;
 
     String m_svg;
@@ -55,7 +50,6 @@ private:
     String m_status;
     uint32 m_bg = 0;
     bool m_bgr = false;
-    RsvgHandle* m_document = nullptr;
     // Four bytes a pixel, rows of exactly m_width * 4 bytes.
     ds::Vector<unsigned char> m_bitmap;
     int m_width = 0;

@@ -4,20 +4,14 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-constexpr SvgIconEntry kBuiltInIcons[] = {
-#define VESSA_SDK_SVG_ICON(name) {#name "_svg", name##_svg},
-#include "embedded/svg_icon_list.inc"
-#undef VESSA_SDK_SVG_ICON
-};
-
-// The table is filled while the library loads; only names and accessors go in, so no icon is
-// inflated before it is asked for.
-[[maybe_unused]] const bool kRegisteredAtLoad = registerSvgIcons(kBuiltInIcons);
+// The table is filled while the library loads; only names and places go in, so nothing is
+// inflated before an icon is asked for.
+[[maybe_unused]] const bool kRegisteredAtLoad = registerSvgIcons(builtInSvgIcons());
 
 }  // namespace
 
-std::span<const SvgIconEntry> builtInSvgIcons() {
-    return kBuiltInIcons;
+SvgIconSet builtInSvgIcons() {
+    return {svgIconSet, svgIconSetFiles()};
 }
 
 }  // namespace qm::vessa_sdk::impl

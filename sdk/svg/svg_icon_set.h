@@ -3,18 +3,20 @@
 #include <span>
 
 #include "corelib/ds_vector.h"
+#include "corelib/embedded_blob.h"
 #include "sdk/svg/svg_icons.h"
 
-// The library's own icons: one SVG document per file of sdk/icons, embedded by the build.
+// The library's own icons: the SVG documents of sdk/svg/icons, embedded by the build as one blob.
 namespace qm::vessa_sdk::impl {
 
-// One accessor per icon, areaLight_svg() and so on: the icon's SVG bytes (byte-order mark
-// included), inflated on the first call and kept for the process.
-#define VESSA_SDK_SVG_ICON(name) const ds::Vector<unsigned char>& name##_svg();
-#include "embedded/svg_icon_list.inc"
-#undef VESSA_SDK_SVG_ICON
+// Every icon file's bytes (byte-order mark included), one after the other, inflated on the first
+// call and kept for the process.
+const ds::Vector<unsigned char>& svgIconSet();
 
-// The icon set as it goes into the icon table: each icon's name with "_svg", and its accessor.
-std::span<const SvgIconEntry> builtInSvgIcons();
+// Each icon file's name ("areaLight.svg") and place in svgIconSet(), in file-name order.
+std::span<const EmbeddedFile> svgIconSetFiles();
+
+// The icon set as it goes into the icon table.
+SvgIconSet builtInSvgIcons();
 
 }  // namespace qm::vessa_sdk::impl

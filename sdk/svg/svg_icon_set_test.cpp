@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <OpenImageIO/imageio.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "corelib/icons.h"
 #include "corelib/testing/file_test_support.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/svg_handle.h"
+#include "sdk/colour/image_io.h"
 #include "sdk/svg/third_party_notices.h"
 
 namespace qm::vessa_sdk::impl {
@@ -48,8 +48,13 @@ std::string textOf(const ds::Vector<unsigned char>& bytes) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-std::string stemOf(const SvgIconEntry& entry) {
-    const std::string name = entry.name;
+// An icon file's bytes, cut from the set's.
+std::string textOf(const EmbeddedFile& file) {
+    return textOf(svgIconSet()).substr(file.offset, file.size);
+}
+
+std::string stemOf(const EmbeddedFile& file) {
+    const std::string name = file.name;
     return name.substr(0, name.size() - 4);
 }
 
@@ -67,18 +72,18 @@ TEST(SvgIconSet, HoldsExactlyTheExpectedNames) {
     std::set<std::string> expected, registered;
     std::istringstream names(kExpectedNames);
     for (std::string name; names >> name;) expected.insert(name);
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        ASSERT_TRUE(std::string(entry.name).ends_with("_svg")) << entry.name;
-        EXPECT_TRUE(registered.insert(stemOf(entry)).second) << entry.name;
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        ASSERT_TRUE(std::string(file.name).ends_with(".svg")) << file.name;
+        EXPECT_TRUE(registered.insert(stemOf(file)).second) << file.name;
     }
     EXPECT_EQ(expected.size(), 152u);
     EXPECT_EQ(registered, expected);
 }
 
 TEST(SvgIconSet, EveryIconIsAMarkedSvg11DocumentWithASquareViewBox) {
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        SCOPED_TRACE(entry.name);
-        const std::string text = textOf(entry.accessor());
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        SCOPED_TRACE(file.name);
+        const std::string text = textOf(file);
         const std::string prologue =
             std::string(kByteOrderMark) + kDeclaration + "\n" + kDocumentType + "\n";
         ASSERT_EQ(text.substr(0, prologue.size()), prologue);
@@ -102,20 +107,22 @@ TEST(SvgIconSet, EveryIconIsAMarkedSvg11DocumentWithASquareViewBox) {
 }
 
 TEST(SvgIconSet, EveryIconIsFoundInAnyLetterCaseWithoutItsMark) {
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        const String stem(stemOf(entry).c_str());
-        const std::string expected = textOf(entry.accessor()).substr(3);
-        // Plain lower-case names may be the core library's own icons, which win; these forms
-        // can only reach the icon set.
-        for (const String& name : {stem.toUpper(true), stem + "_svg", stem.toLower(true) + "_SVG"})
+    const StringVector coreNames = icons::svgIconNames();
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        const String stem(stemOf(file).c_str());
+        // The core library's icons take their names in every spelling (tested with them).
+        if (coreNames.contains(stem, true)) continue;
+        const std::string expected = textOf(file).substr(3);
+        for (const String& name :
+             {stem, stem.toUpper(true), stem + "_svg", stem.toLower(true) + "_SVG"})
             EXPECT_EQ(std::string(Scene::findSvg(name).buf()), expected) << name.buf();
     }
 }
 
 TEST(SvgIconSet, EveryIconRendersAt64By64) {
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        SCOPED_TRACE(entry.name);
-        const Svg svg = Scene::renderSvg(String(stemOf(entry).c_str()), 64, 64, 0, true);
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        SCOPED_TRACE(file.name);
+        const Svg svg = Scene::renderSvg(String(stemOf(file).c_str()), 64, 64, 0, true);
         ASSERT_TRUE(svg.ok()) << svg.status().buf();
         ASSERT_EQ(svg.xres(), 64);
         ASSERT_EQ(svg.yres(), 64);
@@ -126,37 +133,35 @@ TEST(SvgIconSet, EveryIconRendersAt64By64) {
     }
 }
 
-// rsvg-convert's PNG of the icon file, read back through OpenImageIO as RGBA bytes.
+// rsvg-convert's PNG of the icon file, read back through the image module as RGBA bytes.
 std::vector<unsigned char> referenceRendering(const testing::TempFolder& folder,
-                                              const SvgIconEntry& entry) {
+                                              const EmbeddedFile& file) {
     const std::string input = folder / "icon.svg", output = folder / "icon.png";
-    testing::writeBytes(input, textOf(entry.accessor()));
+    testing::writeBytes(input, textOf(file));
     const std::string command =
         std::string(VESSA_TEST_RSVG_CONVERT) + " -w 64 -h 64 -o " + output + " " + input;
     if (std::system(command.c_str()) != 0) return {};
-    // Straight colour, as rsvg-convert wrote it; OpenImageIO would premultiply it otherwise.
-    OIIO::ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    auto in = OIIO::ImageInput::open(output, &config);
-    if (!in || in->spec().width != 64 || in->spec().height != 64 || in->spec().nchannels != 4)
+    // Straight colour, as rsvg-convert wrote it.
+    ImagePixels image;
+    std::string error;
+    if (!imageIo() || !imageIo()->readImage(output.c_str(), PixelType::UInt8, image, error) ||
+        image.width != 64 || image.height != 64 || image.channels != 4)
         return {};
-    std::vector<unsigned char> pixels(64 * 64 * 4);
-    if (!in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT8, pixels.data())) return {};
-    return pixels;
+    return image.bytes;
 }
 
 TEST(SvgIconSet, RenderingsMatchRsvgConvert) {
     const testing::TempFolder folder;
-    for (const SvgIconEntry& entry : builtInSvgIcons()) {
-        const std::string stem = stemOf(entry);
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        const std::string stem = stemOf(file);
         // One of each kind of drawing: strokes, transforms, opacity, many small shapes, the
         // two smaller view boxes.
         if (!std::set<std::string>{"areaLight", "arrowLeft", "closeHovered", "redDot", "material",
                                    "noise", "vessa_b"}
                  .contains(stem))
             continue;
-        SCOPED_TRACE(entry.name);
-        const std::vector<unsigned char> reference = referenceRendering(folder, entry);
+        SCOPED_TRACE(file.name);
+        const std::vector<unsigned char> reference = referenceRendering(folder, file);
         ASSERT_EQ(reference.size(), 64u * 64u * 4u) << "rsvg-convert or the PNG read failed";
         const Svg svg = Scene::renderSvg(String(stem.c_str()), 64, 64, 0, true);
         ASSERT_TRUE(svg.ok()) << svg.status().buf();
@@ -194,8 +199,9 @@ TEST(SvgIconSet, DotsShowTheirColoursAndCloseStatesDiffer) {
 TEST(ThirdPartyNotices, AreMarkdownWithOneBoldEntryPerLinkedComponent) {
     const std::string text = textOf(thirdPartyNotices());
     EXPECT_TRUE(text.starts_with("## ")) << text.substr(0, 40);
-    for (const char* component : {"zlib", "libzip", "{fmt}", "utf8proc", "JSON for Modern C++",
-                                  "OpenImageIO", "OpenColorIO", "Imath", "librsvg", "cairo"}) {
+    for (const char* component :
+         {"zlib", "libzip", "{fmt}", "utf8proc", "JSON for Modern C++", "OpenImageIO",
+          "OpenColorIO", "Imath", "librsvg", "cairo", "GLib"}) {
         const std::string heading = std::string("\n**") + component + "**\n";
         const size_t at = text.find(heading);
         ASSERT_NE(at, std::string::npos) << component;

@@ -10,11 +10,12 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-using IconTable = ds::HashMap<String, SvgAccessor>;
+using IconTable = ds::HashMap<String, EmbeddedFile>;
 
-// The SDK icon table as registered, and whether it was.
+// The SDK icon table as registered, the set it points into, and whether it was registered.
 struct RegisteredTable {
     std::mutex lock;
+    SvgIconSet set;
     IconTable table;
     bool filled = false;
 };
@@ -24,26 +25,56 @@ RegisteredTable& registered() {
     return instance;
 }
 
-// The table keyed by lower-case entry name, built on first lookup; for names differing only in
-// case the later one in bucket order wins.
-const IconTable& lowerCaseIndex() {
+// A name in lower case without a trailing "_svg": the form in which the spellings of one name
+// agree.
+String plainName(const String& name) {
+    const String lower = name.toLower(true);
+    return lower.endsWith("_svg") ? lower.removeLast("_svg") : lower;
+}
+
+// The core library's icon names, in its order and by their plain form.
+struct CoreNames {
+    StringVector list;
+    ds::HashMap<String, String> byPlainName;
+};
+
+const CoreNames& coreNames() {
+    static const CoreNames names = [] {
+        CoreNames built{icons::svgIconNames(), {}};
+        for (const String& name : built.list) built.byPlainName.set(plainName(name), name);
+        return built;
+    }();
+    return names;
+}
+
+// An SDK entry that a core icon of its name shadows: it is never found nor listed.
+bool takenByCore(const String& entryName) {
+    return coreNames().byPlainName.find(plainName(entryName)) != nullptr;
+}
+
+// The entries the core icons leave, keyed by lower-case entry name, and the accessor of the
+// set's bytes; built on first lookup; for names differing only in case the later one in bucket
+// order wins.
+struct LowerCaseIndex {
+    const ds::Vector<unsigned char>& (*bytes)() = nullptr;
+    IconTable table;
+};
+
+const LowerCaseIndex& lowerCaseIndex() {
     static std::mutex lock;
-    static IconTable* index = nullptr;
+    static LowerCaseIndex* index = nullptr;
     const std::lock_guard guard(lock);
     if (!index) {
-        static IconTable built;
+        static LowerCaseIndex built;
         RegisteredTable& source = registered();
         const std::lock_guard sourceGuard(source.lock);
-        source.table.forEach(
-            [](const IconTable::Entry& entry) { built.set(entry.key.toLower(true), entry.value); });
+        built.bytes = source.set.bytes;
+        source.table.forEach([](const IconTable::Entry& entry) {
+            if (!takenByCore(entry.key)) built.table.set(entry.key.toLower(true), entry.value);
+        });
         index = &built;
     }
     return *index;
-}
-
-const StringVector& coreNames() {
-    static const StringVector names = icons::svgIconNames();
-    return names;
 }
 
 // The table key of an icon name: a C identifier, lower case, ending in "_svg".
@@ -53,18 +84,19 @@ String tableKey(const String& name) {
     return key;
 }
 
-// The icon's text, inflated and converted at most once per process.
-String cachedText(const String& key, SvgAccessor accessor) {
+// The icon's text, cut from the set's bytes (inflated once per process) and converted at most
+// once per process.
+String cachedText(const String& key, const LowerCaseIndex& index, const EmbeddedFile& file) {
     static std::mutex lock;
     static ds::HashMap<String, String> cache;
     const std::lock_guard guard(lock);
     if (const auto* entry = cache.find(key)) return entry->value;
     String text;
-    if (accessor) {
-        const ds::Vector<unsigned char>& bytes = accessor();
-        if (!bytes.empty())
-            text =
-                String(reinterpret_cast<const char*>(bytes.data()), bytes.size()).removeUtf8Bom();
+    if (index.bytes) {
+        const ds::Vector<unsigned char>& bytes = index.bytes();
+        if (file.size > 0 && file.offset + file.size <= bytes.size())
+            text = String(reinterpret_cast<const char*>(bytes.data() + file.offset), file.size)
+                       .removeUtf8Bom();
     }
     cache.set(key, text);
     return text;
@@ -72,25 +104,28 @@ String cachedText(const String& key, SvgAccessor accessor) {
 
 }  // namespace
 
-bool registerSvgIcons(std::span<const SvgIconEntry> entries) {
+bool registerSvgIcons(const SvgIconSet& set) {
     RegisteredTable& target = registered();
     const std::lock_guard guard(target.lock);
     if (target.filled) {
         logError("The SVG icon table is already registered.");
         return false;
     }
-    for (const SvgIconEntry& entry : entries)
-        if (entry.name) target.table.set(String(entry.name), entry.accessor);
+    target.set = set;
+    for (const EmbeddedFile& file : set.files)
+        if (file.name) target.table.set(String(file.name).removeLast(".svg", true) + "_svg", file);
     target.filled = true;
     return true;
 }
 
 String findSvg(const String& name) {
-    if (coreNames().contains(name)) return icons::svgIcon(name);
+    if (const auto* core = coreNames().byPlainName.find(plainName(name)))
+        return icons::svgIcon(core->value);
     const String key = tableKey(name);
-    const auto* entry = lowerCaseIndex().find(key);
+    const LowerCaseIndex& index = lowerCaseIndex();
+    const auto* entry = index.table.find(key);
     if (!entry) return String();
-    return cachedText(key, entry->value);
+    return cachedText(key, index, entry->value);
 }
 
 StringVector svgIconNames() {
@@ -102,14 +137,13 @@ StringVector svgIconNames() {
         {
             RegisteredTable& source = registered();
             const std::lock_guard sourceGuard(source.lock);
-            sdkNames = StringVector(source.table.keys());
+            source.table.forEach([&](const IconTable::Entry& entry) {
+                if (!takenByCore(entry.key)) sdkNames.push_back(entry.key.removeLast("_svg", true));
+            });
         }
-        StringVector stripped;
-        for (const String& entryName : sdkNames)
-            stripped.push_back(entryName.removeLast("_svg", true));
-        stripped.sort();
-        for (const String& coreName : coreNames()) stripped.push_back(coreName);
-        names = stripped;
+        sdkNames.sort();
+        for (const String& coreName : coreNames().list) sdkNames.push_back(coreName);
+        names = sdkNames;
     }
     return names.dup();
 }

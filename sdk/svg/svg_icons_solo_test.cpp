@@ -9,14 +9,15 @@
 
 #include <atomic>
 #include <barrier>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "corelib/icons.h"
 #include "corelib/test_support.h"
-#include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/svg/svg_icon_set.h"
+#include "sdk/testing/node_fixture_test_support.h"
 
 namespace {
 
@@ -36,8 +37,15 @@ extern "C" int inflateInit_(z_streamp stream, const char* version, int streamSiz
 namespace qm::vessa_sdk::impl {
 namespace {
 
-String iconText(const ds::Vector<unsigned char>& bytes) {
-    return String(reinterpret_cast<const char*>(bytes.data()), bytes.size()).removeUtf8Bom();
+// The text of the set's file of that name, without its byte-order mark.
+String fileText(const std::string& fileName) {
+    const ds::Vector<unsigned char>& bytes = svgIconSet();
+    for (const EmbeddedFile& file : svgIconSetFiles())
+        if (fileName == file.name)
+            return String(reinterpret_cast<const char*>(bytes.data() + file.offset), file.size)
+                .removeUtf8Bom();
+    ADD_FAILURE() << "no icon file " << fileName;
+    return String();
 }
 
 // First in the program, so it sees the process as loading left it.
@@ -53,7 +61,7 @@ TEST(SvgIcons, TheLibrarysSetIsRegisteredAtLoadAndASecondRegistrationIsRefused) 
 }
 
 TEST(SvgIcons, FindsAnIconByAnyCaseWithOrWithoutItsSuffix) {
-    const String sphere = iconText(sphere_svg());
+    const String sphere = fileText("sphere.svg");
     ASSERT_TRUE(sphere.startsWith("<?xml"));  // the byte-order mark is dropped
     struct Case {
         const char* name;
@@ -66,60 +74,92 @@ TEST(SvgIcons, FindsAnIconByAnyCaseWithOrWithoutItsSuffix) {
     for (const Case& c : cases) EXPECT_EQ(findSvg(c.name), c.text) << "'" << c.name << "'";
 }
 
-TEST(SvgIcons, ACoreIconWinsOverTheSdkEntryOfItsName) {
-    const String sdkHelp = iconText(help_svg());
-    EXPECT_EQ(findSvg("help"), icons::svgIcon("help"));
-    EXPECT_NE(findSvg("help"), sdkHelp);
-    // Only the exact core name is the core's: another case reaches the SDK entry.
-    EXPECT_EQ(findSvg("Help"), sdkHelp);
+// The core library's icons win over the set's icons of their names, in every spelling of the
+// name, so that one name never gives two drawings.
+TEST(SvgIcons, ACoreIconTakesItsNameInEverySpelling) {
+    const char* shadowed[] = {"copy",    "export", "help",   "hidden", "import", "info",
+                              "inherit", "misc",   "remove", "vessa",  "visible"};
+    for (const char* name : shadowed) {
+        const String core = icons::svgIcon(name);
+        ASSERT_NE(core, fileText(std::string(name) + ".svg")) << name;
+        const String plain(name);
+        for (const String& spelling : {plain, plain.toUpper(true), plain + "_svg",
+                                       String(name).left(1).toUpper(true) + (name + 1) + "_SVG"})
+            EXPECT_EQ(findSvg(spelling), core) << spelling.buf();
+    }
+    // A core name with a hyphen is another name than the set's with an underscore.
+    EXPECT_EQ(findSvg("Vessa-B"), icons::svgIcon("vessa-b"));
+    EXPECT_EQ(findSvg("VESSA_B"), fileText("vessa_b.svg"));
 }
 
-TEST(SvgIcons, InflatesAnIconOnceHoweverItIsAskedFor) {
+TEST(SvgIcons, InflatesTheSetOnceHoweverManyIconsAreAskedFor) {
     const int before = g_inflations.load();
     const String first = findSvg("water");
-    EXPECT_EQ(g_inflations.load(), before + 1);
+    const int afterFirst = g_inflations.load();
+    EXPECT_LE(afterFirst, before + 1);
     EXPECT_EQ(findSvg("WATER"), first);
-    EXPECT_EQ(iconText(water_svg()), first);
-    EXPECT_EQ(g_inflations.load(), before + 1);
+    for (const char* name : {"grass", "sphere", "lens", "noise"})
+        EXPECT_FALSE(findSvg(name).isEmpty()) << name;
+    EXPECT_EQ(fileText("water.svg"), first);
+    EXPECT_EQ(g_inflations.load(), afterFirst);
 }
 
-TEST(SvgIcons, EightThreadsAskingAtOnceInflateOnce) {
-    constexpr int kThreads = 8;
-    const int before = g_inflations.load();
-    std::barrier start(kThreads);
-    std::vector<const ds::Vector<unsigned char>*> seen(kThreads, nullptr);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] {
-            start.arrive_and_wait();
-            seen[i] = &grass_svg();
-        });
-    for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(g_inflations.load(), before + 1);
-    for (const auto* bytes : seen) {
-        EXPECT_EQ(bytes, seen[0]);
-        EXPECT_FALSE(bytes->empty());
-    }
-}
-
-TEST(SvgIcons, NamesAreTheSortedSdkNamesThenTheCoreNames) {
+TEST(SvgIcons, NamesAreTheSortedSdkNamesThenTheCoreNamesEachOnce) {
+    const StringVector coreNames = icons::svgIconNames();
     StringVector expected;
-    for (const SvgIconEntry& entry : builtInSvgIcons())
-        expected.push_back(String(entry.name).removeLast("_svg"));
+    for (const EmbeddedFile& file : svgIconSetFiles()) {
+        const String stem = String(file.name).removeLast(".svg");
+        if (!coreNames.contains(stem, true)) expected.push_back(stem);
+    }
     expected.sort();
-    for (const String& name : icons::svgIconNames()) expected.push_back(name);
+    for (const String& name : coreNames) expected.push_back(name);
     const StringVector names = svgIconNames();
     EXPECT_EQ(qm::testing::texts(names), qm::testing::texts(expected));
+    EXPECT_EQ(names.size(), 159u);
+    std::set<std::string> distinct;
+    for (const String& name : names) distinct.insert(name.toLower(true).buf());
+    EXPECT_EQ(distinct.size(), names.size());
     EXPECT_TRUE(svgIconNames().equalTo(names));
 }
 
 TEST(SvgIcons, NodesWithoutAnIconTakeTheFirstBaseIconFound) {
     testing::SceneNode lamp("lamp", "lamp1");
     lamp->setBases(StringVector{"noSuchIcon", "pointLight", "sun"});
-    EXPECT_EQ(lamp->svgIcon(false), iconText(pointLight_svg()));
+    EXPECT_EQ(lamp->svgIcon(false), fileText("pointLight.svg"));
     EXPECT_TRUE(lamp->svgIcon(true).isEmpty());
     lamp->setBases(StringVector{"noSuchIcon"});
     EXPECT_EQ(lamp->svgIcon(false), icons::defaultNodeSvgIcon());
+}
+
+// Eight threads look icons up at once; in a process of the suite's own (as CTest runs it) these
+// are the first lookups, which build the tables and inflate the set, once.
+TEST(SvgIconsConcurrency, EightThreadsLookingUpAtOnceInflateTheSetOnce) {
+    constexpr int kThreads = 8;
+    const char* names[kThreads] = {"grass", "Water", "sphere_svg", "HELP",
+                                   "lens",  "noise", "visible",    "grass"};
+    const int before = g_inflations.load();
+    std::barrier start(kThreads);
+    std::vector<String> found(kThreads);
+    std::vector<StringVector> lists(kThreads);
+    std::vector<const ds::Vector<unsigned char>*> sets(kThreads, nullptr);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                start.arrive_and_wait();
+                found[i] = findSvg(names[i]);
+                lists[i] = svgIconNames();
+                sets[i] = &svgIconSet();
+            });
+    }
+    EXPECT_LE(g_inflations.load(), before + 1);
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(found[i], findSvg(names[i])) << names[i];
+        EXPECT_FALSE(found[i].isEmpty()) << names[i];
+        EXPECT_TRUE(lists[i].equalTo(lists[0]));
+        EXPECT_EQ(sets[i], sets[0]);
+    }
+    EXPECT_EQ(found[0], found[kThreads - 1]);
 }
 
 }  // namespace

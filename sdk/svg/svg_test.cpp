@@ -3,18 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <OpenImageIO/imageio.h>
-#include <OpenImageIO/strutil.h>
-
 #include <climits>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "corelib/testing/file_test_support.h"
+#include "corelib/base64.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/svg_handle.h"
+#include "sdk/colour/image_io.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -170,22 +169,21 @@ TEST(Svg, BufferRowsAreWidthTimesFourBytesAndPixelsClampToTheEdges) {
     EXPECT_TRUE(svg.bgr());
 }
 
-// The image at `path` as straight 8-bit RGBA, read by OpenImageIO.
+// The image at `path` as straight 8-bit channels, read by the image module.
 struct PngPixels {
     int width = 0, height = 0, channels = 0;
     std::vector<unsigned char> data;
 
     explicit PngPixels(const std::string& path) {
-        OIIO::ImageSpec config;
-        config.attribute("oiio:UnassociatedAlpha", 1);
-        auto input = OIIO::ImageInput::open(path, &config);
-        if (!input) return;
-        const OIIO::ImageSpec& spec = input->spec();
-        width = spec.width;
-        height = spec.height;
-        channels = spec.nchannels;
-        data.resize(size_t(width) * size_t(height) * size_t(channels));
-        if (!input->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, data.data())) data.clear();
+        const impl::ImageIo* io = impl::imageIo();
+        EXPECT_NE(io, nullptr);
+        impl::ImagePixels image;
+        std::string error;
+        if (!io || !io->readImage(path.c_str(), impl::PixelType::UInt8, image, error)) return;
+        width = image.width;
+        height = image.height;
+        channels = image.channels;
+        data = std::move(image.bytes);
     }
     std::string at(int x, int y) const {
         const unsigned char* p = data.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
@@ -322,7 +320,8 @@ TEST(Svg, DocumentsReadNothingOutsideTheirText) {
     const std::string png = folder / "red.png";
     ASSERT_TRUE(red.write(png.c_str()));
     const std::string bytesOfPng = qm::testing::readBytes(png);
-    const std::string inlined = "data:image/png;base64," + OIIO::Strutil::base64_encode(bytesOfPng);
+    const std::string inlined = std::string("data:image/png;base64,") +
+                                base64Encode(bytesOfPng.data(), bytesOfPng.size()).buf();
 
     auto drawnWith = [](const std::string& href) {
         Svg svg;
@@ -341,7 +340,7 @@ TEST(Svg, DocumentsReadNothingOutsideTheirText) {
     EXPECT_EQ(drawnWith("red.png"), "0,0,0,0");
 }
 
-TEST(Svg, DocumentsRenderOnSeveralThreadsAtOnce) {
+TEST(SvgConcurrency, DocumentsRenderOnSeveralThreadsAtOnce) {
     std::vector<std::string> results(4);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < results.size(); ++t)

@@ -1,11 +1,15 @@
-// Build-time generator: turns one file into a C++ source that holds the file zlib-compressed,
-// with both sizes and an accessor that inflates it once, on first use, for the whole process.
+// Build-time generator: turns one file, or a set of files, into a C++ source that holds their
+// bytes, one after the other, as one zlib stream, with both sizes and an accessor that inflates
+// it once, on first use, for the whole process.
 //
-//   embed_blob <input file> <output .cpp> <qualified accessor name> [<include>...]
+//   embed_blob <output .cpp> <qualified accessor name> [--include <header>]... <input file>...
 //
-// The accessor is declared `const qm::ds::Vector<unsigned char>& name()`; the includes (the
-// header that declares it, if any) go at the top of the generated source so the compiler
-// checks the two against each other.
+// The accessor is declared `const qm::ds::Vector<unsigned char>& name()`. A set of more than one
+// file also gets `std::span<const qm::EmbeddedFile> nameFiles()`: each file's name (without its
+// folder) and where its bytes lie in the accessor's. The includes (the header that declares
+// them, if any) go at the top of the generated source so the compiler checks the two against
+// each other. Inputs are named in the source as given, so a build run from the source root
+// generates the same source in every clone.
 #include <zlib.h>
 
 #include <cstdio>
@@ -51,24 +55,61 @@ std::string byteArray(const std::vector<unsigned char>& bytes) {
     return text;
 }
 
+// The file name without its folder.
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The table of a set's files: name, offset and size in the inflated bytes.
+std::string fileTable(const std::vector<std::string>& inputs, const std::vector<size_t>& sizes) {
+    std::ostringstream table;
+    size_t offset = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        table << "\n    {\"" << baseName(inputs[i]) << "\", " << offset << "u, " << sizes[i]
+              << "u},";
+        offset += sizes[i];
+    }
+    return table.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        return fail("usage: embed_blob <input> <output.cpp> <qualified accessor> [<include>...]");
+        return fail(
+            "usage: embed_blob <output.cpp> <qualified accessor> [--include <header>]... "
+            "<input>...");
     }
-    const std::string input = argv[1], output = argv[2], qualified = argv[3];
+    const std::string output = argv[1], qualified = argv[2];
     const size_t split = qualified.rfind("::");
     const std::string scope = split == std::string::npos ? "" : qualified.substr(0, split);
     const std::string name = split == std::string::npos ? qualified : qualified.substr(split + 2);
+    std::vector<std::string> includes, inputs;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == "--include" && i + 1 < argc)
+            includes.push_back(argv[++i]);
+        else
+            inputs.push_back(argv[i]);
+    }
+    if (inputs.empty()) return fail("no input files");
 
     std::vector<unsigned char> raw, packed;
-    if (!readFile(input, raw)) return fail("cannot read " + input);
-    if (!compressBytes(raw, packed)) return fail("cannot compress " + input);
+    std::vector<size_t> sizes;
+    for (const std::string& input : inputs) {
+        std::vector<unsigned char> bytes;
+        if (!readFile(input, bytes)) return fail("cannot read " + input);
+        raw.insert(raw.end(), bytes.begin(), bytes.end());
+        sizes.push_back(bytes.size());
+    }
+    if (!compressBytes(raw, packed)) return fail("cannot compress " + output);
+    const bool isSet = inputs.size() > 1;
 
     std::ostringstream source;
-    source << "// Generated from " << input << " by embed_blob; do not edit.\n";
-    for (int i = 4; i < argc; ++i) source << "#include \"" << argv[i] << "\"\n";
+    source << "// Generated from " << inputs[0];
+    if (isSet) source << " and " << inputs.size() - 1 << " more files";
+    source << " by embed_blob; do not edit.\n";
+    for (const std::string& include : includes) source << "#include \"" << include << "\"\n";
     source << "#include \"corelib/embedded_blob.h\"\n\n";
     if (!scope.empty()) source << "namespace " << scope << " {\n\n";
     source << "namespace {\nconstexpr unsigned char kStream[] = {" << byteArray(packed)
@@ -78,6 +119,11 @@ int main(int argc, char** argv) {
            << "        qm::inflateEmbeddedBlob(kStream, " << packed.size() << "u, " << raw.size()
            << "u, \"" << name << "\");\n"
            << "    return bytes;\n}\n";
+    if (isSet) {
+        source << "\nstd::span<const qm::EmbeddedFile> " << name << "Files() {\n"
+               << "    static constexpr qm::EmbeddedFile kFiles[] = {" << fileTable(inputs, sizes)
+               << "\n    };\n    return kFiles;\n}\n";
+    }
     if (!scope.empty()) source << "\n}  // namespace " << scope << "\n";
 
     std::ofstream out(output, std::ios::binary | std::ios::trunc);

@@ -230,6 +230,13 @@ int main() {
     buildScene();
     saveAndReadScenes();
 
+    // Image and SVG work comes from the library's modules, found beside the installed library.
+    std::vector<qm::math::Rgba8> rgba(4, qm::math::Rgba8(128, 64, 32, 255));
+    std::vector<qm::math::Rgbf> rgbf(4);
+    check(ColorConfig::transform(Image(2, 2, rgba.data(), rgbf.data()), "linear", "ACEScg"),
+          "an image converted through the configuration");
+    check(Scene::renderSvg("sphere", 16, 16).ok(), "an icon drawn");
+
     if (failures == 0) std::printf("host: all checks passed\n");
     return failures == 0 ? 0 : 1;
 }

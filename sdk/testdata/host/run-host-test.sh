@@ -15,6 +15,14 @@ prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log"
 include_dir=$prefix/include/vessa
 [ -d "$include_dir" ] || { echo "no headers installed under $include_dir"; exit 1; }
+# The library finds its private modules and configuration in vessa/ beside its own file.
+library=$(find "$prefix" -name 'libvessa_engine_sdk.so.*.*.*' | head -n 1)
+for beside in vessa_image_io.so vessa_svg_render.so ocio/config.ocio; do
+    [ -f "$(dirname "$library")/vessa/$beside" ] ||
+        { echo "vessa/$beside not installed beside $library"; exit 1; }
+done
+[ -f "$prefix/share/doc/vessa/third_party_notices.md" ] ||
+    { echo "licence notices not installed"; exit 1; }
 
 status=0
 while IFS= read -r header; do

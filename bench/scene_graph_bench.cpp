@@ -1,0 +1,188 @@
+// Connections, removal, undo, parenting and cloning in scenes of 10^4 to 10^6 nodes, each per
+// operation beside its twin: a fan-in beside as many separate pairs, a chain linked forwards
+// beside one linked from its far end, removals and undone creations beside the creations
+// themselves, a hierarchy parented from its top beside one parented from its deepest level, and
+// a clone with dependencies beside building the same chain. None should grow with the scene.
+#include <benchmark/benchmark.h>
+
+#include "sdk/api/interfaces/i_input.h"
+#include "sdk/api/interfaces/i_output.h"
+#include "sdk/scene/scene.h"
+
+namespace {
+
+using namespace qm;
+using namespace qm::vessa_sdk;
+using Scene = RefersTo<interfaces::IScene>;
+using qm::vessa_sdk::impl::NodeList;
+
+constexpr int64 kOperations = 1000;
+
+// A scene with a type "link" of one Real input and one Real output, and `count` such nodes.
+Scene linkScene(int64 count, NodeList* made = nullptr) {
+    Scene scene(impl_createScene());
+    auto* type = static_cast<qm::vessa_sdk::impl::Node*>(scene->defineNode("link"));
+    type->createInput("in", AttrType_Real);
+    type->createOutput("out", AttrType_Real);
+    for (int64 i = 0; i < count; ++i) {
+        interfaces::INode* node = scene->createNode("link", String(), String());
+        if (made) made->push_back(node);
+    }
+    return scene;
+}
+
+interfaces::IInput* in(interfaces::INode* node) {
+    return static_cast<qm::vessa_sdk::impl::Node*>(node)->input("in");
+}
+interfaces::IOutput* out(interfaces::INode* node) {
+    return node->output("out");
+}
+
+void perOperation(benchmark::State& state, int64 operations) {
+    state.counters["per_op"] =
+        benchmark::Counter(double(operations), benchmark::Counter::kIsIterationInvariantRate |
+                                                   benchmark::Counter::kInvert);
+}
+
+// ---- Connections ----
+
+void BM_GraphConnectFanIn(benchmark::State& state) {
+    NodeList nodes;
+    Scene scene = linkScene(state.range(0), &nodes);
+    for (auto _ : state) {
+        for (uint64 i = 1; i < nodes.size(); ++i) in(nodes[i])->connect(out(nodes[0]));
+        for (uint64 i = 1; i < nodes.size(); ++i) in(nodes[i])->disconnect();
+    }
+    perOperation(state, 2 * (state.range(0) - 1));
+}
+void BM_GraphConnectPairs(benchmark::State& state) {
+    NodeList nodes;
+    Scene scene = linkScene(state.range(0), &nodes);
+    for (auto _ : state) {
+        for (uint64 i = 1; i < nodes.size(); i += 2) in(nodes[i])->connect(out(nodes[i - 1]));
+        for (uint64 i = 1; i < nodes.size(); i += 2) in(nodes[i])->disconnect();
+    }
+    perOperation(state, state.range(0) / 2 * 2);
+}
+BENCHMARK(BM_GraphConnectFanIn)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphConnectPairs)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+
+// Each node's input takes the previous node's output; `fromFarEnd` links the last pair first.
+void linkChain(const NodeList& nodes, bool fromFarEnd) {
+    const uint64 count = nodes.size();
+    for (uint64 k = 1; k < count; ++k) {
+        const uint64 i = fromFarEnd ? count - k : k;
+        in(nodes[i])->connect(out(nodes[i - 1]));
+    }
+}
+
+void chainBenchmark(benchmark::State& state, bool fromFarEnd) {
+    NodeList nodes;
+    Scene scene = linkScene(state.range(0), &nodes);
+    for (auto _ : state) {
+        linkChain(nodes, fromFarEnd);
+        state.PauseTiming();
+        for (interfaces::INode* node : nodes) in(node)->disconnect();
+        state.ResumeTiming();
+    }
+    perOperation(state, state.range(0) - 1);
+}
+void BM_GraphConnectChainForwards(benchmark::State& state) {
+    chainBenchmark(state, false);
+}
+void BM_GraphConnectChainFromFarEnd(benchmark::State& state) {
+    chainBenchmark(state, true);
+}
+BENCHMARK(BM_GraphConnectChainForwards)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphConnectChainFromFarEnd)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+
+// ---- Removal and undo ----
+
+// Removes the last nodes made, one by one, from a scene whose nodes are linked in pairs.
+void BM_GraphRemoveOneByOne(benchmark::State& state) {
+    NodeList nodes;
+    Scene scene = linkScene(state.range(0), &nodes);
+    for (uint64 i = 1; i < nodes.size(); i += 2) in(nodes[i])->connect(out(nodes[i - 1]));
+    for (auto _ : state)
+        for (int64 i = 0; i < kOperations; ++i) scene->removeNode(nodes[nodes.size() - 1 - i]);
+    perOperation(state, kOperations);
+}
+void BM_GraphCreateInScene(benchmark::State& state) {
+    Scene scene = linkScene(state.range(0));
+    for (auto _ : state)
+        for (int64 i = 0; i < kOperations; ++i) scene->createNode("link", String(), String());
+    perOperation(state, kOperations);
+}
+BENCHMARK(BM_GraphRemoveOneByOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphCreateInScene)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+
+void BM_GraphUndoCreations(benchmark::State& state) {
+    Scene scene = linkScene(state.range(0));
+    scene->enableUndo();
+    for (int64 i = 0; i < kOperations; ++i) scene->createNode("link", String(), String());
+    for (auto _ : state)
+        for (int64 i = 0; i < kOperations; ++i) scene->undo(1);
+    perOperation(state, kOperations);
+}
+void BM_GraphCreateWithUndo(benchmark::State& state) {
+    Scene scene = linkScene(state.range(0));
+    scene->enableUndo();
+    for (auto _ : state)
+        for (int64 i = 0; i < kOperations; ++i) scene->createNode("link", String(), String());
+    perOperation(state, kOperations);
+}
+BENCHMARK(BM_GraphUndoCreations)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphCreateWithUndo)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+
+// ---- Parenting ----
+
+// Groups (a type with a "children" list of nodes), each parented to the one made before it, from
+// the top or from the deepest level.
+void parentBenchmark(benchmark::State& state, bool fromDeepest) {
+    Scene scene(impl_createScene());
+    auto* type = static_cast<qm::vessa_sdk::impl::Node*>(scene->defineNode("group"));
+    type->createArray("children", AttrType_Node);
+    NodeList levels;
+    for (int64 i = 0; i < state.range(0); ++i)
+        levels.push_back(scene->createNode("group", String(), String()));
+    const uint64 count = levels.size();
+    for (auto _ : state)
+        for (uint64 k = 1; k < count; ++k) {
+            const uint64 i = fromDeepest ? count - k : k;
+            if (!levels[i]->parentTo(levels[i - 1])) state.SkipWithError("parentTo failed");
+        }
+    perOperation(state, state.range(0) - 1);
+}
+void BM_GraphParentChainFromTop(benchmark::State& state) {
+    parentBenchmark(state, false);
+}
+void BM_GraphParentChainFromDeepest(benchmark::State& state) {
+    parentBenchmark(state, true);
+}
+BENCHMARK(BM_GraphParentChainFromTop)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_GraphParentChainFromDeepest)->Arg(10000)->Arg(100000)->Iterations(1);
+
+// ---- Cloning ----
+
+void BM_GraphCloneChainWithDependencies(benchmark::State& state) {
+    NodeList nodes;
+    Scene scene = linkScene(state.range(0), &nodes);
+    linkChain(nodes, true);
+    for (auto _ : state) benchmark::DoNotOptimize(scene->cloneNode(nodes.back(), true, false));
+    perOperation(state, state.range(0));
+}
+void BM_GraphBuildChain(benchmark::State& state) {
+    for (auto _ : state) {
+        NodeList nodes;
+        Scene scene = linkScene(state.range(0), &nodes);
+        linkChain(nodes, true);
+        state.PauseTiming();
+        scene = nullptr;
+        state.ResumeTiming();
+    }
+    perOperation(state, state.range(0));
+}
+BENCHMARK(BM_GraphCloneChainWithDependencies)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_GraphBuildChain)->Arg(10000)->Arg(100000)->Iterations(1);
+
+}  // namespace

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corelib/types.h"
+
+// Everything the library does through its image library, behind one interface of plain types:
+// reading and writing image files, the shared colour configuration and the conversion of pixels.
+// The implementation lies in a private module beside the library (vessa/vessa_image_io.so),
+// opened on the first image operation: the image library links some 260 others and costs about a
+// second and 130 MiB at load, which no program that never touches an image should pay.
+namespace qm::vessa_sdk::impl {
+
+// Converts the first min(channels, 3) float channels of every pixel in place; a fourth (alpha)
+// is never touched. Strides are in bytes. One instance may serve several threads at once.
+class ColorProcessor {
+public:
+    virtual ~ColorProcessor() = default;
+    virtual void apply(float* data, int width, int height, int channels, int64 channelStride,
+                       int64 pixelStride, int64 rowStride) const = 0;
+};
+using ColorProcessorHandle = std::shared_ptr<const ColorProcessor>;
+
+enum class PixelType : int32 { UInt8, Float };
+
+// Pixels in memory, channels and rows packed, alpha (a fourth channel) straight.
+struct PixelView {
+    void* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    PixelType type = PixelType::UInt8;
+};
+
+// An image read from a file, in the file's channels, packed and straight.
+struct ImagePixels {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    PixelType type = PixelType::UInt8;
+    std::vector<unsigned char> bytes;
+};
+
+// Failures return false (or null) with the reason in `error`; nothing here logs.
+class ImageIo {
+public:
+    virtual ~ImageIo() = default;
+
+    // The colour configuration. Callers serialise: readers under colorConfigLock() shared,
+    // resetColorConfig under it exclusively.
+    virtual bool resetColorConfig(const char* path, std::string& error) = 0;
+    virtual std::vector<std::string> colorSpaceNames() const = 0;
+    // The other names the configuration gives the space `name`; none when it has none.
+    virtual std::vector<std::string> colorSpaceAliases(const char* name) const = 0;
+    // The space that `text` names as the configuration reads it; empty when none.
+    virtual std::string colorSpaceNamedIn(const char* text) const = 0;
+    virtual std::string defaultColorSpace() const = 0;
+    // Null when the configuration converts nothing from `from` to `to`.
+    virtual ColorProcessorHandle colorProcessor(const char* from, const char* to,
+                                                const char* contextKey,
+                                                const char* contextValue) const = 0;
+
+    // `destination` (which may be `source` itself) gets `source` through `processor`. Equal sizes
+    // and channel counts.
+    virtual bool convert(const ColorProcessor& processor, const PixelView& source,
+                         const PixelView& destination, std::string& error) const = 0;
+    virtual bool readImage(const char* path, PixelType type, ImagePixels& image,
+                           std::string& error) const = 0;
+    // The format follows the path's extension.
+    virtual bool writeImage(const char* path, const PixelView& pixels,
+                            std::string& error) const = 0;
+};
+
+// The module's entry point: a new ImageIo with no configuration applied yet.
+using CreateImageIo = ImageIo* (*)();
+constexpr const char* kImageIoModule = "vessa_image_io.so";
+constexpr const char* kCreateImageIo = "vessa_createImageIo";
+
+// The process's image I/O, loaded once on first use with the library's colour configuration
+// applied; null, after one logged error, when the module cannot be loaded.
+ImageIo* imageIo();
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,173 @@
+// The image I/O module: the library's ImageIo through OpenImageIO. It links only OpenImageIO and
+// the standard library; the library loads it on first use (see sdk/colour/image_io.h).
+#include <OpenImageIO/color.h>
+#include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imagebufalgo.h>
+#include <OpenImageIO/imageio.h>
+
+#include <new>
+#include <utility>
+
+#include "corelib/export.h"
+#include "sdk/colour/image_io.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+OIIO::TypeDesc typeOf(PixelType type) {
+    return type == PixelType::Float ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::UINT8;
+}
+
+// The caller's pixels as an image of the library, without copying them.
+OIIO::ImageBuf wrap(const PixelView& pixels) {
+    return OIIO::ImageBuf(
+        OIIO::ImageSpec(pixels.width, pixels.height, pixels.channels, typeOf(pixels.type)),
+        pixels.data);
+}
+
+// One of the library's processors as one the image library applies.
+class ProcessorAdapter final : public OIIO::ColorProcessor {
+public:
+    explicit ProcessorAdapter(const impl::ColorProcessor& processor) : m_processor(processor) {}
+    bool isNoOp() const override { return false; }
+    bool hasChannelCrosstalk() const override { return false; }
+    void apply(float* data, int width, int height, int channels, OIIO::stride_t channelStride,
+               OIIO::stride_t pixelStride, OIIO::stride_t rowStride) const override {
+        m_processor.apply(data, width, height, channels, channelStride, pixelStride, rowStride);
+    }
+
+private:
+    const impl::ColorProcessor& m_processor;
+};
+
+// A processor the configuration made, as one of the library's.
+class ConfigProcessor final : public impl::ColorProcessor {
+public:
+    explicit ConfigProcessor(OIIO::ColorProcessorHandle processor)
+        : m_processor(std::move(processor)) {}
+    void apply(float* data, int width, int height, int channels, int64 channelStride,
+               int64 pixelStride, int64 rowStride) const override {
+        m_processor->apply(data, width, height, channels, channelStride, pixelStride, rowStride);
+    }
+
+private:
+    OIIO::ColorProcessorHandle m_processor;
+};
+
+class OiioImageIo final : public ImageIo {
+public:
+    bool resetColorConfig(const char* path, std::string& error) override {
+        try {
+            if (!m_config) {
+                m_config = std::make_unique<OIIO::ColorConfig>(path);
+                error = m_config->geterror();
+            } else if (!m_config->reset(path)) {
+                error = m_config->geterror();
+            }
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        return error.empty();
+    }
+
+    std::vector<std::string> colorSpaceNames() const override {
+        std::vector<std::string> names;
+        for (int i = 0, n = m_config->getNumColorSpaces(); i < n; ++i) {
+            const char* name = m_config->getColorSpaceNameByIndex(i);
+            names.emplace_back(name ? name : "");
+        }
+        return names;
+    }
+
+    std::vector<std::string> colorSpaceAliases(const char* name) const override {
+        return m_config->getAliases(name);
+    }
+
+    std::string colorSpaceNamedIn(const char* text) const override {
+        return std::string(m_config->parseColorSpaceFromString(text));
+    }
+
+    std::string defaultColorSpace() const override {
+        const char* name = m_config->getColorSpaceNameByRole("default");
+        return name ? name : "";
+    }
+
+    ColorProcessorHandle colorProcessor(const char* from, const char* to, const char* contextKey,
+                                        const char* contextValue) const override {
+        try {
+            OIIO::ColorProcessorHandle made =
+                m_config->createColorProcessor(from, to, contextKey, contextValue);
+            if (made) return std::make_shared<ConfigProcessor>(std::move(made));
+        } catch (...) {
+        }
+        return nullptr;
+    }
+
+    bool convert(const impl::ColorProcessor& processor, const PixelView& source,
+                 const PixelView& destination, std::string& error) const override {
+        const ProcessorAdapter adapter(processor);
+        OIIO::ImageBuf target = wrap(destination);
+        bool converted;
+        if (source.data == destination.data) {
+            converted = OIIO::ImageBufAlgo::colorconvert(target, target, &adapter, false, {}, 0);
+        } else {
+            const OIIO::ImageBuf from = wrap(source);
+            converted = OIIO::ImageBufAlgo::colorconvert(target, from, &adapter, false, {}, 0);
+        }
+        error = target.geterror();
+        return converted;
+    }
+
+    bool readImage(const char* path, PixelType type, ImagePixels& image,
+                   std::string& error) const override {
+        // Straight channels, as the file holds them: the library premultiplies none.
+        OIIO::ImageSpec config;
+        config.attribute("oiio:UnassociatedAlpha", 1);
+        auto input = OIIO::ImageInput::open(path, &config);
+        if (!input) {
+            error = OIIO::geterror();
+            return false;
+        }
+        const OIIO::ImageSpec& spec = input->spec();
+        image.width = spec.width;
+        image.height = spec.height;
+        image.channels = spec.nchannels;
+        image.type = type;
+        try {
+            image.bytes.resize(spec.image_pixels() * size_t(spec.nchannels) * typeOf(type).size());
+        } catch (const std::bad_alloc&) {
+            error = "out of memory for the pixels";
+            return false;
+        }
+        const bool read =
+            input->read_image(0, 0, 0, spec.nchannels, typeOf(type), image.bytes.data());
+        if (!read) error = input->geterror();
+        return read;
+    }
+
+    bool writeImage(const char* path, const PixelView& pixels, std::string& error) const override {
+        auto output = OIIO::ImageOutput::create(path);
+        if (!output) {
+            error = OIIO::geterror();
+            return false;
+        }
+        OIIO::ImageSpec spec(pixels.width, pixels.height, pixels.channels, typeOf(pixels.type));
+        // The pixels are straight already; without this the writer would divide by alpha again.
+        spec.attribute("oiio:UnassociatedAlpha", 1);
+        bool written =
+            output->open(path, spec) && output->write_image(typeOf(pixels.type), pixels.data);
+        written = output->close() && written;
+        error = output->geterror();
+        return written;
+    }
+
+private:
+    std::unique_ptr<OIIO::ColorConfig> m_config;
+};
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl
+
+QM_C_API qm::vessa_sdk::impl::ImageIo* vessa_createImageIo() {
+    return new (std::nothrow) qm::vessa_sdk::impl::OiioImageIo();
+}

@@ -1,0 +1,118 @@
+// The walks over nodes, inputs and the transform hierarchy keep their own stacks: on chains of
+// 100,000 nodes built from the far end, each finishes (recursive walks overflowed the thread's
+// stack at a fraction of that length). How long they take is shown by the scene benchmarks.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corelib/test_support.h"
+#include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/testing/hierarchy_test_support.h"
+
+namespace {
+
+using qm::String;
+using qm::StringVector;
+using qm::uint64;
+using qm::testing::consoleOutputOf;
+using qm::vessa_sdk::testing::RecordingScene;
+using qm::vessa_sdk::testing::SceneGraph;
+using ::testing::HasSubstr;
+using namespace qm::vessa_sdk;  // AttrType_* enumerators
+namespace impl = qm::vessa_sdk::impl;
+namespace interfaces = qm::vessa_sdk::interfaces;
+
+constexpr int kLength = 100000;
+
+uint64 countOf(interfaces::INodeIterator* nodes) {
+    const uint64 count = nodes->count();
+    nodes->decRef();
+    return count;
+}
+
+// n0 feeds n1 feeds n2 ...: each node's "in" is connected to the previous node's "out". The
+// links are made from the far end.
+class ConnectedChain : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_scene = new RecordingScene();
+        for (int i = 0; i < kLength; ++i)
+            s_nodes.push_back(make(("n" + std::to_string(i)).c_str()));
+        for (int i = kLength - 1; i > 0; --i) ASSERT_TRUE(in(i)->connect(out(i - 1)));
+    }
+    static void TearDownTestSuite() {
+        for (impl::Node* node : s_nodes) node->decRef();
+        s_nodes.clear();
+        delete s_scene;
+    }
+    static impl::Node* make(const char* name) {
+        auto* node = new impl::Node(s_scene, "T", name);
+        node->createInput("in", AttrType_Real);
+        node->createOutput("out", AttrType_Real);
+        return node;
+    }
+    static impl::Input* in(int i) { return s_nodes[i]->inputByName("in"); }
+    static impl::Output* out(int i) { return s_nodes[i]->outputByName("out"); }
+
+    static RecordingScene* s_scene;
+    static std::vector<impl::Node*> s_nodes;
+};
+RecordingScene* ConnectedChain::s_scene = nullptr;
+std::vector<impl::Node*> ConnectedChain::s_nodes;
+
+TEST_F(ConnectedChain, DependenciesReachTheFarEnd) {
+    impl::Node* tail = s_nodes.back();
+    EXPECT_EQ(countOf(tail->dependencies(false, false)), uint64(kLength - 1));
+    interfaces::INodeIterator* ordered = tail->dependencies(true, false);
+    EXPECT_EQ(ordered->first(), s_nodes.front());
+    ordered->decRef();
+    EXPECT_EQ(countOf(s_nodes.front()->dependencies(false, true)), uint64(kLength - 1));
+}
+
+TEST_F(ConnectedChain, HashFollowsTheChainToItsFarEnd) {
+    impl::Node* tail = s_nodes.back();
+    const uint64 before = tail->hash(StringVector());
+    ASSERT_TRUE(in(0)->setReal(1.5));
+    const uint64 after = tail->hash(StringVector());
+    ASSERT_TRUE(in(0)->setReal(0.0));
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tail->hash(StringVector()), before);
+}
+
+TEST_F(ConnectedChain, ConnectsAtTheEndAndRefusesTheLoop) {
+    impl::Node* extra = make("extra");
+    EXPECT_TRUE(extra->inputByName("in")->connect(out(kLength - 1)));
+    extra->inputByName("in")->disconnect();
+    extra->decRef();
+    const std::string log = consoleOutputOf([] { EXPECT_FALSE(in(0)->connect(out(kLength - 1))); });
+    EXPECT_THAT(log, HasSubstr("Cannot connect 'n0.in' to 'n" + std::to_string(kLength - 1) +
+                               ".out', it would create a cycle."));
+}
+
+// x0 holds x1 holds x2 ...: each level added to its parent from the deepest one up.
+TEST(DeepHierarchy, ChildrenAndHashReachTheDeepestLevel) {
+    SceneGraph graph;
+    std::vector<impl::Node*> levels;
+    for (int i = 0; i < kLength; ++i)
+        levels.push_back(graph.xform(("x" + std::to_string(i)).c_str()));
+    for (int i = kLength - 1; i > 0; --i) SceneGraph::add(levels[i - 1], levels[i]);
+    EXPECT_EQ(countOf(levels.front()->children(-1)), uint64(kLength - 1));
+    EXPECT_EQ(countOf(levels.front()->children(0)), uint64(1));
+    // Under exclusions, a node value folds in the hash of the node it holds.
+    const StringVector excluded{"unused"};
+    const uint64 before = levels.front()->hash(excluded);
+    levels.back()->createInput("tag", AttrType_Int)->setInt(7);
+    EXPECT_NE(levels.front()->hash(excluded), before);
+    // Adding the root below the deepest level would close a loop.
+    const std::string log = consoleOutputOf([&] {
+        EXPECT_FALSE(SceneGraph::children(levels.back())->appendElement()->setNode(levels[0]));
+    });
+    EXPECT_THAT(log, HasSubstr("as it would create a cycle"));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "sdk/scene/node_order.h"
+
+#include "sdk/model/holed_list.h"
+
+namespace qm::vessa_sdk::impl {
+
+void NodeOrder::append(Node* node) {
+    node->setScenePlace(m_places.size());
+    m_places.push_back(node);
+    ++m_count;
+    noteGlobal(node);
+}
+
+void NodeOrder::remove(Node* node) {
+    if (!contains(node)) return;
+    m_places[node->scenePlace()] = nullptr;
+    --m_count;
+    noteGlobal(node);
+    if (m_places.size() > 2 * m_count + 16) squeeze();
+}
+
+NodeList NodeOrder::list() const {
+    NodeList nodes;
+    nodes.reserve(m_count);
+    for (interfaces::INode* node : *this) nodes.push_back(node);
+    return nodes;
+}
+
+NodeList NodeOrder::takeAll() {
+    NodeList nodes = list();
+    m_places.clear();
+    m_count = 0;
+    ++m_globalVersion;
+    return nodes;
+}
+
+void NodeOrder::noteGlobal(const Node* node) {
+    if (node->name() == "global" || node->isTypeOf("global")) ++m_globalVersion;
+}
+
+void NodeOrder::squeeze() {
+    squeezeHoles(m_places, [](Node* node, uint64 place) { node->setScenePlace(place); });
+}
+
+}  // namespace qm::vessa_sdk::impl
