@@ -43,6 +43,29 @@ TEST_F(CoreDefsFixture, GeometryTypesHaveTheirBuffersAndSettings) {
         expectDefRow(scene(), row);
 }
 
+// The built-in mesh type has no "renderAs" input: its nodes are checked as meshes, and the check
+// adds nothing to them (a changed hash would restart a running render).
+TEST_F(CoreDefsFixture, BuiltInMeshWithBrokenBuffersIsReportedBroken) {
+    auto* mesh = static_cast<impl::Node*>(scene().createNode("mesh", "brokenMesh", ""));
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<math::Vec4u> polygons = {{0, 1, 2, 3}, {4, 5, 6, 7}};
+    const std::vector<float> fivePoints(5 * 3, 1.0f);
+    mesh->findInput("polygons")
+        ->setBuffer(
+            BufRef{const_cast<math::Vec4u*>(polygons.data()), DataType::Vec4u, 2, 0, 0, false});
+    mesh->findInput("steps[0].points")
+        ->setBuffer(BufRef{const_cast<float*>(fivePoints.data()), DataType::Pos3f, 5, 0, 0, false});
+    const uint64 hash = mesh->hash(StringVector());
+    const uint64 inputs = mesh->inputCount();
+    String report;
+    const std::string log = qm::testing::consoleOutputOf([&] { report = mesh->checkMesh(); });
+    EXPECT_EQ(std::string(report.buf()),
+              "Mesh 'brokenMesh': step 0 has too few points: 5 (need 8).");
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(mesh->inputCount(), inputs);
+    EXPECT_EQ(mesh->hash(StringVector()), hash);
+}
+
 TEST_F(CoreDefsFixture, MaterialTypesHaveTheSharedInputsAndTheirOwn) {
     const char* const layerBases = "node medium surface";
     const char* const sheetBases = "node medium surface layer material";

@@ -54,13 +54,36 @@ String parseWithSharedConfig(const String& text) {
 
 }  // namespace
 
+namespace impl {
+namespace {
+
+// A scene or image made with another configuration may name spaces this one lacks; saying which
+// name is unknown tells the user what to map or which configuration to choose.
+void logIfUnknown(const String& name) {
+    if (ColorConfig::findColorSpace(name).isEmpty())
+        logError(
+            "Unknown color space '%s': the color configuration in force has no space or "
+            "alias of that name.",
+            name.buf());
+}
+
+}  // namespace
+
+void logCannotConvert(const String& from, const String& to) {
+    logError("Cannot convert from '%s' to '%s'.", from.buf(), to.buf());
+    logIfUnknown(from);
+    if (to.compareNoCase(from) != 0) logIfUnknown(to);
+}
+
+}  // namespace impl
+
 String ColorConfig::findColorSpace(String name) {
     const String wanted = name.trim();
     if (wanted.compareNoCase("linear") == 0) return "linear";
     for (const String& entry : colorSpaces()) {
         if (entry.trim().compareNoCase(wanted) == 0) return entry;
     }
-    return String();
+    return impl::colorSpaceOfAlias(wanted);
 }
 
 String ColorConfig::parseColorSpace(String text, bool fallback) {
@@ -81,7 +104,10 @@ math::RgbaT<double> ColorConfig::transform(math::RgbaT<double> color, String fro
     } else {
         const impl::ColorProcessorHandle processor =
             colorProcessorFor(from, to, String(), String());
-        if (!processor) return color;
+        if (!processor) {
+            impl::logCannotConvert(from, to);
+            return color;
+        }
         processor->apply(rgb, 1, 1, 3, sizeof(float), 3 * sizeof(float), 3 * sizeof(float));
     }
     return math::RgbaT<double>(rgb[0], rgb[1], rgb[2], color.a);

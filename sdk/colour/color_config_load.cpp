@@ -22,12 +22,24 @@ struct Lookup {
     String message;
 };
 
+// Letters, digits and underscores, not starting with a digit: a spec of any other shape (a path
+// that names no file, above all) is no variable's name, and its own message must stay.
+bool isVariableName(const String& text) {
+    const char* c = text.buf();
+    if (!*c || (*c >= '0' && *c <= '9')) return false;
+    for (; *c; ++c) {
+        const bool letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        if (!letter && !(*c >= '0' && *c <= '9') && *c != '_') return false;
+    }
+    return true;
+}
+
 // The spec read as the name of an environment variable, "$NAME" and "%NAME%" allowed. The
 // variable's value is shown only when it names a file: a scene may name any variable, and its
 // value must not reach a host's log or interface.
 Lookup fromVariableNamedBy(const String& spec) {
     const String variable = spec.trimCharsStart("$%").trimCharsEnd("%");
-    if (variable.isEmpty()) return {};
+    if (!isVariableName(variable)) return {};
     const String value = os::getEnv(variable);
     const String config = existingFile(value);
     if (!config.isEmpty())
@@ -74,7 +86,9 @@ bool applied(const Lookup& lookup, String& pending) {
 String ColorConfig::loadOcioConfig(String spec) {
     if (spec.startsWith("ocio://", true)) {
         impl::resetColorConfig(spec);
-        return String::format("Using specified OCIO config: %s", spec.buf());
+        return String::format(
+            "Using specified OCIO config: %s (the library's own configuration %s stands for it)",
+            spec.buf(), impl::builtInColorConfigPath().buf());
     }
 
     String pending;

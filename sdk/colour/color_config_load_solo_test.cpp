@@ -7,6 +7,7 @@
 
 #include "corelib/testing/file_test_support.h"
 #include "sdk/api/color_config.h"
+#include "sdk/colour/color_processors.h"
 
 namespace {
 
@@ -63,20 +64,38 @@ TEST_F(LoadOcioConfig, SpecifiedFileIsApplied) {
     EXPECT_EQ(inForce(), "A");
 }
 
-TEST_F(LoadOcioConfig, OcioSchemeNamesTheLibrarysOwnConfig) {
+TEST_F(LoadOcioConfig, OcioSchemeSaysTheLibrarysOwnConfigStandsForIt) {
     load(configA);
     EXPECT_EQ(load("OCIO://studio-config-latest"),
-              "Using specified OCIO config: OCIO://studio-config-latest");
+              "Using specified OCIO config: OCIO://studio-config-latest (the library's own "
+              "configuration " +
+                  std::string(qm::vessa_sdk::impl::builtInColorConfigPath().buf()) +
+                  " stands for it)");
     EXPECT_EQ(inForce(), "own");
 }
 
-TEST_F(LoadOcioConfig, MissingFileFallsToTheVariableStepOfTheSameName) {
-    load(configA);
+// Only a spec shaped like a variable's name is also tried as one, so a path that names no file
+// is reported as such.
+TEST_F(LoadOcioConfig, MissingFileIsReportedAsMissing) {
+    struct Case {
+        std::string spec;
+        std::string message;
+    };
     const std::string missing = m_files / "missing.ocio";
-    EXPECT_EQ(load(missing), "'" + missing + "' env var not set, will use built-in color spaces.");
-    EXPECT_EQ(inForce(), "own");
-    // With nothing left to read as a variable's name the file's message stays.
-    EXPECT_EQ(load("%%"), "The specified OCIO config file was not found: %%");
+    for (const Case& c : {
+             Case{missing, "The specified OCIO config file was not found: " + missing},
+             Case{"missing.ocio", "The specified OCIO config file was not found: missing.ocio"},
+             Case{"%%", "The specified OCIO config file was not found: %%"},
+             Case{"$9LIVES", "The specified OCIO config file was not found: $9LIVES"},
+             Case{"VESSA_TEST_OCIO",
+                  "'VESSA_TEST_OCIO' env var not set, will use built-in color spaces."},
+             Case{"%VESSA_TEST_OCIO%",
+                  "'VESSA_TEST_OCIO' env var not set, will use built-in color spaces."},
+         }) {
+        load(configA);
+        EXPECT_EQ(load(c.spec), c.message);
+        EXPECT_EQ(inForce(), "own") << c.spec;
+    }
 }
 
 TEST_F(LoadOcioConfig, VariableNamedWithPercentOrDollar) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <Imath/ImathMatrix.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -37,6 +41,47 @@ double srgbDecoded(double x) {
 double srgbEncoded(double x) {
     return x <= 0.0031308 ? x * 12.92 : 1.055 * std::pow(x, 1 / 2.4) - 0.055;
 }
+// ITU-R BT.709, and BT.2020 with the same curve, at full precision.
+constexpr double kBt709Scale = 1.09929682680944;
+constexpr double kBt709Break = 0.018053968510807;
+double rec709Decoded(double x) {
+    return x < 4.5 * kBt709Break ? x / 4.5
+                                 : std::pow((x + kBt709Scale - 1) / kBt709Scale, 1 / 0.45);
+}
+double rec709Encoded(double x) {
+    return x < kBt709Break ? x * 4.5 : kBt709Scale * std::pow(x, 0.45) - (kBt709Scale - 1);
+}
+// ACEScct (Academy S-2016-001) to ACEScg.
+double acescctDecoded(double x) {
+    if (x <= 0.155251141552511) return (x - 0.0729055341958355) / 10.5402377416545;
+    return std::pow(2.0, x * 17.52 - 9.72);
+}
+
+// The matrix from linear RGB to CIE XYZ of primaries and a white point given as CIE 1931 xy.
+Imath::M33d rgbToXyz(const double (&red)[2], const double (&green)[2], const double (&blue)[2],
+                     const double (&white)[2]) {
+    const auto xyz = [](const double(&xy)[2]) {
+        return Imath::V3d(xy[0] / xy[1], 1, (1 - xy[0] - xy[1]) / xy[1]);
+    };
+    const Imath::V3d columns[3] = {xyz(red), xyz(green), xyz(blue)};
+    Imath::M33d primaries;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) primaries[r][c] = columns[c][r];
+    // Scale each primary so that RGB (1, 1, 1) is the white point: s = P^-1 w.
+    const Imath::M33d inverse = primaries.inverse();
+    const Imath::V3d w = xyz(white);
+    for (int c = 0; c < 3; ++c) {
+        const double scale = inverse[c][0] * w.x + inverse[c][1] * w.y + inverse[c][2] * w.z;
+        for (int r = 0; r < 3; ++r) primaries[r][c] *= scale;
+    }
+    return primaries;
+}
+
+Rgbad timesColumn(const Imath::M33d& m, const Rgbad& c) {
+    return Rgbad(m[0][0] * c.r + m[0][1] * c.g + m[0][2] * c.b,
+                 m[1][0] * c.r + m[1][1] * c.g + m[1][2] * c.b,
+                 m[2][0] * c.r + m[2][1] * c.g + m[2][2] * c.b, c.a);
+}
 
 TEST(ColorConfig, OwnConfigIsFoundBesideTheModule) {
     const String path = impl::builtInColorConfigPath();
@@ -47,7 +92,8 @@ TEST(ColorConfig, OwnConfigIsFoundBesideTheModule) {
 
 TEST(ColorConfig, ListStartsWithTheBuiltInNamesThenTheConfigsOwn) {
     const std::vector<std::string> expected = {"linear",     "sRGB",        "Rec709", "ACEScg",
-                                               "ACES2065-1", "lin_rec2020", "raw"};
+                                               "ACES2065-1", "lin_rec2020", "raw",    "ACEScct",
+                                               "Display P3", "Rec2020"};
     EXPECT_EQ(texts(ColorConfig::colorSpaces()), expected);
 }
 
@@ -127,11 +173,131 @@ TEST(ColorConfig, SingleColourTransforms) {
     EXPECT_EQ(linear.a, 0.3);
     const Rgbad back = ColorConfig::linearToColorSpace(linear, "sRGB");
     EXPECT_NEAR(back.b, 0.75, 1e-6);
+}
 
-    // Nothing converts between unknown names: the colour comes back as it was.
-    const Rgbad unknown = ColorConfig::transform(colour, "a", "b");
+// A name that neither the configuration nor its aliases know converts nothing, and says so.
+TEST(ColorConfig, UnknownNamesFailWithAMessageNamingThem) {
+    const Rgbad colour(0.5, 0.25, 0.75, 0.3);
+    Rgbad unknown;
+    const std::string out =
+        consoleOutputOf([&] { unknown = ColorConfig::transform(colour, "a", "sRGB - Texture"); });
     EXPECT_EQ(unknown.g, colour.g);
     EXPECT_EQ(unknown.a, colour.a);
+    EXPECT_NE(out.find("Cannot convert from 'a' to 'sRGB - Texture'."), std::string::npos) << out;
+    EXPECT_NE(out.find("Unknown color space 'a': the color configuration in force has no space "
+                       "or alias of that name."),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Unknown color space 'sRGB - Texture'"), std::string::npos) << out;
+}
+
+// Scenes and images made with the usual studio configurations carry these names; each stands
+// for one of the configuration's spaces and converts as that space does.
+TEST(ColorConfig, StudioNamesAreAliasesOfTheOwnSpaces) {
+    struct Alias {
+        const char* alias;
+        const char* space;
+    };
+    const Rgbad colour(0.5, 0.02, 0.9, 1);
+    for (const Alias& row :
+         {Alias{"sRGB - Texture", "sRGB"}, Alias{"srgb_tx", "sRGB"},
+          Alias{"Linear Rec.709 (sRGB)", "linear"}, Alias{"lin_srgb", "linear"},
+          Alias{"Linear Rec.2020", "lin_rec2020"}, Alias{"ACES - ACEScg", "ACEScg"},
+          Alias{"lin_ap0", "ACES2065-1"}, Alias{"Utility - Raw", "raw"},
+          Alias{"acescct_ap1", "ACEScct"}, Alias{"Display P3 - Display", "Display P3"},
+          Alias{"Utility - Rec.709 - Camera", "Rec709"}}) {
+        SCOPED_TRACE(row.alias);
+        EXPECT_EQ(std::string(ColorConfig::findColorSpace(row.alias).buf()), row.space);
+        const char* other = std::string(row.space) == "ACEScg" ? "ACES2065-1" : "ACEScg";
+        const Rgbad byAlias = ColorConfig::transform(colour, row.alias, other);
+        const Rgbad byName = ColorConfig::transform(colour, row.space, other);
+        EXPECT_NEAR(byAlias.r, byName.r, 1e-6);
+        EXPECT_NEAR(byAlias.g, byName.g, 1e-6);
+        EXPECT_NEAR(byAlias.b, byName.b, 1e-6);
+    }
+    // An alias is not listed as a space of its own.
+    EXPECT_FALSE(ColorConfig::colorSpaces().contains("lin_srgb", true));
+}
+
+// The configuration's encoded spaces against the built-in transfers, which the four pairs with
+// "linear" use, and both against the published formulas, on greys (the same values in ACEScg and
+// linear Rec. 709) through both toes. The sRGB curve of the configuration carries IEC 61966-2-1's
+// exponent and offset; its toe slope then differs from 12.92 by 0.025 %, which the tolerance
+// allows for that space alone.
+TEST(ColorConfig, EncodedSpacesAgreeWithTheBuiltInTransfersThroughTheToe) {
+    struct Encoding {
+        const char* space;
+        double (*encoded)(double);
+        double (*decoded)(double);
+        double configTolerance;  // relative
+    };
+    std::vector<double> ramp;
+    for (int i = 0; i <= 200; ++i) ramp.push_back(i * 0.0005);
+    for (int i = 1; i <= 18; ++i) ramp.push_back(0.1 + i * 0.05);
+    for (const Encoding& e : {Encoding{"Rec709", rec709Encoded, rec709Decoded, 2e-6},
+                              Encoding{"sRGB", srgbEncoded, srgbDecoded, 2.6e-4}}) {
+        // The largest relative difference from the formula over the ramp, and where it lies.
+        double worstConfig = 0, worstBuiltIn = 0, worstConfigAt = 0, worstBuiltInAt = 0;
+        const auto track = [](double got, double expected, double v, double& worst, double& at) {
+            const double difference = std::fabs(got - expected) / std::max(expected, 1e-3);
+            if (difference <= worst) return;
+            worst = difference;
+            at = v;
+        };
+        for (const double v : ramp) {
+            const Rgbad grey(v, v, v, 1);
+            const double encoded = e.encoded(v);
+            track(ColorConfig::transform(grey, "ACEScg", e.space).g, encoded, v, worstConfig,
+                  worstConfigAt);
+            const Rgbad linear = ColorConfig::transform(grey, "ACEScg", "linear");
+            track(ColorConfig::transform(linear, "linear", e.space).g, encoded, v, worstBuiltIn,
+                  worstBuiltInAt);
+            const double decoded = e.decoded(v);
+            track(ColorConfig::transform(grey, e.space, "ACEScg").g, decoded, v, worstConfig,
+                  worstConfigAt);
+            const Rgbad viaLinear = ColorConfig::transform(grey, e.space, "linear");
+            track(ColorConfig::transform(viaLinear, "linear", "ACEScg").g, decoded, v, worstBuiltIn,
+                  worstBuiltInAt);
+        }
+        EXPECT_LT(worstConfig, e.configTolerance) << e.space << " at " << worstConfigAt;
+        EXPECT_LT(worstBuiltIn, 2e-6) << e.space << " at " << worstBuiltInAt;
+    }
+}
+
+// ACEScct, Display P3 and the BT.2020 encoding from their published curves and primaries.
+TEST(ColorConfig, AddedSpacesFollowTheirPublishedCurvesAndPrimaries) {
+    const double d65[2] = {0.3127, 0.3290};
+    const Imath::M33d p3ToRec709 =
+        rgbToXyz({0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, d65).inverse() *
+        rgbToXyz({0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, d65);
+    const auto perChannel = [](double (*curve)(double)) {
+        return [curve](const Rgbad& c) { return Rgbad(curve(c.r), curve(c.g), curve(c.b), c.a); };
+    };
+    struct Row {
+        const char* from;
+        const char* to;
+        std::function<Rgbad(const Rgbad&)> expected;
+    };
+    const Row rows[] = {
+        {"ACEScct", "ACEScg", perChannel(acescctDecoded)},
+        {"Rec2020", "lin_rec2020", perChannel(rec709Decoded)},
+        {"Display P3", "linear",
+         [&](const Rgbad& c) { return timesColumn(p3ToRec709, perChannel(srgbDecoded)(c)); }},
+    };
+    const Rgbad codes[] = {{0, 0, 0, 1},          {1, 0, 0, 1},          {0, 1, 0, 1},
+                           {0, 0, 1, 1},          {0.05, 0.1, 0.155, 1}, {0.2, 0.5, 0.8, 1},
+                           {0.06, 0.08, 0.09, 1}, {1, 1, 1, 1}};
+    for (const Row& row : rows) {
+        for (const Rgbad& code : codes) {
+            SCOPED_TRACE(std::string(row.from) + " " + std::to_string(code.r) + " " +
+                         std::to_string(code.g) + " " + std::to_string(code.b));
+            const Rgbad expected = row.expected(code);
+            const Rgbad got = ColorConfig::transform(code, row.from, row.to);
+            EXPECT_NEAR(got.r, expected.r, 1e-6 + 1e-5 * std::fabs(expected.r));
+            EXPECT_NEAR(got.g, expected.g, 1e-6 + 1e-5 * std::fabs(expected.g));
+            EXPECT_NEAR(got.b, expected.b, 1e-6 + 1e-5 * std::fabs(expected.b));
+        }
+    }
 }
 
 TEST(ColorConfig, BuiltInProcessorsServeTheFourPairsWhateverTheCase) {
@@ -341,7 +507,7 @@ TEST(ColorConfig, EngineImagesConvertThroughTheConfiguration) {
     ASSERT_TRUE(copy.resize(Vec2u(1, 1)));
     source.data[0] = Rgbf(0.5f, 0.5f, 0.5f);
     ASSERT_TRUE(impl::linearToColorSpaceCopy(source, copy, "Rec709"));
-    EXPECT_NEAR(copy.data[0].g, 1.099 * std::pow(0.5, 0.45) - 0.099, 1e-5);
+    EXPECT_NEAR(copy.data[0].g, rec709Encoded(0.5), 1e-5);
     EXPECT_EQ(source.data[0].g, 0.5f);
 }
 

@@ -44,7 +44,7 @@ bool convertPixels(const PixelView& source, const PixelView& destination, const 
     if (!io) return false;
     const ColorProcessorHandle processor = colorProcessorFor(from, to, String(), String());
     if (!processor) {
-        logError("Cannot convert from '%s' to '%s'.", from.buf(), to.buf());
+        logCannotConvert(from, to);
         return false;
     }
     std::string error;

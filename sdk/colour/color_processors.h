@@ -32,6 +32,12 @@ void resetColorConfig(const String& path);
 String builtInColorConfigPath();
 // Sets OpenColorIO's logging to none, once per process.
 void silenceOcioLogging();
+// The listed space of which `alias` (compared ignoring case) is another name in the shared
+// configuration, or empty.
+String colorSpaceOfAlias(const String& alias);
+// Logs that nothing converts from `from` to `to`, naming each of the two that is neither a
+// listed space nor an alias of one.
+void logCannotConvert(const String& from, const String& to);
 
 // Converts `source` from `from` to `to` into `destination` (which may be the source) through the
 // image module. False when the module cannot be loaded; false with an error line when no

@@ -1,6 +1,7 @@
 #include <OpenColorIO/OpenColorIO.h>
 
 #include <mutex>
+#include <vector>
 
 #include "corelib/log.h"
 #include "corelib/private_module.h"
@@ -17,11 +18,24 @@ namespace {
 // installed and in the build tree.
 constexpr const char* kOwnConfigFile = "vessa/ocio/config.ocio";
 
-// The colour-space names, filled from the shared configuration on first request. Its mutex is
-// taken before the configuration lock, never after it.
+// Another name a configuration gives a listed space (images and scenes of other configurations
+// carry them), and the listed name it stands for.
+struct ColorSpaceAlias {
+    String alias;
+    String name;
+};
+
+// The colour-space names and their aliases, filled from the shared configuration on first
+// request. Its mutex is taken before the configuration lock, never after it.
 struct ColorSpaceList {
     std::mutex mutex;
     StringVector names;
+    std::vector<ColorSpaceAlias> aliases;
+
+    void clear() {
+        names.clear();
+        aliases.clear();
+    }
 };
 
 ColorSpaceList& colorSpaceList() {
@@ -29,9 +43,18 @@ ColorSpaceList& colorSpaceList() {
     return *list;
 }
 
+// The listed name equal to `name` ignoring case, or empty.
+String listedName(const StringVector& names, const String& name) {
+    for (const String& listed : names)
+        if (listed.compareNoCase(name) == 0) return listed;
+    return String();
+}
+
 // The configuration's names behind the three that the built-in processors convert, without
-// repeats and without the placeholder names that configurations carry.
-void fillColorSpaces(StringVector& names) {
+// repeats and without the placeholder names that configurations carry; then the aliases of the
+// listed spaces.
+void fillColorSpaces(ColorSpaceList& list) {
+    StringVector& names = list.names;
     names << "linear"
           << "sRGB"
           << "Rec709";
@@ -41,8 +64,17 @@ void fillColorSpaces(StringVector& names) {
     for (const std::string& name : io->colorSpaceNames()) {
         const String text(name.c_str());
         if (text.isEmpty() || text == "default" || text == "rgb" || text == "RGB") continue;
-        if (!names.contains(text, true)) names.push_back(text);
+        const String listed = listedName(names, text);
+        if (listed.isEmpty()) names.push_back(text);
+        for (const std::string& alias : io->colorSpaceAliases(name.c_str()))
+            list.aliases.push_back({String(alias.c_str()), listed.isEmpty() ? text : listed});
     }
+}
+
+// The list, filled when it is empty; the caller holds its mutex.
+ColorSpaceList& filledList(ColorSpaceList& list) {
+    if (list.names.empty()) fillColorSpaces(list);
+    return list;
 }
 
 // The library's own configuration stands for every "ocio://" name, since this OpenColorIO has
@@ -98,9 +130,17 @@ ImageIo* imageIo() {
 void resetColorConfig(const String& path) {
     ColorSpaceList& list = colorSpaceList();
     std::lock_guard listLock(list.mutex);
-    list.names.clear();
+    list.clear();
     if (ImageIo* io = imageIo()) applyConfig(*io, path);
-    fillColorSpaces(list.names);
+    fillColorSpaces(list);
+}
+
+String colorSpaceOfAlias(const String& alias) {
+    ColorSpaceList& list = colorSpaceList();
+    std::lock_guard lock(list.mutex);
+    for (const ColorSpaceAlias& entry : filledList(list).aliases)
+        if (entry.alias.compareNoCase(alias) == 0) return entry.name;
+    return String();
 }
 
 }  // namespace impl
@@ -108,8 +148,7 @@ void resetColorConfig(const String& path) {
 StringVector ColorConfig::colorSpaces() {
     impl::ColorSpaceList& list = impl::colorSpaceList();
     std::lock_guard lock(list.mutex);
-    if (list.names.empty()) impl::fillColorSpaces(list.names);
-    return list.names.dup();
+    return impl::filledList(list).names.dup();
 }
 
 }  // namespace qm::vessa_sdk

@@ -17,11 +17,21 @@ inline float srgbToLinear(float x) {
 inline float linearToSrgb(float x) {
     return x > 0.0031308f ? 1.055f * std::pow(x, 0.41666666f) - 0.055f : x * 12.92f;
 }
+// BT.709's curve with the scale and break that join its two pieces in value and slope; the
+// rounded 1.099 and 0.018 leave a step of 0.3 % at the break.
+constexpr double kRec709Scale = 1.09929682680944;
+constexpr double kRec709Break = 0.018053968510807;
+
 inline float rec709ToLinear(float x) {
-    return x >= 0.081f ? std::pow(x * 0.9099181f + 0.09008189f, 2.2222223f) : x * 0.22222222f;
+    constexpr float kBreak = float(4.5 * kRec709Break);
+    constexpr float kSlope = float(1 / kRec709Scale);
+    constexpr float kOffset = float((kRec709Scale - 1) / kRec709Scale);
+    return x >= kBreak ? std::pow(x * kSlope + kOffset, 2.2222223f) : x * 0.22222222f;
 }
 inline float linearToRec709(float x) {
-    return x >= 0.018f ? 1.099f * std::pow(x, 0.45f) - 0.099f : x * 4.5f;
+    constexpr float kScale = float(kRec709Scale);
+    constexpr float kOffset = float(kRec709Scale - 1);
+    return x >= float(kRec709Break) ? kScale * std::pow(x, 0.45f) - kOffset : x * 4.5f;
 }
 
 float applyTransfer(Transfer transfer, float x);

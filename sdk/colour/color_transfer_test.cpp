@@ -10,9 +10,13 @@ namespace {
 using qm::vessa_sdk::impl::applyTransfer;
 using qm::vessa_sdk::impl::Transfer;
 
-// The published formulas in double: IEC 61966-2-1 for sRGB, ITU-R BT.709 for Rec. 709. Each takes
-// the branch that the float function must take for this input, so a wrong branch shows as a
-// wrong value even where the two branches nearly meet.
+// The published formulas in double: IEC 61966-2-1 for sRGB, ITU-R BT.709 for Rec. 709 (with the
+// scale and break at full precision, which join its pieces). Each takes the branch that the
+// float function must take for this input, so a wrong branch shows as a wrong value even where
+// the two branches nearly meet.
+constexpr double kBt709Scale = 1.09929682680944;
+constexpr double kBt709Break = 0.018053968510807;
+
 double srgbToLinearFormula(double x, bool powerBranch) {
     return powerBranch ? std::pow((x + 0.055) / 1.055, 2.4) : x / 12.92;
 }
@@ -20,10 +24,10 @@ double linearToSrgbFormula(double x, bool powerBranch) {
     return powerBranch ? 1.055 * std::pow(x, 1 / 2.4) - 0.055 : x * 12.92;
 }
 double rec709ToLinearFormula(double x, bool powerBranch) {
-    return powerBranch ? std::pow((x + 0.099) / 1.099, 1 / 0.45) : x / 4.5;
+    return powerBranch ? std::pow((x + kBt709Scale - 1) / kBt709Scale, 1 / 0.45) : x / 4.5;
 }
 double linearToRec709Formula(double x, bool powerBranch) {
-    return powerBranch ? 1.099 * std::pow(x, 0.45) - 0.099 : x * 4.5;
+    return powerBranch ? kBt709Scale * std::pow(x, 0.45) - (kBt709Scale - 1) : x * 4.5;
 }
 
 struct TransferCase {
@@ -37,8 +41,9 @@ struct TransferCase {
 const TransferCase kTransfers[] = {
     {"sRGB to linear", Transfer::SrgbToLinear, srgbToLinearFormula, 0.04045f, false},
     {"linear to sRGB", Transfer::LinearToSrgb, linearToSrgbFormula, 0.0031308f, false},
-    {"Rec709 to linear", Transfer::Rec709ToLinear, rec709ToLinearFormula, 0.081f, true},
-    {"linear to Rec709", Transfer::LinearToRec709, linearToRec709Formula, 0.018f, true},
+    {"Rec709 to linear", Transfer::Rec709ToLinear, rec709ToLinearFormula, float(4.5 * kBt709Break),
+     true},
+    {"linear to Rec709", Transfer::LinearToRec709, linearToRec709Formula, float(kBt709Break), true},
 };
 
 bool takesPower(const TransferCase& c, float x) {
@@ -60,13 +65,26 @@ TEST(ColorTransfer, BranchEdgesAndTheirNeighboursMatchTheFormulas) {
     }
 }
 
+// The two pieces of each curve meet at its break, so neighbouring values never jump.
+TEST(ColorTransfer, PiecesMeetAtTheBreak) {
+    for (const TransferCase& c : kTransfers) {
+        const float below = applyTransfer(c.transfer, std::nextafter(c.edge, 0.0f));
+        const float above = applyTransfer(c.transfer, std::nextafter(c.edge, 1.0f));
+        EXPECT_NEAR(below, above, 1e-5 * above) << c.name;
+    }
+}
+
 TEST(ColorTransfer, ExactEdgesTakeTheirBranch) {
     EXPECT_EQ(applyTransfer(Transfer::LinearToSrgb, 0.0031308f), 0.0031308f * 12.92f);
     EXPECT_EQ(applyTransfer(Transfer::SrgbToLinear, 0.04045f), 0.04045f * 0.07739938f);
-    EXPECT_EQ(applyTransfer(Transfer::LinearToRec709, 0.018f),
-              1.099f * std::pow(0.018f, 0.45f) - 0.099f);
-    EXPECT_EQ(applyTransfer(Transfer::Rec709ToLinear, 0.081f),
-              std::pow(0.081f * 0.9099181f + 0.09008189f, 2.2222223f));
+    const float encodeBreak = float(kBt709Break);
+    EXPECT_EQ(applyTransfer(Transfer::LinearToRec709, encodeBreak),
+              float(kBt709Scale) * std::pow(encodeBreak, 0.45f) - float(kBt709Scale - 1));
+    const float decodeBreak = float(4.5 * kBt709Break);
+    EXPECT_EQ(
+        applyTransfer(Transfer::Rec709ToLinear, decodeBreak),
+        std::pow(decodeBreak * float(1 / kBt709Scale) + float((kBt709Scale - 1) / kBt709Scale),
+                 2.2222223f));
 }
 
 TEST(ColorTransfer, SweepOfTheUnitIntervalMatchesTheFormulas) {

@@ -52,6 +52,8 @@ public:
     // resetColorConfig under it exclusively.
     virtual bool resetColorConfig(const char* path, std::string& error) = 0;
     virtual std::vector<std::string> colorSpaceNames() const = 0;
+    // The other names the configuration gives the space `name`; none when it has none.
+    virtual std::vector<std::string> colorSpaceAliases(const char* name) const = 0;
     // The space that `text` names as the configuration reads it; empty when none.
     virtual std::string colorSpaceNamedIn(const char* text) const = 0;
     virtual std::string defaultColorSpace() const = 0;

@@ -4,6 +4,7 @@
 
 #include "corelib/math_types.h"
 #include "sdk/model/buffer_views.h"
+#include "sdk/model/hierarchy_reads.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 
@@ -14,16 +15,25 @@ namespace {
 // More UV channels per step than the renderer takes.
 constexpr uint64 kMaxUvChannels = 16;
 
-// A mesh input by name: a missing one is logged and made ad hoc (of kind Null), which reads as
-// no text, no array and no polygons. The check therefore changes the node it looks at.
+// A mesh input by name, or null when the mesh has none. A query never adds one: an added input
+// changes the node's hash, and a running render would start again.
 Input* meshInput(const Node& node, const char* name) {
-    return static_cast<Input*>(const_cast<Node&>(node).input(name));
+    return hierarchy::inputOf(const_cast<Node*>(&node), name, AttrType_Null);
+}
+
+// Whether the mesh is drawn from its buffers. The built-in type has no "renderAs" input, so a
+// mesh without one is rendered, and checked, as a mesh.
+bool rendersAsMesh(const Node& node) {
+    const Input* renderAs = meshInput(node, "renderAs");
+    if (!renderAs) return true;
+    String text;
+    return renderAs->isString() && renderAs->asString(text, false, nullptr) && text == "mesh";
 }
 
 // The count of a step's buffer member in elements of `unit` (the member's own element type, or
-// anything of that size made of 4-byte components); a missing member is made ad hoc and empty.
+// anything of that size made of 4-byte components); a missing member counts as empty.
 uint64 unitCount(Input* step, const char* member, DataType unit) {
-    auto* input = static_cast<Input*>(step->input(member));
+    Input* input = hierarchy::memberOf(step, member, AttrType_Null);
     BufRef buffer;
     if (!input || !input->isBuffer(DataType::Null) || !input->asBuffer(buffer, false, nullptr))
         return 0;
@@ -82,12 +92,9 @@ String Node::checkMesh() const {
         return String::format(
             "Node '%s': Node::checkMesh() reports this is a '%s' node, not a mesh.", name,
             m_type.buf());
-    String renderAs;
-    Input* renderInput = meshInput(*this, "renderAs");
-    if (!renderInput->isString() || !renderInput->asString(renderAs, false, nullptr) ||
-        renderAs != "mesh")
-        return String();
+    if (!rendersAsMesh(*this)) return String();
     Input* steps = meshInput(*this, "steps");
+    if (!steps) return String::format("Mesh '%s' has no steps array.", name);
     if (!steps->isArray(AttrType_Null))
         return String::format("Mesh '%s' steps input is not an array.", name);
     if (steps->inputCount() == 0)

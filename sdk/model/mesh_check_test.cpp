@@ -68,6 +68,13 @@ TEST(MeshCheck, ReportsTheFirstFault) {
          },
          ""},
         {"no renderAs", [](MeshBuilder& m) { m.mesh->removeInput("renderAs"); }, ""},
+        // The built-in type has no "renderAs": such a mesh is rendered, so checked, as a mesh.
+        {"no renderAs and too few points",
+         [](MeshBuilder& m) {
+             m.mesh->removeInput("renderAs");
+             m.floats(1, "points", DataType::Pos3f, 5 * 3);
+         },
+         "Mesh 'm': step 1 has too few points: 5 (need 8)."},
         {"steps not an array",
          [](MeshBuilder& m) {
              m.mesh->removeInput("steps");
@@ -75,7 +82,9 @@ TEST(MeshCheck, ReportsTheFirstFault) {
          },
          "Mesh 'm' steps input is not an array."},
         {"no steps input", [](MeshBuilder& m) { m.mesh->removeInput("steps"); },
-         "Mesh 'm' steps input is not an array."},
+         "Mesh 'm' has no steps array."},
+        {"no polygons input", [](MeshBuilder& m) { m.mesh->removeInput("polygons"); },
+         "Mesh 'm': polygons buffer is empty."},
         {"empty steps",
          [](MeshBuilder& m) {
              m.mesh->removeInput("steps");
@@ -128,6 +137,38 @@ TEST(MeshCheck, ReportsTheFirstFault) {
         c.edit(builder);
         EXPECT_EQ(std::string(builder.mesh->checkMesh().buf()), c.report);
         EXPECT_EQ(std::string(impl::checkMesh(Node(builder.mesh)).buf()), c.report);
+    }
+}
+
+// The checks only read: a mesh that lacks inputs they look for keeps its inputs and its hash (a
+// changed hash would restart a running render), and nothing is logged.
+TEST(MeshCheck, ChecksLeaveTheNodeAsItWas) {
+    const std::function<void(MeshBuilder&)> shapes[] = {
+        [](MeshBuilder&) {},  // steps without normals, UVs and tangents
+        [](MeshBuilder& m) { m.mesh->removeInput("renderAs"); },
+        [](MeshBuilder& m) {
+            m.mesh->removeInput("renderAs");
+            m.mesh->removeInput("steps");
+            m.mesh->removeInput("polygons");
+        },
+    };
+    for (const auto& shape : shapes) {
+        MeshBuilder builder;
+        shape(builder);
+        impl::Node* mesh = builder.mesh;
+        const qm::uint64 hash = mesh->hash(qm::StringVector());
+        const qm::uint64 inputs = mesh->inputCount();
+        const impl::Input* firstStep =
+            mesh->hasInput("steps", AttrType_Array) ? builder.step(0) : nullptr;
+        const qm::uint64 members = firstStep ? firstStep->inputCount() : 0;
+        const std::string log = qm::testing::consoleOutputOf([&] {
+            mesh->checkMesh();
+            impl::polygonVertexCount(Node(mesh));
+        });
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(mesh->inputCount(), inputs);
+        EXPECT_EQ(firstStep ? firstStep->inputCount() : 0, members);
+        EXPECT_EQ(mesh->hash(qm::StringVector()), hash);
     }
 }
 

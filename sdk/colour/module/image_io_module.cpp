@@ -79,6 +79,10 @@ public:
         return names;
     }
 
+    std::vector<std::string> colorSpaceAliases(const char* name) const override {
+        return m_config->getAliases(name);
+    }
+
     std::string colorSpaceNamedIn(const char* text) const override {
         return std::string(m_config->parseColorSpaceFromString(text));
     }
