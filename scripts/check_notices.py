@@ -15,6 +15,8 @@ import sys
 NOTICE_OF = [
     (r"libc\.so|libm\.so|libdl\.so|libpthread\.so|librt\.so|ld-linux", None),
     (r"libstdc\+\+\.so|libgcc_s\.so", None),
+    # The sanitizer runtimes of a checked build, never part of a shipped library.
+    (r"lib(asan|ubsan|tsan|lsan)\.so", None),
     (r"libz\.so", "zlib"),
     (r"libzip\.so", "libzip"),
     (r"libfmt\.so", "{fmt}"),
