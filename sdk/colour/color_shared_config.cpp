@@ -50,31 +50,24 @@ String listedName(const StringVector& names, const String& name) {
     return String();
 }
 
-// The configuration's names behind the three that the built-in processors convert, without
-// repeats and without the placeholder names that configurations carry; then the aliases of the
-// listed spaces.
-void fillColorSpaces(ColorSpaceList& list) {
-    StringVector& names = list.names;
-    names << "linear"
-          << "sRGB"
-          << "Rec709";
-    const ImageIo* io = imageIo();
-    if (!io) return;
-    std::shared_lock lock(colorConfigLock());
-    for (const std::string& name : io->colorSpaceNames()) {
-        const String text(name.c_str());
-        if (text.isEmpty() || text == "default" || text == "rgb" || text == "RGB") continue;
-        const String listed = listedName(names, text);
-        if (listed.isEmpty()) names.push_back(text);
-        for (const std::string& alias : io->colorSpaceAliases(name.c_str()))
-            list.aliases.push_back({String(alias.c_str()), listed.isEmpty() ? text : listed});
-    }
+// The configuration in force (the library's own until a host resets it) and the image module
+// once it is loaded, which must be told of every reset. The mutex is taken after the list's,
+// never before it.
+struct ConfigInForce {
+    std::mutex mutex;
+    String path;
+    ImageIo* loadedModule = nullptr;
+};
+
+ConfigInForce& configInForce() {
+    static ConfigInForce* const config = new ConfigInForce();
+    return *config;
 }
 
-// The list, filled when it is empty; the caller holds its mutex.
-ColorSpaceList& filledList(ColorSpaceList& list) {
-    if (list.names.empty()) fillColorSpaces(list);
-    return list;
+String configPathInForce() {
+    ConfigInForce& config = configInForce();
+    std::lock_guard lock(config.mutex);
+    return config.path;
 }
 
 // The library's own configuration stands for every "ocio://" name, since this OpenColorIO has
@@ -82,6 +75,42 @@ ColorSpaceList& filledList(ColorSpaceList& list) {
 String resolveConfigPath(const String& path) {
     if (path.isEmpty() || path.startsWith("ocio://", true)) return builtInColorConfigPath();
     return path;
+}
+
+// The configuration's names behind the three that the built-in processors convert, without
+// repeats and without the placeholder names that configurations carry; then the aliases of the
+// listed spaces. Read with OpenColorIO itself, so that listing names (every scene's definitions
+// do) never loads the image module.
+void fillColorSpaces(ColorSpaceList& list) {
+    StringVector& names = list.names;
+    names << "linear"
+          << "sRGB"
+          << "Rec709";
+    silenceOcioLogging();
+    const String path = resolveConfigPath(configPathInForce());
+    OCIO::ConstConfigRcPtr config;
+    try {
+        config = OCIO::Config::CreateFromFile(path.buf());
+    } catch (const std::exception& e) {
+        logError("Failed to read the color configuration %s: %s", path.buf(), e.what());
+        return;
+    }
+    for (int i = 0, n = config->getNumColorSpaces(); i < n; ++i) {
+        const char* name = config->getColorSpaceNameByIndex(i);
+        const String text(name ? name : "");
+        if (text.isEmpty() || text == "default" || text == "rgb" || text == "RGB") continue;
+        const String listed = listedName(names, text);
+        if (listed.isEmpty()) names.push_back(text);
+        const OCIO::ConstColorSpaceRcPtr space = config->getColorSpace(name);
+        for (size_t a = 0, count = space ? space->getNumAliases() : 0; a < count; ++a)
+            list.aliases.push_back({String(space->getAlias(a)), listed.isEmpty() ? text : listed});
+    }
+}
+
+// The list, filled when it is empty; the caller holds its mutex.
+ColorSpaceList& filledList(ColorSpaceList& list) {
+    if (list.names.empty()) fillColorSpaces(list);
+    return list;
 }
 
 // Makes the configuration at `path` (resolved as above) the one in force.
@@ -121,17 +150,28 @@ ImageIo* imageIo() {
         const auto create = reinterpret_cast<CreateImageIo>(
             openPrivateModule(privateModulePath(kImageIoModule), kCreateImageIo));
         ImageIo* made = create ? create() : nullptr;
-        if (made) applyConfig(*made, String());
+        if (made) {
+            ConfigInForce& config = configInForce();
+            std::lock_guard lock(config.mutex);
+            applyConfig(*made, config.path);
+            config.loadedModule = made;
+        }
         return made;
     }();
     return io;
 }
 
 void resetColorConfig(const String& path) {
+    {
+        // A module not loaded yet takes the configuration in force when it loads.
+        ConfigInForce& config = configInForce();
+        std::lock_guard lock(config.mutex);
+        config.path = path;
+        if (config.loadedModule) applyConfig(*config.loadedModule, path);
+    }
     ColorSpaceList& list = colorSpaceList();
     std::lock_guard listLock(list.mutex);
     list.clear();
-    if (ImageIo* io = imageIo()) applyConfig(*io, path);
     fillColorSpaces(list);
 }
 
