@@ -1,7 +1,7 @@
 # vessa_folder(NAME): adds the folder's sources to the shared object library and builds its
 # *_test.cpp files into one test executable, NAME_tests, registered with CTest one entry per
 # test suite. The target NAME_all_tests builds every test program of the folder (for a checked
-# build of a few folders).
+# build of a few folders); vessa_test_programs builds every test program of the tree.
 #
 # A *_solo_test.cpp file is built into a test executable of its own, NAME_<stem>_tests: for
 # tests of process-wide state that changes once per process (the log's start-up flush, switches
@@ -12,6 +12,7 @@ function(vessa_test_program target)
                                             GTest::gtest_main)
     vessa_warnings(${target})
     set_property(GLOBAL APPEND PROPERTY VESSA_TEST_PROGRAMS ${target})
+    add_dependencies(vessa_test_programs ${target})
     # One CTest entry per test suite, listed from the program once it is built; a program not
     # built (a leg that builds a few) shows as one failing entry.
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
@@ -33,6 +34,22 @@ function(vessa_test_program target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# vessa_check_exported(NAME SYMBOL...): a test NAME that fails unless the shared library exports
+# every SYMBOL by its plain C name (hosts and node libraries look these up with dlsym).
+function(vessa_check_exported name)
+    if(NOT VESSA_BUILD_TESTS)
+        return()
+    endif()
+    add_test(NAME ${name}
+             COMMAND bash -c [=[symbols=$(nm -D --defined-only "$1" | awk '$2 == "T" {print $3}')
+                                status=0
+                                for wanted in "${@:2}"; do
+                                    grep -qx -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
+                                done
+                                exit $status]=]
+                     check $<TARGET_FILE:vessa_engine_sdk> ${ARGN})
+endfunction()
+
 function(vessa_folder name)
     file(GLOB sources CONFIGURE_DEPENDS *.cpp os/*.cpp)
     file(GLOB tests CONFIGURE_DEPENDS *_test.cpp os/*_test.cpp)
@@ -42,6 +59,9 @@ function(vessa_folder name)
         list(REMOVE_ITEM tests ${solo_tests})
     endif()
     target_sources(vessa_objects PRIVATE ${sources})
+    # Programs built from the objects are the library's module themselves, so their folder gets
+    # the layout the library finds beside its own file.
+    configure_file(${vessa_ocio_config} ${CMAKE_CURRENT_BINARY_DIR}/vessa/ocio/config.ocio COPYONLY)
     if(NOT VESSA_BUILD_TESTS)
         return()
     endif()

@@ -21,6 +21,8 @@ LAYERS = [
     "sdk/files",
     "sdk/help",
     "sdk/handles",
+    "sdk/solar",
+    "sdk/mesh",
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

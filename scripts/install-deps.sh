@@ -13,6 +13,8 @@ packages=(
     libimath-dev
     libxml2-utils
     librsvg2-dev librsvg2-bin
+    libtbb-dev
+    python3-numpy python3-scipy python3-matplotlib python3-ephem colord-data
 )
 
 missing=()

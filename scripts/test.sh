@@ -21,7 +21,8 @@ werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 
 # Suites that exercise shared state from several threads: a suite named for one of these
-# subjects, or one whose name mentions concurrency (CTest runs one entry per suite).
+# subjects, or one whose name mentions concurrency (CTest runs one entry per suite), such as
+# `SunPositionConcurrency`.
 tsan_tests='^(Log|DeveloperLog|LastError|Environment|Progress|RefCounted|RefersTo|HashMap|Process|OpenPath)|Concurren'
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
@@ -69,15 +70,11 @@ asan_leg() {
     UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan"
 }
 
-# Only the test programs of the folders that hold suites of shared state are built (not the
-# library, the benchmarks or the engine's programs): the core library, the SDK and the nodes.
-tsan_programs=(corelib nodes sdk_values sdk_model sdk_defs sdk_scene sdk_files sdk_colour sdk_svg
-    sdk_help sdk_handles sdk_testing)
-
+# Only the test programs are built (not the library or the benchmarks).
 tsan_leg() {
     configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_TSAN=ON \
         -DVESSA_BUILD_BENCHMARKS=OFF
-    cmake --build "$out/tsan" -j "$jobs" --target "${tsan_programs[@]/%/_all_tests}"
+    cmake --build "$out/tsan" -j "$jobs" --target vessa_test_programs
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \
         run_tests "$out/tsan" -R "$tsan_tests"
 }
