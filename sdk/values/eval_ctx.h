@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "corelib/export.h"
 #include "corelib/math_types.h"
 #include "corelib/types.h"
 #include "sdk/api/interfaces/i_attr.h"
@@ -11,16 +12,47 @@
 
 namespace qm::vessa_sdk {
 
-struct CamCtx;
-struct EnvCtx;
-struct HitCtx;
+// The camera of an evaluation, as the renderer fills it: enough for node code to project a world
+// point onto the screen and to read the camera's film.
+struct CamCtx {
+    // Projects `world` to screen coordinates in `screen`; false when the point has no projection.
+    using ScreenUVFn = bool (*)(const void* camera, const math::Pos3* world, math::Pos2* screen);
+
+    // False, and `screen` untouched, without a camera or a projection.
+    bool getScreenUV(math::Pos3 world, math::Pos2* screen) const {
+        if (!screenUVFn || !camera) return false;
+        return screenUVFn(camera, &world, screen);
+    }
+
+    const void* camera = nullptr;  // handed back to screenUVFn
+    float targetDistance = 8.0f;
+    float focalLength = 42.0f;
+    math::Vec2f sensorSize;
+    math::Vec2f filmValues;  // users read their ratio
+    uint8 reserved[32] = {};
+    // The camera's axes in rows 0 to 2, its position in row 3.
+    math::MatT<4, float> cameraMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ScreenUVFn screenUVFn = nullptr;
+};
+
+// The environment and the hit of an evaluation: records of the renderer, opaque to nodes.
+struct EnvCtx {
+    const void* environment = nullptr;
+};
+struct HitCtx {
+    const void* hit = nullptr;
+};
 
 // What travels with every evaluation of a node output: what is evaluated (input, output, the data
 // record of the output's node) and where (transform, tangent frame, UV sets, bounds). Node-library
 // modules receive it by pointer and build it by value, so its field order and widths are part of
 // the module interface and never change; nothing here allocates.
-struct EvalCtx {
-    EvalCtx() = default;
+//
+// A copy takes every field as it is, pointers included: a copy of a context that reads its own
+// scratch sets still reads its source's, so it reports its own count (setNumUVs), not 16.
+struct QM_API EvalCtx {
+    // Identity transform and tangent frame, the default box, everything else zero or null.
+    EvalCtx();
 
     // A new context evaluating `input` or `output`. The record has no padding, so every byte of it
     // is set by the constructor.
@@ -36,7 +68,9 @@ struct EvalCtx {
     }
 
     uint64 hash() const { return m_hash; }
+    void setHash(uint64 hash) { m_hash = hash; }
     const interfaces::INode* xform() const { return m_xform; }
+    void setXform(const interfaces::INode* xform) { m_xform = xform; }
     const interfaces::IInput* input() const { return m_input; }
     const interfaces::IOutput* output() const { return m_output; }
     const void* data() const { return m_data; }
@@ -55,17 +89,37 @@ struct EvalCtx {
     }
     void setData(const void* data) { m_data = data; }
 
+    // Never null: without a record of its own the context reads a shared default one.
+    const CamCtx* camCtx() const;
+    const EnvCtx* envCtx() const;
+    const HitCtx* hitCtx() const;
+    void setCamCtx(const CamCtx* camCtx) { m_camCtx = camCtx; }
+    void setEnvCtx(const EnvCtx* envCtx) { m_envCtx = envCtx; }
+    void setHitCtx(const HitCtx* hitCtx) { m_hitCtx = hitCtx; }
+
     const math::Mat4& transform() const { return m_transform; }
     void setTransform(const math::Mat4& transform) { m_transform = transform; }
 
-    // The point in the surface's own coordinates, kept in single precision.
-    math::Pos3 localPosition() const {
-        return math::Pos3(m_localPosition[0], m_localPosition[1], m_localPosition[2]);
+    // Linear evaluation is evaluation for a scalar or for a normal.
+    bool isForScalar() const { return (m_flags & kForScalar) != 0; }
+    bool isForNormal() const { return (m_flags & kForNormal) != 0; }
+    bool isForLinear() const { return (m_flags & (kForScalar | kForNormal)) != 0; }
+    void setForScalar(bool on) { setFlags(kForScalar, on); }
+    void setForNormal(bool on) { setFlags(kForNormal, on); }
+    void setForLinear(bool on) { setFlags(kForScalar | kForNormal, on); }
+
+    // Frame, box and position are kept in single precision: doubles come back rounded to float.
+    math::MatT<3, double> tangentFrame() const {
+        return converted<math::MatT<3, double>>(m_tangentFrame);
     }
+    void setTangentFrame(const math::MatT<3, double>& frame) {
+        m_tangentFrame = converted<math::MatT<3, float>>(frame);
+    }
+    math::Aabb bbox() const { return converted<math::Aabb>(m_bbox); }
+    void setBbox(const math::Aabb& box) { m_bbox = converted<math::Aabbf>(box); }
+    math::Pos3 localPosition() const { return converted<math::Pos3>(m_localPosition); }
     void setLocalPosition(const math::Pos3& position) {
-        m_localPosition[0] = float(position.x);
-        m_localPosition[1] = float(position.y);
-        m_localPosition[2] = float(position.z);
+        m_localPosition = converted<math::Pos3f>(position);
     }
 
     // 16 while the context reads its own scratch sets.
@@ -84,7 +138,11 @@ struct EvalCtx {
         m_uvs = m_stashedUVs;
         m_stashedUVs = nullptr;
     }
+    // Set 0 of the scratch sets, whatever `uvs` reads now.
     void setUV0(float u, float v) { m_scratchUVs[0] = math::Vec2f(u, v); }
+    void setUV0(double u, double v) { setUV0(float(u), float(v)); }
+    void setUV0(const math::Vec2f& uv) { m_scratchUVs[0] = uv; }
+    void setUV0(const math::Vec2d& uv) { setUV0(uv.x, uv.y); }
 
     // Evaluates `output` for the length of a block: the previous output and the data record of
     // its node come back at the end. A null context does nothing.
@@ -97,6 +155,7 @@ struct EvalCtx {
         ~EvalScope() {
             if (m_ctx) m_ctx->setOutput(m_saved);
         }
+        // A copy would restore twice.
         EvalScope(const EvalScope&) = delete;
         EvalScope& operator=(const EvalScope&) = delete;
 
@@ -105,23 +164,57 @@ struct EvalCtx {
         const interfaces::IOutput* m_saved;
     };
 
+    // Sets the data record for the length of a block. A null context does nothing.
+    class DataScope {
+    public:
+        DataScope(EvalCtx* ctx, const void* data)
+            : m_ctx(ctx), m_saved(ctx ? ctx->m_data : nullptr) {
+            if (m_ctx) m_ctx->m_data = data;
+        }
+        ~DataScope() {
+            if (m_ctx) m_ctx->m_data = m_saved;
+        }
+        DataScope(const DataScope&) = delete;
+        DataScope& operator=(const DataScope&) = delete;
+
+    private:
+        EvalCtx* m_ctx;
+        const void* m_saved;
+    };
+
     static constexpr int kScratchUVCount = 16;
 
 private:
+    static constexpr uint32 kForScalar = 2;
+    static constexpr uint32 kForNormal = 4;
+
+    // Only the named bits change; the others belong to no accessor.
+    void setFlags(uint32 bits, bool on) { m_flags = on ? m_flags | bits : m_flags & ~bits; }
+
+    // A math value in another component type, component by component.
+    template <class To, class From>
+    static To converted(const From& from) {
+        const auto in = math::components(from);
+        math::ComponentArray<To> out;
+        static_assert(out.size() == in.size());
+        for (std::size_t i = 0; i < in.size(); ++i) out[i] = typename To::Component(in[i]);
+        return math::fromComponents<To>(out);
+    }
+
     uint64 m_hash = 0;
     const interfaces::INode* m_xform = nullptr;
     const interfaces::IInput* m_input = nullptr;
     const interfaces::IOutput* m_output = nullptr;
     const void* m_data = nullptr;
-    // Filled by the engine when it shades; the node model keeps their places in the layout.
-    [[maybe_unused]] const CamCtx* m_camCtx = nullptr;
-    [[maybe_unused]] const EnvCtx* m_envCtx = nullptr;
-    [[maybe_unused]] const HitCtx* m_hitCtx = nullptr;
+    const CamCtx* m_camCtx = nullptr;
+    const EnvCtx* m_envCtx = nullptr;
+    const HitCtx* m_hitCtx = nullptr;
     math::Mat4 m_transform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    [[maybe_unused]] uint32 m_flags = 0;
-    [[maybe_unused]] float m_tangentFrame[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    [[maybe_unused]] float m_bbox[6] = {};
-    float m_localPosition[3] = {};
+    uint32 m_flags = 0;
+    math::MatT<3, float> m_tangentFrame{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    math::Aabbf m_bbox;
+    math::Pos3f m_localPosition;
+    // Kept for the layout modules are built against.
     [[maybe_unused]] float m_reservedPosition[3] = {};
     [[maybe_unused]] uint8 m_reserved[23] = {};
     uint8 m_numUVs = 0;
@@ -132,13 +225,24 @@ private:
     friend struct EvalCtxLayout;
 };
 
-// The layout modules are built against, without padding.
+// The layouts modules are built against, without padding.
 struct EvalCtxLayout {
-    static_assert(offsetof(EvalCtx, m_transform) == 64 && offsetof(EvalCtx, m_flags) == 192 &&
+    static_assert(offsetof(EvalCtx, m_hash) == 0 && offsetof(EvalCtx, m_xform) == 8 &&
+                  offsetof(EvalCtx, m_input) == 16 && offsetof(EvalCtx, m_output) == 24 &&
+                  offsetof(EvalCtx, m_data) == 32 && offsetof(EvalCtx, m_camCtx) == 40 &&
+                  offsetof(EvalCtx, m_envCtx) == 48 && offsetof(EvalCtx, m_hitCtx) == 56 &&
+                  offsetof(EvalCtx, m_transform) == 64 && offsetof(EvalCtx, m_flags) == 192 &&
                   offsetof(EvalCtx, m_tangentFrame) == 196 && offsetof(EvalCtx, m_bbox) == 232 &&
-                  offsetof(EvalCtx, m_localPosition) == 256 && offsetof(EvalCtx, m_numUVs) == 303 &&
-                  offsetof(EvalCtx, m_uvs) == 304 && offsetof(EvalCtx, m_scratchUVs) == 320 &&
-                  sizeof(EvalCtx) == 448);
+                  offsetof(EvalCtx, m_localPosition) == 256 &&
+                  offsetof(EvalCtx, m_reservedPosition) == 268 &&
+                  offsetof(EvalCtx, m_reserved) == 280 && offsetof(EvalCtx, m_numUVs) == 303 &&
+                  offsetof(EvalCtx, m_uvs) == 304 && offsetof(EvalCtx, m_stashedUVs) == 312 &&
+                  offsetof(EvalCtx, m_scratchUVs) == 320 && sizeof(EvalCtx) == 448);
+    static_assert(offsetof(CamCtx, targetDistance) == 8 && offsetof(CamCtx, focalLength) == 12 &&
+                  offsetof(CamCtx, sensorSize) == 16 && offsetof(CamCtx, filmValues) == 24 &&
+                  offsetof(CamCtx, reserved) == 32 && offsetof(CamCtx, cameraMatrix) == 64 &&
+                  offsetof(CamCtx, screenUVFn) == 128 && sizeof(CamCtx) == 136);
+    static_assert(sizeof(EnvCtx) == 8 && sizeof(HitCtx) == 8);
 };
 
 }  // namespace qm::vessa_sdk
