@@ -7,8 +7,9 @@ set(vessa_install_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vessa)
 
 # The public headers are the umbrella header and every header of the tree that it includes:
 # walking the includes keeps internal headers out and lets no header the public ones need go
-# missing. Installed, the tree's `sdk/api/` is `vessa/` and `corelib/` is `vessa/corelib/`, so a
-# host includes <vessa/vessa.h> and nothing of the source layout shows.
+# missing. Installed, the tree's `sdk/api/` is `vessa/`, another SDK folder `sdk/<layer>/` is
+# `vessa/<layer>/` and `corelib/` is `vessa/corelib/`, so a host includes <vessa/vessa.h> and
+# nothing of the source layout shows.
 function(vessa_public_headers out)
     set(pending sdk/api/vessa.h)
     set(found)

@@ -18,7 +18,10 @@ for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char co
               'qm::vessa_sdk::Svg::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Svg,' \
               'qm::vessa_sdk::Node::' 'qm::vessa_sdk::Scene::' 'qm::vessa_sdk::Scene::UndoScope::' \
               'qm::vessa_sdk::filmFitFromString(' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
-              'qm::vessa_sdk::AttrHandle<' 'qm::vessa_sdk::InputContainerHandle<'; do
+              'qm::vessa_sdk::AttrHandle<' 'qm::vessa_sdk::InputContainerHandle<' \
+              'qm::vessa_sdk::EvalCtx::' \
+              'qm::vessa_sdk::Progress::' \
+              ; do
     grep -qF -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
 done
 internal=$(grep -E '\(anonymous namespace\)|qm::impl::|qm::os::impl::|qm::os::posix::|qm::ds::impl::|qm::vessa_sdk::impl::' \

@@ -3,7 +3,7 @@
 
 Layers, lowest first: a folder may include its own headers and those of any folder before it.
 Tests (`*_test.cpp`) and the test helpers in `testing/` may reach any layer, since exercising a
-node needs a scene. Usage: check-layers.py [SOURCE_ROOT]
+node needs a scene; so may the umbrella header, which gathers the public headers of every layer. Usage: check-layers.py [SOURCE_ROOT]
 """
 import pathlib
 import re
@@ -37,6 +37,9 @@ def layer_of(path):
     return best
 
 
+UMBRELLA = "sdk/api/vessa.h"
+
+
 def is_test(path):
     return "/testing/" in path or re.search(r"_test\.cpp$", path) is not None
 
@@ -49,7 +52,7 @@ def main():
             continue
         source = file.relative_to(root).as_posix()
         own = layer_of(source)
-        if own is None or is_test(source):
+        if own is None or is_test(source) or source == UMBRELLA:
             continue
         for number, line in enumerate(file.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)

@@ -1,5 +1,6 @@
 #pragma once
-// The vessa engine SDK: the one header a host includes.
+// The vessa engine SDK: the one header a host includes. It gathers the public headers of every
+// layer, so it stands above the layers it includes from.
 
 #include "corelib/log.h"
 #include "sdk/api/attr_handle.h"
@@ -16,9 +17,11 @@
 #include "sdk/api/output_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/api/pbr_texture_set_handle.h"
+#include "sdk/api/progress.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/scene_observer.h"
 #include "sdk/api/scene_progress.h"
 #include "sdk/api/scene_scopes.h"
 #include "sdk/api/sdk_build_date.h"
 #include "sdk/api/svg_handle.h"
+#include "sdk/values/eval_ctx.h"

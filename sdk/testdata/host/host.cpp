@@ -86,6 +86,10 @@ void buildScene() {
         const Output out = source.output("out");
         check(amount.connect(out) && amount.connected() && amount.output() == out,
               "an input connected to an output");
+        // A node library's view of the same connection: the context follows it to the output.
+        const EvalCtx ctx = EvalCtx::make(amount.impl());
+        check(ctx.input() == amount.impl() && ctx.output() == out.impl() && ctx.data() == nullptr,
+              "an evaluation context on the connected input");
         const InputVector listeners = out.inputs();
         check(listeners.size() == 1 && listeners[0] == amount, "the output lists its input");
 
@@ -174,6 +178,32 @@ void saveAndReadScenes() {
     std::system(("rm -rf " + folder).c_str());
 }
 
+// A progress line as a status bar shows it, and an evaluation context as a node library makes
+// and changes one.
+void progressAndContext() {
+    using namespace qm::vessa_sdk;
+    const Progress levels("Pendra", 0.5, 3, 65, Progress::kNotAvailable, Progress::kNotAvailable,
+                          7);
+    check(std::strcmp(levels.toString().buf(),
+                      "Pendra | Level: 3 | Next: ? | Elapsed: 1m 5s | Bench: 7") == 0,
+          "a progress line");
+    const Progress shared = levels;
+    check(shared == levels && shared.type() == Progress::Levels, "progress copies share");
+
+    EvalCtx ctx;
+    check(ctx.camCtx() && ctx.camCtx()->focalLength == 42.0f && ctx.envCtx() && ctx.hitCtx(),
+          "the default records of a context");
+    ctx.setForLinear(true);
+    ctx.setBbox(qm::math::Aabb(qm::math::Vec3(0.1, 0, 0), qm::math::Vec3(1, 1, 1)));
+    check(ctx.isForScalar() && ctx.isForNormal() && ctx.bbox().min.x == double(0.1f),
+          "flags and a box of a context");
+    ctx.stashUVs();
+    ctx.setUV0(0.25, 0.5);
+    check(ctx.numUVs() == 16 && ctx.uvs()[0].y == 0.5f, "the scratch sets of a context");
+    ctx.unstashUVs();
+    check(ctx.uvs() == nullptr, "the sets given back");
+}
+
 int main() {
     using namespace qm::vessa_sdk;
 
@@ -228,6 +258,7 @@ int main() {
           "orphan output");
 
     buildScene();
+    progressAndContext();
     saveAndReadScenes();
 
     // Image and SVG work comes from the library's modules, found beside the installed library.
