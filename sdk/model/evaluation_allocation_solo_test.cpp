@@ -109,5 +109,27 @@ TEST(EvaluationAllocation, EvaluatedReadsAllocateNothing) {
     EXPECT_EQ(sum, 10000 * 2.5);
 }
 
+// What a node does per shading sample to evaluate an input of its own on the caller's context.
+TEST(EvaluationAllocation, ContextScopesAllocateNothing) {
+    TestPlugin plugin;
+    EvaluationGraph graph(nodeLibraryPath());
+    ASSERT_TRUE(graph.ok());
+    EvalCtx& ctx = graph.ctx();
+    const interfaces::IInput* input = graph.input(AttrType_Real);
+    const interfaces::IOutput* output = input->output();
+    int record = 0;
+    long records = 0;
+    const long allocations = allocationsOf([&] {
+        for (int i = 0; i < 1000000; ++i) {
+            EvalCtx::EvalScope scope(&ctx, output);
+            EvalCtx::DataScope data(&ctx, &record);
+            ctx.setInput(input);
+            records += ctx.data() == graph.source()->data();
+        }
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(records, 1000000);
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk
