@@ -21,4 +21,5 @@
 #include "sdk/api/scene_progress.h"
 #include "sdk/api/scene_scopes.h"
 #include "sdk/api/sdk_build_date.h"
+#include "sdk/api/sun_position.h"
 #include "sdk/api/svg_handle.h"
