@@ -4,10 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "corelib/os/module.h"
 #include "corelib/path.h"
