@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "nodes/quat_matrix.h"
+
 namespace qm::math {
 
 namespace {
@@ -36,16 +38,12 @@ Xformd toXform(const Mat4d& matrix) {
 }
 
 Mat4d toMat4(const Xformd& xform) {
-    const Quatd& q = xform.rotation;
+    const Mat3d r = rotationMatrix(xform.rotation);
     const Vec3d& s = xform.scale;
     const Vec3d& t = xform.translation;
-    const double x = q.x, y = q.y, z = q.z, w = q.w;
-    return Mat4d(s.x * (1.0 - 2.0 * (y * y + z * z)), s.x * 2.0 * (x * y + w * z),
-                 s.x * 2.0 * (x * z - w * y), 0.0,  //
-                 s.y * 2.0 * (x * y - w * z), s.y * (1.0 - 2.0 * (x * x + z * z)),
-                 s.y * 2.0 * (y * z + w * x), 0.0,  //
-                 s.z * 2.0 * (x * z + w * y), s.z * 2.0 * (y * z - w * x),
-                 s.z * (1.0 - 2.0 * (x * x + y * y)), 0.0,  //
+    return Mat4d(s.x * r.m[0], s.x * r.m[1], s.x * r.m[2], 0.0,  //
+                 s.y * r.m[3], s.y * r.m[4], s.y * r.m[5], 0.0,  //
+                 s.z * r.m[6], s.z * r.m[7], s.z * r.m[8], 0.0,  //
                  t.x, t.y, t.z, 1.0);
 }
 

@@ -18,7 +18,7 @@ Vec3d scale(const Mat4d& matrix);
 Xformd toXform(const Mat4d& matrix);
 
 // The matrix whose rows are the rotation's axes times the scale, translated: the inverse of
-// toXform for matrices without shear. The rotation is used as given (not normalised).
+// toXform for matrices without shear. The rotation is normalised first, as a transform applies it.
 Mat4d toMat4(const Xformd& xform);
 
 }  // namespace qm::math

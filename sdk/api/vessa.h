@@ -23,5 +23,6 @@
 #include "sdk/api/scene_progress.h"
 #include "sdk/api/scene_scopes.h"
 #include "sdk/api/sdk_build_date.h"
+#include "sdk/api/sun_position.h"
 #include "sdk/api/svg_handle.h"
 #include "sdk/values/eval_ctx.h"

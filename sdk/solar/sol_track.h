@@ -1,0 +1,14 @@
+#pragma once
+
+#include "sdk/api/sol_track.h"
+
+namespace qm::vessa_sdk::impl {
+
+// The library's own sun-position routine (low-precision solar coordinates with parallax and
+// refraction); a SolTrackFn. It reads only the time, the longitude, the latitude, the pressure
+// and the temperature of its records.
+void builtInSolTrack(const SolTrackTime* time, const SolTrackLocation* location,
+                     SolTrackPosition* position, int32 useDegrees, int32 useNorthZero,
+                     int32 computeRefractedEquatorial, int32 computeDistance);
+
+}  // namespace qm::vessa_sdk::impl
