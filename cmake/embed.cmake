@@ -3,13 +3,14 @@
 # `const qm::ds::Vector<unsigned char>& accessor()`, which inflates it once on first use. A list
 # of more than one file also gets `std::span<const qm::EmbeddedFile> accessorFiles()`, naming
 # each file and its place in the blob. The source is generated again only when an input (or the
-# generator) changes. HEADER names the header that declares the accessors.
+# generator) changes. HEADER names the header that declares the accessors. ZLIB marks one input
+# that is already a zlib stream (a generated table kept compressed): it is embedded as it is.
 add_executable(embed_blob ${PROJECT_SOURCE_DIR}/tools/embed/embed_blob.cpp)
 target_link_libraries(embed_blob PRIVATE ZLIB::ZLIB)
 vessa_warnings(embed_blob)
 
 function(vessa_embed inputs accessor)
-    cmake_parse_arguments(PARSE_ARGV 2 embed "" "HEADER" "")
+    cmake_parse_arguments(PARSE_ARGV 2 embed "ZLIB" "HEADER" "")
     set(absolute "")
     set(relative "")
     foreach(input IN LISTS inputs)
@@ -23,6 +24,11 @@ function(vessa_embed inputs accessor)
     set(include_options "")
     if(embed_HEADER)
         set(include_options --include ${embed_HEADER})
+    endif()
+    set(check_options "")
+    if(embed_ZLIB)
+        list(APPEND include_options --zlib)
+        set(check_options --zlib)
     endif()
     string(REGEX REPLACE "^.*::" "" stem ${accessor})
     set(output ${PROJECT_BINARY_DIR}/embedded/${stem}.cpp)
@@ -38,7 +44,7 @@ function(vessa_embed inputs accessor)
     target_sources(vessa_objects PRIVATE ${output})
     if(VESSA_BUILD_TESTS)
         add_test(NAME Embedded.${stem}.InflatesWithPythonZlibToItsSource
-                 COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_embedded.py ${output}
-                         ${absolute})
+                 COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_embedded.py ${check_options}
+                         ${output} ${absolute})
     endif()
 endfunction()

@@ -338,7 +338,7 @@ TEST_F(CoreDefsFixture, OutputsHaveTheirKindsOnCreatedNodes) {
              Case{"defaultUVs", "uv15", AttrType_Vec2},
              Case{"namedUV", "uv", AttrType_Vec2},
              Case{"impactInfo", "tangentFrame", AttrType_Mat3},
-             Case{"impactInfo", "localPosition", AttrType_Pos3},
+             Case{"impactInfo", "bboxMin", AttrType_Pos3},
              Case{"complexIor", "outValue", AttrType_Real},
              Case{"complexIor", "outAverage", AttrType_Real},
              Case{"complexIor", "outColor", AttrType_Rgba},

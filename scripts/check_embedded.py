@@ -1,18 +1,27 @@
 #!/usr/bin/env python3
 """Checks a source made by embed_blob against the files it embeds, with Python's own zlib: the
 byte array inflates to exactly the files one after the other, the sizes the accessor passes are
-right, and a set's table names each file with its place in the inflated bytes."""
+right, and a set's table names each file with its place in the inflated bytes. With --zlib the one
+file is itself a zlib stream, embedded as it is: the array equals it, and it is inflated too."""
 import os
 import re
 import sys
 import zlib
 
-generated, originals = sys.argv[1], sys.argv[2:]
+arguments = sys.argv[1:]
+precompressed = arguments[0] == "--zlib"
+if precompressed:
+    arguments = arguments[1:]
+generated, originals = arguments[0], arguments[1:]
 text = open(generated, encoding="utf-8").read()
 array = re.search(r"kStream\[\] = \{(.*?)\};", text, re.S).group(1)
 stream = bytes(int(item, 16) for item in re.findall(r"0x([0-9a-f]{2})", array))
 stored, inflated = map(int, re.search(r"kStream, (\d+)u, (\d+)u,", text).groups())
 sources = [open(original, "rb").read() for original in originals]
+if precompressed:
+    if stream != sources[0]:
+        sys.exit(f"{generated}: the array is not the stored zlib stream")
+    sources = [zlib.decompress(sources[0])]
 source = b"".join(sources)
 
 problems = []

@@ -2,14 +2,17 @@
 // bytes, one after the other, as one zlib stream, with both sizes and an accessor that inflates
 // it once, on first use, for the whole process.
 //
-//   embed_blob <output .cpp> <qualified accessor name> [--include <header>]... <input file>...
+//   embed_blob <output .cpp> <qualified accessor name> [--include <header>]... [--zlib]
+//              <input file>...
 //
 // The accessor is declared `const qm::ds::Vector<unsigned char>& name()`. A set of more than one
 // file also gets `std::span<const qm::EmbeddedFile> nameFiles()`: each file's name (without its
 // folder) and where its bytes lie in the accessor's. The includes (the header that declares
 // them, if any) go at the top of the generated source so the compiler checks the two against
 // each other. Inputs are named in the source as given, so a build run from the source root
-// generates the same source in every clone.
+// generates the same source in every clone. With --zlib the one input is already a zlib stream
+// (a generated table kept compressed in the repository): it is stored as it is, with the size
+// it inflates to.
 #include <zlib.h>
 
 #include <cstdio>
@@ -41,6 +44,25 @@ bool compressBytes(const std::vector<unsigned char>& in, std::vector<unsigned ch
     }
     out.resize(size);
     return true;
+}
+
+// The size a zlib stream inflates to; false when it is no complete, valid stream.
+bool inflatedSize(const std::vector<unsigned char>& stream, size_t& size) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<unsigned char*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    unsigned char chunk[1 << 16];
+    int status = Z_OK;
+    size = 0;
+    while (status == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        status = inflate(&z, Z_NO_FLUSH);
+        size += sizeof chunk - z.avail_out;
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END && z.avail_in == 0;
 }
 
 std::string byteArray(const std::vector<unsigned char>& bytes) {
@@ -79,30 +101,42 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         return fail(
             "usage: embed_blob <output.cpp> <qualified accessor> [--include <header>]... "
-            "<input>...");
+            "[--zlib] <input>...");
     }
     const std::string output = argv[1], qualified = argv[2];
     const size_t split = qualified.rfind("::");
     const std::string scope = split == std::string::npos ? "" : qualified.substr(0, split);
     const std::string name = split == std::string::npos ? qualified : qualified.substr(split + 2);
     std::vector<std::string> includes, inputs;
+    bool compressed = false;
     for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "--include" && i + 1 < argc)
             includes.push_back(argv[++i]);
+        else if (std::string(argv[i]) == "--zlib")
+            compressed = true;
         else
             inputs.push_back(argv[i]);
     }
     if (inputs.empty()) return fail("no input files");
+    if (compressed && inputs.size() > 1) return fail("--zlib takes one input");
 
-    std::vector<unsigned char> raw, packed;
+    std::vector<unsigned char> packed;
     std::vector<size_t> sizes;
-    for (const std::string& input : inputs) {
-        std::vector<unsigned char> bytes;
-        if (!readFile(input, bytes)) return fail("cannot read " + input);
-        raw.insert(raw.end(), bytes.begin(), bytes.end());
-        sizes.push_back(bytes.size());
+    size_t rawSize = 0;
+    if (compressed) {
+        if (!readFile(inputs[0], packed)) return fail("cannot read " + inputs[0]);
+        if (!inflatedSize(packed, rawSize)) return fail(inputs[0] + " is no zlib stream");
+    } else {
+        std::vector<unsigned char> raw;
+        for (const std::string& input : inputs) {
+            std::vector<unsigned char> bytes;
+            if (!readFile(input, bytes)) return fail("cannot read " + input);
+            raw.insert(raw.end(), bytes.begin(), bytes.end());
+            sizes.push_back(bytes.size());
+        }
+        if (!compressBytes(raw, packed)) return fail("cannot compress " + output);
+        rawSize = raw.size();
     }
-    if (!compressBytes(raw, packed)) return fail("cannot compress " + output);
     const bool isSet = inputs.size() > 1;
 
     std::ostringstream source;
@@ -116,7 +150,7 @@ int main(int argc, char** argv) {
            << "\n};\n}  // namespace\n\n"
            << "const qm::ds::Vector<unsigned char>& " << name << "() {\n"
            << "    static const qm::ds::Vector<unsigned char> bytes =\n"
-           << "        qm::inflateEmbeddedBlob(kStream, " << packed.size() << "u, " << raw.size()
+           << "        qm::inflateEmbeddedBlob(kStream, " << packed.size() << "u, " << rawSize
            << "u, \"" << name << "\");\n"
            << "    return bytes;\n}\n";
     if (isSet) {
