@@ -7,6 +7,7 @@
 // most faces are inside the points; bits 2-3: steps - 1), then blocks of a type byte, a length
 // byte (in elements) and the elements' bytes: the faces, then the points and the normals of each
 // step. A block cut short by the end of the input takes what is left.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -107,17 +107,6 @@ TEST_F(SmoothNormals, DefinitionsGiveTheModifierAndTheMeshList) {
     EXPECT_FALSE(modifiers->accepts(mesh));
 }
 
-// The node model stashes the inputs a mesh's modifiers name before they run.
-TEST_F(SmoothNormals, MeshStashesTheNormalsItsModifierNames) {
-    setNormals(mesh, 0, {{1, 2, 3}});
-    interfaces::IInput* element = mesh->inputByName("modifiers")->appendElement();
-    ASSERT_TRUE(element->setNode(modifier));
-    mesh->collectModifiedInputs();
-    EXPECT_NE(meshStep(mesh, 0)->findExisting("normals_stash", AttrType_Buffer, AttrType_Null,
-                                              DataType::Null),
-              nullptr);
-}
-
 // ---- Normals ----
 
 // Polygons (0, 1, 2) large, in z = 0, area 2, and (0, 3, 4) small, in x = 0, area 0.5; both
@@ -128,6 +117,25 @@ const std::vector<math::Vec4u> kTwoFacePolygons = {{0, 1, 2, 2}, {0, 3, 4, 4}, {
 // A unit quad at height 2 (no extent in z) and a point that no face uses.
 const std::vector<math::Vec3f> kFlatQuad = {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}, {7, 7, 7}};
 const std::vector<math::Vec4u> kFlatQuadPolygons = {{0, 1, 2, 3}};
+
+// The node model stashes the inputs a mesh's modifiers name before they run; the normals are
+// then written in place, and the stash keeps what they were.
+TEST_F(SmoothNormals, MeshStashesTheNormalsItsModifierNames) {
+    setMesh(kFlatQuad, kFlatQuadPolygons);
+    const std::vector<math::Vec3f> before(kFlatQuad.size(), {9, 9, 9});
+    setNormals(mesh, 0, before);
+    ASSERT_TRUE(mesh->inputByName("modifiers")->appendElement()->setNode(modifier));
+    mesh->collectModifiedInputs();
+    ASSERT_TRUE(modify());
+    EXPECT_EQ(normalsOf(mesh, 0)[0].z, 1.0f);
+    impl::Input* stash = meshStep(mesh, 0)->findExisting("normals_stash", AttrType_Buffer,
+                                                         AttrType_Null, DataType::Null);
+    ASSERT_NE(stash, nullptr);
+    BufRef kept;
+    ASSERT_TRUE(stash->asBuffer(kept, false, nullptr));
+    ASSERT_EQ(kept.count, before.size());
+    EXPECT_EQ(std::memcmp(kept.ptr, before.data(), before.size() * sizeof before[0]), 0);
+}
 
 TEST_F(SmoothNormals, SmallMeshesGetTheNormalsWorkedOutByHand) {
     const float half = std::sqrt(0.5f);
