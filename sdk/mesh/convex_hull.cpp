@@ -209,6 +209,14 @@ std::vector<Vec2> convexHull2d(std::vector<Vec2> points) {
                              [](const Vec2& p, const Vec2& q) { return p.x == q.x && p.y == q.y; }),
                  points.end());
     if (points.size() < 3) return points;
+    // Turns within rounding of a straight line (near-equal points among them) are no corners.
+    double lowest = points[0].y, highest = points[0].y;
+    for (const Vec2& p : points) {
+        lowest = std::fmin(lowest, p.y);
+        highest = std::fmax(highest, p.y);
+    }
+    const double size = std::hypot(points.back().x - points.front().x, highest - lowest);
+    const double straight = kFaceTolerance * size * size;
     const auto turn = [](const Vec2& o, const Vec2& p, const Vec2& q) {
         return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
     };
@@ -216,11 +224,11 @@ std::vector<Vec2> convexHull2d(std::vector<Vec2> points) {
     size_t k = 0;
     // The lower chain left to right, then the upper chain back.
     for (size_t i = 0; i < points.size(); ++i) {
-        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= straight) --k;
         hull[k++] = points[i];
     }
     for (size_t i = points.size() - 1, lowerEnd = k + 1; i-- > 0;) {
-        while (k >= lowerEnd && turn(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        while (k >= lowerEnd && turn(hull[k - 2], hull[k - 1], points[i]) <= straight) --k;
         hull[k++] = points[i];
     }
     hull.resize(k - 1);

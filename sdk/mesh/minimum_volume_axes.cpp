@@ -110,15 +110,12 @@ void searchAround(const Vec3& n, const std::vector<Vec3>& vertices, uint64 order
     perpendiculars(n, u, v);
     std::vector<Vec2> seen;
     seen.reserve(vertices.size());
-    double lower = kInfinity, upper = -kInfinity;
-    for (const Vec3& p : vertices) {
-        seen.push_back(Vec2{dot(u, p), dot(v, p)});
-        lower = std::fmin(lower, dot(n, p));
-        upper = std::fmax(upper, dot(n, p));
-    }
+    for (const Vec3& p : vertices) seen.push_back(Vec2{dot(u, p), dot(v, p)});
     const Rectangle rectangle = minimumAreaRectangle(convexHull2d(std::move(seen)));
     const Vec3 side = normalized(u * rectangle.direction.x + v * rectangle.direction.y);
-    best.offer(rectangle.area * (upper - lower), order, axesFrom(n, side));
+    // Measured again, so that rounding in the flat hull cannot make a box look smaller.
+    const Axes axes = axesFrom(n, side);
+    best.offer(volumeAlong(axes, vertices), order, axes);
 }
 
 // Boxes with a face parallel to edge d1 and the adjacent face parallel to edge d2 turn about
