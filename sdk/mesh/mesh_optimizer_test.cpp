@@ -6,10 +6,16 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/mesh_tools.h"
+#include "sdk/testing/hierarchy_test_support.h"
 #include "sdk/testing/mesh_test_support.h"
+#include "sdk/testing/python_oracle_test_support.h"
 
 namespace {
 
@@ -140,6 +146,78 @@ TEST_F(MeshOptimizerTest, CubeCornersWeldWhenTheirNormalsAgree) {
                     EXPECT_EQ(points[after[k] * 3 + c], cube.points[before[k] * 3 + c]);
         }
     }
+}
+
+// The vertices of a mesh as rows of floats: position, normal, then the UVs and the tangents of
+// every UV channel.
+std::vector<float> vertexRows(const MeshNode& m, uint32 uvChannels) {
+    const std::vector<float> points = m.floatList(0, "points");
+    const std::vector<float> normals = m.floatList(0, "normals");
+    const std::vector<float> uvs = m.floatList(0, "uvs");
+    const std::vector<float> tangents = m.floatList(0, "tangents");
+    std::vector<float> rows;
+    for (size_t v = 0; v < points.size() / 3; ++v) {
+        rows.insert(rows.end(), &points[v * 3], &points[v * 3 + 3]);
+        rows.insert(rows.end(), &normals[v * 3], &normals[v * 3 + 3]);
+        rows.insert(rows.end(), &uvs[v * 2 * uvChannels], &uvs[(v + 1) * 2 * uvChannels]);
+        rows.insert(rows.end(), &tangents[v * 4 * uvChannels], &tangents[(v + 1) * 4 * uvChannels]);
+    }
+    return rows;
+}
+
+std::vector<uint32> indexList(const std::vector<Vec4u>& polygons) {
+    std::vector<uint32> indices;
+    for (const Vec4u& p : polygons) indices.insert(indices.end(), {p.x, p.y, p.z, p.w});
+    return indices;
+}
+
+// A random mesh of which 5 % of the vertices repeat an earlier one, and as many more only its
+// position, welds to exactly the distinct vertices numpy finds.
+TEST_F(MeshOptimizerTest, WeldMatchesNumpyUnique) {
+    constexpr uint32 kVertices = 4000, kUvChannels = 2;
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<float> points, normals, uvs, tangents;
+    const auto add = [&](std::vector<float>& list, size_t n, const float* copy) {
+        for (size_t k = 0; k < n; ++k) list.push_back(copy ? copy[k] : unit(random));
+    };
+    for (uint32 v = 0; v < kVertices; ++v) {
+        const int roll = percent(random);
+        const uint32 earlier = v > 0 ? uint32(random() % v) : 0;
+        const bool repeat = v > 0 && roll<5, samePlace = v> 0 && roll >= 5 && roll < 10;
+        add(points, 3, repeat || samePlace ? &points[earlier * 3] : nullptr);
+        add(normals, 3, repeat ? &normals[earlier * 3] : nullptr);
+        add(uvs, 2 * kUvChannels, repeat ? &uvs[earlier * 2 * kUvChannels] : nullptr);
+        add(tangents, 4 * kUvChannels, repeat ? &tangents[earlier * 4 * kUvChannels] : nullptr);
+    }
+    // Quads over a shuffle of all vertices, so each is used.
+    std::vector<uint32> order(kVertices);
+    std::iota(order.begin(), order.end(), 0u);
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<Vec4u> quads;
+    for (uint32 q = 0; q < kVertices; q += 4)
+        quads.push_back(Vec4u(order[q], order[q + 1], order[q + 2], order[q + 3]));
+
+    MeshNode m = mesh("m");
+    m.polygons(quads);
+    m.floats(0, "points", DataType::Pos3f, points);
+    m.floats(0, "normals", DataType::Vec3f, normals);
+    m.floats(0, "uvs", DataType::Vec2f, uvs);
+    m.floats(0, "tangents", DataType::Vec4f, tangents);
+    const std::vector<float> before = vertexRows(m, kUvChannels);
+    EXPECT_TRUE(optimize({m}));
+    EXPECT_LT(m.floatList(0, "points").size(), points.size());
+
+    qm::testing::TempFolder folder;
+    using qm::vessa_sdk::testing::writeElements;
+    writeElements(folder / "before.f32", before);
+    writeElements(folder / "after.f32", vertexRows(m, kUvChannels));
+    writeElements(folder / "before.u32", indexList(quads));
+    writeElements(folder / "after.u32", indexList(m.polygonList()));
+    const std::string width = std::to_string(6 + 6 * kUvChannels);
+    writeElements(folder / "width.txt", std::vector<char>(width.begin(), width.end()));
+    EXPECT_EQ(qm::vessa_sdk::testing::pythonOracle("mesh/weld_oracle.py", folder.path()), "ok\n");
 }
 
 TEST_F(MeshOptimizerTest, UnusedPointsAreTrimmedAndCoordinatesCleaned) {

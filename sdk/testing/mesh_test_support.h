@@ -11,7 +11,6 @@
 #include "sdk/model/hierarchy_reads.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
-#include "sdk/testing/hierarchy_test_support.h"
 
 namespace qm::vessa_sdk::testing {
 
@@ -46,12 +45,16 @@ struct MeshNode {
         while (steps->inputCount() <= s) steps->appendElement();
         return static_cast<impl::Input*>(steps->input(s));
     }
+    // Sets the buffer `name` of the node (or of `container`) to a copy of `count` elements.
+    static void fill(interfaces::IInput* input, DataType type, const void* data, uint64 count) {
+        input->setBuffer(BufRef{const_cast<void*>(data), type, count, 0, 0, false});
+    }
     template <class T>
     void set(impl::Input* container, const char* name, DataType type,
              const std::vector<T>& elements) const {
         interfaces::IInput* input = container ? container->createInput(name, AttrType_Buffer)
                                               : node->createInput(name, AttrType_Buffer);
-        SceneGraph::fill(input, type, elements);
+        fill(input, type, elements.data(), elements.size());
     }
     void polygons(const std::vector<math::Vec4u>& list) const {
         set(nullptr, "polygons", DataType::Vec4u, list);
@@ -62,8 +65,8 @@ struct MeshNode {
     // A float buffer of step s, `values` read as elements of `type`.
     void floats(uint64 s, const char* member, DataType type,
                 const std::vector<float>& values) const {
-        SceneGraph::fill(step(s)->createInput(member, AttrType_Buffer), type, values.data(),
-                         values.size() * sizeof(float) / typeSize(type));
+        fill(step(s)->createInput(member, AttrType_Buffer), type, values.data(),
+             values.size() * sizeof(float) / typeSize(type));
     }
 
     impl::Input* input(const char* name) const {
