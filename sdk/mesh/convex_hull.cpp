@@ -103,11 +103,12 @@ public:
                 if (!m_seen[a]) hull.vertices.push_back(m_points[a]);
                 m_seen[a] = 1;
                 const auto twin = m_edges.find(edgeKey(b, a));
+                if (a > b || twin == m_edges.end()) continue;
+                const Vec3& other = m_faces[twin->second].normal;
                 // The diagonals of a flat face bound no box.
-                if (a > b || (twin != m_edges.end() &&
-                              dot(m_faces[twin->second].normal, face.normal) > kSameDirection))
-                    continue;
-                addDirection(hull.edges, normalized(m_points[b] - m_points[a]));
+                if (dot(other, face.normal) > kSameDirection) continue;
+                hull.edges.push_back(
+                    HullEdge{normalized(m_points[b] - m_points[a]), {face.normal, other}});
             }
         }
     }

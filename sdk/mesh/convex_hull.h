@@ -11,6 +11,13 @@ struct Vec2 {
     double x = 0, y = 0;
 };
 
+// An edge of a 3-D hull: its unit direction and the outward normals of its two faces. A box face
+// flush with the edge has its normal on the arc between them.
+struct HullEdge {
+    Vec3 direction;
+    Vec3 faceNormals[2];
+};
+
 // The hull of a point set and the directions a tight box may be flush with. A set of lower
 // dimension (within a tolerance relative to its size) gives its dimension: 0 for one point, 1
 // with the line's direction in `normals`, 2 with the plane's normal in `normals`.
@@ -19,8 +26,8 @@ struct Hull3 {
     std::vector<Vec3> vertices;
     // The unit outward normals of the faces (3-D) or the one direction of a lower dimension.
     std::vector<Vec3> normals;
-    // The unit directions of the edges between faces that are not coplanar.
-    std::vector<Vec3> edges;
+    // The edges between faces that are not coplanar.
+    std::vector<HullEdge> edges;
 };
 
 Hull3 convexHull(const std::vector<Vec3>& points);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #include "sdk/mesh/mesh_weld.h"
 #include "sdk/model/buffer_views.h"
@@ -65,23 +66,28 @@ bool optimizeNode(interfaces::INode* node) {
 }  // namespace
 
 bool optimizeMeshes(const NodeVector& nodes) {
-    const vessa_sdk::Node* list = nodes.data();
-    const uint64 count = nodes.size();
-    std::atomic<uint64> next{0};
+    // A node listed twice would be edited by two workers at once: each is handled once.
+    std::vector<interfaces::INode*> list;
+    list.reserve(nodes.size());
+    for (const vessa_sdk::Node& node : nodes)
+        list.push_back(const_cast<interfaces::INode*>(node.impl()));
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+
+    std::atomic<size_t> next{0};
     // Written by every worker whose mesh fails.
     std::atomic<bool> allPassed{true};
     const auto work = [&] {
-        for (uint64 i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            if (!optimizeNode(const_cast<interfaces::INode*>(list[i].impl())))
-                allPassed.store(false);
+        for (size_t i = next.fetch_add(1); i < list.size(); i = next.fetch_add(1))
+            if (!optimizeNode(list[i])) allPassed.store(false);
     };
-    const uint64 workers =
-        std::min<uint64>(count, static_cast<uint64>(tbb::this_task_arena::max_concurrency()));
+    const size_t workers =
+        std::min(list.size(), static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
     if (workers <= 1) {
         work();
     } else {
         tbb::task_group group;
-        for (uint64 w = 0; w < workers; ++w) group.run(work);
+        for (size_t w = 0; w < workers; ++w) group.run(work);
         group.wait();
     }
     return allPassed.load();

@@ -33,7 +33,7 @@ public:
 using MeshOptimizerConcurrency = SceneFixture;
 
 // 64 meshes of a real scene on all workers, with an observer subscribed: each mesh is handled
-// once, by one worker.
+// once, by one worker, even when the list names it twice.
 TEST_F(MeshOptimizerConcurrency, EachMeshIsHandledOnce) {
     constexpr int kMeshes = 64;
     NodeVector meshes;
@@ -45,6 +45,8 @@ TEST_F(MeshOptimizerConcurrency, EachMeshIsHandledOnce) {
         m.floats(0, "points", DataType::Pos3f, points);
         meshes.push_back(Node(m.node));
     }
+    // Listed twice, a mesh is still handled by one worker only.
+    for (int i = 0; i < kMeshes; ++i) meshes.push_back(meshes[i]);
     ChangeCounter counter;
     ASSERT_TRUE(scene.subscribe(&counter));
     EXPECT_TRUE(impl::optimizeMeshes(meshes));

@@ -17,10 +17,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Edge pairs closer to parallel than this (cosine) leave a box axis along the edge, which the
 // search around edge directions covers.
 constexpr double kParallel = 1 - 1e-9;
-// The turn of a box about the first edge is sampled this often over half a turn, then the best
+// The turn of a box about the first edge is sampled this often over the edge's arc, then the best
 // sample refined by golden-section search.
-constexpr int kTurnSamples = 16;
-constexpr int kRefinements = 24;
+constexpr int kTurnSamples = 8;
+constexpr int kRefinements = 20;
 
 // The best orientation found so far; ties go to the lower search order, so the parallel search
 // gives the same box whatever its split.
@@ -118,13 +118,20 @@ void searchAround(const Vec3& n, const std::vector<Vec3>& vertices, uint64 order
     best.offer(volumeAlong(axes, vertices), order, axes);
 }
 
-// Boxes with a face parallel to edge d1 and the adjacent face parallel to edge d2 turn about
-// d1: the first face's normal n1 sweeps the plane normal to d1, the second's is n1 x d2.
-void searchEdgePair(const Vec3& d1, const Vec3& d2, const std::vector<Vec3>& vertices, uint64 order,
-                    Candidate& best) {
+// Boxes with two adjacent faces flush with the edges e1 and e2 turn about e1: the first face's
+// normal n1 sweeps the arc between the normals of e1's faces, and the second's is n1 x d2.
+void searchEdgePair(const HullEdge& e1, const HullEdge& e2, const std::vector<Vec3>& vertices,
+                    uint64 order, Candidate& best) {
+    const Vec3& d1 = e1.direction;
+    const Vec3& d2 = e2.direction;
     if (std::fabs(dot(d1, d2)) > kParallel) return;
     Vec3 p, q;
     perpendiculars(d1, p, q);
+    const auto turnOf = [&](const Vec3& n) { return std::atan2(dot(n, q), dot(n, p)); };
+    const double arcStart = turnOf(e1.faceNormals[0]);
+    double arc = turnOf(e1.faceNormals[1]) - arcStart;
+    if (arc > std::numbers::pi) arc -= 2 * std::numbers::pi;
+    if (arc < -std::numbers::pi) arc += 2 * std::numbers::pi;
     Axes axes;
     const auto volumeAt = [&](double turn) {
         const Vec3 n1 = p * std::cos(turn) + q * std::sin(turn);
@@ -134,19 +141,19 @@ void searchEdgePair(const Vec3& d1, const Vec3& d2, const std::vector<Vec3>& ver
         axes = axesFrom(n1, c * (1 / l));
         return volumeAlong(axes, vertices);
     };
-    constexpr double kStep = std::numbers::pi / kTurnSamples;
-    double bestTurn = 0, bestVolume = kInfinity;
-    for (int s = 0; s < kTurnSamples; ++s) {
-        const double volume = volumeAt(s * kStep);
+    const double step = arc / kTurnSamples;
+    double bestTurn = arcStart, bestVolume = kInfinity;
+    for (int s = 0; s <= kTurnSamples; ++s) {
+        const double volume = volumeAt(arcStart + s * step);
         if (volume < bestVolume) {
             bestVolume = volume;
-            bestTurn = s * kStep;
+            bestTurn = arcStart + s * step;
         }
         best.offer(volume, order, axes);
     }
     // Golden-section search within one step either side of the best sample.
     constexpr double kGolden = 0.6180339887498949;
-    double a = bestTurn - kStep, b = bestTurn + kStep;
+    double a = bestTurn - step, b = bestTurn + step;
     double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
     double fc = volumeAt(c), fd = volumeAt(d);
     for (int k = 0; k < kRefinements; ++k) {
@@ -168,7 +175,7 @@ void searchEdgePair(const Vec3& d1, const Vec3& d2, const std::vector<Vec3>& ver
     best.offer(volume, order, axes);
 }
 
-Candidate searchEdgePairs(const std::vector<Vec3>& edges, const std::vector<Vec3>& vertices,
+Candidate searchEdgePairs(const std::vector<HullEdge>& edges, const std::vector<Vec3>& vertices,
                           uint64 firstOrder) {
     const size_t n = edges.size();
     return tbb::parallel_reduce(
@@ -199,7 +206,8 @@ Axes minimumVolumeAxes(const std::vector<Vec3>& points, const std::vector<Axes>&
     uint64 order = 0;
     for (const Axes& axes : alsoTried) best.offer(volumeAlong(axes, hull.vertices), order++, axes);
     for (const Vec3& normal : hull.normals) searchAround(normal, hull.vertices, order++, best);
-    for (const Vec3& edge : hull.edges) searchAround(edge, hull.vertices, order++, best);
+    for (const HullEdge& edge : hull.edges)
+        searchAround(edge.direction, hull.vertices, order++, best);
     best.offer(searchEdgePairs(hull.edges, hull.vertices, order));
     return best.axes;
 }
