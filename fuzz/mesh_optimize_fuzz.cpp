@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         impl::optimizeMeshes(list);
         impl::optimizeMeshes(list);
 
-        BufRef buffer;
+        qm::BufRef buffer;
         auto* step = static_cast<impl::Input*>(steps->input(qm::uint64{0}));
         auto* pointInput = static_cast<impl::Input*>(step->input("points"));
         if (pointInput->asBuffer(buffer, false, nullptr)) computeObb(buffer, threshold);

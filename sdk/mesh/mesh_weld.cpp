@@ -67,13 +67,13 @@ float cleaned(float value) {
     return std::fmax(-kCoordinateLimit, std::fmin(kCoordinateLimit, value));
 }
 
-// A zeroed block for `count` floats that an input can take over: it comes from malloc, with
-// the slack that stored buffers carry for vectorised readers.
 struct FreeBlock {
     void operator()(float* block) const { std::free(block); }
 };
 using FloatBlock = std::unique_ptr<float[], FreeBlock>;
 
+// A zeroed block for `count` floats that an input can take over: it comes from malloc, with
+// the slack that stored buffers carry for vectorised readers.
 FloatBlock zeroedFloats(uint64 count) {
     return FloatBlock(
         static_cast<float*>(std::calloc(1, count * sizeof(float) + Value::kBufferSlack)));
@@ -93,7 +93,7 @@ struct NewChannels {
         }
         return true;
     }
-    // Element e of channel c from the old buffer, where it has one.
+    // Element `from` of the old buffer of channel c as element `to`, where both exist.
     template <class Transform>
     void copy(const Channels& channels, size_t c, uint64 to, uint64 from, Transform transform) {
         if (from >= channels[c].elements || to >= elements[c]) return;
