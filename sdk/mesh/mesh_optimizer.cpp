@@ -1,11 +1,10 @@
 #include "sdk/mesh/mesh_optimizer.h"
 
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "sdk/mesh/mesh_weld.h"
@@ -81,15 +80,22 @@ bool optimizeMeshes(const NodeVector& nodes) {
         for (size_t i = next.fetch_add(1); i < list.size(); i = next.fetch_add(1))
             if (!optimizeNode(list[i])) allPassed.store(false);
     };
+    // The calling thread is one of the workers. Plain threads rather than oneTBB tasks: oneTBB
+    // is not instrumented, so its hand-over of tasks would hide every edit of the workers from
+    // ThreadSanitizer's view of the scene. A thread that cannot be started leaves its share to
+    // the others.
     const size_t workers =
-        std::min(list.size(), static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
-    if (workers <= 1) {
-        work();
-    } else {
-        tbb::task_group group;
-        for (size_t w = 0; w < workers; ++w) group.run(work);
-        group.wait();
+        std::min<size_t>(list.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
+    work();
+    for (std::thread& helper : helpers) helper.join();
     return allPassed.load();
 }
 

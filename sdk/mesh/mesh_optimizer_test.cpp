@@ -179,6 +179,11 @@ TEST_F(MeshOptimizerTest, WeldMatchesNumpyUnique) {
     std::uniform_real_distribution<float> unit(-1, 1);
     std::uniform_int_distribution<int> percent(0, 99);
     std::vector<float> points, normals, uvs, tangents;
+    // Repeats are copied from the lists themselves, which must not move meanwhile.
+    points.reserve(kVertices * 3);
+    normals.reserve(kVertices * 3);
+    uvs.reserve(kVertices * 2 * kUvChannels);
+    tangents.reserve(kVertices * 4 * kUvChannels);
     const auto add = [&](std::vector<float>& list, size_t n, const float* copy) {
         for (size_t k = 0; k < n; ++k) list.push_back(copy ? copy[k] : unit(random));
     };
