@@ -1,5 +1,6 @@
 #include "core/sampling/simplex_noise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -38,15 +39,35 @@ inline int hash(int i, int j, int k) {
     return kDoubled.p[i + kDoubled.p[j + kDoubled.p[k]]];
 }
 
-// r^4 times the gradient chosen by the low four bits of the hash, dotted with (u, v, w).
+// The sixteen gradients of improved noise, picked by the low four bits of a corner's hash: the
+// first axis is x below 8, else y; the second y below 4, x for 12 and 14, else z; bits 0 and 1
+// negate them. Tabled, since a choice per corner is as good as random and would mispredict.
+struct GradientTable {
+    float g[16][3];
+    constexpr GradientTable() : g() {
+        for (int h = 0; h < 16; ++h) {
+            const int first = h < 8 ? 0 : 1;
+            const int second = h < 4 ? 1 : (h == 12 || h == 14 ? 0 : 2);
+            g[h][first] += h & 1 ? -1.0f : 1.0f;
+            g[h][second] += h & 2 ? -1.0f : 1.0f;
+        }
+    }
+};
+constexpr GradientTable kGradients;
+
+// r^4 times the corner's gradient dotted with (u, v, w); nothing beyond the radius (max()
+// instead of a branch, for the same reason).
 inline float corner(int h, float u, float v, float w) {
-    float r = 0.6f - u * u - v * v - w * w;
-    if (r < 0) return 0;
+    float r = std::max(0.6f - u * u - v * v - w * w, 0.0f);
     r *= r;
-    h &= 15;
-    const float first = h < 8 ? u : v;
-    const float second = h < 4 ? v : (h == 12 || h == 14 ? u : w);
-    return r * r * ((h & 1 ? -first : first) + (h & 2 ? -second : second));
+    const float* g = kGradients.g[h & 15];
+    return r * r * (g[0] * u + g[1] * v + g[2] * w);
+}
+
+// floor() for |v| < 2^30, without a library call.
+inline int floorToInt(float v) {
+    const int truncated = int(v);
+    return v < float(truncated) ? truncated - 1 : truncated;
 }
 
 }  // namespace
@@ -56,31 +77,20 @@ float simplexNoise3d(float x, float y, float z) {
     constexpr float kUnskew = 0.16666667f;
     constexpr float kLimit = 1073741824.0f;  // 2^30: lattice indices and their offsets fit an int
     const float s = (x + y + z) * kSkew;
-    const float fi = std::floor(x + s), fj = std::floor(y + s), fk = std::floor(z + s);
-    if (!(std::fabs(fi) < kLimit && std::fabs(fj) < kLimit && std::fabs(fk) < kLimit)) return 0;
-    const int i = int(fi), j = int(fj), k = int(fk);
+    const float sx = x + s, sy = y + s, sz = z + s;
+    if (!(std::fabs(sx) < kLimit && std::fabs(sy) < kLimit && std::fabs(sz) < kLimit)) return 0;
+    const int i = floorToInt(sx), j = floorToInt(sy), k = floorToInt(sz);
     const float t = float(int64_t(i) + j + k) * kUnskew;
     const float x0 = x - (float(i) - t), y0 = y - (float(j) - t), z0 = z - (float(k) - t);
 
-    // The simplex of the cell that holds the point, by the order of its offsets.
-    int i1, j1, k1, i2, j2, k2;
-    if (x0 >= y0) {
-        if (y0 >= z0) {
-            i1 = 1, j1 = 0, k1 = 0, i2 = 1, j2 = 1, k2 = 0;
-        } else if (x0 >= z0) {
-            i1 = 1, j1 = 0, k1 = 0, i2 = 1, j2 = 0, k2 = 1;
-        } else {
-            i1 = 0, j1 = 0, k1 = 1, i2 = 1, j2 = 0, k2 = 1;
-        }
-    } else {
-        if (y0 < z0) {
-            i1 = 0, j1 = 0, k1 = 1, i2 = 0, j2 = 1, k2 = 1;
-        } else if (x0 < z0) {
-            i1 = 0, j1 = 1, k1 = 0, i2 = 0, j2 = 1, k2 = 1;
-        } else {
-            i1 = 0, j1 = 1, k1 = 0, i2 = 1, j2 = 1, k2 = 0;
-        }
-    }
+    // The simplex of the cell that holds the point, by the order of its offsets: with
+    // a = x0 >= y0, b = y0 >= z0, c = x0 >= z0 the second corner is offset by
+    // (a(b|c), !a b, !b(!a|!c)) and the third by (a|bc, !a|b, !b|!a!c). Comparisons, not
+    // branches: the order is as good as random from point to point.
+    const int a = x0 >= y0, b = y0 >= z0, c = x0 >= z0;
+    const int na = 1 - a, nb = 1 - b, nc = 1 - c;
+    const int i1 = a & (b | c), j1 = na & b, k1 = nb & (na | nc);
+    const int i2 = a | (b & c), j2 = na | b, k2 = nb | (na & nc);
 
     const int ii = i & 255, jj = j & 255, kk = k & 255;
     const float n0 = corner(hash(ii, jj, kk), x0, y0, z0);
