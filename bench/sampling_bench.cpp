@@ -32,23 +32,27 @@ qm::vessa::Vector<T> randomWeights(uint64_t count) {
     return weights;
 }
 
-std::vector<float> randomDraws() {
+// Runs `draw` on one of a fixed set of random u in [0, 1) per iteration.
+template <class Draw>
+void runDraws(benchmark::State& state, Draw draw) {
     std::vector<float> draws(kDraws);
     qm::PcgRng rng(23);
     for (float& u : draws) u = rng.uniformFloat();
-    return draws;
+    size_t k = 0;
+    for (auto _ : state) draw(draws[k++ & (kDraws - 1)]);
+}
+
+template <class Table, class U>
+void sampleOnce(const Table& table, U u) {
+    uint32_t index;
+    benchmark::DoNotOptimize(table.sample(index, u));
+    benchmark::DoNotOptimize(index);
 }
 
 void BM_Distribution1dSample(benchmark::State& state) {
     Distribution1d d;
     d.build(randomWeights<float>(uint64_t(state.range(0))));
-    const std::vector<float> draws = randomDraws();
-    size_t k = 0;
-    for (auto _ : state) {
-        uint32_t index;
-        benchmark::DoNotOptimize(d.sample(index, draws[k++ & (kDraws - 1)]));
-        benchmark::DoNotOptimize(index);
-    }
+    runDraws(state, [&](float u) { sampleOnce(d, double(u)); });
 }
 BENCHMARK(BM_Distribution1dSample)->RangeMultiplier(8)->Range(1 << 10, 1 << 21);
 
@@ -56,45 +60,34 @@ BENCHMARK(BM_Distribution1dSample)->RangeMultiplier(8)->Range(1 << 10, 1 << 21);
 void BM_Distribution1dUpperBound(benchmark::State& state) {
     Distribution1d d;
     d.build(randomWeights<float>(uint64_t(state.range(0))));
-    const std::vector<float> draws = randomDraws();
-    size_t k = 0;
-    for (auto _ : state) {
-        const float t = float(double(d.sampleLimit) * draws[k++ & (kDraws - 1)]);
+    runDraws(state, [&](float u) {
+        const float t = float(double(d.sampleLimit) * u);
         benchmark::DoNotOptimize(std::upper_bound(d.cdf.begin(), d.cdf.end(), t));
-    }
+    });
 }
 BENCHMARK(BM_Distribution1dUpperBound)->RangeMultiplier(8)->Range(1 << 10, 1 << 21);
 
-struct Tree {
-    CdfTree8 tree;
-    Tree() { tree.build(randomWeights<double>(CdfTree8::kBins)); }
-};
-
-const Tree& sharedTree() {
-    static const Tree* const tree = new Tree();
+const CdfTree8& sharedTree() {
+    static const CdfTree8* const tree = [] {
+        auto* built = new CdfTree8();
+        built->build(randomWeights<double>(CdfTree8::kBins));
+        return built;
+    }();
     return *tree;
 }
 
 void BM_CdfTree8Sample(benchmark::State& state) {
-    const CdfTree8& tree = sharedTree().tree;
-    const std::vector<float> draws = randomDraws();
-    size_t k = 0;
-    for (auto _ : state) {
-        uint32_t index;
-        benchmark::DoNotOptimize(tree.sample(index, draws[k++ & (kDraws - 1)]));
-        benchmark::DoNotOptimize(index);
-    }
+    const CdfTree8& tree = sharedTree();
+    runDraws(state, [&](float u) { sampleOnce(tree, u); });
 }
 BENCHMARK(BM_CdfTree8Sample);
 
 void BM_CdfTree8UpperBound(benchmark::State& state) {
-    const CdfTree8& tree = sharedTree().tree;
-    const std::vector<float> draws = randomDraws();
-    size_t k = 0;
-    for (auto _ : state) {
-        const float x = draws[k++ & (kDraws - 1)] * tree.total;
-        benchmark::DoNotOptimize(std::upper_bound(tree.cdf.begin(), tree.cdf.end(), x));
-    }
+    const CdfTree8& tree = sharedTree();
+    runDraws(state, [&](float u) {
+        benchmark::DoNotOptimize(
+            std::upper_bound(tree.cdf.begin(), tree.cdf.end(), u * tree.total));
+    });
 }
 BENCHMARK(BM_CdfTree8UpperBound);
 
