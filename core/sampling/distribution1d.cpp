@@ -48,7 +48,7 @@ double Distribution1d::buildFrom(const T* weights, uint64 count) {
 
     const float last = cdf[size - 1];
     sampleLimit = last > 0 ? std::nextafter(last, 0.0f) : last;
-    invTotal = 1.0 / last;
+    invTotal = last > 0 ? 1.0 / last : 0.0;
     return last;
 }
 

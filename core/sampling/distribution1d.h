@@ -11,7 +11,7 @@ namespace qm::vessa {
 // value and are never chosen.
 struct Distribution1d {
     Vector<float> cdf;
-    double invTotal = 0;    // 1 / the table's last entry
+    double invTotal = 0;    // 1 / the table's last entry; 0 for a degenerate table
     float sampleLimit = 0;  // the largest float below the last entry (the entry when not positive)
 
     // The table's last entry: 1 up to rounding, 0 for an empty list, a list whose sum is below

@@ -126,7 +126,11 @@ bool RegularSpectrum::resample(RegularSpectrum& out, uint32 n, double lo, double
         } else {
             for (uint64 j = 1; j < size; ++j) {
                 if (wl[j - 1] < lambda && lambda <= wl[j]) {
-                    const float t = (lambda - float(wl[j - 1])) / float(wl[j] - wl[j - 1]);
+                    float t = (lambda - float(wl[j - 1])) / float(wl[j] - wl[j - 1]);
+                    // In float the weight of points closer than the float spacing of their
+                    // wavelength can leave [0, 1] (or be 0/0) and extrapolate wildly.
+                    if (!(t >= 0)) t = 0;
+                    if (t > 1) t = 1;
                     value = v[j - 1] + t * (v[j] - v[j - 1]);
                     break;
                 }

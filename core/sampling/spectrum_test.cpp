@@ -29,6 +29,18 @@ TEST(RegularSpectrum, ResampleInterpolatesAndHoldsTheEnds) {
     for (uint32 i = 0; i < 9; ++i) EXPECT_NEAR(out.values[i], expected[i], 1e-6) << i;
 }
 
+// Wavelengths closer together than a float can tell apart must not extrapolate.
+TEST(RegularSpectrum, ResampleBetweenNearlyEqualWavelengthsStaysBetweenTheirValues) {
+    // The sample lies at the float 500 + 2^-15, between the two points; the first point's
+    // wavelength rounds to the float 500, so in float the weight comes out near 2.
+    const double lambda = 500 + std::ldexp(1.0, -15);
+    const TabulatedSpectrum in = pairs({{500.00001525, 1}, {500.0000305176, 3}, {600, 3}});
+    RegularSpectrum out;
+    ASSERT_TRUE(RegularSpectrum::resample(out, 1, lambda, lambda, in));
+    EXPECT_GE(out.values[0], 1.0);
+    EXPECT_LE(out.values[0], 3.0);
+}
+
 TEST(RegularSpectrum, OnePointHoldsEverywhereAndNoPointGivesZero) {
     RegularSpectrum out;
     ASSERT_TRUE(RegularSpectrum::resample(out, 5, 380, 780, pairs({{550, 0.7}})));
