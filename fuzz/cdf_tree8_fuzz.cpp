@@ -9,12 +9,11 @@
 
 #include "core/sampling/cdf_tree8.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sampling_fuzz_support.h"
 
 using vessa_fuzz::check;
 
 namespace {
-
-constexpr float kDraws[] = {0.0f, 1e-7f, 0.25f, 0.5f, 0.75f, 0.9999999f, 1.0f, -0.5f, 2.0f, NAN};
 
 void sampleCdfTree8(const uint8_t* data, size_t size) {
     const size_t n = size / 8;
@@ -28,7 +27,7 @@ void sampleCdfTree8(const uint8_t* data, size_t size) {
     }
     qm::vessa::CdfTree8 tree;
     const float scale = tree.build(weights);
-    for (float u : kDraws) {
+    for (float u : vessa_fuzz::kSampleDraws) {
         uint32_t index = 0;
         const float p = tree.sample(index, u);
         check(index < qm::vessa::CdfTree8::kBins);

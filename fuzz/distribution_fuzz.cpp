@@ -8,12 +8,11 @@
 
 #include "core/sampling/distribution1d.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sampling_fuzz_support.h"
 
 using vessa_fuzz::check;
 
 namespace {
-
-constexpr float kDraws[] = {0.0f, 1e-7f, 0.25f, 0.5f, 0.75f, 0.9999999f, 1.0f, -0.5f, 2.0f, NAN};
 
 void sampleDistribution1d(const uint8_t* data, size_t size) {
     const size_t n = size / 4;
@@ -25,7 +24,7 @@ void sampleDistribution1d(const uint8_t* data, size_t size) {
     for (float w : weights) clean = clean && std::isfinite(w) && w >= 0;
     qm::vessa::Distribution1d d;
     const double last = d.build(weights);
-    for (float u : kDraws) {
+    for (float u : vessa_fuzz::kSampleDraws) {
         uint32_t index = 0;
         const double p = d.sample(index, u);
         check(index < n);
