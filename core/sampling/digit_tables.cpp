@@ -21,19 +21,25 @@ uint32 power(uint32 base, int exponent) {
     return result;
 }
 
+// floor((2^64 - 1) / n) for every choice count n of a shuffle, so that no draw divides.
+constexpr std::array<uint64, kLargestBase + 1> kQuotients = [] {
+    std::array<uint64, kLargestBase + 1> q{};
+    for (uint32 n = 1; n <= kLargestBase; ++n) q[n] = UINT64_MAX / n;
+    return q;
+}();
+
 // A value in 0..m, without bias: outputs of the top partial run of m + 1 values are drawn again
 // (the test accepts all outputs when the run is whole).
 uint64 uniformUpTo(std::mt19937_64& generator, uint64 m) {
     const uint64 n = m + 1;
-    const uint64 quotient = UINT64_MAX / n;
+    const uint64 quotient = kQuotients[n];
     // floor(r / n) < floor(max / n) is r < floor(max / n) * n.
     const uint64 end = quotient * n;
     const bool whole = UINT64_MAX - end == n - 1;
     for (;;) {
         const uint64 r = generator();
         if (r < end || whole) {
-            // r mod n without a division per draw: r * floor(max / n) / 2^64 falls short of
-            // floor(r / n) by at most 2.
+            // r mod n: r * floor(max / n) / 2^64 falls short of floor(r / n) by at most 2.
             uint64 rest = r - uint64((unsigned __int128)r * quotient >> 64) * n;
             while (rest >= n) rest -= n;
             return rest;
@@ -84,14 +90,19 @@ void buildDigitPermutations(DigitTables& table, uint64 seed) {
     std::mt19937_64 generator(seed);
     std::vector<std::vector<uint16>> permutations(kLargestBase + 1);
     for (uint32 base = 1; base <= kLargestBase; ++base) {
+        // Only the odd primes reach the table; the other bases' shuffles only advance the
+        // generator, and need no digits to move (which keeps the working set small).
+        const bool kept = base <= 3 || digitsPerEntry(base) > 0;
         std::vector<uint16>& permutation = permutations[base];
-        permutation.resize(base);
-        for (uint32 i = 0; i < base; ++i) permutation[i] = uint16(i);
+        if (kept) {
+            permutation.resize(base);
+            for (uint32 i = 0; i < base; ++i) permutation[i] = uint16(i);
+        }
         if (base <= 3) continue;
         // Front to back: position m swaps with a position drawn from 0..m.
         for (uint32 m = 1; m < base; ++m) {
             const uint64 j = uniformUpTo(generator, m);
-            if (j != m) std::swap(permutation[m], permutation[j]);
+            if (kept && j != m) std::swap(permutation[m], permutation[j]);
         }
     }
     fillDigitTables(table, permutations);

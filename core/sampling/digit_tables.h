@@ -31,8 +31,9 @@ uint32 digitBlockOffset(uint32 base);
 // identity.
 void buildDigitPermutations(DigitTables& table, uint64 seed);
 
-// Writes the table from the permutations of bases 0 to 1619 (vector b holds b digits): entry v
-// of a block holds the permuted digits of v in reverse order.
+// Writes the table from the permutations indexed by base, 0 to 1619 (vector b holds the b digits
+// of base b; only the odd primes are read): entry v of a block holds the permuted digits of v in
+// reverse order.
 void fillDigitTables(DigitTables& table, const std::vector<std::vector<uint16>>& permutations);
 
 }  // namespace qm::vessa
