@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "corelib/types.h"
+
+namespace qm::vessa {
+
+// The digit permutations of the scrambled radical inverse of sample dimensions 1 to 255, one
+// block per odd prime base from 3 to 1619 in increasing order. The small bases (3 to 19) combine
+// several digits per entry so that the sampler reads many digits at once; from 23 on an entry
+// is one digit. Base 2 needs no block: its dimension reverses bits.
+struct DigitTables {
+    static constexpr uint32 kEntries = 193329;
+    std::array<uint16, kEntries> entries;
+};
+
+// The seed every render builds its tables from, so that all renders of all processes sample
+// alike.
+inline constexpr uint64 kDigitPermutationSeed = 0x9E3779B97F4A7C15ULL;
+
+// Digits combined per entry for a base, and where the base's block starts; -1 and 0 for a base
+// that has no block.
+int digitsPerEntry(uint32 base);
+uint32 digitBlockOffset(uint32 base);
+
+// Fills the whole table from a 64-bit Mersenne Twister seeded with `seed`: the digits of every
+// base from 4 to 1619 are shuffled front to back in turn (composite bases too, so that each
+// prime's shuffle sees the same generator state whatever is used); bases 1 to 3 keep the
+// identity.
+void buildDigitPermutations(DigitTables& table, uint64 seed);
+
+// Writes the table from the permutations indexed by base, 0 to 1619 (vector b holds the b digits
+// of base b; only the odd primes are read): entry v of a block holds the permuted digits of v in
+// reverse order.
+void fillDigitTables(DigitTables& table, const std::vector<std::vector<uint16>>& permutations);
+
+}  // namespace qm::vessa

@@ -1,0 +1,19 @@
+"""Shared by the table generators: how numbers and the generated files' frame are written."""
+
+
+def float_text(value):
+    """The shortest text that reads back as the same double, as a C++ float literal."""
+    text = repr(float(value))
+    if "e" not in text and "." not in text:
+        text += ".0"
+    return text + "f"
+
+
+def write_source(path, comment, include, body):
+    """Writes a generated C++ source: the comment lines, the include, then `body` (a list of
+    lines) in namespace qm::vessa, kept out of clang-format's reach."""
+    with open(path, "w", encoding="ascii") as out:
+        out.writelines(f"// {line}\n" for line in comment)
+        out.write(f'#include "{include}"\n\nnamespace qm::vessa {{\n\n// clang-format off\n')
+        out.writelines(f"{line}\n" for line in body)
+        out.write("// clang-format on\n\n}  // namespace qm::vessa\n")
