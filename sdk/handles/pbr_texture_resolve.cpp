@@ -70,8 +70,10 @@ std::vector<Candidate> listCandidates(const String& dir, const StringVector& ext
                                       const String& prefix) {
     std::vector<Candidate> candidates;
     for (const String& file : fs::listFiles(dir, exts)) {
-        const String stem = qm::Path::file(file, false, false);
-        if (stem.startsWith(prefix, true)) candidates.push_back({qm::Path(file, true), stem});
+        // The name's text alone first: a folder holds many files and few candidates.
+        if (!file.fromLast('/').startsWith(prefix, true)) continue;
+        const qm::Path path(file, true);
+        candidates.push_back({path, path.file(false)});
     }
     return candidates;
 }
