@@ -19,7 +19,6 @@ namespace qm::vessa_sdk::testing {
 namespace {
 
 using qm::testing::consoleOutputOf;
-using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using Texts = std::vector<std::string>;

@@ -23,17 +23,15 @@ struct Classified {
     String keyword;
 };
 
-// The channel word the file's name (without extension) ends in: the shortest tail of the name
-// that starts with a match word, the channels tried in table order. The whole name never counts,
-// so a name needs a prefix before its channel word.
-bool findInputWord(const String& name, const ChannelTable& table, Classified& found,
-                   String& prefix) {
+// The name prefix of the set a file's name (without extension) belongs to: the name before the
+// shortest tail that starts with a match word, the channels tried in table order. The whole name
+// never counts, so a name needs a prefix before its channel word.
+bool findPrefix(const String& name, const ChannelTable& table, String& prefix) {
     for (uint64 n = 1; n < name.len(); ++n) {
         const String tail = name.right(n);
         for (const PbrChannelWords& channel : table)
             for (const String& word : channel.words)
                 if (tail.startsWith(word, true)) {
-                    found = {channel.channel, word};
                     prefix = name.left(name.len() - n);
                     return true;
                 }
@@ -140,9 +138,8 @@ uint64 PbrTextureSet::resolve(const String& path, interfaces::INode* nodeInterfa
     }
     if (!input.isFile()) return 0;
 
-    Classified word;
     String prefix;
-    if (!findInputWord(input.file(false), table, word, prefix)) return 0;
+    if (!findPrefix(input.file(false), table, prefix)) return 0;
     std::vector<qm::Path> group =
         chooseGroup(listCandidates(input.dir(), m_imageExts, prefix), prefix, table);
     if (group.empty()) return 0;
