@@ -35,7 +35,7 @@ public:
     StringVector resolvedPaths() const;
     uint64 numResolvedPaths() const;
     // Wires the files found into a material node, in one undo step; `pbrOnly` also points a "pbr"
-    // material's own path at the file resolved.
+    // material's own path at the file or archive the set was resolved from.
     bool applyTo(Node material, bool pbrOnly = false) const;
 
     // The file of each channel; empty when none was found.
