@@ -4,4 +4,6 @@ namespace qm::vessa_sdk::impl {
 
 const String sourceNameKey("aiName");
 
+StringVector pbrImageExts;
+
 }  // namespace qm::vessa_sdk::impl

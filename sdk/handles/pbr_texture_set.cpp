@@ -2,34 +2,57 @@
 
 #include <atomic>
 
-#include "corelib/log.h"
+#include "sdk/handles/pbr_image_exts.h"
 
 namespace qm::vessa_sdk::impl {
 
 namespace {
 
-// One line per process is enough to explain every empty answer that follows.
-void reportUnavailable() {
-    static std::atomic<bool> reported{false};
-    if (!reported.exchange(true)) logWarning("PBR texture sets are not available in this build.");
+interfaces::IPbrTextureSet* makeTextureSet() {
+    return new PbrTextureSet();
 }
 
-interfaces::IPbrTextureSet* makeUnavailableSet() {
-    return new UnavailablePbrTextureSet();
-}
-
-std::atomic<TextureSetMaker> currentMaker{&makeUnavailableSet};
+std::atomic<TextureSetMaker> currentMaker{&makeTextureSet};
 
 }  // namespace
 
-uint64 UnavailablePbrTextureSet::resolve(const String&, interfaces::INode*) {
-    reportUnavailable();
-    return 0;
+PbrTextureSet::PbrTextureSet() : m_imageExts(imageExtsForNewSet()) {
+    for (int i = 0; i < kPbrChannelCount; ++i) m_matches[i] = pbrDefaultMatches(i);
 }
 
-bool UnavailablePbrTextureSet::applyTo(interfaces::INode*, bool) const {
-    reportUnavailable();
-    return false;
+void PbrTextureSet::clear(bool withInputPath) {
+    if (withInputPath) m_inputPath = String();
+    for (String& path : m_paths) path = String();
+    m_resolvedCount = 0;
+}
+
+String PbrTextureSet::summary() const {
+    StringVector lines;
+    for (int i = 0; i < kPbrChannelCount; ++i)
+        if (!m_paths[i].isEmpty()) lines.push_back(pbrSummaryLine(i, m_paths[i]));
+    return lines.join("\n");
+}
+
+void PbrTextureSet::addMatch(const String& channel, const String& pattern) {
+    const int found = findPbrChannel(channel);
+    if (found >= 0) m_matches[found].push_back(pattern);
+}
+
+void PbrTextureSet::setMatches(const String& channel, const StringVector& patterns) {
+    const int found = findPbrChannel(channel);
+    if (found >= 0) m_matches[found] = patterns;
+}
+
+StringVector PbrTextureSet::getMatches(const String& channel) const {
+    const int found = findPbrChannel(channel);
+    return found >= 0 ? m_matches[found] : StringVector();
+}
+
+StringVector PbrTextureSet::resolvedPaths() const {
+    StringVector paths;
+    for (const String& path : m_paths)
+        if (!path.isEmpty()) paths.push_back(path);
+    return paths;
 }
 
 ScopedTextureSetMaker::ScopedTextureSetMaker(TextureSetMaker maker)

@@ -2,49 +2,61 @@
 
 #include "corelib/export.h"
 #include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/string_vector.h"
+#include "corelib/types.h"
 #include "sdk/api/interfaces/i_pbr_texture_set.h"
-#include "sdk/api/pbr_texture_set_handle.h"
+#include "sdk/handles/pbr_channels.h"
 
 namespace qm::vessa_sdk::impl {
 
-// The texture set of a build without texture-set support: it finds nothing, applies nothing and
-// says so once per process, so that callers (resource lists, material conversion) go on without
-// the set's textures. Created by impl_createTextureSet with no reference.
-class UnavailablePbrTextureSet : public RefCounted, public interfaces::IPbrTextureSet {
+// The texture files of one physically based material, one per channel, found from any one file
+// of the set or from the zip archive that holds it. Not locked: one thread uses a set at a time.
+// Created by impl_createTextureSet with no reference.
+class PbrTextureSet final : public RefCounted, public interfaces::IPbrTextureSet {
 public:
+    PbrTextureSet();
+
     void incRef() override { RefCounted::incRef(); }
     void decRef() override { RefCounted::decRef(); }
 
     uint64 resolve(const String& path, interfaces::INode* node) override;
-    String summary() const override { return String(); }
-    void addMatch(const String&, const String&) override {}
-    void setMatches(const String&, const StringVector&) override {}
-    StringVector getMatches(const String&) const override { return StringVector(); }
-    String inputPath() const override { return String(); }
-    StringVector resolvedPaths() const override { return StringVector(); }
-    uint64 numResolvedPaths() const override { return 0; }
-    bool applyTo(interfaces::INode* material, bool pbrOnly) const override;
-    String opacity() const override { return String(); }
-    String color() const override { return String(); }
-    String metallic() const override { return String(); }
-    String roughness() const override { return String(); }
-    String specular() const override { return String(); }
-    String glossiness() const override { return String(); }
-    String aniso() const override { return String(); }
-    String anisoRotation() const override { return String(); }
-    String bump() const override { return String(); }
-    String normal() const override { return String(); }
-    String displacement() const override { return String(); }
-    String emission() const override { return String(); }
-    String scattering() const override { return String(); }
-    String ao() const override { return String(); }
+    String summary() const override;
+    void addMatch(const String& channel, const String& pattern) override;
+    void setMatches(const String& channel, const StringVector& patterns) override;
+    StringVector getMatches(const String& channel) const override;
+    String inputPath() const override { return m_inputPath; }
+    StringVector resolvedPaths() const override;
+    uint64 numResolvedPaths() const override { return m_resolvedCount; }
+    bool applyTo(interfaces::INode* material, bool setPbrPath) const override;
+
+#define VESSA_SDK_PBR_CHANNEL_GETTER(getter, Word) \
+    String getter() const override {               \
+        return m_paths[kPbr##Word];                \
+    }
+    VESSA_SDK_PBR_CHANNELS(VESSA_SDK_PBR_CHANNEL_GETTER)
+#undef VESSA_SDK_PBR_CHANNEL_GETTER
+
+    // The extensions this set's files may have, copied at construction.
+    const StringVector& imageExts() const {
+        return m_imageExts;
+    }
 
 private:
-    ~UnavailablePbrTextureSet() override = default;
+    ~PbrTextureSet() override = default;
+
+    // Empties the channel paths and the count; `withInputPath` the input path too.
+    void clear(bool withInputPath);
+
+    String m_inputPath;
+    uint64 m_resolvedCount = 0;
+    StringVector m_imageExts;
+    String m_paths[kPbrChannelCount];
+    StringVector m_matches[kPbrChannelCount];
 };
 
-// What makes the sets that default-constructed handles receive. Tests put a set with fixed answers
-// in place for a scope; the previous maker returns on every exit path.
+// What makes the sets that default-constructed handles receive. Tests put a maker of their own in
+// place for a scope; the previous maker returns on every exit path.
 using TextureSetMaker = interfaces::IPbrTextureSet* (*)();
 class ScopedTextureSetMaker {
 public:

@@ -1,5 +1,6 @@
 #include "sdk/api/pbr_texture_set_handle.h"
 
+#include "sdk/handles/pbr_channels.h"
 #include "sdk/handles/pbr_texture_set.h"
 
 namespace qm::vessa_sdk {
@@ -12,37 +13,47 @@ uint64 PbrTextureSet::resolve(String path, Node overrides) {
     return m_impl ? m_impl->resolve(path, overrides.impl()) : 0;
 }
 
+String PbrTextureSet::summary() const {
+    return m_impl ? m_impl->summary() : String();
+}
+
+void PbrTextureSet::addMatch(String channel, String pattern) {
+    if (m_impl) m_impl->addMatch(channel, pattern);
+}
+
+void PbrTextureSet::setMatches(String channel, StringVector patterns) {
+    if (m_impl) m_impl->setMatches(channel, patterns);
+}
+
+StringVector PbrTextureSet::getMatches(String channel) const {
+    return m_impl ? m_impl->getMatches(channel) : StringVector();
+}
+
+String PbrTextureSet::inputPath() const {
+    return m_impl ? m_impl->inputPath() : String();
+}
+
 StringVector PbrTextureSet::resolvedPaths() const {
     return m_impl ? m_impl->resolvedPaths() : StringVector();
+}
+
+uint64 PbrTextureSet::numResolvedPaths() const {
+    return m_impl ? m_impl->numResolvedPaths() : 0;
 }
 
 bool PbrTextureSet::applyTo(Node material, bool pbrOnly) const {
     return m_impl && m_impl->applyTo(material.impl(), pbrOnly);
 }
 
-// The channel getters, each read by the operation of its name.
-#define VESSA_SDK_PBR_CHANNELS(X) \
-    X(opacity)                    \
-    X(color)                      \
-    X(metallic)                   \
-    X(roughness)                  \
-    X(specular)                   \
-    X(glossiness)                 \
-    X(aniso)                      \
-    X(anisoRotation)              \
-    X(bump)                       \
-    X(normal)                     \
-    X(displacement)               \
-    X(emission)                   \
-    X(scattering)                 \
-    X(ao)
-
-#define VESSA_SDK_PBR_CHANNEL(channel)                \
-    String PbrTextureSet::channel() const {           \
-        return m_impl ? m_impl->channel() : String(); \
+// Each channel's getter reads the operation of its name; its test asks the getter.
+#define VESSA_SDK_PBR_CHANNEL(getter, Word)          \
+    String PbrTextureSet::getter() const {           \
+        return m_impl ? m_impl->getter() : String(); \
+    }                                                \
+    bool PbrTextureSet::has##Word() const {          \
+        return !getter().isEmpty();                  \
     }
 VESSA_SDK_PBR_CHANNELS(VESSA_SDK_PBR_CHANNEL)
 #undef VESSA_SDK_PBR_CHANNEL
-#undef VESSA_SDK_PBR_CHANNELS
 
 }  // namespace qm::vessa_sdk

@@ -1,80 +1,32 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "corelib/testing/file_test_support.h"
 #include "sdk/api/input_handle.h"
-#include "sdk/api/interfaces/i_pbr_texture_set.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
-#include "sdk/scene/scene.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/files/vsa_reader.h"
+#include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::testing {
 namespace {
 
-// A texture set that answers fixed files per channel, whatever it is asked to resolve.
-class FixedTextureSet : public interfaces::IPbrTextureSet {
-public:
-    explicit FixedTextureSet(std::map<std::string, std::string> files)
-        : m_files(std::move(files)) {}
-
-    void incRef() override {}
-    void decRef() override {}
-    uint64 resolve(const String& path, interfaces::INode*) override {
-        resolvedFrom = path.buf();
-        return m_files.size();
-    }
-    String summary() const override { return {}; }
-    void addMatch(const String&, const String&) override {}
-    void setMatches(const String&, const StringVector&) override {}
-    StringVector getMatches(const String&) const override { return {}; }
-    String inputPath() const override { return resolvedFrom.c_str(); }
-    StringVector resolvedPaths() const override { return {}; }
-    uint64 numResolvedPaths() const override { return m_files.size(); }
-    bool applyTo(interfaces::INode*, bool) const override { return false; }
-#define CHANNEL(name)              \
-    String name() const override { \
-        return file(#name);        \
-    }
-    CHANNEL(opacity)
-    CHANNEL(color)
-    CHANNEL(metallic)
-    CHANNEL(roughness)
-    CHANNEL(specular)
-    CHANNEL(glossiness)
-    CHANNEL(aniso)
-    CHANNEL(anisoRotation)
-    CHANNEL(bump)
-    CHANNEL(normal)
-    CHANNEL(displacement)
-    CHANNEL(emission)
-    CHANNEL(scattering)
-    CHANNEL(ao)
-#undef CHANNEL
-
-    std::string resolvedFrom;
-
-private:
-    String file(const char* channel) const {
-        const auto found = m_files.find(channel);
-        return found == m_files.end() ? String() : String(found->second.c_str());
-    }
-    std::map<std::string, std::string> m_files;
-};
+using Files = std::vector<std::string>;
 
 struct MaterialConversion : ::testing::Test {
     Scene scene;
     impl::Scene& impl = *static_cast<impl::Scene*>(scene.impl());
     qm::testing::TempFolder folder;
     Node source;
+    int sets = 0;
 
     void SetUp() override {
         ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
-        qm::testing::writeBytes(folder / "brick_color.png", "png");
         ASSERT_TRUE(impl::parseVsa(&impl, R"(
             texform uv;
             checker mask;
@@ -88,15 +40,21 @@ struct MaterialConversion : ::testing::Test {
               .uvCoord |= uv.outUV;
         )"));
         source = scene.findNode("brickPbr");
-        source.setPath((folder / "brick_color.png").c_str());
     }
 
-    Node convert(const char* type, std::map<std::string, std::string> files,
-                 const char* name = "brick") {
+    // Converts the source, whose path is the first of `files`, made empty in a folder of their
+    // own, into a new node of `type`.
+    Node convert(const char* type, const Files& files, const char* name = "brick") {
+        const std::string set = folder / ("set" + std::to_string(++sets));
+        std::filesystem::create_directories(set);
+        for (const std::string& file : files) qm::testing::writeBytes(set + "/" + file, "");
+        source.setPath((set + "/" + files.front()).c_str());
         Node target = scene.createNode(type, name);
-        FixedTextureSet set(std::move(files));
-        impl.convertPbrMaterial(source, target, set);
+        impl.convertPbrMaterial(source, target);
         return target;
+    }
+    std::string pathIn(const char* file) const {
+        return folder / ("set" + std::to_string(sets)) + "/" + file;
     }
     Node texture(const char* name) { return scene.findNode(name); }
     // The node whose output an input is connected to, by name; empty when unconnected.
@@ -106,10 +64,8 @@ struct MaterialConversion : ::testing::Test {
     }
 };
 
-const std::map<std::string, std::string> kMetalSet = {{"color", "/set/brick_color.png"},
-                                                      {"roughness", "/set/brick_rough.png"},
-                                                      {"metallic", "/set/brick_metal.png"},
-                                                      {"normal", "/set/brick_normal.png"}};
+const Files kMetalSet = {"brick_color.png", "brick_rough.png", "brick_metal.png",
+                         "brick_normal.png"};
 
 TEST_F(MaterialConversion, MetallicSetBuildsAndWiresTheTextureNetwork) {
     const Node target = convert("principled", kMetalSet);
@@ -122,7 +78,8 @@ TEST_F(MaterialConversion, MetallicSetBuildsAndWiresTheTextureNetwork) {
         EXPECT_EQ(std::string(texture(name).input("interpolation").asString(false).buf()),
                   "bicubic");
     }
-    EXPECT_EQ(std::string(texture("brick_metallicInvTex").asPath().buf()), "/set/brick_metal.png");
+    EXPECT_EQ(std::string(texture("brick_metallicInvTex").asPath().buf()),
+              pathIn("brick_metal.png"));
     EXPECT_TRUE(texture("brick_metallicInvTex").input("invert").asBool(false));
     EXPECT_FALSE(texture("brick_metallicTex").input("invert").asBool(false));
     EXPECT_FALSE(texture("brick_opacityTex"));
@@ -151,9 +108,9 @@ TEST_F(MaterialConversion, MetallicSetBuildsAndWiresTheTextureNetwork) {
 }
 
 TEST_F(MaterialConversion, UberAlsoWiresAnisotropyAndRotation) {
-    auto files = kMetalSet;
-    files["aniso"] = "/set/brick_aniso.png";
-    files["anisoRotation"] = "/set/brick_anisoRotation.png";
+    Files files = kMetalSet;
+    files.push_back("brick_aniso.png");
+    files.push_back("brick_anisoRotation.png");
     const Node target = convert("uber", files);
     for (const char* lobe : {"base", "specular", "transmission"}) {
         SCOPED_TRACE(lobe);
@@ -164,9 +121,8 @@ TEST_F(MaterialConversion, UberAlsoWiresAnisotropyAndRotation) {
 }
 
 TEST_F(MaterialConversion, SpecularAndGlossinessMapsWithoutMetallic) {
-    const Node target = convert(
-        "principled",
-        {{"specular", "/set/s.png"}, {"glossiness", "/set/g.png"}, {"roughness", "/set/r.png"}});
+    const Node target =
+        convert("principled", {"brick_spec.png", "brick_gloss.png", "brick_rough.png"});
     const Input specular = target.input("specular");
     EXPECT_EQ(feeder(specular.input("weight")), "brick_specularTex.outAverage");
     EXPECT_EQ(feeder(specular.input("roughness")), "brick_glossinessInvTex.outAverage");
@@ -174,7 +130,7 @@ TEST_F(MaterialConversion, SpecularAndGlossinessMapsWithoutMetallic) {
 }
 
 TEST_F(MaterialConversion, ABumpMapAloneGivesHalfTheNormalStrength) {
-    const Node target = convert("principled", {{"bump", "/set/bump.png"}});
+    const Node target = convert("principled", {"brick_bump.png", "brick_diffuse.png"});
     const Node bump = texture("brick_bumpTex");
     ASSERT_TRUE(bump);
     EXPECT_EQ(std::string(bump.type().buf()), "bumpMap");
@@ -184,12 +140,12 @@ TEST_F(MaterialConversion, ABumpMapAloneGivesHalfTheNormalStrength) {
 
 TEST_F(MaterialConversion, AConnectedOpacityWinsOverTheOpacityMap) {
     source.input("opacity") |= scene.findNode("mask").output("outAverage");
-    const Node target = convert("principled", {{"opacity", "/set/alpha.png"}});
+    const Node target = convert("principled", {"brick_alpha.png", "brick_color.png"});
     EXPECT_TRUE(texture("brick_opacityTex"));
     EXPECT_EQ(feeder(target.input("opacity")), "mask.outAverage");
 
     source.input("opacity").disconnect();
-    const Node unmasked = convert("principled", {{"opacity", "/set/alpha.png"}}, "third");
+    const Node unmasked = convert("principled", {"brick_alpha.png", "brick_color.png"}, "third");
     EXPECT_EQ(feeder(unmasked.input("opacity")), "third_opacityTex.outAlpha");
 }
 
@@ -197,9 +153,9 @@ TEST_F(MaterialConversion, ASecondConversionReusesTheTextureNodeByName) {
     convert("principled", kMetalSet);
     const Node first = texture("brick_colorTex");
     scene.removeNode(String("brick"));
-    convert("principled", {{"color", "/other/brick_color.png"}});
+    convert("principled", {"brick_color.png", "brick_rough.png"});
     EXPECT_EQ(texture("brick_colorTex").impl(), first.impl());
-    EXPECT_EQ(std::string(first.asPath().buf()), "/other/brick_color.png");
+    EXPECT_EQ(std::string(first.asPath().buf()), pathIn("brick_color.png"));
     EXPECT_FALSE(scene.findNode("brick_colorTex0"));
 }
 
@@ -213,34 +169,41 @@ TEST_F(MaterialConversion, SpecularityGivesRoughnessAndIorWithinRange) {
     for (const Case& c : {Case{0.5, 22.5, 1.5}, Case{2.0, 0.0, 2.0}, Case{-1.0, 45.0, 1.0}}) {
         SCOPED_TRACE(c.specularity);
         source.input("specularity") = c.specularity;
-        const Node target = convert("principled", {{"color", "/set/c.png"}}, "m");
+        const Node target = convert("principled", {"brick_color.png", "brick_rough.png"}, "m");
         EXPECT_DOUBLE_EQ(target.input("specular").input("roughness").asReal(false), c.roughness);
         EXPECT_DOUBLE_EQ(target.input("specular").input("ior").asReal(false), c.ior);
         scene.removeNode(target);
     }
 }
 
-TEST_F(MaterialConversion, NothingHappensWithoutAFileOrForOtherTypes) {
-    source.setPath((folder / "missing.png").c_str());
-    const Node target = convert("principled", kMetalSet);
+TEST_F(MaterialConversion, NothingHappensWithoutASetOrForOtherTypes) {
+    // A file without siblings is no set.
+    const Node alone = convert("principled", {"brick_color.png"});
     EXPECT_FALSE(texture("brick_colorTex"));
-    EXPECT_FALSE(target.input("base").input("color").connected());
+    EXPECT_FALSE(alone.input("base").input("color").connected());
 
-    source.setPath((folder / "brick_color.png").c_str());
-    convert("uber", kMetalSet, "notPbr");
-    FixedTextureSet set(kMetalSet);
-    impl.convertPbrMaterial(scene.findNode("notPbr"), scene.findNode("brick"), set);
-    impl.convertPbrMaterial(source, scene.findNode("uv"), set);
-    EXPECT_TRUE(set.resolvedFrom.empty());
+    // With a set beside the source, only the types or a missing file stop the conversion.
+    for (const char* file : {"brick_rough.png", "brick_metal.png"})
+        qm::testing::writeBytes(pathIn(file), "");
+    impl.convertPbrMaterial(scene.findNode("mask"), alone);
+    impl.convertPbrMaterial(source, scene.findNode("uv"));
+    const String found = source.asPath();
+    source.setPath((folder / "missing.png").c_str());
+    impl.convertPbrMaterial(source, alone);
     EXPECT_FALSE(texture("brick_colorTex"));
+    EXPECT_FALSE(texture("uv_colorTex"));
+    source.setPath(found);
+    impl.convertPbrMaterial(source, alone);
+    EXPECT_TRUE(texture("brick_colorTex"));
 }
 
-TEST_F(MaterialConversion, ConvertingAPbrNodeRunsTheMaterialConversion) {
-    // The product texture set resolves the real folder: at least the scene conversion reaches
-    // the step and keeps what it copied when nothing is found.
+TEST_F(MaterialConversion, ConvertingAPbrNodeWiresItsTextureSet) {
+    convert("principled", kMetalSet, "scratch");
     const Node converted = source.convertTo("principled");
     ASSERT_TRUE(converted);
     EXPECT_DOUBLE_EQ(converted.input("opacity").asReal(false), 60.0);
+    EXPECT_EQ(feeder(converted.input("base").input("color")),
+              std::string(converted.name().buf()) + "_colorTex.outColor");
 }
 
 }  // namespace

@@ -156,5 +156,21 @@ TEST_F(GatherResources, OnlyWhatTheStateUsesWhenAsked) {
     EXPECT_EQ(resContents(), (std::set<std::string>{"sky.hdr=sky"}));
 }
 
+// A "pbr" material names one file of its texture set; the whole set is the scene's.
+TEST_F(GatherResources, APbrMaterialBringsItsWholeTextureSet) {
+    std::filesystem::create_directories(at("set"));
+    for (const char* file : {"set/Wood_Color.png", "set/Wood_Roughness.png", "set/Wood_AO.png"})
+        qm::testing::writeBytes(at(file), file);
+    scene.createNode("pbr", "wood").setPath(at("set/Wood_Roughness.png").c_str());
+    std::set<std::string> listed;
+    for (const String& path : scene.allResources()) listed.insert(path.buf());
+    EXPECT_EQ(listed, (std::set<std::string>{at("set/Wood_Color.png"), at("set/Wood_Roughness.png"),
+                                             at("set/Wood_AO.png")}));
+    EXPECT_TRUE(gather()) << log;
+    EXPECT_EQ(resContents(), (std::set<std::string>{"Wood_Color.png=set/Wood_Color.png",
+                                                    "Wood_Roughness.png=set/Wood_Roughness.png",
+                                                    "Wood_AO.png=set/Wood_AO.png"}));
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing
