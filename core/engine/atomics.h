@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+
+#include "corelib/types.h"
+
+// Atomic operations on plain 32-bit words (steal locks, spin locks, counters of the render
+// code). Each is sequentially consistent: a full barrier.
+namespace qm::vessa {
+
+// The old value.
+inline int32 atomicFetchAdd(int32* word, int32 n) {
+    return std::atomic_ref<int32>(*word).fetch_add(n);
+}
+
+// True when `word` held `expected` and now holds `desired`.
+inline bool atomicCompareExchange(int32* word, int32 expected, int32 desired) {
+    return std::atomic_ref<int32>(*word).compare_exchange_strong(expected, desired);
+}
+
+inline int32 atomicLoad(int32* word) {
+    return std::atomic_ref<int32>(*word).load();
+}
+
+// The old value.
+inline int32 atomicExchange(int32* word, int32 value) {
+    return std::atomic_ref<int32>(*word).exchange(value);
+}
+
+}  // namespace qm::vessa
