@@ -1,6 +1,9 @@
 #pragma once
 
+#include <immintrin.h>
+
 #include <atomic>
+#include <thread>
 
 #include "corelib/types.h"
 
@@ -26,5 +29,24 @@ inline int32 atomicLoad(int32* word) {
 inline int32 atomicExchange(int32* word, int32 value) {
     return std::atomic_ref<int32>(*word).exchange(value);
 }
+
+// Backing off in a spin loop: the processor's pause while the holder is likely to let go within
+// a few hundred cycles, then the rest of the time slice, so a waiter never keeps a descheduled
+// holder off the processor.
+class SpinWait {
+public:
+    void once() {
+        if (m_pauses < kPauses) {
+            ++m_pauses;
+            _mm_pause();
+        } else {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    static constexpr uint32 kPauses = 64;
+    uint32 m_pauses = 0;
+};
 
 }  // namespace qm::vessa

@@ -19,7 +19,7 @@ bool Thread::splitWork(Thread&, uint32) {
 }
 
 void Thread::lockOwnWork() {
-    while (!atomicCompareExchange(&owner, kFree, int32(index))) std::this_thread::yield();
+    for (SpinWait wait; !atomicCompareExchange(&owner, kFree, int32(index));) wait.once();
 }
 
 void Thread::unlockOwnWork() {
@@ -27,14 +27,16 @@ void Thread::unlockOwnWork() {
 }
 
 bool Thread::stealWork() {
-    while (!atomicCompareExchange(&owner, kFree, kFinished)) std::this_thread::yield();
+    for (SpinWait wait; !atomicCompareExchange(&owner, kFree, kFinished);) wait.once();
     const uint32 count = pool ? pool->count : 0;
     uint32 minChunk = 8;
-    for (;;) {
+    for (SpinWait wait;;) {
         bool busyVictim = false;
         for (uint32 step = 1; step < count; ++step) {
             Thread& victim = *pool->workers[(index + step) % count];
-            if (!atomicCompareExchange(&victim.owner, kFree, int32(index))) {
+            // Reading first keeps a busy victim's cache line from bouncing between thieves.
+            if (atomicLoad(&victim.owner) != kFree ||
+                !atomicCompareExchange(&victim.owner, kFree, int32(index))) {
                 busyVictim |= atomicLoad(&victim.owner) != kFinished;
                 continue;
             }
@@ -46,7 +48,7 @@ bool Thread::stealWork() {
             }
         }
         if (busyVictim) {
-            std::this_thread::yield();
+            wait.once();
             continue;
         }
         if (minChunk == 0) return false;

@@ -102,8 +102,8 @@ public:
     // Wakes an idle worker taken from the ring, once it waits.
     void wakeWorker(uint32 index) {
         T& worker = workers[index];
-        while (worker.runState.load(std::memory_order_acquire) != ThreadOld::kWaiting)
-            std::this_thread::yield();
+        for (SpinWait wait; worker.runState.load(std::memory_order_acquire) != ThreadOld::kWaiting;)
+            wait.once();
         worker.runState.store(ThreadOld::kWaking, std::memory_order_release);
         worker.wake();
     }
@@ -122,8 +122,9 @@ public:
         const uint32 count = uint32(workers.size());
         while (idleCount() != count) waitForSignal();
         for (T& worker : workers)
-            while (worker.runState.load(std::memory_order_acquire) != ThreadOld::kWaiting)
-                std::this_thread::yield();
+            for (SpinWait wait;
+                 worker.runState.load(std::memory_order_acquire) != ThreadOld::kWaiting;)
+                wait.once();
         return !anyFailed();
     }
 
@@ -157,7 +158,7 @@ public:
 
 private:
     void lockRing() {
-        while (atomicExchange(&ringLock, 1) != 0) std::this_thread::yield();
+        for (SpinWait wait; atomicExchange(&ringLock, 1) != 0;) wait.once();
     }
     void unlockRing() { atomicExchange(&ringLock, 0); }
 

@@ -85,13 +85,14 @@ TEST(WorkStealingConcurrency, EveryItemOnceAndWorkSpreads) {
     constexpr uint32 kItems = 4000;
     std::vector<std::atomic<int>> runs(kItems);
     std::vector<std::atomic<uint32>> byWorker(kWorkers);
-    qm::testing::runStealing(kWorkers, kItems, [&](uint32 item, uint32 worker) {
+    qm::testing::StealingCrew crew(kWorkers, [&](uint32 item, uint32 worker) {
         volatile uint32 sink = 0;
         const uint32 cost = item % 97 == 0 ? 200000 : item % 7 == 0 ? 2000 : 10;
         for (uint32 i = 0; i < cost; ++i) sink = sink + i;
         runs[item].fetch_add(1, std::memory_order_relaxed);
         byWorker[worker].fetch_add(1, std::memory_order_relaxed);
     });
+    crew.run(kItems);
     for (uint32 item = 0; item < kItems; ++item) ASSERT_EQ(runs[item].load(), 1) << item;
     uint32 workersWithItems = 0;
     for (const auto& count : byWorker) workersWithItems += count.load() > 0;
