@@ -26,9 +26,6 @@ class SceneProgress;
 
 namespace qm::vessa_sdk::impl {
 
-// True when VESSA_DEV is "1"; read once per process.
-bool isDevMode();
-
 // The sequence numbers taken under one base name (node7 and node007 share 7; a name without
 // digits takes the all-ones number). Every number below `freeFrom` is taken, which keeps the
 // search for a free number short when thousands of nodes are named from one type; whatever

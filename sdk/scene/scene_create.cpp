@@ -1,5 +1,5 @@
+#include "corelib/dev_switches.h"
 #include "corelib/log.h"
-#include "corelib/os/environment.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
 #include "sdk/scene/scene.h"
@@ -24,11 +24,6 @@ uint64 splitSequence(const String& name, String& base) {
     if (name.splitSeq(base, sequence)) return sequence;
     base = name;
     return kNoSequence;
-}
-
-bool isDevMode() {
-    static const bool devMode = os::getEnv("VESSA_DEV") == "1";
-    return devMode;
 }
 
 interfaces::INode* Scene::defineNode(const String& type) {
@@ -102,7 +97,7 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
     seqs.taken.set(sequence, name);
     if (sequence == seqs.freeFrom)
         while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
-    if (isDevMode() && name != asked && !isQuietlyNamed(fallback))
+    if (vessa::isDevMode() && name != asked && !isQuietlyNamed(fallback))
         logWarning("Scene %llu: create '%s' (auto-named from '%s').",
                    static_cast<unsigned long long>(m_id), name.buf(), asked.buf());
     if (m_recordRenames && name != asked) m_renames.set(asked, name);

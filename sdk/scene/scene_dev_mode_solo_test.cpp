@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "corelib/dev_switches.h"
 #include "corelib/test_support.h"
 #include "sdk/scene/scene.h"
 
@@ -23,9 +24,9 @@ struct DevModeCase {
 
 TEST(SceneDevMode, AutomaticNamesAreLoggedExceptForTheCommonTypes) {
     ::setenv("VESSA_DEV", "1", 1);
-    ASSERT_TRUE(impl::isDevMode());
+    ASSERT_TRUE(qm::vessa::isDevMode());
     ::unsetenv("VESSA_DEV");
-    EXPECT_TRUE(impl::isDevMode());  // kept for the life of the process
+    EXPECT_TRUE(qm::vessa::isDevMode());  // kept for the life of the process
 
     qm::RefersTo<qm::vessa_sdk::interfaces::IScene> scene(impl_createScene());
     const std::string id = std::to_string(scene->id());

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "corelib/dev_switches.h"
 #include "corelib/test_support.h"
 #include "sdk/testing/scene_test_support.h"
 
@@ -86,7 +87,7 @@ TEST_F(Naming, TheTextFormsValueWordsAreNoNamesInAnyCase) {
 }
 
 TEST_F(Naming, WithoutDeveloperModeClashesAreNotLogged) {
-    if (impl::isDevMode()) GTEST_SKIP() << "VESSA_DEV is 1 in this environment";
+    if (qm::vessa::isDevMode()) GTEST_SKIP() << "VESSA_DEV is 1 in this environment";
     create("mesh");
     EXPECT_THAT(consoleOutputOf([&] { create("mesh"); }), Not(HasSubstr("auto-named")));
 }

@@ -1,0 +1,45 @@
+#include "core/engine/stopwatch.h"
+
+#include <time.h>
+
+#include <algorithm>
+
+namespace qm::vessa {
+
+int64 readPerformanceCounter() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64(now.tv_sec) * kPerformanceCounterFrequency + now.tv_nsec;
+}
+
+Stopwatch::Stopwatch(bool startNow) {
+    if (startNow) m_start = readPerformanceCounter();
+}
+
+float Stopwatch::seconds() const {
+    if (m_start == 0) return 0.0f;
+    const int64 end = m_stop != 0 ? m_stop : readPerformanceCounter();
+    constexpr double kSecondsPerTick = 1.0 / double(kPerformanceCounterFrequency);
+    return std::max(float(double(end - m_start) * kSecondsPerTick), 1e-9f);
+}
+
+void Stopwatch::reset() {
+    m_start = m_stop = 0;
+}
+
+void Stopwatch::restart() {
+    m_start = readPerformanceCounter();
+    m_stop = 0;
+}
+
+void Stopwatch::stop() {
+    if (running()) m_stop = readPerformanceCounter();
+}
+
+void Stopwatch::resume() {
+    if (running()) return;
+    m_start = readPerformanceCounter() + m_start - m_stop;
+    m_stop = 0;
+}
+
+}  // namespace qm::vessa

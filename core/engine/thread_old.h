@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "corelib/types.h"
+
+namespace qm::vessa {
+
+// A worker of the old pools (ThreadPoolOld): its thread, woken through a counted wake under its
+// own lock. The run state, flags and requester are read and written from several threads, so
+// they are atomics (stores release, loads acquire).
+class ThreadOld {
+public:
+    // Run states.
+    static constexpr int32 kWaiting = 0;  // waiting to be woken, or finished
+    static constexpr int32 kWaking = 1;   // a wake is on its way
+    static constexpr int32 kAwake = 2;
+    static constexpr int32 kNoRequester = -1;
+
+    ThreadOld() = default;
+    ThreadOld(const ThreadOld&) = delete;
+    ThreadOld& operator=(const ThreadOld&) = delete;
+    ~ThreadOld() { join(); }
+
+    // Adds one wake and signals the worker.
+    void wake();
+    // Called by the worker: waits for a wake and takes it.
+    void awaitWake();
+    // Joins the thread when it runs, which leaves the handle empty.
+    void join();
+
+    std::thread thread;
+    std::atomic<int32> runState{kWaiting};
+    // Set by a worker that met an error (the pool's wait then reports failure).
+    std::atomic<bool> failed{false};
+    std::atomic<bool> quit{false};
+    // The index of a worker that asked this one for work.
+    std::atomic<int32> requester{kNoRequester};
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_condition;
+    uint32 m_wakes = 0;
+};
+
+}  // namespace qm::vessa

@@ -1,0 +1,9 @@
+#include "corelib/os/keyboard.h"
+
+namespace qm::os {
+
+bool escapePressed() {
+    return false;
+}
+
+}  // namespace qm::os
