@@ -65,4 +65,14 @@ struct OutputInfo {
     const interfaces::IOutput* output = nullptr;
 };
 
+// A record field binding the input or output of the field's own name.
+#define VESSA_NODE_INPUT(Type, field)                 \
+    ::qm::vessa_sdk::nodes::InputInfo<Type> field {   \
+        ::qm::vessa_sdk::nodes::bindingName<#field>() \
+    }
+#define VESSA_NODE_OUTPUT(field)                      \
+    ::qm::vessa_sdk::nodes::OutputInfo field {        \
+        ::qm::vessa_sdk::nodes::bindingName<#field>() \
+    }
+
 }  // namespace qm::vessa_sdk::nodes
