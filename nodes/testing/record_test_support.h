@@ -1,10 +1,12 @@
 // What the tests of node records share: nodes of the program's own types, whose entry points are
 // found by name in the program itself (built with ENABLE_EXPORTS), and "fwSource", a type whose
 // Real output "out" answers its own input "value", unless its record says the evaluation fails.
+// It defines the source's exported entry points, so one file of a program includes it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "corelib/export.h"
 #include "nodes/framework/node_info.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
@@ -65,3 +67,26 @@ protected:
 };
 
 }  // namespace qm::vessa_sdk::testing
+
+// The source type's entry points.
+QM_C_API bool fwSourceInit(const qm::vessa_sdk::interfaces::INode* node, void** slot) {
+    return qm::vessa_sdk::nodes::initNodeInfo<qm::vessa_sdk::testing::SourceInfo>(node, slot);
+}
+
+QM_C_API bool fwSourcePrep(const qm::vessa_sdk::interfaces::INode* node, void* data) {
+    return qm::vessa_sdk::nodes::getNodeInfo<qm::vessa_sdk::testing::SourceInfo>(node, data);
+}
+
+QM_C_API bool fwSourceEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+    using qm::vessa_sdk::testing::SourceInfo;
+    const SourceInfo* record = qm::vessa_sdk::nodes::evalRecord<SourceInfo>(ctx);
+    if (!record || !out || record->fails ||
+        qm::vessa_sdk::nodes::evaluatedOutput(*record, *ctx) != &record->out)
+        return false;
+    *static_cast<double*>(out) = record->value.current(ctx);
+    return true;
+}
+
+QM_C_API bool fwSourceFree(const qm::vessa_sdk::interfaces::INode* node, void** slot) {
+    return qm::vessa_sdk::nodes::freeNodeInfo<qm::vessa_sdk::testing::SourceInfo>(node, slot);
+}
