@@ -24,6 +24,7 @@ NOTICE_OF = [
     (r"libOpenImageIO(_Util)?\.so", "OpenImageIO"),
     (r"libOpenColorIO\.so", "OpenColorIO"),
     (r"libImath-[0-9_.]+\.so", "Imath"),
+    (r"libtbb\.so", "oneTBB"),
     (r"librsvg-2\.so", "librsvg"),
     (r"libcairo\.so", "cairo"),
     (r"lib(glib|gobject|gio|gmodule)-2\.0\.so", "GLib"),

@@ -1,36 +1,37 @@
-// Counts every heap allocation of the process, for the tests that show a hot path allocates
-// nothing: under a sanitizer through the sanitizer's allocation hooks, otherwise by standing in for
-// the C library's allocation functions (operator new, the String texts and the containers all
-// come through them). It defines those functions, so a program of its own includes it, once.
+// Counts every heap allocation of the process: under a sanitizer through the sanitizer's
+// allocation hooks, otherwise by standing in for the C library's allocation functions (operator
+// new, the String texts and the containers all come through them). A program that includes it
+// counts for the whole process, so it belongs in a test program of its own (*_solo_test.cpp),
+// included from one source file.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 
-namespace {
+namespace qm::testing::allocation_counter {
 
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
+inline std::atomic<bool> g_counting{false};
+inline std::atomic<long> g_allocations{0};
 
-void noteAllocation() {
+inline void noteAllocation() {
     if (g_counting.load(std::memory_order_relaxed))
         g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-}  // namespace
+}  // namespace qm::testing::allocation_counter
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
                                                                             size_t),
                                                          void (*freeHook)(const volatile void*));
 
-namespace {
-void onMalloc(const volatile void*, size_t) {
+namespace qm::testing::allocation_counter {
+inline void onMalloc(const volatile void*, size_t) {
     noteAllocation();
 }
-void onFree(const volatile void*) {}
-const bool g_hooked = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
-}  // namespace
+inline void onFree(const volatile void*) {}
+inline const bool g_hooked = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
+}  // namespace qm::testing::allocation_counter
 #else
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -38,37 +39,38 @@ void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
 
 void* malloc(size_t size) {
-    noteAllocation();
+    qm::testing::allocation_counter::noteAllocation();
     return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-    noteAllocation();
+    qm::testing::allocation_counter::noteAllocation();
     return __libc_calloc(count, size);
 }
 void* realloc(void* block, size_t size) {
-    noteAllocation();
+    qm::testing::allocation_counter::noteAllocation();
     return __libc_realloc(block, size);
 }
 }
-namespace {
-const bool g_hooked = true;
-}  // namespace
+namespace qm::testing::allocation_counter {
+inline const bool g_hooked = true;
+}  // namespace qm::testing::allocation_counter
 #endif
 
 namespace qm::testing {
 
-// Counts the allocations that `reads` makes.
-template <class Reads>
-inline long allocationsOf(Reads&& reads) {
-    g_allocations = 0;
-    g_counting = true;
-    reads();
-    g_counting = false;
-    return g_allocations.load();
+// Whether allocations reach the counter at all.
+inline bool allocationCounterHooked() {
+    return allocation_counter::g_hooked;
 }
 
-inline bool allocationCounterHooked() {
-    return g_hooked;
+// Counts the allocations that `work` makes.
+template <class Work>
+long allocationsOf(Work&& work) {
+    allocation_counter::g_allocations = 0;
+    allocation_counter::g_counting = true;
+    work();
+    allocation_counter::g_counting = false;
+    return allocation_counter::g_allocations.load();
 }
 
 }  // namespace qm::testing

@@ -11,6 +11,7 @@
 #include "sdk/api/input_container_handle.h"
 #include "sdk/api/interfaces/forward_types.h"
 #include "sdk/api/interfaces/i_node.h"
+#include "sdk/api/interfaces/modify_flags.h"
 #include "sdk/api/layout_handle.h"
 #include "sdk/api/lib_info_handle.h"
 #include "sdk/api/scene_handle.h"

@@ -13,6 +13,7 @@
 #include "sdk/api/input_handle.h"
 #include "sdk/api/layout_handle.h"
 #include "sdk/api/lib_info_handle.h"
+#include "sdk/api/mesh_tools.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
 #include "sdk/api/path_handle.h"

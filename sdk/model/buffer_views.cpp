@@ -18,13 +18,13 @@ BufRef viewAs(const BufRef& buffer, DataType type) {
     return view;
 }
 
-BufRef asVec4uBuffer(const interfaces::IInput* input) {
+BufRef storedBufferAs(const interfaces::IInput* input, DataType type) {
     // The kind is asked first: reading another kind as a buffer would log a refusal.
     const auto* attr = dynamic_cast<const interfaces::IAttr*>(input);
     BufRef buffer;
     if (!attr || !attr->isBuffer(DataType::Null) || !input->asBuffer(buffer, false, nullptr))
-        return BufRef{nullptr, DataType::Vec4u, 0, 0, 0, false};
-    return viewAs(buffer, DataType::Vec4u);
+        return BufRef{nullptr, type, 0, 0, 0, false};
+    return viewAs(buffer, type);
 }
 
 }  // namespace qm::vessa_sdk

@@ -13,9 +13,14 @@ namespace qm::vessa_sdk {
 // of `type` and the count and offset scaled by the element size over that stride.
 BufRef viewAs(const BufRef& buffer, DataType type);
 
-// The stored buffer of `input` (no connection followed) as quadruples of unsigned 32-bit
-// integers; empty when the input holds no buffer.
-BufRef asVec4uBuffer(const interfaces::IInput* input);
+// The stored buffer of `input` (no connection followed) as elements of `type`; empty when the
+// input holds no buffer.
+BufRef storedBufferAs(const interfaces::IInput* input, DataType type);
+
+// The stored buffer of `input` as quadruples of unsigned 32-bit integers.
+inline BufRef asVec4uBuffer(const interfaces::IInput* input) {
+    return storedBufferAs(input, DataType::Vec4u);
+}
 
 // `buffer` as float triples.
 inline BufRef toPos3fView(const BufRef& buffer) {

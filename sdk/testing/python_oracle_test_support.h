@@ -1,0 +1,35 @@
+// Oracles in Python: scripts of sdk/testdata run by Debian's own interpreter, which sees
+// Debian's numpy and scipy.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qm::vessa_sdk::testing {
+
+// The standard output of sdk/testdata/<script> run with `arguments`, which must be safe on a
+// command line (such as the paths of a TempFolder).
+inline std::string pythonOracle(const std::string& script, const std::string& arguments) {
+    const char* root = std::getenv("VESSA_TEST_SOURCE_DIR");
+    const std::string command = "/usr/bin/python3 '" + std::string(root ? root : ".") +
+                                "/sdk/testdata/" + script + "' " + arguments;
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char chunk[256];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+    pclose(pipe);
+    return output;
+}
+
+template <class T>
+void writeElements(const std::string& path, const std::vector<T>& elements) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(elements.data()),
+               static_cast<std::streamsize>(elements.size() * sizeof(T)));
+}
+
+}  // namespace qm::vessa_sdk::testing
