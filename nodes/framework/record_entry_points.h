@@ -7,7 +7,8 @@
 // record R, any of these overloads (found by argument-dependent lookup in the record's
 // namespace):
 //   void initState(R&)        after a successful Init binding: resets the state Init resets;
-//   bool prepareState(R&)     after a successful Prep refresh: the type's own preparation;
+//   bool prepareState(R&, const INode&)
+//                             after a successful Prep refresh: the type's own preparation;
 //   bool evaluate(const R&, EvalCtx&, const OutputInfo* output, void* out)
 //                             the value of `output` (null when the record binds none of them).
 namespace qm::vessa_sdk::nodes {
@@ -15,7 +16,7 @@ namespace qm::vessa_sdk::nodes {
 template <class Record>
 void initState(Record&) {}
 template <class Record>
-bool prepareState(Record&) {
+bool prepareState(Record&, const interfaces::INode&) {
     return true;
 }
 
@@ -28,7 +29,7 @@ bool initRecord(const interfaces::INode* node, void** slot) {
 
 template <class Record>
 bool prepRecord(const interfaces::INode* node, void* data) {
-    return getNodeInfo<Record>(node, data) && prepareState(*static_cast<Record*>(data));
+    return getNodeInfo<Record>(node, data) && prepareState(*static_cast<Record*>(data), *node);
 }
 
 // Per shading sample: no allocation, lock or log.

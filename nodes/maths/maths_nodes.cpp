@@ -23,7 +23,7 @@ int32 noOperation(std::span<const char* const> names) {
 void initState(ScalarOpInfo& record) {
     record.operationCode = noOperation(kScalarOperations);
 }
-bool prepareState(ScalarOpInfo& record) {
+bool prepareState(ScalarOpInfo& record, const interfaces::INode&) {
     record.operationCode = findNameIgnoringCase(record.operation.current(nullptr),
                                                 kScalarOperations, record.operationCode);
     return true;
@@ -39,7 +39,7 @@ bool evaluate(const ScalarOpInfo& record, EvalCtx& ctx, const OutputInfo* output
 void initState(VectorOpInfo& record) {
     record.operationCode = noOperation(kVectorOperations);
 }
-bool prepareState(VectorOpInfo& record) {
+bool prepareState(VectorOpInfo& record, const interfaces::INode&) {
     record.operationCode = findNameExactly(record.operation.current(nullptr), kVectorOperations,
                                            record.operationCode);
     return true;
@@ -55,7 +55,7 @@ bool evaluate(const VectorOpInfo& record, EvalCtx& ctx, const OutputInfo* output
 void initState(CompareInfo& record) {
     record.relationCode = noOperation(kRelations);
 }
-bool prepareState(CompareInfo& record) {
+bool prepareState(CompareInfo& record, const interfaces::INode&) {
     record.relationCode =
         findNameIgnoringCase(record.relation.current(nullptr), kRelations, record.relationCode);
     return true;
@@ -73,7 +73,7 @@ bool evaluate(const CompareInfo& record, EvalCtx& ctx, const OutputInfo* output,
 void initState(ScalarToVectorInfo& record) {
     record.allConnected = false;
 }
-bool prepareState(ScalarToVectorInfo& record) {
+bool prepareState(ScalarToVectorInfo& record, const interfaces::INode&) {
     record.allConnected = record.all.input->connected();
     return true;
 }
@@ -94,7 +94,7 @@ bool evaluate(const ScalarToVectorInfo& record, EvalCtx& ctx, const OutputInfo* 
 }
 
 // The widest connected input wins; vec4's own value when none is connected.
-bool prepareState(VectorToScalarInfo& record) {
+bool prepareState(VectorToScalarInfo& record, const interfaces::INode&) {
     record.source = 2;
     if (record.vec2.input->connected()) record.source = 0;
     if (record.vec3.input->connected()) record.source = 1;
@@ -132,7 +132,7 @@ bool evaluate(const VectorToScalarInfo& record, EvalCtx& ctx, const OutputInfo* 
 
 // ---- randomNumber ----
 
-bool prepareState(RandomNumberInfo& record) {
+bool prepareState(RandomNumberInfo& record, const interfaces::INode&) {
     record.drawCount.exchange(static_cast<uint64>(std::max<int64>(record.seed.current(nullptr), 0)));
     return true;
 }
@@ -155,7 +155,7 @@ void initState(DecimalTimeInfo& record) {
     record.hour = record.minute = record.second = 0;
 }
 // Sampled once per Prep: the outputs do not follow per-evaluation changes of a connected time.
-bool prepareState(DecimalTimeInfo& record) {
+bool prepareState(DecimalTimeInfo& record, const interfaces::INode&) {
     const DecimalTime split = splitDecimalTime(record.time.current(nullptr));
     record.hour = split.hour;
     record.minute = split.minute;
