@@ -94,16 +94,62 @@ Mat3d inverseTranspose(const Mat3d& matrix) {
     return Mat3d(i.m[0], i.m[3], i.m[6], i.m[1], i.m[4], i.m[7], i.m[2], i.m[5], i.m[8]);
 }
 
+namespace {
+
+// The 2 x 2 minors of the upper two rows (s) and of the lower two rows (c) of a 4 x 4 matrix, in
+// which its determinant and cofactors are written.
+struct Minors4 {
+    explicit Minors4(const Mat4d& matrix) {
+        const double* a = matrix.m;
+        s[0] = a[0] * a[5] - a[4] * a[1];
+        s[1] = a[0] * a[6] - a[4] * a[2];
+        s[2] = a[0] * a[7] - a[4] * a[3];
+        s[3] = a[1] * a[6] - a[5] * a[2];
+        s[4] = a[1] * a[7] - a[5] * a[3];
+        s[5] = a[2] * a[7] - a[6] * a[3];
+        c[5] = a[10] * a[15] - a[14] * a[11];
+        c[4] = a[9] * a[15] - a[13] * a[11];
+        c[3] = a[9] * a[14] - a[13] * a[10];
+        c[2] = a[8] * a[15] - a[12] * a[11];
+        c[1] = a[8] * a[14] - a[12] * a[10];
+        c[0] = a[8] * a[13] - a[12] * a[9];
+    }
+    double determinant() const {
+        return s[0] * c[5] - s[1] * c[4] + s[2] * c[3] + s[3] * c[2] - s[4] * c[1] + s[5] * c[0];
+    }
+    double s[6], c[6];
+};
+
+}  // namespace
+
+Mat4d inverse(const Mat4d& matrix) {
+    const Minors4 minors(matrix);
+    const double* s = minors.s;
+    const double* c = minors.c;
+    const double* a = matrix.m;
+    double determinant = minors.determinant();
+    if (!(std::fabs(determinant) >= kSmallestDeterminant)) determinant = kSmallestDeterminant;
+    const double f = 1.0 / determinant;
+    return Mat4d((a[5] * c[5] - a[6] * c[4] + a[7] * c[3]) * f,
+                 (-a[1] * c[5] + a[2] * c[4] - a[3] * c[3]) * f,
+                 (a[13] * s[5] - a[14] * s[4] + a[15] * s[3]) * f,
+                 (-a[9] * s[5] + a[10] * s[4] - a[11] * s[3]) * f,  //
+                 (-a[4] * c[5] + a[6] * c[2] - a[7] * c[1]) * f,
+                 (a[0] * c[5] - a[2] * c[2] + a[3] * c[1]) * f,
+                 (-a[12] * s[5] + a[14] * s[2] - a[15] * s[1]) * f,
+                 (a[8] * s[5] - a[10] * s[2] + a[11] * s[1]) * f,  //
+                 (a[4] * c[4] - a[5] * c[2] + a[7] * c[0]) * f,
+                 (-a[0] * c[4] + a[1] * c[2] - a[3] * c[0]) * f,
+                 (a[12] * s[4] - a[13] * s[2] + a[15] * s[0]) * f,
+                 (-a[8] * s[4] + a[9] * s[2] - a[11] * s[0]) * f,  //
+                 (-a[4] * c[3] + a[5] * c[1] - a[6] * c[0]) * f,
+                 (a[0] * c[3] - a[1] * c[1] + a[2] * c[0]) * f,
+                 (-a[12] * s[3] + a[13] * s[1] - a[14] * s[0]) * f,
+                 (a[8] * s[3] - a[9] * s[1] + a[10] * s[0]) * f);
+}
+
 bool hasNegativeDeterminant(const Mat4d& matrix) {
-    // Laplace expansion along the first row, with the 2 x 2 minors of the lower two rows.
-    const double* m = matrix.m;
-    const double s0 = m[8] * m[13] - m[9] * m[12], s1 = m[8] * m[14] - m[10] * m[12];
-    const double s2 = m[8] * m[15] - m[11] * m[12], s3 = m[9] * m[14] - m[10] * m[13];
-    const double s4 = m[9] * m[15] - m[11] * m[13], s5 = m[10] * m[15] - m[11] * m[14];
-    const double determinant =
-        m[0] * (m[5] * s5 - m[6] * s4 + m[7] * s3) - m[1] * (m[4] * s5 - m[6] * s2 + m[7] * s1) +
-        m[2] * (m[4] * s4 - m[5] * s2 + m[7] * s0) - m[3] * (m[4] * s3 - m[5] * s1 + m[6] * s0);
-    return !(determinant >= 0.0);
+    return !(Minors4(matrix).determinant() >= 0.0);
 }
 
 Mat3d rotation(const Mat4d& matrix) {

@@ -35,6 +35,9 @@ Vec3d rotate(const Quatd& rotation, const Vec3d& vector);
 // result is always finite, however singular the matrix.
 Mat3d inverse(const Mat3d& matrix);
 
+// The 4 x 4 inverse by cofactors, the determinant clamped as for the 3 x 3 one.
+Mat4d inverse(const Mat4d& matrix);
+
 // The transpose of inverse(): what carries normals when the matrix carries points.
 Mat3d inverseTranspose(const Mat3d& matrix);
 

@@ -44,6 +44,9 @@ for tag in ("srt", "mirrored"):
 for _ in range(25):
     m = rng.uniform(-2, 2, (4, 4))
     row("det", m, [np.linalg.det(m) < 0])
+for _ in range(25):
+    m = rng.uniform(-4, 4, (4, 4))
+    row("inv4", m, np.linalg.inv(m))
 )";
 
 std::map<std::string, std::vector<std::vector<double>>> oracleRows() {
@@ -103,7 +106,16 @@ TEST_F(XformMathOracle, InverseAndInverseTransposeMatchNumpy) {
     }
 }
 
+TEST_F(XformMathOracle, FourByFourInverseMatchesNumpy) {
+    ASSERT_EQ(rows("inv4").size(), 25u);
+    for (const std::vector<double>& row : rows("inv4"))
+        expectNear(inverse(matrixAt<4>(row, 0)), matrixAt<4>(row, 16), 1e-9);
+}
+
 TEST(XformMath, InverseOfSingularMatricesIsFinite) {
+    for (const Mat4d& matrix : {Mat4d(), Mat4d(1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 1, 0, 0, 0, 0, 1)}) {
+        for (double element : inverse(matrix).m) EXPECT_TRUE(std::isfinite(element));
+    }
     const Mat3d singular[] = {Mat3d(), Mat3d(1, 2, 3, 2, 4, 6, 0, 1, 1),
                               Mat3d(1, 0, 0, 0, 1e-9, 0, 0, 0, 1e-9)};
     for (const Mat3d& matrix : singular) {
