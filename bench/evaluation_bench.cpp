@@ -1,9 +1,12 @@
 // Evaluated input reads, which run per shading sample on every render thread: a read through a
 // connection into a node library's Eval (asReal, asVec3 and asRgba of a Real output), beside the
 // two floors it is made of, a plain virtual call and a direct call of the Eval function with a
-// ready context. The gap is the price of the input, the output and the conversion.
+// ready context. The gap is the price of the input, the output and the conversion. Beside them,
+// the read that node code makes of its bindings: a constant one against a plain field read, and a
+// connected one, which costs one evaluated read.
 #include <benchmark/benchmark.h>
 
+#include "nodes/framework/node_info.h"
 #include "sdk/testdata/plugins/evaluation_graph.h"
 
 namespace {
@@ -77,10 +80,52 @@ void BM_DirectEvalCall(benchmark::State& state) {
     }
 }
 
+// The Eval read of a binding: prepared from the graph's Real input, which is connected; a
+// constant binding reads the value its Prep cached.
+void bindingRead(benchmark::State& state, bool connected) {
+    EvaluationGraph& g = graph();
+    if (!g.ok()) {
+        state.SkipWithError("the test node library did not load");
+        return;
+    }
+    nodes::InputInfo<double> binding(nodes::bindingName<"Real">());
+    binding.input = g.input(AttrType_Real);
+    if (!nodes::refreshInput(binding)) {
+        state.SkipWithError("the binding did not prepare");
+        return;
+    }
+    binding.constant = !connected;
+    EvalCtx ctx = g.ctx();
+    const nodes::InputInfo<double>* read = &binding;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(read->current(&ctx));
+    }
+}
+void BM_BindingReadConstant(benchmark::State& state) {
+    bindingRead(state, false);
+}
+void BM_BindingReadConnected(benchmark::State& state) {
+    bindingRead(state, true);
+}
+
+// The floor of a constant binding: a double read through a pointer.
+void BM_PlainFieldRead(benchmark::State& state) {
+    const double field = 0.5;
+    const double* read = &field;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(*read);
+    }
+}
+
 BENCHMARK(BM_EvaluatedAsReal);
 BENCHMARK(BM_EvaluatedAsVec3);
 BENCHMARK(BM_EvaluatedAsRgba);
 BENCHMARK(BM_PlainVirtualCall);
 BENCHMARK(BM_DirectEvalCall);
+BENCHMARK(BM_BindingReadConstant);
+BENCHMARK(BM_BindingReadConnected);
+BENCHMARK(BM_PlainFieldRead);
 
 }  // namespace

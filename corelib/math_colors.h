@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "corelib/math_equality.h"
 #include "corelib/types.h"
 
@@ -22,6 +24,9 @@ struct RgbaT {
 
     constexpr RgbaT() = default;
     constexpr RgbaT(T red, T green, T blue, T alpha) : r(red), g(green), b(blue), a(alpha) {}
+    // An opaque colour from whole channel values, such as opaque black (0, 0, 0).
+    constexpr RgbaT(int red, int green, int blue) requires(!std::is_integral_v<T>)
+        : r(T(red)), g(T(green)), b(T(blue)), a(T(1)) {}
 };
 
 // Hue in degrees (0 to below 360), saturation and value.

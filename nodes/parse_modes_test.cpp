@@ -26,7 +26,7 @@ TEST(ParseModes, NamesGiveTheirEnumPositionsIgnoringCase) {
 
 // Unbound bindings answer their cached texts.
 TEST(ParseModes, RecordTakesItsCachedTexts) {
-    Texture3dInfo info;
+    Texture3dPlacement info;
     EXPECT_EQ(info.resolution, math::Vec2(0.0, 0.0));
     EXPECT_EQ(info.aspect, 1.0);
     info.projection.value = "Cylindrical";

@@ -5,14 +5,7 @@
 
 namespace qm::vessa_sdk::nodes {
 
-template <>
-String InputInfo<String>::current(EvalCtx* ctx) const {
-    String text;
-    if (!constant && input && input->asString(text, true, ctx)) return text;
-    return value;
-}
-
-void Texture3dInfo::parseModes() {
+void Texture3dPlacement::parseModes() {
     spaceCode = parseSpace(space.current(nullptr));
     projectionCode = parseProjection(projection.current(nullptr));
 }

@@ -17,7 +17,11 @@ for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char co
               'qm::vessa_sdk::EnumItem::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Node,' \
               'qm::vessa_sdk::Svg::' 'qm::vessa_sdk::HandleVector<qm::vessa_sdk::Svg,' \
               'qm::vessa_sdk::Node::' 'qm::vessa_sdk::Scene::' 'qm::vessa_sdk::Scene::UndoScope::' \
-              'qm::vessa_sdk::filmFitFromString(' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
+              'qm::vessa_sdk::filmFitFromString(' 'qm::vessa_sdk::fitFilmToResolution(' \
+              'qm::vessa_sdk::isFilmFitHorizontal(' 'qm::vessa_sdk::constrainRegion(' \
+              'qm::vessa_sdk::renderedResolution(' 'qm::vessa_sdk::orbitCamera(' \
+              'qm::vessa_sdk::panCamera(' 'qm::vessa_sdk::zoomCamera(' 'qm::vessa_sdk::zoomExtents(' \
+              'qm::vessa_sdk::Scene::resolution(' 'qm::vessa_sdk::Scene::region(' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
               'qm::vessa_sdk::AttrHandle<' 'qm::vessa_sdk::InputContainerHandle<' \
               'qm::vessa_sdk::EvalCtx::' \
               'qm::vessa_sdk::Progress::' \

@@ -23,6 +23,7 @@ LAYERS = [
     "sdk/handles",
     "sdk/solar",
     "sdk/mesh",
+    "sdk/camera",
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

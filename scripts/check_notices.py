@@ -21,6 +21,7 @@ NOTICE_OF = [
     (r"libzip\.so", "libzip"),
     (r"libfmt\.so", "{fmt}"),
     (r"libutf8proc\.so", "utf8proc"),
+    (r"libtinyxml2\.so", "TinyXML-2"),
     (r"libOpenImageIO(_Util)?\.so", "OpenImageIO"),
     (r"libOpenColorIO\.so", "OpenColorIO"),
     (r"libImath-[0-9_.]+\.so", "Imath"),

@@ -39,6 +39,16 @@ public:
     // a negative one that many fewer than all, but never fewer than one.
     static uint64 computeNumThreads(int64 requested);
 
+    // ---- Camera resolution and region ----
+    // The pixels a camera renders: its "resolution", scaled for interactive renders by the
+    // settings' "iprScale" percent (10 to 100; a missing scale counts as 100), rounded, at least
+    // 32 by 32, as renderedResolution gives it. An orphan camera gives (0, 0).
+    static math::Vec2u resolution(Node camera, bool interactive, bool flag);
+    // The camera's render region, scaled as the resolution is; with `constrain`, clipped to the
+    // resolution (constrainRegion), otherwise rounded with negative sizes made 0. A camera without
+    // a region node gives four zeros.
+    static math::RegionT<int> region(Node camera, bool interactive, bool flag, bool constrain);
+
     // ---- Built-in icons ----
     // The SVG text of an icon of the SDK or the core library; empty for an unknown name.
     static String findSvg(String name);

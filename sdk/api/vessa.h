@@ -4,6 +4,7 @@
 
 #include "corelib/log.h"
 #include "sdk/api/attr_handle.h"
+#include "sdk/api/camera_navigation.h"
 #include "sdk/api/color_config.h"
 #include "sdk/api/enum_item_handle.h"
 #include "sdk/api/film_fit.h"

@@ -156,6 +156,7 @@ ImageIo* imageIo() {
             applyConfig(*made, config.path);
             config.loadedModule = made;
         }
+        if (made) applySharedImageCache(*made);
         return made;
     }();
     return io;

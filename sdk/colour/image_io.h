@@ -71,6 +71,14 @@ public:
     // The format follows the path's extension.
     virtual bool writeImage(const char* path, const PixelView& pixels,
                             std::string& error) const = 0;
+
+    // The image library's shared image cache with its memory limit in MiB and the number of
+    // errors it reports per file: made on the first call and held for the process, never
+    // destroyed before its last user; later calls give the same cache. Null when it cannot be
+    // made.
+    virtual const void* sharedImageCache(int maxMemoryMB, int maxErrorsPerFile) = 0;
+    // An integer attribute of the shared image cache; false when it has none of that name.
+    virtual bool imageCacheAttribute(const char* name, int& value) const = 0;
 };
 
 // The module's entry point: a new ImageIo with no configuration applied yet.
@@ -81,5 +89,11 @@ constexpr const char* kCreateImageIo = "vessa_createImageIo";
 // The process's image I/O, loaded once on first use with the library's colour configuration
 // applied; null, after one logged error, when the module cannot be loaded.
 ImageIo* imageIo();
+
+// Asks for the shared image cache with these attributes (ImageIo::sharedImageCache): made at once
+// when the image module is loaded, else as it loads, so that asking costs no image library.
+void wantSharedImageCache(int maxMemoryMB, int maxErrorsPerFile);
+// Makes the cache asked for, if any, in a module that has just loaded.
+void applySharedImageCache(ImageIo& io);
 
 }  // namespace qm::vessa_sdk::impl

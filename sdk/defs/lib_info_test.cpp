@@ -1,5 +1,6 @@
 #include "sdk/defs/lib_info.h"
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "corelib/testing/file_test_support.h"
 #include "corelib/os/last_error.h"
 #include "corelib/path.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "corelib/version.h"
 #include "sdk/testdata/plugins/plugin_test_support.h"
 
@@ -260,6 +261,20 @@ TEST(LibInfo, ExportsOfAModulesDependenciesAreNotBound) {
     EXPECT_TRUE(lib->bindNodeEntryPoints("tstHelped"));
     EXPECT_EQ(lib->findNodeInit("tstHelped"), nullptr);
     EXPECT_EQ(lib->findNodeFree("tstHelped"), nullptr);
+}
+
+// The SDK exports the built-in set's libInit and libFree; a plug-in that links the SDK without
+// its own gets neither, although the loader's plain lookup finds the SDK's.
+TEST(LibInfo, SdkLibInitIsNotAPluginsOwn) {
+    void* module = dlopen(VESSA_TEST_SDK_LINKED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    EXPECT_NE(dlsym(module, "libInit"), nullptr) << "the SDK is among the plug-in's dependencies";
+    LibInfoRef lib;
+    lib->load(VESSA_TEST_SDK_LINKED_LIBRARY);
+    EXPECT_TRUE(lib->ok()) << lib->status().buf();
+    EXPECT_EQ(lib->findSymbol("libInit"), nullptr);
+    EXPECT_EQ(lib->findSymbol("libFree"), nullptr);
+    dlclose(module);
 }
 
 }  // namespace

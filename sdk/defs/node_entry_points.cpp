@@ -1,41 +1,18 @@
+#include <tuple>
+
 #include "corelib/log.h"
-#include "sdk/values/eval_ctx.h"
-#include "sdk/model/input.h"
+#include "nodes/framework/node_info.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/values/eval_ctx.h"
 
 // The node library's side of a node: the entry points bound from its library, the calls of
 // them, the 3D-texture binding of "texture3d" nodes and the inputs its modifiers change.
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-// Binds one input of the 3D-texture record by name; a missing input or one of another type
-// leaves the binding empty, and with it the whole binding inactive.
-template <class T>
-void bindTexture3dInput(const Node& node, nodes::InputInfo<T>& binding, AttrType type) {
-    binding.clear();
-    auto* input = static_cast<Input*>(node.findInput(binding.name));
-    if (!input) {
-        logError("Input '%s' not found on node '%s'.", binding.name.buf(), node.name().buf());
-    } else if (input->type() != type) {
-        logError("Wrong type for '%s': .", input->path().buf());
-    } else {
-        binding.input = input;
-    }
-}
-
-// The stored value of a bound input, never evaluated, and whether Eval may keep it.
-void refreshBinding(nodes::InputInfo<String>& binding) {
-    binding.constant = !binding.input->connected();
-    binding.input->asString(binding.value, false, nullptr);
-}
-
-void refreshBinding(nodes::InputInfo<math::Mat4>& binding) {
-    binding.constant = !binding.input->connected();
-    binding.input->asMat4(binding.value, false, nullptr);
-}
 
 // Stashes `input` when `names` holds its name, then its elements or members, depth first. The
 // stash copies may be appended to the list being walked, so it is walked by position.
@@ -116,17 +93,17 @@ bool Node::texture3dActive() const {
            m_texture3d.xform.input;
 }
 
+// The node library's own binding step. Every binding is cleared first: one that a failure stops
+// before must not keep an input of an earlier binding.
 void Node::bindTexture3d() {
-    bindTexture3dInput(*this, m_texture3d.projection, AttrType_String);
-    bindTexture3dInput(*this, m_texture3d.space, AttrType_String);
-    bindTexture3dInput(*this, m_texture3d.xform, AttrType_Mat4);
+    std::apply([](auto&... binding) { (binding.clear(), ...); }, m_texture3d.bindings());
+    nodes::bindAll(*this, m_texture3d.bindings());
 }
 
-void Node::refreshTexture3dInputs() {
-    refreshBinding(m_texture3d.projection);
-    refreshBinding(m_texture3d.space);
-    refreshBinding(m_texture3d.xform);
+bool Node::refreshTexture3dInputs() {
+    if (!nodes::refreshAll(m_texture3d.bindings())) return false;
     m_texture3d.parseModes();
+    return true;
 }
 
 void Node::readTexture3dImage() {
@@ -151,7 +128,7 @@ bool Node::nodeInit() {
 
 bool Node::nodePrep() {
     const bool texture3d = texture3dActive();
-    if (texture3d) refreshTexture3dInputs();
+    if (texture3d && !refreshTexture3dInputs()) return false;
     if (m_prep && !m_prep(this, m_data)) return false;
     if (texture3d) readTexture3dImage();
     return true;

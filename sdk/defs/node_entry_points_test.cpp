@@ -1,15 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "corelib/test_support.h"
-#include "sdk/model/input.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
-#include "sdk/testing/scene_double_test_support.h"
 #include "sdk/testdata/plugins/plugin_test_support.h"
+#include "sdk/testing/scene_double_test_support.h"
 
 namespace qm::vessa_sdk::impl {
 namespace {
@@ -212,21 +214,41 @@ TEST_F(EntryPoints, ModifiersStashTheInputsTheyName) {
     EXPECT_FALSE(target->hasInput("c_stash", AttrType_Null));
 }
 
+// The node model binds its placement part with the node library's binding step, so it logs that
+// step's messages and stops at the first binding that fails.
 TEST_F(EntryPoints, Texture3dWithoutItsInputsLogsAndStaysInactive) {
-    Node* node = boundNode("tstTexture", StringVector{"texture3d"});
-    node->createInput("space", AttrType_String);
-    node->createInput("xform", AttrType_String);
-    node->createOutput("outRes", AttrType_Vec2);
-    m_plugin->resolution = math::Vec2(64.0, 32.0);
-    bool initialised = false;
-    const std::string log = consoleOutputOf([&] { initialised = node->nodeInit(); });
-    EXPECT_TRUE(initialised);
-    EXPECT_EQ(m_plugin->initCalls, 1);
-    EXPECT_THAT(log, HasSubstr("Input 'projection' not found on node 'n'."));
-    EXPECT_THAT(log, HasSubstr("Wrong type for 'n.xform': ."));
-    EXPECT_TRUE(node->nodePrep());
-    EXPECT_EQ(node->texture3d().resolution, math::Vec2(0.0, 0.0));
-    EXPECT_EQ(node->texture3d().aspect, 1.0);
+    struct Case {
+        const char* missing;
+        AttrType xformType;
+        std::vector<const char*> messages;
+    };
+    const std::vector<Case> cases = {
+        {"projection",
+         AttrType_Mat4,
+         {"Input 'projection' not found on node 'n'.", "nodeInit() failed for projection"}},
+        {nullptr,
+         AttrType_String,
+         {"Wrong type for 'n.xform': String.", "nodeInit() failed for xform"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing ? c.missing : "xform");
+        Node* node = boundNode("tstTexture", StringVector{"texture3d"});
+        for (const char* name : {"projection", "space"})
+            if (!c.missing || std::strcmp(name, c.missing) != 0)
+                node->createInput(name, AttrType_String);
+        node->createInput("xform", c.xformType);
+        node->createOutput("outRes", AttrType_Vec2);
+        m_plugin->resolution = math::Vec2(64.0, 32.0);
+        m_plugin->initCalls = 0;
+        bool initialised = false;
+        const std::string log = consoleOutputOf([&] { initialised = node->nodeInit(); });
+        EXPECT_TRUE(initialised) << "the type's own Init still runs";
+        EXPECT_EQ(m_plugin->initCalls, 1);
+        for (const char* message : c.messages) EXPECT_THAT(log, HasSubstr(message));
+        EXPECT_TRUE(node->nodePrep());
+        EXPECT_EQ(node->texture3d().resolution, math::Vec2(0.0, 0.0));
+        EXPECT_EQ(node->texture3d().aspect, 1.0);
+    }
 }
 
 class Texture3d : public EntryPoints {

@@ -192,7 +192,7 @@ public:
     bool modifiersActive() const { return m_modifiersActive; }
     // Stashes the inputs that the node's modifiers name in their "modifies" texts.
     void collectModifiedInputs();
-    const nodes::Texture3dInfo& texture3d() const { return m_texture3d; }
+    const nodes::Texture3dPlacement& texture3d() const { return m_texture3d; }
 
     // A copy for `scene` under `name`, sharing this node's descriptions, texts, layout, library
     // and entry points, with new inputs and outputs; one reference, no notification
@@ -262,7 +262,7 @@ private:
     bool texture3dActive() const;
     void bindTexture3d();
     // Before Prep: the bound inputs' own values and whether they are connected.
-    void refreshTexture3dInputs();
+    bool refreshTexture3dInputs();
     // After Prep: the image's resolution and aspect from the node's own outputs.
     void readTexture3dImage();
     // Calls `reached` with the owner of every input connected to an output of this node or
@@ -296,7 +296,7 @@ private:
     std::atomic<int32> m_changedGuard{0};
     String m_icon;
     void* m_data = nullptr;
-    nodes::Texture3dInfo m_texture3d;
+    nodes::Texture3dPlacement m_texture3d;
     bool m_isTexture3d = false;
     bool m_modifiersActive = false;
     PointCloudCache m_pointCloud;  // point_cloud.cpp

@@ -19,6 +19,7 @@ std::atomic<int32> g_liveOutputs{0};
 
 Output::Output(Node* node, const String& name, AttrType type)
     : m_name(name), m_type(type), m_node(node) {
+    m_ownerNode = node;
     switch (type) {
         case AttrType_Node:
         case AttrType_Buffer:
@@ -36,6 +37,7 @@ Output::Output(Node* node, const String& name, AttrType type)
 
 Output::Output(Node* node, const String& name, DataType dataType)
     : m_name(name), m_type(AttrType_Buffer), m_dataType(dataType), m_node(node) {
+    m_ownerNode = node;
     incRef();
     updatePath();
     g_liveOutputs.fetch_add(1);

@@ -83,8 +83,7 @@ struct QM_API EvalCtx {
     // The output and the data record of its node; the input stays.
     void setOutput(const interfaces::IOutput* output) {
         m_output = output;
-        const auto* attr = dynamic_cast<const interfaces::IAttr*>(output);
-        const interfaces::INode* node = attr ? attr->node() : nullptr;
+        const interfaces::INode* node = output ? output->ownerNode() : nullptr;
         m_data = node ? node->data() : nullptr;
     }
     void setData(const void* data) { m_data = data; }

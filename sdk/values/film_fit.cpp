@@ -27,10 +27,6 @@ FilmCandidates filmCandidates(math::Vec2d sensor, math::Vec2d resolution, double
     return {{(sensor.x / a) * a, (sensor.x / a) / p}, {(sensor.y * a) * p, (sensor.y * a) / a}};
 }
 
-int32 rounded32(double value) {
-    return static_cast<int32>(std::clamp<int64>(realToInt(value), INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 FilmFit filmFitFromString(const String& text) {
@@ -93,10 +89,10 @@ math::RegionT<int> constrainRegion(math::Vec2u size, math::Vec2i offset, math::V
 
 math::RegionT<int> constrainRegion(math::Vec2d size, math::Vec2d offset, math::Vec2d resolution) {
     const auto unsignedOf = [](double value) {
-        return static_cast<unsigned>(rounded32(std::max(value, 0.0)));
+        return static_cast<unsigned>(realToInt32(std::max(value, 0.0)));
     };
     return constrainRegion(math::Vec2u(unsignedOf(size.x), unsignedOf(size.y)),
-                           math::Vec2i(rounded32(offset.x), rounded32(offset.y)),
+                           math::Vec2i(realToInt32(offset.x), realToInt32(offset.y)),
                            math::Vec2u(unsignedOf(resolution.x), unsignedOf(resolution.y)));
 }
 

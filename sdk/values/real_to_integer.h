@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "corelib/types.h"
@@ -17,6 +18,11 @@ inline int64 realToInt(double value) {
     if (rounded >= kTwoPow63) return INT64_MAX;
     if (rounded < -kTwoPow63) return INT64_MIN;
     return static_cast<int64>(rounded);
+}
+
+// As realToInt, saturated to 32 bits.
+inline int32 realToInt32(double value) {
+    return static_cast<int32>(std::clamp<int64>(realToInt(value), INT32_MIN, INT32_MAX));
 }
 
 // As realToInt, into unsigned 64 bits. A negative value keeps its two's-complement bits

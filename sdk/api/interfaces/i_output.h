@@ -36,8 +36,14 @@ public:
 
     virtual bool isNull() const = 0;
 
+    // The node that owns the output, read without a virtual call or a cast: every connected
+    // read asks for it per shading sample. Set once by the implementation; not counted.
+    INode* ownerNode() const { return m_ownerNode; }
+
 protected:
     ~IOutput() override = default;
+
+    INode* m_ownerNode = nullptr;
 };
 
 }  // namespace qm::vessa_sdk::interfaces

@@ -3,6 +3,7 @@
 #include <OpenImageIO/color.h>
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
+#include <OpenImageIO/imagecache.h>
 #include <OpenImageIO/imageio.h>
 
 #include <new>
@@ -161,8 +162,22 @@ public:
         return written;
     }
 
+    const void* sharedImageCache(int maxMemoryMB, int maxErrorsPerFile) override {
+        // OpenImageIO 2.4 gives the shared cache as a plain pointer; it is kept for the process.
+        if (!m_cache) m_cache = OIIO::ImageCache::create(true);
+        if (!m_cache) return nullptr;
+        m_cache->attribute("max_memory_MB", maxMemoryMB);
+        m_cache->attribute("max_errors_per_file", maxErrorsPerFile);
+        return m_cache;
+    }
+
+    bool imageCacheAttribute(const char* name, int& value) const override {
+        return m_cache && m_cache->getattribute(name, value);
+    }
+
 private:
     std::unique_ptr<OIIO::ColorConfig> m_config;
+    OIIO::ImageCache* m_cache = nullptr;
 };
 
 }  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "corelib/export.h"
+#include "nodes/framework/node_info.h"
+
+// The four entry points of a node type built on a record, written once. A type supplies, for its
+// record R, any of these overloads (found by argument-dependent lookup in the record's
+// namespace):
+//   void initState(R&)        after a successful Init binding: resets the state Init resets;
+//   bool prepareState(R&, const INode&)
+//                             after a successful Prep refresh: the type's own preparation;
+//   bool evaluate(const R&, EvalCtx&, const OutputInfo* output, void* out)
+//                             the value of `output` (null when the record binds none of them).
+namespace qm::vessa_sdk::nodes {
+
+template <class Record>
+void initState(Record&) {}
+template <class Record>
+bool prepareState(Record&, const interfaces::INode&) {
+    return true;
+}
+
+template <class Record>
+bool initRecord(const interfaces::INode* node, void** slot) {
+    if (!initNodeInfo<Record>(node, slot)) return false;
+    initState(*static_cast<Record*>(*slot));
+    return true;
+}
+
+template <class Record>
+bool prepRecord(const interfaces::INode* node, void* data) {
+    return getNodeInfo<Record>(node, data) && prepareState(*static_cast<Record*>(data), *node);
+}
+
+// Per shading sample: no allocation, lock or log.
+template <class Record>
+bool evalRecord(EvalCtx* ctx, void* out) {
+    const Record* record = nodes::evalRecord<Record>(ctx);
+    if (!record || !out) return false;
+    return evaluate(*record, *ctx, evaluatedOutput(*record, *ctx), out);
+}
+
+// Writes `value` to the evaluated output's storage.
+template <class T>
+bool answer(void* out, const T& value) {
+    *static_cast<T*>(out) = value;
+    return true;
+}
+
+}  // namespace qm::vessa_sdk::nodes
+
+// Exports <type>Init, <type>Prep, <type>Eval and <type>Free of a node type on `Record`.
+#define VESSA_NODE_ENTRY_POINTS(type, Record)                                           \
+    QM_C_API bool type##Init(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) { \
+        return ::qm::vessa_sdk::nodes::initRecord<Record>(node, slot);                  \
+    }                                                                                   \
+    QM_C_API bool type##Prep(const ::qm::vessa_sdk::interfaces::INode* node, void* data) {  \
+        return ::qm::vessa_sdk::nodes::prepRecord<Record>(node, data);                  \
+    }                                                                                   \
+    QM_C_API bool type##Eval(::qm::vessa_sdk::EvalCtx* ctx, void* out) {                \
+        return ::qm::vessa_sdk::nodes::evalRecord<Record>(ctx, out);                    \
+    }                                                                                   \
+    QM_C_API bool type##Free(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) { \
+        return ::qm::vessa_sdk::nodes::freeNodeInfo<Record>(node, slot);                \
+    }

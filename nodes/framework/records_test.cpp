@@ -1,0 +1,83 @@
+// The records against the built-in definitions: each record whose type the definitions hold is
+// bound by Init, prepared and freed on a node created from them, so that a binding name or type
+// drifting from the definitions fails here. The node families add their records to the table.
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "nodes/framework/material_records.h"
+#include "nodes/framework/node_info.h"
+#include "nodes/framework/texture_records.h"
+#include "nodes/framework/utility_records.h"
+#include "nodes/testing/core_defs_test_support.h"
+
+namespace qm::vessa_sdk::testing {
+namespace {
+
+// A record type's steps, and a type of the definitions to create a node of.
+struct RecordRow {
+    const char* record;
+    const char* type;
+    NodeInitFn init;
+    NodePrepFn prep;
+    NodeFreeFn free;
+};
+
+template <class Record>
+RecordRow row(const char* record, const char* type) {
+    return {record, type, &nodes::initNodeInfo<Record>, &nodes::getNodeInfo<Record>,
+            &nodes::freeNodeInfo<Record>};
+}
+
+void PrintTo(const RecordRow& row, std::ostream* out) {
+    *out << row.record << " on " << row.type;
+}
+
+const RecordRow kRecords[] = {
+    row<nodes::TextureInfo>("TextureInfo", "checker"),
+    row<nodes::Texture3dInfo>("Texture3dInfo", "checker"),
+    row<nodes::DirInfo>("DirInfo", "dir"),
+    row<nodes::StringInfo>("StringInfo", "string"),
+    row<nodes::NumberInfo>("NumberInfo", "number"),
+    row<nodes::PercentInfo>("PercentInfo", "percent"),
+    row<nodes::ScalarOpInfo>("ScalarOpInfo", "scalarOp"),
+    row<nodes::VectorOpInfo>("VectorOpInfo", "vectorOp"),
+    row<nodes::CompareInfo>("CompareInfo", "compare"),
+    row<nodes::ScalarToVectorInfo>("ScalarToVectorInfo", "scalarToVector"),
+    row<nodes::VectorToScalarInfo>("VectorToScalarInfo", "vectorToScalar"),
+    row<nodes::RandomNumberInfo>("RandomNumberInfo", "randomNumber"),
+    row<nodes::DecimalTimeInfo>("DecimalTimeInfo", "decimalTime"),
+    row<nodes::ImpactInfoInfo>("ImpactInfoInfo", "impactInfo"),
+    row<nodes::PathInfo>("PathInfo", "inputPath"),
+    row<nodes::LocationInfo>("LocationInfo", "location"),
+    row<nodes::SolarContextInfo>("SolarContextInfo", "sun"),
+    row<nodes::SmartInfo>("SmartInfo", "principled"),
+    row<nodes::SmartInfo>("SmartInfo", "uber"),
+    row<nodes::PbrInfo>("PbrInfo", "pbr"),
+};
+
+class Records : public CoreDefsFixture, public ::testing::WithParamInterface<RecordRow> {};
+
+TEST_P(Records, BindToANodeOfTheDefinitions) {
+    const RecordRow& row = GetParam();
+    interfaces::INode* node = scene().createNode(row.type, String(), String());
+    ASSERT_NE(node, nullptr);
+    void* slot = nullptr;
+    bool initialised = false;
+    bool prepared = false;
+    const std::string log = qm::testing::consoleOutputOf([&] {
+        initialised = row.init(node, &slot);
+        prepared = initialised && row.prep(node, slot);
+    });
+    EXPECT_TRUE(initialised) << log;
+    EXPECT_TRUE(prepared) << log;
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(row.free(node, &slot));
+    EXPECT_EQ(slot, nullptr);
+    scene().removeNode(node);
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltInDefinitions, Records, ::testing::ValuesIn(kRecords));
+
+}  // namespace
+}  // namespace qm::vessa_sdk::testing
