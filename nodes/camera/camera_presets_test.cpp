@@ -69,10 +69,12 @@ TEST(CameraPresetTable, HoldsTheStoredNames) {
     const struct {
         const char* name;
         double width, height;
-    } rows[] = {{"240p", 426, 240},       {"8kUHDTV", 7680, 4320}, {"SQUARE3K", 3072, 3072},
-                {"ccirquantelntsc", 720, 486}, {"NTSC4d", 646, 485}, {"TargaPAL", 512, 576}};
+    } rows[] = {{"240p", 426, 240},       {"8kUHDTV", 7680, 4320},
+                {"SQUARE3K", 3072, 3072}, {"ccirquantelntsc", 720, 486},
+                {"NTSC4d", 646, 485},     {"TargaPAL", 512, 576}};
     for (const auto& row : rows)
-        EXPECT_EQ(nodes::presetResolution(row.name), math::Vec2d(row.width, row.height)) << row.name;
+        EXPECT_EQ(nodes::presetResolution(row.name), math::Vec2d(row.width, row.height))
+            << row.name;
     EXPECT_FALSE(nodes::presetResolution("custom"));
     EXPECT_FALSE(nodes::presetResolution(" 720p"));
 }

@@ -4,6 +4,7 @@
 
 #include "corelib/path.h"
 #include "nodes/framework/input_info.h"
+#include "nodes/framework/utility_records.h"
 #include "sdk/api/pbr_texture_set_handle.h"
 #include "sdk/api/scene_handle.h"
 
@@ -75,18 +76,11 @@ struct QuickMaterialInfo {
 };
 
 struct RefMaterialInfo {
-    auto bindings() {
-        return std::tie(node, dir, file, ext, outDir, outFile, outExt, outPath, outNode);
-    }
+    auto bindings() { return std::tuple_cat(std::tie(node), paths.bindings(), std::tie(outNode)); }
 
     VESSA_NODE_INPUT(interfaces::INode*, node);
-    VESSA_NODE_INPUT(String, dir);
-    VESSA_NODE_INPUT(String, file);
-    VESSA_NODE_INPUT(String, ext);
-    VESSA_NODE_OUTPUT(outDir);
-    VESSA_NODE_OUTPUT(outFile);
-    VESSA_NODE_OUTPUT(outExt);
-    VESSA_NODE_OUTPUT(outPath);
+    // The referenced file's folder, name and extension, and the outputs of its path.
+    PathInfo paths;
     VESSA_NODE_OUTPUT(outNode);
     String outNodeName;
     // The scene read from the referenced file; empty until then.

@@ -160,7 +160,7 @@ const Record* evalRecord(const EvalCtx* ctx) {
 }
 
 // Output dispatch: the first output binding, base part first, that is the evaluated output; null
-// when the record binds none of them.
+// when the record binds none of them. The record's list is taken without const to be read only.
 template <class Record>
 const OutputInfo* evaluatedOutput(const Record& record, const EvalCtx& ctx) {
     const OutputInfo* found = nullptr;

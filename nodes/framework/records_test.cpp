@@ -79,5 +79,61 @@ TEST_P(Records, BindToANodeOfTheDefinitions) {
 
 INSTANTIATE_TEST_SUITE_P(BuiltInDefinitions, Records, ::testing::ValuesIn(kRecords));
 
+// Every record is made zero-filled and constructed: bindings unbound and constant, state at its
+// value after construction; Free releases it. The steps of each are instantiated here, also for
+// the records whose types the definitions do not hold yet.
+template <class Record>
+Record* madeAndChecked() {
+    static_cast<void>(&nodes::initNodeInfo<Record>);
+    static_cast<void>(&nodes::getNodeInfo<Record>);
+    Record* record = nodes::makeRecord<Record>();
+    const auto named = [](const auto& binding) { EXPECT_FALSE(binding.name.isEmpty()); };
+    std::apply([&](const auto&... binding) { (named(binding), ...); }, record->bindings());
+    return record;
+}
+
+template <class Record>
+void release(Record* record) {
+    void* slot = record;
+    EXPECT_TRUE(nodes::freeNodeInfo<Record>(nullptr, &slot));
+    EXPECT_EQ(slot, nullptr);
+}
+
+template <class... Records>
+void checkEach() {
+    (release(madeAndChecked<Records>()), ...);
+}
+
+TEST(RecordConstruction, EveryRecordIsMadeAndFreed) {
+    checkEach<nodes::TextureInfo, nodes::StringInfo, nodes::DirInfo, nodes::PathInfo,
+              nodes::NumberInfo, nodes::PercentInfo, nodes::CompareInfo, nodes::ScalarOpInfo,
+              nodes::VectorOpInfo, nodes::ScalarToVectorInfo, nodes::DecimalTimeInfo,
+              nodes::ImpactInfoInfo, nodes::LocationInfo, nodes::SolarContextInfo,
+              nodes::ReferenceInfo, nodes::SmartInfo, nodes::CeramicInfo, nodes::GlassInfo,
+              nodes::PlasticInfo, nodes::UrethaneInfo, nodes::MetalInfo, nodes::PolypropyleneInfo,
+              nodes::WaterInfo, nodes::QuickMaterialInfo, nodes::RefMaterialInfo>();
+}
+
+TEST(RecordConstruction, StateStartsAtItsValueAfterConstruction) {
+    auto* texture = madeAndChecked<nodes::Texture3dInfo>();
+    EXPECT_EQ(texture->aspect, 1.0);
+    EXPECT_EQ(texture->resolution, math::Vec2(0.0, 0.0));
+    EXPECT_TRUE(texture->uvCoord.constant);
+    EXPECT_EQ(texture->uvCoord.input, nullptr);
+    release(texture);
+    auto* vectors = madeAndChecked<nodes::VectorToScalarInfo>();
+    EXPECT_EQ(vectors->source, 2);
+    release(vectors);
+    auto* random = madeAndChecked<nodes::RandomNumberInfo>();
+    EXPECT_EQ(random->drawCount.load(), 0u);
+    release(random);
+    auto* pbr = madeAndChecked<nodes::PbrInfo>();
+    EXPECT_EQ(pbr->textureSet, nullptr);
+    release(pbr);
+    auto* reference = madeAndChecked<nodes::ReferenceInfo>();
+    EXPECT_EQ(reference->stamps.size(), 0u);
+    release(reference);
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing

@@ -56,26 +56,21 @@ struct PercentInfo {
     VESSA_NODE_OUTPUT(outString);
 };
 
-struct CompareInfo {
-    auto bindings() { return std::tie(a, b, relation, outValue); }
+// Two Real inputs, a text naming what to do with them and its code, parsed by Prep: "compare" and
+// "scalarOp" share the layout and the Free.
+template <BindingText firstName, BindingText secondName, BindingText modeName>
+struct RealPairRecord {
+    auto bindings() { return std::tie(first, second, mode, outValue); }
 
-    VESSA_NODE_INPUT(double, a);
-    VESSA_NODE_INPUT(double, b);
-    VESSA_NODE_INPUT(String, relation);
+    InputInfo<double> first{bindingName<firstName>()};
+    InputInfo<double> second{bindingName<secondName>()};
+    InputInfo<String> mode{bindingName<modeName>()};
     VESSA_NODE_OUTPUT(outValue);
-    int32 relationCode = 0;
+    // The relation or operation that `mode` names.
+    int32 code = 0;
 };
-
-// The same layout as CompareInfo.
-struct ScalarOpInfo {
-    auto bindings() { return std::tie(valueA, valueB, operation, outValue); }
-
-    VESSA_NODE_INPUT(double, valueA);
-    VESSA_NODE_INPUT(double, valueB);
-    VESSA_NODE_INPUT(String, operation);
-    VESSA_NODE_OUTPUT(outValue);
-    int32 operationCode = 0;
-};
+using CompareInfo = RealPairRecord<"a", "b", "relation">;
+using ScalarOpInfo = RealPairRecord<"valueA", "valueB", "operation">;
 
 struct VectorOpInfo {
     auto bindings() { return std::tie(valueA, valueB, operation, outVec3); }

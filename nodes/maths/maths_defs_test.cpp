@@ -47,8 +47,7 @@ TEST_F(CoreDefsFixture, MathsInputsHaveTheirDefaultsRangesAndSteps) {
              RangeRow{"scalarToVector", "all", AttrType_Real, "0", -kBig, kBig, 0, 1, 0, 0},
              RangeRow{"scalarToVector", "w", AttrType_Real, "0", -kBig, kBig, 0, 1, 0, 0},
              RangeRow{"vectorToScalar", "vec2", AttrType_Vec2, "0 0", -kBig, kBig, 0, 1, 0, 0},
-             RangeRow{"vectorToScalar", "vec4", AttrType_Vec4, "0 0 0 0", -kBig, kBig, 0, 1, 0,
-                      0},
+             RangeRow{"vectorToScalar", "vec4", AttrType_Vec4, "0 0 0 0", -kBig, kBig, 0, 1, 0, 0},
              RangeRow{"randomNumber", "seed", AttrType_Int, "0", -1, kBig, 0, 100, 0, 0},
              RangeRow{"randomNumber", "mean", AttrType_Real, "0.5", -kBig, kBig, 0, 1, 2, 0.01},
              RangeRow{"randomNumber", "deviation", AttrType_Real, "0.5", -kBig, kBig, 0, 1, 2,
@@ -97,9 +96,9 @@ TEST_F(CoreDefsFixture, MathsTypesHaveTheirBasesChoicesAndOutputs) {
     EXPECT_THAT(enumTexts(def("scalarOp"), "operation"),
                 ElementsAre("add", "subtract", "multiply", "divide", "min", "max", "average",
                             "power", "threshold", "thresholdValue"));
-    EXPECT_THAT(enumTexts(def("vectorOp"), "operation"),
-                ElementsAre("add", "subtract", "multiply", "divide", "min", "max", "average",
-                            "power"));
+    EXPECT_THAT(
+        enumTexts(def("vectorOp"), "operation"),
+        ElementsAre("add", "subtract", "multiply", "divide", "min", "max", "average", "power"));
     EXPECT_THAT(enumTexts(def("compare"), "relation"),
                 ElementsAre("lesser", "lesserOrEqual", "equal", "greaterOrEqual", "greater"));
     auto* relation = static_cast<impl::Input*>(def("compare")->findInput("relation"));

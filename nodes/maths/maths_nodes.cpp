@@ -21,18 +21,18 @@ int32 noOperation(std::span<const char* const> names) {
 // ---- scalarOp, vectorOp, compare ----
 
 void initState(ScalarOpInfo& record) {
-    record.operationCode = noOperation(kScalarOperations);
+    record.code = noOperation(kScalarOperations);
 }
 bool prepareState(ScalarOpInfo& record, const interfaces::INode&) {
-    record.operationCode = findNameIgnoringCase(record.operation.current(nullptr),
-                                                kScalarOperations, record.operationCode);
+    record.code =
+        findNameIgnoringCase(record.mode.current(nullptr), kScalarOperations, record.code);
     return true;
 }
 bool evaluate(const ScalarOpInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     if (output != &record.outValue) return false;
     double result = 0.0;
-    return scalarOperation(record.operationCode, record.valueA.current(&ctx),
-                           record.valueB.current(&ctx), result) &&
+    return scalarOperation(record.code, record.first.current(&ctx), record.second.current(&ctx),
+                           result) &&
            answer(out, result);
 }
 
@@ -40,8 +40,8 @@ void initState(VectorOpInfo& record) {
     record.operationCode = noOperation(kVectorOperations);
 }
 bool prepareState(VectorOpInfo& record, const interfaces::INode&) {
-    record.operationCode = findNameExactly(record.operation.current(nullptr), kVectorOperations,
-                                           record.operationCode);
+    record.operationCode =
+        findNameExactly(record.operation.current(nullptr), kVectorOperations, record.operationCode);
     return true;
 }
 bool evaluate(const VectorOpInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
@@ -53,17 +53,16 @@ bool evaluate(const VectorOpInfo& record, EvalCtx& ctx, const OutputInfo* output
 }
 
 void initState(CompareInfo& record) {
-    record.relationCode = noOperation(kRelations);
+    record.code = noOperation(kRelations);
 }
 bool prepareState(CompareInfo& record, const interfaces::INode&) {
-    record.relationCode =
-        findNameIgnoringCase(record.relation.current(nullptr), kRelations, record.relationCode);
+    record.code = findNameIgnoringCase(record.mode.current(nullptr), kRelations, record.code);
     return true;
 }
 bool evaluate(const CompareInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     if (output != &record.outValue) return false;
     double result = 0.0;
-    return compareRelation(record.relationCode, record.a.current(&ctx), record.b.current(&ctx),
+    return compareRelation(record.code, record.first.current(&ctx), record.second.current(&ctx),
                            result) &&
            answer(out, result);
 }
@@ -77,8 +76,7 @@ bool prepareState(ScalarToVectorInfo& record, const interfaces::INode&) {
     record.allConnected = record.all.input->connected();
     return true;
 }
-bool evaluate(const ScalarToVectorInfo& record, EvalCtx& ctx, const OutputInfo* output,
-              void* out) {
+bool evaluate(const ScalarToVectorInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     math::Vec4 v;
     if (record.allConnected) {
         const double all = record.all.current(&ctx);
@@ -101,8 +99,7 @@ bool prepareState(VectorToScalarInfo& record, const interfaces::INode&) {
     if (record.vec4.input->connected()) record.source = 2;
     return true;
 }
-bool evaluate(const VectorToScalarInfo& record, EvalCtx& ctx, const OutputInfo* output,
-              void* out) {
+bool evaluate(const VectorToScalarInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     if (!output) return false;
     double c[4] = {0.0, 0.0, 0.0, 0.0};
     int width = 4;
@@ -133,18 +130,18 @@ bool evaluate(const VectorToScalarInfo& record, EvalCtx& ctx, const OutputInfo* 
 // ---- randomNumber ----
 
 bool prepareState(RandomNumberInfo& record, const interfaces::INode&) {
-    record.drawCount.exchange(static_cast<uint64>(std::max<int64>(record.seed.current(nullptr), 0)));
+    record.drawCount.exchange(
+        static_cast<uint64>(std::max<int64>(record.seed.current(nullptr), 0)));
     return true;
 }
 // A non-negative seed draws seed, seed + 1, ... since the last Prep, one per evaluation and each
 // once, whichever thread asks; -1 draws once per shaded instance.
-bool evaluate(const RandomNumberInfo& record, EvalCtx& ctx, const OutputInfo* output,
-              void* out) {
+bool evaluate(const RandomNumberInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     const int64 seed = record.seed.current(&ctx);
     const double mean = record.mean.current(&ctx);
     const double deviation = record.deviation.current(&ctx);
-    const uint64 stream = seed < 0 ? ctx.hash()
-                                   : const_cast<RandomNumberInfo&>(record).drawCount.fetch_add(1);
+    const uint64 stream =
+        seed < 0 ? ctx.hash() : const_cast<RandomNumberInfo&>(record).drawCount.fetch_add(1);
     const double r = PcgRng(stream).uniformDouble();
     return output == &record.outValue && answer(out, uniformAround(r, mean, deviation));
 }

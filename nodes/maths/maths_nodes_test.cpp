@@ -79,10 +79,10 @@ TEST_F(MathsNodes, RealOutputsFollowTheirInputs) {
                      "outValue", 8},
              RealRow{"scalarOp s: .valueA = 1; .valueB = 4; .operation = \"divide\";", "s",
                      "outValue", 0.25},
-             RealRow{"scalarOp s: .valueA = 2; .valueB = 4; .operation = \"MIN\";", "s",
-                     "outValue", 2},
-             RealRow{"scalarOp s: .valueA = 2; .valueB = 4; .operation = \"max\";", "s",
-                     "outValue", 4},
+             RealRow{"scalarOp s: .valueA = 2; .valueB = 4; .operation = \"MIN\";", "s", "outValue",
+                     2},
+             RealRow{"scalarOp s: .valueA = 2; .valueB = 4; .operation = \"max\";", "s", "outValue",
+                     4},
              // The product halved, as stored scenes expect.
              RealRow{"scalarOp s: .valueA = 2; .valueB = 4; .operation = \"average\";", "s",
                      "outValue", 4},
@@ -90,15 +90,14 @@ TEST_F(MathsNodes, RealOutputsFollowTheirInputs) {
                      "outValue", 1024},
              RealRow{"scalarOp s: .valueA = 3; .valueB = 3; .operation = \"threshold\";", "s",
                      "outValue", 0},
-             RealRow{"scalarOp s: .valueA = 3; .valueB = 2; .operation = \"thresholdValue\";",
-                     "s", "outValue", 3},
+             RealRow{"scalarOp s: .valueA = 3; .valueB = 2; .operation = \"thresholdValue\";", "s",
+                     "outValue", 3},
              RealRow{"compare c: .a = 1; .b = 2;", "c", "outValue", 1},
-             RealRow{"compare c: .a = 2; .b = 2; .relation = \"lesserOrEqual\";", "c",
-                     "outValue", 1},
-             RealRow{"compare c: .a = 0.30000000000000004; .b = 0.3; .relation = \"equal\";",
-                     "c", "outValue", 0},
-             RealRow{"compare c: .a = 3; .b = 2; .relation = \" Greater \";", "c", "outValue",
+             RealRow{"compare c: .a = 2; .b = 2; .relation = \"lesserOrEqual\";", "c", "outValue",
                      1},
+             RealRow{"compare c: .a = 0.30000000000000004; .b = 0.3; .relation = \"equal\";", "c",
+                     "outValue", 0},
+             RealRow{"compare c: .a = 3; .b = 2; .relation = \" Greater \";", "c", "outValue", 1},
              RealRow{"scalarToVector v: .x = 1; .y = 3;\n"
                      "vectorToScalar s: .vec2 |= v.outVec2; .vec4 = vec4(9 9 9 9);",
                      "s", "outAverage", 2},
@@ -171,22 +170,36 @@ TEST_F(MathsNodes, VectorOutputsFollowTheirInputs) {
         const char* output;
         math::Vec4 expected;
     } rows[] = {
-        {"vectorOp v: .valueA = vec3(1 5 0); .valueB = vec3(1 2 9); .operation = \"min\";", "v",
-         "outVec3", {1, 2, 9, 0}},
-        {"vectorOp v: .valueA = vec3(1 5 0); .valueB = vec3(2 0 0); .operation = \"min\";", "v",
-         "outVec3", {1, 5, 0, 0}},
+        {"vectorOp v: .valueA = vec3(1 5 0); .valueB = vec3(1 2 9); .operation = \"min\";",
+         "v",
+         "outVec3",
+         {1, 2, 9, 0}},
+        {"vectorOp v: .valueA = vec3(1 5 0); .valueB = vec3(2 0 0); .operation = \"min\";",
+         "v",
+         "outVec3",
+         {1, 5, 0, 0}},
         {"vectorOp v: .valueA = vec3(2 2 2); .valueB = vec3(4 4 4); .operation = \"average\";",
-         "v", "outVec3", {3, 3, 3, 0}},
+         "v",
+         "outVec3",
+         {3, 3, 3, 0}},
         {"vectorOp v: .valueA = vec3(5 5 5); .valueB = vec3(1 2 3); .operation = \"subtract\";",
-         "v", "outVec3", {4, 3, 2, 0}},
+         "v",
+         "outVec3",
+         {4, 3, 2, 0}},
         {"vectorOp v: .valueA = vec3(2 2 2); .valueB = vec3(1 2 3); .operation = \"power\";",
-         "v", "outVec3", {2, 4, 8, 0}},
-        {"scalarToVector v: .all = 5; .x = 1; .y = 2; .z = 3; .w = 4;", "v", "outVec4",
+         "v",
+         "outVec3",
+         {2, 4, 8, 0}},
+        {"scalarToVector v: .all = 5; .x = 1; .y = 2; .z = 3; .w = 4;",
+         "v",
+         "outVec4",
          {1, 2, 3, 4}},
         {"scalarToVector v: .x = 1; .y = 2; .z = 3;", "v", "outVec3", {1, 2, 3, 0}},
         {"scalarToVector v: .x = 1; .y = 2;", "v", "outVec2", {1, 2, 0, 0}},
-        {"number n: .value = 7;\nscalarToVector v: .all |= n.outValue; .x |= n.outPercent;", "v",
-         "outVec4", {7, 7, 7, 7}},
+        {"number n: .value = 7;\nscalarToVector v: .all |= n.outValue; .x |= n.outPercent;",
+         "v",
+         "outVec4",
+         {7, 7, 7, 7}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.vsa);
@@ -210,9 +223,10 @@ TEST_F(MathsNodes, VectorMinAndMaxNeverMixComponents) {
 }
 
 TEST_F(MathsNodes, UnknownOperationsGiveNoValueUntilAPrepFindsOne) {
-    read("scalarOp s: .valueA = 5; .valueB = 3; .operation = \"modulo\";\n"
-         "vectorOp v: .operation = \"Subtract\";\n"
-         "compare c: .relation = \"unequal\";");
+    read(
+        "scalarOp s: .valueA = 5; .valueB = 3; .operation = \"modulo\";\n"
+        "vectorOp v: .operation = \"Subtract\";\n"
+        "compare c: .relation = \"unequal\";");
     EXPECT_FALSE(evaluates("s", "outValue"));
     EXPECT_FALSE(evaluates("c", "outValue"));
     math::Vec3 vec;
@@ -230,8 +244,9 @@ TEST_F(MathsNodes, UnknownOperationsGiveNoValueUntilAPrepFindsOne) {
 
 // Extreme operands give the IEEE results; nothing is undefined (the sanitizer build checks).
 TEST_F(MathsNodes, ExtremeOperandsGiveDefinedResults) {
-    read("scalarOp s: .operation = \"divide\";\ncompare c: .relation = \"equal\";\n"
-         "number n;\ndecimalTime t;");
+    read(
+        "scalarOp s: .operation = \"divide\";\ncompare c: .relation = \"equal\";\n"
+        "number n;\ndecimalTime t;");
     for (const double value : {kNaN, HUGE_VAL, -HUGE_VAL, 1e300, -1e300}) {
         SCOPED_TRACE(value);
         node("s").input("valueA") = value;
@@ -255,8 +270,8 @@ TEST_F(MathsNodes, DecimalTimeTruncatesEachStep) {
         double time;
         uint64 hour, minute, second;
     } rows[] = {
-        {12.5, 12, 30, 0},  {23.999, 23, 59, 56}, {24, 24, 0, 0},    {0, 0, 0, 0},
-        {-3.5, 0, 0, 0},    {kNaN, 0, 0, 0},      {1e300, 24, 60, 60},
+        {12.5, 12, 30, 0}, {23.999, 23, 59, 56}, {24, 24, 0, 0},      {0, 0, 0, 0},
+        {-3.5, 0, 0, 0},   {kNaN, 0, 0, 0},      {1e300, 24, 60, 60},
     };
     read("decimalTime t;");
     for (const auto& row : rows) {

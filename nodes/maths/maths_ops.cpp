@@ -52,8 +52,7 @@ int64 truncated(double value) {
 
 }  // namespace
 
-int32 findNameIgnoringCase(const String& text, std::span<const char* const> names,
-                           int32 current) {
+int32 findNameIgnoringCase(const String& text, std::span<const char* const> names, int32 current) {
     return findName(text, names, current, true);
 }
 
@@ -63,48 +62,93 @@ int32 findNameExactly(const String& text, std::span<const char* const> names, in
 
 bool scalarOperation(int32 code, double a, double b, double& out) {
     switch (code) {
-        case 0: out = a + b; return true;
-        case 1: out = a - b; return true;
-        case 2: out = a * b; return true;
-        case 3: out = a / b; return true;
-        case 4: out = b < a ? b : a; return true;
-        case 5: out = b > a ? b : a; return true;
+        case 0:
+            out = a + b;
+            return true;
+        case 1:
+            out = a - b;
+            return true;
+        case 2:
+            out = a * b;
+            return true;
+        case 3:
+            out = a / b;
+            return true;
+        case 4:
+            out = b < a ? b : a;
+            return true;
+        case 5:
+            out = b > a ? b : a;
+            return true;
         // The product halved, not the mean: stored scenes are tuned to it.
-        case 6: out = a * b * 0.5; return true;
-        case 7: out = std::pow(a, b); return true;
-        case 8: out = a > b ? 1.0 : 0.0; return true;
-        case 9: out = a > b ? a : 0.0; return true;
-        default: return false;
+        case 6:
+            out = a * b * 0.5;
+            return true;
+        case 7:
+            out = std::pow(a, b);
+            return true;
+        case 8:
+            out = a > b ? 1.0 : 0.0;
+            return true;
+        case 9:
+            out = a > b ? a : 0.0;
+            return true;
+        default:
+            return false;
     }
 }
 
 bool vectorOperation(int32 code, const math::Vec3& a, const math::Vec3& b, math::Vec3& out) {
     switch (code) {
-        case 0: out = componentwise(a, b, [](double p, double q) { return p + q; }); return true;
-        case 1: out = componentwise(a, b, [](double p, double q) { return p - q; }); return true;
-        case 2: out = componentwise(a, b, [](double p, double q) { return p * q; }); return true;
-        case 3: out = componentwise(a, b, [](double p, double q) { return p / q; }); return true;
-        case 4: out = lexicographicallyLess(a, b) ? a : b; return true;
-        case 5: out = lexicographicallyGreater(a, b) ? a : b; return true;
+        case 0:
+            out = componentwise(a, b, [](double p, double q) { return p + q; });
+            return true;
+        case 1:
+            out = componentwise(a, b, [](double p, double q) { return p - q; });
+            return true;
+        case 2:
+            out = componentwise(a, b, [](double p, double q) { return p * q; });
+            return true;
+        case 3:
+            out = componentwise(a, b, [](double p, double q) { return p / q; });
+            return true;
+        case 4:
+            out = lexicographicallyLess(a, b) ? a : b;
+            return true;
+        case 5:
+            out = lexicographicallyGreater(a, b) ? a : b;
+            return true;
         case 6:
             out = componentwise(a, b, [](double p, double q) { return (p + q) * 0.5; });
             return true;
         case 7:
             out = componentwise(a, b, [](double p, double q) { return std::pow(p, q); });
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
 bool compareRelation(int32 code, double a, double b, double& out) {
     bool holds = false;
     switch (code) {
-        case 0: holds = a < b; break;
-        case 1: holds = a <= b; break;
-        case 2: holds = a == b; break;
-        case 3: holds = a >= b; break;
-        case 4: holds = a > b; break;
-        default: return false;
+        case 0:
+            holds = a < b;
+            break;
+        case 1:
+            holds = a <= b;
+            break;
+        case 2:
+            holds = a == b;
+            break;
+        case 3:
+            holds = a >= b;
+            break;
+        case 4:
+            holds = a > b;
+            break;
+        default:
+            return false;
     }
     out = holds ? 1.0 : 0.0;
     return true;

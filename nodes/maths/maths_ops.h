@@ -12,10 +12,9 @@ namespace qm::vessa_sdk::nodes {
 
 // The operation names in code order: `scalarOp` takes all ten, `vectorOp` the first eight. The
 // code one past the last name of a list means no operation.
-inline constexpr const char* kOperationNames[] = {"add",   "subtract", "multiply",
-                                                  "divide", "min",      "max",
-                                                  "average", "power",   "threshold",
-                                                  "thresholdValue"};
+inline constexpr const char* kOperationNames[] = {
+    "add", "subtract", "multiply", "divide",    "min",
+    "max", "average",  "power",    "threshold", "thresholdValue"};
 inline constexpr std::span<const char* const> kScalarOperations{kOperationNames};
 inline constexpr std::span<const char* const> kVectorOperations = kScalarOperations.first(8);
 inline constexpr const char* kRelationNames[] = {"lesser", "lesserOrEqual", "equal",

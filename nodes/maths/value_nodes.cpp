@@ -9,11 +9,11 @@ namespace qm::vessa_sdk::nodes {
 bool evaluate(const NumberInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     const double value = record.value.current(&ctx);
     if (output == &record.outValue)
-        return answer(out, clampToNumberRange(value, record.min.current(&ctx),
-                                              record.max.current(&ctx)));
+        return answer(
+            out, clampToNumberRange(value, record.min.current(&ctx), record.max.current(&ctx)));
     if (output == &record.outPercent)
-        return answer(out, fractionOfRange(value, record.min.current(&ctx),
-                                           record.max.current(&ctx)));
+        return answer(out,
+                      fractionOfRange(value, record.min.current(&ctx), record.max.current(&ctx)));
     if (output == &record.outString)
         return answer(out, String::format(clampToNumberRange(value, record.min.current(&ctx),
                                                              record.max.current(&ctx))));
@@ -23,8 +23,8 @@ bool evaluate(const NumberInfo& record, EvalCtx& ctx, const OutputInfo* output, 
 bool evaluate(const PercentInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     const double value = record.value.current(&ctx);
     if (output == &record.outValue)
-        return answer(out, fractionOfRange(value, record.min.current(&ctx),
-                                           record.max.current(&ctx)));
+        return answer(out,
+                      fractionOfRange(value, record.min.current(&ctx), record.max.current(&ctx)));
     if (output == &record.outString) return answer(out, String::format(value));
     return false;
 }

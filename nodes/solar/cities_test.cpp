@@ -11,8 +11,8 @@ using ::testing::ElementsAre;
 TEST(CityEnumValues, ReplacesTheListWithCustomAndTheCities) {
     StringVector values{"Lisbon", "Custom"};
     city_enumValues(&values);
-    EXPECT_THAT(qm::testing::texts(values), ElementsAre("Custom", "Barcelona", "Madrid",
-                                                        "Minneapolis"));
+    EXPECT_THAT(qm::testing::texts(values),
+                ElementsAre("Custom", "Barcelona", "Madrid", "Minneapolis"));
     city_enumValues(nullptr);
 }
 

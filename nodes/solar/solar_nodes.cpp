@@ -68,8 +68,8 @@ math::Mat4 removeScale(const math::Mat4& matrix) {
     double largest = 0.0;
     for (int row = 0; row < 3; ++row) {
         const double* axis = matrix.m + 4 * row;
-        largest = std::max(largest, std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] +
-                                              axis[2] * axis[2]));
+        largest =
+            std::max(largest, std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]));
     }
     math::Mat4 result = matrix;
     if (largest == 0.0) return result;

@@ -37,8 +37,8 @@ protected:
 TEST_F(SolarNodes, LocationGivesTheOffsetOfItsCoordinates) {
     const struct {
         double latitude, longitude, offset;
-    } rows[] = {{41.3870165, 2.170094, 1}, {44.9778, -93.265, -6}, {35.68, 139.69, 9},
-                {27.7, 85.3, 5.75}};
+    } rows[] = {
+        {41.3870165, 2.170094, 1}, {44.9778, -93.265, -6}, {35.68, 139.69, 9}, {27.7, 85.3, 5.75}};
     Node location = m_scene.createNode("location", "here");
     ASSERT_TRUE(location.nodePrep());
     EXPECT_EQ(location.output("outUtcOffset").asReal(), 1.0) << "the defaults are Barcelona";
@@ -102,20 +102,19 @@ TEST_F(SolarNodes, SkyDomeDefaultsPutTheSunWhereTheDateAndPlaceSay) {
     const math::Mat3 direction = computeSunDirection(julianDate, 41.3870165, 2.170094);
     EXPECT_EQ(sky.output("outDir").asVec3(),
               math::Vec3(direction.m[6], direction.m[7], direction.m[8]));
-    EXPECT_EQ(sky.output("outAngles").asVec2(),
-              computeSunAngles(julianDate, 41.3870165, 2.170094));
+    EXPECT_EQ(sky.output("outAngles").asVec2(), computeSunAngles(julianDate, 41.3870165, 2.170094));
 
     sky.input("rotation") = 90.0;
     ASSERT_TRUE(sky.nodePrep());
-    expectNear(sky.output("outXform").asMat3(),
-               direction * math::Mat3(0, 1, 0, -1, 0, 0, 0, 0, 1));
+    expectNear(sky.output("outXform").asMat3(), direction * math::Mat3(0, 1, 0, -1, 0, 0, 0, 0, 1));
 }
 
 // A sun takes its instance's rotation, scale removed; a sky dome ignores where it hangs.
 TEST_F(SolarNodes, SunTurnsWithItsTransformWithoutItsScale) {
-    read("sun s;\nskyDome d;\n"
-         "xform place: .steps[0].xform = mat4(0 10 0 0 -10 0 0 0 0 0 10 0 5 6 7 1);\n"
-         "  .children[*] = s;\n  .children[*] = d;\n");
+    read(
+        "sun s;\nskyDome d;\n"
+        "xform place: .steps[0].xform = mat4(0 10 0 0 -10 0 0 0 0 0 10 0 5 6 7 1);\n"
+        "  .children[*] = s;\n  .children[*] = d;\n");
     underWorld(node("place"));
     Node sun = node("s"), sky = node("d");
     ASSERT_TRUE(sun.nodePrep());
@@ -130,8 +129,9 @@ TEST_F(SolarNodes, SunTurnsWithItsTransformWithoutItsScale) {
 }
 
 TEST_F(SolarNodes, DirectionNodeUnderTheWorldOverridesTheFrameOnly) {
-    read("skyDome d;\nxform aim: .steps[0].xform = mat4(0 0 2 0 0 2 0 0 -2 0 0 0 1 2 3 1);\n"
-         "xform elsewhere: .steps[0].xform = mat4(0 0 2 0 0 2 0 0 -2 0 0 0 1 2 3 1);\n");
+    read(
+        "skyDome d;\nxform aim: .steps[0].xform = mat4(0 0 2 0 0 2 0 0 -2 0 0 0 1 2 3 1);\n"
+        "xform elsewhere: .steps[0].xform = mat4(0 0 2 0 0 2 0 0 -2 0 0 0 1 2 3 1);\n");
     underWorld(node("aim"));
     Node sky = node("d");
     ASSERT_TRUE(sky.nodePrep());
@@ -149,9 +149,10 @@ TEST_F(SolarNodes, DirectionNodeUnderTheWorldOverridesTheFrameOnly) {
 }
 
 TEST_F(SolarNodes, ConnectedLocationOverridesCoordinatesAndOffset) {
-    read("location there: .latitude = 27.7; .longitude = 85.3;\n"
-         "skyDome d: .city = \"Madrid\"; .location = there;\n"
-         "dateTime when: .hour = 9; .month = \"june\";\n");
+    read(
+        "location there: .latitude = 27.7; .longitude = 85.3;\n"
+        "skyDome d: .city = \"Madrid\"; .location = there;\n"
+        "dateTime when: .hour = 9; .month = \"june\";\n");
     ASSERT_TRUE(node("there").nodePrep());
     Node sky = node("d");
     sky.input("dateTime") = node("when");

@@ -81,10 +81,10 @@ TEST(TimeZoneGrid, CoordinatesThatAreNoPlaceGiveFiniteOffsets) {
         double latitude, longitude;
         bool finite;
     } rows[] = {
-        {kNaN, 0, false},     {0, kNaN, false},      {HUGE_VAL, 0, false}, {0, -HUGE_VAL, false},
-        {1e300, 0, true},     {-1e300, 0, true},     {0, 1e300, true},     {0, -1e300, true},
-        {1000, 1000, true},   {-1000, -1000, true},  {90, 0, true},        {-90, 0, true},
-        {0, 180, true},       {0, -180, true},       {0, 191.91557, true}, {0, -168.08443, true},
+        {kNaN, 0, false},   {0, kNaN, false},     {HUGE_VAL, 0, false}, {0, -HUGE_VAL, false},
+        {1e300, 0, true},   {-1e300, 0, true},    {0, 1e300, true},     {0, -1e300, true},
+        {1000, 1000, true}, {-1000, -1000, true}, {90, 0, true},        {-90, 0, true},
+        {0, 180, true},     {0, -180, true},      {0, 191.91557, true}, {0, -168.08443, true},
     };
     for (const auto& row : rows) {
         const double offset = utcOffsetAt(row.latitude, row.longitude);

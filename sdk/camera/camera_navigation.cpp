@@ -108,8 +108,8 @@ math::Mat4 panCamera(Path path, math::Vec2d delta, bool rendered) {
         const double n = length(a);
         return n > 0.0 ? a * (1.0 / n) : Vec3d(0, 0, 0);
     };
-    const Vec3d moved = Vec3d(rig.local.m[12], rig.local.m[13], rig.local.m[14]) +
-                        unitRow(0) * x + unitRow(1) * y;
+    const Vec3d moved =
+        Vec3d(rig.local.m[12], rig.local.m[13], rig.local.m[14]) + unitRow(0) * x + unitRow(1) * y;
     return rig.write(withPosition(rig.local, moved));
 }
 

@@ -132,9 +132,9 @@ TEST_F(CameraNavigation, ZoomExtentsFramesTheSphere) {
     const double expected = 0.042 * 2.0 * (2.0 / 0.024);
     EXPECT_NEAR(focus(), expected, 1e-9);
     const math::Mat4 w = world();
-    expectNear(sub(centre, row(w, 3)), Vec3d(unit(row(w, 2)).x * expected,
-                                             unit(row(w, 2)).y * expected,
-                                             unit(row(w, 2)).z * expected),
+    expectNear(sub(centre, row(w, 3)),
+               Vec3d(unit(row(w, 2)).x * expected, unit(row(w, 2)).y * expected,
+                     unit(row(w, 2)).z * expected),
                1e-9, "placed before the centre along the view");
 
     zoomExtents(path(), centre, 2e24);
@@ -178,8 +178,8 @@ TEST_F(CameraNavigation, WrittenMatrixAndMetaMatchNumpy) {
     numbers.precision(17);
     for (const math::Mat4* m : {&newWorld, &parents, &written})
         for (double v : m->m) numbers << v << ' ';
-    numbers << pos.x << ' ' << pos.y << ' ' << pos.z << ' ' << rot.x << ' ' << rot.y << ' '
-            << rot.z << ' ' << sca.x << ' ' << sca.y << ' ' << sca.z;
+    numbers << pos.x << ' ' << pos.y << ' ' << pos.z << ' ' << rot.x << ' ' << rot.y << ' ' << rot.z
+            << ' ' << sca.x << ' ' << sca.y << ' ' << sca.z;
     qm::testing::writeBytes(folder / "numbers.txt", numbers.str());
     const std::string script = R"(
 import sys

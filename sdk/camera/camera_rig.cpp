@@ -26,8 +26,8 @@ CameraRig::CameraRig(const Path& path)
       xform(firstStep(transform)["xform"]),
       lens(camera.input("lens").asNode(false)),
       sensor(camera.input("sensor").asNode(false)),
-      local(xform ? xform.asMat4(false) : math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0,
-                                                       1)),
+      local(xform ? xform.asMat4(false)
+                  : math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)),
       world(path.transform(0.0, ~uint64(0))),
       parents(math::inverse(local) * world) {}
 

@@ -17,16 +17,16 @@ struct CameraRig {
     // The local matrix that gives the camera the world matrix `world`.
     math::Mat4 localFor(const math::Mat4& world) const;
 
-    double zoom() const;         // the camera's zoom, clamped to [1e-5, 1e5]
-    double focusDistance() const;  // the lens's focus distance, at least 1e-5
-    Input focusInput() const;     // the lens's focus distance input, to write
+    double zoom() const;                      // the camera's zoom, clamped to [1e-5, 1e5]
+    double focusDistance() const;             // the lens's focus distance, at least 1e-5
+    Input focusInput() const;                 // the lens's focus distance input, to write
     double focalLength(bool evaluate) const;  // the lens's focal length in millimetres
     // The film of the camera's sensor (metres) fitted to the image of `resolution` pixels.
     math::Vec2d sensorSize() const;  // in metres
     FilmFit filmFit() const;
     double pixelAspect() const;
 
-    math::Vec3d position() const;  // row 3 of W
+    math::Vec3d position() const;     // row 3 of W
     math::Vec3d axis(int row) const;  // row 0, 1 or 2 of W, of unit length (0 for a zero row)
     // The point in focus: the position plus the view axis times focus distance over zoom.
     math::Vec3d target() const;

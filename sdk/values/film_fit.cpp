@@ -45,10 +45,14 @@ bool isFilmFitHorizontal(FilmFit fit, math::Vec2d sensorSize, math::Vec2d resolu
                          double pixelAspect) {
     const FilmCandidates film = filmCandidates(sensorSize, resolution, pixelAspect);
     switch (fit) {
-        case FilmFit_Vertical: return false;
-        case FilmFit_Fill: return film.horizontalArea() <= film.verticalArea();
-        case FilmFit_Overscan: return film.verticalArea() < film.horizontalArea();
-        default: return true;
+        case FilmFit_Vertical:
+            return false;
+        case FilmFit_Fill:
+            return film.horizontalArea() <= film.verticalArea();
+        case FilmFit_Overscan:
+            return film.verticalArea() < film.horizontalArea();
+        default:
+            return true;
     }
 }
 
@@ -83,8 +87,7 @@ math::RegionT<int> constrainRegion(math::Vec2u size, math::Vec2i offset, math::V
         if (static_cast<int64>(x0) + w > width) w = width - x0;
         if (static_cast<int64>(y0) + h > height) h = height - y0;
     }
-    return math::RegionT<int>({std::max(w, 0), std::max(h, 0)},
-                              {std::max(x0, 0), std::max(y0, 0)});
+    return math::RegionT<int>({std::max(w, 0), std::max(h, 0)}, {std::max(x0, 0), std::max(y0, 0)});
 }
 
 math::RegionT<int> constrainRegion(math::Vec2d size, math::Vec2d offset, math::Vec2d resolution) {
