@@ -9,6 +9,7 @@
 #include "corelib/version.h"
 #include "sdk/defs/core_defs_text.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/defs/vnf_stages.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -58,13 +59,6 @@ Json parseLibInfoOnly(const String& text) {
         return depth != 1 || event != Json::parse_event_t::key || parsed == "libInfo";
     };
     return Json::parse(stripped.buf(), stripped.buf() + stripped.len(), keepLibInfo);
-}
-
-// The built-in text never changes, and every scene reads its record: it is parsed once per
-// process and kept.
-const Json& builtInLibInfo() {
-    static const Json& document = *new Json(parseLibInfoOnly(coreDefsText()));
-    return document;
 }
 
 }  // namespace
@@ -125,7 +119,9 @@ bool LibInfo::takeText() {
 bool LibInfo::readLibInfo() {
     Json doc;
     try {
-        doc = isBuiltIn() && m_text == coreDefsText() ? builtInLibInfo() : parseLibInfoOnly(m_text);
+        // The built-in text never changes, and every scene reads its record.
+        doc = isBuiltIn() && m_text == coreDefsText() ? builtInLibInfoDocument()
+                                                      : parseLibInfoOnly(m_text);
     } catch (const Json::exception& error) {
         m_status = String::format("failed to parse VNF: %s", error.what());
         return false;
