@@ -1,8 +1,6 @@
 // Zip archives and zipped scenes over libzip. Archive entries are outside input: their names are
 // checked part by part and every file is created below the output folder without following
 // links. New archives are written beside the target and replace it only when complete.
-#include <zip.h>
-
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "corelib/path.h"
 #include "corelib/zip.h"
 #include "corelib/zip_internal.h"
+#include "corelib/zip_library.h"
 
 namespace qm::fs {
 
@@ -22,17 +21,22 @@ namespace {
 
 constexpr uint64 kCopyChunk = 64 * 1024;
 
+// The bound calls; every path below runs only after readZip or writeZip found them bound.
+const impl::ZipLibrary& libzip() {
+    return *impl::zipLibrary();
+}
+
 // Owners of the library's handles, so that no way out of a function (a return, or an exception
 // from a host's callback) leaves an archive, an entry or a file open. An archive that is still
 // owned at the end is discarded: closing it is the one step that writes, and it is done by hand.
 struct ArchiveDiscard {
-    void operator()(zip_t* zip) const { zip_discard(zip); }
+    void operator()(zip_t* zip) const { libzip().zip_discard(zip); }
 };
 struct EntryClose {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+    void operator()(zip_file_t* entry) const { libzip().zip_fclose(entry); }
 };
 struct SourceFree {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
+    void operator()(zip_source_t* source) const { libzip().zip_source_free(source); }
 };
 struct StreamClose {
     void operator()(FILE* stream) const { Fclose(stream); }
@@ -45,23 +49,24 @@ using Stream = std::unique_ptr<FILE, StreamClose>;
 // Closes an archive, which writes it when it was opened for writing; on failure the owner still
 // holds it and discards it.
 bool closeArchive(Archive& zip) {
-    if (zip_close(zip.get()) != 0) return false;
+    if (libzip().zip_close(zip.get()) != 0) return false;
     zip.release();
     return true;
 }
 
 // An archive opened for reading through the file layer's own open call.
 Archive openForReading(const String& archive) {
+    if (!impl::zipLibrary()) return nullptr;
     Stream stream(Fopen(archive, "rb"));
     if (!stream) return nullptr;
     zip_error_t error;
-    zip_error_init(&error);
+    libzip().zip_error_init(&error);
     // Each step takes over what the one before made only when it succeeds.
-    Source source(zip_source_filep_create(stream.get(), 0, -1, &error));
+    Source source(libzip().zip_source_filep_create(stream.get(), 0, -1, &error));
     if (source) stream.release();
-    Archive zip(source ? zip_open_from_source(source.get(), ZIP_RDONLY, &error) : nullptr);
+    Archive zip(source ? libzip().zip_open_from_source(source.get(), ZIP_RDONLY, &error) : nullptr);
     if (zip) source.release();
-    zip_error_fini(&error);
+    libzip().zip_error_fini(&error);
     return zip;
 }
 
@@ -78,10 +83,10 @@ const char* currentExceptionText() {
 
 bool isSupported(zip_t* zip, zip_uint64_t index) {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(zip, index, 0, &stat) != 0) return false;
+    libzip().zip_stat_init(&stat);
+    if (libzip().zip_stat_index(zip, index, 0, &stat) != 0) return false;
     if ((stat.valid & ZIP_STAT_COMP_METHOD) &&
-        !zip_compression_method_supported(stat.comp_method, 0))
+        !libzip().zip_compression_method_supported(stat.comp_method, 0))
         return false;
     return !(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method == ZIP_EM_NONE;
 }
@@ -91,8 +96,9 @@ uint64 announcedSize(zip_t* zip, zip_int64_t count) {
     uint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(zip, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        libzip().zip_stat_init(&stat);
+        if (libzip().zip_stat_index(zip, zip_uint64_t(i), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
             continue;
         total = stat.size > ~uint64(0) - total ? ~uint64(0) : total + stat.size;
     }
@@ -118,10 +124,10 @@ Extraction extractEntry(zip_t* zip, zip_uint64_t index, os::ContainedFolder& fol
                         const std::vector<String>& parts, std::vector<char>& chunk,
                         uint64& budget) {
     Stream out(folder.createFile(parts));
-    Entry entry(out ? zip_fopen_index(zip, index, 0) : nullptr);
+    Entry entry(out ? libzip().zip_fopen_index(zip, index, 0) : nullptr);
     Extraction outcome = entry ? Extraction::Done : Extraction::Failed;
     while (outcome == Extraction::Done) {
-        const zip_int64_t got = zip_fread(entry.get(), chunk.data(), chunk.size());
+        const zip_int64_t got = libzip().zip_fread(entry.get(), chunk.data(), chunk.size());
         if (got == 0) break;
         if (got < 0)
             outcome = Extraction::Failed;
@@ -132,7 +138,7 @@ Extraction extractEntry(zip_t* zip, zip_uint64_t index, os::ContainedFolder& fol
         else
             budget -= uint64(got);
     }
-    if (entry && zip_fclose(entry.release()) != 0 && outcome == Extraction::Done)
+    if (entry && libzip().zip_fclose(entry.release()) != 0 && outcome == Extraction::Done)
         outcome = Extraction::Failed;
     if (out && Fclose(out.release()) != 0 && outcome == Extraction::Done)
         outcome = Extraction::Failed;
@@ -160,14 +166,14 @@ bool addFile(zip_t* zip, const String& path, const String& name) {
     FILE* probe = Fopen(path, "rb");
     if (!probe) return false;
     Fclose(probe);
-    zip_source_t* source = zip_source_file(zip, path.buf(), 0, -1);
+    zip_source_t* source = libzip().zip_source_file(zip, path.buf(), 0, -1);
     if (!source) return false;
-    const zip_int64_t index = zip_file_add(zip, name.buf(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = libzip().zip_file_add(zip, name.buf(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(source);
+        libzip().zip_source_free(source);
         return false;
     }
-    return zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
+    return libzip().zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
 }
 
 }  // namespace
@@ -218,7 +224,7 @@ StringVector readZip(const String& archive, const String& folderText,
         return extracted;
     }
 
-    zip_int64_t count = std::max<zip_int64_t>(zip_get_num_entries(zip.get(), 0), 0);
+    zip_int64_t count = std::max<zip_int64_t>(libzip().zip_get_num_entries(zip.get(), 0), 0);
     uint64 budget = maxUnpackedBytes;
     if (announcedSize(zip.get(), count) > budget) {
         logError("Archive %s unpacks to more than %llu bytes; nothing was extracted.", shown.buf(),
@@ -230,7 +236,7 @@ StringVector readZip(const String& archive, const String& folderText,
     std::vector<String> parts;
     for (zip_int64_t i = 0; i < count; ++i) {
         const zip_uint64_t index = zip_uint64_t(i);
-        const char* name = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+        const char* name = libzip().zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
         if (!name) {
             logError("Failed to extract filename %llu from archive.", (unsigned long long)i);
             continue;
@@ -275,7 +281,9 @@ bool writeZip(const String& archive, const StringVector& files,
     int error = 0;
     // libzip writes the new archive to a temporary file beside the target and renames it over the
     // target only when closing succeeds; discarding leaves the old archive untouched.
-    Archive zip(zip_open(archivePath.buf(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    Archive zip(impl::zipLibrary()
+                    ? libzip().zip_open(archivePath.buf(), ZIP_CREATE | ZIP_TRUNCATE, &error)
+                    : nullptr);
     if (!zip) {
         logError("Failed to initialize archive: %s", archivePath.buf());
         return false;

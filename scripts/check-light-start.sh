@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Checks that programs and libraries start light: none needs the image library, the SVG library or
-# what comes with them (those load from the library's private modules on first use), and nothing
-# they load at start brings libhwy, whose start-up code runs an instruction valgrind cannot
-# emulate on some processors. Usage: check-light-start.sh FILE...
+# what comes with them (those load from the library's private modules on first use) nor libzip
+# (opened on the first archive operation), and nothing they load at start brings libhwy, whose
+# start-up code runs an instruction valgrind cannot emulate on some processors, or the
+# cryptography library, whose thousands of symbol bindings every start would pay.
+# Usage: check-light-start.sh FILE...
 set -euo pipefail
 status=0
 for file in "$@"; do
     heavy=$(readelf -d "$file" | grep -E '\(NEEDED\)' |
-        grep -E 'OpenImageIO|librsvg|libcairo|libglib|libgobject' || true)
+        grep -E 'OpenImageIO|librsvg|libcairo|libglib|libgobject|libzip' || true)
     if [ -n "$heavy" ]; then
         echo "$file needs:"
         echo "$heavy"
         status=1
     fi
-    if ldd "$file" | grep -q libhwy; then
-        echo "$file loads libhwy at start"
-        status=1
-    fi
+    for library in libhwy libcrypto; do
+        if ldd "$file" | grep -q "$library"; then
+            echo "$file loads $library at start"
+            status=1
+        fi
+    done
 done
 exit $status

@@ -7,7 +7,9 @@
 #include "corelib/os/last_error.h"
 #include "corelib/path.h"
 #include "corelib/version.h"
+#include "sdk/defs/core_defs_text.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/defs/vnf_stages.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -46,6 +48,17 @@ String trimmedText(const Json& value) {
     if (!value.is_string()) return String();
     const std::string& text = value.get_ref<const std::string&>();
     return String(text.c_str(), text.size()).trim();
+}
+
+// The document with its top-level "libInfo" member alone: the node types, nearly all of the
+// text, are checked for syntax but not built.
+Json parseLibInfoOnly(const String& text) {
+    const String stripped = text.stripComments();
+    const Json::parser_callback_t keepLibInfo = [](int depth, Json::parse_event_t event,
+                                                   Json& parsed) {
+        return depth != 1 || event != Json::parse_event_t::key || parsed == "libInfo";
+    };
+    return Json::parse(stripped.buf(), stripped.buf() + stripped.len(), keepLibInfo);
 }
 
 }  // namespace
@@ -104,10 +117,11 @@ bool LibInfo::takeText() {
 }
 
 bool LibInfo::readLibInfo() {
-    const String stripped = m_text.stripComments();
     Json doc;
     try {
-        doc = Json::parse(stripped.buf(), stripped.buf() + stripped.len());
+        // The built-in text never changes, and every scene reads its record.
+        doc = isBuiltIn() && m_text == coreDefsText() ? builtInLibInfoDocument()
+                                                      : parseLibInfoOnly(m_text);
     } catch (const Json::exception& error) {
         m_status = String::format("failed to parse VNF: %s", error.what());
         return false;

@@ -94,10 +94,9 @@ bool parseDocument(interfaces::IScene* scene, String text, const LibInfo* libInf
     if (!scene) return vnfError("input scene is null");
     const VnfLibrary library = libraryFacts(libInfo, text);
 
-    const String stripped = text.stripComments();
     VnfJson root;
     try {
-        root = VnfJson::parse(stripped.buf(), stripped.buf() + stripped.len());
+        root = parseVnfText(text, library.core);
     } catch (const VnfJson::parse_error& error) {
         return vnfError(error.what());
     }

@@ -58,6 +58,16 @@ struct VnfLibrary {
     bool core = false;
 };
 
+// ---- The document (vnf_built_in_document.cpp) ----
+
+// The document of the built-in text (as coreDefsText() gives it) with its "libInfo" member
+// alone, parsed once per process; the parse leaves the whole document for parseVnfText to take.
+// Throws as VnfJson::parse does.
+const VnfJson& builtInLibInfoDocument();
+// The text without comments, parsed; the built-in text's document is parsed at most once for
+// this and builtInLibInfoDocument together. Throws as VnfJson::parse does.
+VnfJson parseVnfText(const String& text, bool builtIn);
+
 // ---- Node types and inheritance (vnf_type_graph.cpp, vnf_node_types.cpp) ----
 
 struct VnfTypeRecord {

@@ -4,8 +4,8 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-// The table is filled while the library loads; only names and places go in, so nothing is
-// inflated before an icon is asked for.
+// The set is registered while the library loads; its table is filled and its bytes inflated only
+// when an icon is first asked for.
 [[maybe_unused]] const bool kRegisteredAtLoad = registerSvgIcons(builtInSvgIcons());
 
 }  // namespace

@@ -18,6 +18,18 @@ struct RegisteredTable {
     SvgIconSet set;
     IconTable table;
     bool filled = false;
+    bool built = false;
+
+    // The registered set's entries, put in the table on the first lookup rather than while the
+    // library loads, which every process would pay for; the caller holds the lock.
+    const IconTable& entries() {
+        if (filled && !built) {
+            for (const EmbeddedFile& file : set.files)
+                if (file.name) table.set(String(file.name).removeLast(".svg", true) + "_svg", file);
+            built = true;
+        }
+        return table;
+    }
 };
 
 RegisteredTable& registered() {
@@ -69,7 +81,7 @@ const LowerCaseIndex& lowerCaseIndex() {
         RegisteredTable& source = registered();
         const std::lock_guard sourceGuard(source.lock);
         built.bytes = source.set.bytes;
-        source.table.forEach([](const IconTable::Entry& entry) {
+        source.entries().forEach([](const IconTable::Entry& entry) {
             if (!takenByCore(entry.key)) built.table.set(entry.key.toLower(true), entry.value);
         });
         index = &built;
@@ -112,8 +124,6 @@ bool registerSvgIcons(const SvgIconSet& set) {
         return false;
     }
     target.set = set;
-    for (const EmbeddedFile& file : set.files)
-        if (file.name) target.table.set(String(file.name).removeLast(".svg", true) + "_svg", file);
     target.filled = true;
     return true;
 }
@@ -137,7 +147,7 @@ StringVector svgIconNames() {
         {
             RegisteredTable& source = registered();
             const std::lock_guard sourceGuard(source.lock);
-            source.table.forEach([&](const IconTable::Entry& entry) {
+            source.entries().forEach([&](const IconTable::Entry& entry) {
                 if (!takenByCore(entry.key)) sdkNames.push_back(entry.key.removeLast("_svg", true));
             });
         }

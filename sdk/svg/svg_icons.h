@@ -19,7 +19,8 @@ struct SvgIconSet {
 };
 
 // Fills the SDK icon table from the set, once per process (the library's own set registers
-// itself while the library loads): each file under its name with "_svg" for ".svg"
+// itself while the library loads; the table is filled on the first lookup): each file under its
+// name with "_svg" for ".svg"
 // ("areaLight_svg"); a later file replaces an earlier one of the same name. False, with a log
 // line, when the table is already filled.
 bool registerSvgIcons(const SvgIconSet& set);

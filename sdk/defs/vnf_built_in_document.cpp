@@ -1,0 +1,59 @@
+#include <memory>
+#include <mutex>
+
+#include "sdk/defs/core_defs_text.h"
+#include "sdk/defs/vnf_stages.h"
+
+// The built-in text is read twice per process, for its library record and for its definitions;
+// it is parsed once for both.
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+struct BuiltInDocument {
+    std::mutex mutex;
+    // Parsed and not yet taken by the definitions parse.
+    std::unique_ptr<VnfJson> pending;
+};
+
+BuiltInDocument& builtInDocument() {
+    static BuiltInDocument& document = *new BuiltInDocument;
+    return document;
+}
+
+VnfJson parseText(const String& text) {
+    const String stripped = text.stripComments();
+    return VnfJson::parse(stripped.buf(), stripped.buf() + stripped.len());
+}
+
+}  // namespace
+
+const VnfJson& builtInLibInfoDocument() {
+    static const VnfJson& record = *[] {
+        BuiltInDocument& document = builtInDocument();
+        auto parsed = std::make_unique<VnfJson>(parseText(coreDefsText()));
+        // The record alone is kept for the process.
+        auto* kept = new VnfJson(parsed->is_object() ? VnfJson::object() : *parsed);
+        if (parsed->is_object() && parsed->contains("libInfo"))
+            (*kept)["libInfo"] = (*parsed)["libInfo"];
+        const std::lock_guard lock(document.mutex);
+        document.pending = std::move(parsed);
+        return kept;
+    }();
+    return record;
+}
+
+VnfJson parseVnfText(const String& text, bool builtIn) {
+    if (builtIn && text == coreDefsText()) {
+        BuiltInDocument& document = builtInDocument();
+        const std::lock_guard lock(document.mutex);
+        if (document.pending) {
+            VnfJson root = std::move(*document.pending);
+            document.pending.reset();
+            return root;
+        }
+    }
+    return parseText(text);
+}
+
+}  // namespace qm::vessa_sdk::impl
