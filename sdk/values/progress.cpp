@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "corelib/dev_switches.h"
+
 namespace qm::vessa_sdk {
 namespace impl {
 
@@ -79,8 +81,12 @@ String levelsText(const Progress& value) {
 // Below 100 % the solver is rendering, up to 200 % post-processing, up to 300 % finishing; past
 // that only the throughput is shown.
 String noiseText(const Progress& value) {
+    const String info = value.info();
+    // Interactive developer renders report frames per second as a negative progress.
+    if (!(value.progress() >= 0.0) && vessa::isDevModeA())
+        return String::format("%s | FPS: %.2f", info.buf(), -value.progress());
     const float percent = float(value.progress() * 100.0);
-    const String info = value.info(), elapsed = value.elapsedToString();
+    const String elapsed = value.elapsedToString();
     String text;
     if (!(percent >= 1e-6f) || (percent > 200.0f && percent <= 300.0f))
         text = String::format("%s | Elapsed: %s", info.buf(), elapsed.buf());

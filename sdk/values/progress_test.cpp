@@ -1,5 +1,7 @@
 #include "sdk/api/progress.h"
 
+#include "corelib/dev_switches.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,8 +52,9 @@ TEST(Progress, Text) {
         {"noise, past 300 with a bench", noise(3.5, 12), " | Bench: 12"},
         {"noise, not started", noise(0.0, 4), "Korvel | Elapsed: 1h 2m 5s | Bench: 4"},
         {"noise, negative without the developer switch", noise(-25.0),
-         "Korvel | Elapsed: 1h 2m 5s"},
-        {"noise, not a number", noise(std::nan("")), "Korvel | Elapsed: 1h 2m 5s"},
+         qm::vessa::isDevModeA() ? "Korvel | FPS: 25.00" : "Korvel | Elapsed: 1h 2m 5s"},
+        {"noise, not a number", noise(std::nan("")),
+         qm::vessa::isDevModeA() ? "Korvel | FPS: nan" : "Korvel | Elapsed: 1h 2m 5s"},
         {"empty caption", Progress("", 0.5, 1, 2, 3, 4, 5), ""},
         {"empty caption with a bench", Progress("", 3.5, 1, 12, 2), ""},
     };
