@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "sdk/api/vessa.h"
@@ -39,40 +40,47 @@ private:
     bool m_written = false;
 };
 
-// A document holding one reference node to the file; null when the set-up failed.
-Node referenceTo(Scene& host, const ReferencedFile& file, benchmark::State& state) {
-    if (!file.written() || !host.loadDefs("load-core-nodes-only")) {
-        state.SkipWithError("no scene file to reference");
-        return Node();
+// A document holding one reference node to the file, prepared once. Made in SetUp: fixtures are
+// constructed when the benchmarks are registered, before main.
+class ReferencePrep : public benchmark::Fixture {
+public:
+    void SetUp(benchmark::State& state) override {
+        m_made = std::make_unique<Made>();
+        if (!m_made->file.written() || !m_made->host.loadDefs("load-core-nodes-only")) {
+            state.SkipWithError("no scene file to reference");
+            return;
+        }
+        node() = m_made->host.createNode("reference", "ref");
+        node().setPath(m_made->file.folder().c_str(), "scene", ".vsa");
+        node().nodePrep();
     }
-    Node node = host.createNode("reference", "ref");
-    node.setPath(file.folder().c_str(), "scene", ".vsa");
-    return node;
-}
+    void TearDown(benchmark::State&) override { m_made.reset(); }
 
-void BM_ReferencePrepReadAndClone(benchmark::State& state) {
-    ReferencedFile file;
-    Scene host;
-    Node node = referenceTo(host, file, state);
-    if (!node) return;
-    node.nodePrep();
+protected:
+    Node& node() { return m_made->node; }
+
+private:
+    struct Made {
+        ReferencedFile file;
+        Scene host;
+        Node node;
+    };
+    std::unique_ptr<Made> m_made;
+};
+
+BENCHMARK_DEFINE_F(ReferencePrep, ReadAndClone)(benchmark::State& state) {
     for (auto _ : state) {
         // A changed children hash empties the stamps: every Prep reads the file again.
-        node.input("_hash") = uint64(0);
-        node.nodePrep();
+        node().input("_hash") = uint64(0);
+        node().nodePrep();
     }
 }
-BENCHMARK(BM_ReferencePrepReadAndClone)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(ReferencePrep, ReadAndClone)->Unit(benchmark::kMillisecond);
 
-void BM_ReferencePrepNothingChanged(benchmark::State& state) {
-    ReferencedFile file;
-    Scene host;
-    Node node = referenceTo(host, file, state);
-    if (!node) return;
-    node.nodePrep();
-    for (auto _ : state) node.nodePrep();
+BENCHMARK_DEFINE_F(ReferencePrep, NothingChanged)(benchmark::State& state) {
+    for (auto _ : state) node().nodePrep();
 }
-BENCHMARK(BM_ReferencePrepNothingChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK_REGISTER_F(ReferencePrep, NothingChanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qm::vessa_sdk

@@ -51,7 +51,7 @@ bool changedSince(const ReferenceFileStamp& previous, const ReferenceFileStamp& 
 
 void removeChildren(interfaces::IScene& scene, impl::Node& node) {
     StringVector names;
-    RefersTo<interfaces::INodeIterator> children(node.children(0));
+    Taken<interfaces::INodeIterator> children(node.children(0));
     if (children) {
         for (interfaces::INode* child = children->first(); child; child = children->next())
             names.push_back(child->name());
@@ -61,7 +61,7 @@ void removeChildren(interfaces::IScene& scene, impl::Node& node) {
 
 // Marks every node of the scene dirty and prepares all but the references, already read.
 void prepareReadNodes(interfaces::IScene& scene, const ReferenceFileStamp& stamp) {
-    RefersTo<interfaces::INodeIterator> all(scene.nodes(String(), false));
+    Taken<interfaces::INodeIterator> all(scene.nodes(String(), false));
     if (!all) return;
     LogProgress progress(String::format("Prepare %s", stamp.name.buf()), all->count(), 0, false);
     int64 index = 0;

@@ -138,7 +138,7 @@ void readReference(impl::Node& top, impl::Node& ref, const ReferenceFileStamp& s
 
 std::vector<impl::Node*> referenceNodesUnder(impl::Node& node) {
     std::vector<impl::Node*> found;
-    RefersTo<interfaces::IPathIterator> paths(node.paths("reference", false));
+    Taken<interfaces::IPathIterator> paths(node.paths("reference", false));
     if (!paths) return found;
     for (interfaces::IPath* path = paths->first(); path; path = paths->next()) {
         impl::Node* leaf = asNode(path->leaf());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "corelib/ds_vector.h"
@@ -10,6 +11,10 @@
 
 // Reading the file of a reference node into a scene, and the references nested in it.
 namespace qm::vessa_sdk::nodes {
+
+// An iterator as the model hands it over: with one reference, the caller's to release.
+template <class T>
+using Taken = std::unique_ptr<T, decltype([](T* taken) { taken->decRef(); })>;
 
 // The files being read, from the top reference's file down to the one being read now.
 using ReferenceChain = std::vector<ReferenceFileStamp>;
