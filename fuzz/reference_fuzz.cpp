@@ -37,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     static const char* const extensions[] = {".vsa", ".vsx", ".vsz"};
     const char* ext = extensions[data[0] % 3];
-    std::error_code ignored;
-    std::filesystem::remove_all(referencedFolder(), ignored);
-    std::filesystem::create_directories(referencedFolder());
+    vessa_fuzz::emptyFolder(referencedFolder());
     vessa_fuzz::writeInput(referencedFolder() + "/input" + ext, data + 1, size - 1);
 
     qm::vessa_sdk::interfaces::INode* node = scene().createNode("reference", "ref", "");
