@@ -49,6 +49,13 @@ inline const std::string& workFolder() {
     return *folder;
 }
 
+// `folder`, made or emptied: a run's files start from nothing.
+inline void emptyFolder(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder);
+}
+
 inline void writeInput(const std::string& path, const unsigned char* data, size_t size) {
     FILE* out = std::fopen(path.c_str(), "wb");
     check(out != nullptr);

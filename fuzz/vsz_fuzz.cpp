@@ -32,9 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::error_code ignored;
-    std::filesystem::remove_all(archiveFolder(), ignored);
-    std::filesystem::create_directories(archiveFolder());
+    vessa_fuzz::emptyFolder(archiveFolder());
     const std::string archive = archiveFolder() + "/input.vsz";
     vessa_fuzz::writeInput(archive, data, size);
     scene().read(archive.c_str(), false, nullptr);

@@ -4,8 +4,10 @@
 #include <tuple>
 
 #include "corelib/ds_vector.h"
+#include "corelib/ref_counted.h"
 #include "nodes/framework/input_info.h"
 #include "nodes/framework/reference_file_stamp.h"
+#include "sdk/api/interfaces/i_scene.h"
 
 // The records of the utility node types: values, text and paths, math, random numbers, time,
 // location and sun, and the reference node. State that a type's Init or Prep computes is set by
@@ -197,6 +199,8 @@ struct ReferenceInfo : PathInfo {
     VESSA_NODE_INPUT(String, ext);
     // One per file the referenced scene was read from.
     ds::Vector<ReferenceFileStamp> stamps;
+    // The scene read into when the node was given none: never the document holding the node.
+    RefersTo<interfaces::IScene> ownScene;
 };
 
 }  // namespace qm::vessa_sdk::nodes

@@ -1,32 +1,19 @@
 // Importing another scene file or a text fragment: it is read into a working copy of a scene
 // that knows the built-in types, and its nodes are copied into this scene as one undo step.
-#include <mutex>
-
 #include "corelib/log.h"
 #include "corelib/path.h"
 #include "corelib/ref_counted.h"
-#include "sdk/scene/clone_scope.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
-#include "sdk/model/node.h"
-#include "sdk/scene/scene.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/files/template_scene.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/clone_scope.h"
+#include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-// The scene every import starts from: made and given its definitions once per process.
-Scene& templateScene() {
-    static Scene* scene = nullptr;
-    static std::once_flag made;
-    std::call_once(made, [] {
-        scene = static_cast<Scene*>(impl_createScene());
-        scene->incRef();
-        if (scene->defCount() == 0) scene->loadDefs(String());
-    });
-    return *scene;
-}
 
 // A text setting of the scene's global node; empty without one (none is made for asking).
 String globalText(Scene& scene, const char* name) {
@@ -47,12 +34,12 @@ void setGlobalText(Scene& scene, const char* name, const String& text) {
 }  // namespace
 
 interfaces::INode* Scene::import(const String& fileOrText, SceneProgress* progress,
-                                  bool numberDisplayNames) {
+                                 bool numberDisplayNames) {
     std::scoped_lock locks(m_defsLock, m_nodesLock);
     if (fileOrText.isEmpty()) return nullptr;
     const bool isFile = qm::Path::isFile(fileOrText, true);
 
-    RefersTo<interfaces::IScene> working(templateScene().clone());
+    RefersTo<interfaces::IScene> working = cloneTemplateScene();
     auto* source = static_cast<Scene*>(working.impl());
     if (!source) return nullptr;
     const String label = String::format("Import %s.", isFile ? "file" : "fragment");
