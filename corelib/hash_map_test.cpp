@@ -270,6 +270,30 @@ TEST(HashMap, AddressKeysFoundAfterScatteredRemoval) {
     EXPECT_EQ(map.size(), objects.size() / 2);
 }
 
+// A probe run that wraps from the index's last slot to its first, broken in each place: number
+// keys 8 * m start at slot m of the first 67-slot table, so 8 * (66 + 67 * j) all start at its
+// last slot and spill over to the first ones. Eighteen keys keep the index after a removal.
+TEST(HashMap, RemovalFromAProbeRunAcrossTheIndexEnd) {
+    std::vector<uint64> keys;
+    for (uint64 j = 0; j < 4; ++j) keys.push_back(8 * (66 + 67 * j));
+    // Homes the wrapped run passes over, and one just before it.
+    for (uint64 m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 65}) keys.push_back(8 * m);
+    for (size_t gone = 0; gone < keys.size(); ++gone) {
+        HashMap<uint64, size_t> map;
+        for (size_t i = 0; i < keys.size(); ++i) map.set(keys[i], i);
+        ASSERT_TRUE(map.erase(keys[gone]));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const auto* entry = map.find(keys[i]);
+            if (i == gone) {
+                EXPECT_EQ(entry, nullptr) << gone;
+            } else {
+                ASSERT_NE(entry, nullptr) << gone << " " << i;
+                EXPECT_EQ(entry->value, i);
+            }
+        }
+    }
+}
+
 TEST(HashMap, IndexingInsertsDefaultValue) {
     HashMap<String, String> map;
     String& value = map[String("absent")];
