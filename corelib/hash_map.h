@@ -150,8 +150,8 @@ private:
     uint64 m_size = 0;
 };
 
-// An open-addressing index over every entry of a map, by the key's spot: its identity for
-// address and number keys, its hash otherwise. The home slot is the spot modulo a prime, so
+// An open-addressing index over every entry of a map, by the key's spot: the address itself
+// for address keys, the hash otherwise. The home slot is the spot modulo a prime, so
 // neighbouring addresses land in neighbouring slots (a walk over adjacent objects stays in the
 // cache, as with the standard map's identity hash) while aligned strides still spread over every
 // slot. Between a quarter and half full.
@@ -239,13 +239,13 @@ private:
         134217757, 268435459, 536870923, 1073741827, 2147483659u};
 
     // The spot folded to 32 bits modulo the prime, by a multiplication with the table's
-    // reciprocal instead of a division. The rotation first takes the zero bits of 8-byte aligned
-    // addresses out of the way, so adjacent objects get adjacent slots, and spreads numbers
-    // that differ only there over distant ones.
+    // reciprocal instead of a division. The rotation takes the zero bits of 8-byte aligned
+    // addresses out of the way and the factor 4 puts adjacent objects four slots apart: one
+    // cache line each, and arrays whose runs of slots overlap still leave most slots free.
     uint32 home(uint64 spot) const {
         __extension__ using Wide = unsigned __int128;
         const uint64 turned = std::rotr(spot, 3);
-        const uint32 folded = uint32(turned) + uint32(turned >> 32);
+        const uint32 folded = (uint32(turned) + uint32(turned >> 32)) * 4;
         return uint32((Wide(m_table->magic * folded) * m_table->size) >> 64);
     }
     uint32 following(uint32 i) const { return i + 1 == m_table->size ? 0 : i + 1; }
@@ -411,9 +411,9 @@ public:
 private:
     using Node = typename Bucket::Node;
 
-    // Address and number keys are their own spot, so an equal spot is an equal key.
-    static constexpr bool kIdentityKeys =
-        sizeof(K) == 8 && (std::is_pointer_v<K> || std::is_integral_v<K> || std::is_enum_v<K>);
+    // Address keys are their own spot, so an equal spot is an equal key. Numbers are not:
+    // runs of consecutive numbers would fill runs of slots.
+    static constexpr bool kIdentityKeys = std::is_pointer_v<K>;
 
     static uint64 keySpot(const K& key) {
         if constexpr (kIdentityKeys)

@@ -270,16 +270,20 @@ TEST(HashMap, AddressKeysFoundAfterScatteredRemoval) {
     EXPECT_EQ(map.size(), objects.size() / 2);
 }
 
-// A probe run that wraps from the index's last slot to its first, broken in each place: number
-// keys 8 * m start at slot m of the first 67-slot table, so 8 * (66 + 67 * j) all start at its
-// last slot and spill over to the first ones. Eighteen keys keep the index after a removal.
+// A probe run that wraps from the index's last slot to its first, broken in each place. The
+// address 8 * m starts at slot 4 * m of the first 67-slot table, so slot h is the home of
+// 8 * (17 * h % 67 + 67 * j) (4 * 17 is 1 past 67). Eighteen keys keep the index after a removal.
 TEST(HashMap, RemovalFromAProbeRunAcrossTheIndexEnd) {
-    std::vector<uint64> keys;
-    for (uint64 j = 0; j < 4; ++j) keys.push_back(8 * (66 + 67 * j));
+    const auto startingAt = [](uint64 slot, uint64 j) {
+        return reinterpret_cast<void*>(uintptr_t(8 * (17 * slot % 67 + 67 * j)));
+    };
+    std::vector<void*> keys;
+    for (uint64 j = 1; j <= 4; ++j) keys.push_back(startingAt(66, j));
     // Homes the wrapped run passes over, and one just before it.
-    for (uint64 m : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 65}) keys.push_back(8 * m);
+    for (uint64 slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 65})
+        keys.push_back(startingAt(slot, 1));
     for (size_t gone = 0; gone < keys.size(); ++gone) {
-        HashMap<uint64, size_t> map;
+        HashMap<void*, size_t> map;
         for (size_t i = 0; i < keys.size(); ++i) map.set(keys[i], i);
         ASSERT_TRUE(map.erase(keys[gone]));
         for (size_t i = 0; i < keys.size(); ++i) {
