@@ -5,11 +5,8 @@
 // Rows where HashMap stays slower than its twin, and why the map's fixed design keeps them so:
 // - Set of small maps: each entry has a block of its own so that references to it outlive
 //   growth of its bucket, and each bucket first used is a block more.
-// - Pointer keys: their hash is FNV-1a, one byte at a time (a chain of eight dependent
-//   multiplications per lookup), where unordered_map takes the address itself; in address order
-//   that identity hash also walks unordered_map's buckets and nodes in step, while FNV-1a and the
-//   256 buckets scatter neighbouring addresses, so from some ten thousand keys on every lookup
-//   misses the cache in its bucket's index, which the twin does not.
+// Pointer-key finds go through the map's index by the address itself, as unordered_map's
+// identity hash does, so the FNV-1a bucket hash is computed only when an entry is added.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

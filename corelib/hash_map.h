@@ -44,21 +44,20 @@ requires(!HandleKey<K> && sizeof(K) == 8 && std::is_trivially_copyable_v<K>) uin
 
 namespace impl {
 
-// The entries of one hash-map bucket, in insertion order. Each entry has a block of its own, so
-// a reference to it stays valid until that entry is removed, however the bucket grows. The
-// bucket keeps {hash, entry} pairs in order, scanned from the first while the bucket is small;
-// from kIndexFrom entries on it also keeps an open-addressing index of the same pairs, so a
-// lookup stays O(1) when a few hundred thousand names share 256 buckets and goes from the index
-// straight to the entry.
+// A map entry with the links of its bucket's insertion order. Each entry has a block of its own,
+// so a reference to it stays valid until that entry is removed.
+template <class Entry>
+struct MapNode {
+    Entry entry;
+    MapNode* prev = nullptr;
+    MapNode* next = nullptr;
+};
+
+// The entries of one hash-map bucket, in insertion order: a list through the entries, so an
+// entry leaves from anywhere in O(1) and the others keep their order without moving.
 template <class Entry>
 class MapBucket {
-    // In the index, a null entry marks an empty slot.
-    struct Slot {
-        uint64 hash = 0;
-        Entry* entry = nullptr;
-    };
-
-    template <class E, class S>
+    template <class E, class N>
     class Iterator {
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -68,33 +67,32 @@ class MapBucket {
         using reference = E&;
 
         Iterator() = default;
-        explicit Iterator(S* slot) : m_slot(slot) {}
-        E& operator*() const { return *m_slot->entry; }
-        E* operator->() const { return m_slot->entry; }
+        explicit Iterator(N* node) : m_node(node) {}
+        E& operator*() const { return m_node->entry; }
+        E* operator->() const { return &m_node->entry; }
         Iterator& operator++() {
-            ++m_slot;
+            m_node = m_node->next;
             return *this;
         }
-        Iterator operator++(int) { return Iterator(m_slot++); }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            m_node = m_node->next;
+            return before;
+        }
         bool operator==(const Iterator&) const = default;
 
     private:
-        S* m_slot = nullptr;
+        N* m_node = nullptr;
     };
 
 public:
-    // Below this many entries a scan of the pairs beats the index.
-    static constexpr uint64 kIndexFrom = 16;
-    static constexpr uint64 kMaxEntries = UINT32_MAX;
-
-    using iterator = Iterator<Entry, Slot>;
-    using const_iterator = Iterator<const Entry, const Slot>;
+    using Node = MapNode<Entry>;
+    using iterator = Iterator<Entry, Node>;
+    using const_iterator = Iterator<const Entry, const Node>;
 
     MapBucket() = default;
-    // The copy's pair array holds exactly the source's count.
     MapBucket(const MapBucket& other) {
-        m_slots.reserve(other.size());
-        for (const Entry& entry : other) append(std::make_unique<Entry>(entry));
+        for (const Entry& entry : other) append(new Node{entry});
     }
     MapBucket(MapBucket&& other) noexcept { swap(other); }
     MapBucket& operator=(MapBucket other) noexcept {
@@ -103,104 +101,156 @@ public:
     }
     ~MapBucket() { clear(); }
 
-    uint64 size() const { return m_slots.size(); }
-    uint64 capacity() const { return m_slots.capacity(); }
-    bool empty() const { return m_slots.empty(); }
-    Entry& operator[](uint64 position) { return *m_slots[position].entry; }
-    const Entry& operator[](uint64 position) const { return *m_slots[position].entry; }
-    iterator begin() { return iterator(m_slots.begin()); }
-    iterator end() { return iterator(m_slots.end()); }
-    const_iterator begin() const { return const_iterator(m_slots.begin()); }
-    const_iterator end() const { return const_iterator(m_slots.end()); }
+    uint64 size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    iterator begin() { return iterator(m_first); }
+    iterator end() { return iterator(); }
+    const_iterator begin() const { return const_iterator(m_first); }
+    const_iterator end() const { return const_iterator(); }
+    Node* firstNode() const { return m_first; }
 
     // The first entry with this hash whose key equals `key`, or null.
     template <class K>
-    Entry* find(uint64 hash, const K& key) const {
-        if (!m_index) {
-            for (const Slot& slot : m_slots)
-                if (slot.hash == hash && slot.entry->key == key) return slot.entry;
-            return nullptr;
-        }
-        for (uint64 i = indexStart(hash);; i = (i + 1) & m_indexMask) {
-            const Slot& probe = m_index[i];
-            if (!probe.entry) return nullptr;
-            if (probe.hash == hash && probe.entry->key == key) return probe.entry;
-        }
+    Node* find(uint64 hash, const K& key) const {
+        for (Node* node = m_first; node; node = node->next)
+            if (node->entry.hash == hash && node->entry.key == key) return node;
+        return nullptr;
     }
 
-    // Appends the entry, which the bucket owns from then on. An index is between a quarter and
-    // half full, so a probe meets an empty slot soon.
-    Entry& append(std::unique_ptr<Entry> entry) {
-        const uint64 count = m_slots.size() + 1;
-        if (count > kMaxEntries) throw std::bad_alloc();
-        if (count >= kIndexFrom && !m_index)
-            makeIndex(std::bit_ceil(count * 4));
-        else if (m_index && count * 2 > m_indexMask + 1)
-            makeIndex((m_indexMask + 1) * 2);
-        const Slot slot{entry->hash, entry.get()};
-        m_slots.push_back(slot);
-        if (m_index) indexSlot(slot);
-        return *entry.release();
+    // Appends the entry, which the bucket owns from then on.
+    void append(Node* node) {
+        node->prev = m_last;
+        (m_last ? m_last->next : m_first) = node;
+        m_last = node;
+        ++m_size;
     }
 
-    // Removes the entry at `position` (below the count) and hands it over; the later entries
-    // move down in order. The index is rebuilt in place, so removal allocates nothing.
-    Entry extract(uint64 position) {
-        const std::unique_ptr<Entry> owned(m_slots[position].entry);
-        m_slots.extract(position);
-        if (m_slots.size() < kIndexFrom)
-            dropIndex();
-        else
-            fillIndex();
-        return std::move(*owned);
+    // Takes the entry out of the order, and hands it back to the caller to free.
+    void unlink(Node* node) {
+        (node->prev ? node->prev->next : m_first) = node->next;
+        (node->next ? node->next->prev : m_last) = node->prev;
+        --m_size;
     }
 
-    // Every entry destroyed and every block freed.
     void clear() {
-        if (m_slots.capacity() == 0) return;
-        for (const Slot& slot : m_slots) delete slot.entry;
-        m_slots.clear();
-        dropIndex();
+        for (Node* node = m_first; node;) delete std::exchange(node, node->next);
+        m_first = m_last = nullptr;
+        m_size = 0;
     }
 
     void swap(MapBucket& other) noexcept {
-        m_slots.swap(other.m_slots);
-        std::swap(m_index, other.m_index);
-        std::swap(m_indexMask, other.m_indexMask);
+        std::swap(m_first, other.m_first);
+        std::swap(m_last, other.m_last);
+        std::swap(m_size, other.m_size);
     }
 
 private:
-    // Fibonacci hashing over the whole 64-bit hash: within a bucket the low byte is the same,
-    // and handle keys are aligned addresses.
-    uint64 indexStart(uint64 hash) const {
-        return (hash * 0x9e3779b97f4a7c15ull) >> std::countl_zero(m_indexMask);
+    Node* m_first = nullptr;
+    Node* m_last = nullptr;
+    uint64 m_size = 0;
+};
+
+// An open-addressing index over every entry of a map, by the key's spot: the address itself
+// for address keys, the hash otherwise. The home slot is the spot modulo a prime, so
+// neighbouring addresses land in neighbouring slots (a walk over adjacent objects stays in the
+// cache, as with the standard map's identity hash) while aligned strides still spread over every
+// slot. Between a quarter and half full.
+// One pointer in the map: the table's size and count sit in front of its slots.
+template <class Node>
+class MapIndex {
+public:
+    // Larger maps would outgrow the largest table.
+    static constexpr uint64 kMaxEntries = uint64(1) << 29;
+
+    bool active() const { return m_table != nullptr; }
+    uint64 count() const { return m_table->count; }
+    // Whether `count` entries would fill it past half.
+    bool fullFor(uint64 count) const { return count * 2 > m_table->size; }
+
+    // The first entry with this spot that `same` accepts, or null.
+    template <class Same>
+    Node* find(uint64 spot, Same same) const {
+        const Slot* slots = m_table->slots();
+        for (uint32 i = home(spot);; i = following(i)) {
+            const Slot& slot = slots[i];
+            if (!slot.node) return nullptr;
+            if (slot.spot == spot && same(slot.node)) return slot.node;
+        }
     }
 
-    void makeIndex(uint64 slots) {
-        m_index = std::make_unique<Slot[]>(slots);
-        m_indexMask = slots - 1;
-        fillIndex();
+    void insert(uint64 spot, Node* node) {
+        Slot* slots = m_table->slots();
+        uint32 i = home(spot);
+        while (slots[i].node) i = following(i);
+        slots[i] = Slot{spot, node};
+        ++m_table->count;
     }
 
-    void fillIndex() {
-        std::fill_n(m_index.get(), m_indexMask + 1, Slot{});
-        for (const Slot& slot : m_slots) indexSlot(slot);
+    // Takes the entry out and moves later entries of its run back, so no probe meets a hole.
+    void remove(uint64 spot, const Node* node) {
+        Slot* slots = m_table->slots();
+        uint32 hole = home(spot);
+        while (slots[hole].node != node) hole = following(hole);
+        for (uint32 i = following(hole); slots[i].node; i = following(i)) {
+            const uint32 wanted = home(slots[i].spot);
+            const bool staysAfterHole =
+                hole < i ? (hole < wanted && wanted <= i) : (hole < wanted || wanted <= i);
+            if (staysAfterHole) continue;
+            slots[hole] = slots[i];
+            hole = i;
+        }
+        slots[hole] = Slot{};
+        --m_table->count;
     }
 
-    void indexSlot(const Slot& slot) {
-        uint64 i = indexStart(slot.hash);
-        while (m_index[i].entry) i = (i + 1) & m_indexMask;
-        m_index[i] = slot;
+    // An empty table with room for `count` entries.
+    void reset(uint64 count) {
+        if (count > kMaxEntries) throw std::bad_alloc();
+        const uint32 size = *std::lower_bound(std::begin(kPrimes), std::end(kPrimes), count * 4);
+        void* block = ::operator new(sizeof(Table) + size * sizeof(Slot));
+        m_table.reset(new (block) Table{UINT64_MAX / size + 1, size, 0});
+        std::uninitialized_value_construct_n(m_table->slots(), size);
     }
 
-    void dropIndex() {
-        m_index.reset();
-        m_indexMask = 0;
-    }
+    void drop() { m_table.reset(); }
+    void swap(MapIndex& other) noexcept { m_table.swap(other.m_table); }
 
-    Vector<Slot> m_slots;
-    std::unique_ptr<Slot[]> m_index;
-    uint64 m_indexMask = 0;
+private:
+    struct Slot {
+        uint64 spot = 0;
+        Node* node = nullptr;
+    };
+    struct Table {
+        uint64 magic;  // 2^64 / size, rounded up
+        uint32 size;
+        uint32 count;
+        Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
+    };
+    struct FreeTable {
+        void operator()(Table* table) const { ::operator delete(table); }
+    };
+    static_assert(sizeof(Table) % alignof(Slot) == 0 && std::is_trivially_destructible_v<Slot>);
+
+    // The first prime above each power of two.
+    static constexpr uint32 kPrimes[] = {
+        67,        131,       257,       521,        1031,       2053,     4099,
+        8209,      16411,     32771,     65537,      131101,     262147,   524309,
+        1048583,   2097169,   4194319,   8388617,    16777259,   33554467, 67108879,
+        134217757, 268435459, 536870923, 1073741827, 2147483659u};
+
+    // The spot folded to 32 bits modulo the prime, by a multiplication with the table's
+    // reciprocal instead of a division. The rotation takes the zero bits of 8-byte aligned
+    // addresses out of the way and the factor 4 puts adjacent objects four slots apart: one
+    // cache line each, and arrays whose runs of slots overlap still leave most slots free.
+    uint32 home(uint64 spot) const {
+        __extension__ using Wide = unsigned __int128;
+        const uint64 turned = std::rotr(spot, 3);
+        const uint32 folded = (uint32(turned) + uint32(turned >> 32)) * 4;
+        return uint32((Wide(m_table->magic * folded) * m_table->size) >> 64);
+    }
+    uint32 following(uint32 i) const { return i + 1 == m_table->size ? 0 : i + 1; }
+
+    std::unique_ptr<Table, FreeTable> m_table;
 };
 
 // Which of the 256 buckets a map holds: one bit each, in bucket order. A bucket's place among
@@ -238,11 +288,12 @@ private:
 
 // A table keyed by name or identity: 256 buckets chosen by the low byte of the key hash, each
 // holding its entries in insertion order. Only buckets that have held an entry exist, so an
-// empty map allocates nothing and a small one a few blocks. A lookup compares the stored hash
-// first and then the key itself, so two keys with one hash (names from a scene file can be made
-// to collide) stay two entries. References to an entry and its value stay valid until that entry
-// is removed or the map cleared; a reference to a bucket until another bucket is added. No
-// lock: owners shared between threads guard the map themselves.
+// empty map allocates nothing and a small one a few blocks; from kIndexFrom entries on, one index
+// over the whole map finds a key without computing its hash. A lookup compares the stored hash
+// (or identity) first and then the key itself, so two keys with one hash (names from a scene
+// file can be made to collide) stay two entries. References to an entry and its value stay
+// valid until that entry is removed or the map cleared; a reference to a bucket until another
+// bucket is added. No lock: owners shared between threads guard the map themselves.
 template <class K, class V>
 class HashMap {
 public:
@@ -253,13 +304,17 @@ public:
     };
     using Bucket = impl::MapBucket<Entry>;
     static constexpr int kBucketCount = impl::BucketMask::kBuckets;
+    // Below this many entries a walk of the key's bucket beats the index.
+    static constexpr uint64 kIndexFrom = 16;
 
     HashMap() = default;
     // Pairs go in in order, as by set(): a repeated key ends with its last value.
     HashMap(std::initializer_list<std::pair<K, V>> pairs) {
         for (const auto& [key, value] : pairs) set(key, value);
     }
-    HashMap(const HashMap&) = default;
+    HashMap(const HashMap& other) : m_held(other.m_held), m_buckets(other.m_buckets) {
+        if (other.m_index.active()) reindex(other.size());
+    }
     // The source is left empty.
     HashMap(HashMap&& other) noexcept { swap(other); }
     HashMap& operator=(HashMap other) noexcept {
@@ -269,35 +324,53 @@ public:
 
     static uint64 keyHash(const K& key) { return mapKeyHash(key); }
 
+    // The index counts its entries; a map without one has a few buckets to add up.
+    uint64 size() const {
+        if (m_index.active()) return m_index.count();
+        uint64 count = 0;
+        for (const Bucket& bucket : m_buckets) count += bucket.size();
+        return count;
+    }
+
     // The key's entry, or null.
     const Entry* find(const K& key) const {
-        const uint64 hash = keyHash(key);
-        const Bucket* bucket = heldBucket(hash);
-        return bucket ? bucket->find(hash, key) : nullptr;
+        const Node* node = findNode(key);
+        return node ? &node->entry : nullptr;
     }
     Entry* find(const K& key) {
-        const uint64 hash = keyHash(key);
-        const Bucket* bucket = heldBucket(hash);
-        return bucket ? bucket->find(hash, key) : nullptr;
+        Node* node = findNode(key);
+        return node ? &node->entry : nullptr;
     }
 
     // Replaces the value of the key's entry (its stored key stays) or appends a new entry.
     V& set(const K& key, V value) {
-        const uint64 hash = keyHash(key);
-        Bucket& bucket = bucketOf(hash);
-        if (Entry* entry = bucket.find(hash, key)) {
-            entry->value = std::move(value);
-            return entry->value;
+        if (Node* node = findNode(key)) {
+            node->entry.value = std::move(value);
+            return node->entry.value;
         }
-        return append(bucket, hash, key, std::move(value));
+        return append(key, std::move(value));
     }
 
     // The key's value, inserted as a default value when missing.
     V& operator[](const K& key) {
-        const uint64 hash = keyHash(key);
-        Bucket& bucket = bucketOf(hash);
-        if (Entry* entry = bucket.find(hash, key)) return entry->value;
-        return append(bucket, hash, key, V());
+        if (Node* node = findNode(key)) return node->entry.value;
+        return append(key, V());
+    }
+
+    // Removes the key's entry when accept(value) agrees; the others keep their order. True when
+    // one went.
+    template <class Accept>
+    bool eraseIf(const K& key, Accept accept) {
+        Node* node = findNode(key);
+        if (!node || !accept(std::as_const(node->entry.value))) return false;
+        if (m_index.active()) m_index.remove(spotOf(node->entry), node);
+        m_buckets[m_held.rank(bucketNumber(node->entry.hash), m_buckets.size())].unlink(node);
+        delete node;
+        if (size() < kIndexFrom) m_index.drop();
+        return true;
+    }
+    bool erase(const K& key) {
+        return eraseIf(key, [](const V&) { return true; });
     }
 
     // Calls visit(entry) for every entry, bucket by bucket and in insertion order within a
@@ -315,9 +388,7 @@ public:
         return result;
     }
 
-    // The key's bucket, for owners that walk or edit it directly; bucket(key).extract(position)
-    // removes an entry and keeps the order of the others.
-    Bucket& bucket(const K& key) { return bucketOf(keyHash(key)); }
+    // The entries of the key's bucket, in insertion order.
     const Bucket& bucket(const K& key) const {
         static const Bucket none;
         const Bucket* held = heldBucket(keyHash(key));
@@ -328,39 +399,88 @@ public:
     void clear() {
         m_held = impl::BucketMask();
         std::vector<Bucket>().swap(m_buckets);
+        m_index.drop();
     }
 
     void swap(HashMap& other) noexcept {
         std::swap(m_held, other.m_held);
         m_buckets.swap(other.m_buckets);
+        m_index.swap(other.m_index);
     }
 
 private:
+    using Node = typename Bucket::Node;
+
+    // Address keys are their own spot, so an equal spot is an equal key. Numbers are not:
+    // runs of consecutive numbers would fill runs of slots.
+    static constexpr bool kIdentityKeys = std::is_pointer_v<K>;
+
+    static uint64 keySpot(const K& key) {
+        if constexpr (kIdentityKeys)
+            return std::bit_cast<uint64>(key);
+        else
+            return keyHash(key);
+    }
+    static uint64 spotOf(const Entry& entry) {
+        if constexpr (kIdentityKeys)
+            return std::bit_cast<uint64>(entry.key);
+        else
+            return entry.hash;
+    }
+    static unsigned bucketNumber(uint64 hash) { return unsigned(hash & 0xff); }
+
+    Node* findNode(const K& key) const {
+        if (m_index.active())
+            return m_index.find(keySpot(key), [&](const Node* node) {
+                return kIdentityKeys || node->entry.key == key;
+            });
+        const uint64 hash = keyHash(key);
+        const Bucket* bucket = heldBucket(hash);
+        return bucket ? bucket->find(hash, key) : nullptr;
+    }
+
     const Bucket* heldBucket(uint64 hash) const {
-        const unsigned index = unsigned(hash & 0xff);
-        if (!m_held.has(index)) return nullptr;
-        return &m_buckets[m_held.rank(index, m_buckets.size())];
+        const unsigned number = bucketNumber(hash);
+        if (!m_held.has(number)) return nullptr;
+        return &m_buckets[m_held.rank(number, m_buckets.size())];
     }
 
     // The bucket of the hash, made empty when the map has none yet.
     Bucket& bucketOf(uint64 hash) {
-        const unsigned index = unsigned(hash & 0xff);
-        const uint64 place = m_held.rank(index, m_buckets.size());
-        if (!m_held.has(index)) {
+        const unsigned number = bucketNumber(hash);
+        const uint64 place = m_held.rank(number, m_buckets.size());
+        if (!m_held.has(number)) {
             m_buckets.insert(m_buckets.begin() + std::ptrdiff_t(place), Bucket());
-            m_held.add(index);
+            m_held.add(number);
         }
         return m_buckets[place];
     }
 
     // A new entry for a key the map does not hold yet.
-    static V& append(Bucket& bucket, uint64 hash, const K& key, V value) {
-        return bucket.append(std::unique_ptr<Entry>(new Entry{hash, key, std::move(value)})).value;
+    V& append(const K& key, V value) {
+        const uint64 hash = keyHash(key);
+        // Sized before the entry exists, so a failed allocation leaves the map as it was.
+        const uint64 count = size() + 1;
+        if (m_index.active() ? m_index.fullFor(count) : count >= kIndexFrom) reindex(count);
+        Bucket& bucket = bucketOf(hash);
+        Node* node = new Node{Entry{hash, key, std::move(value)}};
+        bucket.append(node);
+        if (m_index.active()) m_index.insert(spotOf(node->entry), node);
+        return node->entry.value;
+    }
+
+    // A fresh index of the present entries, with room for `count`.
+    void reindex(uint64 count) {
+        m_index.reset(count);
+        for (Bucket& bucket : m_buckets)
+            for (Node* node = bucket.firstNode(); node; node = node->next)
+                m_index.insert(spotOf(node->entry), node);
     }
 
     impl::BucketMask m_held;
     // The held buckets in bucket order; moved, never copied, when the array grows.
     std::vector<Bucket> m_buckets;
+    impl::MapIndex<Node> m_index;
 };
 
 }  // namespace qm::ds

@@ -127,20 +127,19 @@ TEST(HashMap, ReferencesSurviveGrowthOfTheirBucket) {
     EXPECT_TRUE(full.find(inBucket34(2))->value == "source");
 }
 
-// Past a few dozen entries a bucket is found through its index: every key must still be found
-// after growth, removal from the middle and copying, and absent keys must not be.
+// Past a few entries a map is searched through its index: every key must still be found after
+// growth, removal from the middle (which moves later entries of a probe run back) and copying,
+// and absent keys must not be.
 TEST(HashMap, CrowdedBucketsFindEveryKeyAfterRemovalAndCopy) {
     constexpr int kCount = 1000;
     HashMap<ChosenHashKey, int> map;
     for (int i = 0; i < kCount; ++i) map.set(inBucket34(i), i);
-    auto& bucket = map.bucket(inBucket34(0));
+    const auto& bucket = map.bucket(inBucket34(0));
     ASSERT_EQ(bucket.size(), uint64(kCount));
 
-    // Remove every third entry, from the back so positions stay simple.
-    for (int i = kCount - 1; i >= 0; --i)
-        if (i % 3 == 0) {
-            EXPECT_EQ(bucket.extract(uint64(i)).value, i);
-        }
+    for (int i = 0; i < kCount; i += 3) EXPECT_TRUE(map.erase(inBucket34(i)));
+    EXPECT_FALSE(map.erase(inBucket34(0)));
+    EXPECT_EQ(map.size(), uint64(kCount - (kCount + 2) / 3));
     using Map = HashMap<ChosenHashKey, int>;
     const Map copy(map);
     for (const Map* m : {static_cast<const Map*>(&map), &copy}) {
@@ -157,7 +156,7 @@ TEST(HashMap, CrowdedBucketsFindEveryKeyAfterRemovalAndCopy) {
     }
 
     // Shrinking below the index threshold and growing again keeps lookups right.
-    while (bucket.size() > 3) bucket.extract(0);
+    for (int i = 0; i < kCount && bucket.size() > 3; ++i) map.erase(inBucket34(i));
     for (int i = kCount; i < kCount + 100; ++i) map.set(inBucket34(i), i);
     int order = 0;
     for (const auto& entry : map.bucket(inBucket34(0))) {
@@ -187,15 +186,13 @@ TEST(HashMap, KeysListedByBucketThenInsertionOrder) {
 
 // Only buckets that have held an entry exist: the listing still goes by bucket number whatever
 // order the buckets were first filled in, and a bucket asked for before it holds anything is
-// empty and stays usable while other buckets are added.
+// empty.
 TEST(HashMap, SparseBucketsListInBucketOrder) {
     ChosenMap map;
     for (uint64 bucket : {0xffu, 0x00u, 0x80u, 0x01u, 0x40u, 0xc1u})
         map.set({(bucket << 8) | bucket, int(bucket)}, "v");
     const ChosenMap& constant = map;
     EXPECT_TRUE(constant.bucket({0x22, 0}).empty());
-    auto& asked = map.bucket({0x22, 0});
-    EXPECT_TRUE(asked.empty());
     map.set({0x1122, 0x22}, "w");
     map.set({0x0233, 0x33}, "x");
     std::vector<int> listed;
@@ -224,20 +221,81 @@ TEST(HashMap, EmptyMapsAllocateNothing) {
     EXPECT_EQ(source.keys().size(), 1u);
 }
 
-TEST(HashMap, RemovingFromTheMiddleKeepsOrder) {
-    const std::vector<String> keys = keysInOneBucket(3);
-    HashMap<String, int> map;
-    for (int i = 0; i < 3; ++i) map.set(keys[i], i);
+// Removal from the first, middle and last place of a bucket, in a small map and an indexed one;
+// eraseIf leaves the entry when its value is refused.
+TEST(HashMap, RemovingKeepsOrderOfTheOthers) {
+    for (size_t filler : {size_t(0), size_t(100)}) {
+        const std::vector<String> keys = keysInOneBucket(5);
+        HashMap<String, int> map;
+        for (int i = 0; i < 5; ++i) map.set(keys[size_t(i)], i);
+        for (size_t i = 0; i < filler; ++i)
+            map.set(String("filler") << String(std::to_string(i).c_str()), -1);
 
-    auto& bucket = map.bucket(keys[1]);
-    const auto removed = bucket.extract(1);
-    EXPECT_TRUE(removed.key == keys[1]);
-    EXPECT_EQ(removed.value, 1);
-    ASSERT_EQ(bucket.size(), 2u);
-    EXPECT_TRUE(bucket[0].key == keys[0]);
-    EXPECT_TRUE(bucket[1].key == keys[2]);
-    EXPECT_EQ(map.find(keys[1]), nullptr);
-    EXPECT_EQ(map.find(keys[2])->value, 2);
+        EXPECT_FALSE(map.eraseIf(keys[2], [](int value) { return value != 2; }));
+        for (size_t gone : {size_t(2), size_t(0), size_t(4)}) EXPECT_TRUE(map.erase(keys[gone]));
+        std::vector<int> left;
+        for (const auto& entry : map.bucket(keys[1]))
+            if (entry.value >= 0) left.push_back(entry.value);  // fillers may share the bucket
+        EXPECT_EQ(left, (std::vector<int>{1, 3})) << filler;
+        for (size_t gone : {size_t(2), size_t(0), size_t(4)})
+            EXPECT_EQ(map.find(keys[gone]), nullptr) << filler;
+        EXPECT_EQ(map.find(keys[3])->value, 3);
+        map.set(keys[0], 10);  // a returning key goes last
+        left.clear();
+        for (const auto& entry : map.bucket(keys[1]))
+            if (entry.value >= 0) left.push_back(entry.value);  // fillers may share the bucket
+        EXPECT_EQ(left, (std::vector<int>{1, 3, 10})) << filler;
+    }
+}
+
+// Address keys are found through the index by the address itself: every object of an array,
+// after removal of half of them in an order unrelated to their addresses, and no other address.
+TEST(HashMap, AddressKeysFoundAfterScatteredRemoval) {
+    std::vector<uint64> objects(5000);
+    HashMap<void*, size_t> map;
+    for (size_t i = 0; i < objects.size(); ++i) map.set(&objects[i], i);
+    // 7 * i over the even i visits every even place once, in a scattered order.
+    for (size_t i = 0; i < objects.size(); i += 2)
+        ASSERT_TRUE(map.erase(&objects[(i * 7) % objects.size()])) << i;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const auto* entry = map.find(&objects[i]);
+        if (i % 2 == 0) {
+            EXPECT_EQ(entry, nullptr) << i;
+        } else {
+            ASSERT_NE(entry, nullptr) << i;
+            EXPECT_EQ(entry->value, i);
+        }
+    }
+    EXPECT_EQ(map.find(objects.data() + objects.size()), nullptr);
+    EXPECT_EQ(map.size(), objects.size() / 2);
+}
+
+// A probe run that wraps from the index's last slot to its first, broken in each place. The
+// address 8 * m starts at slot 4 * m of the first 67-slot table, so slot h is the home of
+// 8 * (17 * h % 67 + 67 * j) (4 * 17 is 1 past 67). Eighteen keys keep the index after a removal.
+TEST(HashMap, RemovalFromAProbeRunAcrossTheIndexEnd) {
+    const auto startingAt = [](uint64 slot, uint64 j) {
+        return reinterpret_cast<void*>(uintptr_t(8 * (17 * slot % 67 + 67 * j)));
+    };
+    std::vector<void*> keys;
+    for (uint64 j = 1; j <= 4; ++j) keys.push_back(startingAt(66, j));
+    // Homes the wrapped run passes over, and one just before it.
+    for (uint64 slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 65})
+        keys.push_back(startingAt(slot, 1));
+    for (size_t gone = 0; gone < keys.size(); ++gone) {
+        HashMap<void*, size_t> map;
+        for (size_t i = 0; i < keys.size(); ++i) map.set(keys[i], i);
+        ASSERT_TRUE(map.erase(keys[gone]));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const auto* entry = map.find(keys[i]);
+            if (i == gone) {
+                EXPECT_EQ(entry, nullptr) << gone;
+            } else {
+                ASSERT_NE(entry, nullptr) << gone << " " << i;
+                EXPECT_EQ(entry->value, i);
+            }
+        }
+    }
 }
 
 TEST(HashMap, IndexingInsertsDefaultValue) {
@@ -305,19 +363,19 @@ TEST(HashMap, HandleKeysHashToTheirImplementationAndHoldReferences) {
         map.clear();
         EXPECT_EQ(object->refCount(), 3);
         EXPECT_EQ(map.find(key), nullptr);
-        EXPECT_EQ(map.bucket(key).capacity(), 0u);
+        EXPECT_TRUE(map.bucket(key).empty());
     }
     EXPECT_EQ(object->refCount(), 1);
 }
 
-TEST(HashMap, CopyHasExactBucketsAndIsIndependent) {
+TEST(HashMap, CopyKeepsOrderAndIsIndependent) {
     const std::vector<String> keys = keysInOneBucket(3);
     HashMap<String, qm::ds::Vector<int>> map;
     for (int i = 0; i < 3; ++i) map.set(keys[i], qm::ds::Vector<int>{i, i});
-    ASSERT_EQ(map.bucket(keys[0]).capacity(), 4u);
 
     HashMap<String, qm::ds::Vector<int>> copy(map);
-    EXPECT_EQ(copy.bucket(keys[0]).capacity(), 3u);
+    EXPECT_EQ(copy.keys().size(), 3u);
+    EXPECT_TRUE(copy.keys()[1] == keys[1]);
     EXPECT_EQ(references(keys[0]), 3);
     copy[keys[0]].push_back(5);
     EXPECT_EQ(map.find(keys[0])->value.size(), 2u);

@@ -204,14 +204,7 @@ void subscribeLog(void* ctx, LogCallback callback) {
 void unsubscribeLog(void* ctx) {
     LogState& state = logState();
     std::unique_lock lock(state.mutex);
-    SubscriberTable::Bucket& bucket = state.subscribers.bucket(ctx);
-    for (uint64 i = 0; i < bucket.size(); ++i) {
-        if (bucket[i].key == ctx) {
-            bucket.extract(i);
-            --state.subscriberCount;
-            break;
-        }
-    }
+    if (state.subscribers.erase(ctx)) --state.subscriberCount;
     // No new call of `ctx` starts now; wait for those already running.
     const std::thread::id self = std::this_thread::get_id();
     if (!mustWait(state, ctx, self)) return;

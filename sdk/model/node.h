@@ -12,12 +12,12 @@
 #include "corelib/string_vector.h"
 #include "corelib/types.h"
 #include "nodes/texture3d_info.h"
-#include "sdk/values/enum_item.h"
-#include "sdk/values/input_path.h"
 #include "sdk/api/interfaces/i_input_container.h"
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/model/point_cloud.h"
+#include "sdk/values/enum_item.h"
+#include "sdk/values/input_path.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::impl {
@@ -299,7 +299,8 @@ private:
     nodes::Texture3dPlacement m_texture3d;
     bool m_isTexture3d = false;
     bool m_modifiersActive = false;
-    PointCloudCache m_pointCloud;  // point_cloud.cpp
+    // Made by the first point-cloud request (point_cloud.cpp): most nodes never sample one.
+    std::unique_ptr<PointCloudCache> m_pointCloud;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp).

@@ -1,6 +1,6 @@
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_layout.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 
@@ -29,7 +29,7 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     copy->m_free = m_free;
     copy->m_changed = m_changed;
     copy->m_icon = m_icon;
-    copy->m_pointCloud = m_pointCloud;
+    if (m_pointCloud) copy->m_pointCloud = std::make_unique<PointCloudCache>(*m_pointCloud);
     copy->setLayout(m_layout);
 
     // Built quietly: nobody hears of the new inputs, connections and node references.

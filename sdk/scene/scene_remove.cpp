@@ -33,23 +33,10 @@ String stripUndoKeys(String name) {
     return name;
 }
 
-// Removes the key's entry when `matches` accepts its value; true when one went.
-template <class K, class V, class Matches>
-bool eraseEntry(ds::HashMap<K, V>& map, const K& key, Matches matches) {
-    auto& bucket = map.bucket(key);
-    for (uint64 i = 0; i < bucket.size(); ++i)
-        if (bucket[i].key == key && matches(bucket[i].value)) {
-            bucket.extract(i);
-            return true;
-        }
-    return false;
-}
-
 // Removes the entries of `keys` that `dropped(key, value)` accepts.
 template <class K, class V, class Dropped>
 void eraseWhere(ds::HashMap<K, V>& map, const ds::Vector<K>& keys, Dropped dropped) {
-    for (const K& key : keys)
-        eraseEntry(map, key, [&](const V& value) { return dropped(key, value); });
+    for (const K& key : keys) map.eraseIf(key, [&](const V& value) { return dropped(key, value); });
 }
 
 // Calls visit(input) on every input of the node, each before its elements and members.
@@ -332,8 +319,7 @@ interfaces::INode* Scene::restoreParked(Node* node) {
     // The parked list's reference becomes the node list's.
     auto* parked = m_removedByName.find(name);
     parked->value.erase(node);
-    if (parked->value.empty())
-        eraseEntry(m_removedByName, name, [](const ds::Vector<Node*>&) { return true; });
+    if (parked->value.empty()) m_removedByName.erase(name);
     node->setDirty(true);
     m_nodesByName.set(name, node);
     m_nodes.append(node);
