@@ -32,7 +32,8 @@ void readElement(const tinyxml2::XMLElement* element) {
     xmlElementUInt(element, whole);
 }
 
-// `plain` while no name on the way holds a dot, which would split it in two parts.
+// `plain` while no name on the way holds a dot, which would split it in two parts, and every
+// element on the way is the first of its name among its siblings: the path finds only those.
 void walk(const tinyxml2::XMLDocument& doc, const tinyxml2::XMLNode* node, const std::string& path,
           bool plain, int depth) {
     if (depth > 64) return;
@@ -41,9 +42,9 @@ void walk(const tinyxml2::XMLDocument& doc, const tinyxml2::XMLNode* node, const
         readElement(child);
         const std::string name = child->Name();
         const std::string childPath = path + "." + name;
-        const bool plainPath = plain && name.find('.') == std::string::npos;
+        const bool plainPath = plain && name.find('.') == std::string::npos &&
+                               node->FirstChildElement(child->Name()) == child;
         const qm::String dotted(childPath.c_str(), childPath.size());
-        // The first element of each name on the way is the one the path finds.
         const tinyxml2::XMLElement* found = findXmlElement(&doc, dotted);
         check(found != nullptr || !plainPath);
         double value = 0.0;
