@@ -34,7 +34,6 @@ struct LogState {
     // Signalled when a running call ends or a thread starts waiting in unsubscribeLog.
     std::condition_variable callsChanged;
     SubscriberTable subscribers;
-    uint64 subscriberCount = 0;
     impl::StartupList startup;
     LogMode mode = LogMode::Startup;
     std::thread::id flushingThread;
@@ -118,7 +117,7 @@ void logMessage(LogType type, const String& text) {
     std::unique_lock lock(state.mutex);
     switch (state.mode) {
         case LogMode::Delivery:
-            if (state.subscriberCount > 0) {
+            if (state.subscribers.size() > 0) {
                 // Callbacks run on a copy, outside the lock: they may log or (un)subscribe
                 // freely, and other threads are not held up by a slow host.
                 const SubscriberTable subscribers = state.subscribers;
@@ -130,7 +129,7 @@ void logMessage(LogType type, const String& text) {
         case LogMode::Flushing:
             // Another thread's message waits behind the start-up messages, never for the
             // host's callbacks. The flushing thread's own (a callback logging) is only printed.
-            if (state.subscriberCount > 0 && std::this_thread::get_id() != state.flushingThread) {
+            if (state.subscribers.size() > 0 && std::this_thread::get_id() != state.flushingThread) {
                 state.startup.push(impl::LogEntry{type, text, false});
                 return;
             }
@@ -197,14 +196,13 @@ void subscribeLog(void* ctx, LogCallback callback) {
     if (!callback) return unsubscribeLog(ctx);
     LogState& state = logState();
     std::lock_guard lock(state.mutex);
-    if (!state.subscribers.find(ctx)) ++state.subscriberCount;
     state.subscribers.set(ctx, callback);
 }
 
 void unsubscribeLog(void* ctx) {
     LogState& state = logState();
     std::unique_lock lock(state.mutex);
-    if (state.subscribers.erase(ctx)) --state.subscriberCount;
+    state.subscribers.erase(ctx);
     // No new call of `ctx` starts now; wait for those already running.
     const std::thread::id self = std::this_thread::get_id();
     if (!mustWait(state, ctx, self)) return;
@@ -246,7 +244,7 @@ void flushStartupMessages() {
         else
             return;
         // Without a subscriber, what was printed on arrival is dropped and the rest printed.
-        const bool toSubscribers = state.subscriberCount > 0;
+        const bool toSubscribers = state.subscribers.size() > 0;
         if (!toSubscribers && entry.printed) continue;
         const SubscriberTable subscribers = toSubscribers ? state.subscribers : SubscriberTable();
         lock.unlock();

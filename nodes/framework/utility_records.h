@@ -125,7 +125,7 @@ struct RandomNumberInfo {
     VESSA_NODE_INPUT(double, deviation);
     VESSA_NODE_OUTPUT(outValue);
     // The one field Eval writes, from several threads at once.
-    std::atomic<uint64> drawCount{0};
+    mutable std::atomic<uint64> drawCount{0};
 };
 
 struct DecimalTimeInfo {

@@ -140,8 +140,7 @@ bool evaluate(const RandomNumberInfo& record, EvalCtx& ctx, const OutputInfo* ou
     const int64 seed = record.seed.current(&ctx);
     const double mean = record.mean.current(&ctx);
     const double deviation = record.deviation.current(&ctx);
-    const uint64 stream =
-        seed < 0 ? ctx.hash() : const_cast<RandomNumberInfo&>(record).drawCount.fetch_add(1);
+    const uint64 stream = seed < 0 ? ctx.hash() : record.drawCount.fetch_add(1);
     const double r = PcgRng(stream).uniformDouble();
     return output == &record.outValue && answer(out, uniformAround(r, mean, deviation));
 }

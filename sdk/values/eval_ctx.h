@@ -5,7 +5,6 @@
 #include "corelib/export.h"
 #include "corelib/math_types.h"
 #include "corelib/types.h"
-#include "sdk/api/interfaces/i_attr.h"
 #include "sdk/api/interfaces/i_input.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/api/interfaces/i_output.h"
