@@ -41,8 +41,11 @@ QM_API bool writeZip(String archive, StringVector files, ZipProgressCallback cal
 // never overwritten.
 QM_API String vszFolder(String archive);
 
+// Where the scene of a zipped scene lands when unpacked: in vszFolder(archive), under the
+// archive's own name with the extension ".vsx".
+QM_API String vszScenePath(String archive);
+
 // Unpacks a zipped scene into vszFolder(archive); true when at least one file was extracted.
-// The scene is then vszFolder(archive) + "/" + the archive's name with the extension ".vsx".
 QM_API bool readVsz(String archive, VszProgressCallback callback = {});
 QM_API bool writeVsz(String archive, StringVector files, VszProgressCallback callback = {});
 

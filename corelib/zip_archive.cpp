@@ -341,6 +341,10 @@ String vszFolder(String archive) {
     return Path::stripExt(os::posix::absolutePath(Path::normalize(archive)));
 }
 
+String vszScenePath(String archive) {
+    return Path::join(vszFolder(archive), Path::file(archive, false, false) + ".vsx");
+}
+
 bool readVsz(String archive, VszProgressCallback callback) {
     ZipProgressCallback forward;
     if (callback) forward = [&callback](ZipProgress p) { callback({p.info, p.progress}); };

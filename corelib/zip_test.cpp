@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "corelib/test_support.h"
 #include "corelib/testing/file_test_support.h"
 #include "corelib/testing/os_test_support.h"
-#include "corelib/test_support.h"
 #include "corelib/zip_internal.h"
 
 namespace qm {
@@ -114,6 +114,8 @@ TEST_F(ZipTest, ZippedSceneUnpacksIntoAFolderOfItsOwn) {
     writeBytes(folder / "out/res/wood.png", "user wood");
 
     EXPECT_EQ(fs::vszFolder(String(archive.c_str())), String((folder / "out/shot").c_str()));
+    EXPECT_EQ(fs::vszScenePath(String(archive.c_str())),
+              String((folder / "out/shot/shot.vsx").c_str()));
     std::vector<std::string> reports;
     EXPECT_TRUE(fs::readVsz(String(archive.c_str()),
                             [&](fs::VszProgress p) { reports.push_back(p.info.buf()); }));

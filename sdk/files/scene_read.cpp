@@ -7,9 +7,6 @@
 #include "import/import_scene.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/scene_progress.h"
-#include "sdk/scene/scene_file_scopes.h"
-#include "sdk/model/node.h"
-#include "sdk/scene/scene.h"
 #include "sdk/files/scene_file_types.h"
 #include "sdk/files/scene_upgrade.h"
 #include "sdk/files/vsa_reader.h"
@@ -17,6 +14,9 @@
 #include "sdk/files/vsx_format.h"
 #include "sdk/files/vsx_reader.h"
 #include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
+#include "sdk/scene/scene_file_scopes.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -69,7 +69,7 @@ interfaces::INode* Scene::read(const String& requested, bool merge, SceneProgres
         }
         // The archive unpacks into a folder of its own, which holds the scene file. A scene file
         // left there by an earlier read is no part of this archive.
-        path = qm::Path::join(fs::vszFolder(path), qm::Path::file(path, false, false) + ".vsx");
+        path = fs::vszScenePath(path);
         bool unpacked = false;
         for (const String& file : extracted)
             unpacked |= qm::Path::normalize(file) == qm::Path::normalize(path);
