@@ -19,6 +19,7 @@
 #include "sdk/api/output_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/api/pbr_texture_set_handle.h"
+#include "sdk/api/preview_path.h"
 #include "sdk/api/progress.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/scene_observer.h"
