@@ -87,6 +87,12 @@ TEST_F(PreviewPath, FirstCallWritesAndUnpacksTheArchiveLaterCallsFindTheScene) {
     EXPECT_EQ(call(log), scene());
     EXPECT_TRUE(stdfs::is_regular_file(scene()));
     EXPECT_EQ(stdfs::last_write_time(archive()), first.at(archive()));
+
+    // With the scene there, the archive is not even read.
+    qm::testing::writeBytes(archive(), "not an archive");
+    EXPECT_EQ(call(log), scene());
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(readBytes(archive()), "not an archive");
 }
 
 TEST_F(PreviewPath, APreviewFolderThatCannotBeMadeFails) {
