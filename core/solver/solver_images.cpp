@@ -109,14 +109,17 @@ bool SolverOld::requestImageWrite(vessa_sdk::Node passNode, const String& path, 
             return true;
         }
     }
+    const std::lock_guard lock(m_endedImageMutex);
     return writeImage(passNode, path, bitDepth, space, nullptr);
 }
 
 void SolverOld::refreshImage() {
-    if (ended)
-        updateImage(true, denoiseMode(true));
-    else
+    if (!ended) {
         refreshRequested = true;
+        return;
+    }
+    const std::lock_guard lock(m_endedImageMutex);
+    updateImage(true, denoiseMode(true));
 }
 
 void SolverOld::updateImage(bool final, bool denoise) {

@@ -149,6 +149,8 @@ private:
 
     // Stop and abort requests being sent (see notifyEnd).
     std::atomic<int> m_requestsInFlight{0};
+    // Hosts' threads that update or write the image of an ended solver take turns.
+    std::mutex m_endedImageMutex;
     vessa_sdk::Node settingsNode() const;
     // The pass's input `name` as an integer; `fallback` when the pass lacks it.
     int64 passInteger(const char* name, int64 fallback) const;
