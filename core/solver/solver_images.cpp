@@ -65,8 +65,8 @@ void SolverOld::computeOutputNames() {
 void SolverOld::computeDevOutputPath(String& imagePath, String& vsiPath, const String& name,
                                      const String& suffix, bool withSuffix) const {
     if (!isDevMode()) logError("SolverOld::computeDevOutputPath used in release mode.");
-    String base;
-    fs::getVessaOutputDir(base, true);
+    // Without a user folder the current folder serves, never the file-system root.
+    String base = fs::vessaOutputDir(true);
     if (!name.isEmpty()) base = base + "/" + name;
     base += "/output";
     vsiPath = base + ".vsi";

@@ -234,5 +234,14 @@ TEST_F(SolverImages, AllocatesTheBuffersTheSolverAccumulatesIn) {
               (Calls{"allocate 64x64", "allocate no border", "allocate border"}));
 }
 
+TEST_F(SolverImages, DeveloperPathsOutsideDeveloperModeAreAnError) {
+    String image, vsi;
+    const std::string log =
+        logOf([&] { solver->computeDevOutputPath(image, vsi, String("n"), String("_s"), true); });
+    EXPECT_NE(log.find("SolverOld::computeDevOutputPath used in release mode."), std::string::npos)
+        << log;
+    EXPECT_TRUE(std::string(image.buf()).ends_with("/n/output_s.png")) << image.buf();
+}
+
 }  // namespace
 }  // namespace qm::vessa::testing
