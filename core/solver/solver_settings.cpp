@@ -25,15 +25,14 @@ struct Keyword {
     uint32 value;
 };
 
-// The value of the first keyword that equals `text` exactly; `found` tells whether one did.
-uint32 keywordValue(const String& text, std::initializer_list<Keyword> keywords, bool& found) {
+// The value of the keyword that equals `text` exactly; for none, logs the invalid value of the
+// parameter `parameter` and gives `fallback`.
+uint32 keywordValue(const String& text, std::initializer_list<Keyword> keywords,
+                    const char* parameter, uint32 fallback) {
     for (const Keyword& keyword : keywords)
-        if (text == keyword.text) {
-            found = true;
-            return keyword.value;
-        }
-    found = false;
-    return 0;
+        if (text == keyword.text) return keyword.value;
+    logError("Invalid '%s' parameter: %s", parameter, text.buf());
+    return fallback;
 }
 
 uint32 endingModeOf(const String& value) {
@@ -41,32 +40,24 @@ uint32 endingModeOf(const String& value) {
         logWarning("quality target not supported yet");
         return SolverSettings::EndAtLevel;
     }
-    bool found = false;
-    const uint32 mode = keywordValue(value,
-                                     {{"level", SolverSettings::EndAtLevel},
-                                      {"targetNoiseOrLevel", SolverSettings::EndAtLevel},
-                                      {"time", SolverSettings::EndAtTime},
-                                      {"timeLimit", SolverSettings::EndAtTime},
-                                      {"first", SolverSettings::EndFirst},
-                                      {"whicheverComesFirst", SolverSettings::EndFirst}},
-                                     found);
-    if (found) return mode;
-    logError("Invalid 'stopAt' parameter: %s", value.buf());
-    return SolverSettings::EndFirst;
+    return keywordValue(value,
+                        {{"level", SolverSettings::EndAtLevel},
+                         {"targetNoiseOrLevel", SolverSettings::EndAtLevel},
+                         {"time", SolverSettings::EndAtTime},
+                         {"timeLimit", SolverSettings::EndAtTime},
+                         {"first", SolverSettings::EndFirst},
+                         {"whicheverComesFirst", SolverSettings::EndFirst}},
+                        "stopAt", SolverSettings::EndFirst);
 }
 
 uint32 causticsOf(const String& value, uint32 old) {
-    bool found = false;
-    const uint32 mode = keywordValue(value,
-                                     {{"complexityBased", SolverSettings::CausticsByComplexity},
-                                      {"directIndirect", SolverSettings::CausticsAll},
-                                      {"all", SolverSettings::CausticsAll},
-                                      {"onlyDirect", SolverSettings::CausticsOnlyDirect},
-                                      {"none", SolverSettings::CausticsNone}},
-                                     found);
-    if (found) return mode;
-    logError("Invalid 'caustics' parameter: %s", value.buf());
-    return old;
+    return keywordValue(value,
+                        {{"complexityBased", SolverSettings::CausticsByComplexity},
+                         {"directIndirect", SolverSettings::CausticsAll},
+                         {"all", SolverSettings::CausticsAll},
+                         {"onlyDirect", SolverSettings::CausticsOnlyDirect},
+                         {"none", SolverSettings::CausticsNone}},
+                        "caustics", old);
 }
 
 uint32 bouncesOf(const String& value) {
