@@ -23,7 +23,8 @@ namespace qm::vessa {
 // its own thread and reports through the notifications, image and save operations here.
 //
 // The stop, abort and end state is written by the sequencer, the host's threads or a pool and
-// polled by the solver's loop, so it is atomic.
+// polled by the solver's loop, so it is atomic. A subclass whose thread calls its own members
+// joins that thread in its own destructor; the base joins only what is left.
 class SolverOld {
 public:
     explicit SolverOld(vessa_sdk::Node pass, std::unique_ptr<VsiOld> vsi = makeVsiOld(),
