@@ -12,13 +12,13 @@ int64 readPerformanceCounter() {
     return int64(now.tv_sec) * kPerformanceCounterFrequency + now.tv_nsec;
 }
 
-Stopwatch::Stopwatch(bool startNow) {
-    if (startNow) m_start = readPerformanceCounter();
+Stopwatch::Stopwatch(bool startNow, Clock clock) : m_clock(clock) {
+    if (startNow) m_start = m_clock();
 }
 
 float Stopwatch::seconds() const {
     if (m_start == 0) return 0.0f;
-    const int64 end = m_stop != 0 ? m_stop : readPerformanceCounter();
+    const int64 end = m_stop != 0 ? m_stop : m_clock();
     constexpr double kSecondsPerTick = 1.0 / double(kPerformanceCounterFrequency);
     return std::max(float(double(end - m_start) * kSecondsPerTick), 1e-9f);
 }
@@ -28,17 +28,17 @@ void Stopwatch::reset() {
 }
 
 void Stopwatch::restart() {
-    m_start = readPerformanceCounter();
+    m_start = m_clock();
     m_stop = 0;
 }
 
 void Stopwatch::stop() {
-    if (running()) m_stop = readPerformanceCounter();
+    if (running()) m_stop = m_clock();
 }
 
 void Stopwatch::resume() {
     if (running()) return;
-    m_start = readPerformanceCounter() + m_start - m_stop;
+    m_start = m_clock() + m_start - m_stop;
     m_stop = 0;
 }
 

@@ -10,10 +10,13 @@ inline constexpr int64 kPerformanceCounterFrequency = 1000000000;
 int64 readPerformanceCounter();
 
 // Elapsed time between starts and stops. Both ticks 0: never started; start alone: running;
-// both: stopped. A resume skips the time spent stopped.
+// both: stopped. A resume skips the time spent stopped. It reads the performance counter unless
+// given another clock of the same ticks (tests advance one of their own).
 class Stopwatch {
 public:
-    explicit Stopwatch(bool startNow = false);
+    using Clock = int64 (*)();
+
+    explicit Stopwatch(bool startNow = false, Clock clock = readPerformanceCounter);
 
     // 0 when never started; otherwise the running time so far, at least 1e-9 s.
     float seconds() const;
@@ -26,6 +29,7 @@ public:
     bool running() const { return m_start != 0 && m_stop == 0; }
 
 private:
+    Clock m_clock;
     int64 m_start = 0;
     int64 m_stop = 0;
 };

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "corelib/math_boxes.h"
+#include "corelib/math_vectors.h"
+#include "sdk/api/node_handle.h"
+
+namespace qm::vessa {
+
+// The tone mapping of a camera's sensor, as image generation applies it.
+struct Sensor {
+    // Re-reads the active tone mapper and its parameters from the sensor node.
+    virtual void readTonemapping(vessa_sdk::Node sensorNode) = 0;
+
+protected:
+    ~Sensor() = default;
+};
+
+// What a per-pass solver reads of the render context's current camera.
+struct CameraView {
+    // Image width and height in pixels.
+    virtual math::Vec2u resolution() const = 0;
+    // The rendered part of the image: its size and its first pixel.
+    virtual math::RegionT<unsigned> renderRegion() const = 0;
+    virtual Sensor& sensor() = 0;
+    virtual float sensorSharpness() const = 0;
+    // The "sensor" node of the leaf of the camera's scene path; null without one.
+    virtual vessa_sdk::Node sensorNode() const = 0;
+
+protected:
+    ~CameraView() = default;
+};
+
+}  // namespace qm::vessa

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/engine/observer_system.h"
+#include "core/engine/stopwatch.h"
+#include "core/geometry/camera_view.h"
+#include "core/image/vsi_old.h"
+#include "core/solver/solver_settings.h"
+#include "core/world/render_context.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/api/scene_handle.h"
+
+namespace qm::vessa {
+
+// The common base of the solvers that render one render pass each. The engine core applies the
+// pass's settings as options, subscribes its observers and calls `run`; a subclass renders on
+// its own thread and reports through the notifications, image and save operations here.
+//
+// The stop, abort and end state is written by the sequencer, the host's threads or a pool and
+// polled by the solver's loop, so it is atomic. A subclass whose thread calls its own members
+// joins that thread in its own destructor; the base joins only what is left.
+class SolverOld {
+public:
+    explicit SolverOld(vessa_sdk::Node pass, std::unique_ptr<VsiOld> vsi = makeVsiOld(),
+                       Stopwatch::Clock clock = readPerformanceCounter);
+    virtual ~SolverOld();
+    SolverOld(const SolverOld&) = delete;
+    SolverOld& operator=(const SolverOld&) = delete;
+
+    // ---- Overridden by solvers ----
+    // Whether the solver can write and resume sample-image files.
+    virtual bool supportsVsi() const = 0;
+    // Regenerates and publishes the current image.
+    virtual void updateImage(bool final, bool denoise);
+    // Writes the image of the pass to a file; a null record writes the solver's own image.
+    virtual bool writeImage(vessa_sdk::Node pass, const String& path, uint64 bitDepth,
+                            const String& colorSpace, const ImageFloat* image);
+    // A solver's own options; true when consumed.
+    virtual bool setOptionHook(const SolverOption& option) = 0;
+    // Sizes per-render buffers from the camera.
+    virtual void setResolution() {}
+    virtual void setThreadCount(uint32 count) = 0;
+    // Starts rendering, normally on `thread`; calls notifyStart first.
+    virtual void start() = 0;
+    // Text appended to developer output names.
+    virtual String outputSuffix(int /*variant*/) { return String(); }
+
+    // ---- Driven by the engine core ----
+    void setOption(const SolverOption& option);
+    void run(RenderContext* context, uint64 sceneHash);
+    // Host requests: act at once on an ended solver, otherwise at the loop's next image.
+    bool requestImageWrite(vessa_sdk::Node pass, const String& path, uint64 bitDepth,
+                           const String& colorSpace);
+    void refreshImage();
+    // Leaves at most the better of the pass's two sample-image files under the main name.
+    void finalizeVsiFiles();
+
+    // ---- Notifications ----
+    void notifyStart();
+    void notifyEnd();
+    void stopRequest();
+    void abortRequest();
+    void notifyError(const String& message);
+    void notifyImage();
+    void showProgress();
+    void showKorvelProgress(float progress, uint32 value, int32 value2);
+    void notifyProgressVsi(float progress, uint32 step, uint32 stepCount);
+
+    // ---- Ending modes and quality levels ----
+    bool stopsAtLevel() const;
+    bool stopsAtTime() const;
+    bool hasNoEndingMode() const;
+    bool newLevelReached() const;
+
+    // ---- Images, output names and saving ----
+    void computeOutputNames();
+    void computeDevOutputPath(String& imagePath, String& vsiPath, const String& name,
+                              const String& suffix, bool withSuffix) const;
+    bool saveImage(bool final, const ImageFloat* image, const String& name, const String& suffix);
+    bool generateImages(bool final, bool denoise);
+    bool denoiseMode(bool fallback) const;
+    bool shouldSaveImage(bool final, bool timed) const;
+    bool shouldSaveVsi(bool final) const;
+    int imageSaveSampleCount() const;
+    int vsiSaveSampleCount() const;
+    bool allocateVsiBuffers(bool noBorder);
+    void prepareResume(uint64 sceneHash);
+    // The working colour space of the render context's scene.
+    String colorSpace() const;
+
+    ObserverSystem observers;
+    uint32 lastLevel = 0;
+    bool interactive = false;
+    std::mutex imageMutex;
+    String pendingPath;
+    uint64 pendingBitDepth = 0;
+    String pendingColorSpace;
+    String outputPath;
+    String denoisedOutputPath;
+    bool isBeautyPass = false;
+    String resumeVsiPath;
+    vessa_sdk::Scene scene{nullptr};
+    vessa_sdk::Node pass;
+    uint32 threadCount = 1;
+    std::thread thread;
+    std::unique_ptr<VsiOld> vsi;
+    RenderContext* renderContext = nullptr;
+    CameraView* camera = nullptr;
+    float invWidth = 0.0f;
+    float invHeight = 0.0f;
+    uint64 totalSamples = 0;
+    uint64 resumedSamples = 0;
+    uint32 samplesPerPixel = 0;
+    uint64 resumedSeconds = 0;
+    uint64 hostResumedSeconds = 0;
+    uint32 nextImageSaveSamples = 0;
+    uint32 nextVsiSaveSamples = kNoLimit;
+    Stopwatch imageSaveTimer;
+    Stopwatch vsiSaveTimer;
+    Stopwatch renderTimer;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> aborting{false};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> stoppedByRequest{false};
+    std::atomic<bool> aborted{false};
+    bool accumulatesInVsi = true;
+    uint64 sceneHash = 0;
+    uint64 hostId = 0;
+    bool resumed = false;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> refreshRequested{false};
+    std::atomic<bool> writeRequested{false};
+    SolverSettings settings;
+
+protected:
+    // The clock of the stopwatches and of the host id.
+    Stopwatch::Clock clock;
+
+private:
+    void bindRenderContext(RenderContext* context);
+    void notifyProgress(const vessa_sdk::Progress& progress);
+    void writePendingImage();
+    void sendRequest(std::atomic<bool>& flag, void (VessaObserver::*call)(String));
+
+    // Stop and abort requests being sent (see notifyEnd).
+    std::atomic<int> m_requestsInFlight{0};
+    // Hosts' threads that update or write the image of an ended solver take turns.
+    std::mutex m_endedImageMutex;
+    vessa_sdk::Node settingsNode() const;
+    // The pass's input `name` as an integer; `fallback` when the pass lacks it.
+    int64 passInteger(const char* name, int64 fallback) const;
+};
+
+// Whether a solver is exactly the main solver's adapter or the developer path tracer.
+bool isKorvel(const SolverOld* solver);
+bool isRimo(const SolverOld* solver);
+
+}  // namespace qm::vessa

@@ -1,0 +1,96 @@
+// Puts arbitrary bytes at a beauty pass's two sample-image paths, then prepares a resume and
+// tidies the files as a solver does when it goes away. Any crash or sanitizer report is a bug;
+// so is a file whose header does not read as a sample-image file being moved or removed.
+//
+// Input: two bytes giving the length of the main file (little-endian, cut to what follows),
+// the main file's bytes, then the temporary file's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/solver/solver_old.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/scene_fuzz_support.h"
+#include "sdk/api/input_handle.h"
+#include "sdk/files/vsi_header.h"
+
+namespace {
+
+constexpr qm::uint64 kSceneHash = 77;
+
+// The library's own sample-image object: a solver that can resume but never renders.
+class ResumingSolver final : public qm::vessa::SolverOld {
+public:
+    using SolverOld::SolverOld;
+    bool supportsVsi() const override { return true; }
+    bool setOptionHook(const qm::vessa::SolverOption&) override { return false; }
+    void setThreadCount(qm::uint32) override {}
+    void start() override {}
+};
+
+struct Pass {
+    qm::vessa_sdk::Scene scene;
+    qm::vessa_sdk::Node beauty;
+    std::string main, temp;
+
+    Pass() : scene(&vessa_fuzz::runScene<0>()) {
+        qm::vessa_sdk::Node settings = scene.settings(true);
+        beauty = scene.createNode("beautyPass", "Beauty");
+        settings.input("beautyPass") = beauty;
+        settings.input("outputDir") = vessa_fuzz::workFolder().c_str();
+        settings.input("outputName") = "resume";
+        main = scene.vsiPath(beauty).buf();
+        temp = scene.vsiTempPath(beauty).buf();
+    }
+};
+
+const Pass& pass() {
+    static const Pass* made = new Pass;
+    return *made;
+}
+
+std::string bytesAt(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the file at `path` reads as a sample-image file.
+bool reads(const std::string& path) {
+    qm::vessa_sdk::impl::VsiHeader header;
+    return header.read(qm::String(path.c_str()), nullptr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    pass();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const Pass& p = pass();
+    std::error_code ignored;
+    for (const std::string& path : {p.main, p.temp, p.main + ".bak"})
+        std::filesystem::remove(path, ignored);
+    if (size < 2) return 0;
+    const size_t mainSize = std::min<size_t>(size - 2, data[0] | size_t(data[1]) << 8);
+    vessa_fuzz::writeInput(p.main, data + 2, mainSize);
+    vessa_fuzz::writeInput(p.temp, data + 2 + mainSize, size - 2 - mainSize);
+    const std::string mainBytes = bytesAt(p.main), tempBytes = bytesAt(p.temp);
+    const bool mainReads = reads(p.main), tempReads = reads(p.temp);
+
+    ResumingSolver solver(p.beauty);
+    solver.scene = p.scene;
+    solver.prepareResume(kSceneHash);
+    solver.finalizeVsiFiles();
+
+    // What does not read stays where it was, as it was.
+    if (!mainReads) vessa_fuzz::check(bytesAt(p.main) == mainBytes);
+    if (!tempReads) vessa_fuzz::check(bytesAt(p.temp) == tempBytes);
+    if (!mainReads) vessa_fuzz::check(!std::filesystem::exists(p.main + ".bak"));
+    return 0;
+}
