@@ -25,6 +25,11 @@ void expectOrthonormal(const Frame& frame) {
     expectNear(float3::cross(frame.normal, frame.tangent), frame.bitangent, "handedness");
 }
 
+float3 randomUnit(PcgRng& rng) {
+    return float3::normalized(
+        float3(rng.uniformFloat() * 2 - 1, rng.uniformFloat() * 2 - 1, rng.uniformFloat() * 2 - 1));
+}
+
 TEST(Frame, ConstructorsTable) {
     struct Case {
         const char* name;
@@ -73,10 +78,8 @@ TEST(Frame, ConstructorsTable) {
 TEST(Frame, FromNormalIsOrthonormalEverywhere) {
     PcgRng rng(7);
     for (int i = 0; i < 1000; ++i) {
-        const float3 n = float3::normalized(float3(
-            rng.uniformFloat() * 2 - 1, rng.uniformFloat() * 2 - 1, rng.uniformFloat() * 2 - 1));
         Frame frame;
-        Frame::fromNormal(frame, n);
+        Frame::fromNormal(frame, randomUnit(rng));
         expectOrthonormal(frame);
     }
 }
@@ -87,10 +90,8 @@ TEST(Frame, ToWorldMatchesPolarAngleConstruction) {
     testing::BinaryWriter out(folder / "directions.bin");
     PcgRng rng(11);
     for (int i = 0; i < 200; ++i) {
-        const float3 n = float3::normalized(float3(
-            rng.uniformFloat() * 2 - 1, rng.uniformFloat() * 2 - 1, rng.uniformFloat() * 2 - 1));
         Frame frame;
-        Frame::fromNormal(frame, n);
+        Frame::fromNormal(frame, randomUnit(rng));
         const double theta = rng.uniformFloat() * M_PI, phi = rng.uniformFloat() * 2 * M_PI;
         double3 world;
         frame.toWorld(world, std::cos(theta), std::sin(theta), std::cos(phi), std::sin(phi));
