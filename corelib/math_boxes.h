@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "corelib/math_matrices.h"
 #include "corelib/math_vectors.h"
 
@@ -14,6 +16,29 @@ struct AabbT {
 
     constexpr AabbT() = default;
     constexpr AabbT(VecT<3, T> lower, VecT<3, T> upper) : min(lower), max(upper) {}
+
+    // Widens every axis narrower than 1e-16 symmetrically in doubling steps from 1e-16 until
+    // the subtraction shows the span. A box holding NaN or an infinity is left as it is (its
+    // users treat it as empty), and the doubling stops after 64 steps in any case.
+    void ensureExtent() {
+        T* const lower[3] = {&min.x, &min.y, &min.z};
+        T* const upper[3] = {&max.x, &max.y, &max.z};
+        for (int axis = 0; axis < 3; ++axis)
+            if (!std::isfinite(*lower[axis]) || !std::isfinite(*upper[axis])) return;
+        constexpr T kSpan = T(1e-16);
+        T step = kSpan;
+        for (int round = 0; round < 64; ++round) {
+            bool widened = false;
+            for (int axis = 0; axis < 3; ++axis)
+                if (!(*upper[axis] - *lower[axis] >= kSpan)) {
+                    *lower[axis] -= step;
+                    *upper[axis] += step;
+                    widened = true;
+                }
+            if (!widened) return;
+            step += step;
+        }
+    }
 };
 
 // Oriented box: rows 0 to 2 of `frame` are its unit axes (fourth component 0), row 3 its centre

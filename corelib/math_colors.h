@@ -27,6 +27,8 @@ struct RgbaT {
     // An opaque colour from whole channel values, such as opaque black (0, 0, 0).
     constexpr RgbaT(int red, int green, int blue) requires(!std::is_integral_v<T>)
         : r(T(red)), g(T(green)), b(T(blue)), a(T(1)) {}
+
+    static constexpr RgbaT fromRgb(T red, T green, T blue) { return RgbaT(red, green, blue, T(1)); }
 };
 
 // Hue in degrees (0 to below 360), saturation and value.

@@ -35,6 +35,64 @@ struct MatT {
                           factors[2] * matrix.m[15]);
     }
 
+    // ---- 4 x 4 transforms (row by row, translation in row 3) ----
+    static constexpr MatT scale(T x, T y, T z) requires(N == 4) {
+        return MatT(x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1);
+    }
+    static constexpr MatT translation(T x, T y, T z) requires(N == 4) {
+        return MatT(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1);
+    }
+    // Rows (r0, 0), (r1, 0), (r2, 0), (r3, 1).
+    static constexpr MatT fromAxes(const VecT<3, T>& r0, const VecT<3, T>& r1, const VecT<3, T>& r2,
+                                   const VecT<3, T>& r3) requires(N == 4) {
+        return MatT(r0.x, r0.y, r0.z, 0, r1.x, r1.y, r1.z, 0, r2.x, r2.y, r2.z, 0, r3.x, r3.y, r3.z,
+                    1);
+    }
+    static constexpr MatT copy(const MatT& matrix) { return matrix; }
+    static constexpr MatT copyOrZero(const MatT* matrix) { return matrix ? *matrix : MatT(); }
+    static constexpr MatT transpose(const MatT& matrix) {
+        MatT result;
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j) result.m[i * N + j] = matrix.m[j * N + i];
+        return result;
+    }
+    // R times rows 0 to 2 of M (all four columns); row 3 of M unchanged.
+    static constexpr MatT mul3(const MatT& matrix, const MatT<3, T>& rotation) requires(N == 4) {
+        MatT result = matrix;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j) {
+                T sum = 0;
+                for (int k = 0; k < 3; ++k) sum += rotation.m[i * 3 + k] * matrix.m[k * 4 + j];
+                result.m[i * 4 + j] = sum;
+            }
+        return result;
+    }
+    // The adjugate over the cofactor determinant. A singular (zero) or non-finite determinant is
+    // taken as +1e-12, so the result is large but finite; any other determinant keeps its value
+    // and sign, so tiny and mirrored transforms invert exactly.
+    static MatT inverse(const MatT& matrix) requires(N == 4) {
+        const T* a = matrix.m;
+        // 2 x 2 minors of rows 0-1 (s) and rows 2-3 (c).
+        const T s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2];
+        const T s2 = a[0] * a[7] - a[4] * a[3], s3 = a[1] * a[6] - a[5] * a[2];
+        const T s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
+        const T c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11];
+        const T c3 = a[9] * a[14] - a[13] * a[10], c2 = a[8] * a[15] - a[12] * a[11];
+        const T c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
+        T det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+        if (det == 0 || !std::isfinite(det)) det = T(1e-12);
+        const T f = 1 / det;
+        return MatT(
+            (a[5] * c5 - a[6] * c4 + a[7] * c3) * f, (-a[1] * c5 + a[2] * c4 - a[3] * c3) * f,
+            (a[13] * s5 - a[14] * s4 + a[15] * s3) * f, (-a[9] * s5 + a[10] * s4 - a[11] * s3) * f,
+            (-a[4] * c5 + a[6] * c2 - a[7] * c1) * f, (a[0] * c5 - a[2] * c2 + a[3] * c1) * f,
+            (-a[12] * s5 + a[14] * s2 - a[15] * s1) * f, (a[8] * s5 - a[10] * s2 + a[11] * s1) * f,
+            (a[4] * c4 - a[5] * c2 + a[7] * c0) * f, (-a[0] * c4 + a[1] * c2 - a[3] * c0) * f,
+            (a[12] * s4 - a[13] * s2 + a[15] * s0) * f, (-a[8] * s4 + a[9] * s2 - a[11] * s0) * f,
+            (-a[4] * c3 + a[5] * c1 - a[6] * c0) * f, (a[0] * c3 - a[1] * c1 + a[2] * c0) * f,
+            (-a[12] * s3 + a[13] * s1 - a[14] * s0) * f, (a[8] * s3 - a[9] * s1 + a[10] * s0) * f);
+    }
+
     // The unit quaternion of a rotation (trace method, branching on the largest diagonal
     // element where the trace is not positive, so that nothing divides by a tiny number).
     static QuatT<T> toQuat(const MatT& rotation) requires(N == 3) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "corelib/math_equality.h"
 
 namespace qm::math {
@@ -50,6 +52,33 @@ struct VecT<2, T> : detail::Xy<T> {
 template <class T>
 struct VecT<3, T> : detail::Xyz<T> {
     using detail::Xyz<T>::Xyz;
+
+    static constexpr VecT fromFloat(float x, float y, float z) { return VecT(T(x), T(y), T(z)); }
+    // Sign flips and clears on the sign bit, so 0 negates to -0.
+    static VecT negate(const VecT& v) { return VecT(-v.x, -v.y, -v.z); }
+    static VecT abs(const VecT& v) { return VecT(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+    static bool nearlyEqual(const VecT& a, const VecT& b) {
+        constexpr T kTolerance = T(1e-12);
+        return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance &&
+               std::fabs(a.z - b.z) < kTolerance;
+    }
+    static constexpr T dot(const VecT& a, const VecT& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    }
+    static constexpr VecT cross(const VecT& a, const VecT& b) {
+        return VecT(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    }
+    static T length(const VecT& v) { return std::sqrt(dot(v, v)); }
+    // No guard for the zero vector: callers pass directions.
+    static VecT normalized(const VecT& v) { return v * (T(1) / length(v)); }
+
+    friend constexpr VecT operator+(const VecT& a, const VecT& b) {
+        return VecT(a.x + b.x, a.y + b.y, a.z + b.z);
+    }
+    friend constexpr VecT operator-(const VecT& a, const VecT& b) {
+        return VecT(a.x - b.x, a.y - b.y, a.z - b.z);
+    }
+    friend constexpr VecT operator*(const VecT& v, T s) { return VecT(v.x * s, v.y * s, v.z * s); }
 };
 
 template <class T>

@@ -19,15 +19,6 @@ constexpr double kLargestFramedRadius = 1.0000000138484279e24;
 constexpr double kSmallestFocalLength = 1e-9;
 constexpr double kSmallestScale = 1e-12;
 
-Vec3d operator+(const Vec3d& a, const Vec3d& b) {
-    return Vec3d(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-Vec3d operator-(const Vec3d& a, const Vec3d& b) {
-    return Vec3d(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-Vec3d operator*(const Vec3d& a, double s) {
-    return Vec3d(a.x * s, a.y * s, a.z * s);
-}
 Vec3d cross(const Vec3d& a, const Vec3d& b) {
     return Vec3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }

@@ -12,8 +12,6 @@ namespace {
 
 using impl::obb::Axes;
 using impl::obb::Vec3;
-using impl::obb::operator*;
-using impl::obb::operator+;
 
 math::Obbd boxOf(const Axes& axes, const Vec3& centre, const Vec3& extent) {
     math::Obbd box;

@@ -14,15 +14,6 @@ struct Axes {
     Vec3 axis[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
 };
 
-inline Vec3 operator+(const Vec3& a, const Vec3& b) {
-    return Vec3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-inline Vec3 operator-(const Vec3& a, const Vec3& b) {
-    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-inline Vec3 operator*(const Vec3& a, double s) {
-    return Vec3(a.x * s, a.y * s, a.z * s);
-}
 inline double dot(const Vec3& a, const Vec3& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }

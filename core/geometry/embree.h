@@ -1,0 +1,53 @@
+#pragma once
+
+// The one door to the ray-tracing kernel: everything else includes this header, never the
+// kernel's own. The library is built against the 3.13 series; this adapter gives the rest of the
+// engine the later call shapes it is written for (intersect arguments carrying the query flags,
+// filter invocation from user geometry), so moving to the next series changes this file alone.
+#include <embree3/rtcore.h>
+
+#include "corelib/types.h"
+
+namespace qm::vessa {
+
+// How the rays of one query relate to each other.
+enum class RayQueryFlags : uint32 { incoherent, coherent };
+
+// The arguments of one intersect query. The feature mask of the later series has no counterpart
+// here and is left out.
+struct IntersectArguments {
+    RayQueryFlags flags = RayQueryFlags::incoherent;
+    // The instance the query starts in; none for a world query.
+    uint32 contextInstanceId = RTC_INVALID_GEOMETRY_ID;
+
+    // The intersect context the kernel takes for these arguments.
+    RTCIntersectContext context() const {
+        RTCIntersectContext result;
+        rtcInitIntersectContext(&result);
+        result.flags = flags == RayQueryFlags::coherent ? RTC_INTERSECT_CONTEXT_FLAG_COHERENT
+                                                        : RTC_INTERSECT_CONTEXT_FLAG_INCOHERENT;
+        result.instID[0] = contextInstanceId;
+        return result;
+    }
+};
+
+// The closest hit of one ray in `scene`; `rayHit` keeps its far distance and ids on a miss.
+inline void intersect1(RTCScene scene, RTCRayHit& rayHit,
+                       const IntersectArguments& arguments = {}) {
+    RTCIntersectContext context = arguments.context();
+    rtcIntersect1(scene, &context, &rayHit);
+}
+
+// From a user geometry's intersect callback: offers a candidate hit to the geometry's filter,
+// which clears the lane's valid flag when it rejects it.
+inline void invokeIntersectFilter(const RTCIntersectFunctionNArguments* arguments,
+                                  const RTCFilterFunctionNArguments* filterArguments) {
+    rtcFilterIntersection(arguments, filterArguments);
+}
+
+// The instance a user geometry's callback was reached through.
+inline uint32 instanceIdOf(const RTCIntersectFunctionNArguments* arguments) {
+    return arguments->context->instID[0];
+}
+
+}  // namespace qm::vessa

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/materials/material.h"
+
+namespace qm::vessa {
+
+// The base of the emitter materials: the placement fields the render world writes before
+// prepare().
+class Emitter : public Material {
+public:
+    Emitter() { kindFlags |= kEmitter; }
+
+    // A directional emitter driven by a solar context; its instances keep their transform.
+    virtual bool isSun() const { return false; }
+
+    math::Vec3d worldCenter;
+    double worldRadius = 0;
+    double inverseWorldDiscArea = 0;  // 1 / (pi r^2)
+    double cameraDistance = 0;
+};
+
+}  // namespace qm::vessa

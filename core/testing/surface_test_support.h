@@ -1,0 +1,44 @@
+// Small doubles of the render families for tests of the world: a surface with a box, plain and
+// emitting materials.
+#pragma once
+
+#include "core/lights/emitter.h"
+#include "core/materials/material.h"
+#include "core/world/intersector.h"
+
+namespace qm::vessa::testing {
+
+// A surface that answers only what the world asks of every surface; it counts the part tables
+// it was asked to widen.
+class BoxSurface : public Surface {
+public:
+    uint32 primitiveCount() const override { return 1; }
+    void normalsAt(float3&, float3&, const RayHit&, const math::Mat4d&) const override {}
+    bool facingAt(float3&, UvChannels, const RTCRayHit&, const Instance&, bool) const override {
+        return true;
+    }
+    bool interactionAt(float3&, SurfaceHit&, Frame&, UvChannels, const RTCRayHit&,
+                       const Instance&) const override {
+        return true;
+    }
+    void expandPartMaterials(Vector<Material*>&, Material*) override { ++expansions; }
+
+    int expansions = 0;
+};
+
+class PlainMaterial : public Material {
+public:
+    void prepare() override {}
+};
+
+class SunEmitter : public Emitter {
+public:
+    explicit SunEmitter(bool sun) : m_sun(sun) {}
+    void prepare() override {}
+    bool isSun() const override { return m_sun; }
+
+private:
+    bool m_sun;
+};
+
+}  // namespace qm::vessa::testing

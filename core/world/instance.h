@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/geometry/embree.h"
+#include "core/geometry/ray_records.h"
+#include "corelib/ds_vector.h"
+#include "corelib/hash_map.h"
+#include "corelib/math_types.h"
+#include "corelib/vessa_vector.h"
+#include "sdk/api/path_handle.h"
+
+namespace qm::vessa {
+
+class Intersector;
+class Material;
+struct LightRecord;
+
+// The parts (polygons or faces) each material of a surface is used on.
+using PartMaterialMap = ds::HashMap<Material*, ds::Vector<uint32>>;
+
+// One surface placed in the world for a visible path (or one element of an instancer on it),
+// with its materials, render flags and the world transform in every form the per-ray code
+// needs, so that code never converts or inverts a matrix. Aligned for the vector loads of the
+// float matrices.
+class alignas(32) Instance {
+public:
+    Instance(uint32 index, vessa_sdk::Path path, uint64 key, Intersector* surface,
+             const math::Mat4d& transform, Material* material, const PartMaterialMap& parts,
+             uint32 flags);
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // Rebinds the instance to a surface, default material, part materials and flags, and sets
+    // the transform.
+    bool assign(Intersector* surface, const math::Mat4d& transform, Material* material,
+                const PartMaterialMap& parts, uint32 flags);
+    // Stores `matrix` (rows, translation in the last column) and every form derived from it;
+    // the base copy too when `alsoBase`.
+    bool setTransform(const math::Mat4d& matrix, bool alsoBase);
+    // Reads the path's transform at `time` again; false, unchanged, for sun and directional
+    // lights, which keep the transform they were placed with.
+    bool updateTransform(double time);
+    // The world box of the surface's local box: the local box itself when that is empty, and an
+    // empty box when the transform is not finite.
+    math::Aabbf bounds() const;
+    // (Re)creates the instance geometry in the top-level scene; none for a surface without a
+    // scene of its own or for a transform that is not finite.
+    void attachEmbree(RTCDevice device, RTCScene topLevel);
+    void detachEmbree(RTCScene topLevel);
+
+    // Whether every entry of the transform is finite; an instance that is not stays out of the
+    // world.
+    bool finiteTransform() const { return m_finite; }
+
+    vessa_sdk::Path path;
+    uint64 key = 0;
+    int64 elementIndex = -1;  // the k-th element of an instancer, -1 for an ordinary path
+    Intersector* surface = nullptr;
+    Material* material = nullptr;  // the default material
+    int32 embreeGeometryId = -1;
+    LightRecord* lightRecord = nullptr;
+    uint32 index = ~uint32(0);  // position in the instance list: the top-level geometry id
+    math::Mat4d transform;
+    math::Mat4d baseTransform;
+    math::Mat4d inverse;
+    math::Mat4f transformF;
+    math::Mat4f inverseF;
+    math::Vec3f planeNormal;  // world normal of the local z = 0 plane
+    float meanScale = 0;
+    math::Vec3f axisScale;  // lengths of the upper 3 x 3's columns
+    math::RgbaT<float> displayColor;
+    uint32 flags = 0;
+    bool assigned = false;
+    Vector<Material*> partMaterials;  // by part; a part beyond the end uses `material`
+
+private:
+    bool m_finite = true;
+};
+
+}  // namespace qm::vessa
