@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "nodes/framework/texture_coords.h"
+#include "nodes/xform_math.h"
 #include "sdk/testdata/plugins/projected_texture_graph.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct ShadingPoint {
         ctx.setUVs(uvs);
         ctx.setNumUVs(2);
         placement.xform.value = math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.1, 0.2, 0, 1);
+        placement.mapping = math::toXform(placement.xform.value);
     }
     math::Vec2f uvs[2] = {{0.25f, 0.5f}, {0.75f, 0.5f}};
     EvalCtx ctx;

@@ -43,10 +43,13 @@ math::Vec3d throughTransform(const math::Pos3& p, const math::Mat4& t) {
                        p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
 }
 
-// The mapping transform of the xform binding, its scale replaced by one over the floored
-// magnitude (the screen projections drop the sign) or by one over the floored scale.
+// The mapping transform of the xform binding (decomposed by the last Prep while the binding is
+// constant), its scale replaced by one over the floored magnitude (the screen projections drop
+// the sign) or by one over the floored scale.
 math::Xformd mapping(EvalCtx* ctx, const nodes::Texture3dPlacement& placement, bool dropSign) {
-    math::Xformd xform = math::toXform(placement.xform.current(ctx));
+    const nodes::InputInfo<math::Mat4>& binding = placement.xform;
+    math::Xformd xform = binding.constant || !binding.input ? placement.mapping
+                                                            : math::toXform(binding.current(ctx));
     double* s[] = {&xform.scale.x, &xform.scale.y, &xform.scale.z};
     for (double* component : s) {
         const double floored = std::max(std::fabs(*component), kSmallestScale);

@@ -1,5 +1,8 @@
 #include "nodes/framework/texture_coords.h"
 
+#include "nodes/xform_math.h"
+#include "sdk/testing/interface_doubles_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,6 +33,8 @@ struct Point {
     const math::Vec2f* uvs = nullptr;
     const CamCtx* camera = nullptr;
     double aspect = 1.0;
+    // A connected xform input, read per sample instead of the binding's cached value.
+    const interfaces::IInput* xformInput = nullptr;
 };
 
 TextureCoords coordsOf(const Point& setup) {
@@ -38,6 +43,9 @@ TextureCoords coordsOf(const Point& setup) {
     placement.spaceCode = setup.space;
     placement.aspect = setup.aspect;
     placement.xform.value = setup.xform;
+    placement.mapping = math::toXform(setup.xform);
+    placement.xform.input = setup.xformInput;
+    placement.xform.constant = !setup.xformInput;
     EvalCtx ctx;
     ctx.setLocalPosition(setup.position);
     const math::Vec3d& n = setup.normal;
@@ -171,6 +179,27 @@ TEST(TextureCoords, NormalIsCarriedByTheTransformsUpperBlock) {
     EXPECT_EQ(coords.N.z, 0.0);
     EXPECT_EQ(coords.axis, 1);
     EXPECT_EQ(coords.weights.y, 1.0);
+}
+
+// An xform input whose connection brings a scale of 2.
+class ScaledXformInput : public testing::InputDouble {
+public:
+    bool asMat4(math::Mat4& out, bool evaluate, EvalCtx* ctx) const override {
+        out = scaled(2.0);
+        return evaluate && ctx;
+    }
+};
+
+TEST(TextureCoords, AConnectedXformIsReadInTheEvaluation) {
+    auto* input = new testing::Counted<ScaledXformInput>();
+    input->incRef();
+    Point setup{kPlanar, kObject, {0.2, 0.3, 0.0}};
+    setup.xformInput = input;
+    expectPair(coordsOf(setup).finalPair, {0.6, 0.35});
+    // Unconnected: the value the last Prep decomposed.
+    setup.xformInput = nullptr;
+    expectPair(coordsOf(setup).finalPair, {0.7, 0.2});
+    input->decRef();
 }
 
 // A projection from the camera that records the world point it was given.
