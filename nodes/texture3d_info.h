@@ -15,7 +15,7 @@ namespace qm::vessa_sdk::nodes {
 // library's Texture3dInfo record is a TextureInfo followed by this part.
 struct Texture3dPlacement {
     // Turns the projection and space texts into their codes (surface 0 and uniform 1 for names
-    // outside the lists).
+    // outside the lists), and decomposes the cached xform for the texture coordinates.
     void parseModes();
 
     auto bindings() { return std::tie(projection, space, xform); }
@@ -27,6 +27,9 @@ struct Texture3dPlacement {
     int32 spaceCode = 0;
     math::Vec2 resolution{0.0, 0.0};
     double aspect = 1.0;
+    // xform's cached value as translation, rotation and scale: what the texture coordinates map
+    // by while the binding is constant, so that no shading sample decomposes it again.
+    math::Xformd mapping{math::Vec3d(), math::Quatd(0, 0, 0, 1), math::Vec3d(1, 1, 1)};
 };
 
 }  // namespace qm::vessa_sdk::nodes

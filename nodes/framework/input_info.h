@@ -31,6 +31,8 @@ template <class T>
 struct InputInfo {
     using Value = T;
 
+    // Unnamed: the element bindings that a Prep names from an array input's elements.
+    InputInfo() = default;
     explicit InputInfo(const String& bindingName) : name(bindingName) {}
 
     // Forgets the input and the cached value.

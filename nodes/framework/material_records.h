@@ -97,6 +97,10 @@ struct PbrInfo {
     PbrInfo(const PbrInfo&) = delete;
     PbrInfo& operator=(const PbrInfo&) = delete;
 
+    // Forgets what the last preparation resolved and replaces the texture set by a new one when
+    // `makeNewSet` asks for it, else by none.
+    void reset(bool makeNewSet);
+
     auto bindings() {
         return std::tie(dir, file, ext, outNode, outColor, outDir, outFile, outExt, outPath,
                         outSummary, outOpacityPath, outColorPath, outRoughnessPath, outMetallicPath,

@@ -5,10 +5,15 @@
 
 #include <string>
 
+#include "nodes/framework/colour_records.h"
+#include "nodes/framework/file_texture_records.h"
 #include "nodes/framework/material_records.h"
 #include "nodes/framework/node_info.h"
+#include "nodes/framework/procedural_texture_records.h"
+#include "nodes/framework/spectral_records.h"
 #include "nodes/framework/texture_records.h"
 #include "nodes/framework/utility_records.h"
+#include "nodes/framework/uv_records.h"
 #include "nodes/testing/core_defs_test_support.h"
 
 namespace qm::vessa_sdk::testing {
@@ -54,6 +59,21 @@ const RecordRow kRecords[] = {
     row<nodes::SmartInfo>("SmartInfo", "principled"),
     row<nodes::SmartInfo>("SmartInfo", "uber"),
     row<nodes::PbrInfo>("PbrInfo", "pbr"),
+    row<nodes::FileTextureInfo>("FileTextureInfo", "fileTexture"),
+    row<nodes::BumpMapInfo>("BumpMapInfo", "bumpMap"),
+    row<nodes::NormalMapInfo>("NormalMapInfo", "normalMap"),
+    row<nodes::CheckerInfo>("CheckerInfo", "checker"),
+    row<nodes::GridInfo>("GridInfo", "grid"),
+    row<nodes::NoiseInfo>("NoiseInfo", "noise"),
+    row<nodes::TriplanarInfo>("TriplanarInfo", "triplanar"),
+    row<nodes::ScratchesInfo>("ScratchesInfo", "scratches"),
+    row<nodes::FlakesInfo>("FlakesInfo", "flakes"),
+    row<nodes::VoronoiInfo>("VoronoiInfo", "voronoi"),
+    row<nodes::TexformInfo>("TexformInfo", "texform"),
+    row<nodes::PlacementTexformInfo>("PlacementTexformInfo", "placementTexform"),
+    row<nodes::NamedUVInfo>("NamedUVInfo", "namedUV"),
+    row<nodes::DefaultUVsInfo>("DefaultUVsInfo", "defaultUVs"),
+    row<nodes::ComplexIorInfo>("ComplexIorInfo", "complexIor"),
 };
 
 class Records : public CoreDefsFixture, public ::testing::WithParamInterface<RecordRow> {};
@@ -114,6 +134,17 @@ TEST(RecordConstruction, EveryRecordIsMadeAndFreed) {
               nodes::WaterInfo, nodes::QuickMaterialInfo, nodes::RefMaterialInfo>();
 }
 
+TEST(RecordConstruction, TextureColourUVAndSpectralRecordsAreMadeAndFreed) {
+    checkEach<nodes::FileTextureInfo, nodes::BitmapTextureInfo, nodes::BumpMapInfo,
+              nodes::NormalMapInfo, nodes::DisplacementMapInfo, nodes::CheckerInfo, nodes::GridInfo,
+              nodes::NoiseInfo, nodes::ThicknessMapInfo, nodes::TriplanarInfo, nodes::ScratchesInfo,
+              nodes::FlakesInfo, nodes::VoronoiInfo, nodes::ColorInfo, nodes::ColorBlendInfo,
+              nodes::ColorRampInfo, nodes::RgbXformInfo, nodes::InvertInfo, nodes::TexformInfo,
+              nodes::PlacementTexformInfo, nodes::NamedUVInfo, nodes::DefaultUVsInfo,
+              nodes::GratingFilterInfo, nodes::ComplexIorInfo, nodes::SpdInfo, nodes::SpectrumInfo,
+              nodes::TemperatureInfo>();
+}
+
 TEST(RecordConstruction, StateStartsAtItsValueAfterConstruction) {
     auto* texture = madeAndChecked<nodes::Texture3dInfo>();
     EXPECT_EQ(texture->aspect, 1.0);
@@ -133,6 +164,130 @@ TEST(RecordConstruction, StateStartsAtItsValueAfterConstruction) {
     auto* reference = madeAndChecked<nodes::ReferenceInfo>();
     EXPECT_EQ(reference->stamps.size(), 0u);
     release(reference);
+}
+
+TEST(RecordConstruction, TextureAndSpectralStateAfterConstruction) {
+    auto* flakes = madeAndChecked<nodes::FlakesInfo>();
+    EXPECT_EQ(flakes->is3d, 1);
+    release(flakes);
+    auto* rgb = madeAndChecked<nodes::RgbXformInfo>();
+    EXPECT_EQ(rgb->matrix, math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    EXPECT_TRUE(rgb->perEval);
+    release(rgb);
+    auto* bump = madeAndChecked<nodes::BumpMapInfo>();
+    EXPECT_EQ(bump->uvScale, math::Vec2(1.0, 1.0));
+    EXPECT_EQ(bump->sceneScale, 1.0);
+    EXPECT_EQ(bump->image.gamma, 2.2);
+    EXPECT_FALSE(bump->imageSpec.hasFormat);
+    release(bump);
+    auto* spd = madeAndChecked<nodes::SpdInfo>();
+    EXPECT_EQ(spd->displayColor, math::Rgba(1.0, 1.0, 0.0, 1.0));
+    release(spd);
+    auto* complexIor = madeAndChecked<nodes::ComplexIorInfo>();
+    EXPECT_EQ(complexIor->meanIor, 1.5);
+    EXPECT_TRUE(complexIor->iorN.empty());
+    EXPECT_FALSE(complexIor->transmission.valid);
+    release(complexIor);
+    auto* filter = madeAndChecked<nodes::GratingFilterInfo>();
+    EXPECT_EQ(filter->linesBuffer().count, 0u);
+    release(filter);
+}
+
+TEST(RecordState, ComplexIorResetDataEmptiesEverything) {
+    auto* record = madeAndChecked<nodes::ComplexIorInfo>();
+    record->meanIor = 0.2;
+    record->iorN.push_back(math::Vec2d(500.0, 0.2));
+    record->presetColor = math::Rgba(1.0, 0.8, 0.3, 1.0);
+    record->externalReflection.values.push_back(0.9);
+    record->externalReflection.valuesText = "0.9";
+    record->transmission.valid = true;
+    record->resetData();
+    EXPECT_EQ(record->meanIor, 1.5);
+    EXPECT_TRUE(record->iorN.empty());
+    EXPECT_EQ(record->presetColor, math::Rgba(0.5, 0.5, 0.5, 1.0));
+    EXPECT_TRUE(record->externalReflection.values.empty());
+    EXPECT_EQ(record->externalReflection.valuesText, "");
+    EXPECT_FALSE(record->transmission.valid);
+    release(record);
+}
+
+TEST(RecordState, TabulatedCoefficientsMoveLeavesTheSourceWithoutValues) {
+    nodes::TabulatedCoefficients source;
+    source.rows = 2;
+    source.values.push_back(1.0);
+    source.values.push_back(2.0);
+    source.error = "row 3";
+    nodes::TabulatedCoefficients target;
+    target = std::move(source);
+    EXPECT_EQ(target.rows, 2u);
+    EXPECT_EQ(target.values.size(), 2u);
+    EXPECT_EQ(target.error, "row 3");
+    EXPECT_TRUE(source.values.empty());
+}
+
+TEST(RecordState, ColorRampKeysKeepTheOrderOfEqualPositions) {
+    auto* ramp = madeAndChecked<nodes::ColorRampInfo>();
+    ramp->colors.resize(4);
+    const double positions[] = {0.5, 1e-39, 0.5, 0.0};
+    for (uint64 i = 0; i < 4; ++i) ramp->keys.push_back({&ramp->colors[i], positions[i], -1.0});
+    ramp->orderKeys();
+    // By position; the two stops at 0.5 in stop order, the later gap 0, as is the gap of 1e-39,
+    // below the smallest normal float.
+    const struct {
+        uint64 stop;
+        double inverseGap;
+    } expected[] = {{3, 0.0}, {1, 0.0}, {0, 1.0 / (0.5 - 1e-39)}, {2, 0.0}};
+    for (uint64 i = 0; i < 4; ++i) {
+        EXPECT_EQ(ramp->keys[i].color, &ramp->colors[expected[i].stop]) << i;
+        EXPECT_DOUBLE_EQ(ramp->keys[i].inverseGap, expected[i].inverseGap) << i;
+    }
+    release(ramp);
+}
+
+TEST(RecordState, ColorLayersCopyBothBindingsAndTheMode) {
+    auto* blend = madeAndChecked<nodes::ColorBlendInfo>();
+    nodes::ColorLayerInfo layer;
+    EXPECT_TRUE(layer.color.name.isEmpty());
+    layer.color.name = "colors[0].color";
+    layer.opacity.name = "colors[0].opacity";
+    layer.blendMode = 18;
+    for (int i = 0; i < 3; ++i) blend->layers.push_back(layer);
+    EXPECT_EQ(blend->layers[2].opacity.name, "colors[0].opacity");
+    EXPECT_EQ(blend->layers[2].blendMode, 18);
+    release(blend);
+}
+
+// The record frees pixels it drew, never a borrowed view: freeing the stack block below would
+// stop the sanitizers.
+TEST(RecordState, GratingFilterFreesOnlyItsOwnLines) {
+    math::Rgb8 borrowed[6] = {};
+    auto* viewing = madeAndChecked<nodes::GratingFilterInfo>();
+    viewing->lines.wrap(borrowed, math::Vec2u(3, 2));
+    const BufRef view = viewing->linesBuffer();
+    EXPECT_EQ(view.ptr, borrowed);
+    EXPECT_EQ(view.type, DataType::Rgb8);
+    EXPECT_EQ(view.count, 6u);
+    EXPECT_EQ(view.stride, 3u);
+    EXPECT_EQ(view.offset, 0u);
+    release(viewing);
+    auto* owning = madeAndChecked<nodes::GratingFilterInfo>();
+    ASSERT_TRUE(owning->lines.resize(math::Vec2u(4, 4)));
+    EXPECT_EQ(owning->linesBuffer().count, 16u);
+    release(owning);
+}
+
+TEST(RecordState, PbrResetForgetsAndReplacesTheSet) {
+    auto* pbr = madeAndChecked<nodes::PbrInfo>();
+    pbr->outNodeName = "pbr_1";
+    pbr->channelSources[13] = "ao.png";
+    pbr->reset(true);
+    EXPECT_EQ(pbr->outNodeName, "");
+    EXPECT_EQ(pbr->channelSources[13], "");
+    EXPECT_NE(pbr->textureSet, nullptr);
+    pbr->reset(false);
+    EXPECT_EQ(pbr->textureSet, nullptr);
+    pbr->reset(true);
+    release(pbr);
 }
 
 }  // namespace

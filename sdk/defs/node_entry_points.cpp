@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <tuple>
 
 #include "corelib/log.h"
 #include "nodes/framework/node_info.h"
+#include "nodes/framework/texture_coords.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -136,7 +138,32 @@ bool Node::nodePrep() {
 
 // Runs per shading sample on every render thread: nothing here allocates, locks or logs.
 bool Node::nodeEval(EvalCtx* ctx, void* out) {
-    return m_eval && ctx && out && m_eval(ctx, out);
+    if (!m_eval || !ctx || !out) return false;
+    if (!texture3dActive() || m_texture3d.projectionCode == 0) return m_eval(ctx, out);
+    return evalProjected(ctx, out);
+}
+
+// A projected texture reads its projected pair through every UV set for the length of its Eval.
+// The caller's UV pointer is kept here rather than in the context's one-level stash, so that a
+// texture evaluated inside another's stash leaves that stash as it was; scratch sets the caller
+// was reading come back too.
+bool Node::evalProjected(EvalCtx* ctx, void* out) {
+    TextureCoords coords;
+    textureCoords(coords, ctx, m_texture3d);
+    const math::Vec2f uv(float(coords.finalPair.x), float(coords.finalPair.y));
+    const math::Vec2f* callerUVs = ctx->uvs();
+    math::Vec2f* scratch = ctx->scratchUVs();
+    const bool onScratch = callerUVs == scratch;
+    math::Vec2f kept[EvalCtx::kScratchUVCount];
+    if (onScratch) std::copy_n(scratch, EvalCtx::kScratchUVCount, kept);
+    // At least set 0: a context without sets would otherwise hand Eval stale scratch sets.
+    const int count = std::clamp<int>(ctx->numUVs(), 1, EvalCtx::kScratchUVCount);
+    std::fill_n(scratch, count, uv);
+    ctx->useScratchUVs();
+    const bool result = m_eval(ctx, out);
+    ctx->setUVs(callerUVs);
+    if (onScratch) std::copy_n(kept, EvalCtx::kScratchUVCount, scratch);
+    return result;
 }
 
 bool Node::nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* target) {

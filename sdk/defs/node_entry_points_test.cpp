@@ -12,6 +12,7 @@
 #include "sdk/model/output.h"
 #include "sdk/testdata/plugins/plugin_test_support.h"
 #include "sdk/testing/scene_double_test_support.h"
+#include "sdk/values/eval_ctx.h"
 
 namespace qm::vessa_sdk::impl {
 namespace {
@@ -290,6 +291,86 @@ TEST_F(Texture3d, FailingPrepStopsBeforeTheImageOutputs) {
     EXPECT_FALSE(m_node->nodePrep());
     EXPECT_EQ(m_node->texture3d().projectionCode, 2);
     EXPECT_EQ(m_node->texture3d().resolution, math::Vec2(0.0, 0.0));
+}
+
+// A planar projection in world space with the identity transform: the local position (0.2, 0.3,
+// 0) reads (0.7, 0.2) in every UV set the context has, for the length of the Eval only.
+class ProjectedEval : public Texture3d {
+protected:
+    void SetUp() override {
+        Texture3d::SetUp();
+        m_node->findInput("xform")->setMat4(
+            math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+        ASSERT_TRUE(m_node->nodePrep());
+        m_ctx.setLocalPosition(math::Pos3(0.2, 0.3, 0.0));
+        for (int i = 0; i < EvalCtx::kScratchUVCount; ++i)
+            m_ctx.scratchUVs()[i] = math::Vec2f(float(i), -1.0f);
+    }
+    // Eval's result, with the sets it saw.
+    bool eval() {
+        m_plugin->seenUVCount = 0;
+        double out = 0.0;
+        return m_node->nodeEval(&m_ctx, &out);
+    }
+    const math::Vec2f kProjected{0.7f, 0.2f};
+    math::Vec2f m_hit[4] = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
+    EvalCtx m_ctx;
+};
+
+TEST_F(ProjectedEval, TheHitsSetsReadTheProjectedPairAndComeBack) {
+    m_ctx.setUVs(m_hit);
+    m_ctx.setNumUVs(3);
+    ASSERT_TRUE(eval());
+    // Eval reads the scratch sets, of which the first three hold the pair.
+    EXPECT_EQ(m_plugin->seenUVCount, 16);
+    EXPECT_EQ(m_plugin->seenSets[0], kProjected);
+    EXPECT_EQ(m_plugin->seenSets[2], kProjected);
+    EXPECT_EQ(m_plugin->seenSets[3], math::Vec2f(3.0f, -1.0f));
+    EXPECT_EQ(m_ctx.uvs(), m_hit);
+    EXPECT_EQ(m_ctx.numUVs(), 3);
+    EXPECT_EQ(m_hit[0], math::Vec2f(0.1f, 0.2f));
+    EXPECT_EQ(m_hit[2], math::Vec2f(0.5f, 0.6f));
+}
+
+TEST_F(ProjectedEval, ScratchSetsInUseAreAllWrittenAndRestored) {
+    m_ctx.useScratchUVs();
+    ASSERT_TRUE(eval());
+    for (int i = 0; i < EvalCtx::kScratchUVCount; ++i)
+        EXPECT_EQ(m_plugin->seenSets[i], kProjected) << "set " << i;
+    EXPECT_EQ(m_ctx.uvs(), m_ctx.scratchUVs());
+    for (int i = 0; i < EvalCtx::kScratchUVCount; ++i)
+        EXPECT_EQ(m_ctx.scratchUVs()[i], math::Vec2f(float(i), -1.0f)) << "set " << i;
+}
+
+// A texture evaluated while an enclosing node has stashed the hit's sets leaves that stash in
+// place, so the enclosing node gets its sets back.
+TEST_F(ProjectedEval, AnEnclosingStashSurvives) {
+    m_ctx.setUVs(m_hit);
+    m_ctx.setNumUVs(4);
+    m_ctx.stashUVs();
+    ASSERT_TRUE(eval());
+    EXPECT_EQ(m_plugin->seenSets[0], kProjected);
+    m_ctx.unstashUVs();
+    EXPECT_EQ(m_ctx.uvs(), m_hit);
+}
+
+TEST_F(ProjectedEval, SurfaceProjectionAndContextsWithoutSetsAreLeftAlone) {
+    m_ctx.setUVs(m_hit);
+    m_ctx.setNumUVs(4);
+    m_node->findInput("projection")->set("surface");
+    ASSERT_TRUE(m_node->nodePrep());
+    ASSERT_TRUE(eval());
+    EXPECT_EQ(m_plugin->seenUVs, m_hit);
+    EXPECT_EQ(m_plugin->seenSets[1], m_hit[1]);
+}
+
+// A context without sets (a host's evaluation) still hands the texture its pair in set 0, not
+// whatever the scratch sets held; the pointer comes back null.
+TEST_F(ProjectedEval, AContextWithoutSetsGetsThePairInSetZero) {
+    ASSERT_TRUE(eval());
+    EXPECT_EQ(m_plugin->seenSets[0], kProjected);
+    EXPECT_EQ(m_plugin->seenSets[1], math::Vec2f(1.0f, -1.0f));
+    EXPECT_EQ(m_ctx.uvs(), nullptr);
 }
 
 }  // namespace

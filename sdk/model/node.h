@@ -265,6 +265,8 @@ private:
     bool refreshTexture3dInputs();
     // After Prep: the image's resolution and aspect from the node's own outputs.
     void readTexture3dImage();
+    // Eval with the projected texture coordinate in every UV set of `ctx`.
+    bool evalProjected(EvalCtx* ctx, void* out);
     // Calls `reached` with the owner of every input connected to an output of this node or
     // holding this node as its value.
     template <class Reached>

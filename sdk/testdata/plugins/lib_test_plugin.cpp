@@ -3,11 +3,11 @@
 #include <stdexcept>
 
 #include "corelib/export.h"
-#include "sdk/values/eval_ctx.h"
 #include "sdk/api/interfaces/i_attr.h"
 #include "sdk/api/interfaces/i_input.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/testdata/plugins/plugin_state.h"
+#include "sdk/values/eval_ctx.h"
 
 using qm::vessa_sdk::EvalCtx;
 using qm::vessa_sdk::interfaces::IAttr;
@@ -141,6 +141,10 @@ QM_C_API bool tstTexturePrep(const INode*, void*) {
     return g_state.nextValue >= 0.0;
 }
 QM_C_API bool tstTextureEval(EvalCtx* ctx, void* out) {
+    const qm::math::Vec2f* uvs = ctx->uvs();
+    g_state.seenUVs = uvs;
+    g_state.seenUVCount = ctx->numUVs();
+    for (int i = 0; uvs && i < g_state.seenUVCount && i < 16; ++i) g_state.seenSets[i] = uvs[i];
     if (g_state.imageFails) return false;
     const auto* attr = dynamic_cast<const IAttr*>(ctx->output());
     if (attr && attr->type() == qm::vessa_sdk::AttrType_Vec2) {

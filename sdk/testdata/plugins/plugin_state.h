@@ -26,6 +26,9 @@ struct PluginState {
     bool imageFails = false;
     // The UV pointer the last Eval saw.
     const void* seenUVs = nullptr;
+    // What the 3D-texture node's last Eval read: its UV count and the first sets, up to 16.
+    int seenUVCount = 0;
+    math::Vec2f seenSets[16] = {};
 };
 
 using PluginStateFn = PluginState* (*)();

@@ -1,0 +1,37 @@
+#include "nodes/framework/file_texture_records.h"
+
+#include "sdk/colour/color_processors.h"
+
+namespace qm::vessa_sdk::nodes {
+
+void TextureImageState::reset(uint8 borderColorIsConnected, uint8 variationVaries,
+                              bool keepColorSpace, String fallback) {
+    TextureImageState fresh;
+    if (keepColorSpace) {
+        fresh.colorSpace = colorSpace;
+        fresh.colorSpaceAuto = colorSpaceAuto;
+    }
+    fresh.fallbackColorSpace = fallback;
+    fresh.borderColorConnected = borderColorIsConnected != 0;
+    fresh.varies = variationVaries != 0;
+    *this = fresh;
+}
+
+void FileTextureInfo::resetImage(uint8 borderColorIsConnected, uint8 variationVaries,
+                                 bool keepColorSpace, String fallback) {
+    image.reset(borderColorIsConnected, variationVaries, keepColorSpace, fallback);
+    imageBuffer = impl::ImagePixels();
+    imageSpec = TextureImageSpec();
+    const String& requested = image.colorSpace;
+    const bool asked = !requested.isEmpty() && requested.compareNoCase(String("auto")) != 0;
+    const String& space = asked ? requested : fallback;
+    if (space.isEmpty()) {
+        toLinear = fromLinear = nullptr;
+        return;
+    }
+    const String linear("linear");
+    toLinear = colorProcessorFor(space, linear, String(), String());
+    fromLinear = colorProcessorFor(linear, space, String(), String());
+}
+
+}  // namespace qm::vessa_sdk::nodes
