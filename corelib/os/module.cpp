@@ -122,14 +122,12 @@ void* qmOwnSym(const String& symbol, ModuleHandle module) {
     void* address = qmSym(symbol, module);
     if (!address) return nullptr;
     link_map* own = nullptr;
-    link_map* holder = nullptr;
-    Dl_info info;
+    // Only the holder is asked for: naming the nearest symbol as well, as dladdr does, scans the
+    // module's whole symbol table, and a library's types look up thousands of entry points.
+    dl_find_object found{};
+    link_map* holder = _dl_find_object(address, &found) == 0 ? found.dlfo_link_map : nullptr;
     const ModuleHandle in = module ? module : ownModule();
-    if (dlinfo(in, RTLD_DI_LINKMAP, &own) == 0 &&
-        dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) &&
-        holder == own) {
-        return address;
-    }
+    if (dlinfo(in, RTLD_DI_LINKMAP, &own) == 0 && holder && holder == own) return address;
     const char* where = !holder                               ? "no module"
                         : holder->l_name && holder->l_name[0] ? holder->l_name
                                                               : "the program";
