@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "corelib/os/last_error.h"
+#include "corelib/os/module.h"
 #include "sdk/defs/vnf_parser.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
@@ -43,7 +44,13 @@ void addFunctionItems(AttrInfo* info, const String& function, const String& path
                                function.buf(), path.buf(), reason.buf()));
         return;
     }
-    info->addEnumItemsOnFirstUse(reinterpret_cast<AttrInfo::EnumItemsFn>(symbol));
+    const auto list = reinterpret_cast<AttrInfo::EnumItemsFn>(symbol);
+    // The library's own module stays for the process, so its lists can wait for their first
+    // read; another node library's module may be closed while its descriptions live on.
+    if (module == os::qmOpen(String()))
+        info->addEnumItemsOnFirstUse(list);
+    else
+        info->addEnumItems(list);
 }
 
 // One choice written in "values".

@@ -25,11 +25,9 @@ const char* colorSpaceEnumFunction(const Node* definition) {
 // The items become the listed names; an application after the first replaces what the previous
 // one (or the definition reader) put there instead of listing every name again.
 void fillColorSpaces(Input* input, AttrInfo::EnumItemsFn enumValues) {
-    StringVector names;
-    enumValues(&names);
     auto* info = static_cast<AttrInfo*>(input->attrInfo());
     info->clearEnumItems();
-    info->addEnumItems(names);
+    info->addEnumItems(enumValues);
 }
 
 }  // namespace

@@ -115,10 +115,8 @@ const ds::Vector<EnumItem*>& AttrInfo::enumItems() const {
     if (!m_pendingItems.load(std::memory_order_acquire)) return m_enumItems;
     std::lock_guard lock(pendingItemsLock());
     if (const EnumItemsFn list = m_pendingItems.load(std::memory_order_relaxed)) {
-        StringVector texts;
-        list(&texts);
         // Adding the pending items is part of reading them, which a const description allows.
-        const_cast<AttrInfo*>(this)->appendItems(texts);
+        const_cast<AttrInfo*>(this)->appendItems(list);
         m_pendingItems.store(nullptr, std::memory_order_release);
     }
     return m_enumItems;
@@ -187,12 +185,14 @@ void AttrInfo::clearEnumItems() {
     m_enumItems.clear();
 }
 
-void AttrInfo::addEnumItems(const StringVector& texts) {
+void AttrInfo::addEnumItems(EnumItemsFn list) {
     enumItems();
-    appendItems(texts);
+    appendItems(list);
 }
 
-void AttrInfo::appendItems(const StringVector& texts) {
+void AttrInfo::appendItems(EnumItemsFn list) {
+    StringVector texts;
+    list(&texts);
     for (const String& text : texts) {
         const int64 index = int64(m_enumItems.size());
         appendItem(index, double(index), text, String(), String(), "auto");

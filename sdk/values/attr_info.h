@@ -69,12 +69,14 @@ public:
     EnumItem* addEnumItem(int64 intValue, double realValue, const String& strValue,
                           const String& label, const String& help, const String& lang);
     void clearEnumItems();
-    // Items named by `texts` in order, each labelled by its own text, after those there are.
-    void addEnumItems(const StringVector& texts);
     // A function of a node library that appends the texts of the items.
     using EnumItemsFn = void (*)(StringVector* texts);
-    // The items `list` gives, added the first time any item is asked for rather than now: a
-    // list of colour spaces reads the colour configuration, which most processes never need.
+    // Items named by the texts `list` gives, in order, each labelled by its own text, after
+    // those there are.
+    void addEnumItems(EnumItemsFn list);
+    // The same, added the first time any item is asked for rather than now: a list of colour
+    // spaces reads the colour configuration, which most processes never need. `list` must stay
+    // loaded as long as the description lives.
     void addEnumItemsOnFirstUse(EnumItemsFn list);
     // The label texts by language, for the layout entries of described inputs.
     const TextsByLanguage& labels() const { return m_labels; }
@@ -108,7 +110,7 @@ private:
     // The steps of the adding calls, with no pending list to add first.
     EnumItem* appendItem(int64 intValue, double realValue, const String& strValue,
                          const String& label, const String& help, const String& lang);
-    void appendItems(const StringVector& texts);
+    void appendItems(EnumItemsFn list);
 
     Value m_defaultValue;
     ds::Vector<EnumItem*> m_enumItems;  // one reference each

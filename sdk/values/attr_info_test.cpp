@@ -344,10 +344,17 @@ void listTwoTexts(StringVector* texts) {
     texts->push_back("sRGB");
 }
 
-// The list is asked once, when the first item is read; its items come after those there were,
-// and one added later follows them; a list cleared before any read is never asked.
+// Added now, the list is asked at once; added for first use, it is asked once, when the first
+// item is read; its items come after those there were, and one added later follows them; a
+// list cleared before any read is never asked.
 TEST(AttrInfo, ItemsListedOnFirstUseAreAskedForOnce) {
     listedTimes = 0;
+    Held now(AttrType_String);
+    now->addEnumItems(listTwoTexts);
+    EXPECT_EQ(listedTimes, 1);
+    EXPECT_EQ(now->enumItemCount(), 2u);
+    listedTimes = 0;
+
     Held info(AttrType_String);
     info->addEnumItem(String("Auto"), "", "", "");
     info->addEnumItemsOnFirstUse(listTwoTexts);
