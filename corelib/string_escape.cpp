@@ -39,9 +39,15 @@ uint64 copyLiteral(const char* s, uint64 n, uint64 i, std::string& out) {
         } else if (c == '\\' && i + 1 < n && !isAsciiControl(s[i + 1])) {
             out.append(s + i, 2);
             i += 2;
-        } else {
-            out += isAsciiControl(c) ? ' ' : c;
+        } else if (isAsciiControl(c)) {
+            out += ' ';
             ++i;
+        } else {
+            // A run of plain bytes is copied whole.
+            const uint64 start = i;
+            while (++i < n && s[i] != '"' && s[i] != '\\' && !isAsciiControl(s[i])) {
+            }
+            out.append(s + start, i - start);
         }
     }
     return n;
@@ -131,8 +137,11 @@ String String::stripComments() const {
             while (end + 1 < n && !(s[end] == '*' && s[end + 1] == '/')) ++end;
             i = end + 1 < n ? end + 2 : n;
         } else {
-            out += c;
-            ++i;
+            // Text up to the next quote or slash is copied whole.
+            const uint64 start = i;
+            while (++i < n && s[i] != '"' && s[i] != '/') {
+            }
+            out.append(s + start, i - start);
         }
     }
     return fromBytes(out);

@@ -33,15 +33,20 @@ ModuleHandle ownModule() {
 }
 
 // Records the outcome of a loader call. The loader reports failures by text (dlerror); errno
-// says more about the cause only sometimes, so the code falls back to a general one.
-void captureLoaderError(const char* caller, bool failed, const String& fallback = String()) {
+// says more about the cause only sometimes, so the code falls back to a general one. A symbol
+// lookup the loader gives no text for names the symbol; that text is made only then, since a
+// library's types look up thousands of entry points.
+void captureLoaderError(const char* caller, bool failed, const char* symbol = nullptr) {
     if (!failed) {
         captureCurrentError(caller, false);
         return;
     }
     const int code = errno != 0 ? errno : ELIBBAD;
     const char* text = dlerror();
-    setCurrentError(code, caller, text ? String(text) : fallback);
+    setCurrentError(code, caller,
+                    text     ? String(text)
+                    : symbol ? String::format("Symbol not found: %s", symbol)
+                             : String());
 }
 
 // The folders among `searchDirs` that exist, as written (normalised, never folded: only the
@@ -104,8 +109,7 @@ void* qmSym(const String& symbol, ModuleHandle module) {
     ModuleHandle in = module ? module : ownModule();
     dlerror();
     void* address = in ? dlsym(in, symbol.buf()) : nullptr;
-    captureLoaderError("qmSym", address == nullptr,
-                       String::format("Symbol not found: %s", symbol.buf()));
+    captureLoaderError("qmSym", address == nullptr, symbol.buf());
     return address;
 }
 
@@ -122,14 +126,12 @@ void* qmOwnSym(const String& symbol, ModuleHandle module) {
     void* address = qmSym(symbol, module);
     if (!address) return nullptr;
     link_map* own = nullptr;
-    link_map* holder = nullptr;
-    Dl_info info;
+    // Only the holder is asked for: naming the nearest symbol as well, as dladdr does, scans the
+    // module's whole symbol table, and a library's types look up thousands of entry points.
+    dl_find_object found{};
+    link_map* holder = _dl_find_object(address, &found) == 0 ? found.dlfo_link_map : nullptr;
     const ModuleHandle in = module ? module : ownModule();
-    if (dlinfo(in, RTLD_DI_LINKMAP, &own) == 0 &&
-        dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) &&
-        holder == own) {
-        return address;
-    }
+    if (dlinfo(in, RTLD_DI_LINKMAP, &own) == 0 && holder && holder == own) return address;
     const char* where = !holder                               ? "no module"
                         : holder->l_name && holder->l_name[0] ? holder->l_name
                                                               : "the program";

@@ -2,20 +2,18 @@
 #include <limits>
 
 #include "corelib/os/last_error.h"
-#include "sdk/values/attr_info.h"
-#include "sdk/model/input.h"
-#include "sdk/values/real_to_integer.h"
+#include "corelib/os/module.h"
 #include "sdk/defs/vnf_parser.h"
 #include "sdk/defs/vnf_stages.h"
+#include "sdk/model/input.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/values/real_to_integer.h"
 
 // The keys that say which values and connections an input admits: "accepts", "enum" and the
 // hard and soft bounds.
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-// An export of a node library that appends the choices of an enumerated input.
-using EnumValuesFn = void (*)(StringVector* values);
 
 AttrInfo* infoOf(const Input* input) {
     return static_cast<AttrInfo*>(input->attrInfo());
@@ -46,13 +44,13 @@ void addFunctionItems(AttrInfo* info, const String& function, const String& path
                                function.buf(), path.buf(), reason.buf()));
         return;
     }
-    StringVector texts;
-    reinterpret_cast<EnumValuesFn>(symbol)(&texts);
-    int64 index = 0;
-    for (const String& text : texts) {
-        info->addEnumItem(index, double(index), text, String(), String(), "auto");
-        ++index;
-    }
+    const auto list = reinterpret_cast<AttrInfo::EnumItemsFn>(symbol);
+    // The library's own module stays for the process, so its lists can wait for their first
+    // read; another node library's module may be closed while its descriptions live on.
+    if (module == os::qmOpen(String()))
+        info->addEnumItemsOnFirstUse(list);
+    else
+        info->addEnumItems(list);
 }
 
 // One choice written in "values".

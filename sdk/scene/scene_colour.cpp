@@ -2,18 +2,16 @@
 
 #include "corelib/log.h"
 #include "corelib/os/module.h"
-#include "sdk/values/attr_info.h"
 #include "sdk/api/color_config.h"
 #include "sdk/scene/scene.h"
 #include "sdk/scene/scene_text_reads.h"
+#include "sdk/values/attr_info.h"
 
 // Colour management of a scene: the configuration its settings name, and the colour-space
 // choices of the definitions, filled from whichever configuration is in force.
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-using ColorSpaceEnumValues = void (*)(StringVector*);
 
 // The exported function that lists the colour spaces a definition's "colorSpace" input offers:
 // textures and passes put "Auto" first.
@@ -26,17 +24,10 @@ const char* colorSpaceEnumFunction(const Node* definition) {
 
 // The items become the listed names; an application after the first replaces what the previous
 // one (or the definition reader) put there instead of listing every name again.
-void fillColorSpaces(Input* input, ColorSpaceEnumValues enumValues) {
-    StringVector names;
-    enumValues(&names);
+void fillColorSpaces(Input* input, AttrInfo::EnumItemsFn enumValues) {
     auto* info = static_cast<AttrInfo*>(input->attrInfo());
     info->clearEnumItems();
-    int64 index = 0;
-    for (const String& name : names) {
-        info->addEnumItem(index, static_cast<double>(index), name, String(), String(),
-                          String("auto"));
-        ++index;
-    }
+    info->addEnumItems(enumValues);
 }
 
 }  // namespace
@@ -63,7 +54,7 @@ String Scene::applyOcioConfig() {
             if (!(input->name() == "colorSpace") || !input->attrInfo()) continue;
             const char* function = colorSpaceEnumFunction(definition);
             auto enumValues =
-                reinterpret_cast<ColorSpaceEnumValues>(os::qmSym(String(function), self));
+                reinterpret_cast<AttrInfo::EnumItemsFn>(os::qmSym(String(function), self));
             if (enumValues)
                 fillColorSpaces(input, enumValues);
             else

@@ -1,6 +1,7 @@
 #include "sdk/values/attr_info.h"
 
 #include <cmath>
+#include <mutex>
 #include <type_traits>
 
 #include "corelib/os/locale.h"
@@ -13,11 +14,19 @@ namespace {
 
 // Texts given for no particular language, or for "auto", are the English ones.
 String storedLanguage(const String& lang) {
-    return lang.isEmpty() || lang.compareNoCase("auto") == 0 ? String("en") : lang;
+    // Made once: every label and help text of every definition passes through here.
+    static const String english("en");
+    return lang.isEmpty() || String::compareNoCase(lang.buf(), "auto") == 0 ? english : lang;
 }
 
 // Two reals closer than this name the same enum item.
 constexpr double kEnumRealTolerance = 1e-12;
+
+// Taken while a pending list is added; pending lists are few and each is added once.
+std::mutex& pendingItemsLock() {
+    static std::mutex* const lock = new std::mutex();
+    return *lock;
+}
 
 }  // namespace
 
@@ -102,25 +111,37 @@ bool AttrInfo::setUnits(const String& units) {
 
 // ---- enum items ----
 
+const ds::Vector<EnumItem*>& AttrInfo::enumItems() const {
+    if (!m_pendingItems.load(std::memory_order_acquire)) return m_enumItems;
+    std::lock_guard lock(pendingItemsLock());
+    if (const EnumItemsFn list = m_pendingItems.load(std::memory_order_relaxed)) {
+        // Adding the pending items is part of reading them, which a const description allows.
+        const_cast<AttrInfo*>(this)->appendItems(list);
+        m_pendingItems.store(nullptr, std::memory_order_release);
+    }
+    return m_enumItems;
+}
+
 interfaces::IEnumItem* AttrInfo::enumItem(uint64 index) const {
-    return index < m_enumItems.size() ? m_enumItems[index] : nullptr;
+    const ds::Vector<EnumItem*>& items = enumItems();
+    return index < items.size() ? items[index] : nullptr;
 }
 
 interfaces::IEnumItem* AttrInfo::findEnumItem(int64 value) const {
-    for (EnumItem* item : m_enumItems)
+    for (EnumItem* item : enumItems())
         if (item->intValue() == value) return item;
     return nullptr;
 }
 
 interfaces::IEnumItem* AttrInfo::findEnumItem(double value) const {
     // Written as "not apart" so that a NaN, which compares false with everything, matches.
-    for (EnumItem* item : m_enumItems)
+    for (EnumItem* item : enumItems())
         if (!(std::abs(value - item->realValue()) >= kEnumRealTolerance)) return item;
     return nullptr;
 }
 
 interfaces::IEnumItem* AttrInfo::findEnumItem(const String& value) const {
-    for (EnumItem* item : m_enumItems)
+    for (EnumItem* item : enumItems())
         if (item->strValue().compareNoCase(value) == 0) return item;
     return nullptr;
 }
@@ -138,12 +159,18 @@ interfaces::IEnumItem* AttrInfo::addEnumItem(double value, const String& label, 
 
 interfaces::IEnumItem* AttrInfo::addEnumItem(const String& value, const String& label,
                                              const String& help, const String& lang) {
-    const int64 index = int64(m_enumItems.size());
+    const int64 index = int64(enumItems().size());
     return addEnumItem(index, double(index), value, label, help, lang);
 }
 
 EnumItem* AttrInfo::addEnumItem(int64 intValue, double realValue, const String& strValue,
                                 const String& label, const String& help, const String& lang) {
+    enumItems();
+    return appendItem(intValue, realValue, strValue, label, help, lang);
+}
+
+EnumItem* AttrInfo::appendItem(int64 intValue, double realValue, const String& strValue,
+                               const String& label, const String& help, const String& lang) {
     auto* item = new EnumItem(int64(m_enumItems.size()), intValue, realValue, strValue);
     const String language = storedLanguage(lang);
     item->labels().set(language, label.isEmpty() ? strValue : label);
@@ -153,8 +180,28 @@ EnumItem* AttrInfo::addEnumItem(int64 intValue, double realValue, const String& 
 }
 
 void AttrInfo::clearEnumItems() {
+    m_pendingItems.store(nullptr, std::memory_order_release);
     for (EnumItem* item : m_enumItems) item->decRef();
     m_enumItems.clear();
+}
+
+void AttrInfo::addEnumItems(EnumItemsFn list) {
+    enumItems();
+    appendItems(list);
+}
+
+void AttrInfo::appendItems(EnumItemsFn list) {
+    StringVector texts;
+    list(&texts);
+    for (const String& text : texts) {
+        const int64 index = int64(m_enumItems.size());
+        appendItem(index, double(index), text, String(), String(), "auto");
+    }
+}
+
+void AttrInfo::addEnumItemsOnFirstUse(EnumItemsFn list) {
+    enumItems();
+    m_pendingItems.store(list, std::memory_order_release);
 }
 
 // ---- typed reads and writes ----

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <atomic>
+
 #include "corelib/ds_vector.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "corelib/types.h"
-#include "sdk/values/enum_item.h"
 #include "sdk/api/interfaces/attr_info_blocks.h"
 #include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/values/enum_item.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::impl {
@@ -49,8 +51,8 @@ public:
     String units() const override { return m_units; }
     bool setUnits(const String& units) override;
 
-    bool isEnum() const override { return !m_enumItems.empty(); }
-    uint64 enumItemCount() const override { return m_enumItems.size(); }
+    bool isEnum() const override { return !enumItems().empty(); }
+    uint64 enumItemCount() const override { return enumItems().size(); }
     interfaces::IEnumItem* enumItem(uint64 index) const override;
     interfaces::IEnumItem* findEnumItem(int64 value) const override;
     interfaces::IEnumItem* findEnumItem(double value) const override;
@@ -67,6 +69,15 @@ public:
     EnumItem* addEnumItem(int64 intValue, double realValue, const String& strValue,
                           const String& label, const String& help, const String& lang);
     void clearEnumItems();
+    // A function of a node library that appends the texts of the items.
+    using EnumItemsFn = void (*)(StringVector* texts);
+    // Items named by the texts `list` gives, in order, each labelled by its own text, after
+    // those there are.
+    void addEnumItems(EnumItemsFn list);
+    // The same, added the first time any item is asked for rather than now: a list of colour
+    // spaces reads the colour configuration, which most processes never need. `list` must stay
+    // loaded as long as the description lives.
+    void addEnumItemsOnFirstUse(EnumItemsFn list);
     // The label texts by language, for the layout entries of described inputs.
     const TextsByLanguage& labels() const { return m_labels; }
 
@@ -93,8 +104,17 @@ private:
     template <class T>
     static bool writeTyped(Value& target, AttrType kind, T value, bool (Value::*set)(T));
 
+    // The items, after those of a pending list are added (once, from whichever thread reads
+    // first).
+    const ds::Vector<EnumItem*>& enumItems() const;
+    // The steps of the adding calls, with no pending list to add first.
+    EnumItem* appendItem(int64 intValue, double realValue, const String& strValue,
+                         const String& label, const String& help, const String& lang);
+    void appendItems(EnumItemsFn list);
+
     Value m_defaultValue;
     ds::Vector<EnumItem*> m_enumItems;  // one reference each
+    mutable std::atomic<EnumItemsFn> m_pendingItems{nullptr};
     StringVector m_accepted;
     Value m_minValue;
     Value m_maxValue;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "corelib/ref_counted.h"
 
@@ -330,6 +333,71 @@ TEST(AttrInfo, ClearingEnumItemsEmptiesTheList) {
     EXPECT_FALSE(info->isEnum());
     EXPECT_EQ(info->findEnumItem(qm::int64(1)), nullptr);
     EXPECT_EQ(info->addEnumItem(qm::int64(3), "", "", "")->index(), 0);
+}
+
+// A list given for later: how often it was asked for its texts.
+std::atomic<int> listedTimes{0};
+
+void listTwoTexts(StringVector* texts) {
+    ++listedTimes;
+    texts->push_back("linear");
+    texts->push_back("sRGB");
+}
+
+// Added now, the list is asked at once; added for first use, it is asked once, when the first
+// item is read; its items come after those there were, and one added later follows them; a
+// list cleared before any read is never asked.
+TEST(AttrInfo, ItemsListedOnFirstUseAreAskedForOnce) {
+    listedTimes = 0;
+    Held now(AttrType_String);
+    now->addEnumItems(listTwoTexts);
+    EXPECT_EQ(listedTimes, 1);
+    EXPECT_EQ(now->enumItemCount(), 2u);
+    listedTimes = 0;
+
+    Held info(AttrType_String);
+    info->addEnumItem(String("Auto"), "", "", "");
+    info->addEnumItemsOnFirstUse(listTwoTexts);
+    EXPECT_EQ(listedTimes, 0);
+    EXPECT_TRUE(info->isEnum());
+    EXPECT_EQ(listedTimes, 1);
+    EXPECT_EQ(info->enumItemCount(), 3u);
+    ASSERT_NE(info->findEnumItem(String("SRGB")), nullptr);
+    EXPECT_EQ(info->findEnumItem(String("SRGB"))->index(), 2);
+    EXPECT_EQ(info->enumItem(1)->strValue(), "linear");
+    EXPECT_EQ(info->addEnumItem(String("raw"), "", "", "")->index(), 3);
+    EXPECT_EQ(listedTimes, 1);
+
+    Held added(AttrType_String);
+    added->addEnumItemsOnFirstUse(listTwoTexts);
+    EXPECT_EQ(added->addEnumItem(String("raw"), "", "", "")->index(), 2);
+    EXPECT_EQ(listedTimes, 2);
+
+    Held cleared(AttrType_String);
+    cleared->addEnumItemsOnFirstUse(listTwoTexts);
+    cleared->clearEnumItems();
+    EXPECT_FALSE(cleared->isEnum());
+    EXPECT_EQ(listedTimes, 2);
+}
+
+// Definitions are shared by scenes on every thread: the first readers of a pending list, all at
+// once, see every item, and the list is asked once.
+TEST(AttrInfoConcurrency, ThreadsReadingAPendingListSeeItOnce) {
+    listedTimes = 0;
+    Held info(AttrType_String);
+    info->addEnumItemsOnFirstUse(listTwoTexts);
+    AttrInfo* shared = info.handle.impl();
+    std::atomic<int> complete{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 8; ++i)
+        readers.emplace_back([&] {
+            if (shared->enumItemCount() == 2 && shared->enumItem(1) &&
+                shared->findEnumItem(String("linear")))
+                ++complete;
+        });
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(complete, 8);
+    EXPECT_EQ(listedTimes, 1);
 }
 
 }  // namespace

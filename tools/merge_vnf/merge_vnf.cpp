@@ -111,9 +111,11 @@ int main(int argc, char** argv) {
         return fail(output, "none of the family files holds \"libInfo\"");
     }
 
+    // Written without indentation: every process that makes a scene inflates, strips and
+    // parses this text once, and the family files are the ones people read.
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << "// Merged from the node-definition family files by merge_vnf; do not edit.\n"
-        << merged.dump(1, '\t', false) << '\n';
+        << merged.dump(-1, ' ', false) << '\n';
     out.close();
     if (!out) {
         std::remove(output.c_str());
