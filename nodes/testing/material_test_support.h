@@ -1,0 +1,51 @@
+// What the tests of the material nodes share: a document with the built-in definitions, the
+// resolution of a material as the render world does it, and the exported entry points.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corelib/export.h"
+#include "sdk/api/input_handle.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/api/output_handle.h"
+#include "sdk/api/scene_handle.h"
+#include "sdk/values/eval_ctx.h"
+
+using qm::vessa_sdk::EvalCtx;
+using qm::vessa_sdk::interfaces::INode;
+
+#define VESSA_TEST_MATERIAL_ENTRY_POINTS(type)                \
+    QM_C_API bool type##Init(const INode* node, void** slot); \
+    QM_C_API bool type##Prep(const INode* node, void* data);  \
+    QM_C_API bool type##Eval(EvalCtx* ctx, void* out);        \
+    QM_C_API bool type##Free(const INode* node, void** slot);
+VESSA_TEST_MATERIAL_ENTRY_POINTS(ceramic)
+VESSA_TEST_MATERIAL_ENTRY_POINTS(glass)
+VESSA_TEST_MATERIAL_ENTRY_POINTS(plastic)
+VESSA_TEST_MATERIAL_ENTRY_POINTS(urethane)
+VESSA_TEST_MATERIAL_ENTRY_POINTS(metal)
+VESSA_TEST_MATERIAL_ENTRY_POINTS(water)
+VESSA_TEST_MATERIAL_ENTRY_POINTS(polypropylene)
+#undef VESSA_TEST_MATERIAL_ENTRY_POINTS
+
+namespace qm::vessa_sdk::testing {
+
+// A document with the built-in node types.
+class MaterialScene : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_scene.loadDefs("load-core-nodes-only")); }
+
+    // The node the render world renders for `material`: it prepares the material, reads outNode
+    // without a context and looks that name up in the material's scene.
+    static Node resolve(Node material) {
+        EXPECT_TRUE(material.nodePrep());
+        const String name = material.output("outNode").asString();
+        return material.scene(true).findNode(name);
+    }
+
+    Scene m_scene;
+};
+
+}  // namespace qm::vessa_sdk::testing
