@@ -98,10 +98,11 @@ QM_C_API bool ceramicFree(const INode* node, void** slot) {
     return nodes::freeNodeInfo<nodes::BasicMaterialInfo>(node, slot);
 }
 
-#define VESSA_BASIC_MATERIAL_ALIASES(type)                                                     \
-    QM_C_API bool type##Eval(EvalCtx* ctx, void* out) __attribute__((alias("ceramicEval")));   \
-    QM_C_API bool type##Free(const INode* node, void** slot) __attribute__((alias("ceramicFre" \
-                                                                                  "e")));
+#define VESSA_BASIC_MATERIAL_ALIASES(type)                                                   \
+    QM_C_API bool type##Eval(EvalCtx* ctx, void* out) __attribute__((alias("ceramicEval"))); \
+    QM_C_API bool type##Free(const INode* node, void** slot)                                 \
+        __attribute__((alias("ceramicFre"                                                    \
+                             "e")));
 VESSA_BASIC_MATERIAL_ALIASES(glass)
 VESSA_BASIC_MATERIAL_ALIASES(plastic)
 VESSA_BASIC_MATERIAL_ALIASES(urethane)

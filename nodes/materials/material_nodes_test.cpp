@@ -36,24 +36,30 @@ void removeAndRetype(Node node, const char* input, AttrType type) {
 }
 
 const MessageCase kMessages[] = {
-    {"InitWithoutOutNode", [](Node node) { node.removeOutput("outNode"); },
+    {"InitWithoutOutNode",
+     [](Node node) { node.removeOutput("outNode"); },
      [](Node node, void** slot) { return ceramicInit(node.impl(), slot); },
      {"Output 'outNode' not found on node 'c'.", "nodeInit() failed for outNode"}},
     {"InitOnAWrongTypedInput",
      [](Node node) { removeAndRetype(node, "roughness", AttrType_String); },
      [](Node node, void** slot) { return ceramicInit(node.impl(), slot); },
      {"Wrong type for 'c.roughness': ", "nodeInit() failed for roughness"}},
-    {"InitOnAMissingInput", [](Node node) { node.removeInput("specularity"); },
+    {"InitOnAMissingInput",
+     [](Node node) { node.removeInput("specularity"); },
      [](Node node, void** slot) { return ceramicInit(node.impl(), slot); },
      {"Input 'specularity' not found on node 'c'.", "nodeInit() failed for specularity"}},
-    {"InitOfNoNode", nullptr, [](Node, void** slot) { return ceramicInit(nullptr, slot); },
+    {"InitOfNoNode",
+     nullptr,
+     [](Node, void** slot) { return ceramicInit(nullptr, slot); },
      {"Null node passed to initNodeInfo."}},
-    {"PrepOfNoNode", nullptr,
+    {"PrepOfNoNode",
+     nullptr,
      [](Node node, void** slot) {
          return ceramicInit(node.impl(), slot) && ceramicPrep(nullptr, *slot);
      },
      {"Null node passed to getNodeInfo."}},
-    {"PrepOfNoData", nullptr,
+    {"PrepOfNoData",
+     nullptr,
      [](Node node, void**) { return glassPrep(node.impl(), nullptr); },
      {"Null data passed to getNodeInfo."}},
 };
@@ -98,10 +104,9 @@ TEST_F(MaterialScene, PrepOfAnUnboundBindingLeavesNameAndGraph) {
         decltype(&ceramicEval) eval;
         decltype(&ceramicFree) free;
     };
-    const Case cases[] = {
-        {"ceramic", "color", ceramicInit, ceramicPrep, ceramicEval, ceramicFree},
-        {"polypropylene", "transparency", polypropyleneInit, polypropylenePrep,
-         polypropyleneEval, polypropyleneFree}};
+    const Case cases[] = {{"ceramic", "color", ceramicInit, ceramicPrep, ceramicEval, ceramicFree},
+                          {"polypropylene", "transparency", polypropyleneInit, polypropylenePrep,
+                           polypropyleneEval, polypropyleneFree}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Node node = m_scene.createNode(c.type, String(c.type) + "1");
@@ -114,7 +119,8 @@ TEST_F(MaterialScene, PrepOfAnUnboundBindingLeavesNameAndGraph) {
         bool prepared = true;
         const std::string log = consoleOutputOf([&] { prepared = c.prep(node.impl(), slot); });
         EXPECT_FALSE(prepared);
-        EXPECT_THAT(log, HasSubstr(std::string("Cannot prep '") + c.input + "' due to null input."));
+        EXPECT_THAT(log,
+                    HasSubstr(std::string("Cannot prep '") + c.input + "' due to null input."));
         EXPECT_THAT(log, HasSubstr(std::string("nodePrep() failed for ") + c.input));
         EXPECT_EQ(m_scene.serialize(), before);
         String name;
