@@ -29,7 +29,7 @@ inline Node generatedNode(const Node& material, const Scene& scene, const char* 
 // An input of a generated node, or an empty handle when the node lacks it: a user node holding
 // a generated name may be of any type, and wiring it must neither log nor add inputs to it.
 inline Input inputOf(const Node& node, const char* name) {
-    return node.findInput(name);
+    return node.hasInput(name) ? node.input(name) : Input();
 }
 
 // Mirrors `source` (value and connection), then writes `value` to `target`; a connection
