@@ -1,8 +1,12 @@
 // Preparing 1,000 ceramics beside creating and setting the nodes and values of their graphs
 // directly: the gap is what the material's Prep adds (bindings, lookups by name, mirroring).
+// Then, per shading sample, the evaluated read of an input the Prep mirrored from a connected
+// texture beside the read of that texture's output itself: the generated input adds nothing.
 #include <benchmark/benchmark.h>
 
 #include "sdk/api/vessa.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/model/node.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -57,6 +61,66 @@ void BM_CeramicGraphByHand(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CeramicGraphByHand)->Unit(benchmark::kMillisecond);
+
+// A ceramic whose colour is connected to the Real output "out" of a node of the test plug-in
+// (answering 0.5), prepared; the plug-in stays loaded for the run.
+struct MirroredTexture {
+    MirroredTexture() {
+        if (!scene.loadDefs("load-core-nodes-only") || !library->load(VESSA_TEST_NODE_LIBRARY) ||
+            !library->bindNodeEntryPoints("tstValue"))
+            return;
+        auto* texture = static_cast<impl::Node*>(scene.createNode("tstValue", "tex").impl());
+        if (!texture->bindEntryPoints(library) || !texture->nodeInit()) return;
+        *static_cast<double*>(texture->data()) = 0.5;
+        output = texture->createOutput("out", AttrType_Real);
+        Node material = scene.createNode("ceramic", "m");
+        if (!material.input("color").connect(Output(output)) || !material.nodePrep()) return;
+        reflectance = scene.findNode("m_base").input("reflectance").impl();
+    }
+    bool ok() const { return reflectance && reflectance->output() == output; }
+
+    Scene scene;
+    impl::LibInfo* library = new impl::LibInfo;
+    interfaces::IOutput* output = nullptr;
+    interfaces::IInput* reflectance = nullptr;
+};
+
+MirroredTexture& mirrored() {
+    static MirroredTexture* made = new MirroredTexture;
+    return *made;
+}
+
+void BM_GeneratedInputEvaluatedRead(benchmark::State& state) {
+    MirroredTexture& graph = mirrored();
+    if (!graph.ok()) {
+        state.SkipWithError("the mirrored graph was not made");
+        return;
+    }
+    EvalCtx ctx = EvalCtx::make(graph.reflectance);
+    math::Rgba value;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(graph.reflectance->asRgba(value, true, &ctx));
+        benchmark::DoNotOptimize(value);
+    }
+    if (value.r != 0.5) state.SkipWithError("the read gave another value");
+}
+BENCHMARK(BM_GeneratedInputEvaluatedRead);
+
+void BM_TextureOutputDirectRead(benchmark::State& state) {
+    MirroredTexture& graph = mirrored();
+    if (!graph.ok()) {
+        state.SkipWithError("the mirrored graph was not made");
+        return;
+    }
+    EvalCtx ctx = EvalCtx::make(graph.output);
+    math::Rgba value;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(graph.output->asRgba(value, &ctx));
+        benchmark::DoNotOptimize(value);
+    }
+    if (value.r != 0.5) state.SkipWithError("the read gave another value");
+}
+BENCHMARK(BM_TextureOutputDirectRead);
 
 }  // namespace
 }  // namespace qm::vessa_sdk
