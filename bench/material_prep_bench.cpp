@@ -90,35 +90,33 @@ MirroredTexture& mirrored() {
     return *made;
 }
 
-void BM_GeneratedInputEvaluatedRead(benchmark::State& state) {
+// Runs `read` (value, graph) -> bool as one shading sample; the value must come out as 0.5.
+template <class Read>
+void sampleReads(benchmark::State& state, Read read) {
     MirroredTexture& graph = mirrored();
     if (!graph.ok()) {
         state.SkipWithError("the mirrored graph was not made");
         return;
     }
-    EvalCtx ctx = EvalCtx::make(graph.reflectance);
     math::Rgba value;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(graph.reflectance->asRgba(value, true, &ctx));
+        benchmark::DoNotOptimize(read(value));
         benchmark::DoNotOptimize(value);
     }
     if (value.r != 0.5) state.SkipWithError("the read gave another value");
 }
+
+void BM_GeneratedInputEvaluatedRead(benchmark::State& state) {
+    const interfaces::IInput* input = mirrored().reflectance;
+    EvalCtx ctx = EvalCtx::make(input);
+    sampleReads(state, [&](math::Rgba& value) { return input->asRgba(value, true, &ctx); });
+}
 BENCHMARK(BM_GeneratedInputEvaluatedRead);
 
 void BM_TextureOutputDirectRead(benchmark::State& state) {
-    MirroredTexture& graph = mirrored();
-    if (!graph.ok()) {
-        state.SkipWithError("the mirrored graph was not made");
-        return;
-    }
-    EvalCtx ctx = EvalCtx::make(graph.output);
-    math::Rgba value;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(graph.output->asRgba(value, &ctx));
-        benchmark::DoNotOptimize(value);
-    }
-    if (value.r != 0.5) state.SkipWithError("the read gave another value");
+    const interfaces::IOutput* output = mirrored().output;
+    EvalCtx ctx = EvalCtx::make(output);
+    sampleReads(state, [&](math::Rgba& value) { return output->asRgba(value, &ctx); });
 }
 BENCHMARK(BM_TextureOutputDirectRead);
 

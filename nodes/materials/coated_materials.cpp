@@ -20,8 +20,8 @@ constexpr CoatConstants kPlastic{100.0, 0.35, 1.05};
 
 // A conductor base under a layer coat. The coat takes values evaluated once, without a context,
 // and is never connected; the base's reflectance follows the colour and its connection.
-MaterialGraph buildCoated(const Node& material, const Scene& scene,
-                          const CoatConstants& constants) {
+template <const CoatConstants& constants>
+MaterialGraph buildCoated(const Node& material, const Scene& scene) {
     const Node base = generatedNode(material, scene, "_base", "conductor");
     const Node coat = generatedNode(material, scene, "_layer", "layer");
     forwardInputs(material, base);
@@ -54,40 +54,14 @@ MaterialGraph buildGlass(const Node& material, const Scene& scene) {
 }  // namespace qm::vessa_sdk::nodes
 
 using qm::vessa_sdk::EvalCtx;
-using qm::vessa_sdk::Node;
-using qm::vessa_sdk::Scene;
 using qm::vessa_sdk::interfaces::INode;
 namespace nodes = qm::vessa_sdk::nodes;
 
-QM_C_API bool ceramicInit(const INode* node, void** slot) {
-    return nodes::initCeramicInfo(node, slot);
-}
-
-QM_C_API bool ceramicPrep(const INode* node, void* data) {
-    return nodes::prepareMaterial<nodes::BasicMaterialInfo>(
-        node, data, [](const Node& material, const Scene& scene) {
-            return nodes::buildCoated(material, scene, nodes::kCeramic);
-        });
-}
-
-QM_C_API bool plasticInit(const INode* node, void** slot) {
-    return nodes::initPlasticInfo(node, slot);
-}
-
-QM_C_API bool plasticPrep(const INode* node, void* data) {
-    return nodes::prepareMaterial<nodes::BasicMaterialInfo>(
-        node, data, [](const Node& material, const Scene& scene) {
-            return nodes::buildCoated(material, scene, nodes::kPlastic);
-        });
-}
-
-QM_C_API bool glassInit(const INode* node, void** slot) {
-    return nodes::initGlassInfo(node, slot);
-}
-
-QM_C_API bool glassPrep(const INode* node, void* data) {
-    return nodes::prepareMaterial<nodes::BasicMaterialInfo>(node, data, nodes::buildGlass);
-}
+VESSA_MATERIAL_INIT_PREP(ceramic, nodes::BasicMaterialInfo, nodes::initCeramicInfo,
+                         nodes::buildCoated<nodes::kCeramic>)
+VESSA_MATERIAL_INIT_PREP(plastic, nodes::BasicMaterialInfo, nodes::initPlasticInfo,
+                         nodes::buildCoated<nodes::kPlastic>)
+VESSA_MATERIAL_INIT_PREP(glass, nodes::BasicMaterialInfo, nodes::initGlassInfo, nodes::buildGlass)
 
 // The record's Eval and Free, exported once under the name of each type that has the record.
 QM_C_API bool ceramicEval(EvalCtx* ctx, void* out) {

@@ -73,18 +73,22 @@ bool evaluateOutNode(EvalCtx* ctx, void* out) {
 
 }  // namespace qm::vessa_sdk::nodes
 
-// Exports <type>Init, <type>Prep, <type>Eval and <type>Free of a material type on `Record`, whose
-// graph `build` makes.
-#define VESSA_MATERIAL_ENTRY_POINTS(type, Record, build)                                    \
+// Exports <type>Init, made by `init`, and <type>Prep of a material type on `Record`, whose graph
+// `build` makes.
+#define VESSA_MATERIAL_INIT_PREP(type, Record, init, build)                                 \
     QM_C_API bool type##Init(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) { \
-        return ::qm::vessa_sdk::nodes::initNodeInfo<Record>(node, slot);                    \
+        return init(node, slot);                                                            \
     }                                                                                       \
     QM_C_API bool type##Prep(const ::qm::vessa_sdk::interfaces::INode* node, void* data) {  \
         return ::qm::vessa_sdk::nodes::prepareMaterial<Record>(node, data, build);          \
-    }                                                                                       \
-    QM_C_API bool type##Eval(::qm::vessa_sdk::EvalCtx* ctx, void* out) {                    \
-        return ::qm::vessa_sdk::nodes::evaluateOutNode<Record>(ctx, out);                   \
-    }                                                                                       \
-    QM_C_API bool type##Free(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) { \
-        return ::qm::vessa_sdk::nodes::freeNodeInfo<Record>(node, slot);                    \
+    }
+
+// Exports all four entry points of a material type with a record of its own.
+#define VESSA_MATERIAL_ENTRY_POINTS(type, Record, build)                                        \
+    VESSA_MATERIAL_INIT_PREP(type, Record, ::qm::vessa_sdk::nodes::initNodeInfo<Record>, build) \
+    QM_C_API bool type##Eval(::qm::vessa_sdk::EvalCtx* ctx, void* out) {                        \
+        return ::qm::vessa_sdk::nodes::evaluateOutNode<Record>(ctx, out);                       \
+    }                                                                                           \
+    QM_C_API bool type##Free(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) {     \
+        return ::qm::vessa_sdk::nodes::freeNodeInfo<Record>(node, slot);                        \
     }

@@ -77,10 +77,5 @@ VESSA_MATERIAL_ENTRY_POINTS(water, nodes::WaterInfo, nodes::buildWater)
 VESSA_MATERIAL_ENTRY_POINTS(polypropylene, nodes::PolypropyleneInfo, nodes::buildPolypropylene)
 
 // Urethane's Eval and Free are those of the record it shares with ceramic, glass and plastic.
-QM_C_API bool urethaneInit(const INode* node, void** slot) {
-    return nodes::initUrethaneInfo(node, slot);
-}
-
-QM_C_API bool urethanePrep(const INode* node, void* data) {
-    return nodes::prepareMaterial<nodes::BasicMaterialInfo>(node, data, nodes::buildUrethane);
-}
+VESSA_MATERIAL_INIT_PREP(urethane, nodes::BasicMaterialInfo, nodes::initUrethaneInfo,
+                         nodes::buildUrethane)
