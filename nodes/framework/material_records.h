@@ -15,23 +15,25 @@
 namespace qm::vessa_sdk::nodes {
 
 // The name of a material's generated top node. Two threads may prepare one material at once (two
-// references naming it) while others read its outNode: a Prep runs whole under the name's lock,
-// so the record's bindings and the graph are built by one thread at a time, and readers take a
-// copy under it. The lock is recursive: what a Prep evaluates may read the same node's outNode.
+// references naming it) while others read its outNode: a Prep runs whole under prepLock, so one
+// thread at a time refreshes the bindings and builds and prepares the graph (recursive, should a
+// generated node's preparation come back to this one), and the name has a lock of its own that
+// nothing holds while calling out, so a reader never waits for a Prep.
 class GeneratedNodeName {
 public:
-    std::recursive_mutex& lock() const { return m_lock; }
+    std::recursive_mutex& prepLock() const { return m_prepLock; }
     void set(const String& name) {
-        std::lock_guard hold(m_lock);
+        std::lock_guard hold(m_nameLock);
         m_name = name;
     }
     String get() const {
-        std::lock_guard hold(m_lock);
+        std::lock_guard hold(m_nameLock);
         return m_name;
     }
 
 private:
-    mutable std::recursive_mutex m_lock;
+    mutable std::recursive_mutex m_prepLock;
+    mutable std::mutex m_nameLock;
     String m_name;
 };
 

@@ -41,12 +41,13 @@ inline void forwardWithValue(Input target, const Input& source, double value) {
 
 // Prep of a material type: the binding checks of its record, then `build` (material, scene) ->
 // MaterialGraph; the top node's name is published and the graph's nodes are prepared. The whole
-// run holds the record's lock.
+// run holds the record's prepLock: the generated nodes are shared by every thread preparing the
+// material.
 template <class Record, class Build>
 bool prepareMaterial(const interfaces::INode* node, void* data, Build build) {
     if (!node || !data) return getNodeInfo<Record>(node, data);
     auto& record = *static_cast<Record*>(data);
-    std::lock_guard hold(record.outNodeName.lock());
+    std::lock_guard hold(record.outNodeName.prepLock());
     if (!getNodeInfo<Record>(node, data)) return false;
     try {
         record.outNodeName.set(String());
@@ -60,8 +61,8 @@ bool prepareMaterial(const interfaces::INode* node, void* data, Build build) {
     }
 }
 
-// Eval of every material record: outNode gives the top node's name, copied under the record's
-// lock. Any other output, or none, gives false.
+// Eval of every material record: outNode gives the top node's name, copied under its lock. Any
+// other output, or none, gives false.
 template <class Record>
 bool evaluateOutNode(EvalCtx* ctx, void* out) {
     const Record* record = evalRecord<Record>(ctx);
