@@ -4,7 +4,10 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -213,6 +216,21 @@ TEST_F(MaterialScene, GeneratedNameHeldByAUserNodeIsTakenOver) {
     EXPECT_EQ(user.inputCount(), inputs);
     EXPECT_FALSE(user.hasInput("reflectance"));
     EXPECT_EQ(m_scene.findNode("m_layer").type(), String("layer"));
+}
+
+// Reading outNode never waits for a Prep of the material in progress on another thread.
+TEST_F(MaterialScene, OutNodeIsReadWhileAPrepHoldsTheRecord) {
+    Node material = m_scene.createNode("ceramic", "m");
+    ASSERT_TRUE(resolve(material));
+    auto& record = *static_cast<nodes::BasicMaterialInfo*>(material.data());
+    std::unique_lock hold(record.outNodeName.prepLock());
+    auto read = std::async(std::launch::async, [&] {
+        return std::string(material.output("outNode").asString().buf());
+    });
+    const bool answered = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    hold.unlock();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(read.get(), "m_base");
 }
 
 }  // namespace
