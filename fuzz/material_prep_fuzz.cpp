@@ -30,7 +30,7 @@ impl::Scene& scene() {
 // The material types whose Prep builds a graph.
 const qm::StringVector& materialTypes() {
     static const qm::StringVector& types = *new qm::StringVector{
-        "ceramic", "glass", "plastic", "metal", "urethane", "water", "polypropylene"};
+        "ceramic", "glass", "plastic", "metal", "urethane", "water", "polypropylene", "principled"};
     return types;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <mutex>
+#include <vector>
 
 #include "corelib/export.h"
 #include "nodes/framework/forward_inputs.h"
@@ -17,7 +17,7 @@ namespace qm::vessa_sdk::nodes {
 // to prepare afterwards in their order (empty handles are skipped).
 struct MaterialGraph {
     Node top;
-    std::array<Node, 3> prepared;
+    std::vector<Node> prepared;
 };
 
 // The node the generated name of `suffix` finds, whatever its type, else a new node of `type`.
@@ -26,10 +26,18 @@ inline Node generatedNode(const Node& material, const Scene& scene, const char* 
     return findOrCreateNode(scene, material.id() + suffix, type);
 }
 
-// An input of a generated node, or an empty handle when the node lacks it: a user node holding
-// a generated name may be of any type, and wiring it must neither log nor add inputs to it.
-inline Input inputOf(const Node& node, const char* name) {
-    return node.hasInput(name) ? node.input(name) : Input();
+// An input of a generated node (or a member of an object input), or an empty handle when it
+// lacks it: a user node holding a generated name may be of any type, and wiring it must neither
+// log nor add inputs to it.
+template <class Container>
+Input inputOf(const Container& container, const char* name) {
+    return container.hasInput(name) ? container.input(name) : Input();
+}
+
+// Gives `target` the value `source` holds (not evaluated) and the connection of `source`.
+inline void setAndConnect(Input target, const Input& source) {
+    target.set(source);
+    target.connect(source.output());
 }
 
 // Mirrors `source` (value and connection), then writes `value` to `target`; a connection

@@ -186,8 +186,8 @@ TEST(MaterialNodes, SharedEvalAndFreeAreOneFunction) {
 
 // A second Prep with the same inputs finds the same nodes and writes the same values.
 TEST_F(MaterialScene, SecondPrepLeavesTheDocumentAsItWas) {
-    for (const char* type :
-         {"ceramic", "glass", "plastic", "metal", "urethane", "water", "polypropylene"}) {
+    for (const char* type : {"ceramic", "glass", "plastic", "metal", "urethane", "water",
+                             "polypropylene", "principled"}) {
         Node material = m_scene.createNode(type, String(type) + "1");
         ASSERT_TRUE(resolve(material)) << type;
         const String first = m_scene.serialize();
