@@ -47,6 +47,13 @@ inline void forwardWithValue(Input target, const Input& source, double value) {
     target.setReal(value);
 }
 
+// `node`'s output `name`, for a value read at preparation. The node is prepared first: one just
+// created or changed has not read its inputs yet and would answer a stale value.
+inline Output preparedOutput(Node node, const char* name) {
+    node.nodePrep();
+    return node.findOutput(name);
+}
+
 // Prep of a material type: the binding checks of its record, then `build` (material, scene) ->
 // MaterialGraph; the top node's name is published and the graph's nodes are prepared. The whole
 // run holds the record's prepLock: the generated nodes are shared by every thread preparing the

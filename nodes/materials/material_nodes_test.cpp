@@ -170,7 +170,7 @@ TEST_F(MaterialScene, EvalAnswersOutNodeOnly) {
     EXPECT_EQ(slot, nullptr);
 }
 
-// The four types of the shared record export one Eval and one Free.
+// The types that share a record export one Eval and one Free.
 TEST(MaterialNodes, SharedEvalAndFreeAreOneFunction) {
     void* self = dlopen(nullptr, RTLD_NOW);
     ASSERT_NE(self, nullptr);
@@ -180,6 +180,9 @@ TEST(MaterialNodes, SharedEvalAndFreeAreOneFunction) {
         for (const char* type : {"glass", "plastic", "urethane"})
             EXPECT_EQ(dlsym(self, (std::string(type) + step).c_str()), ceramic) << type << step;
         EXPECT_NE(dlsym(self, (std::string("metal") + step).c_str()), ceramic) << step;
+        EXPECT_EQ(dlsym(self, (std::string("uber") + step).c_str()),
+                  dlsym(self, (std::string("principled") + step).c_str()))
+            << step;
     }
     dlclose(self);
 }

@@ -22,7 +22,7 @@ MaterialGraph buildMetal(const Node& material, const Scene& scene) {
     // The named metal's colour as its spectral data gives it now, and its connection.
     const Node ior = generatedNode(material, scene, "_ior", "complexIor");
     inputOf(ior, "type").set(type);
-    const Output color = ior.findOutput("outColor");
+    const Output color = preparedOutput(ior, "outColor");
     reflectance.setRgba(color.asRgba());
     reflectance.connect(color);
     return {conductor, {ior, conductor}};

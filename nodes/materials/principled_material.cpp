@@ -63,3 +63,9 @@ MaterialGraph buildPrincipled(const Node& material, const Scene& scene) {
 namespace nodes = qm::vessa_sdk::nodes;
 
 VESSA_MATERIAL_ENTRY_POINTS(principled, nodes::SmartInfo, nodes::buildPrincipled)
+
+// The record's Eval and Free, exported once more under the name of each layered type.
+using qm::vessa_sdk::EvalCtx;
+using qm::vessa_sdk::interfaces::INode;
+QM_C_API bool uberEval(EvalCtx* ctx, void* out) __attribute__((alias("principledEval")));
+QM_C_API bool uberFree(const INode* node, void** slot) __attribute__((alias("principledFree")));
