@@ -31,7 +31,7 @@ impl::Scene& scene() {
 const qm::StringVector& materialTypes() {
     static const qm::StringVector& types =
         *new qm::StringVector{"ceramic", "glass",         "plastic",    "metal", "urethane",
-                              "water",   "polypropylene", "principled", "uber"};
+                              "water",   "polypropylene", "principled", "uber",  "carPaint"};
     return types;
 }
 

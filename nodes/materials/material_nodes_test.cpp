@@ -180,9 +180,10 @@ TEST(MaterialNodes, SharedEvalAndFreeAreOneFunction) {
         for (const char* type : {"glass", "plastic", "urethane"})
             EXPECT_EQ(dlsym(self, (std::string(type) + step).c_str()), ceramic) << type << step;
         EXPECT_NE(dlsym(self, (std::string("metal") + step).c_str()), ceramic) << step;
-        EXPECT_EQ(dlsym(self, (std::string("uber") + step).c_str()),
-                  dlsym(self, (std::string("principled") + step).c_str()))
-            << step;
+        for (const char* type : {"uber", "carPaint"})
+            EXPECT_EQ(dlsym(self, (std::string(type) + step).c_str()),
+                      dlsym(self, (std::string("principled") + step).c_str()))
+                << type << step;
     }
     dlclose(self);
 }

@@ -69,3 +69,5 @@ using qm::vessa_sdk::EvalCtx;
 using qm::vessa_sdk::interfaces::INode;
 QM_C_API bool uberEval(EvalCtx* ctx, void* out) __attribute__((alias("principledEval")));
 QM_C_API bool uberFree(const INode* node, void** slot) __attribute__((alias("principledFree")));
+QM_C_API bool carPaintEval(EvalCtx* ctx, void* out) __attribute__((alias("principledEval")));
+QM_C_API bool carPaintFree(const INode* node, void** slot) __attribute__((alias("principledFree")));
