@@ -11,16 +11,6 @@
 namespace qm::vessa_sdk::testing {
 namespace {
 
-struct CarPaintCase {
-    const char* name;
-    std::function<void(Scene&, Node)> setup;
-    std::function<void(Scene&)> check;
-};
-
-void PrintTo(const CarPaintCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 double real(Scene& scene, const char* node, const char* path) {
     return scene.findNode(node).findInput(path).asReal(false);
 }
@@ -29,13 +19,9 @@ uint64 slotCount(Scene& scene) {
     return scene.findNode("m__blend__").input("materials").inputCount();
 }
 
-std::function<void(Scene&, Node)> setReal(const char* path, double value) {
-    return [=](Scene&, Node material) { material.findInput(path).setReal(value); };
-}
-
 const math::Rgba kWhite(1.0, 1.0, 1.0, 1.0);
 
-const CarPaintCase kCases[] = {
+const GraphCase kCases[] = {
     {"Defaults", nullptr,
      [](Scene& scene) {
          EXPECT_EQ(slotCount(scene), 1u);
@@ -123,21 +109,13 @@ const CarPaintCase kCases[] = {
      }},
 };
 
-class CarPaintGraphs : public MaterialScene, public ::testing::WithParamInterface<CarPaintCase> {};
+class CarPaintGraphs : public MaterialGraphCases {};
 
 TEST_P(CarPaintGraphs, ResolveToTheMixer) {
-    const CarPaintCase& row = GetParam();
-    Node material = m_scene.createNode("carPaint", "m");
-    ASSERT_TRUE(material);
-    if (row.setup) row.setup(m_scene, material);
-    Node top = resolve(material);
-    ASSERT_TRUE(top);
-    EXPECT_EQ(top.id(), String("m__blend__"));
-    row.check(m_scene);
+    checkGraph("carPaint", "m__blend__");
 }
 
-INSTANTIATE_TEST_SUITE_P(CarPaint, CarPaintGraphs, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CarPaint, CarPaintGraphs, ::testing::ValuesIn(kCases), graphCaseName);
 
 // The candy brightness against Python's pow, and the orange peel's cells turned by numpy's
 // rotation of 45 degrees about z (rows as the pattern applies them).

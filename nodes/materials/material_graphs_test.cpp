@@ -11,14 +11,14 @@ namespace qm::vessa_sdk::testing {
 namespace {
 
 // One material named "m" of `type`, given its inputs by `setup`; `check` reads the graph.
-struct GraphCase {
+struct SimpleGraphCase {
     const char* name;
     const char* type;
     std::function<void(Scene&, Node)> setup;
     std::function<void(Scene&, Node top)> check;
 };
 
-void PrintTo(const GraphCase& row, std::ostream* out) {
+void PrintTo(const SimpleGraphCase& row, std::ostream* out) {
     *out << row.name;
 }
 
@@ -45,14 +45,10 @@ void expectCoat(Scene& scene, double baseRoughness, double coatIor, double coatR
     EXPECT_EQ(scene.findNode("m_base").input("layer").asNode(false), scene.findNode("m_layer"));
 }
 
-std::function<void(Scene&, Node)> setReal(const char* input, double value) {
-    return [=](Scene&, Node material) { material.input(input).setReal(value); };
-}
-
 const math::Rgba kWhite(1.0, 1.0, 1.0, 1.0);
 const math::Rgba kColor(0.1, 0.2, 0.3, 1.0);
 
-const GraphCase kGraphs[] = {
+const SimpleGraphCase kGraphs[] = {
     {"CeramicDefaults", "ceramic", nullptr,
      [](Scene& scene, Node top) {
          EXPECT_EQ(top.type(), String("conductor"));
@@ -179,10 +175,11 @@ const GraphCase kGraphs[] = {
      }},
 };
 
-class MaterialGraphs : public MaterialScene, public ::testing::WithParamInterface<GraphCase> {};
+class MaterialGraphs : public MaterialScene,
+                       public ::testing::WithParamInterface<SimpleGraphCase> {};
 
 TEST_P(MaterialGraphs, ResolveToTheirTopNode) {
-    const GraphCase& row = GetParam();
+    const SimpleGraphCase& row = GetParam();
     Node material = m_scene.createNode(row.type, "m");
     ASSERT_TRUE(material);
     if (row.setup) row.setup(m_scene, material);

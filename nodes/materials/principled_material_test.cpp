@@ -10,17 +10,6 @@
 namespace qm::vessa_sdk::testing {
 namespace {
 
-// One principled "m", given its inputs by `setup`; `check` reads the graph.
-struct PrincipledCase {
-    const char* name;
-    std::function<void(Scene&, Node)> setup;
-    std::function<void(Scene&)> check;
-};
-
-void PrintTo(const PrincipledCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 Input at(Scene& scene, const char* node, const char* path) {
     return scene.findNode(node).findInput(path);
 }
@@ -54,11 +43,7 @@ void expectReflectanceFrom(Scene& scene, const Output& output) {
         EXPECT_EQ(at(scene, lobe, "reflectance").output(), output) << lobe;
 }
 
-std::function<void(Scene&, Node)> setReal(const char* path, double value) {
-    return [=](Scene&, Node material) { material.findInput(path).setReal(value); };
-}
-
-const PrincipledCase kCases[] = {
+const GraphCase kCases[] = {
     {"Defaults", nullptr,
      [](Scene& scene) {
          for (const char* node :
@@ -164,22 +149,13 @@ const PrincipledCase kCases[] = {
      }},
 };
 
-class PrincipledGraphs : public MaterialScene,
-                         public ::testing::WithParamInterface<PrincipledCase> {};
+class PrincipledGraphs : public MaterialGraphCases {};
 
 TEST_P(PrincipledGraphs, ResolveToTheMixer) {
-    const PrincipledCase& row = GetParam();
-    Node material = m_scene.createNode("principled", "m");
-    ASSERT_TRUE(material);
-    if (row.setup) row.setup(m_scene, material);
-    Node top = resolve(material);
-    ASSERT_TRUE(top);
-    EXPECT_EQ(top.id(), String("m_blend"));
-    row.check(m_scene);
+    checkGraph("principled", "m_blend");
 }
 
-INSTANTIATE_TEST_SUITE_P(Principled, PrincipledGraphs, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Principled, PrincipledGraphs, ::testing::ValuesIn(kCases), graphCaseName);
 
 }  // namespace
 }  // namespace qm::vessa_sdk::testing

@@ -12,17 +12,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// One uber "m", given its inputs by `setup`; `check` reads the graph.
-struct UberCase {
-    const char* name;
-    std::function<void(Scene&, Node)> setup;
-    std::function<void(Scene&)> check;
-};
-
-void PrintTo(const UberCase& row, std::ostream* out) {
-    *out << row.name;
-}
-
 // The generated nodes: the mixer and its lobes carry the fixed infix.
 const std::string kMixer = "mt1gy2fk_w4";
 
@@ -44,10 +33,6 @@ std::vector<std::string> slots(Scene& scene) {
     return held;
 }
 
-std::function<void(Scene&, Node)> setReal(const char* path, double value) {
-    return [=](Scene&, Node material) { material.findInput(path).setReal(value); };
-}
-
 void expectFilm(Scene& scene, bool onMetal, bool onSheet) {
     const Node film = scene.findNode("m_TF");
     ASSERT_TRUE(film);
@@ -62,7 +47,7 @@ std::function<void(Scene&, Node)> film(const char* applyTo) {
     };
 }
 
-const UberCase kCases[] = {
+const GraphCase kCases[] = {
     {"Defaults", nullptr,
      [](Scene& scene) {
          EXPECT_THAT(slots(scene), ElementsAre("", "", "", "", "", kMixer + "O 100.000000"));
@@ -160,21 +145,13 @@ const UberCase kCases[] = {
      }},
 };
 
-class UberGraphs : public MaterialScene, public ::testing::WithParamInterface<UberCase> {};
+class UberGraphs : public MaterialGraphCases {};
 
 TEST_P(UberGraphs, ResolveToTheMixer) {
-    const UberCase& row = GetParam();
-    Node material = m_scene.createNode("uber", "m");
-    ASSERT_TRUE(material);
-    if (row.setup) row.setup(m_scene, material);
-    Node top = resolve(material);
-    ASSERT_TRUE(top);
-    EXPECT_EQ(std::string(top.id().buf()), kMixer);
-    row.check(m_scene);
+    checkGraph("uber", "mt1gy2fk_w4");
 }
 
-INSTANTIATE_TEST_SUITE_P(Uber, UberGraphs, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Uber, UberGraphs, ::testing::ValuesIn(kCases), graphCaseName);
 
 // Switching a part of the graph on, off and on again leaves the document of the first "on": the
 // nodes made for it stay, and the references to them come back as they were.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "corelib/export.h"
@@ -46,6 +48,41 @@ protected:
     }
 
     Scene m_scene;
+};
+
+// One material named "m", given its inputs by `setup`; `check` reads the graph it resolves to.
+struct GraphCase {
+    const char* name;
+    std::function<void(Scene&, Node material)> setup;
+    std::function<void(Scene&)> check;
+};
+
+inline void PrintTo(const GraphCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+inline std::string graphCaseName(const ::testing::TestParamInfo<GraphCase>& info) {
+    return info.param.name;
+}
+
+// A setup that writes `value` to the material's input at `path`.
+inline std::function<void(Scene&, Node)> setReal(const char* path, double value) {
+    return [=](Scene&, Node material) { material.findInput(path).setReal(value); };
+}
+
+// The graphs of one material type, a table of cases each resolving to the node named `top`.
+class MaterialGraphCases : public MaterialScene, public ::testing::WithParamInterface<GraphCase> {
+protected:
+    void checkGraph(const char* type, const char* top) {
+        const GraphCase& row = GetParam();
+        Node material = m_scene.createNode(type, "m");
+        ASSERT_TRUE(material);
+        if (row.setup) row.setup(m_scene, material);
+        const Node resolved = resolve(material);
+        ASSERT_TRUE(resolved);
+        EXPECT_EQ(std::string(resolved.id().buf()), top);
+        row.check(m_scene);
+    }
 };
 
 }  // namespace qm::vessa_sdk::testing
