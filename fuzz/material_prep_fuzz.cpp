@@ -35,6 +35,15 @@ const qm::StringVector& materialTypes() {
     return types;
 }
 
+// The scene's text without the header's time of writing, which may move on between two texts.
+qm::String documentText() {
+    const qm::String text = scene().serialize(false, nullptr);
+    const qm::int64 time = text.find("# time:");
+    if (time < 0) return text;
+    return text.substring(0, qm::uint64(time)) +
+           text.substring(qm::uint64(text.find('\n', false, qm::uint64(time))));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -51,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!node) continue;
         node->nodePrep();
         node->nodePrep();
-        const qm::String second = scene().serialize(false, nullptr);
+        const qm::String second = documentText();
         node->nodePrep();
-        check(scene().serialize(false, nullptr) == second);
+        check(documentText() == second);
     }
     vessa_fuzz::emptyScene(scene());
     return 0;

@@ -118,14 +118,14 @@ TEST_F(MaterialScene, PrepOfAnUnboundBindingLeavesNameAndGraph) {
         ASSERT_TRUE(c.prep(node.impl(), slot));
         removeAndRetype(node, c.input, AttrType_String);
         consoleOutputOf([&] { EXPECT_FALSE(c.init(node.impl(), &slot)); });
-        const String before = m_scene.serialize();
+        const std::string before = documentText();
         bool prepared = true;
         const std::string log = consoleOutputOf([&] { prepared = c.prep(node.impl(), slot); });
         EXPECT_FALSE(prepared);
         EXPECT_THAT(log,
                     HasSubstr(std::string("Cannot prep '") + c.input + "' due to null input."));
         EXPECT_THAT(log, HasSubstr(std::string("nodePrep() failed for ") + c.input));
-        EXPECT_EQ(m_scene.serialize(), before);
+        EXPECT_EQ(documentText(), before);
         String name;
         EXPECT_TRUE(evalOutNode(c.eval, node, slot, name));
         EXPECT_EQ(name, node.id() + "_base");
@@ -194,9 +194,9 @@ TEST_F(MaterialScene, SecondPrepLeavesTheDocumentAsItWas) {
                              "polypropylene", "principled"}) {
         Node material = m_scene.createNode(type, String(type) + "1");
         ASSERT_TRUE(resolve(material)) << type;
-        const String first = m_scene.serialize();
+        const std::string first = documentText();
         ASSERT_TRUE(resolve(material)) << type;
-        EXPECT_EQ(m_scene.serialize(), first) << type;
+        EXPECT_EQ(documentText(), first) << type;
     }
     Node metal = m_scene.findNode("metal1");
     metal.input("type").setString("custom");

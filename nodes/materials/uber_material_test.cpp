@@ -173,13 +173,13 @@ TEST_F(MaterialScene, UberPartsSwitchedOffAndOnAgainLeaveTheSameDocument) {
         Input input = material.findInput(toggle.path);
         input.setReal(toggle.on);
         ASSERT_TRUE(resolve(material));
-        const String on = m_scene.serialize();
+        const std::string on = documentText();
         input.setReal(toggle.off);
         ASSERT_TRUE(resolve(material));
-        EXPECT_NE(m_scene.serialize(), on);
+        EXPECT_NE(documentText(), on);
         input.setReal(toggle.on);
         ASSERT_TRUE(resolve(material));
-        EXPECT_EQ(m_scene.serialize(), on);
+        EXPECT_EQ(documentText(), on);
     }
 }
 

@@ -47,6 +47,16 @@ protected:
         return material.scene(true).findNode(name);
     }
 
+    // The document's text without its header's time of writing, which may move on between two
+    // texts of the same document.
+    std::string documentText() {
+        const std::string text = m_scene.serialize().buf();
+        const size_t time = text.find("# time:");
+        return time == std::string::npos
+                   ? text
+                   : text.substr(0, time) + text.substr(text.find('\n', time));
+    }
+
     Scene m_scene;
 };
 
