@@ -2,6 +2,7 @@
 // directly: the gap is what the material's Prep adds (bindings, lookups by name, mirroring).
 // Then, per shading sample, the evaluated read of an input the Prep mirrored from a connected
 // texture beside the read of that texture's output itself: the generated input adds nothing.
+// And 1,000 ubers prepared again beside their first Prep.
 #include <benchmark/benchmark.h>
 
 #include "sdk/api/vessa.h"
@@ -61,6 +62,36 @@ void BM_CeramicGraphByHand(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_CeramicGraphByHand)->Unit(benchmark::kMillisecond);
+
+// 1,000 ubers prepared when every node of their graphs already exists, beside the first 1,000
+// Preps that create them: what finding the generated nodes again costs against making them.
+void uberPreps(benchmark::State& state, bool again) {
+    Scene scene;
+    if (!scene.loadDefs("load-core-nodes-only")) {
+        state.SkipWithError("no built-in definitions");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.clearNodes();
+        NodeVector materials;
+        for (int i = 0; i < kMaterials; ++i)
+            materials.push_back(scene.createNode("uber", String::format("u%d", i)));
+        if (again)
+            for (Node& material : materials) material.nodePrep();
+        state.ResumeTiming();
+        for (Node& material : materials) material.nodePrep();
+    }
+    state.SetItemsProcessed(state.iterations() * kMaterials);
+}
+void BM_UberFirstPrep(benchmark::State& state) {
+    uberPreps(state, false);
+}
+BENCHMARK(BM_UberFirstPrep)->Unit(benchmark::kMillisecond);
+void BM_UberPrepAgain(benchmark::State& state) {
+    uberPreps(state, true);
+}
+BENCHMARK(BM_UberPrepAgain)->Unit(benchmark::kMillisecond);
 
 // A ceramic whose colour is connected to the Real output "out" of a node of the test plug-in
 // (answering 0.5), prepared; the plug-in stays loaded for the run.
