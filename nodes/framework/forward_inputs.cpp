@@ -28,8 +28,9 @@ void forwardInput(Input target, Input source) {
         default:
             break;
     }
-    // An empty output disconnects, so the target always ends with the source's connection state.
-    target.connect(source.output());
+    // An empty output disconnects, so the target always ends with the source's connection state;
+    // with neither connected there is nothing to change.
+    if (source.connected() || target.connected()) target.connect(source.output());
 }
 
 }  // namespace qm::vessa_sdk::nodes

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <mutex>
 #include <tuple>
 
 #include "corelib/path.h"
 #include "nodes/framework/input_info.h"
+#include "nodes/framework/node_info.h"
 #include "nodes/framework/utility_records.h"
 #include "sdk/api/pbr_texture_set_handle.h"
 #include "sdk/api/scene_handle.h"
@@ -12,29 +14,62 @@
 // (outNodeName), which Eval returns for "outNode".
 namespace qm::vessa_sdk::nodes {
 
+// The name of a material's generated top node. Two threads may prepare one material at once (two
+// references naming it) while others read its outNode: a Prep runs whole under prepLock, so one
+// thread at a time refreshes the bindings and builds and prepares the graph (recursive, should a
+// generated node's preparation come back to this one), and the name has a lock of its own that
+// nothing holds while calling out, so a reader never waits for a Prep.
+class GeneratedNodeName {
+public:
+    std::recursive_mutex& prepLock() const { return m_prepLock; }
+    void set(const String& name) {
+        std::lock_guard hold(m_nameLock);
+        m_name = name;
+    }
+    String get() const {
+        std::lock_guard hold(m_nameLock);
+        return m_name;
+    }
+
+private:
+    mutable std::recursive_mutex m_prepLock;
+    mutable std::mutex m_nameLock;
+    String m_name;
+};
+
 // "carPaint", "principled" and "uber", which read their inputs through the node.
 struct SmartInfo {
     auto bindings() { return std::tie(outNode); }
 
     VESSA_NODE_OUTPUT(outNode);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
 };
 
-// "ceramic", "glass", "plastic" and "urethane": a colour and two Real inputs named per type.
-template <BindingText firstName, BindingText secondName>
-struct BasicMaterialRecord {
+// "ceramic", "glass", "plastic" and "urethane": a colour and two Real inputs, whose names each
+// type gives the record when Init makes it.
+struct BasicMaterialInfo {
+    BasicMaterialInfo(const String& firstName, const String& secondName)
+        : first(firstName), second(secondName) {}
+
     auto bindings() { return std::tie(color, first, second, outNode); }
 
     VESSA_NODE_INPUT(math::Rgba, color);
-    InputInfo<double> first{bindingName<firstName>()};
-    InputInfo<double> second{bindingName<secondName>()};
+    InputInfo<double> first;
+    InputInfo<double> second;
     VESSA_NODE_OUTPUT(outNode);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
 };
-using CeramicInfo = BasicMaterialRecord<"specularity", "roughness">;
-using GlassInfo = BasicMaterialRecord<"roughness", "ior">;
-using PlasticInfo = BasicMaterialRecord<"roughness", "specularity">;
-using UrethaneInfo = BasicMaterialRecord<"roughness", "translucence">;
+
+// Init of a BasicMaterialInfo with the names of one type's two Real inputs.
+template <BindingText firstName, BindingText secondName>
+bool initBasicMaterialInfo(const interfaces::INode* node, void** slot) {
+    return initNodeInfo<BasicMaterialInfo>(node, slot, bindingName<firstName>(),
+                                           bindingName<secondName>());
+}
+constexpr auto initCeramicInfo = &initBasicMaterialInfo<"specularity", "roughness">;
+constexpr auto initGlassInfo = &initBasicMaterialInfo<"roughness", "ior">;
+constexpr auto initPlasticInfo = &initBasicMaterialInfo<"roughness", "specularity">;
+constexpr auto initUrethaneInfo = &initBasicMaterialInfo<"roughness", "translucence">;
 
 struct MetalInfo {
     auto bindings() { return std::tie(type, color, roughness, outNode); }
@@ -43,7 +78,7 @@ struct MetalInfo {
     VESSA_NODE_INPUT(math::Rgba, color);
     VESSA_NODE_INPUT(double, roughness);
     VESSA_NODE_OUTPUT(outNode);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
 };
 
 struct PolypropyleneInfo {
@@ -52,7 +87,7 @@ struct PolypropyleneInfo {
     VESSA_NODE_INPUT(math::Rgba, color);
     VESSA_NODE_INPUT(double, transparency);
     VESSA_NODE_OUTPUT(outNode);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
 };
 
 struct WaterInfo {
@@ -60,7 +95,7 @@ struct WaterInfo {
 
     VESSA_NODE_INPUT(math::Rgba, color);
     VESSA_NODE_OUTPUT(outNode);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
 };
 
 struct QuickMaterialInfo {
@@ -72,7 +107,7 @@ struct QuickMaterialInfo {
     VESSA_NODE_INPUT(double, specularity);
     VESSA_NODE_OUTPUT(outNode);
     VESSA_NODE_OUTPUT(outColor);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
 };
 
 struct RefMaterialInfo {
@@ -82,7 +117,7 @@ struct RefMaterialInfo {
     // The referenced file's folder, name and extension, and the outputs of its path.
     PathInfo paths;
     VESSA_NODE_OUTPUT(outNode);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
     // The scene read from the referenced file; empty until then.
     Scene scene{nullptr};
     Path path;
@@ -133,7 +168,7 @@ struct PbrInfo {
     VESSA_NODE_OUTPUT(outEmissionPath);
     VESSA_NODE_OUTPUT(outScatteringPath);
     VESSA_NODE_OUTPUT(outAoPath);
-    String outNodeName;
+    GeneratedNodeName outNodeName;
     // The canonical path the texture set was last resolved for.
     Path resolvedPath;
     // What each channel's material input was at that resolution.

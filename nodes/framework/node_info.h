@@ -80,30 +80,30 @@ concept ExtendsRecord = requires {
 // thrown may leave an entry point.
 bool outOfMemory(const char* step, const interfaces::INode* node);
 
-// A record of the full size, zero-filled and then constructed, so that every field its
-// constructor does not set starts at zero.
-template <class Record>
-Record* makeRecord() {
+// A record of the full size, zero-filled and then constructed (from `args`), so that every field
+// its constructor does not set starts at zero.
+template <class Record, class... Args>
+Record* makeRecord(const Args&... args) {
     void* memory = ::operator new(sizeof(Record));
     std::memset(memory, 0, sizeof(Record));
     try {
-        return new (memory) Record();
+        return new (memory) Record(args...);
     } catch (...) {
         ::operator delete(memory);
         throw;
     }
 }
 
-// Init: creates the record when the slot is empty (a record already there is rebound as it is),
-// runs the base record's Init on the same record, then binds the record's own bindings.
-template <class Record>
-bool initNodeInfo(const interfaces::INode* node, void** slot) {
+// Init: creates the record from `args` when the slot is empty (a record already there is rebound
+// as it is), runs the base record's Init on the same record, then binds the record's own bindings.
+template <class Record, class... Args>
+bool initNodeInfo(const interfaces::INode* node, void** slot, const Args&... args) {
     if (!node || !slot) {
         logError("Null node passed to initNodeInfo.");
         return false;
     }
     try {
-        if (!*slot) *slot = makeRecord<Record>();
+        if (!*slot) *slot = makeRecord<Record>(args...);
         auto& record = *static_cast<Record*>(*slot);
         if constexpr (ExtendsRecord<Record>) {
             using Base = typename Record::Base;

@@ -34,6 +34,12 @@ RecordRow row(const char* record, const char* type) {
             &nodes::freeNodeInfo<Record>};
 }
 
+// A record whose type's Init gives it the names of its bindings.
+RecordRow namedRow(const char* type, NodeInitFn init) {
+    return {"BasicMaterialInfo", type, init, &nodes::getNodeInfo<nodes::BasicMaterialInfo>,
+            &nodes::freeNodeInfo<nodes::BasicMaterialInfo>};
+}
+
 void PrintTo(const RecordRow& row, std::ostream* out) {
     *out << row.record << " on " << row.type;
 }
@@ -74,6 +80,13 @@ const RecordRow kRecords[] = {
     row<nodes::NamedUVInfo>("NamedUVInfo", "namedUV"),
     row<nodes::DefaultUVsInfo>("DefaultUVsInfo", "defaultUVs"),
     row<nodes::ComplexIorInfo>("ComplexIorInfo", "complexIor"),
+    namedRow("ceramic", nodes::initCeramicInfo),
+    namedRow("glass", nodes::initGlassInfo),
+    namedRow("plastic", nodes::initPlasticInfo),
+    namedRow("urethane", nodes::initUrethaneInfo),
+    row<nodes::MetalInfo>("MetalInfo", "metal"),
+    row<nodes::WaterInfo>("WaterInfo", "water"),
+    row<nodes::PolypropyleneInfo>("PolypropyleneInfo", "polypropylene"),
 };
 
 class Records : public CoreDefsFixture, public ::testing::WithParamInterface<RecordRow> {};
@@ -102,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(BuiltInDefinitions, Records, ::testing::ValuesIn(kRecor
 // Every record is made zero-filled and constructed: bindings unbound and constant, state at its
 // value after construction; Free releases it. The steps of each are instantiated here, also for
 // the records whose types the definitions do not hold yet.
-template <class Record>
-Record* madeAndChecked() {
-    static_cast<void>(&nodes::initNodeInfo<Record>);
+template <class Record, class... Args>
+Record* madeAndChecked(const Args&... args) {
+    static_cast<void>(&nodes::initNodeInfo<Record, Args...>);
     static_cast<void>(&nodes::getNodeInfo<Record>);
-    Record* record = nodes::makeRecord<Record>();
+    Record* record = nodes::makeRecord<Record>(args...);
     const auto named = [](const auto& binding) { EXPECT_FALSE(binding.name.isEmpty()); };
     std::apply([&](const auto&... binding) { (named(binding), ...); }, record->bindings());
     return record;
@@ -129,9 +142,9 @@ TEST(RecordConstruction, EveryRecordIsMadeAndFreed) {
               nodes::NumberInfo, nodes::PercentInfo, nodes::CompareInfo, nodes::ScalarOpInfo,
               nodes::VectorOpInfo, nodes::ScalarToVectorInfo, nodes::DecimalTimeInfo,
               nodes::ImpactInfoInfo, nodes::LocationInfo, nodes::SolarContextInfo,
-              nodes::ReferenceInfo, nodes::SmartInfo, nodes::CeramicInfo, nodes::GlassInfo,
-              nodes::PlasticInfo, nodes::UrethaneInfo, nodes::MetalInfo, nodes::PolypropyleneInfo,
+              nodes::ReferenceInfo, nodes::SmartInfo, nodes::MetalInfo, nodes::PolypropyleneInfo,
               nodes::WaterInfo, nodes::QuickMaterialInfo, nodes::RefMaterialInfo>();
+    release(madeAndChecked<nodes::BasicMaterialInfo>(String("first"), String("second")));
 }
 
 TEST(RecordConstruction, TextureColourUVAndSpectralRecordsAreMadeAndFreed) {

@@ -1,0 +1,131 @@
+// The definitions of the simple materials and of the native nodes their graphs are made of: the
+// inputs, defaults, choices, accepted sources and layouts that the materials' preparation and
+// the user rely on.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "nodes/testing/core_defs_test_support.h"
+#include "sdk/api/input_handle.h"
+#include "sdk/api/layout_handle.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/api/output_handle.h"
+
+namespace qm::vessa_sdk::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr const char* kSubstrateBases = "node surface material";
+constexpr const char* kSmartBases = "node material smart";
+
+TEST_F(CoreDefsFixture, GeneratedNodeTypesHaveTheInputsTheMaterialsWrite) {
+    for (const DefRow& row : {
+             DefRow{"conductor", kSubstrateBases, "reflectance", AttrType_Rgba, "0.8 0.8 0.8 1"},
+             DefRow{"conductor", kSubstrateBases, "roughness", AttrType_Real, "80"},
+             DefRow{"conductor", kSubstrateBases, "anisotropy", AttrType_Real, "0"},
+             DefRow{"conductor", kSubstrateBases, "rotation", AttrType_Real, "0"},
+             DefRow{"conductor", kSubstrateBases, "layer", AttrType_Node, nullptr},
+             DefRow{"conductor", kSubstrateBases, "thinFilm", AttrType_Node, nullptr},
+             DefRow{"conductor", kSubstrateBases, "normal", AttrType_Vec3, "0 0 0"},
+             DefRow{"conductor", kSubstrateBases, "opacity", AttrType_Real, "100"},
+             DefRow{"dielectric", kSubstrateBases, "roughness", AttrType_Real, "0"},
+             DefRow{"dielectric", kSubstrateBases, "ior", AttrType_Real, "1.51"},
+             DefRow{"dielectric", kSubstrateBases, "transmittance", AttrType_Rgba, "0.9 0.9 0.9 1"},
+             DefRow{"dielectric", kSubstrateBases, "depth", AttrType_Real, "3"},
+             DefRow{"dielectric", kSubstrateBases, "anisotropy", AttrType_Real, "0"},
+             DefRow{"dielectric", kSubstrateBases, "rotation", AttrType_Real, "0"},
+             DefRow{"dielectric", kSubstrateBases, "abbe", AttrType_Real, "59"},
+             DefRow{"dielectric", kSubstrateBases, "dispersion", AttrType_Bool, "false"},
+             DefRow{"dielectric", kSubstrateBases, "autoBoolean", AttrType_Bool, "false"},
+             DefRow{"dielectric", kSubstrateBases, "layer", AttrType_Node, nullptr},
+             DefRow{"dielectric", kSubstrateBases, "thinFilm", AttrType_Node, nullptr},
+             DefRow{"dielectric", kSubstrateBases, "priority", AttrType_Int, "1"},
+             DefRow{"scattering", "node", "color", AttrType_Rgba, "1 1 1 1"},
+             DefRow{"scattering", "node", "anisotropy", AttrType_Real, "0"},
+             DefRow{"scattering", "node", "albedo", AttrType_Real, "1"},
+         })
+        expectDefRow(scene(), row);
+}
+
+TEST_F(CoreDefsFixture, SimpleMaterialsHaveTheirInputsAndDefaults) {
+    for (const DefRow& row : {
+             DefRow{"ceramic", kSmartBases, "color", AttrType_Rgba, "0.643 0.643 0.643 1"},
+             DefRow{"ceramic", kSmartBases, "roughness", AttrType_Real, "25"},
+             DefRow{"ceramic", kSmartBases, "specularity", AttrType_Real, "0.25"},
+             DefRow{"ceramic", kSmartBases, "opacity", AttrType_Real, "100"},
+             DefRow{"glass", kSmartBases, "color", AttrType_Rgba, "0.94 1 1 1"},
+             DefRow{"glass", kSmartBases, "roughness", AttrType_Real, "5"},
+             DefRow{"glass", kSmartBases, "ior", AttrType_Real, "1.51"},
+             DefRow{"plastic", kSmartBases, "color", AttrType_Rgba, "0.008 0.027 0.262 1"},
+             DefRow{"plastic", kSmartBases, "roughness", AttrType_Real, "25"},
+             DefRow{"plastic", kSmartBases, "specularity", AttrType_Real, "0.5"},
+             DefRow{"water", kSmartBases, "color", AttrType_Rgba, "1 1 1 1"},
+             DefRow{"water", kSmartBases, "ior", AttrType_Real, "1.33"},
+             DefRow{"polypropylene", kSmartBases, "color", AttrType_Rgba, "0.643 0.643 0.643 1"},
+             DefRow{"polypropylene", kSmartBases, "transparency", AttrType_Real, "0"},
+             DefRow{"polypropylene", kSmartBases, "roughness", AttrType_Real, "40"},
+             DefRow{"metal", kSmartBases, "type", AttrType_String, "gold"},
+             DefRow{"metal", kSmartBases, "color", AttrType_Rgba, "0.8 0.8 0.8 1"},
+             DefRow{"metal", kSmartBases, "roughness", AttrType_Real, "20"},
+             DefRow{"urethane", kSmartBases, "color", AttrType_Rgba, "0.223 0.004 0.032 1"},
+             DefRow{"urethane", kSmartBases, "translucence", AttrType_Real, "0.25"},
+             DefRow{"urethane", kSmartBases, "roughness", AttrType_Real, "25"},
+         })
+        expectDefRow(scene(), row);
+}
+
+// The headers of a type's layout, each with the inputs it shows.
+std::vector<std::string> layoutText(const char* type) {
+    std::vector<std::string> headers;
+    Node node(CoreDefsFixture::scene().findDef(type));
+    for (const Layout& header : node.layout().layouts()) {
+        std::string text = header.label("en").buf();
+        for (const Layout& item : header.layouts()) text += " " + std::string(item.name().buf());
+        headers.push_back(text);
+    }
+    return headers;
+}
+
+// Each shows the node's name, the inputs every material shares and a group of its own.
+TEST_F(CoreDefsFixture, SimpleMaterialsAreInternalWithCommonAndOwnLayouts) {
+    struct Case {
+        const char* type;
+        const char* group;
+    };
+    for (const Case& c :
+         {Case{"ceramic", "Ceramic color roughness specularity"},
+          Case{"glass", "Glass color roughness ior"},
+          Case{"plastic", "Plastic color roughness specularity"},
+          Case{"metal", "Metal type color roughness"},
+          Case{"urethane", "Urethane color translucence roughness"}, Case{"water", "Water color"},
+          Case{"polypropylene", "Polypropylene color transparency roughness"}}) {
+        SCOPED_TRACE(c.type);
+        EXPECT_TRUE(def(c.type)->isInternal());
+        EXPECT_EQ(Node(def(c.type)).findOutput("outNode").type(), AttrType_String);
+        EXPECT_THAT(layoutText(c.type),
+                    ElementsAre("Name", "Common opacity priority id normal bevel", c.group));
+    }
+}
+
+TEST_F(CoreDefsFixture, SimpleMaterialsOfferTheirChoicesAndSources) {
+    EXPECT_THAT(enumTexts(def("metal"), "type"),
+                ElementsAre("custom", "aluminum", "brass", "copper", "gold", "iron", "lead",
+                            "mercury", "platinum", "silver", "titanium"));
+    for (const char* type : {"glass", "water"})
+        EXPECT_THAT(acceptedTypes(def(type), "ior"), ElementsAre("complexIor")) << type;
+    const Input ior = Node(def("water")).findInput("ior");
+    EXPECT_EQ(ior.precision(), 4u);
+    EXPECT_DOUBLE_EQ(ior.step(), 0.05);
+    EXPECT_EQ(std::string(ior.label("en").buf()), "IOR");
+    EXPECT_EQ(std::string(ior.help("en").buf()),
+              "The index of refraction of the surface (affects both reflection & refraction).");
+    const Input roughness = Node(def("polypropylene")).findInput("roughness");
+    EXPECT_EQ(roughness.precision(), 2u);
+    EXPECT_EQ(std::string(roughness.units().buf()), "%");
+    EXPECT_EQ(std::string(roughness.help("en").buf()), "The roughness of the surface.");
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::testing
