@@ -61,6 +61,7 @@ public:
     float3 target() const { return m_frame.target; }
     float3 direction() const { return m_frame.forward; }
     const float* frame() const { return &m_frame.forward.x; }
+    const CameraFrame& cameraFrame() const { return m_frame; }
     float2 sensorSize() const { return m_sensor.filmSize; }
     double sensorArea() const { return double(m_sensor.filmSize.x) * m_sensor.filmSize.y; }
     virtual double focalLength() const { return m_focalLength; }
