@@ -97,6 +97,7 @@ double3 CameraThinLens::sensorPoint(float2 raster) const {
 template <class T, class Vec2, class Vec3>
 T CameraThinLens::trace(Vec3& origin, Vec3& direction, float weights[8], float2 raster,
                         Vec2 lensSample) const {
+    if (!m_valid) return 0;
     const CameraFrame& fr = m_frame;
     const Vec3 forward = widened<T>(fr.forward), right = widened<T>(fr.right),
                up = widened<T>(fr.up);
