@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/testing/camera_test_support.h"
 #include "core/testing/oracle_test_support.h"
 #include "corelib/testing/file_test_support.h"
 
@@ -28,11 +29,7 @@ protected:
         settings.abbe = 64.17f;
     }
     bool setUp() {
-        Sensor& sensor = camera.sensor();
-        sensor.filmSize = float2(0.036f, 0.024f);
-        sensor.width = 300;
-        sensor.height = 200;
-        sensor.mapFullRaster();
+        testing::setFilm(camera.sensor(), 0.036f, 0.024f, 300, 200);
         return camera.setUp(settings, Projection::perspective, "lens");
     }
 

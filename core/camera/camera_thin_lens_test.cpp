@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "core/testing/camera_test_support.h"
+
 namespace qm::vessa {
 namespace {
 
@@ -31,12 +33,8 @@ protected:
         settings.fStop = 2;
     }
     void setUp(Projection projection = Projection::perspective) {
-        Sensor& sensor = camera.sensor();
-        sensor.filmSize = float2(kW, kH);
-        sensor.width = kWidth;
-        sensor.height = kHeight;
-        sensor.mapFullRaster();
-        sensor.shift = shift;
+        testing::setFilm(camera.sensor(), kW, kH, kWidth, kHeight);
+        camera.sensor().shift = shift;
         camera.setUp(settings, projection);
     }
     // The float ray of a raster point and lens sample; its importance.

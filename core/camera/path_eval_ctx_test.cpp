@@ -6,12 +6,15 @@
 #include <limits>
 
 #include "core/camera/camera_thin_lens.h"
+#include "core/testing/camera_test_support.h"
 #include "core/testing/surface_test_support.h"
 #include "sdk/testing/interface_doubles_test_support.h"
 
 namespace qm::vessa {
 namespace {
 
+using testing::ValueInput;
+using testing::valueInput;
 using vessa_sdk::EvalCtx;
 using vessa_sdk::testing::Counted;
 
@@ -29,37 +32,6 @@ class OwnedOutput : public vessa_sdk::testing::OutputDouble {
 public:
     explicit OwnedOutput(vessa_sdk::interfaces::INode* node) { m_ownerNode = node; }
 };
-
-// An input holding a value for every read, optionally connected; it keeps the context of its
-// last evaluation.
-class ValueInput : public vessa_sdk::testing::InputDouble {
-public:
-    explicit ValueInput(double value, vessa_sdk::interfaces::IOutput* output = nullptr)
-        : m_value(value), m_output(output) {}
-    vessa_sdk::interfaces::IOutput* output() const override { return m_output; }
-    bool asReal(double& out, bool, EvalCtx* ctx) const override {
-        lastContext = ctx;
-        out = m_value;
-        return true;
-    }
-    bool asVec3(math::Vec3& out, bool, EvalCtx*) const override {
-        out = math::Vec3(m_value, 2 * m_value, 3 * m_value);
-        return true;
-    }
-    bool asRgba(math::Rgba& out, bool, EvalCtx*) const override {
-        out = math::Rgba(m_value, 0.5, 0.25, 0.125);
-        return true;
-    }
-    mutable EvalCtx* lastContext = nullptr;
-
-private:
-    double m_value;
-    vessa_sdk::interfaces::IOutput* m_output;
-};
-
-vessa_sdk::Input valueInput(double value, vessa_sdk::interfaces::IOutput* output = nullptr) {
-    return vessa_sdk::Input(new Counted<ValueInput>(nullptr, value, output));
-}
 
 // A path with a parent transform node, a hash and a fixed transform (translation in the last row).
 class FixedPath : public vessa_sdk::testing::PathDouble {
@@ -225,11 +197,7 @@ TEST_F(PathEvalContext, HitsOfInstances) {
 
 TEST_F(PathEvalContext, Camera) {
     CameraThinLens camera;
-    Sensor& sensor = camera.sensor();
-    sensor.filmSize = float2(0.036f, 0.024f);
-    sensor.width = 300;
-    sensor.height = 200;
-    sensor.mapFullRaster();
+    testing::setFilm(camera.sensor(), 0.036f, 0.024f, 300, 200);
     LensSettings settings;
     settings.transform = math::Mat4::translation(0, 0, -5);
     settings.focusDistance = 5;
