@@ -30,6 +30,22 @@ float2 Camera::rasterToSensor(float2 raster) const {
                   (raster.y / float(s.height) - 0.5f) * s.filmSize.y - s.shift.y);
 }
 
+bool Camera::readCamera(LensSettings& settings, Projection& projection,
+                        const vessa_sdk::Path& cameraPath, bool interactive, bool noMainSolver,
+                        bool thickLens) {
+    m_path = cameraPath;
+    const vessa_sdk::Node cameraNode = cameraPath.leaf();
+    settings = readLensSettings(cameraPath, thickLens);
+    projection = projectionOf(settings.projection, noMainSolver, thickLens);
+    // Only a true parallel camera reads its film as parallel.
+    if (!m_sensor.update(cameraNode, interactive, projection == Projection::parallel)) {
+        m_valid = false;
+        return false;
+    }
+    m_lens = cameraNode["lens"].asNode();
+    return true;
+}
+
 void Camera::setFrame(const float3& position, const float3& target, float3 up, bool vertical) {
     m_frame.position = position;
     m_frame.target = target;

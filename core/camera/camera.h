@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/camera/diaphragm.h"
+#include "core/camera/lens_settings.h"
 #include "core/geometry/camera_view.h"
 #include "core/geometry/ray_records.h"
 #include "core/geometry/sensor.h"
@@ -108,6 +109,12 @@ public:
     vessa_sdk::Node sensorNode() const override;
 
 protected:
+    // The first steps of both updates: keeps the path, reads the settings and the projection,
+    // updates the sensor and keeps the lens node. False, and the camera invalid, when the sensor
+    // cannot be read.
+    bool readCamera(LensSettings& settings, Projection& projection,
+                    const vessa_sdk::Path& cameraPath, bool interactive, bool noMainSolver,
+                    bool thickLens);
     // The frame looking from `position` at `target`, `up` the hint for the up axis.
     void setFrame(const float3& position, const float3& target, float3 up, bool vertical);
 
@@ -127,6 +134,15 @@ protected:
     float m_naturalVignetting = 0;
     float m_focusPlaneScale = 0;
 };
+
+template <class T>
+using Vec3Of = math::VecT<3, T>;
+
+// A float triple in the precision of T.
+template <class T>
+Vec3Of<T> widened(const float3& v) {
+    return Vec3Of<T>(T(v.x), T(v.y), T(v.z));
+}
 
 // `v` turned about the unit `axis` by `angle` radians.
 float3 rotateAxisAngle(const float3& v, const float3& axis, double angle);

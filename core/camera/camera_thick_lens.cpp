@@ -5,18 +5,9 @@
 
 #include "core/camera/exposure.h"
 #include "corelib/log.h"
-#include "sdk/api/input_handle.h"
 
 namespace qm::vessa {
 namespace {
-
-template <class T>
-using Vec3Of = math::VecT<3, T>;
-
-template <class T>
-Vec3Of<T> widened(const float3& v) {
-    return Vec3Of<T>(T(v.x), T(v.y), T(v.z));
-}
 
 constexpr float kTwoThirds = 0.6666667f;
 constexpr int kMaxBarrelReflections = 32;
@@ -67,15 +58,10 @@ double cauchyIndex(double index, double abbe, double wavelength) {
 }
 
 bool CameraThickLens::update(vessa_sdk::Path cameraPath, bool interactive, bool noMainSolver) {
-    m_path = cameraPath;
-    const vessa_sdk::Node cameraNode = cameraPath.leaf();
-    const LensSettings settings = readLensSettings(cameraPath, true);
-    if (!m_sensor.update(cameraNode, interactive, false)) {
-        m_valid = false;
-        return false;
-    }
-    m_lens = cameraNode["lens"].asNode();
-    return setUp(settings, projectionOf(settings.projection, noMainSolver, true), m_lens.name());
+    LensSettings settings;
+    Projection projection;
+    return readCamera(settings, projection, cameraPath, interactive, noMainSolver, true) &&
+           setUp(settings, projection, m_lens.name());
 }
 
 bool CameraThickLens::setUp(const LensSettings& s, Projection projection, const String& lensName) {

@@ -3,18 +3,9 @@
 #include <cmath>
 
 #include "core/camera/exposure.h"
-#include "sdk/api/input_handle.h"
 
 namespace qm::vessa {
 namespace {
-
-template <class T>
-using Vec3Of = math::VecT<3, T>;
-
-template <class T>
-Vec3Of<T> widened(const float3& v) {
-    return Vec3Of<T>(T(v.x), T(v.y), T(v.z));
-}
 
 void fillWeights(float weights[8], float weight) {
     for (int i = 0; i < 8; ++i) weights[i] = weight;
@@ -23,15 +14,10 @@ void fillWeights(float weights[8], float weight) {
 }  // namespace
 
 bool CameraThinLens::update(vessa_sdk::Path cameraPath, bool interactive, bool noMainSolver) {
-    m_path = cameraPath;
-    const vessa_sdk::Node cameraNode = cameraPath.leaf();
-    const LensSettings settings = readLensSettings(cameraPath, false);
-    const Projection projection = projectionOf(settings.projection, noMainSolver, false);
-    if (!m_sensor.update(cameraNode, interactive, projection == Projection::parallel)) {
-        m_valid = false;
+    LensSettings settings;
+    Projection projection;
+    if (!readCamera(settings, projection, cameraPath, interactive, noMainSolver, false))
         return false;
-    }
-    m_lens = cameraNode["lens"].asNode();
     setUp(settings, projection);
     return true;
 }
