@@ -139,13 +139,13 @@ TEST_F(ThickLens, ThickerThanItsSphereUsesTheFarFrontRoot) {
     EXPECT_TRUE(camera.lensTooThick());
     float weights[8];
     double3 origin, direction;
-    if (camera.generateRay(origin, direction, weights, nullptr, float2(150, 100), double2(0.5, 0.5),
-                           0) > 0) {
-        // The exit lies on the front sphere on its far side along the ray.
-        const double3 centre(0, 0, -1 - 0.01);
-        EXPECT_NEAR(double3::length(origin - centre), 0.01, 1e-6);
-        EXPECT_GT(origin.z, centre.z);
-    }
+    ASSERT_GT(camera.generateRay(origin, direction, weights, nullptr, float2(150, 100),
+                                 double2(0.5, 0.5), 0),
+              0);
+    // The exit lies on the front sphere, on its far side along the ray.
+    const double3 centre(0, 0, -1 - 0.01);
+    EXPECT_NEAR(double3::length(origin - centre), 0.01, 1e-6);
+    EXPECT_GT(origin.z, centre.z);
 }
 
 TEST_F(ThickLens, LensesThatCannotFocusAreInvalid) {
