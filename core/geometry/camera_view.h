@@ -1,19 +1,11 @@
 #pragma once
 
+#include "core/geometry/sensor.h"
 #include "corelib/math_boxes.h"
 #include "corelib/math_vectors.h"
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {
-
-// The tone mapping of a camera's sensor, as image generation applies it.
-struct Sensor {
-    // Re-reads the active tone mapper and its parameters from the sensor node.
-    virtual void readTonemapping(vessa_sdk::Node sensorNode) = 0;
-
-protected:
-    ~Sensor() = default;
-};
 
 // What a per-pass solver reads of the render context's current camera.
 struct CameraView {
