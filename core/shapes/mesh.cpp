@@ -283,15 +283,9 @@ void Mesh::samplePolygon(float2& coordinates, float3& position, float3& normal,
     const math::Vec4u& q = quads[polygon];
     const float3 &p0 = points[q.x], &p1 = points[q.y], &p2 = points[q.z], &p3 = points[q.w];
     const float s = sample.x, t = sample.y;
-    if (q.w == q.z) {
-        // The square-root warp makes the density uniform over the triangle's area.
-        const float r = std::sqrt(s);
-        const float b1 = (1 - t) * r, b2 = t * r;
-        position = p0 * (1 - b1 - b2) + p1 * b1 + p2 * b2;
-        normal = triangleNormal(p0, p1, p2);
-        coordinates = float2(b1, b2);
-        return;
-    }
+    // A polygon whose last two corners coincide is a triangle, sampled uniformly by area.
+    if (q.w == q.z || p3 == p2)
+        return sampleTriangle(coordinates, position, normal, p0, p1, p2, s, t);
     if (1 - s - t >= 0) {
         position = p0 * (1 - s - t) + p1 * s + p3 * t;
         normal = triangleNormal(p0, p1, p3);

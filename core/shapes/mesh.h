@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/world/intersector.h"
+#include "core/world/light_record.h"
 #include "corelib/string.h"
 
 namespace qm::vessa {
@@ -65,6 +66,25 @@ public:
                          const Instance& instance) const override;
     void expandPartMaterials(Vector<Material*>& table, Material* fallback) override;
 
+    // Light sampling of the placed mesh (the light data lives in the instance's light record).
+    double pdfArea(uint32 primitive, const Instance& instance) const override;
+    bool samplePoint(SurfaceSample& sample, const Instance& instance, float u1,
+                     const float2& u2) const override;
+    void computeAreas(Instance& instance) const override;
+    bool sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float u1,
+                     const float2& u2) const override;
+    bool lightPdf(LightSample& sample) const override;
+    void updateLightGeometry(Instance& instance) const override;
+
+    // Completes an area sample: local point and normal to the world of `sample.light`, then the
+    // connection from the shading point, with an area density.
+    bool finishLightSample(LightSample& sample, const SurfaceHit& shadingPoint,
+                           const float3& localPosition, const float3& localNormal,
+                           const float2& coordinates, float pdf, uint32 primitive) const;
+    // A local point of primitive `primitive` (a triangle of `triangles`, else a polygon).
+    void samplePrimitive(float2& coordinates, float3& position, float3& normal,
+                         const float2& sample, uint32 primitive) const;
+
     // The hit triangle of primitive `primitive` at the kernel's (u, v) and its weights.
     MeshCorners cornersAt(uint32 primitive, float u, float v) const;
     // The interpolated vertex normal (not normalised); (0, 0, 1) without vertex normals.
@@ -102,6 +122,15 @@ public:
     MeshSettings previousSettings;
 
 private:
+    // Whether near triangles are sampled by solid angle: a triangle mesh small enough for the
+    // light record's triangle table.
+    bool samplesSolidAngle() const;
+    // Whether triangle j may be seen from x with normal m in the mode of `flags`.
+    static bool isCandidate(const LightTriangle& triangle, const float3& x, const float3& m,
+                            uint32 flags);
+    // Primitive `primitive` sampled by area, one of `count` equally likely primitives.
+    bool sampleByArea(LightSample& sample, const SurfaceHit& shadingPoint, uint32 primitive,
+                      uint32 count, const float2& u2) const;
     // The corners' tangents of a UV channel (the first when the mesh has none for it),
     // interpolated, and the product of their handedness signs.
     void blendTangent(float3& direction, float& sign, const MeshCorners& corners,

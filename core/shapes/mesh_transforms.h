@@ -47,4 +47,15 @@ inline float3 triangleNormal(const float3& a, const float3& b, const float3& c) 
     return length < 1e-24f ? float3(0, 0, 1) : n * (1 / length);
 }
 
+// A point uniform by area on the triangle (p0, p1, p2) by the square-root warp of (s, t), with
+// its barycentric coordinates (b1, b2) and the triangle's unit normal.
+inline void sampleTriangle(float2& coordinates, float3& position, float3& normal, const float3& p0,
+                           const float3& p1, const float3& p2, float s, float t) {
+    const float r = std::sqrt(s);
+    const float b1 = (1 - t) * r, b2 = t * r;
+    position = p0 * (1 - b1 - b2) + p1 * b1 + p2 * b2;
+    normal = triangleNormal(p0, p1, p2);
+    coordinates = float2(b1, b2);
+}
+
 }  // namespace qm::vessa::mesh_transforms
