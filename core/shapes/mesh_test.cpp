@@ -15,7 +15,7 @@ namespace {
 
 using testing::fill;
 using testing::place;
-using testing::query;
+using testing::rayQuery;
 using testing::trace;
 
 void expectNear(const float3& actual, const float3& expected, float tolerance) {
@@ -51,7 +51,7 @@ TEST_F(QuadFixture, SecondHalfWeightsMatchTheKernelsSplit) {
     int secondHalf = 0;
     for (const float2 target : {float2(0.3f, 0.2f), float2(1.9f, 0.3f), float2(2.2f, 1.3f),
                                 float2(1.0f, 1.0f), float2(0.2f, 0.9f), float2(1.5f, 0.9f)}) {
-        RTCRayHit q = query(float3(target.x, target.y, 5), float3(0, 0, -1));
+        RTCRayHit q = rayQuery(float3(target.x, target.y, 5), float3(0, 0, -1));
         ASSERT_TRUE(trace(mesh, q));
         secondHalf += q.hit.u + q.hit.v > 1;
         float3 local;
@@ -122,7 +122,7 @@ TEST_F(TriangleFixture, PolygonWithRepeatedCornerIsTheTriangle) {
     const auto a = place(asTriangle, math::Mat4d(2, 0, 0, 1, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1));
     const auto b = place(asQuad, math::Mat4d(2, 0, 0, 1, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1));
     for (const float2 target : {float2(0.3f, 0.2f), float2(1.2f, 0.2f), float2(0.6f, 1.0f)}) {
-        RTCRayHit qa = query(float3(target.x, target.y, 5), float3(0.05f, 0, -1));
+        RTCRayHit qa = rayQuery(float3(target.x, target.y, 5), float3(0.05f, 0, -1));
         RTCRayHit qb = qa;
         ASSERT_TRUE(trace(asTriangle, qa));
         ASSERT_TRUE(trace(asQuad, qb));
@@ -159,7 +159,7 @@ TEST_F(TriangleFixture, BackFacingHitTurnsTheNormalToTheRay) {
     const auto instance = place(asTriangle);
     // The kernel's geometric normal of a counter-clockwise triangle seen from +z points down.
     for (const float dz : {-1.0f, 1.0f}) {
-        RTCRayHit q = query(float3(0.3f, 0.3f, -5 * dz), float3(0, 0, dz));
+        RTCRayHit q = rayQuery(float3(0.3f, 0.3f, -5 * dz), float3(0, 0, dz));
         ASSERT_TRUE(trace(asTriangle, q));
         float3 g;
         UvChannels uvs;
@@ -187,7 +187,7 @@ TEST_F(TriangleFixture, TerminatorOfAFlatTriangle) {
     };
     for (const Case& c : {Case{&asTriangle, 1}, Case{&asQuad, 0}}) {
         const auto instance = place(*c.mesh);
-        RTCRayHit q = query(float3(0.5f, 0.4f, 5), float3(0, 0, -1));
+        RTCRayHit q = rayQuery(float3(0.5f, 0.4f, 5), float3(0, 0, -1));
         ASSERT_TRUE(trace(*c.mesh, q));
         float3 local;
         SurfaceHit hit;
@@ -209,7 +209,7 @@ TEST_F(TriangleFixture, TerminatorLiftsTheOriginsOfACurvedTriangle) {
           float3::normalized(float3(-0.5f, 1, 3))});
     asTriangle.settings.smoothTerminator = true;
     const auto instance = place(asTriangle);
-    RTCRayHit q = query(float3(0.3f, 0.3f, 5), float3(0, 0, -1));
+    RTCRayHit q = rayQuery(float3(0.3f, 0.3f, 5), float3(0, 0, -1));
     ASSERT_TRUE(trace(asTriangle, q));
     float3 local;
     SurfaceHit hit;
@@ -229,7 +229,8 @@ TEST(MeshShading, FlatQuadShadesBothHalvesAlike) {
     const auto instance = place(mesh);
     float3 shading[2];
     for (int half = 0; half < 2; ++half) {
-        RTCRayHit q = query(half ? float3(0.8f, 0.8f, 5) : float3(0.2f, 0.2f, 5), float3(0, 0, -1));
+        RTCRayHit q =
+            rayQuery(half ? float3(0.8f, 0.8f, 5) : float3(0.2f, 0.2f, 5), float3(0, 0, -1));
         ASSERT_TRUE(trace(mesh, q));
         ASSERT_EQ(q.hit.u + q.hit.v > 1, half == 1);
         float3 local;

@@ -10,6 +10,7 @@
 
 #include "core/geometry/embree.h"
 #include "core/shapes/mesh.h"
+#include "core/testing/surface_test_support.h"
 #include "core/world/instance.h"
 
 namespace qm::vessa::testing {
@@ -27,24 +28,6 @@ inline std::unique_ptr<Instance> place(Mesh& mesh,
                                                                                   0, 0, 0, 1)) {
     return std::make_unique<Instance>(0, vessa_sdk::Path(), 0, &mesh, transform, nullptr,
                                       PartMaterialMap(), 0);
-}
-
-// A query from `origin` along `direction` (any length), without limit.
-inline RTCRayHit query(const float3& origin, const float3& direction) {
-    RTCRayHit q{};
-    q.ray.org_x = origin.x;
-    q.ray.org_y = origin.y;
-    q.ray.org_z = origin.z;
-    q.ray.dir_x = direction.x;
-    q.ray.dir_y = direction.y;
-    q.ray.dir_z = direction.z;
-    q.ray.tnear = 0;
-    q.ray.tfar = 1e30f;
-    q.ray.mask = ~0u;
-    q.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    q.hit.primID = RTC_INVALID_GEOMETRY_ID;
-    q.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-    return q;
 }
 
 // One device for the tests of a program.
