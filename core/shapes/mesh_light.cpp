@@ -16,9 +16,11 @@ using namespace mesh_transforms;
 
 namespace {
 
-// The primitive a uniform sample in [0, 1) picks out of `count` (never past the last).
+// The primitive a uniform sample in [0, 1) picks out of `count`; a sample outside (or NaN)
+// still picks one of them.
 uint32 pick(float u, uint32 count) {
-    return std::min(uint32(float(count) * u), count - 1);
+    const float scaled = float(count) * u;
+    return scaled >= 0 ? uint32(std::min(scaled, float(count - 1))) : 0;
 }
 
 float areaOf(const Instance& instance, uint32 primitive) {

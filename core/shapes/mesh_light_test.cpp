@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 #include "core/sampling/spherical_triangle.h"
 #include "core/shapes/mesh.h"
@@ -83,6 +84,12 @@ TEST(MeshLight, ScaledQuadsHaveScaledAreasAndDensities) {
     ASSERT_TRUE(mesh.samplePoint(sample, *light.instance, 0.75f, float2(0.3f, 0.4f)));
     EXPECT_EQ(sample.primitive, 1u);
     EXPECT_DOUBLE_EQ(sample.pdf, mesh.pdfArea(1, *light.instance));
+    // Samples at or past the end of [0, 1) still pick a primitive of the mesh.
+    for (const auto& [u1, primitive] :
+         {std::pair{1.0f, 1u}, std::pair{7.0f, 1u}, std::pair{-1.0f, 0u}, std::pair{NAN, 0u}}) {
+        ASSERT_TRUE(mesh.samplePoint(sample, *light.instance, u1, float2(0.3f, 0.4f))) << u1;
+        EXPECT_EQ(sample.primitive, primitive) << u1;
+    }
 }
 
 TEST(MeshLight, ZeroAreaGivesNoSampleAndNoDensity) {
