@@ -10,6 +10,7 @@
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 #include "sdk/api/input_handle.h"
+#include "sdk/model/buffer_views.h"
 
 namespace qm::vessa {
 
@@ -395,9 +396,9 @@ void Mesh::expandPartMaterials(Vector<Material*>& table, Material* fallback) {
     if (proxy) return proxy->expandPartMaterials(table, fallback);
     if (settings.appliedLevel == 0) return;
     // The table is indexed by the node's own polygons, which subdivision has replaced here.
-    const BufRef buffer = node.input("polygons").asBuffer(false);
-    if (buffer.validationError() || buffer.typeSize() != 16 || buffer.typeElemSize() != 4 ||
-        buffer.effectiveStride() != 16) {
+    const BufRef buffer =
+        vessa_sdk::viewAs(node.input("polygons").asBuffer(false), DataType::Vec4u);
+    if (buffer.validationError() || buffer.effectiveStride() != sizeof(math::Vec4u)) {
         logError("Mesh %s: its polygons cannot be read to widen the part materials", name.buf());
         return;
     }

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "core/shapes/mesh_parts.h"
 #include "core/testing/mesh_test_support.h"
 #include "core/testing/surface_test_support.h"
+#include "sdk/testing/hierarchy_test_support.h"
 
 namespace qm::vessa {
 namespace {
@@ -372,6 +374,25 @@ TEST(MeshParts, SubdivisionWidensThePartTable) {
         ASSERT_EQ(table.size(), c.size) << c.level;
         for (uint64 i = 0; i < table.size(); ++i)
             EXPECT_EQ(table[i], i < c.firstFaces ? &first : &second) << i;
+    }
+}
+
+TEST(MeshParts, SubdividedMeshWidensItsTableByTheNodesPolygons) {
+    vessa_sdk::testing::SceneGraph graph;
+    vessa_sdk::impl::Node* node = graph.node("mesh", "m");
+    // Loose indices: one quad and one triangle written as a polygon.
+    vessa_sdk::testing::SceneGraph::fill(node->createInput("polygons", vessa_sdk::AttrType_Buffer),
+                                         DataType::UInt32,
+                                         std::vector<uint32>{0, 1, 2, 3, 0, 1, 2, 2});
+    testing::PlainMaterial material;
+    for (const uint64 level : {0u, 1u}) {
+        Mesh mesh;
+        mesh.node = vessa_sdk::Node(node);
+        mesh.settings.appliedLevel = level;
+        Vector<Material*> table;
+        fill(table, {static_cast<Material*>(&material)});
+        mesh.expandPartMaterials(table, &material);
+        EXPECT_EQ(table.size(), level ? 4u : 1u);
     }
 }
 
