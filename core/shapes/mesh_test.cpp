@@ -175,6 +175,30 @@ TEST_F(TriangleFixture, BackFacingHitTurnsTheNormalToTheRay) {
     }
 }
 
+TEST_F(TriangleFixture, NormalsThroughTheInverseTranspose) {
+    // The inverse of a stretch by 2 along x: normals lean away from x.
+    const math::Mat4d inverse(0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    RayHit hit;
+    hit.primitiveId = 0;
+    hit.u = 1;  // at the second vertex, normal (0.6, 0, 0.8)
+    hit.geometricNormal = float3(1, 0, 1);
+    struct Case {
+        bool flat, flip;
+        float3 shading, geometric;
+    };
+    const float3 leaning = float3::normalized(float3(0.5f, 0, 1));
+    const float3 vertex = float3::normalized(float3(0.3f, 0, 0.8f));
+    for (const Case& c : {Case{false, false, vertex, leaning}, Case{true, false, leaning, leaning},
+                          Case{false, true, vertex, float3::negate(leaning)}}) {
+        asTriangle.settings.flat = c.flat;
+        asTriangle.settings.flipNormals = c.flip;
+        float3 shading, geometric;
+        asTriangle.normalsAt(shading, geometric, hit, inverse);
+        expectNear(shading, c.shading, 1e-6f);
+        expectNear(geometric, c.geometric, 1e-6f);
+    }
+}
+
 TEST_F(TriangleFixture, TerminatorOfAFlatTriangle) {
     // Vertex normals equal to the face normal: every convexity product is 0.
     const float3 face =
