@@ -31,8 +31,13 @@ TEST(MeshAllocation, HitsAndLightSamplesAllocateNothing) {
     instance.lightRecord = &record;
     mesh.updateLightGeometry(instance);
     mesh.computeAreas(instance);
+    // A hit made by hand: the kernel's worker threads would allocate beside the counted work.
     RTCRayHit query = testing::rayQuery(float3(0.3f, 0.6f, 5), float3(0, 0, -1));
-    ASSERT_TRUE(testing::trace(mesh, query));
+    query.ray.tfar = 5;
+    query.hit.primID = 1;
+    query.hit.u = 0.3f;
+    query.hit.v = 0.4f;
+    query.hit.Ng_z = -1;
 
     volatile float sink = 0;
     const long allocations = allocationsOf([&] {
