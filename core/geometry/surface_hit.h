@@ -5,6 +5,7 @@
 
 namespace qm::vessa {
 
+class Instance;
 struct LightSample;
 
 // The shading point a surface's interaction fills: the hit, the origins of rays that leave on
@@ -44,6 +45,10 @@ struct LightSample {
         kUnbounded = 0x40,    // the connection has no far limit
     };
 
+    // The placed light being sampled, set by the caller: its transform and light record.
+    const Instance* light = nullptr;
+    // Sampling writes the light point here; for a density query the caller puts the reference
+    // point here and its unit normal in lightNormal.
     float3 target;
     float3 lightNormal;
     float3 direction;  // unit, from the shading point toward the target

@@ -26,6 +26,23 @@ public:
     int expansions = 0;
 };
 
+// A query from `origin` along `direction` (any length), without limit.
+inline RTCRayHit rayQuery(const float3& origin, const float3& direction) {
+    RTCRayHit q{};
+    q.ray.org_x = origin.x;
+    q.ray.org_y = origin.y;
+    q.ray.org_z = origin.z;
+    q.ray.dir_x = direction.x;
+    q.ray.dir_y = direction.y;
+    q.ray.dir_z = direction.z;
+    q.ray.tfar = 1e30f;
+    q.ray.mask = ~0u;
+    q.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    q.hit.primID = RTC_INVALID_GEOMETRY_ID;
+    q.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    return q;
+}
+
 class PlainMaterial : public Material {
 public:
     void prepare() override {}

@@ -78,15 +78,7 @@ struct Probe {
 };
 
 Probe trace(RTCScene scene, const float3& origin) {
-    RTCRayHit query{};
-    query.ray.org_x = origin.x;
-    query.ray.org_y = origin.y;
-    query.ray.org_z = origin.z;
-    query.ray.dir_z = 1;
-    query.ray.tfar = 1e30f;
-    query.ray.mask = ~0u;
-    query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    RTCRayHit query = testing::rayQuery(origin, float3(0, 0, 1));
     intersect1(scene, query, {RayQueryFlags::coherent});
     return {query.hit.geomID == RTC_INVALID_GEOMETRY_ID ? -1.0f : query.ray.tfar,
             query.hit.instID[0]};

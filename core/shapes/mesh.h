@@ -1,0 +1,140 @@
+#pragma once
+
+#include <memory>
+
+#include "core/world/intersector.h"
+#include "core/world/light_record.h"
+#include "corelib/string.h"
+
+namespace qm::vessa {
+
+// What the last mesh update read from the node that the hit and light queries depend on.
+struct MeshSettings {
+    uint64 subdivisionLevel = 0;
+    uint64 appliedLevel = 0;  // the level subdivision actually applied; 0 for the input arrays
+    bool flat = false;        // shade with the geometric normals
+    bool smoothTerminator = false;
+    bool flipU = false;
+    bool flipV = false;
+    bool flipNormals = false;
+    String renderAs = "mesh";
+    String rounding = "relative";
+};
+
+// The vertices of one hit triangle (a quad's half, in the order the kernel splits it) and their
+// interpolation weights.
+struct MeshCorners {
+    uint32 index[3];
+    float weight[3];
+};
+
+// A polygon mesh in its own local space, traced as one kernel geometry over its own arrays and
+// answering every surface query from its per-vertex data. A polygon is four indices; a triangle
+// repeats its third index. A filled `triangles` array (a height-field grid) replaces `quads`.
+//
+// The index and vertex arrays either borrow the node's buffers or own copies; both are shared
+// with the kernel without copying, which the arrays' spare room past the end allows.
+class Mesh : public Surface {
+public:
+    Mesh();
+    ~Mesh() override;
+
+    uint32 primitiveCount() const override;
+    void normalsAt(float3& shading, float3& geometric, const RayHit& hit,
+                   const math::Mat4d& inverse) const override;
+    bool facingAt(float3& normal, UvChannels uvs, const RTCRayHit& query, const Instance& instance,
+                  bool wantUvs) const override;
+    bool interactionAt(float3& localPosition, SurfaceHit& hit, Frame& frame, UvChannels uvs,
+                       const RTCRayHit& query, const Instance& instance) const override;
+    void positionAt(double3& position, const RayHit& hit, const Ray& ray,
+                    const Instance& instance) const override;
+    float3& facingNormal(float3& normal, const RTCRayHit& query,
+                         const Instance& instance) const override;
+    void buildEmbreeScene(RTCDevice device) override;
+    bool isPoint() const override { return false; }
+    void prepareRender() override;
+    void sampleUvs(UvChannels uvs, const float3& localPoint, const float2& parameter,
+                   uint32 primitive) const override;
+    float4& tangentAt(float4& tangent, const RayHit& hit, const math::Mat4d& transform,
+                      uint32 channel) const override;
+    bool overlapsHemisphere(const float3& point, const float3& normal, const Instance& instance,
+                            bool upper, bool anySide) const override;
+    bool isInFront(const float3& point, const Instance& instance) const override;
+    bool overlapsHemisphereFront(const float3& point, const float3& normal,
+                                 const Instance& instance, bool upper) const override;
+    bool spreadFootprint(Footprint& footprint, const float3& point, float spreadCosine,
+                         const Instance& instance) const override;
+    void expandPartMaterials(Vector<Material*>& table, Material* fallback) override;
+
+    // Light sampling of the placed mesh (the light data lives in the instance's light record).
+    double pdfArea(uint32 primitive, const Instance& instance) const override;
+    bool samplePoint(SurfaceSample& sample, const Instance& instance, float u1,
+                     const float2& u2) const override;
+    void computeAreas(Instance& instance) const override;
+    bool sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float u1,
+                     const float2& u2) const override;
+    bool lightPdf(LightSample& sample) const override;
+    void updateLightGeometry(Instance& instance) const override;
+
+    // Completes an area sample: local point and normal to the world of `sample.light`, then the
+    // connection from the shading point, with an area density.
+    bool finishLightSample(LightSample& sample, const SurfaceHit& shadingPoint,
+                           const float3& localPosition, const float3& localNormal,
+                           const float2& coordinates, float pdf, uint32 primitive) const;
+    // A local point of primitive `primitive` (a triangle of `triangles`, else a polygon).
+    void samplePrimitive(float2& coordinates, float3& position, float3& normal,
+                         const float2& sample, uint32 primitive) const;
+
+    // The hit triangle of primitive `primitive` at the kernel's (u, v) and its weights.
+    MeshCorners cornersAt(uint32 primitive, float u, float v) const;
+    // The interpolated vertex normal (not normalised); (0, 0, 1) without vertex normals.
+    float3 interpolateNormal(const MeshCorners& corners) const;
+    // Every UV channel interpolated and flipped; channels past the count (and past 15) (0, 0).
+    void interpolateUvs(UvChannels uvs, const MeshCorners& corners) const;
+    // UV values per point, 0 without points.
+    uint64 uvChannelCount() const;
+
+    // A point on polygon `polygon` of `quads`: a triangle uniformly by area, a quad by its own
+    // parametrisation. `coordinates` receives the barycentric or quad coordinates.
+    void samplePolygon(float2& coordinates, float3& position, float3& normal, const float2& sample,
+                       uint32 polygon) const;
+    void samplePointOnPolygon(float2& coordinates, float3& position, const float2& sample,
+                              uint32 polygon) const;
+    // The local area of every polygon of `quads` and their sum; 0, nothing stored, when the
+    // table can't be had or there are no polygons.
+    float computePolygonAreas(Vector<float>& areas) const;
+    // One unit normal per polygon of `quads`; false, logged, when the array can't be had.
+    bool computePerFaceNormals(Vector<float3>& faceNormals) const;
+    // The unnormalised normal of a quad over both of its diagonal halves.
+    float3 quadNormal(const math::Vec4u& polygon) const;
+    // The box of every polygon's vertices; empty (max below min) without polygons.
+    void computeBounds();
+
+    Vector<math::Vec4u> quads;
+    Vector<math::Vec3u> triangles;
+    Vector<float3> points;
+    Vector<float3> normals;
+    Vector<float2> uvs;
+    Vector<float4> tangents;
+    std::unique_ptr<Intersector> proxy;  // the analytic shape the mesh renders as, if any
+    bool interactive = false;
+    MeshSettings settings;
+    MeshSettings previousSettings;
+
+private:
+    // Whether near triangles are sampled by solid angle: a triangle mesh small enough for the
+    // light record's triangle table.
+    bool samplesSolidAngle() const;
+    // Whether triangle j may be seen from x with normal m in the mode of `flags`.
+    static bool isCandidate(const LightTriangle& triangle, const float3& x, const float3& m,
+                            uint32 flags);
+    // Primitive `primitive` sampled by area, one of `count` equally likely primitives.
+    bool sampleByArea(LightSample& sample, const SurfaceHit& shadingPoint, uint32 primitive,
+                      uint32 count, const float2& u2) const;
+    // The corners' tangents of a UV channel (the first when the mesh has none for it),
+    // interpolated, and the product of their handedness signs.
+    void blendTangent(float3& direction, float& sign, const MeshCorners& corners,
+                      uint32 channel) const;
+};
+
+}  // namespace qm::vessa
