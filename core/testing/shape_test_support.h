@@ -39,16 +39,21 @@ public:
     ShapeWorld(const ShapeWorld&) = delete;
     ShapeWorld& operator=(const ShapeWorld&) = delete;
 
-    // Builds the surface's own scene and places it; the world is committed at once.
-    const Instance& place(Intersector& surface, const math::Mat4d& transform) {
-        surface.buildEmbreeScene(m_device);
-        m_surfaces.push_back(&surface);
+    // Builds the surface's own scene once and places it; the world is committed unless told
+    // otherwise (commit() then does it).
+    const Instance& place(Intersector& surface, const math::Mat4d& transform,
+                          bool commitNow = true) {
+        if (!surface.embreeScene) {
+            surface.buildEmbreeScene(m_device);
+            m_surfaces.push_back(&surface);
+        }
         m_placed.push_back(
             std::make_unique<PlacedShape>(surface, transform, uint32(m_placed.size())));
         m_placed.back()->instance.attachEmbree(m_device, m_scene);
-        rtcCommitScene(m_scene);
+        if (commitNow) commit();
         return m_placed.back()->instance;
     }
+    void commit() { rtcCommitScene(m_scene); }
 
     static RTCRayHit query(const float3& origin, const float3& direction, float tnear = 0,
                            float tfar = 1e30f) {
