@@ -103,26 +103,6 @@ void buildUserScene(Intersector& surface, RTCDevice device, uint32 count, void* 
     rtcCommitScene(surface.embreeScene);
 }
 
-float3 transformPoint(const math::Mat4f& m, const float3& p) {
-    return transformVector(m, p) + float3(m.m[3], m.m[7], m.m[11]);
-}
-
-float3 transformVector(const math::Mat4f& m, const float3& v) {
-    const float* a = m.m;
-    return {a[0] * v.x + a[1] * v.y + a[2] * v.z, a[4] * v.x + a[5] * v.y + a[6] * v.z,
-            a[8] * v.x + a[9] * v.y + a[10] * v.z};
-}
-
-double3 transformPoint(const math::Mat4d& m, const double3& p) {
-    return transformVector(m, p) + double3(m.m[3], m.m[7], m.m[11]);
-}
-
-double3 transformVector(const math::Mat4d& m, const double3& v) {
-    const double* a = m.m;
-    return {a[0] * v.x + a[1] * v.y + a[2] * v.z, a[4] * v.x + a[5] * v.y + a[6] * v.z,
-            a[8] * v.x + a[9] * v.y + a[10] * v.z};
-}
-
 float3 normalToWorld(const math::Mat4f& inverse, const float3& n) {
     const float* a = inverse.m;
     return float3::normalized({a[0] * n.x + a[4] * n.y + a[8] * n.z,
@@ -168,6 +148,11 @@ void fillSurfaceHit(SurfaceHit& hit, const float3& position, const float3& facin
     hit.shadingNormal = facing;
     hit.geometricNormal = facing;
     hit.sideMode = 0;
+}
+
+math::Aabbf flatBounds(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return math::Aabbf({1, 1, 1}, {-1, -1, -1});
+    return math::Aabbf({-x, -y, -0.0f}, {x, y, 0});
 }
 
 void fillUvs(UvChannels uvs, const float2& uv) {

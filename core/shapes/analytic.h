@@ -49,10 +49,16 @@ void buildUserScene(Intersector& surface, RTCDevice device, uint32 count, void* 
                     RTCBoundsFunction bounds, RTCIntersectFunctionN intersect);
 
 // Row-major products with the instance matrices (translation in the last column).
-float3 transformPoint(const math::Mat4f& m, const float3& p);
-float3 transformVector(const math::Mat4f& m, const float3& v);
-double3 transformPoint(const math::Mat4d& m, const double3& p);
-double3 transformVector(const math::Mat4d& m, const double3& v);
+template <class T>
+math::VecT<3, T> transformVector(const math::MatT<4, T>& m, const math::VecT<3, T>& v) {
+    const T* a = m.m;
+    return {a[0] * v.x + a[1] * v.y + a[2] * v.z, a[4] * v.x + a[5] * v.y + a[6] * v.z,
+            a[8] * v.x + a[9] * v.y + a[10] * v.z};
+}
+template <class T>
+math::VecT<3, T> transformPoint(const math::MatT<4, T>& m, const math::VecT<3, T>& p) {
+    return transformVector(m, p) + math::VecT<3, T>(m.m[3], m.m[7], m.m[11]);
+}
 // transpose(inverse) times a local normal, normalised: the world normal.
 float3 normalToWorld(const math::Mat4f& inverse, const float3& n);
 // The normalised third row of an inverse: the world normal of the local z = 0 plane.
@@ -85,6 +91,10 @@ void fillUvs(UvChannels uvs, const float2& uv);
 void storeArea(Instance& instance, float area);
 // Frees the area table and zeroes total and inverse.
 void clearAreas(Instance& instance);
+
+// The local box of a flat shape of half extents (x, y) in z = 0; empty when either is not finite,
+// so a broken size never reaches the ray-tracing scene as NaN bounds.
+math::Aabbf flatBounds(float x, float y);
 
 // The smallest area, density or solid angle worth dividing by.
 constexpr float kTinyArea = 1.0000000195414814e-24f;

@@ -1,5 +1,6 @@
 #include "core/shapes/disk_surface.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/sampling/concentric_disk.h"
@@ -9,8 +10,6 @@
 namespace qm::vessa {
 
 namespace {
-
-const math::Aabbf kEmptyBox({1, 1, 1}, {-1, -1, -1});
 
 float2 diskParameters(double x, double y, float radius) {
     const float scale = 0.5f / radius;
@@ -22,21 +21,8 @@ bool crossLane(double& t, double& x, double& y, const LaneRay& lane) {
     return crossPlane(t, x, y, {wide(lane.origin), wide(lane.direction)}, lane.tnear, lane.tfar);
 }
 
-// A uniform point of a placed disk of radius r.
-bool sampleDisk(SurfaceSample& sample, const Instance& instance, float r, const float2& u2) {
-    const LightRecord* record = instance.lightRecord;
-    if (!record || !(record->totalArea >= kTinyArea)) return false;
-    const float2 d = concentricSampleDiskFloat(u2);
-    sample.position = wide(transformPoint(instance.transformF, {r * d.x, r * d.y, 0}));
-    sample.normal = narrow(planeNormalOf(instance.inverse));
-    sample.sample = u2;
-    sample.pdf = 1.0 / record->totalArea;
-    sample.primitive = 0;
-    return true;
-}
-
-// Whether a disk of radius r (the polygon's circumscribed one) reaches above (upper) or below
-// the tangent plane of a point in front of it.
+// Whether a disk of radius r reaches above (upper) or below the tangent plane of a point in
+// front of it.
 bool diskReaches(const float3& p, const float3& normal, const Instance& instance, float r,
                  bool upper) {
     if (!inFrontOfPlane(p, instance)) return false;
@@ -48,26 +34,19 @@ bool diskReaches(const float3& p, const float3& normal, const Instance& instance
     return float3::dot(nl * r - transformPoint(instance.inverseF, p), nl) > 0;
 }
 
-void storeLightGeometry(Instance& instance) {
-    LightRecord* record = instance.lightRecord;
-    if (!record) return;
-    const float* m = instance.transformF.m;
-    record->centre = float3(m[3], m[7], m[11]);
-    record->normal = instance.planeNormal;
-}
-
-void storeDiskArea(Instance& instance, float r) {
-    const double s = instance.meanScale;
-    if (!(s > 0)) {
-        clearAreas(instance);
-        return;
-    }
-    storeArea(instance, float(M_PI * (s * r) * (s * r)));
-}
-
 void reportDiskBounds(const RTCBoundsFunctionArguments* arguments, float r) {
     const float z = kTinyArea;
     *arguments->bounds_o = RTCBounds{-r, -r, -z, 0, r, r, z, 0};
+}
+
+// The own scene of one user geometry, none for a radius that is not finite.
+void buildRoundScene(Intersector& surface, float radius, RTCDevice device, void* userData,
+                     RTCBoundsFunction bounds, RTCIntersectFunctionN intersect) {
+    if (!std::isfinite(radius)) {
+        surface.releaseEmbreeScene();
+        return;
+    }
+    buildUserScene(surface, device, 1, userData, bounds, intersect);
 }
 
 }  // namespace
@@ -92,30 +71,78 @@ bool Disk::intersect(RayHit& hit, const Ray& ray, double tnear) const {
     return true;
 }
 
+bool RoundFlatSurface::facingAt(float3& normal, UvChannels uvs, const RTCRayHit& query,
+                                const Instance& instance, bool wantUvs) const {
+    return flatFacing(normal, uvs, query, instance, wantUvs, {query.hit.u, query.hit.v});
+}
+
+bool RoundFlatSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Frame& frame,
+                                     UvChannels uvs, const RTCRayHit& query,
+                                     const Instance& instance) const {
+    const float u = query.hit.u, v = query.hit.v;
+    localPosition = float3((u - 0.5f) * 2 * m_radius, (0.5f - v) * 2 * m_radius, 0);
+    return flatInteraction(hit, frame, uvs, query, instance, localPosition, {u, v});
+}
+
+bool RoundFlatSurface::overlapsHemisphere(const float3& point, const float3& normal,
+                                          const Instance& instance, bool upper,
+                                          bool anySide) const {
+    // The polygon answers with its circumscribed disk too: a light that can reach the point is
+    // never skipped.
+    if (upper && anySide) return inFrontOfPlane(point, instance);
+    return diskReaches(point, normal, instance, m_radius, upper);
+}
+
+bool RoundFlatSurface::isInFront(const float3& point, const Instance& instance) const {
+    return inFrontOfPlane(point, instance);
+}
+
+bool RoundFlatSurface::overlapsHemisphereFront(const float3& point, const float3& normal,
+                                               const Instance& instance, bool upper) const {
+    return diskReaches(point, normal, instance, m_radius, upper);
+}
+
+void RoundFlatSurface::updateLightGeometry(Instance& instance) const {
+    LightRecord* record = instance.lightRecord;
+    if (!record) return;
+    const float* m = instance.transformF.m;
+    record->centre = float3(m[3], m[7], m[11]);
+    record->normal = instance.planeNormal;
+}
+
+bool RoundFlatSurface::sampleDisk(SurfaceSample& sample, const Instance& instance,
+                                  const float2& u2) const {
+    const LightRecord* record = instance.lightRecord;
+    if (!record || !(record->totalArea >= kTinyArea)) return false;
+    const float2 d = concentricSampleDiskFloat(u2);
+    sample.position =
+        wide(transformPoint(instance.transformF, {m_radius * d.x, m_radius * d.y, 0}));
+    sample.normal = narrow(planeNormalOf(instance.inverse));
+    sample.sample = u2;
+    sample.pdf = 1.0 / record->totalArea;
+    sample.primitive = 0;
+    return true;
+}
+
+void RoundFlatSurface::storeDiskArea(Instance& instance) const {
+    const double s = instance.meanScale;
+    if (!(s > 0)) {
+        clearAreas(instance);
+        return;
+    }
+    storeArea(instance, float(M_PI * (s * m_radius) * (s * m_radius)));
+}
+
 void DiskSurface::setRadius(float newRadius) {
     if (newRadius == radius) return;
     radius = newRadius;
-    bounds =
-        std::isfinite(radius) ? math::Aabbf({-radius, -radius, 0}, {radius, radius, 0}) : kEmptyBox;
+    bounds = flatBounds(radius, radius);
     dirty = true;
 }
 
 void DiskSurface::normalsAt(float3& shading, float3& geometric, const RayHit&,
                             const math::Mat4d& inverse) const {
     shading = geometric = narrow(planeNormalOf(inverse));
-}
-
-bool DiskSurface::facingAt(float3& normal, UvChannels uvs, const RTCRayHit& query,
-                           const Instance& instance, bool wantUvs) const {
-    return flatFacing(normal, uvs, query, instance, wantUvs, {query.hit.u, query.hit.v});
-}
-
-bool DiskSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Frame& frame,
-                                UvChannels uvs, const RTCRayHit& query,
-                                const Instance& instance) const {
-    const float u = query.hit.u, v = query.hit.v;
-    localPosition = float3((u - 0.5f) * 2 * radius, (0.5f - v) * 2 * radius, 0);
-    return flatInteraction(hit, frame, uvs, query, instance, localPosition, {u, v});
 }
 
 void DiskSurface::positionAt(double3& position, const RayHit& hit, const Ray&,
@@ -127,42 +154,20 @@ void DiskSurface::positionAt(double3& position, const RayHit& hit, const Ray&,
 
 bool DiskSurface::samplePoint(SurfaceSample& sample, const Instance& instance, float,
                               const float2& u2) const {
-    return sampleDisk(sample, instance, radius, u2);
+    return sampleDisk(sample, instance, u2);
 }
 
 void DiskSurface::computeAreas(Instance& instance) const {
-    storeDiskArea(instance, radius);
+    storeDiskArea(instance);
 }
 
 void DiskSurface::buildEmbreeScene(RTCDevice device) {
-    if (!std::isfinite(radius)) {
-        releaseEmbreeScene();
-        return;
-    }
-    buildUserScene(*this, device, 1, static_cast<Disk*>(this), &boundsCallback, &intersectCallback);
+    buildRoundScene(*this, radius, device, static_cast<Disk*>(this), &boundsCallback,
+                    &intersectCallback);
 }
 
 void DiskSurface::sampleUvs(UvChannels uvs, const float3&, const float2& parameter, uint32) const {
     fillUvs(uvs, parameter);
-}
-
-bool DiskSurface::overlapsHemisphere(const float3& point, const float3& normal,
-                                     const Instance& instance, bool upper, bool anySide) const {
-    if (upper && anySide) return inFrontOfPlane(point, instance);
-    return diskReaches(point, normal, instance, radius, upper);
-}
-
-bool DiskSurface::isInFront(const float3& point, const Instance& instance) const {
-    return inFrontOfPlane(point, instance);
-}
-
-bool DiskSurface::overlapsHemisphereFront(const float3& point, const float3& normal,
-                                          const Instance& instance, bool upper) const {
-    return diskReaches(point, normal, instance, radius, upper);
-}
-
-void DiskSurface::updateLightGeometry(Instance& instance) const {
-    storeLightGeometry(instance);
 }
 
 void DiskSurface::boundsCallback(const RTCBoundsFunctionArguments* arguments) {
@@ -184,8 +189,7 @@ void PolygonalSurface::setShape(float newRadius, uint32 newSides) {
     radius = newRadius;
     sides = newSides;
     angleStep = sides > 2 ? float(2 * M_PI / sides) : 0.0f;
-    bounds =
-        std::isfinite(radius) ? math::Aabbf({-radius, -radius, 0}, {radius, radius, 0}) : kEmptyBox;
+    bounds = flatBounds(radius, radius);
 }
 
 float3 PolygonalSurface::vertex(uint32 k) const {
@@ -203,24 +207,12 @@ bool PolygonalSurface::contains(double x, double y) const {
     return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) > 0;
 }
 
-bool PolygonalSurface::facingAt(float3& normal, UvChannels uvs, const RTCRayHit& query,
-                                const Instance& instance, bool wantUvs) const {
-    return flatFacing(normal, uvs, query, instance, wantUvs, {query.hit.u, query.hit.v});
-}
-
-bool PolygonalSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Frame& frame,
-                                     UvChannels uvs, const RTCRayHit& query,
-                                     const Instance& instance) const {
-    const float u = query.hit.u, v = query.hit.v;
-    localPosition = float3((u - 0.5f) * 2 * radius, (0.5f - v) * 2 * radius, 0);
-    return flatInteraction(hit, frame, uvs, query, instance, localPosition, {u, v});
-}
-
 bool PolygonalSurface::samplePoint(SurfaceSample& sample, const Instance& instance, float u1,
                                    const float2& u2) const {
-    if (sides < 3) return sampleDisk(sample, instance, radius, u2);
+    if (sides < 3) return sampleDisk(sample, instance, u2);
     const LightRecord* record = instance.lightRecord;
     if (!record || !(record->totalArea >= kTinyArea)) return false;
+    // A triangle of the fan about the centre, then a uniform point of it.
     const uint32 k = std::min(uint32(float(sides) * u1), sides - 1);
     const float root = std::sqrt(u2.x);
     const float3 local = vertex(k) * (1 - root) + vertex(k + 1) * (root * (1 - u2.y));
@@ -234,7 +226,7 @@ bool PolygonalSurface::samplePoint(SurfaceSample& sample, const Instance& instan
 
 void PolygonalSurface::computeAreas(Instance& instance) const {
     if (sides < 3 || !(instance.meanScale > 0)) {
-        storeDiskArea(instance, radius);
+        storeDiskArea(instance);
         return;
     }
     const auto world = [&](const float3& p) { return transformPoint(instance.transformF, p); };
@@ -253,33 +245,7 @@ void PolygonalSurface::computeAreas(Instance& instance) const {
 }
 
 void PolygonalSurface::buildEmbreeScene(RTCDevice device) {
-    if (!std::isfinite(radius)) {
-        releaseEmbreeScene();
-        return;
-    }
-    buildUserScene(*this, device, 1, this, &boundsCallback, &intersectCallback);
-}
-
-bool PolygonalSurface::overlapsHemisphere(const float3& point, const float3& normal,
-                                          const Instance& instance, bool upper,
-                                          bool anySide) const {
-    // Answered as the disk does, with the circumscribed radius: never skip a light that can
-    // reach the point.
-    if (upper && anySide) return inFrontOfPlane(point, instance);
-    return diskReaches(point, normal, instance, radius, upper);
-}
-
-bool PolygonalSurface::isInFront(const float3& point, const Instance& instance) const {
-    return inFrontOfPlane(point, instance);
-}
-
-bool PolygonalSurface::overlapsHemisphereFront(const float3& point, const float3& normal,
-                                               const Instance& instance, bool upper) const {
-    return diskReaches(point, normal, instance, radius, upper);
-}
-
-void PolygonalSurface::updateLightGeometry(Instance& instance) const {
-    storeLightGeometry(instance);
+    buildRoundScene(*this, radius, device, this, &boundsCallback, &intersectCallback);
 }
 
 void PolygonalSurface::boundsCallback(const RTCBoundsFunctionArguments* arguments) {

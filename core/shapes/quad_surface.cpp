@@ -105,9 +105,7 @@ void QuadSurface::setSize(float newWidth, float newHeight) {
     if (newWidth == width && newHeight == height) return;
     width = newWidth;
     height = newHeight;
-    bounds = std::isfinite(width) && std::isfinite(height)
-                 ? math::Aabbf({-width / 2, -height / 2, -0.0f}, {width / 2, height / 2, 0})
-                 : math::Aabbf({1, 1, 1}, {-1, -1, -1});
+    bounds = flatBounds(width / 2, height / 2);
     dirty = true;
 }
 

@@ -283,21 +283,10 @@ TEST(ShapeHits, SphereDistancesMatchTheBuiltInSpherePoint) {
 // The same rays as one 16-wide query and as single rays, through every user geometry.
 TEST(ShapeHits, StreamFormMatchesSingleRays) {
     ShapeWorld world;
-    SphereSurface sphere;
-    sphere.setRadius(1);
-    CylinderSurface cylinder;
-    cylinder.setSize(1, 2);
-    DiskSurface disk;
-    disk.setRadius(1);
-    PolygonalSurface polygon;
-    polygon.setShape(1, 5);
-    world.place(sphere, placement(1, 1, 1, -6, 0, 0));
-    world.place(cylinder, placement(1, 1, 1, -2, 0, 0));
-    world.place(disk, placement(1, 1, 1, 2, 0, 0));
-    world.place(polygon, placement(1, 1, 1, 6, 0, 0));
+    const testing::ShapeRow row(world);
 
     std::mt19937 random(3);
-    std::uniform_real_distribution<float> across(-8, 8), near(-1.2f, 1.2f);
+    std::uniform_real_distribution<float> across(-10, 10), near(-1.2f, 1.2f);
     for (int round = 0; round < 20; ++round) {
         RTCRayHit16 stream{};
         alignas(64) int valid[16];

@@ -60,10 +60,15 @@ void expectUniform(const std::vector<int64_t>& counts) {
 }
 
 double3 localOf(const Instance& instance, const double3& p) {
-    const double* m = instance.inverse.m;
-    return {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],
-            m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
-            m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
+    return transformPoint(instance.inverse, p);
+}
+
+// One of 100 equal-area cells: 10 steps of a fraction uniform by area (a band's height, a ring's
+// squared radius) by 10 sectors about the local z axis.
+size_t cellOf(double fraction, const double3& local) {
+    const int step = std::min(9, int(fraction * 10));
+    const int sector = std::min(9, int((std::atan2(local.y, local.x) + M_PI) / (2 * M_PI) * 10));
+    return size_t(step * 10 + sector);
 }
 
 TEST(ShapeAreas, ScaledSphereIsThomsensEllipsoidWithinOnePercentOfTheExactArea) {
@@ -120,10 +125,7 @@ TEST(ShapeSampling, SphereSamplesAreUniformOnTheSurface) {
     const double mean = sampleAll(sphere, placed.instance, [&](const SurfaceSample& s) {
         const double3 local = localOf(placed.instance, s.position);
         ASSERT_NEAR(double3::length(local), 1.5, 1e-5);
-        const int band = std::min(9, int((local.z / 1.5 + 1) * 5));
-        const int sector =
-            std::min(9, int((std::atan2(local.y, local.x) + M_PI) / (2 * M_PI) * 10));
-        ++counts[size_t(band * 10 + sector)];
+        ++counts[cellOf((local.z / 1.5 + 1) / 2, local)];
     });
     EXPECT_NEAR(mean, placed.record.totalArea, 0.01 * placed.record.totalArea);
     expectUniform(counts);
@@ -141,10 +143,7 @@ TEST(ShapeSampling, DiskSamplesAreUniformOnTheDisk) {
         ASSERT_NEAR(local.z, 0, 1e-6);
         const double r2 = (local.x * local.x + local.y * local.y) / 4;
         ASSERT_LE(r2, 1 + 1e-6);
-        const int ring = std::min(9, int(r2 * 10));
-        const int sector =
-            std::min(9, int((std::atan2(local.y, local.x) + M_PI) / (2 * M_PI) * 10));
-        ++counts[size_t(ring * 10 + sector)];
+        ++counts[cellOf(r2, local)];
     });
     EXPECT_NEAR(mean, placed.record.totalArea, 0.01 * placed.record.totalArea);
     expectUniform(counts);

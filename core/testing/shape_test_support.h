@@ -4,6 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/shapes/cylinder_surface.h"
+#include "core/shapes/disk_surface.h"
+#include "core/shapes/quad_surface.h"
+#include "core/shapes/sphere_surface.h"
 #include "core/world/instance.h"
 #include "core/world/light_record.h"
 
@@ -26,14 +30,14 @@ struct PlacedShape {
     Instance instance;
 };
 
-// A world of placed shapes and the queries traced through it.
+// A world of placed shapes and the queries traced through it. The shapes placed in it are
+// declared after it, so they release their own scenes first.
 class ShapeWorld {
 public:
     ShapeWorld() : m_device(rtcNewDevice(nullptr)), m_scene(rtcNewScene(m_device)) {}
     ~ShapeWorld() {
         for (auto& placed : m_placed) placed->instance.detachEmbree(m_scene);
         rtcReleaseScene(m_scene);
-        for (Intersector* surface : m_surfaces) surface->releaseEmbreeScene();
         rtcReleaseDevice(m_device);
     }
     ShapeWorld(const ShapeWorld&) = delete;
@@ -43,10 +47,7 @@ public:
     // otherwise (commit() then does it).
     const Instance& place(Intersector& surface, const math::Mat4d& transform,
                           bool commitNow = true) {
-        if (!surface.embreeScene) {
-            surface.buildEmbreeScene(m_device);
-            m_surfaces.push_back(&surface);
-        }
+        if (!surface.embreeScene) surface.buildEmbreeScene(m_device);
         m_placed.push_back(
             std::make_unique<PlacedShape>(surface, transform, uint32(m_placed.size())));
         m_placed.back()->instance.attachEmbree(m_device, m_scene);
@@ -84,8 +85,28 @@ public:
 private:
     RTCDevice m_device;
     RTCScene m_scene;
-    std::vector<Intersector*> m_surfaces;
     std::vector<std::unique_ptr<PlacedShape>> m_placed;
+};
+
+// One of each ray-traced shape of unit size, placed in a row along x at -8, -4, 0, 4 and 8.
+struct ShapeRow {
+    explicit ShapeRow(ShapeWorld& world) {
+        sphere.setRadius(1);
+        cylinder.setSize(1, 2);
+        disk.setRadius(1);
+        polygon.setShape(1, 5);
+        quad.setSize(1, 1);
+        for (int k = 0; k < kCount; ++k)
+            instances[k] = &world.place(*surfaces[k], placement(1, 1, 1, -8 + 4 * k, 0, 0));
+    }
+    static constexpr int kCount = 5;
+    SphereSurface sphere;
+    CylinderSurface cylinder;
+    DiskSurface disk;
+    PolygonalSurface polygon;
+    QuadSurface quad;
+    Intersector* surfaces[kCount] = {&sphere, &cylinder, &disk, &polygon, &quad};
+    const Instance* instances[kCount] = {};
 };
 
 inline bool missed(const RTCRayHit& q) {
