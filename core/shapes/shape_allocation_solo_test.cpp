@@ -12,7 +12,8 @@ using qm::testing::allocationsOf;
 
 TEST(ShapeOperationsAllocation, NoneAllocates) {
     ASSERT_TRUE(qm::testing::allocationCounterHooked());
-    testing::ShapeWorld world;
+    // Worker threads that start while counting would be counted too: build on this thread.
+    testing::ShapeWorld world("threads=1");
     const testing::ShapeRow row(world);
     RTCRayHit queries[testing::ShapeRow::kCount];
     for (int k = 0; k < testing::ShapeRow::kCount; ++k) {

@@ -34,7 +34,10 @@ struct PlacedShape {
 // declared after it, so they release their own scenes first.
 class ShapeWorld {
 public:
-    ShapeWorld() : m_device(rtcNewDevice(nullptr)), m_scene(rtcNewScene(m_device)) {}
+    // `config` is the kernel's device configuration ("threads=1" builds on the caller's thread
+    // alone, starting no workers).
+    explicit ShapeWorld(const char* config = nullptr)
+        : m_device(rtcNewDevice(config)), m_scene(rtcNewScene(m_device)) {}
     ~ShapeWorld() {
         for (auto& placed : m_placed) placed->instance.detachEmbree(m_scene);
         rtcReleaseScene(m_scene);
