@@ -178,6 +178,32 @@ TEST(ShapeHits, PolygonInsideAndOutsideAnEdge) {
     }
 }
 
+TEST(ShapeHits, SphereSetHitsEachSphereAsItsPrimitive) {
+    ShapeWorld world;
+    Spheres spheres;
+    ASSERT_TRUE(spheres.spheres.create(2));
+    spheres.spheres[0] = float4(-2, 0, 0, 1);
+    spheres.spheres[1] = float4(3, 0, 0, 0.5f);
+    const Instance& instance = world.place(spheres, placement(1, 1, 1, 0, 0, 1));
+    EXPECT_EQ(spheres.primitiveCount(), 2u);
+    for (uint32 k = 0; k < 2; ++k) {
+        const float4& s = spheres.spheres[k];
+        const RTCRayHit q = world.trace({s.x, 0, 10}, {0, 0, -1});
+        ASSERT_FALSE(missed(q));
+        EXPECT_EQ(q.hit.primID, k);
+        EXPECT_NEAR(q.ray.tfar, 9 - s.w, 1e-5f);
+        float3 local;
+        SurfaceHit hit;
+        Frame frame;
+        float2 uvs[16];
+        EXPECT_TRUE(spheres.interactionAt(local, hit, frame, uvs, q, instance));
+        EXPECT_NEAR(local.z, s.w, 1e-5f);
+        EXPECT_NEAR(hit.point.z, 1 + s.w, 1e-5f);
+    }
+    SurfaceSample sample;
+    EXPECT_FALSE(spheres.samplePoint(sample, instance, 0, {0.5f, 0.5f}));  // never a light
+}
+
 TEST(ShapeHits, NonFiniteSizesBuildNothing) {
     ShapeWorld world;
     DiskSurface disk;

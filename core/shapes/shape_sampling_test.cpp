@@ -15,6 +15,7 @@
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/oracle_test_support.h"
 #include "core/testing/shape_test_support.h"
+#include "corelib/soft_assertions.h"
 
 namespace qm::vessa {
 namespace {
@@ -202,6 +203,21 @@ TEST(ShapeSampling, EmptyRecordsFailToSample) {
     DiskSurface disk;
     EXPECT_FALSE(disk.samplePoint(sample, PlacedShape(disk, placement(1, 1, 1, 0, 0, 0)).instance,
                                   0.5f, {0.5f, 0.5f}));
+}
+
+TEST(ShapeSampling, CylinderWithoutScaleSamplesWithUnitAreaAndSaysSo) {
+    CylinderSurface cylinder;
+    cylinder.setSize(1, 2);
+    const math::Mat4d flat(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+    const PlacedShape placed(cylinder, flat);
+    resetAssertions();
+    SurfaceSample sample;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(cylinder.samplePoint(sample, placed.instance, 0, {0.9f, 0.5f}));
+        EXPECT_EQ(sample.pdf, 1);
+    }
+    EXPECT_TRUE(reportAssertions());
+    resetAssertions();
 }
 
 TEST(ShapeSampling, ScaledSphereLightNormalsAreTheEllipsoidNormals) {
