@@ -16,6 +16,15 @@ struct LightTriangle {
     float planeOffset;  // normal . vertex[0]
 };
 
+// A placed quad light: its corners (local (-w/2, -h/2), (w/2, -h/2), (-w/2, h/2), (w/2, h/2)),
+// centre, unit axes and edge lengths in the world.
+struct QuadLightFrame {
+    float3 corners[4];
+    float3 centre;
+    float3 axisX, axisY, axisZ;
+    float extentX = 0, extentY = 0;
+};
+
 // The light data of one emitter instance: first the table fields the render-world build writes,
 // then the placed surface's own light data.
 struct LightRecord {
@@ -33,6 +42,7 @@ struct LightRecord {
     Vector<float> areas;  // world area of each primitive
     float3 centre;
     float3 normal;
+    QuadLightFrame quad;
     float totalArea = 0;
     float inverseArea = 0;
 };
