@@ -5,6 +5,8 @@
 
 #include "core/solver/solver_old.h"
 #include "core/testing/solver_test_support.h"
+#include "corelib/testing/file_test_support.h"
+#include "corelib/testing/os_test_support.h"
 
 namespace qm::vessa::testing {
 namespace {
@@ -235,6 +237,9 @@ TEST_F(SolverImages, AllocatesTheBuffersTheSolverAccumulatesIn) {
 }
 
 TEST_F(SolverImages, DeveloperPathsOutsideDeveloperModeAreAnError) {
+    // The path is still made, with its folder, so it goes under a scratch user folder.
+    qm::testing::TempFolder user;
+    qm::testing::EnvScope userDir("VESSA_USER_DIR", user.path());
     String image, vsi;
     const std::string log =
         logOf([&] { solver->computeDevOutputPath(image, vsi, String("n"), String("_s"), true); });

@@ -3,7 +3,7 @@
 namespace qm::vessa_sdk::nodes {
 
 void PbrInfo::reset(bool makeNewSet) {
-    outNodeName = String();
+    outNodeName.set(String());
     resolvedPath = Path();
     for (String& source : channelSources) source = String();
     delete textureSet;

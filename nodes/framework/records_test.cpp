@@ -291,10 +291,10 @@ TEST(RecordState, GratingFilterFreesOnlyItsOwnLines) {
 
 TEST(RecordState, PbrResetForgetsAndReplacesTheSet) {
     auto* pbr = madeAndChecked<nodes::PbrInfo>();
-    pbr->outNodeName = "pbr_1";
+    pbr->outNodeName.set("pbr_1");
     pbr->channelSources[13] = "ao.png";
     pbr->reset(true);
-    EXPECT_EQ(pbr->outNodeName, "");
+    EXPECT_EQ(pbr->outNodeName.get(), "");
     EXPECT_EQ(pbr->channelSources[13], "");
     EXPECT_NE(pbr->textureSet, nullptr);
     pbr->reset(false);
