@@ -241,13 +241,16 @@ void buildScene(Scene& scene, const std::string& imageDir) {
 
     Node body = makeMesh(scene, "body", 32, 12,
                          [](double u, double v) { return torusPoint(u, v, 0.3, 0.12); });
-    place(scene, body, math::Vec3d(1.1, 0.12, 0.3)).input("material") =
-        uber(scene, "bodyMaterial", math::Rgba(0.9, 0.75, 0.4, 1), 1, 25);
+    Node paint = scene.createNode("carPaint", "bodyMaterial");
+    paint.input("color").setRgba(math::Rgba(0.05, 0.12, 0.45, 1));
+    paint.findInput("flakes.strength").setReal(0.5);
+    place(scene, body, math::Vec3d(1.1, 0.12, 0.3)).input("material") = paint;
 
     Node plane =
         makeMesh(scene, "plane", 1, 1, [](double u, double v) { return squarePoint(u, v, 12); });
-    place(scene, plane, math::Vec3d(0, 0, 0)).input("material") =
-        uber(scene, "floorMaterial", math::Rgba(0.5, 0.5, 0.5, 1), 0, 60);
+    Node ceramic = scene.createNode("ceramic", "floorMaterial");
+    ceramic.input("color").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    place(scene, plane, math::Vec3d(0, 0, 0)).input("material") = ceramic;
 
     // The disk stands upright behind the sphere as a backdrop: its normal faces the camera.
     Node disk =
