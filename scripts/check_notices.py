@@ -26,6 +26,7 @@ NOTICE_OF = [
     (r"libOpenColorIO\.so", "OpenColorIO"),
     (r"libImath-[0-9_.]+\.so", "Imath"),
     (r"libtbb\.so", "oneTBB"),
+    (r"libembree3\.so", "Embree"),
     (r"librsvg-2\.so", "librsvg"),
     (r"libcairo\.so", "cairo"),
     (r"lib(glib|gobject|gio|gmodule)-2\.0\.so", "GLib"),
