@@ -1,3 +1,4 @@
+#include <memory>
 #include <tuple>
 
 #include "corelib/log.h"
@@ -88,21 +89,26 @@ bool Node::bindEntryPoints(LibInfo* library) {
     return (m_init && m_free) || m_modify || m_changed;
 }
 
+const nodes::Texture3dPlacement& Node::texture3d() const {
+    static const nodes::Texture3dPlacement kNone;
+    return m_texture3d ? *m_texture3d : kNone;
+}
+
 bool Node::texture3dActive() const {
-    return m_isTexture3d && m_texture3d.projection.input && m_texture3d.space.input &&
-           m_texture3d.xform.input;
+    return m_texture3d && m_texture3d->projection.input && m_texture3d->space.input &&
+           m_texture3d->xform.input;
 }
 
 // The node library's own binding step. Every binding is cleared first: one that a failure stops
 // before must not keep an input of an earlier binding.
 void Node::bindTexture3d() {
-    std::apply([](auto&... binding) { (binding.clear(), ...); }, m_texture3d.bindings());
-    nodes::bindAll(*this, m_texture3d.bindings());
+    std::apply([](auto&... binding) { (binding.clear(), ...); }, m_texture3d->bindings());
+    nodes::bindAll(*this, m_texture3d->bindings());
 }
 
 bool Node::refreshTexture3dInputs() {
-    if (!nodes::refreshAll(m_texture3d.bindings())) return false;
-    m_texture3d.parseModes();
+    if (!nodes::refreshAll(m_texture3d->bindings())) return false;
+    m_texture3d->parseModes();
     return true;
 }
 
@@ -110,19 +116,21 @@ void Node::readTexture3dImage() {
     if (hasOutput("outRes", AttrType_Vec2)) {
         const interfaces::IOutput* out = output("outRes");
         EvalCtx ctx = EvalCtx::make(out);
-        if (!out->asVec2(m_texture3d.resolution, &ctx))
-            m_texture3d.resolution = math::Vec2(0.0, 0.0);
+        if (!out->asVec2(m_texture3d->resolution, &ctx))
+            m_texture3d->resolution = math::Vec2(0.0, 0.0);
     }
     if (hasOutput("outAspect", AttrType_Real)) {
         const interfaces::IOutput* out = output("outAspect");
         EvalCtx ctx = EvalCtx::make(out);
-        if (!out->asReal(m_texture3d.aspect, &ctx)) m_texture3d.aspect = 1.0;
+        if (!out->asReal(m_texture3d->aspect, &ctx)) m_texture3d->aspect = 1.0;
     }
 }
 
 bool Node::nodeInit() {
-    m_isTexture3d = isTypeOf(String("texture3d"));
-    if (m_isTexture3d) bindTexture3d();
+    if (isTypeOf(String("texture3d"))) {
+        if (!m_texture3d) m_texture3d = std::make_unique<nodes::Texture3dPlacement>();
+        bindTexture3d();
+    }
     return m_init ? m_init(this, &m_data) : true;
 }
 
