@@ -123,7 +123,8 @@ void BM_ScatterSceneReadBinary(benchmark::State& state) {
 }
 
 void scatterSizes(benchmark::internal::Benchmark* bench) {
-    bench->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+    bench->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(
+        benchmark::kMillisecond);
 }
 BENCHMARK(BM_ScatterSceneBuild)->Apply(scatterSizes);
 BENCHMARK(BM_ScatterSceneWriteText)->Apply(scatterSizes);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 #include "corelib/log.h"
@@ -90,21 +91,26 @@ bool Node::bindEntryPoints(LibInfo* library) {
     return (m_init && m_free) || m_modify || m_changed;
 }
 
+const nodes::Texture3dPlacement& Node::texture3d() const {
+    static const nodes::Texture3dPlacement kNone;
+    return m_texture3d ? *m_texture3d : kNone;
+}
+
 bool Node::texture3dActive() const {
-    return m_isTexture3d && m_texture3d.projection.input && m_texture3d.space.input &&
-           m_texture3d.xform.input;
+    return m_texture3d && m_texture3d->projection.input && m_texture3d->space.input &&
+           m_texture3d->xform.input;
 }
 
 // The node library's own binding step. Every binding is cleared first: one that a failure stops
 // before must not keep an input of an earlier binding.
 void Node::bindTexture3d() {
-    std::apply([](auto&... binding) { (binding.clear(), ...); }, m_texture3d.bindings());
-    nodes::bindAll(*this, m_texture3d.bindings());
+    std::apply([](auto&... binding) { (binding.clear(), ...); }, m_texture3d->bindings());
+    nodes::bindAll(*this, m_texture3d->bindings());
 }
 
 bool Node::refreshTexture3dInputs() {
-    if (!nodes::refreshAll(m_texture3d.bindings())) return false;
-    m_texture3d.parseModes();
+    if (!nodes::refreshAll(m_texture3d->bindings())) return false;
+    m_texture3d->parseModes();
     return true;
 }
 
@@ -112,19 +118,21 @@ void Node::readTexture3dImage() {
     if (hasOutput("outRes", AttrType_Vec2)) {
         const interfaces::IOutput* out = output("outRes");
         EvalCtx ctx = EvalCtx::make(out);
-        if (!out->asVec2(m_texture3d.resolution, &ctx))
-            m_texture3d.resolution = math::Vec2(0.0, 0.0);
+        if (!out->asVec2(m_texture3d->resolution, &ctx))
+            m_texture3d->resolution = math::Vec2(0.0, 0.0);
     }
     if (hasOutput("outAspect", AttrType_Real)) {
         const interfaces::IOutput* out = output("outAspect");
         EvalCtx ctx = EvalCtx::make(out);
-        if (!out->asReal(m_texture3d.aspect, &ctx)) m_texture3d.aspect = 1.0;
+        if (!out->asReal(m_texture3d->aspect, &ctx)) m_texture3d->aspect = 1.0;
     }
 }
 
 bool Node::nodeInit() {
-    m_isTexture3d = isTypeOf(String("texture3d"));
-    if (m_isTexture3d) bindTexture3d();
+    if (isTypeOf(String("texture3d"))) {
+        if (!m_texture3d) m_texture3d = std::make_unique<nodes::Texture3dPlacement>();
+        bindTexture3d();
+    }
     return m_init ? m_init(this, &m_data) : true;
 }
 
@@ -139,7 +147,7 @@ bool Node::nodePrep() {
 // Runs per shading sample on every render thread: nothing here allocates, locks or logs.
 bool Node::nodeEval(EvalCtx* ctx, void* out) {
     if (!m_eval || !ctx || !out) return false;
-    if (!texture3dActive() || m_texture3d.projectionCode == 0) return m_eval(ctx, out);
+    if (!texture3dActive() || m_texture3d->projectionCode == 0) return m_eval(ctx, out);
     return evalProjected(ctx, out);
 }
 
@@ -149,7 +157,7 @@ bool Node::nodeEval(EvalCtx* ctx, void* out) {
 // was reading come back too.
 bool Node::evalProjected(EvalCtx* ctx, void* out) {
     TextureCoords coords;
-    textureCoords(coords, ctx, m_texture3d);
+    textureCoords(coords, ctx, *m_texture3d);
     const math::Vec2f uv(float(coords.finalPair.x), float(coords.finalPair.y));
     const math::Vec2f* callerUVs = ctx->uvs();
     math::Vec2f* scratch = ctx->scratchUVs();

@@ -252,6 +252,20 @@ TEST_F(EntryPoints, Texture3dWithoutItsInputsLogsAndStaysInactive) {
     }
 }
 
+// Only a "texture3d" node binds a placement: another type with inputs of the same names reads
+// the empty one before and after Prep.
+TEST_F(EntryPoints, OtherTypesKeepTheEmptyPlacement) {
+    Node* node = boundNode("tstValue");
+    node->createInput("projection", AttrType_String)->set("Planar");
+    node->createInput("space", AttrType_String)->set("WORLD");
+    node->createInput("xform", AttrType_Mat4);
+    ASSERT_TRUE(node->nodeInit());
+    ASSERT_TRUE(node->nodePrep());
+    EXPECT_EQ(node->texture3d().projection.input, nullptr);
+    EXPECT_EQ(node->texture3d().projectionCode, 0);
+    EXPECT_EQ(node->texture3d().aspect, 1.0);
+}
+
 class Texture3d : public EntryPoints {
 protected:
     void SetUp() override {

@@ -192,7 +192,8 @@ public:
     bool modifiersActive() const { return m_modifiersActive; }
     // Stashes the inputs that the node's modifiers name in their "modifies" texts.
     void collectModifiedInputs();
-    const nodes::Texture3dPlacement& texture3d() const { return m_texture3d; }
+    // The placement a "texture3d" node binds in Init; an empty one for every other node.
+    const nodes::Texture3dPlacement& texture3d() const;
 
     // A copy for `scene` under `name`, sharing this node's descriptions, texts, layout, library
     // and entry points, with new inputs and outputs; one reference, no notification
@@ -278,12 +279,15 @@ private:
     SceneReactions* m_hostScene = nullptr;
     String m_type;
     StringVector m_bases;
+    String m_name;
+    // The flags sit together, beside the guard count, so that they share one word.
     bool m_abstract = false;
     bool m_internal = false;
-    String m_name;
     bool m_dirty = false;
     bool m_quiet = false;
     bool m_serializing = false;
+    bool m_modifiersActive = false;
+    std::atomic<int32> m_changedGuard{0};
     ds::Vector<Input*> m_inputs;              // one reference each
     ds::Vector<Output*> m_outputs;            // one reference each
     std::shared_ptr<Texts> m_texts;           // null while there are none
@@ -295,12 +299,10 @@ private:
     NodeModifyFn m_modify = nullptr;
     NodeFreeFn m_free = nullptr;
     NodeChangedFn m_changed = nullptr;
-    std::atomic<int32> m_changedGuard{0};
     String m_icon;
     void* m_data = nullptr;
-    nodes::Texture3dPlacement m_texture3d;
-    bool m_isTexture3d = false;
-    bool m_modifiersActive = false;
+    // Made by Init for "texture3d" nodes only: most nodes never place a 3D texture.
+    std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
     // Made by the first point-cloud request (point_cloud.cpp): most nodes never sample one.
     std::unique_ptr<PointCloudCache> m_pointCloud;
     ds::Vector<Input*> m_referrers;
