@@ -146,6 +146,11 @@ void LightSample::toRay(RTCRayHit& ray, const SurfaceHit& hit) const {
     fillRay(ray, origin, direction, unbounded ? kUnboundedFar : distance);
 }
 
+const float3& LightSample::viewpoint(const SurfaceHit& hit) const {
+    if (hit.sideMode == SurfaceHit::kNoSides) return hit.point;
+    return (flags & kFrontAllowed) ? hit.above : hit.below;
+}
+
 void PointTarget::rayFrom(RTCRayHit& ray, const float3& point, const float3& normal,
                           float eps) const {
     const float3 origin = point - normal * eps;

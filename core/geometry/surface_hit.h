@@ -68,6 +68,9 @@ struct LightSample {
                       const float2& uv, float pdf, uint32 primitive);
     // The query of the shadow or path ray of this connection leaving `hit`.
     void toRay(RTCRayHit& ray, const SurfaceHit& hit) const;
+    // Where a light is seen from at `hit` before the side is known: the hit itself without
+    // sides, else its front origin when the front is allowed, else its back origin.
+    const float3& viewpoint(const SurfaceHit& hit) const;
 };
 
 using PathVertex = LightSample;

@@ -180,6 +180,27 @@ void clearAreas(Instance& instance) {
     record->inverseArea = 0;
 }
 
+const LightRecord* sampledArea(const LightSample& sample) {
+    const LightRecord* record = sample.light ? sample.light->lightRecord : nullptr;
+    return record && record->totalArea >= kTinyArea ? record : nullptr;
+}
+
+bool connectAreaSample(LightSample& sample, const SurfaceHit& shadingPoint, const float3& position,
+                       const float3& normal, const float2& uv) {
+    sample.flags |= LightSample::kAreaDensity;
+    return sample.connectPoint(shadingPoint, position, normal, uv,
+                               sample.light->lightRecord->inverseArea, 0);
+}
+
+bool areaLightPdf(LightSample& sample) {
+    // No density is reported for a light without area: it is never sampled either.
+    const LightRecord* record = sampledArea(sample);
+    if (!record) return false;
+    sample.flags |= LightSample::kAreaDensity;
+    sample.pdf = record->inverseArea;
+    return true;
+}
+
 }  // namespace qm::vessa
 
 namespace qm::vessa {

@@ -6,6 +6,8 @@
 
 namespace qm::vessa {
 
+struct LightRecord;
+
 // A candidate hit of a shape test, in the shape's local space.
 struct LocalHit {
     float t = 0;
@@ -92,12 +94,22 @@ void storeArea(Instance& instance, float area);
 // Frees the area table and zeroes total and inverse.
 void clearAreas(Instance& instance);
 
+// Hands a light point sampled uniformly by area to the connection from `shadingPoint`, with
+// the density of the sampled instance's record.
+bool connectAreaSample(LightSample& sample, const SurfaceHit& shadingPoint, const float3& position,
+                       const float3& normal, const float2& uv);
+// The density query of a light sampled uniformly by area.
+bool areaLightPdf(LightSample& sample);
+
 // The local box of a flat shape of half extents (x, y) in z = 0; empty when either is not finite,
 // so a broken size never reaches the ray-tracing scene as NaN bounds.
 math::Aabbf flatBounds(float x, float y);
 
 // The smallest area, density or solid angle worth dividing by.
 constexpr float kTinyArea = 1.0000000195414814e-24f;
+
+// The light record of the instance a light sample is taken of, when it has an area to sample.
+const LightRecord* sampledArea(const LightSample& sample);
 
 }  // namespace qm::vessa
 

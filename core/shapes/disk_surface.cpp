@@ -110,14 +110,30 @@ void RoundFlatSurface::updateLightGeometry(Instance& instance) const {
     record->normal = instance.planeNormal;
 }
 
-bool RoundFlatSurface::sampleDisk(SurfaceSample& sample, const Instance& instance,
-                                  const float2& u2) const {
+bool RoundFlatSurface::sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float u1,
+                                   const float2& u2) const {
+    const LightRecord* record = sampledArea(sample);
+    if (!record) return false;
+    return connectAreaSample(sample, shadingPoint,
+                             transformPoint(sample.light->transformF, localSample(u1, u2)),
+                             record->normal, u2);
+}
+
+bool RoundFlatSurface::lightPdf(LightSample& sample) const {
+    return areaLightPdf(sample);
+}
+
+float3 RoundFlatSurface::localSample(float, const float2& u2) const {
+    const float2 d = concentricSampleDiskFloat(u2);
+    return {m_radius * d.x, m_radius * d.y, 0};
+}
+
+bool RoundFlatSurface::sampleShape(SurfaceSample& sample, const Instance& instance, float u1,
+                                   const float2& u2, const float3& normal) const {
     const LightRecord* record = instance.lightRecord;
     if (!record || !(record->totalArea >= kTinyArea)) return false;
-    const float2 d = concentricSampleDiskFloat(u2);
-    sample.position =
-        wide(transformPoint(instance.transformF, {m_radius * d.x, m_radius * d.y, 0}));
-    sample.normal = narrow(planeNormalOf(instance.inverse));
+    sample.position = wide(transformPoint(instance.transformF, localSample(u1, u2)));
+    sample.normal = normal;
     sample.sample = u2;
     sample.pdf = 1.0 / record->totalArea;
     sample.primitive = 0;
@@ -152,9 +168,9 @@ void DiskSurface::positionAt(double3& position, const RayHit& hit, const Ray&,
         transformPoint(instance.transform, {(hit.u - 0.5) * 2 * r, (0.5 - hit.v) * 2 * r, 0});
 }
 
-bool DiskSurface::samplePoint(SurfaceSample& sample, const Instance& instance, float,
+bool DiskSurface::samplePoint(SurfaceSample& sample, const Instance& instance, float u1,
                               const float2& u2) const {
-    return sampleDisk(sample, instance, u2);
+    return sampleShape(sample, instance, u1, u2, narrow(planeNormalOf(instance.inverse)));
 }
 
 void DiskSurface::computeAreas(Instance& instance) const {
@@ -207,21 +223,17 @@ bool PolygonalSurface::contains(double x, double y) const {
     return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) > 0;
 }
 
-bool PolygonalSurface::samplePoint(SurfaceSample& sample, const Instance& instance, float u1,
-                                   const float2& u2) const {
-    if (sides < 3) return sampleDisk(sample, instance, u2);
-    const LightRecord* record = instance.lightRecord;
-    if (!record || !(record->totalArea >= kTinyArea)) return false;
+float3 PolygonalSurface::localSample(float u1, const float2& u2) const {
+    if (sides < 3) return RoundFlatSurface::localSample(u1, u2);
     // A triangle of the fan about the centre, then a uniform point of it.
     const uint32 k = std::min(uint32(float(sides) * u1), sides - 1);
     const float root = std::sqrt(u2.x);
-    const float3 local = vertex(k) * (1 - root) + vertex(k + 1) * (root * (1 - u2.y));
-    sample.position = wide(transformPoint(instance.transformF, local));
-    sample.normal = instance.planeNormal;
-    sample.sample = u2;
-    sample.pdf = 1.0 / record->totalArea;
-    sample.primitive = 0;
-    return true;
+    return vertex(k) * (1 - root) + vertex(k + 1) * (root * (1 - u2.y));
+}
+
+bool PolygonalSurface::samplePoint(SurfaceSample& sample, const Instance& instance, float u1,
+                                   const float2& u2) const {
+    return sampleShape(sample, instance, u1, u2, instance.planeNormal);
 }
 
 void PolygonalSurface::computeAreas(Instance& instance) const {

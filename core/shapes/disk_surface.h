@@ -31,13 +31,19 @@ public:
     bool overlapsHemisphereFront(const float3& point, const float3& normal,
                                  const Instance& instance, bool upper) const override;
     void updateLightGeometry(Instance& instance) const override;
+    bool sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float u1,
+                     const float2& u2) const override;
+    bool lightPdf(LightSample& sample) const override;
 
 protected:
     // `radius` is the derived class's own field, read when asked.
     explicit RoundFlatSurface(const float& radius) : m_radius(radius) {}
 
-    // A uniform point of the placed disk.
-    bool sampleDisk(SurfaceSample& sample, const Instance& instance, const float2& u2) const;
+    // The local point of a sample uniform by area: over the disk here.
+    virtual float3 localSample(float u1, const float2& u2) const;
+    // A uniform point of the placed shape, with the world normal `normal`.
+    bool sampleShape(SurfaceSample& sample, const Instance& instance, float u1, const float2& u2,
+                     const float3& normal) const;
     // pi (s r)^2 with s the mean scale; no area for a scale that is not positive.
     void storeDiskArea(Instance& instance) const;
 
@@ -95,6 +101,11 @@ public:
     float radius = 0;
     float angleStep = 0;
     uint32 sides = 0;
+
+protected:
+    // A point of a triangle of the fan about the centre picked by u1, or of the disk below three
+    // sides.
+    float3 localSample(float u1, const float2& u2) const override;
 };
 
 }  // namespace qm::vessa

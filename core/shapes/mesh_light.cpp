@@ -169,9 +169,7 @@ bool Mesh::sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, floa
     if (!samplesSolidAngle()) return sampleByArea(sample, shadingPoint, pick(u1, count), count, u2);
 
     const LightRecord& record = *sample.light->lightRecord;
-    const float3& x = shadingPoint.sideMode == SurfaceHit::kNoSides ? shadingPoint.point
-                      : (sample.flags & LightSample::kFrontAllowed) ? shadingPoint.above
-                                                                    : shadingPoint.below;
+    const float3& x = sample.viewpoint(shadingPoint);
     const float3& m = shadingPoint.sideNormal();
     uint32 candidates[LightRecord::kLightTriangles];
     uint32 k = 0;

@@ -59,6 +59,20 @@ bool PointSurface::samplePointFrom(SurfaceSample& sample, const Instance& instan
     return true;
 }
 
+bool PointSurface::sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float,
+                               const float2&) const {
+    if (!sample.light) return false;
+    const float* m = sample.light->transformF.m;
+    const float3 centre(m[3], m[7], m[11]);
+    const float3 toward = shadingPoint.point - centre;
+    const float distance = float3::length(toward);
+    // Seen from its own position the light has no direction.
+    if (!(distance >= 1e-24f)) return false;
+    sample.flags |= LightSample::kAreaDensity;
+    return sample.connectPoint(shadingPoint, centre, toward * (1 / distance), float2(0, 0), 1.0f,
+                               0);
+}
+
 bool PointSurface::lightPdf(LightSample& sample) const {
     sample.flags |= LightSample::kAreaDensity;
     sample.pdf = 1.0f;

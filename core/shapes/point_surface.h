@@ -27,6 +27,8 @@ public:
     bool samplePointFrom(SurfaceSample& sample, const Instance& instance,
                          const Footprint* footprint, float u1, const float2& u2) const override;
     double pdfFrom(const Instance&, uint32, const Footprint*) const override { return 1.0; }
+    bool sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float u1,
+                     const float2& u2) const override;
     bool lightPdf(LightSample& sample) const override;
     void buildEmbreeScene(RTCDevice) override {}
     bool isPoint() const override { return true; }

@@ -184,6 +184,45 @@ double QuadSurface::pdfFrom(const Instance& instance, uint32 primitive,
     return 0.3183098861837907 / (double(footprint->distance) * footprint->distance);
 }
 
+bool QuadSurface::sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float,
+                              const float2& u2) const {
+    const LightRecord* record = sampledArea(sample);
+    if (!record) return false;
+    const Instance& instance = *sample.light;
+    const QuadLightFrame& frame = record->quad;
+    const float3& viewpoint = sample.viewpoint(shadingPoint);
+    if (!QuadLight::isNear(frame, record->totalArea, viewpoint)) {
+        double3 local;
+        float2 parameters;
+        pointAt(u2, local, parameters);
+        return connectAreaSample(sample, shadingPoint,
+                                 transformPoint(instance.transformF, narrow(local)), frame.axisZ,
+                                 parameters);
+    }
+    // Near the quad the area density varies strongly over it: sample its solid angle.
+    float3 offset;
+    const float pdf = QuadLight::sample(frame, offset, viewpoint, u2);
+    if (!(pdf >= 1e-24f)) return false;
+    const float3 position = viewpoint + offset;
+    const float3 local = transformPoint(instance.inverseF, position);
+    sample.flags &= ~uint32(LightSample::kAreaDensity);
+    return sample.connectPoint(shadingPoint, position, frame.axisZ,
+                               {(local.x + width / 2) / width, (local.y + height / 2) / height},
+                               pdf, 0);
+}
+
+bool QuadSurface::lightPdf(LightSample& sample) const {
+    const LightRecord* record = sampledArea(sample);
+    if (!record) return false;
+    if (!QuadLight::isNear(record->quad, record->totalArea, sample.target))
+        return areaLightPdf(sample);
+    const float solidAngle = QuadLight::solidAngle(record->quad, sample.target);
+    if (!(solidAngle >= 1e-24f)) return false;
+    sample.flags &= ~uint32(LightSample::kAreaDensity);
+    sample.pdf = 1 / solidAngle;
+    return true;
+}
+
 void QuadSurface::buildEmbreeScene(RTCDevice device) {
     releaseEmbreeScene();
     if (!std::isfinite(width) || !std::isfinite(height)) return;

@@ -51,6 +51,9 @@ public:
                          const Footprint* footprint, float u1, const float2& u2) const override;
     double pdfFrom(const Instance& instance, uint32 primitive,
                    const Footprint* footprint) const override;
+    bool sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float u1,
+                     const float2& u2) const override;
+    bool lightPdf(LightSample& sample) const override;
     void buildEmbreeScene(RTCDevice device) override;
     void sampleUvs(UvChannels uvs, const float3& localPoint, const float2& parameter,
                    uint32 primitive) const override;

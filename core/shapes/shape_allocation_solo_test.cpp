@@ -35,6 +35,20 @@ TEST(ShapeOperationsAllocation, NoneAllocates) {
                 SurfaceSample sample;
                 surface.samplePoint(sample, instance, 0.3f, {0.2f, 0.7f});
                 surface.overlapsHemisphere({0, 0, 3}, {0, 0, -1}, instance, true, false);
+                // Next-event samples from near and far (the quad's two branches) and their
+                // densities.
+                for (const float z : {1.0f, 9.0f}) {
+                    SurfaceHit from;
+                    from.point = from.above = from.below = float3(-8.0f + 4 * k, 0.1f, z);
+                    from.geometricNormal = from.shadingNormal = float3(0, 0, -1);
+                    LightSample light;
+                    light.light = &instance;
+                    light.flags = LightSample::kFrontAllowed | LightSample::kBackAllowed;
+                    surface.sampleLight(light, from, 0.3f, {0.2f, 0.7f});
+                    light.target = from.point;
+                    surface.lightPdf(light);
+                    sink = light.pdf;
+                }
                 const RTCRayHit again = world.trace({-8.0f + 4 * k, 0.1f, 5}, {0, 0, -1});
                 sink = hit.point.x + normal.z + float(sample.position.x) + again.ray.tfar;
             }

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "core/shapes/disk_surface.h"
 #include "core/shapes/point_surface.h"
@@ -19,8 +21,202 @@ using qm::testing::TempFolder;
 using testing::PlacedShape;
 using testing::placement;
 
+constexpr uint32 kBothSides = LightSample::kFrontAllowed | LightSample::kBackAllowed;
+
 double onAxisSolidAngle(double w, double h, double z) {
     return 4 * std::asin(w * h / std::sqrt((w * w + 4 * z * z) * (h * h + 4 * z * z)));
+}
+
+// The solid angle of a convex world polygon seen from p: its fan of triangles, each by Van
+// Oosterom and Strackee's closed form.
+double polygonSolidAngle(const std::vector<double3>& corners, const double3& p) {
+    double sum = 0;
+    const double3 a = corners[0] - p;
+    for (size_t k = 1; k + 1 < corners.size(); ++k) {
+        const double3 b = corners[k] - p, c = corners[k + 1] - p;
+        const double la = double3::length(a), lb = double3::length(b), lc = double3::length(c);
+        const double triple = std::fabs(double3::dot(a, double3::cross(b, c)));
+        sum += 2 * std::atan2(triple, la * lb * lc + double3::dot(a, b) * lc +
+                                          double3::dot(a, c) * lb + double3::dot(b, c) * la);
+    }
+    return sum;
+}
+
+// The placed corners of a regular polygon of `sides` and circumscribed radius r.
+std::vector<double3> placedPolygon(const Instance& instance, double r, uint32 sides) {
+    std::vector<double3> corners;
+    for (uint32 k = 0; k < sides; ++k) {
+        const double angle = 2 * M_PI * k / sides;
+        corners.push_back(transformPoint(instance.transform,
+                                         double3(r * std::cos(angle), r * std::sin(angle), 0)));
+    }
+    return corners;
+}
+
+// A shading point at x without offsets, facing `normal`.
+SurfaceHit shadingPoint(const float3& x, const float3& normal) {
+    SurfaceHit hit;
+    hit.point = hit.above = hit.below = x;
+    hit.geometricNormal = hit.shadingNormal = normal;
+    return hit;
+}
+
+// Next-event samples of a placed light from `hit`: the mean of 1 / the solid-angle density,
+// failed samples counting 0, which is the light's solid angle when the density is right. Each
+// sample's density must be what the density query answers from the same point.
+double meanInverseSolidAngleDensity(const Intersector& light, const Instance& instance,
+                                    const SurfaceHit& hit) {
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> unit(0, 1);
+    const int count = 1000000;
+    double sum = 0;
+    int disagreements = 0;
+    for (int k = 0; k < count; ++k) {
+        LightSample sample;
+        sample.light = &instance;
+        sample.flags = kBothSides;
+        const float u1 = unit(random);
+        if (!light.sampleLight(sample, hit, u1, {unit(random), unit(random)})) continue;
+        const bool byArea = sample.flags & LightSample::kAreaDensity;
+        sum += byArea ? sample.geometricTerm / sample.pdf : 1 / sample.pdf;
+        LightSample query;
+        query.light = &instance;
+        query.flags = kBothSides;
+        query.target = sample.viewpoint(hit);
+        query.lightNormal = hit.sideNormal();
+        query.primitive = sample.primitive;
+        disagreements += !light.lightPdf(query) || query.pdf != sample.pdf ||
+                         bool(query.flags & LightSample::kAreaDensity) != byArea;
+    }
+    EXPECT_EQ(disagreements, 0);
+    return sum / count;
+}
+
+TEST(LightSampling, MeanInverseDensityIsTheSolidAngle) {
+    QuadSurface quad;
+    quad.setSize(2, 1);
+    DiskSurface disk;
+    disk.setRadius(1);
+    SphereSurface sphere;
+    sphere.setRadius(1);
+    PolygonalSurface triangle, pentagon, twoSided;
+    triangle.setShape(1, 3);
+    pentagon.setShape(1.5f, 5);
+    twoSided.setShape(1, 2);
+    const PlacedShape quadAt(quad, placement(1, 1, 1, 0, 0, 0));
+    const PlacedShape tiltedQuad(
+        quad, math::Mat4d(1, 0, 0, 0.5, 0, 0.8, -0.6, 0, 0, 0.6, 0.8, 1, 0, 0, 0, 1));
+    const PlacedShape diskAt(disk, placement(1, 1, 1, 0, 0, 0));
+    const PlacedShape sphereAt(sphere, placement(1, 1, 1, 0, 0, 0));
+    const PlacedShape triangleAt(triangle, placement(2, 1, 1, 0.3, 0, 0));
+    const PlacedShape pentagonAt(pentagon, placement(1, 1, 1, 0, 0, 0));
+    const PlacedShape twoSidedAt(twoSided, placement(1, 1, 1, 0, 0, 0));
+    const auto quadCorners = [](const Instance& instance) {
+        return std::vector<double3>{transformPoint(instance.transform, double3(-1, -0.5, 0)),
+                                    transformPoint(instance.transform, double3(1, -0.5, 0)),
+                                    transformPoint(instance.transform, double3(1, 0.5, 0)),
+                                    transformPoint(instance.transform, double3(-1, 0.5, 0))};
+    };
+    // A disk is its polygon of many sides to far below the tolerance.
+    const auto diskAngle = [&](const double3& p) {
+        return polygonSolidAngle(placedPolygon(diskAt.instance, 1, 4096), p);
+    };
+    struct Case {
+        const char* name;
+        const Intersector& light;
+        const Instance& instance;
+        float3 point;
+        double solidAngle;
+    };
+    const Case cases[] = {
+        {"quad on axis, near", quad, quadAt.instance, {0, 0, 1}, onAxisSolidAngle(2, 1, 1)},
+        {"quad on axis, far", quad, quadAt.instance, {0, 0, 9}, onAxisSolidAngle(2, 1, 9)},
+        {"quad off axis, near",
+         quad,
+         quadAt.instance,
+         {0.7f, -0.4f, 0.8f},
+         polygonSolidAngle(quadCorners(quadAt.instance), {0.7, -0.4, 0.8})},
+        {"quad off axis, far",
+         quad,
+         quadAt.instance,
+         {3, 2, 8},
+         polygonSolidAngle(quadCorners(quadAt.instance), {3, 2, 8})},
+        {"tilted quad, near",
+         quad,
+         tiltedQuad.instance,
+         {1, 1, 2.5f},
+         polygonSolidAngle(quadCorners(tiltedQuad.instance), {1, 1, 2.5})},
+        {"disk on axis", disk, diskAt.instance, {0, 0, 2}, 2 * M_PI * (1 - 2 / std::sqrt(5.0))},
+        {"disk off axis", disk, diskAt.instance, {1.5f, 0.5f, 0.7f}, diskAngle({1.5, 0.5, 0.7})},
+        {"sphere", sphere, sphereAt.instance, {0, 1, 3}, 2 * M_PI * (1 - std::sqrt(1 - 1 / 10.0))},
+        {"triangle",
+         triangle,
+         triangleAt.instance,
+         {0.5f, 0.2f, 1},
+         polygonSolidAngle(placedPolygon(triangleAt.instance, 1, 3), {0.5, 0.2, 1})},
+        {"pentagon",
+         pentagon,
+         pentagonAt.instance,
+         {-1, 0.5f, 2},
+         polygonSolidAngle(placedPolygon(pentagonAt.instance, 1.5, 5), {-1, 0.5, 2})},
+        {"two-sided polygon as a disk",
+         twoSided,
+         twoSidedAt.instance,
+         {0, 0, 2},
+         2 * M_PI * (1 - 2 / std::sqrt(5.0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SurfaceHit hit = shadingPoint(c.point, {0, 0, -1});
+        EXPECT_NEAR(meanInverseSolidAngleDensity(c.light, c.instance, hit) / c.solidAngle, 1, 0.01);
+    }
+}
+
+TEST(LightSampling, QuadSwitchesToSolidAngleWithinThirtyTwoAreas) {
+    QuadSurface quad;
+    quad.setSize(1, 2);
+    const PlacedShape placed(quad, placement(1, 1, 1, 0, 0, 0));
+    const float d = std::sqrt(32 * placed.record.totalArea);  // 8
+    for (const auto& [z, byArea] : {std::pair{d * 0.999f, false}, std::pair{d * 1.001f, true}}) {
+        SCOPED_TRACE(z);
+        const SurfaceHit hit = shadingPoint({0, 0, z}, {0, 0, -1});
+        LightSample sample;
+        sample.light = &placed.instance;
+        sample.flags = kBothSides;
+        ASSERT_TRUE(quad.sampleLight(sample, hit, 0, {0.25f, 0.75f}));
+        EXPECT_EQ(bool(sample.flags & LightSample::kAreaDensity), byArea);
+        EXPECT_EQ(sample.lightNormal, float3(0, 0, 1));
+        // Both branches report where on the quad the sample fell.
+        EXPECT_NEAR(sample.uv.x, 0.25f, byArea ? 0 : 0.05f);
+        const float expected = byArea ? placed.record.inverseArea
+                                      : 1 / QuadLight::solidAngle(placed.record.quad, hit.point);
+        EXPECT_FLOAT_EQ(sample.pdf, expected);
+        LightSample query;
+        query.light = &placed.instance;
+        query.target = hit.point;
+        ASSERT_TRUE(quad.lightPdf(query));
+        EXPECT_EQ(query.pdf, sample.pdf);
+    }
+}
+
+TEST(LightSampling, LightsWithoutAreaOrRecordGiveNoSample) {
+    QuadSurface quad;  // 0 by 0
+    DiskSurface disk;
+    disk.setRadius(1);
+    const PlacedShape emptyQuad(quad, placement(1, 1, 1, 0, 0, 0));
+    Instance unrecorded(0, vessa_sdk::Path(), 0, &disk, placement(1, 1, 1, 0, 0, 0), nullptr,
+                        PartMaterialMap(), 0);
+    const SurfaceHit hit = shadingPoint({0, 0, 1}, {0, 0, -1});
+    const std::pair<const Intersector*, const Instance*> lights[] = {
+        {&quad, &emptyQuad.instance}, {&disk, &unrecorded}, {&disk, nullptr}};
+    for (const auto& [light, instance] : lights) {
+        LightSample sample;
+        sample.light = instance;
+        sample.flags = kBothSides;
+        EXPECT_FALSE(light->sampleLight(sample, hit, 0.5f, {0.5f, 0.5f}));
+        sample.target = hit.point;
+        EXPECT_FALSE(light->lightPdf(sample));
+    }
 }
 
 TEST(QuadLight, OnAxisSolidAngleIsTheClosedForm) {
@@ -214,6 +410,26 @@ TEST(PointLight, SamplesUvsAndHemispheres) {
     EXPECT_TRUE(point.lightPdf(light));
     EXPECT_EQ(light.pdf, 1);
     EXPECT_TRUE(light.flags & LightSample::kAreaDensity);
+
+    // Next-event samples lead from the shading point to the light; from the light's own position
+    // (a distance below 1e-24) there is no direction and no sample.
+    light.light = &placed.instance;
+    light.flags = kBothSides;
+    ASSERT_TRUE(point.sampleLight(light, shadingPoint({1, 2, 8}, {0, 0, -1}), 0, {0.3f, 0.3f}));
+    EXPECT_EQ(light.target, float3(1, 2, 3));
+    EXPECT_EQ(light.lightNormal, float3(0, 0, 1));
+    EXPECT_EQ(light.direction, float3(0, 0, -1));
+    EXPECT_EQ(light.pdf, 1);
+    EXPECT_FLOAT_EQ(light.geometricTerm, 1 / 25.0f);
+    EXPECT_TRUE(light.flags & LightSample::kAreaDensity);
+    const PlacedShape atOrigin(point, placement(1, 1, 1, 0, 0, 0));
+    light.light = &atOrigin.instance;
+    for (const auto& [z, samples] :
+         {std::pair{0.0f, false}, std::pair{1e-25f, false}, std::pair{1e-20f, true}}) {
+        EXPECT_EQ(point.sampleLight(light, shadingPoint({0, 0, z}, {0, 0, -1}), 0, {0.5f, 0.5f}),
+                  samples)
+            << z;
+    }
 
     EXPECT_TRUE(point.overlapsHemisphere({0, 0, 0}, {0, 0, 1}, placed.instance, true, false));
     EXPECT_FALSE(point.overlapsHemisphere({0, 0, 0}, {0, 0, 1}, placed.instance, false, false));

@@ -220,6 +220,15 @@ TEST(ShapeSampling, CylinderWithoutScaleSamplesWithUnitAreaAndSaysSo) {
     resetAssertions();
 }
 
+// A point on the ellipsoid of semi-axes (2, 1, 1) and its normal there.
+void expectEllipsoidNormal(const double3& p, const float3& normal) {
+    ASSERT_NEAR(p.x * p.x / 4 + p.y * p.y + p.z * p.z, 1, 1e-5);
+    const double3 expected = double3::normalized({p.x / 4, p.y, p.z});
+    EXPECT_NEAR(normal.x, expected.x, 1e-5);
+    EXPECT_NEAR(normal.y, expected.y, 1e-5);
+    EXPECT_NEAR(normal.z, expected.z, 1e-5);
+}
+
 TEST(ShapeSampling, ScaledSphereLightNormalsAreTheEllipsoidNormals) {
     SphereSurface sphere;
     sphere.setRadius(1);
@@ -229,13 +238,21 @@ TEST(ShapeSampling, ScaledSphereLightNormalsAreTheEllipsoidNormals) {
     for (int k = 0; k < 1000; ++k) {
         SurfaceSample sample;
         ASSERT_TRUE(sphere.samplePoint(sample, placed.instance, 0, {unit(random), unit(random)}));
-        const double3& p = sample.position;
-        ASSERT_NEAR(p.x * p.x / 4 + p.y * p.y + p.z * p.z, 1, 1e-5);
-        const double3 expected = double3::normalized({p.x / 4, p.y, p.z});
-        EXPECT_NEAR(sample.normal.x, expected.x, 1e-5);
-        EXPECT_NEAR(sample.normal.y, expected.y, 1e-5);
-        EXPECT_NEAR(sample.normal.z, expected.z, 1e-5);
+        expectEllipsoidNormal(sample.position, sample.normal);
     }
+    // Next-event samples seen from all around carry the same normals.
+    SurfaceHit hit;
+    hit.sideMode = SurfaceHit::kNoSides;
+    int connected = 0;
+    for (int k = 0; k < 1000; ++k) {
+        hit.point = float3(10 * std::cos(0.1f * k), 10 * std::sin(0.1f * k), float(k % 7) - 3);
+        LightSample light;
+        light.light = &placed.instance;
+        if (!sphere.sampleLight(light, hit, 0, {unit(random), unit(random)})) continue;
+        ++connected;
+        expectEllipsoidNormal(wide(light.target), light.lightNormal);
+    }
+    EXPECT_GT(connected, 300);
 }
 
 TEST(ConcentricDisk, BothPrecisionsMapTheSquareOntoTheDisk) {

@@ -129,6 +129,21 @@ void SphereSurface::computeAreas(Instance& instance) const {
     storeArea(instance, float(ellipsoidArea(axes[0], axes[1], axes[2])));
 }
 
+bool SphereSurface::sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float,
+                                const float2& u2) const {
+    if (!sampledArea(sample)) return false;
+    const Instance& instance = *sample.light;
+    const float3 direction = narrow(uniformDirection(u2));
+    // The normal turns with the inverse transpose, as in samplePoint.
+    return connectAreaSample(
+        sample, shadingPoint, transformPoint(instance.transformF, centre + direction * radius),
+        normalToWorld(instance.inverseF, direction), sphereParameters(direction));
+}
+
+bool SphereSurface::lightPdf(LightSample& sample) const {
+    return areaLightPdf(sample);
+}
+
 void SphereSurface::buildEmbreeScene(RTCDevice device) {
     buildUserScene(*this, device, 1, static_cast<Sphere*>(this), &boundsCallback,
                    &intersectCallback);

@@ -33,6 +33,9 @@ public:
     bool samplePoint(SurfaceSample& sample, const Instance& instance, float u1,
                      const float2& u2) const override;
     void computeAreas(Instance& instance) const override;
+    bool sampleLight(LightSample& sample, const SurfaceHit& shadingPoint, float u1,
+                     const float2& u2) const override;
+    bool lightPdf(LightSample& sample) const override;
     void buildEmbreeScene(RTCDevice device) override;
     void sampleUvs(UvChannels uvs, const float3& localPoint, const float2& parameter,
                    uint32 primitive) const override;
