@@ -91,10 +91,12 @@ void Sequencer::runSolver(SolverOld& solver) {
     }
 }
 
-void Sequencer::request(bool abort, bool flagsOnly) {
+void Sequencer::request(bool abort) {
     if (abort) m_abortRequested = true;
     m_stopRequested = true;
-    if (flagsOnly) return;
+}
+
+void Sequencer::reap() {
     const std::lock_guard lock(m_mutex);
     if (m_joiner.joinable()) m_joiner.join();
     if (m_thread.joinable()) m_joiner = std::thread([this] { m_thread.join(); });

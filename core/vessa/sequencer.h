@@ -34,9 +34,11 @@ public:
     // run or it has already ended.
     bool start(std::shared_ptr<SolverOld> first, SolverList solvers, RenderContext* world,
                uint64 sceneHash, std::optional<int> niceChange);
-    // Raises the request flags for the sequence; unless `flagsOnly`, also reaps the sequencer
-    // thread on a joiner thread, so that a later start need not wait for it.
-    void request(bool abort, bool flagsOnly);
+    // Raises the request flags of the sequence: the loop relays them to the solver that renders
+    // and runs no further solver.
+    void request(bool abort);
+    // Joins the sequencer thread on a joiner thread, so that a later start need not wait for it.
+    void reap();
     // Polls until no sequence runs.
     void waitUntilDone() const;
     // Whether the calling thread is the sequencer thread or the main thread of a solver of the

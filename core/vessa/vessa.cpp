@@ -127,17 +127,17 @@ std::optional<int> Vessa::niceChange() {
 }
 
 void Vessa::stopAll(bool wait, bool abort) {
+    // Raised first, so that a solver that ends at the relay is not followed by the next one.
+    m_sequencer.request(abort);
     // A render thread only raises the flags: the sequencer relays them within microseconds, and
     // reaping or waiting here would wait for this very thread.
-    const bool renderThread = onRenderThread();
-    if (!renderThread) {
-        for (const std::shared_ptr<SolverOld>& solver : snapshot()) {
-            if (abort) solver->abortRequest();
-            solver->stopRequest();
-        }
+    if (onRenderThread()) return;
+    for (const std::shared_ptr<SolverOld>& solver : snapshot()) {
+        if (abort) solver->abortRequest();
+        solver->stopRequest();
     }
-    m_sequencer.request(abort, renderThread);
-    if (wait && !renderThread) m_sequencer.waitUntilDone();
+    m_sequencer.reap();
+    if (wait) m_sequencer.waitUntilDone();
 }
 
 bool Vessa::restartPassSolver(const String& passName, uint64 sceneHash) {
