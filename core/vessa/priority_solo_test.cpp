@@ -40,7 +40,7 @@ TEST_P(RenderPriority, IsSetOnTheRenderThreadsOnly) {
     ASSERT_TRUE(core->syncSolvers());
     NiceObserver nice;
     core->subscribe(&nice);
-    const std::string log = logOf([&] {
+    const std::string logged = logOf([&] {
         core->start({UpdateFlag::Materials}, 0);
         ASSERT_TRUE(waitFor([&] { return nice.solverNice != 1000; }));
         core->stopAll(true, false);

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/testing/vessa_test_support.h"
@@ -85,7 +86,7 @@ TEST_F(VessaConcurrency, ARandomMixOfControlCallsNeitherRacesNorHangs) {
 
     const TwoProcessors twoProcessors;
     RecordingObserver churn;
-    const std::string log = logOf([&] {
+    const std::string logged = logOf([&] {
         std::vector<std::thread> hosts;
         for (int host = 0; host < 8; ++host)
             hosts.emplace_back([&, host] {
@@ -127,12 +128,21 @@ TEST_F(VessaConcurrency, ARandomMixOfControlCallsNeitherRacesNorHangs) {
         core->stopAll(true, false);
     });
     EXPECT_TRUE(core->isDone());
-    // Every solver that started ended, once.
-    uint64 starts = 0, ends = 0;
-    for (const std::string& event : observer.seen()) {
-        starts += event.rfind("start ", 0) == 0;
-        ends += event.rfind("end ", 0) == 0;
-    }
+    // Every solver that started ends, once; a solver marks itself ended before it tells its
+    // observers, so the last end may arrive just after the sequence.
+    const auto startsAndEnds = [&] {
+        std::pair<uint64, uint64> counts{0, 0};
+        for (const std::string& event : observer.seen()) {
+            counts.first += event.rfind("start ", 0) == 0;
+            counts.second += event.rfind("end ", 0) == 0;
+        }
+        return counts;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        const auto [starts, ends] = startsAndEnds();
+        return starts == ends;
+    }));
+    const auto [starts, ends] = startsAndEnds();
     EXPECT_GT(starts, 0u);
     EXPECT_EQ(starts, ends);
     core->unsubscribe(&observer);

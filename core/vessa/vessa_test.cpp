@@ -283,9 +283,11 @@ TEST_F(VessaCore, WriteImageIsQueuedWhileRenderingAndDirectAfterwards) {
     EXPECT_NE(logged.find("Cannot write image for non-existent pass ''."), std::string::npos);
     behaviours[beauty.name().buf()] = Behaviour::WaitsForStop;
     ASSERT_TRUE(reload());
+    core->subscribe(&observer);
     ASSERT_TRUE(core->start({UF::Materials}, 0));
     SequenceSolver* solver = solverOf(beauty);
-    ASSERT_TRUE(waitFor([&] { return solver->samplesPerPixel > 0; }));
+    ASSERT_TRUE(
+        waitFor([&] { return observer.count("image " + std::string(beauty.name().buf())) > 0; }));
     EXPECT_TRUE(core->writeImage(beauty.name(), "/out/queued.png", 8, "sRGB"));
     core->stopAll(true, false);
     EXPECT_EQ(solver->vsiDouble().recorded("write"),
