@@ -1,6 +1,7 @@
 #include "core/vessa/pass_options.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "sdk/api/input_handle.h"
@@ -19,32 +20,81 @@ vessa_sdk::Input inputOf(const vessa_sdk::Node& pass, const char* name,
     return pass && pass.hasInput(name, type) ? pass.input(name) : vessa_sdk::Input();
 }
 
-// The pass's inputs as option text; none when the pass lacks the input, so that the solver keeps
-// its own default rather than a neutral value it would refuse.
-std::optional<String> text(const vessa_sdk::Node& pass, const char* name) {
+// How an option's value is read from its pass input.
+enum class Read { Text, UInt, Int, Bool, GuidingMember };
+
+// An option read from a pass input; left out when the pass lacks the input, so that the solver
+// keeps its own default rather than a neutral value it would refuse.
+struct FromInput {
+    const char* key;
+    const char* input;
+    Read read;
+};
+
+constexpr FromInput kBeautyInputs[] = {
+    {"renderLevel", "targetLevel", Read::UInt},
+    {"writeImgFromLevel", "saveImage", Read::Int},
+    {"writeVsiFromLevel", "saveVsi", Read::Int},
+    {"caustics", "caustics", Read::Text},
+    {"causticsComplexity", "causticsComplexity", Read::UInt},
+    {"bouncesDiffuse", "bouncesDiffuse", Read::Int},
+    {"bouncesSpecular", "bouncesSpecular", Read::Int},
+};
+
+// The developer passes' own inputs; the second developer type reads the four from "disableMis".
+constexpr FromInput kDevInputs[] = {
+    {"treeModeMaxDepth", "treeModeMaxDepth", Read::UInt},
+    {"disableMis", "disableMis", Read::Bool},
+    {"uniqueUnion", "uniqueUnion", Read::Bool},
+    {"depthImportanceContribution", "importanceDepth", Read::UInt},
+    {"depthRadianceContribution", "radianceDepth", Read::UInt},
+    {"includeRenderInfo", "includeRenderInfo", Read::Bool},
+    {"keepOutputFiles", "keepOutputFiles", Read::Bool},
+    {"directionalGuiding", "directionalLights", Read::GuidingMember},
+    {"dlGuiding", "directLighting", Read::GuidingMember},
+    {"rrGuiding", "russianRoulette", Read::GuidingMember},
+};
+constexpr uint64 kDev2First = 1;
+constexpr uint64 kDev2Count = 4;
+
+// The fixed settings of the other beauty passes, after their "rimoMode".
+constexpr const char* kFixedOptions[][2] = {
+    {"maxPathDepth", "128"},
+    {"treeModeMaxDepth", "2"},
+    {"disableMis", "false"},
+    {"uniqueUnion", "false"},
+    {"depthImportanceContribution", "2"},
+    {"depthRadianceContribution", "1"},
+    {"includeRenderInfo", "false"},
+    {"keepOutputFiles", "false"},
+};
+
+std::optional<String> readOption(const vessa_sdk::Node& pass, const FromInput& from) {
+    if (from.read == Read::GuidingMember) {
+        const vessa_sdk::Input guiding = inputOf(pass, "guiding", vessa_sdk::AttrType_Object);
+        if (!guiding) return std::nullopt;
+        return guiding.input(from.input).asString();
+    }
+    const vessa_sdk::Input input = inputOf(pass, from.input);
+    if (!input) return std::nullopt;
+    switch (from.read) {
+        case Read::UInt:
+            return String(input.asUInt());
+        case Read::Int:
+            return String(input.asInt());
+        case Read::Bool:
+            return String(input.asBool());
+        default:
+            return input.asString();
+    }
+}
+
+// A real input read through `convert`; none when the pass lacks it.
+template <class Convert>
+std::optional<String> readReal(const vessa_sdk::Node& pass, const char* name, Convert convert) {
     const vessa_sdk::Input input = inputOf(pass, name);
-    return input ? std::optional(input.asString()) : std::nullopt;
-}
-std::optional<String> uintText(const vessa_sdk::Node& pass, const char* name, uint64 add = 0) {
-    const vessa_sdk::Input input = inputOf(pass, name);
-    return input ? std::optional(String(input.asUInt() + add)) : std::nullopt;
-}
-std::optional<String> intText(const vessa_sdk::Node& pass, const char* name) {
-    const vessa_sdk::Input input = inputOf(pass, name);
-    return input ? std::optional(String(input.asInt())) : std::nullopt;
-}
-std::optional<String> boolText(const vessa_sdk::Node& pass, const char* name) {
-    const vessa_sdk::Input input = inputOf(pass, name);
-    return input ? std::optional(String(input.asBool())) : std::nullopt;
-}
-std::optional<String> guidingText(const vessa_sdk::Node& pass, const char* member) {
-    const vessa_sdk::Input guiding = inputOf(pass, "guiding", vessa_sdk::AttrType_Object);
-    return guiding ? std::optional(guiding.input(member).asString()) : std::nullopt;
-}
-std::optional<String> rouletteText(const vessa_sdk::Node& pass) {
-    const vessa_sdk::Input input = inputOf(pass, "roulette");
-    return input ? std::optional(String(std::clamp(input.asReal() * 0.01, 0.0, 1.0)))
-                 : std::nullopt;
+    if (!input) return std::nullopt;
+    return String(convert(input.asReal()));
 }
 
 }  // namespace
@@ -65,50 +115,32 @@ SolverOptions beautyPassOptions(const vessa_sdk::Node& pass) {
     };
     const PassChoice choice = readPassChoice(pass);
     const double seconds = inputOf(pass, "timeLimit").asReal() * 60.0;
+    const auto addFrom = [&](const FromInput* first, uint64 count) {
+        for (const FromInput* from = first; from != first + count; ++from)
+            add(from->key, readOption(pass, *from));
+    };
     add("endingMode", seconds > kTimedSeconds ? "timeLimit" : "targetNoiseOrLevel");
-    add("renderLevel", uintText(pass, "targetLevel"));
-    add("renderSeconds",
-        inputOf(pass, "timeLimit") ? std::optional(String(seconds)) : std::nullopt);
-    add("writeImgFromLevel", intText(pass, "saveImage"));
-    add("writeVsiFromLevel", intText(pass, "saveVsi"));
-    add("caustics", text(pass, "caustics"));
-    add("causticsComplexity", uintText(pass, "causticsComplexity"));
-    add("bouncesDiffuse", intText(pass, "bouncesDiffuse"));
-    add("bouncesSpecular", intText(pass, "bouncesSpecular"));
+    add(kBeautyInputs[0].key, readOption(pass, kBeautyInputs[0]));
+    add("renderSeconds", readReal(pass, "timeLimit", [](double minutes) { return minutes * 60; }));
+    addFrom(kBeautyInputs + 1, std::size(kBeautyInputs) - 1);
 
     const String type = pass.type();
     if (type == "beautyPassDev") {
         add("rimoMode", choice.engineMode);
-        add("maxPathDepth", uintText(pass, "indirectBounces", 3));
-        add("roulette.bias", rouletteText(pass));
-        add("treeModeMaxDepth", uintText(pass, "treeModeMaxDepth"));
-        add("disableMis", boolText(pass, "disableMis"));
-        add("uniqueUnion", boolText(pass, "uniqueUnion"));
-        add("depthImportanceContribution", uintText(pass, "importanceDepth"));
-        add("depthRadianceContribution", uintText(pass, "radianceDepth"));
-        add("includeRenderInfo", boolText(pass, "includeRenderInfo"));
-        add("keepOutputFiles", boolText(pass, "keepOutputFiles"));
-        add("directionalGuiding", guidingText(pass, "directionalLights"));
-        add("dlGuiding", guidingText(pass, "directLighting"));
-        add("rrGuiding", guidingText(pass, "russianRoulette"));
+        if (const vessa_sdk::Input bounces = inputOf(pass, "indirectBounces"))
+            add("maxPathDepth", String(bounces.asUInt() + 3));
+        add("roulette.bias", readReal(pass, "roulette", [](double percent) {
+                return std::clamp(percent * 0.01, 0.0, 1.0);
+            }));
+        addFrom(kDevInputs, std::size(kDevInputs));
         return options;
     }
     add("rimoMode", "bpt");
     if (choice.solver == "vask") add("rimoMode", "ptmis");
-    add("maxPathDepth", "128");
-    add("treeModeMaxDepth", "2");
-    add("disableMis", "false");
-    add("uniqueUnion", "false");
-    add("depthImportanceContribution", "2");
-    add("depthRadianceContribution", "1");
-    add("includeRenderInfo", "false");
-    add("keepOutputFiles", "false");
+    for (const auto& [key, value] : kFixedOptions) add(key, value);
     if (type == "beautyPassDev2") {
         add("rimoMode", choice.engineMode);
-        add("disableMis", boolText(pass, "disableMis"));
-        add("uniqueUnion", boolText(pass, "uniqueUnion"));
-        add("depthImportanceContribution", uintText(pass, "importanceDepth"));
-        add("depthRadianceContribution", uintText(pass, "radianceDepth"));
+        addFrom(kDevInputs + kDev2First, kDev2Count);
     }
     return options;
 }

@@ -225,20 +225,20 @@ void Vessa::subscribeAll(SolverOld& solver) {
 
 // ---- Modes ----
 
-void Vessa::enableInteractive() {
+void Vessa::setInteractive(bool on) {
     const std::lock_guard lock(m_mutex);
-    if (m_interactive) return;
-    m_interactive = true;
+    if (m_interactive == on) return;
+    m_interactive = on;
     m_interactiveChanged = true;
-    m_context->interactive = true;
+    m_context->interactive = on;
+}
+
+void Vessa::enableInteractive() {
+    setInteractive(true);
 }
 
 void Vessa::disableInteractive() {
-    const std::lock_guard lock(m_mutex);
-    if (!m_interactive) return;
-    m_interactive = false;
-    m_interactiveChanged = true;
-    m_context->interactive = false;
+    setInteractive(false);
 }
 
 bool Vessa::interactiveEnabled() {
@@ -246,16 +246,17 @@ bool Vessa::interactiveEnabled() {
     return m_interactive;
 }
 
+void Vessa::setDisplayTransform(bool on) {
+    m_displayTransform = on;
+    for (const std::shared_ptr<SolverOld>& solver : snapshot()) solver->vsi->displayTransform = on;
+}
+
 void Vessa::enableDisplayTransform() {
-    m_displayTransform = true;
-    for (const std::shared_ptr<SolverOld>& solver : snapshot())
-        solver->vsi->displayTransform = true;
+    setDisplayTransform(true);
 }
 
 void Vessa::disableDisplayTransform() {
-    m_displayTransform = false;
-    for (const std::shared_ptr<SolverOld>& solver : snapshot())
-        solver->vsi->displayTransform = false;
+    setDisplayTransform(false);
 }
 
 // ---- Queries ----

@@ -82,6 +82,8 @@ public:
     std::vector<SolverOld*> extraPassSolvers();
 
 private:
+    void setInteractive(bool on);
+    void setDisplayTransform(bool on);
     // Whether the calling thread must not wait for the sequence (see stopAll).
     bool onRenderThread() const;
     // Builds the partition and waits for it unless `wait` is false; false when cancelled.
