@@ -43,7 +43,13 @@ bool Sequencer::start(std::shared_ptr<SolverOld> first, SolverList solvers, Rend
         solvers.insert(solvers.begin(), std::move(first));
     if (solvers.empty()) return false;
     m_state = SequencerState::Running;
-    m_thread = std::thread(&Sequencer::loop, this, std::move(solvers), niceChange);
+    try {
+        m_thread = std::thread(&Sequencer::loop, this, std::move(solvers), niceChange);
+    } catch (...) {
+        // No thread, no sequence: the caller gets the system's error.
+        m_state = SequencerState::Done;
+        throw;
+    }
     return m_state == SequencerState::Running;
 }
 

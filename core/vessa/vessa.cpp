@@ -55,14 +55,12 @@ bool Vessa::start(UpdateFlags flags, uint64 sceneHash) {
         flags.has(UpdateFlag::Geometry) || flags.has(UpdateFlag::GroundPlane) ||
         flags.has(UpdateFlag::Transforms) || flags.has(UpdateFlag::Visibility);
     SpacePartition* partition = m_context->spacePartition();
-    if (partition && !inGpuMode()) {
-        if (geometryChanged || m_rebuildPartition || partitionNeeded) {
-            // The main solver waits for the partition itself after a camera move with geometry.
-            const bool wait = !flags.isExactly({UpdateFlag::CameraTransform, UpdateFlag::Geometry});
-            if (!buildSpacePartition(*partition, wait)) return false;
-        }
-        handCompanions(*partition);
+    if (partition && !inGpuMode() && (geometryChanged || m_rebuildPartition || partitionNeeded)) {
+        // The main solver waits for the partition itself after a camera move with geometry.
+        const bool wait = !flags.isExactly({UpdateFlag::CameraTransform, UpdateFlag::Geometry});
+        if (!buildSpacePartition(*partition, wait)) return false;
     }
+    if (partition) handCompanions(*partition);
     m_rebuildPartition = false;
     m_niceChange = niceChange();
     return m_sequencer.start(findShared(m_context->sdkScene().beautyPass().name()),

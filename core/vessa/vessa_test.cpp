@@ -42,6 +42,7 @@ struct StartTable : VessaCore, ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartTable, BuildsWhatTheFlagsNeed) {
     const StartCase& c = GetParam();
+    behaviours[beauty.name().buf()] = Behaviour::WaitsForStop;
     beauty.input("solver") = c.beautySolver;
     ASSERT_TRUE(reload());
     world->buildSucceeds = !c.buildFails;
@@ -55,7 +56,11 @@ TEST_P(StartTable, BuildsWhatTheFlagsNeed) {
     EXPECT_EQ(partition.builds, c.partitionBuilds);
     EXPECT_NE(logged.find(c.error), std::string::npos) << logged;
     EXPECT_EQ(core->rebuildPartition(), c.buildFails);
-    EXPECT_TRUE(waitForEnd());
+    // Every sequence gets the ground and clip-plane companions, also without a partition build.
+    EXPECT_EQ(partition.groundSurface, c.started ? world->groundSurface() : nullptr);
+    // Stopped once its solver runs; a stop before that would skip it.
+    EXPECT_EQ(c.started && waitFor([&] { return !log.read(log.runs).empty(); }), c.started);
+    core->stopAll(true, false);
     EXPECT_EQ(log.read(log.runs).size(), c.started ? 1u : 0u);
 }
 
@@ -86,7 +91,7 @@ TEST_F(VessaCore, AFailedBuildAsksTheNextStartForAPartition) {
     EXPECT_TRUE(core->rebuildPartition());
     world->buildSucceeds = true;
     world->asksForPartition = false;
-    EXPECT_TRUE(core->start({UF::Materials}, 0));
+    core->start({UF::Materials}, 0);
     EXPECT_EQ(partition.builds, 1);
     EXPECT_FALSE(core->rebuildPartition());
     // The companions are handed over before the sequence.
@@ -98,7 +103,7 @@ TEST_F(VessaCore, AFailedBuildAsksTheNextStartForAPartition) {
 TEST_F(VessaCore, ACameraMoveWithGeometryDoesNotWaitForThePartition) {
     ASSERT_TRUE(reload());
     partition.neverEnds = true;
-    EXPECT_TRUE(core->start({UF::CameraTransform, UF::Geometry}, 0));
+    core->start({UF::CameraTransform, UF::Geometry}, 0);
     EXPECT_TRUE(partition.isBuilding());
     EXPECT_TRUE(waitForEnd());
     EXPECT_EQ(log.read(log.runs), std::vector<std::string>{beauty.name().buf()});
@@ -108,7 +113,7 @@ TEST_F(VessaCore, PartitionProgressIsSentOnRisesOfAtLeastAHalfPercent) {
     ASSERT_TRUE(reload());
     core->subscribe(&observer);
     partition.script = {0.0f, 0.003f, 0.005f, 0.0099f, 0.0101f, 0.5f, 0.502f, 1.0f};
-    EXPECT_TRUE(core->start({UF::Geometry}, 0));
+    core->start({UF::Geometry}, 0);
     EXPECT_TRUE(waitForEnd());
     std::vector<double> sent;
     for (const vessa_sdk::Progress& p : observer.progressSeen())
@@ -171,7 +176,7 @@ TEST_F(VessaCore, PassesRunInOrder) {
     const vessa_sdk::Node extra = addExtraPass("beautyPass");
     ASSERT_TRUE(logOf([&] { EXPECT_TRUE(reload()); }).find("more than one beauty") !=
                 std::string::npos);
-    EXPECT_TRUE(core->start({UF::Materials}, 0));
+    core->start({UF::Materials}, 0);
     EXPECT_TRUE(waitForEnd());
     EXPECT_EQ(log.read(log.runs),
               (std::vector<std::string>{beauty.name().buf(), extra.name().buf()}));
@@ -220,7 +225,8 @@ TEST_F(VessaCore, AWaitingStopFromARenderThreadReturns) {
     } stopper;
     stopper.core = core.get();
     core->subscribe(&stopper);
-    ASSERT_TRUE(core->start({UF::Materials}, 0));
+    // The stop may end the sequence before start returns.
+    core->start({UF::Materials}, 0);
     EXPECT_TRUE(waitForEnd());
     EXPECT_TRUE(solverOf(beauty)->stoppedByRequest);
     core->unsubscribe(&stopper);
@@ -243,7 +249,7 @@ TEST_F(VessaCore, ControlFromARenderThreadIsRefused) {
     syncer.core = core.get();
     core->subscribe(&syncer);
     std::string logged = logOf([&] {
-        ASSERT_TRUE(core->start({UF::Materials}, 0));
+        core->start({UF::Materials}, 0);
         EXPECT_TRUE(waitForEnd());
     });
     EXPECT_FALSE(syncer.synced);
