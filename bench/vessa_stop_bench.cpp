@@ -35,10 +35,11 @@ void BM_VessaStopAllWithWait(benchmark::State& state) {
         return std::make_unique<SequenceSolver>(pass, Behaviour::WaitsForStop, log);
     };
     const ScopedSolverMaker korvel(SolverKind::Korvel, maker);
+    // Outlives the core, which may notify it until it is destroyed.
+    RecordingObserver observer;
     Vessa core;
     core.context()->setSdkScene(scene);
     core.syncSolvers();
-    RecordingObserver observer;
     core.subscribe(&observer);
     const std::string started = "start " + std::string(beauty.name().buf());
     for (auto _ : state) {
