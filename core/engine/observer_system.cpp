@@ -4,6 +4,23 @@
 
 namespace qm::vessa {
 
+namespace {
+
+thread_local int notificationDepth = 0;
+
+struct NotificationScope {
+    NotificationScope() { ++notificationDepth; }
+    ~NotificationScope() { --notificationDepth; }
+    NotificationScope(const NotificationScope&) = delete;
+    NotificationScope& operator=(const NotificationScope&) = delete;
+};
+
+}  // namespace
+
+bool ObserverSystem::notifying() {
+    return notificationDepth > 0;
+}
+
 void ObserverSystem::subscribe(VessaObserver* observer) {
     const std::lock_guard lock(m_mutex);
     if (!observer || std::find(m_items.begin(), m_items.end(), observer) != m_items.end()) return;
@@ -21,6 +38,7 @@ void ObserverSystem::notify(Call call) {
     const std::lock_guard lock(m_mutex);
     // A callback may change the list; this notification goes on with the observers it began with.
     const std::vector<VessaObserver*> observers = m_items;
+    const NotificationScope scope;
     for (VessaObserver* observer : observers) call(observer);
 }
 

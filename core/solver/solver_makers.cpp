@@ -1,0 +1,52 @@
+#include "core/solver/solver_makers.h"
+
+#include <mutex>
+
+#include "corelib/log.h"
+
+namespace qm::vessa {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    SolverMaker makers[2];
+};
+
+Registry& registry() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+// The kind's user-facing name.
+const char* kindName(SolverKind kind) {
+    return kind == SolverKind::Korvel ? "korvel" : "pendra";
+}
+
+}  // namespace
+
+ScopedSolverMaker::ScopedSolverMaker(SolverKind kind, SolverMaker maker) : m_kind(kind) {
+    const std::lock_guard lock(registry().mutex);
+    m_previous = std::exchange(registry().makers[int(kind)], std::move(maker));
+}
+
+ScopedSolverMaker::~ScopedSolverMaker() {
+    const std::lock_guard lock(registry().mutex);
+    registry().makers[int(m_kind)] = std::move(m_previous);
+}
+
+std::unique_ptr<SolverOld> makeSolver(SolverKind kind, bool interactive, vessa_sdk::Node settings,
+                                      vessa_sdk::Node pass) {
+    SolverMaker maker;
+    {
+        const std::lock_guard lock(registry().mutex);
+        maker = registry().makers[int(kind)];
+    }
+    if (!maker) {
+        logError("Cannot create solver '%s': not available in this build.", kindName(kind));
+        return nullptr;
+    }
+    return maker(interactive, settings, pass);
+}
+
+}  // namespace qm::vessa

@@ -1,0 +1,121 @@
+#include "core/vessa/sequencer.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/vessa/process_priority.h"
+
+namespace qm::vessa {
+
+namespace {
+
+// Sleeps until `period` has passed on the steady clock.
+void pause(std::chrono::microseconds period) {
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + period);
+}
+
+}  // namespace
+
+Sequencer::~Sequencer() {
+    m_stopRequested = true;
+    const std::lock_guard lock(m_mutex);
+    joinThreads();
+}
+
+void Sequencer::joinThreads() {
+    if (m_joiner.joinable()) m_joiner.join();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+bool Sequencer::start(std::shared_ptr<SolverOld> first, SolverList solvers, RenderContext* world,
+                      uint64 sceneHash, std::optional<int> niceChange) {
+    // A sequence still running is aborted: the new one replaces it.
+    m_abortRequested = true;
+    const std::lock_guard lock(m_mutex);
+    joinThreads();
+    m_world = world;
+    m_sceneHash = sceneHash;
+    m_stopRequested = false;
+    m_abortRequested = false;
+    m_failed = false;
+    m_state = SequencerState::Done;
+    if (first && std::find(solvers.begin(), solvers.end(), first) == solvers.end())
+        solvers.insert(solvers.begin(), std::move(first));
+    if (solvers.empty()) return false;
+    m_state = SequencerState::Running;
+    try {
+        m_thread = std::thread(&Sequencer::loop, this, std::move(solvers), niceChange);
+    } catch (...) {
+        // No thread, no sequence: the caller gets the system's error.
+        m_state = SequencerState::Done;
+        throw;
+    }
+    return m_state == SequencerState::Running;
+}
+
+void Sequencer::loop(SolverList solvers, std::optional<int> niceChange) {
+    {
+        const std::lock_guard lock(m_renderThreadsMutex);
+        m_renderThreads.assign(1, std::this_thread::get_id());
+    }
+    // Set here, on the sequencer thread itself, so that the solvers' threads inherit it and the
+    // host's threads keep theirs.
+    if (niceChange) applyNiceChange(*niceChange);
+    m_state = SequencerState::Running;
+    for (const std::shared_ptr<SolverOld>& solver : solvers) {
+        if (m_failed || m_stopRequested || m_abortRequested) break;
+        runSolver(*solver);
+        if (solver->failed) m_failed = true;
+    }
+    solvers.clear();
+    {
+        const std::lock_guard lock(m_renderThreadsMutex);
+        m_renderThreads.clear();
+    }
+    m_state = SequencerState::Done;
+}
+
+void Sequencer::runSolver(SolverOld& solver) {
+    solver.run(m_world, m_sceneHash);
+    {
+        const std::lock_guard lock(m_renderThreadsMutex);
+        if (solver.thread.joinable()) m_renderThreads.push_back(solver.thread.get_id());
+    }
+    // A solver that failed without a thread of its own never ends.
+    if (solver.failed && !solver.ended && !solver.thread.joinable()) return;
+    while (!solver.ended) {
+        if (m_abortRequested && m_state != SequencerState::Aborting) {
+            m_state = SequencerState::Aborting;
+            solver.abortRequest();
+        }
+        if (m_stopRequested && m_state != SequencerState::Stopping &&
+            m_state != SequencerState::Aborting) {
+            m_state = SequencerState::Stopping;
+            solver.stopRequest();
+        }
+        pause(std::chrono::microseconds(10));
+    }
+}
+
+void Sequencer::request(bool abort) {
+    if (abort) m_abortRequested = true;
+    m_stopRequested = true;
+}
+
+void Sequencer::reap() {
+    const std::lock_guard lock(m_mutex);
+    if (m_joiner.joinable()) m_joiner.join();
+    if (m_thread.joinable()) m_joiner = std::thread([this] { m_thread.join(); });
+}
+
+void Sequencer::waitUntilDone() const {
+    while (m_state != SequencerState::Done) pause(std::chrono::microseconds(1));
+}
+
+bool Sequencer::isRenderThread() const {
+    const std::lock_guard lock(m_renderThreadsMutex);
+    return std::find(m_renderThreads.begin(), m_renderThreads.end(), std::this_thread::get_id()) !=
+           m_renderThreads.end();
+}
+
+}  // namespace qm::vessa

@@ -1,0 +1,100 @@
+#include "core/world/render_scene.h"
+
+#include <mutex>
+
+#include "corelib/log.h"
+
+namespace qm::vessa {
+
+namespace {
+
+std::mutex& makerMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+RenderWorldMaker& currentMaker() {
+    static RenderWorldMaker* maker = new RenderWorldMaker;
+    return *maker;
+}
+
+}  // namespace
+
+ScopedRenderWorldMaker::ScopedRenderWorldMaker(RenderWorldMaker maker) {
+    const std::lock_guard lock(makerMutex());
+    m_previous = std::exchange(currentMaker(), std::move(maker));
+}
+
+ScopedRenderWorldMaker::~ScopedRenderWorldMaker() {
+    const std::lock_guard lock(makerMutex());
+    currentMaker() = std::move(m_previous);
+}
+
+std::unique_ptr<RenderWorld> makeRenderWorld(RenderScene& context) {
+    RenderWorldMaker maker;
+    {
+        const std::lock_guard lock(makerMutex());
+        maker = currentMaker();
+    }
+    return maker ? maker(context) : nullptr;
+}
+
+RenderScene::RenderScene() : m_world(makeRenderWorld(*this)) {}
+
+RenderScene::~RenderScene() = default;
+
+bool RenderScene::setSdkScene(vessa_sdk::Scene scene) {
+    if (m_world) m_world->clear();
+    // A host that shares its scene edits the very document being rendered.
+    if (scene.findDef("__cli__shared__scene__")) {
+        m_sdkScene = scene;
+        return true;
+    }
+    m_sdkScene = scene.clone();
+    return !scene || m_sdkScene;
+}
+
+vessa_sdk::Scene RenderScene::sdkScene() {
+    return m_sdkScene;
+}
+
+CameraView* RenderScene::currentCamera() {
+    return m_world ? m_world->currentCamera() : nullptr;
+}
+
+bool RenderScene::worldAvailable() const {
+    if (m_world) return true;
+    logError("Cannot render: the render world is not available in this build.");
+    return false;
+}
+
+bool RenderScene::build(UpdateFlags flags, bool& partitionNeeded) {
+    return worldAvailable() && m_world->build(flags, partitionNeeded);
+}
+
+bool RenderScene::prepare(uint64 sceneKey, bool mainSolverPresent) {
+    return worldAvailable() && m_world->prepare(sceneKey, mainSolverPresent);
+}
+
+bool RenderScene::update(UpdateFlags& flags, bool full) {
+    if (full) flags.setAll();
+    return worldAvailable() && m_world->update(flags, full);
+}
+
+SpacePartition* RenderScene::spacePartition() {
+    return m_world ? m_world->spacePartition() : nullptr;
+}
+
+Surface* RenderScene::groundSurface() {
+    return m_world ? m_world->groundSurface() : nullptr;
+}
+
+Instance* RenderScene::groundInstance() {
+    return m_world ? m_world->groundInstance() : nullptr;
+}
+
+const ClipPlanes* RenderScene::clipPlanes() {
+    return m_world ? m_world->clipPlanes() : nullptr;
+}
+
+}  // namespace qm::vessa

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "core/world/render_context.h"
+#include "core/world/render_world.h"
+#include "sdk/api/scene_handle.h"
+
+namespace qm::vessa {
+
+// The render context the engine core owns: the render copy of the host's scene, the interactive
+// flag and the render world made from them.
+class RenderScene final : public RenderContext {
+public:
+    RenderScene();
+    ~RenderScene();
+    RenderScene(const RenderScene&) = delete;
+    RenderScene& operator=(const RenderScene&) = delete;
+
+    // Drops the render objects and keeps `scene` itself when it defines the shared-scene marker,
+    // otherwise a clone of it. False when a clone cannot be made.
+    bool setSdkScene(vessa_sdk::Scene scene);
+    vessa_sdk::Scene sdkScene() override;
+    CameraView* currentCamera() override;
+
+    // The render world's operations; each fails with a logged error without a world.
+    bool build(UpdateFlags flags, bool& partitionNeeded);
+    bool prepare(uint64 sceneKey, bool mainSolverPresent);
+    bool update(UpdateFlags& flags, bool full);
+
+    // Null without a world.
+    SpacePartition* spacePartition();
+    Surface* groundSurface();
+    Instance* groundInstance();
+    const ClipPlanes* clipPlanes();
+
+    // Written by the engine core, read by the world.
+    std::atomic<bool> interactive{false};
+
+private:
+    bool worldAvailable() const;
+
+    vessa_sdk::Scene m_sdkScene{nullptr};
+    std::unique_ptr<RenderWorld> m_world;
+};
+
+}  // namespace qm::vessa
