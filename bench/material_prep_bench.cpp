@@ -9,6 +9,8 @@
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
 
+QM_C_API bool quickMaterialEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+
 namespace qm::vessa_sdk {
 namespace {
 
@@ -93,8 +95,8 @@ void BM_UberPrepAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_UberPrepAgain)->Unit(benchmark::kMillisecond);
 
-// A ceramic whose colour is connected to the Real output "out" of a node of the test plug-in
-// (answering 0.5), prepared; the plug-in stays loaded for the run.
+// A ceramic and a quick material whose colours are connected to the Real output "out" of a node
+// of the test plug-in (answering 0.5), prepared; the plug-in stays loaded for the run.
 struct MirroredTexture {
     MirroredTexture() {
         if (!scene.loadDefs("load-core-nodes-only") || !library->load(VESSA_TEST_NODE_LIBRARY) ||
@@ -107,13 +109,19 @@ struct MirroredTexture {
         Node material = scene.createNode("ceramic", "m");
         if (!material.input("color").connect(Output(output)) || !material.nodePrep()) return;
         reflectance = scene.findNode("m_base").input("reflectance").impl();
+        Node quick = scene.createNode("quickMaterial", "q");
+        if (!quick.input("color").connect(Output(output)) || !quick.nodePrep()) return;
+        quickColor = quick.output("outColor").impl();
+        quickRecord = static_cast<impl::Node*>(quick.impl())->data();
     }
-    bool ok() const { return reflectance && reflectance->output() == output; }
+    bool ok() const { return reflectance && reflectance->output() == output && quickRecord; }
 
     Scene scene;
     impl::LibInfo* library = new impl::LibInfo;
     interfaces::IOutput* output = nullptr;
     interfaces::IInput* reflectance = nullptr;
+    interfaces::IOutput* quickColor = nullptr;
+    void* quickRecord = nullptr;
 };
 
 MirroredTexture& mirrored() {
@@ -150,6 +158,15 @@ void BM_TextureOutputDirectRead(benchmark::State& state) {
     sampleReads(state, [&](math::Rgba& value) { return output->asRgba(value, &ctx); });
 }
 BENCHMARK(BM_TextureOutputDirectRead);
+
+// The quick material's outColor passes the connected colour through: its Eval beside the direct
+// read above.
+void BM_QuickMaterialOutColorEval(benchmark::State& state) {
+    EvalCtx ctx = EvalCtx::make(mirrored().quickColor);
+    ctx.setData(mirrored().quickRecord);
+    sampleReads(state, [&](math::Rgba& value) { return quickMaterialEval(&ctx, &value); });
+}
+BENCHMARK(BM_QuickMaterialOutColorEval);
 
 }  // namespace
 }  // namespace qm::vessa_sdk

@@ -29,9 +29,9 @@ impl::Scene& scene() {
 
 // The material types whose Prep builds a graph.
 const qm::StringVector& materialTypes() {
-    static const qm::StringVector& types =
-        *new qm::StringVector{"ceramic", "glass",         "plastic",    "metal", "urethane",
-                              "water",   "polypropylene", "principled", "uber",  "carPaint"};
+    static const qm::StringVector& types = *new qm::StringVector{
+        "ceramic",       "glass",      "plastic", "metal",    "urethane",     "water",
+        "polypropylene", "principled", "uber",    "carPaint", "quickMaterial"};
     return types;
 }
 

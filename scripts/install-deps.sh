@@ -9,7 +9,7 @@ packages=(
     libfmt-dev zlib1g-dev libutf8proc-dev libzip-dev nlohmann-json3-dev
     unzip zip locales valgrind
     libtinyxml2-dev
-    libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools
+    libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools openimageio-tools
     libimath-dev
     libxml2-utils
     librsvg2-dev librsvg2-bin

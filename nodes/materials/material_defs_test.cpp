@@ -127,5 +127,45 @@ TEST_F(CoreDefsFixture, SimpleMaterialsOfferTheirChoicesAndSources) {
     EXPECT_EQ(std::string(roughness.help("en").buf()), "The roughness of the surface.");
 }
 
+// The quick material is the one a user places: visible, with a group per type to show.
+TEST_F(CoreDefsFixture, QuickMaterialShowsAGroupPerType) {
+    const Node quick(def("quickMaterial"));
+    EXPECT_FALSE(def("quickMaterial")->isInternal());
+    EXPECT_EQ(std::string(quick.label("en").buf()), "Quick");
+    EXPECT_EQ(quick.findOutput("outColor").type(), AttrType_Rgba);
+    EXPECT_THAT(
+        layoutText("quickMaterial"),
+        ElementsAre("Name", "Common opacity priority id normal bevel", "Quick type",
+                    "Diffuse color topcoat", "Plastic color roughness specularity translucence",
+                    "Ceramic color roughness specularity translucence",
+                    "Metal color roughness metalAnisotropy metalRotation topcoat",
+                    "Glass color roughness glassIor glassDepth", "Gem gemType  color gemIor",
+                    "ArchGlass color archGlassIor archGlassFilmWeight archGlassFilmColor",
+                    "Liquid color liquidIor liquidDepth", "Emitter color emitterUnit emitterEnergy",
+                    "Leaf color roughness specularity translucence leafHue leafSaturation"));
+    EXPECT_THAT(enumTexts(def("quickMaterial"), "type"),
+                ElementsAre("diffuse", "metal", "plastic", "ceramic", "glass", "gem", "archGlass",
+                            "liquid", "emitter", "leaf"));
+    const Input unit = quick.findInput("emitterUnit");
+    EXPECT_EQ(std::string(unit.enumItem(3).label("en").buf()), "Luminance - Nit (lm/m²sr)");
+    EXPECT_EQ(std::string(unit.label("en").buf()), "Unit");
+    const Input depth = quick.findInput("liquidDepth");
+    EXPECT_EQ(std::string(depth.units().buf()), "dm");
+    EXPECT_EQ(depth.precision(), 4u);
+    EXPECT_EQ(std::string(depth.help("en").buf()),
+              "The depth at which color will visibly match the specified transmittance color.");
+    EXPECT_THAT(acceptedTypes(def("quickMaterial"), "gemIor"), ElementsAre("complexIor"));
+    for (const DefRow& row : {
+             DefRow{"quickMaterial", kSmartBases, "color", AttrType_Rgba, "0.5776 0.5776 0.5776 1"},
+             DefRow{"quickMaterial", kSmartBases, "translucence", AttrType_Real, "0.25"},
+             DefRow{"quickMaterial", kSmartBases, "gemType", AttrType_String, "diamond"},
+             DefRow{"quickMaterial", kSmartBases, "glassIor", AttrType_Real, "1.51"},
+             DefRow{"quickMaterial", kSmartBases, "emitterEnergy", AttrType_Real, "1000"},
+             DefRow{"emitter", "node material", "unit", AttrType_String, "lumen"},
+             DefRow{"emitter", "node material", "energy", AttrType_Real, "1000"},
+         })
+        expectDefRow(scene(), row);
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing

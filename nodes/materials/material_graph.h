@@ -57,15 +57,16 @@ inline Output preparedOutput(Node node, const char* name) {
 // Prep of a material type: the binding checks of its record, then `build` (material, scene) ->
 // MaterialGraph; the top node's name is published and the graph's nodes are prepared. The whole
 // run holds the record's prepLock: the generated nodes are shared by every thread preparing the
-// material.
+// material. Without `clearName` the previous top node's name stays readable during the build.
 template <class Record, class Build>
-bool prepareMaterial(const interfaces::INode* node, void* data, Build build) {
+bool prepareMaterial(const interfaces::INode* node, void* data, Build build,
+                     bool clearName = true) {
     if (!node || !data) return getNodeInfo<Record>(node, data);
     auto& record = *static_cast<Record*>(data);
     std::lock_guard hold(record.outNodeName.prepLock());
     if (!getNodeInfo<Record>(node, data)) return false;
     try {
-        record.outNodeName.set(String());
+        if (clearName) record.outNodeName.set(String());
         const Node material(const_cast<interfaces::INode*>(node));
         const MaterialGraph graph = build(material, material.scene(true));
         record.outNodeName.set(graph.top.id());

@@ -204,6 +204,24 @@ void progressAndContext() {
     check(ctx.uvs() == nullptr, "the sets given back");
 }
 
+// A quick material as a host uses one: its type switched, prepared, and its outNode followed to
+// the graph it built; the type also set its priority.
+void quickMaterial() {
+    using namespace qm::vessa_sdk;
+    Scene scene;
+    check(scene.loadDefs("load-core-nodes-only"), "built-in definitions for a quick material");
+    Node material = scene.createNode("quickMaterial", "q");
+    check(!material.isNull() && material.nodePrep(), "a quick material prepared");
+    check(material.input("type").setString("liquid") && material.nodePrep(),
+          "its type switched and prepared again");
+    const Node top = scene.findNode(material.output("outNode").asString(nullptr));
+    check(!top.isNull() && top.type() == "dielectric" && top.name() == "q_liquid",
+          "outNode names the liquid's dielectric");
+    check(material.input("priority").asInt(false, nullptr) == 2 &&
+              top.input("priority").asInt(false, nullptr) == 2,
+          "a liquid's priority on the material and its graph");
+}
+
 int main() {
     using namespace qm::vessa_sdk;
 
@@ -260,6 +278,7 @@ int main() {
     buildScene();
     progressAndContext();
     saveAndReadScenes();
+    quickMaterial();
 
     // Image and SVG work comes from the library's modules, found beside the installed library.
     std::vector<qm::math::Rgba8> rgba(4, qm::math::Rgba8(128, 64, 32, 255));
