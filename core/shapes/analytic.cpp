@@ -64,7 +64,7 @@ void offerHit(const RTCIntersectFunctionNArguments* arguments, uint32 lane, cons
     hit.Ng_z = local.normal.z;
     hit.u = local.u;
     hit.v = local.v;
-    hit.primID = arguments->primID;
+    hit.primID = local.primitive != ~uint32(0) ? local.primitive : arguments->primID;
     hit.geomID = 0;
     hit.instID[0] = instanceIdOf(arguments);
     int valid = -1;

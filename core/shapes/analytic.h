@@ -13,6 +13,7 @@ struct LocalHit {
     float t = 0;
     float3 normal;
     float u = 0, v = 0;
+    uint32 primitive = ~uint32(0);  // the primitive id to report; none: the call's own
 };
 
 // One lane's ray as a shape test reads it.
