@@ -203,6 +203,49 @@ TEST(BevelBox, PlacedHitsNormalsAndPositions) {
     }
 }
 
+// One hit on each of the 26 regions of a box with three different flat fractions; the texture
+// coordinates are recomputed from the region tables by the oracle.
+TEST(BevelBox, TextureCoordinatesOfEveryRegion) {
+    BevelBox box;
+    ASSERT_TRUE(box.set(1, 1.4f, 1.8f, 0.15f, false, 0));
+    const auto vec = [](const float* p) { return float3(p[0], p[1], p[2]); };
+    TempFolder folder;
+    BinaryWriter out(folder / "uv.bin");
+    for (int region = 0; region < BevelBox::kRegionCount; ++region) {
+        SCOPED_TRACE(region);
+        float3 point, n;
+        if (region < BevelBox::kFirstCorner) {
+            n = BevelBox::faceNormal(region);
+            const float3 half(0.5f, 0.7f, 0.9f), offset(0.1f, -0.15f, 0.2f);
+            // On the face plane, off its centre along the two axes across it.
+            point = {n.x == 0 ? offset.x : half.x * n.x, n.y == 0 ? offset.y : half.y * n.y,
+                     n.z == 0 ? offset.z : half.z * n.z};
+        } else if (region < BevelBox::kFirstEdge) {
+            const float* c = box.corners[region - BevelBox::kFirstCorner];
+            const float3 sign(c[0] > 0 ? 1 : -1, c[1] > 0 ? 1 : -1, c[2] > 0 ? 1 : -1);
+            n = float3::normalized({sign.x, 1.3f * sign.y, 0.8f * sign.z});
+            point = vec(c) + n * box.r;
+        } else {
+            const int edge = region - BevelBox::kFirstEdge;
+            const float3 b = vec(box.bisectors[edge]);
+            const float3 along = float3(1, 1, 1) - float3(b.x * b.x, b.y * b.y, b.z * b.z) * 2;
+            // Turned a little about the edge, towards one of its two faces.
+            n = float3::normalized(b + float3::cross(along, b) * 0.3f);
+            point = vec(box.edges[edge]) + n * box.r + along * (0.17f * box.edges[edge][4]);
+        }
+        float3 normal;
+        float2 uv;
+        ASSERT_EQ(regionOf(box, point + n * 2, float3::negate(n), &normal, &uv), region);
+        const float2 texture = box.textureUv(region, uv);
+        const double row[12] = {box.flat[0],    box.flat[1], box.flat[2], box.r,
+                                double(region), uv.x,        uv.y,        normal.x,
+                                normal.y,       normal.z,    texture.x,   texture.y};
+        out.put(row, 12);
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(runOracle(VESSA_SHAPES_TESTDATA, "box_oracle.py", "boxuv " + (folder / "uv.bin")), 0);
+}
+
 // A grid of rays from six directions against boxes of several sizes, roundings and top modes,
 // checked against a sphere trace of the rounded-box signed distance.
 TEST(BevelBox, GridAgreesWithSignedDistance) {

@@ -5,6 +5,9 @@ bevelbox FILE    float64 records (hx, hy, hz, r, mode, ox, oy, oz, dx, dy, dz, t
                  rounded-box signed distance, within 1e-5 in t and 1e-4 in the normal; modes 1
                  and 2 pass through the removed top (the top face, or everything above the flat
                  sides)
+boxuv FILE       float64 records (fx, fy, fz, r, region, u, v, nx, ny, nz, ours u, ours v): the
+                 texture coordinates of a hit on each region from the region's (u, v), or for a
+                 corner from its normal
 """
 import sys
 
@@ -83,8 +86,91 @@ def bevelbox(path):
         print(f"box {key}: {len(rows)} rays, {both.sum()} hits, {disagree.sum()} grazing")
 
 
+def spread(f, x):
+    return (1 - f) / 2 + f * x
+
+
+def edge_uv(region, u, v, fx, fy, fz):
+    if region <= 17:
+        w = {14: -1 - 4 * v, 15: 2 - 4 * v, 16: -4 * v, 17: 1 - 4 * v}[region]
+        s = spread(fx, u)
+        if w >= 0.5:
+            g = fz if region in (14, 17) else fy
+            a, b = s, (1 - g) * (w - 0.5)
+            return (1 - a, 1 - b) if region in (15, 17) else (a, b)
+        g = fy if region in (14, 17) else fz
+        a, b = s, (1 - g) * (w + 0.5) + g
+        return (1 - a, 1 - b) if region in (16, 17) else (a, b)
+    if region <= 21:
+        w = {18: 4 * v + 1, 19: 4 * v, 20: 4 * v + 2, 21: 4 * v - 1}[region]
+        s = spread(fy, u)
+        if w >= 0.5:
+            g = fz if region in (18, 21) else fx
+            m = (1 - g) * (w - 0.5)
+            a, b = (s, m) if region in (18, 21) else (m, 1 - s)
+            return (1 - a, 1 - m) if region == 21 else (a, b)
+        if region in (18, 21):
+            return ((1 - fx) * (w + 0.5) + fx, 1 - s)
+        a, b = s, (1 - fz) * (w + 0.5) + fz
+        return (1 - a, 1 - b) if region == 20 else (a, b)
+    w = {22: 4 * u + 2, 23: 4 * u + 1, 24: 4 * u, 25: 4 * u - 1}[region]
+    if w >= 0.5:
+        g = fx if region in (22, 24) else fy
+        first = (1 - g) * (w - 0.5)
+    else:
+        g = fy if region in (22, 24) else fx
+        first = (1 - g) * (w + 0.5) + g
+    return first, spread(fz, v)
+
+
+def corner_uv(region, n, fx, fy, fz, r):
+    gy, gx = (1 - fy) / 2 + fy, (1 - fx) / 2 + fx
+    table = {6: (3, 0, -2, gy, 0, fy, fx), 7: (0, fx, -2, gy, 0, fx, fy),
+             8: (1, fx, -1.5, 0, 0, fy, fx), 9: (2, 0, -1.5, 0, 0, fx, fy),
+             10: (3, 1, gx, -2, gy, fy, fx), 11: (0, 2, 0, -2, gy, fx, fy),
+             12: (1, 2, 0, -1.5, 0, fy, fx), 13: (2, 1, gx, -1.5, 0, fx, fy)}
+    a, b, c, d, e, f1, f2 = table[region]
+    dx, dy = r * n[0], r * n[1]
+    sx, sy = np.sqrt(max(r * r - dx * dx, 0)) / abs(r), np.sqrt(max(r * r - dy * dy, 0)) / abs(r)
+    u = 2 * (np.arctan2(-n[0], n[1]) + np.pi) / np.pi - a
+    side = (u - 0.5) * (1 - f2) if u >= 0.5 else u * (1 - f1) + (1 - f1) / 2 + f1
+    if region <= 9:
+        v = np.arccos(n[2]) * 2 / np.pi
+        if v >= 0.5:
+            return side, (v - 0.5) * (1 - fz)
+        return ((1 - fx) * (4 * np.arctan2(-sx, dx / abs(r)) / (2 * np.pi) + 2 - 0.5) + b,
+                (1 - fy) * (1 - 4 * np.arctan2(-sy, dy / abs(r)) / (2 * np.pi) + c) + d)
+    v = np.arccos(n[2]) * 2 / np.pi - 1
+    if v >= 0.5:
+        return ((1 - fx) * (1 - 4 * np.arctan2(sx, -dx / abs(r)) / np.pi + b) / 2 + c,
+                (1 - fy) * (1 - 4 * np.arctan2(-sy, dy / abs(r)) / (2 * np.pi) + d) + e)
+    return side, (1 - fz) * v + (1 - fz) / 2 + fz
+
+
+def boxuv(path):
+    records = np.fromfile(path, dtype="<f8").reshape(-1, 12)
+    regions = set()
+    for fx, fy, fz, r, region, u, v, nx, ny, nz, ours_u, ours_v in records:
+        region = int(region)
+        regions.add(region)
+        if region <= 5:
+            first = fy if region in (1, 3) else fx
+            second = fy if region in (4, 5) else fz
+            expected = spread(first, u), spread(second, v)
+        elif region <= 13:
+            expected = corner_uv(region, (nx, ny, nz), fx, fy, fz, r)
+        else:
+            expected = edge_uv(region, u, v, fx, fy, fz)
+        if abs(expected[0] - ours_u) > 1e-4 or abs(expected[1] - ours_v) > 1e-4:
+            fail(f"region {region}: ({ours_u}, {ours_v}) against {expected}")
+    if regions != set(range(26)):
+        fail(f"regions hit: {sorted(regions)}")
+
+
 mode = sys.argv[1]
 if mode == "bevelbox":
     bevelbox(sys.argv[2])
+elif mode == "boxuv":
+    boxuv(sys.argv[2])
 else:
     fail(f"unknown mode {mode}")
