@@ -8,6 +8,9 @@ bevelbox FILE    float64 records (hx, hy, hz, r, mode, ox, oy, oz, dx, dy, dz, t
 boxuv FILE       float64 records (fx, fy, fz, r, region, u, v, nx, ny, nz, ours u, ours v): the
                  texture coordinates of a hit on each region from the region's (u, v), or for a
                  corner from its normal
+fractal FILE     float32 records (px, py, pz) of fractal hits: each lies in the box [-2, 2]^3,
+                 and the distance estimate of q^3 + c iterated in double (256 iterations,
+                 bailout 32) is below the 1e-5 tolerance there, allowing for float rounding
 """
 import sys
 
@@ -167,9 +170,53 @@ def boxuv(path):
         fail(f"regions hit: {sorted(regions)}")
 
 
+def cube_plus_c(q, c):
+    a, v = q[:, :1], q[:, 1:]
+    square = np.concatenate([a * a - (v * v).sum(axis=1, keepdims=True), 2 * a * v], axis=1)
+    sa, sv = square[:, :1], square[:, 1:]
+    real = sa * a - (sv * v).sum(axis=1, keepdims=True)
+    vector = sa * v + a * sv + np.cross(sv, v)
+    return np.concatenate([real, vector], axis=1) + c
+
+
+def estimate(points):
+    c = np.array([-0.117, 0.263, 0.727, -0.227])
+    q = np.concatenate([points, np.zeros((len(points), 1))], axis=1)
+    e = np.ones(len(points))
+    running = np.ones(len(points), dtype=bool)
+    for _ in range(256):
+        if not running.any():
+            break
+        r = q[running]
+        a, v = r[:, :1], r[:, 1:]
+        square = np.concatenate([a * a - (v * v).sum(axis=1, keepdims=True), 2 * a * v], axis=1)
+        e[running] *= 9 * (square * square).sum(axis=1)
+        q[running] = cube_plus_c(r, c)
+        running[running] = (q[running] ** 2).sum(axis=1) <= 32
+    length = np.sqrt((q * q).sum(axis=1))
+    with np.errstate(divide="ignore", invalid="ignore"):
+        d = 0.25 * length * np.log(length) / np.sqrt(e)
+    return np.where(np.isfinite(d), np.minimum(d, 0.01), 0.01)
+
+
+def fractal(path):
+    p = np.fromfile(path, dtype="<f4").reshape(-1, 3).astype(np.float64)
+    if len(p) < 10:
+        fail(f"only {len(p)} hits")
+    if np.abs(p).max() > 2 + 1e-5:
+        fail("a hit outside the box")
+    d = estimate(p)
+    far = d >= 1.5e-5
+    if far.any():
+        fail(f"{far.sum()} of {len(p)} hits lie off the set: {p[far][:3]} estimates {d[far][:3]}")
+    print(f"{len(p)} hits on the set")
+
+
 mode = sys.argv[1]
 if mode == "bevelbox":
     bevelbox(sys.argv[2])
+elif mode == "fractal":
+    fractal(sys.argv[2])
 elif mode == "boxuv":
     boxuv(sys.argv[2])
 else:
