@@ -48,14 +48,8 @@ bool BevelBoxSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Fram
                                     const Instance& instance) const {
     float3 normal;
     const bool front = facingAt(normal, uvs, query, instance, true);
-    const float3 world = queryOrigin(query) + queryDirection(query) * query.ray.tfar;
-    localPosition = transformPoint(instance.inverseF, world);
-    fillSurfaceHit(hit, world, normal, query.ray.tfar);
-    const float* m = instance.transformF.m;
-    const float3 along(m[0], m[4], m[8]);
-    const float squared = float3::dot(along, along);
-    const float3 tangent = squared >= 1e-16f ? along * (1 / std::sqrt(squared)) : float3(1, 0, 0);
-    Frame::fromNormalTangentSign(frame, normal, float4(tangent.x, tangent.y, tangent.z, 1));
+    placeHit(localPosition, hit, query, instance, normal);
+    frameAlong(frame, normal, instance.transformF, {1, 0, 0});
     return front;
 }
 

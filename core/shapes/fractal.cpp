@@ -110,9 +110,7 @@ void FractalSurface::normalsAt(float3&, float3&, const RayHit&, const math::Mat4
 
 bool FractalSurface::facingAt(float3& normal, UvChannels uvs, const RTCRayHit& query,
                               const Instance& instance, bool wantUvs) const {
-    normal = normalToWorld(instance.inverseF, {query.hit.Ng_x, query.hit.Ng_y, query.hit.Ng_z});
-    if (wantUvs) fillUvs(uvs, {query.hit.u, query.hit.v});
-    return faceAgainst(normal, query);
+    return geometricFacing(normal, uvs, query, instance, wantUvs);
 }
 
 bool FractalSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Frame& frame,
@@ -120,17 +118,11 @@ bool FractalSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Frame
                                    const Instance& instance) const {
     float3 normal;
     const bool front = facingAt(normal, uvs, query, instance, true);
-    const float3 world = queryOrigin(query) + queryDirection(query) * query.ray.tfar;
-    localPosition = transformPoint(instance.inverseF, world);
-    fillSurfaceHit(hit, world, normal, query.ray.tfar);
+    placeHit(localPosition, hit, query, instance, normal);
     // The geometric normal turned a quarter about z, with the single-precision cosine and sine.
     const float3 n(query.hit.Ng_x, query.hit.Ng_y, query.hit.Ng_z);
     const float quarter = float(M_PI / 2), cs = std::cos(quarter), sn = std::sin(quarter);
-    const float3 along =
-        transformVector(instance.transformF, {cs * n.x - sn * n.y, sn * n.x + cs * n.y, 0});
-    const float squared = float3::dot(along, along);
-    const float3 tangent = squared >= 1e-16f ? along * (1 / std::sqrt(squared)) : float3(1, 0, 0);
-    Frame::fromNormalTangentSign(frame, normal, float4(tangent.x, tangent.y, tangent.z, 1));
+    frameAlong(frame, normal, instance.transformF, {cs * n.x - sn * n.y, sn * n.x + cs * n.y, 0});
     return front;
 }
 
