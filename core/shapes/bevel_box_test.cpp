@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "core/shapes/bevel_box_surface.h"
 #include "core/testing/oracle_test_support.h"
@@ -244,6 +245,36 @@ TEST(BevelBox, TextureCoordinatesOfEveryRegion) {
     }
     ASSERT_TRUE(out.close());
     EXPECT_EQ(runOracle(VESSA_SHAPES_TESTDATA, "box_oracle.py", "boxuv " + (folder / "uv.bin")), 0);
+}
+
+// The same rays as one 16-wide query and as single rays: the region reaches the primitive id in
+// both forms.
+TEST(BevelBox, StreamFormMatchesSingleRays) {
+    ShapeWorld world;
+    BevelBoxSurface surface;
+    surface.setBox(1, 1.5f, 2, 0.3f, false, 0);
+    world.place(surface, placement(1, 1, 1, 0, 0, 0));
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> across(-1, 1);
+    for (int round = 0; round < 20; ++round) {
+        alignas(64) int valid[16];
+        RTCRayHit singles[16];
+        for (int i = 0; i < 16; ++i) {
+            singles[i] = ShapeWorld::query({across(random), across(random), 5},
+                                           float3::normalized({across(random), 0.3f, -1}));
+            valid[i] = i % 7 == 6 ? 0 : -1;
+        }
+        RTCRayHit16 stream = testing::streamOf(singles);
+        RTCIntersectContext context = IntersectArguments().context();
+        rtcIntersect16(valid, world.scene(), &context, &stream);
+        for (int i = 0; i < 16; ++i) {
+            if (!valid[i]) continue;
+            intersect1(world.scene(), singles[i]);
+            EXPECT_EQ(stream.ray.tfar[i], singles[i].ray.tfar) << i;
+            EXPECT_EQ(stream.hit.primID[i], singles[i].hit.primID) << i;
+            EXPECT_EQ(stream.hit.u[i], singles[i].hit.u) << i;
+        }
+    }
 }
 
 // A grid of rays from six directions against boxes of several sizes, roundings and top modes,
