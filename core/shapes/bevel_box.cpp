@@ -66,7 +66,8 @@ bool BevelBox::set(float sx, float sy, float sz, float radius, bool isRelative, 
     for (int k = 0; k < 3; ++k) {
         h[k] = size[k] / 2;
         in[k] = h[k] - r;
-        flat[k] = (h[k] - r) / h[k];
+        // A flat side has no rounding to make room for: all of it is the face.
+        flat[k] = h[k] > 0 ? (h[k] - r) / h[k] : 1;
     }
     for (int c = 0; c < 8; ++c) {
         for (int k = 0; k < 3; ++k) {

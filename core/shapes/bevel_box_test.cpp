@@ -74,6 +74,12 @@ TEST(BevelBox, FlatBoxIsItsOneFace) {
     EXPECT_EQ(regionOf(box, {0.9f, -0.9f, -3}, {0, 0, 1}), 4);
     EXPECT_EQ(regionOf(box, {-5, 0, 0.0001f}, {1, 0, 0}), -1);
     EXPECT_EQ(regionOf(box, {1.1f, 0, 3}, {0, 0, -1}), -1);
+    // A box shrunk to a point keeps finite texture coordinates.
+    ASSERT_TRUE(box.set(0, 0, 0, 0.1f, true, 0));
+    EXPECT_EQ(box.singleFace, 0);
+    const float2 uv = box.textureUv(0, {0.5f, 0.5f});
+    EXPECT_EQ(uv.x, 0.5f);
+    EXPECT_EQ(uv.y, 0.5f);
 }
 
 TEST(BevelBox, OpenTopModes) {
