@@ -64,7 +64,7 @@ void offerHit(const RTCIntersectFunctionNArguments* arguments, uint32 lane, cons
     hit.Ng_z = local.normal.z;
     hit.u = local.u;
     hit.v = local.v;
-    hit.primID = arguments->primID;
+    hit.primID = local.primitive != ~uint32(0) ? local.primitive : arguments->primID;
     hit.geomID = 0;
     hit.instID[0] = instanceIdOf(arguments);
     int valid = -1;
@@ -148,6 +148,28 @@ void fillSurfaceHit(SurfaceHit& hit, const float3& position, const float3& facin
     hit.shadingNormal = facing;
     hit.geometricNormal = facing;
     hit.sideMode = 0;
+}
+
+bool geometricFacing(float3& normal, UvChannels uvs, const RTCRayHit& query,
+                     const Instance& instance, bool wantUvs) {
+    normal = normalToWorld(instance.inverseF, {query.hit.Ng_x, query.hit.Ng_y, query.hit.Ng_z});
+    if (wantUvs) fillUvs(uvs, {query.hit.u, query.hit.v});
+    return faceAgainst(normal, query);
+}
+
+void placeHit(float3& localPosition, SurfaceHit& hit, const RTCRayHit& query,
+              const Instance& instance, const float3& facing) {
+    const float3 world = queryOrigin(query) + queryDirection(query) * query.ray.tfar;
+    localPosition = transformPoint(instance.inverseF, world);
+    fillSurfaceHit(hit, world, facing, query.ray.tfar);
+}
+
+void frameAlong(Frame& frame, const float3& normal, const math::Mat4f& transform,
+                const float3& local) {
+    const float3 along = transformVector(transform, local);
+    const float squared = float3::dot(along, along);
+    const float3 tangent = squared >= 1e-16f ? along * (1 / std::sqrt(squared)) : float3(1, 0, 0);
+    Frame::fromNormalTangentSign(frame, normal, float4(tangent.x, tangent.y, tangent.z, 1));
 }
 
 math::Aabbf flatBounds(float x, float y) {

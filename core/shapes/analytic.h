@@ -13,6 +13,7 @@ struct LocalHit {
     float t = 0;
     float3 normal;
     float u = 0, v = 0;
+    uint32 primitive = ~uint32(0);  // the primitive id to report; none: the call's own
 };
 
 // One lane's ray as a shape test reads it.
@@ -85,6 +86,21 @@ bool faceAgainst(float3& normal, const RTCRayHit& query);
 
 // The shading point at `position` with the facing normal: offset origins on both sides.
 void fillSurfaceHit(SurfaceHit& hit, const float3& position, const float3& facing, float tfar);
+
+// The world normal of a hit's local geometric normal turned against the ray, and the hit's
+// (u, v) on all channels when asked; true on the front side.
+bool geometricFacing(float3& normal, UvChannels uvs, const RTCRayHit& query,
+                     const Instance& instance, bool wantUvs);
+
+// The shading point of a traced hit with its facing normal; the local position is the world
+// point through the float inverse.
+void placeHit(float3& localPosition, SurfaceHit& hit, const RTCRayHit& query,
+              const Instance& instance, const float3& facing);
+
+// The frame of `normal` with the tangent the float transform makes of `local` (the x axis when
+// that has almost no length), handedness +1.
+void frameAlong(Frame& frame, const float3& normal, const math::Mat4f& transform,
+                const float3& local);
 
 // All 16 channels the same.
 void fillUvs(UvChannels uvs, const float2& uv);

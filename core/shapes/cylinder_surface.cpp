@@ -89,9 +89,7 @@ void CylinderSurface::normalsAt(float3& shading, float3& geometric, const RayHit
 
 bool CylinderSurface::facingAt(float3& normal, UvChannels uvs, const RTCRayHit& query,
                                const Instance& instance, bool wantUvs) const {
-    normal = normalToWorld(instance.inverseF, {query.hit.Ng_x, query.hit.Ng_y, query.hit.Ng_z});
-    if (wantUvs) fillUvs(uvs, {query.hit.u, query.hit.v});
-    return faceAgainst(normal, query);
+    return geometricFacing(normal, uvs, query, instance, wantUvs);
 }
 
 bool CylinderSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Frame& frame,
@@ -99,9 +97,7 @@ bool CylinderSurface::interactionAt(float3& localPosition, SurfaceHit& hit, Fram
                                     const Instance& instance) const {
     float3 normal;
     const bool front = facingAt(normal, uvs, query, instance, true);
-    const float3 world = queryOrigin(query) + queryDirection(query) * query.ray.tfar;
-    localPosition = transformPoint(instance.inverseF, world);
-    fillSurfaceHit(hit, world, normal, query.ray.tfar);
+    placeHit(localPosition, hit, query, instance, normal);
     Frame::fromNormal(frame, normal);
     return front;
 }

@@ -314,7 +314,6 @@ TEST(ShapeHits, StreamFormMatchesSingleRays) {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> across(-10, 10), near(-1.2f, 1.2f);
     for (int round = 0; round < 20; ++round) {
-        RTCRayHit16 stream{};
         alignas(64) int valid[16];
         RTCRayHit singles[16];
         for (int i = 0; i < 16; ++i) {
@@ -322,17 +321,8 @@ TEST(ShapeHits, StreamFormMatchesSingleRays) {
             const float3 direction(near(random) * 0.1f, near(random) * 0.1f, -1);
             singles[i] = ShapeWorld::query(origin, direction);
             valid[i] = i % 5 == 4 ? 0 : -1;  // some lanes stay off
-            stream.ray.org_x[i] = origin.x;
-            stream.ray.org_y[i] = origin.y;
-            stream.ray.org_z[i] = origin.z;
-            stream.ray.dir_x[i] = direction.x;
-            stream.ray.dir_y[i] = direction.y;
-            stream.ray.dir_z[i] = direction.z;
-            stream.ray.tfar[i] = 1e30f;
-            stream.ray.mask[i] = ~0u;
-            stream.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
-            stream.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
         }
+        RTCRayHit16 stream = testing::streamOf(singles);
         RTCIntersectContext context = IntersectArguments().context();
         rtcIntersect16(valid, world.scene(), &context, &stream);
         for (int i = 0; i < 16; ++i) {

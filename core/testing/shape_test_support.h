@@ -112,6 +112,26 @@ struct ShapeRow {
     const Instance* instances[kCount] = {};
 };
 
+// Sixteen single queries as one 16-wide query.
+inline RTCRayHit16 streamOf(const RTCRayHit (&singles)[16]) {
+    RTCRayHit16 stream{};
+    for (int i = 0; i < 16; ++i) {
+        const RTCRay& ray = singles[i].ray;
+        stream.ray.org_x[i] = ray.org_x;
+        stream.ray.org_y[i] = ray.org_y;
+        stream.ray.org_z[i] = ray.org_z;
+        stream.ray.dir_x[i] = ray.dir_x;
+        stream.ray.dir_y[i] = ray.dir_y;
+        stream.ray.dir_z[i] = ray.dir_z;
+        stream.ray.tnear[i] = ray.tnear;
+        stream.ray.tfar[i] = ray.tfar;
+        stream.ray.mask[i] = ray.mask;
+        stream.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
+        stream.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
+    }
+    return stream;
+}
+
 inline bool missed(const RTCRayHit& q) {
     return q.hit.geomID == RTC_INVALID_GEOMETRY_ID;
 }
