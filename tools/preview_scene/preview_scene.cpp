@@ -255,11 +255,12 @@ void buildScene(Scene& scene, const std::string& imageDir) {
     // The disk stands upright behind the sphere as a backdrop: its normal faces the camera.
     Node disk =
         makeMesh(scene, "disk", 48, 1, [](double u, double v) { return diskPoint(u, v, 1.6); });
-    Node sheet = scene.createNode("sheet", "diskMaterial");
-    sheet.input("roughness").setReal(0.3);
+    Node quick = scene.createNode("quickMaterial", "diskMaterial");
+    quick.input("type") = "plastic";
+    quick.input("color").setRgba(math::Rgba(0.8, 0.3, 0.2, 1));
     place(scene, disk, math::Vec3d(0, 1.4, 2.5), math::Vec3d(1, 0, 0), math::Vec3d(0, 0, -1),
           math::Vec3d(0, 1, 0))
-        .input("material") = sheet;
+        .input("material") = quick;
 }
 
 // The archive's scene as text, read by a fresh scene with the built-in definitions.
