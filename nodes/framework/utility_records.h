@@ -37,6 +37,10 @@ struct PathInfo {
     VESSA_NODE_OUTPUT(outPath);
 };
 
+// The path outputs of a PathInfo: its three inputs, and their join with the extension appended
+// as it is. False for any other output.
+bool evaluate(const PathInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out);
+
 struct NumberInfo {
     auto bindings() { return std::tie(value, min, max, outValue, outPercent, outString); }
 
