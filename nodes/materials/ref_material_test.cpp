@@ -163,3 +163,35 @@ TEST_F(RefMaterial, PathOutputsJoinTheExtensionAsItIs) {
 
 }  // namespace
 }  // namespace qm::vessa_sdk::testing
+
+namespace qm::vessa_sdk::testing {
+namespace {
+
+// Referenced scenes and texture zips are outside input: an entry named absolutely or with ".."
+// is refused, so nothing lands outside the folder they unpack into.
+TEST_F(RefMaterial, ArchiveEntriesOutsideTheirFolderAreRefused) {
+    const std::string outside = m_root + "/escaped";
+    const std::string script =
+        "/usr/bin/python3 -c 'import sys, zipfile\n"
+        "for name in sys.argv[2:]:\n"
+        "    z = zipfile.ZipFile(name, \"w\")\n"
+        "    z.writestr(\"../../escaped/wood_color.png\", b\"x\")\n"
+        "    z.writestr(sys.argv[1] + \"/wood_ao.png\", b\"x\")\n"
+        "    z.writestr(\"wood_roughness.png\", b\"x\")\n"
+        "    z.close()' '" +
+        outside + "' '" + m_root + "/set.zip' '" + m_root + "/scene.vsz'";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+
+    Node pbr = m_scene.createNode("pbr", "p");
+    ASSERT_TRUE(pbr.setPath((m_root + "/set.zip").c_str()));
+    EXPECT_TRUE(pbr.nodePrep());
+    EXPECT_EQ(pbr.output("outColorPath").asString(), String());
+    EXPECT_EQ(pbr.output("outAoPath").asString(), String());
+
+    EXPECT_EQ(outNode(reference(m_root + "/scene.vsz")), defaultMaterial());
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_root).parent_path() / "escaped"));
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::testing
