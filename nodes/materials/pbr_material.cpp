@@ -320,13 +320,7 @@ bool evaluatePbr(const PbrInfo& record, EvalCtx& ctx, const OutputInfo* output, 
     if (!output) return false;
     if (output == &record.outNode) return answer(out, record.outNodeName.get());
     if (output == &record.outColor) return answer(out, math::Rgba(0.5, 0.5, 0.5, 1.0));
-    const String dir = record.dir.current(&ctx);
-    const String file = record.file.current(&ctx);
-    const String ext = record.ext.current(&ctx);
-    if (output == &record.outDir) return answer(out, dir);
-    if (output == &record.outFile) return answer(out, file);
-    if (output == &record.outExt) return answer(out, ext);
-    if (output == &record.outPath) return answer(out, qm::Path::join(dir, file + ext));
+    if (evaluatePath(record, ctx, output, out)) return true;
     // The set is replaced by each Prep; until the first one there is none and the texts are empty.
     std::lock_guard hold(record.outNodeName.prepLock());
     const PbrTextureSet* set = record.textureSet;

@@ -106,7 +106,7 @@ bool evaluateRefMaterial(const RefMaterialInfo& record, EvalCtx& ctx, const Outp
                          void* out) {
     if (!output) return false;
     if (output == &record.outNode) return answer(out, record.outNodeName.get());
-    return evaluate(record.paths, ctx, output, out);
+    return evaluatePath(record.paths, ctx, output, out);
 }
 
 }  // namespace
