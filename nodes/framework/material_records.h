@@ -120,7 +120,11 @@ struct RefMaterialInfo {
     GeneratedNodeName outNodeName;
     // The scene read from the referenced file; empty until then.
     Scene scene{nullptr};
-    Path path;
+    // The canonical path and modification time of the file last read, and the name of the copy
+    // made from it: an unchanged file whose copy is still in the scene is not read again.
+    String path;
+    uint64 mtime = 0;
+    String copyName;
 };
 
 // The texture channels of a PBR set, in the order of the path outputs.

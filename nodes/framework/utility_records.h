@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "corelib/ds_vector.h"
+#include "corelib/path.h"
 #include "corelib/ref_counted.h"
 #include "nodes/framework/input_info.h"
 #include "nodes/framework/reference_file_stamp.h"
@@ -36,6 +37,25 @@ struct PathInfo {
     VESSA_NODE_OUTPUT(outExt);
     VESSA_NODE_OUTPUT(outPath);
 };
+
+// The path outputs of a record with the bindings of a PathInfo: its three inputs, and their join
+// with the extension appended as it is (no dot is added, and "*" stays a literal star). False
+// for any other output.
+template <class Record>
+bool evaluatePath(const Record& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
+    const String dir = record.dir.current(&ctx);
+    const String file = record.file.current(&ctx);
+    const String ext = record.ext.current(&ctx);
+    const auto answer = [out](const String& value) {
+        *static_cast<String*>(out) = value;
+        return true;
+    };
+    if (output == &record.outDir) return answer(dir);
+    if (output == &record.outFile) return answer(file);
+    if (output == &record.outExt) return answer(ext);
+    if (output == &record.outPath) return answer(qm::Path::join(dir, file + ext));
+    return false;
+}
 
 struct NumberInfo {
     auto bindings() { return std::tie(value, min, max, outValue, outPercent, outString); }

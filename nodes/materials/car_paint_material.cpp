@@ -52,10 +52,6 @@ math::Mat4 peelRotation() {
     return math::Mat4(c, c, 0, 0, -c, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 }
 
-void connectTo(Input input, const Node& node, const char* output) {
-    input.connect(node ? node.findOutput(output) : Output());
-}
-
 MaterialGraph buildCarPaint(const Node& material, const Scene& scene) {
     PaintValues v(material);
     const auto in = [&](const char* path) { return material.findInput(path); };

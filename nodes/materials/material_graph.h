@@ -34,6 +34,11 @@ Input inputOf(const Container& container, const char* name) {
     return container.hasInput(name) ? container.input(name) : Input();
 }
 
+// Connects `input` to `node`'s output `output`; an absent node disconnects it.
+inline void connectTo(Input input, const Node& node, const char* output) {
+    input.connect(node ? node.findOutput(output) : Output());
+}
+
 // Gives `target` the value `source` holds (not evaluated) and the connection of `source`.
 inline void setAndConnect(Input target, const Input& source) {
     target.set(source);

@@ -36,15 +36,7 @@ bool evaluate(const TextRecord<inputName, outputName>& record, EvalCtx& ctx,
 }
 
 bool evaluate(const PathInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
-    const String dir = record.dir.current(&ctx);
-    const String file = record.file.current(&ctx);
-    const String ext = record.ext.current(&ctx);
-    if (output == &record.outDir) return answer(out, dir);
-    if (output == &record.outFile) return answer(out, file);
-    if (output == &record.outExt) return answer(out, ext);
-    // The extension is appended as it is: no dot is added, and "*" stays a literal star.
-    if (output == &record.outPath) return answer(out, Path::join(dir, file + ext));
-    return false;
+    return evaluatePath(record, ctx, output, out);
 }
 
 }  // namespace qm::vessa_sdk::nodes
