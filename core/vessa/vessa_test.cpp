@@ -209,6 +209,9 @@ TEST_F(VessaCore, AStopIsRelayedOnceAndSkipsTheLaterPasses) {
     core->stopAll(true, false);
     EXPECT_TRUE(core->isDone());
     EXPECT_EQ(observer.count("stopRequest " + pass), 1u);
+    // The solver sends its end from its own thread, which may still be on its way out when the
+    // core reports done.
+    EXPECT_TRUE(waitFor([&] { return observer.count("end " + pass) > 0; }));
     EXPECT_EQ(observer.count("end " + pass), 1u);
     EXPECT_EQ(log.read(log.runs), std::vector<std::string>{pass});
 }
