@@ -1,0 +1,131 @@
+#include "core/sdk_engine/sdk_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "core/engine/observer_system.h"
+
+namespace qm::vessa_sdk::impl {
+
+using namespace std::chrono_literals;
+
+namespace {
+std::atomic<int64> g_instances{0};
+}
+
+Engine::Engine() : m_scene(Scene()), m_core(std::make_unique<vessa::Vessa>()) {
+    ++g_instances;
+    m_scene.subscribe(this);
+    m_core->subscribe(this);
+    // The merge of interactive edits, the beauty refresh and the file watch come with the
+    // change tracking; until then their threads only sleep.
+    m_mergeThread = std::make_unique<ServiceThread>([] { return false; }, 10us, true);
+    m_deliveryThread = std::make_unique<ServiceThread>(
+        [this] {
+            deliverImages();
+            return true;
+        },
+        10ms, false);
+    m_refreshThread = std::make_unique<ServiceThread>([] { return false; }, 10us, true);
+    m_watchThread = std::make_unique<ServiceThread>([] { return true; }, 250ms, false);
+}
+
+Engine::~Engine() {
+    m_shuttingDown.exchange(true);
+    for (auto* thread : {&m_deliveryThread, &m_mergeThread, &m_refreshThread, &m_watchThread})
+        (*thread)->stop();
+    // Only the engine's own subscriptions go: the host's observers of its scene stay.
+    m_scene.unsubscribe(this);
+    m_scene = Scene(nullptr);
+    m_core->unsubscribe(this);
+    m_core->context()->sdkScene().unsubscribe(this);
+    {
+        std::lock_guard lock(m_startStopLock);
+        m_core->stopAll(true, true);
+    }
+    m_core->deleteSolvers();
+    --g_instances;
+}
+
+void Engine::decRef() {
+    if (refCount() == 1 && (ServiceThread::current() || vessa::ObserverSystem::notifying())) {
+        m_shuttingDown.exchange(true);
+        std::thread([this] { RefCounted::decRef(); }).detach();
+        return;
+    }
+    RefCounted::decRef();
+}
+
+int64 Engine::instanceCount() {
+    return g_instances.load();
+}
+
+Scene Engine::scene() {
+    std::lock_guard lock(m_startStopLock);
+    return m_scene;
+}
+
+bool Engine::subscribe(EngineObserver* observer) {
+    std::lock_guard lock(m_observerLock);
+    if (std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+        return false;
+    if (m_observers.capacity() == 0) m_observers.reserve(2);
+    m_observers.push_back(observer);
+    return true;
+}
+
+bool Engine::unsubscribe(EngineObserver* observer) {
+    std::lock_guard lock(m_observerLock);
+    return std::erase(m_observers, observer) > 0;
+}
+
+bool Engine::unsubscribeAll() {
+    std::lock_guard lock(m_observerLock);
+    const bool had = !m_observers.empty();
+    std::vector<EngineObserver*>().swap(m_observers);
+    return had;
+}
+
+bool Engine::deliverImages() {
+    if (m_shuttingDown.load()) return false;
+    return m_images.deliver([this](const String& pass, const Image& image) {
+        notify([&](EngineObserver& observer) { observer.onImage(pass, image); });
+    });
+}
+
+void Engine::onStart(String pass) {
+    notify([&](EngineObserver& observer) { observer.onStarted(pass); });
+}
+
+void Engine::onStatus(String pass, String status) {
+    notify([&](EngineObserver& observer) { observer.onStatus(pass, status); });
+}
+
+void Engine::onError(String pass, String message) {
+    notify([&](EngineObserver& observer) { observer.onError(pass, message); });
+}
+
+void Engine::onProgress(String pass, Progress progress) {
+    notify([&](EngineObserver& observer) { observer.onProgress(pass, progress); });
+}
+
+void Engine::onImage(String pass, Image image) {
+    if (!m_shuttingDown.load()) m_images.store(pass, image);
+}
+
+void Engine::onStopRequest(String pass) {
+    notify([&](EngineObserver& observer) { observer.onStopping(pass); });
+}
+
+void Engine::onAbortRequest(String) {}
+
+void Engine::onEnd(String pass) {
+    notify([&](EngineObserver& observer) { observer.onStopped(pass); });
+}
+
+void Engine::doEvents() {
+    notify([](EngineObserver& observer) { observer.doEvents(); });
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/engine/vessa_observer.h"
+#include "core/sdk_engine/image_buffers.h"
+#include "core/sdk_engine/service_thread.h"
+#include "core/vessa/vessa.h"
+#include "corelib/ref_counted.h"
+#include "sdk/api/engine_observer.h"
+#include "sdk/api/scene_handle.h"
+#include "sdk/api/scene_observer.h"
+
+namespace qm::vessa_sdk::impl {
+
+// What a host's Engine handle refers to: the scene, the render core, the host's observers, the
+// latest image of each pass and four service threads (merge, delivery, refresh, watch).
+//
+// Lock order where two are held: `m_startStopLock` before `m_observerLock`; the image buffers'
+// lock before `m_observerLock` (delivery). `m_observerLock` is held only to copy the list:
+// observers are always called outside every lock of the engine but the image buffers'.
+class Engine : public RefCounted, public SceneObserver, public vessa::VessaObserver {
+public:
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The last release on a thread of the engine (a service thread, or a render thread inside a
+    // notification) would make the engine wait for that thread: the end moves to a new thread.
+    void decRef() override;
+
+    static int64 instanceCount();
+
+    // ---- Observers ----
+    bool subscribe(EngineObserver* observer);
+    bool unsubscribe(EngineObserver* observer);
+    bool unsubscribeAll();
+    // Calls `call` on a copy of the observer list, outside the lock, in subscription order;
+    // nothing once destruction began.
+    template <class Call>
+    void notify(const Call& call);
+
+    // ---- Modes ----
+    void enableInteractiveMode() { m_core->enableInteractive(); }
+    void disableInteractiveMode() { m_core->disableInteractive(); }
+    bool interactiveModeEnabled() { return m_core->interactiveEnabled(); }
+    void enableDisplayTransform() { m_core->enableDisplayTransform(); }
+    void disableDisplayTransform() { m_core->disableDisplayTransform(); }
+    bool displayTransformEnabled() const { return m_core->displayTransformEnabled(); }
+    void setFileWatcher(bool on) { m_fileWatcher.exchange(on ? 1 : 0); }
+    bool fileWatcherEnabled() const { return m_fileWatcher.load() > 0; }
+
+    // ---- State ----
+    vessa::Vessa& core() { return *m_core; }
+    const vessa::Vessa& core() const { return *m_core; }
+    Scene scene();
+    bool running() const { return m_running.load(); }
+    bool paused() const { return m_paused.load(); }
+    ImageBuffers& imageBuffers() { return m_images; }
+
+    // ---- The core's notifications ----
+    void onStart(String pass) override;
+    void onStatus(String pass, String status) override;
+    void onError(String pass, String message) override;
+    void onProgress(String pass, Progress progress) override;
+    void onImage(String pass, Image image) override;
+    void onStopRequest(String pass) override;
+    void onAbortRequest(String pass) override;
+    void onEnd(String pass) override;
+    void doEvents() override;
+
+private:
+    ~Engine() override;
+    // Hands every buffered image to the observers; the delivery thread's task.
+    bool deliverImages();
+
+    std::atomic<int32> m_fileWatcher{0};
+    Scene m_scene;
+    std::unique_ptr<vessa::Vessa> m_core;
+    std::vector<EngineObserver*> m_observers;
+    ImageBuffers m_images;
+    std::atomic<bool> m_shuttingDown{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_paused{false};
+    std::mutex m_observerLock;
+    std::recursive_mutex m_startStopLock;
+    std::unique_ptr<ServiceThread> m_mergeThread;
+    std::unique_ptr<ServiceThread> m_deliveryThread;
+    std::unique_ptr<ServiceThread> m_refreshThread;
+    std::unique_ptr<ServiceThread> m_watchThread;
+};
+
+template <class Call>
+void Engine::notify(const Call& call) {
+    if (m_shuttingDown.load()) return;
+    std::vector<EngineObserver*> copy;
+    {
+        std::lock_guard lock(m_observerLock);
+        copy = m_observers;
+    }
+    for (EngineObserver* observer : copy) {
+        // An end that began during the walk silences the rest of it.
+        if (m_shuttingDown.load()) return;
+        call(*observer);
+    }
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "corelib/export.h"
+#include "corelib/ref_counted.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "sdk/api/engine_observer.h"
+#include "sdk/api/scene_handle.h"
+
+namespace qm::vessa_sdk {
+
+// The host's handle of a render engine: the scene it renders, its observers, its modes and its
+// state. Copies share one engine, which ends with its last handle; an engine's end never waits
+// for, nor calls, an observer.
+class QM_API Engine : public RefersTo<IRefCounted> {
+public:
+    // A new engine with an empty scene and its service threads running.
+    Engine();
+    Engine(const Engine& other) = default;
+    Engine& operator=(const Engine& other) = default;
+    ~Engine() override;
+
+    // Engine implementations alive in the process.
+    static int64 instanceCount();
+    // The renderer's version, "major.minor.patch.build".
+    static String version();
+    // The build time in seconds since 1970-01-01 00:00:00 UTC.
+    static uint64 buildDate();
+
+    Scene scene() const;
+
+    // ---- Observers ----
+    // False when the observer is already subscribed; it is called once per notification.
+    bool subscribe(EngineObserver* observer);
+    bool unsubscribe(EngineObserver* observer);
+    bool unsubscribeAll();
+
+    // ---- Modes ----
+    void enableInteractiveMode();
+    void disableInteractiveMode();
+    void enableDisplayTransform();
+    void disableDisplayTransform();
+    void enableFileWatcher();
+    void disableFileWatcher();
+
+    // ---- State ----
+    bool rendering() const;
+    bool stopping() const;
+    bool aborting() const;
+    bool stopped() const;
+    bool failed() const;
+    bool running() const;
+    bool paused() const;
+    bool interactiveModeEnabled() const;
+    bool displayTransformEnabled() const;
+    bool fileWatcherEnabled() const;
+};
+
+}  // namespace qm::vessa_sdk
