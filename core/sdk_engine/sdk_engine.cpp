@@ -12,23 +12,26 @@ using namespace std::chrono_literals;
 
 namespace {
 std::atomic<int64> g_instances{0};
+// The engines whose observers this thread is calling, innermost last.
+thread_local std::vector<const Engine*> tl_calling;
+
+bool callingOn(const Engine* engine) {
+    return std::find(tl_calling.begin(), tl_calling.end(), engine) != tl_calling.end();
 }
+}  // namespace
 
 Engine::Engine() : m_scene(Scene()), m_core(std::make_unique<vessa::Vessa>()) {
     ++g_instances;
     m_scene.subscribe(this);
-    m_core->subscribe(this);
     // The merge of interactive edits, the beauty refresh and the file watch come with the
     // change tracking; until then their threads only sleep.
     m_mergeThread = std::make_unique<ServiceThread>([] { return false; }, 10us, true);
-    m_deliveryThread = std::make_unique<ServiceThread>(
-        [this] {
-            deliverImages();
-            return true;
-        },
-        10ms, false);
+    m_deliveryThread =
+        std::make_unique<ServiceThread>([this] { return deliverImages(); }, 10ms, true);
     m_refreshThread = std::make_unique<ServiceThread>([] { return false; }, 10us, true);
     m_watchThread = std::make_unique<ServiceThread>([] { return true; }, 250ms, false);
+    // Images arrive from the core once the delivery thread is there to take them.
+    m_core->subscribe(this);
 }
 
 Engine::~Engine() {
@@ -76,15 +79,49 @@ bool Engine::subscribe(EngineObserver* observer) {
 }
 
 bool Engine::unsubscribe(EngineObserver* observer) {
-    std::lock_guard lock(m_observerLock);
-    return std::erase(m_observers, observer) > 0;
+    bool removed = false;
+    {
+        std::lock_guard lock(m_observerLock);
+        removed = std::erase(m_observers, observer) > 0;
+    }
+    waitForCalls();
+    return removed;
 }
 
 bool Engine::unsubscribeAll() {
-    std::lock_guard lock(m_observerLock);
-    const bool had = !m_observers.empty();
-    std::vector<EngineObserver*>().swap(m_observers);
+    bool had = false;
+    {
+        std::lock_guard lock(m_observerLock);
+        had = !m_observers.empty();
+        std::vector<EngineObserver*>().swap(m_observers);
+    }
+    waitForCalls();
     return had;
+}
+
+void Engine::waitForCalls() {
+    if (!callingOn(this)) std::unique_lock wait(m_callLock);
+}
+
+void Engine::notify(const std::function<void(EngineObserver&)>& call) {
+    if (m_shuttingDown.load()) return;
+    std::vector<EngineObserver*> copy;
+    {
+        std::lock_guard lock(m_observerLock);
+        copy = m_observers;
+    }
+    // A nested call of this thread already holds the lock shared.
+    std::shared_lock calls(m_callLock, std::defer_lock);
+    if (!callingOn(this)) calls.lock();
+    tl_calling.push_back(this);
+    struct Leave {
+        ~Leave() { tl_calling.pop_back(); }
+    } leave;
+    for (EngineObserver* observer : copy) {
+        // An end that began during the walk silences the rest of it.
+        if (m_shuttingDown.load()) return;
+        call(*observer);
+    }
 }
 
 bool Engine::deliverImages() {
@@ -111,7 +148,7 @@ void Engine::onProgress(String pass, Progress progress) {
 }
 
 void Engine::onImage(String pass, Image image) {
-    if (!m_shuttingDown.load()) m_images.store(pass, image);
+    if (!m_shuttingDown.load() && m_images.store(pass, image)) m_deliveryThread->wake();
 }
 
 void Engine::onStopRequest(String pass) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "core/engine/vessa_observer.h"
@@ -36,12 +38,14 @@ public:
 
     // ---- Observers ----
     bool subscribe(EngineObserver* observer);
+    // Both return once no other thread is still calling a removed observer, so the host may
+    // destroy it next; inside a notification they return at once (the call may not wait for
+    // itself).
     bool unsubscribe(EngineObserver* observer);
     bool unsubscribeAll();
     // Calls `call` on a copy of the observer list, outside the lock, in subscription order;
     // nothing once destruction began.
-    template <class Call>
-    void notify(const Call& call);
+    void notify(const std::function<void(EngineObserver&)>& call);
 
     // ---- Modes ----
     void enableInteractiveMode() { m_core->enableInteractive(); }
@@ -74,8 +78,11 @@ public:
 
 private:
     ~Engine() override;
-    // Hands every buffered image to the observers; the delivery thread's task.
+    // Hands every buffered image to the observers; the delivery thread's task. False when
+    // nothing was pending, so the thread sleeps until the next image.
     bool deliverImages();
+    // Waits for the observer calls of other threads to end.
+    void waitForCalls();
 
     std::atomic<int32> m_fileWatcher{0};
     Scene m_scene;
@@ -86,26 +93,13 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
     std::mutex m_observerLock;
+    // Held shared while observers are called.
+    std::shared_mutex m_callLock;
     std::recursive_mutex m_startStopLock;
     std::unique_ptr<ServiceThread> m_mergeThread;
     std::unique_ptr<ServiceThread> m_deliveryThread;
     std::unique_ptr<ServiceThread> m_refreshThread;
     std::unique_ptr<ServiceThread> m_watchThread;
 };
-
-template <class Call>
-void Engine::notify(const Call& call) {
-    if (m_shuttingDown.load()) return;
-    std::vector<EngineObserver*> copy;
-    {
-        std::lock_guard lock(m_observerLock);
-        copy = m_observers;
-    }
-    for (EngineObserver* observer : copy) {
-        // An end that began during the walk silences the rest of it.
-        if (m_shuttingDown.load()) return;
-        call(*observer);
-    }
-}
 
 }  // namespace qm::vessa_sdk::impl

@@ -45,11 +45,10 @@ void ServiceThread::run() {
     while (m_stop.load() <= 0) {
         const bool pending = m_task();
         std::unique_lock lock(m_mutex);
-        const auto woken = [this] { return m_woken || m_stop.load() > 0; };
         if (m_sleepsWhenIdle && !pending)
-            m_wake.wait(lock, woken);
-        else
-            m_wake.wait_for(lock, m_period, woken);
+            m_wake.wait(lock, [this] { return m_woken || m_stop.load() > 0; });
+        // One period between runs, also after a wake: what arrives meanwhile is taken together.
+        m_wake.wait_for(lock, m_period, [this] { return m_stop.load() > 0; });
         m_woken = false;
     }
 }

@@ -12,9 +12,9 @@
 namespace qm::vessa_sdk::impl {
 
 // One of the engine's service threads: it runs its task, then waits `period` before the next
-// run. A thread that sleeps when idle waits instead until it is woken whenever its task reports
-// nothing left to do, and polls at `period` only while work is pending, so an idle engine
-// costs no processor time.
+// run. A thread that sleeps when idle first waits to be woken whenever its task reports nothing
+// left to do, so it polls only while work is pending and an idle engine costs no processor
+// time.
 class ServiceThread {
 public:
     // The task answers whether work is still pending.
