@@ -31,6 +31,34 @@ Scene Engine::scene() const {
     return body(const_cast<IRefCounted*>(impl())).scene();
 }
 
+bool Engine::loadScene(Scene scene) {
+    return body(impl()).loadScene(scene);
+}
+bool Engine::loadScene(String path, SceneProgress* progress) {
+    return body(impl()).loadScene(path, progress);
+}
+bool Engine::start() {
+    return body(impl()).start();
+}
+bool Engine::stop(bool wait, bool abort) {
+    return body(impl()).stop(wait, abort);
+}
+bool Engine::abort(bool wait) {
+    return body(impl()).stop(wait, true);
+}
+bool Engine::pause(bool wait, bool abort) {
+    return body(impl()).pause(wait, abort);
+}
+bool Engine::resume() {
+    return body(impl()).resume();
+}
+bool Engine::subscribeTo(Scene scene) {
+    return body(impl()).subscribeTo(scene);
+}
+bool Engine::unsubscribeFrom(Scene scene) {
+    return body(impl()).unsubscribeFrom(scene);
+}
+
 bool Engine::subscribe(EngineObserver* observer) {
     return body(impl()).subscribe(observer);
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/engine/observer_system.h"
+#include "corelib/log.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -24,8 +25,14 @@ Engine::Engine() : m_scene(Scene()), m_core(std::make_unique<vessa::Vessa>()) {
     ++g_instances;
     m_scene.subscribe(this);
     // The merge of interactive edits, the beauty refresh and the file watch come with the
-    // change tracking; until then their threads only sleep.
-    m_mergeThread = std::make_unique<ServiceThread>([] { return false; }, 10us, true);
+    // change tracking; until then their threads only sleep, and a resume is refused there.
+    m_mergeThread = std::make_unique<ServiceThread>(
+        [this] {
+            if (m_resumePending.exchange(false))
+                logError("Restarting a paused render is not available in this build.");
+            return false;
+        },
+        10us, true);
     m_deliveryThread =
         std::make_unique<ServiceThread>([this] { return deliverImages(); }, 10ms, true);
     m_refreshThread = std::make_unique<ServiceThread>([] { return false; }, 10us, true);
@@ -43,6 +50,7 @@ Engine::~Engine() {
     m_scene = Scene(nullptr);
     m_core->unsubscribe(this);
     m_core->context()->sdkScene().unsubscribe(this);
+    for (Scene& other : m_otherScenes) other.unsubscribe(this);
     {
         std::lock_guard lock(m_startStopLock);
         m_core->stopAll(true, true);

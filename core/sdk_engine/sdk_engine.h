@@ -15,6 +15,7 @@
 #include "sdk/api/engine_observer.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/scene_observer.h"
+#include "sdk/api/scene_progress.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -46,6 +47,22 @@ public:
     // Calls `call` on a copy of the observer list, outside the lock, in subscription order;
     // nothing once destruction began.
     void notify(const std::function<void(EngineObserver&)>& call);
+
+    // ---- Loading and render control ----
+    // Only on a host thread: from a notification on a thread of the engine (a service thread,
+    // or a render thread inside the core's notification) start and both loads fail with an
+    // error, since they wait for the render that is notifying.
+    bool loadScene(Scene scene);
+    bool loadScene(String path, SceneProgress* progress);
+    bool start();
+    // On a thread of the engine these only request: they never wait there. Always true.
+    bool stop(bool wait, bool abort);
+    bool pause(bool wait, bool abort);
+    // True when the engine was paused; the merge restarts the render.
+    bool resume();
+    // Further scenes whose edits the engine follows; its end unsubscribes it from them.
+    bool subscribeTo(Scene scene);
+    bool unsubscribeFrom(Scene scene);
 
     // ---- Modes ----
     void enableInteractiveMode() { m_core->enableInteractive(); }
@@ -81,17 +98,30 @@ private:
     // Hands every buffered image to the observers; the delivery thread's task. False when
     // nothing was pending, so the thread sleeps until the next image.
     bool deliverImages();
+    // Logs the refusal of `what` and answers true on a thread of the engine.
+    static bool refusedInsideNotification(const char* what);
+    // Stops the core; the observers hear of it in interactive mode, whose solvers do not.
+    void stopCore(bool wait, bool abort);
+    // Stops the render and forgets its solvers and images before another scene comes in.
+    void unload();
+    // Makes `scene` the engine's scene, observed by the engine.
+    void adopt(Scene scene);
+    bool createSolvers(uint64 sceneKey);
+    // Ends a start that failed: not running, and the observers hear that nothing renders.
+    bool failStart();
     // Waits for the observer calls of other threads to end.
     void waitForCalls();
 
     std::atomic<int32> m_fileWatcher{0};
     Scene m_scene;
+    std::vector<Scene> m_otherScenes;
     std::unique_ptr<vessa::Vessa> m_core;
     std::vector<EngineObserver*> m_observers;
     ImageBuffers m_images;
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_resumePending{false};
     std::mutex m_observerLock;
     // Held shared while observers are called.
     std::shared_mutex m_callLock;

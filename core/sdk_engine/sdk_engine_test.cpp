@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/testing/engine_test_support.h"
+#include "corelib/test_support.h"
 #include "corelib/version.h"
 #include "sdk/api/engine.h"
 
@@ -150,6 +151,25 @@ TEST(SdkEngine, ImagesReachTheHostOnTheDeliveryThread) {
     EXPECT_EQ(host.seen(), std::vector<std::string>{"image beauty 8x4 r42 at 2,0"});
     std::lock_guard lock(host.mutex);
     EXPECT_NE(deliveredOn, std::this_thread::get_id());
+}
+
+TEST(SdkEngine, StartingInTodaysBuildFailsAndNamesWhatIsMissing) {
+    Scene scene;
+    qm::testing::consoleOutputOf([&] { ASSERT_TRUE(scene.loadDefs(String())); });
+    Node settings = scene.settings(true);
+    settings.input("camera") = scene.createNode("camera", "Cam1");
+    settings.input("beautyPass") = scene.createNode("beautyPass");
+    Engine engine;
+    ASSERT_TRUE(engine.loadScene(scene));
+    HostRecorder host;
+    engine.subscribe(&host);
+    bool started = true;
+    const std::string log = qm::testing::consoleOutputOf([&] { started = engine.start(); });
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(host.seen(), (std::vector<std::string>{"starting", "stopped "}));
+    EXPECT_NE(log.find("not available in this build"), std::string::npos) << log;
+    engine.unsubscribe(&host);
 }
 
 TEST(SdkEngine, TheHostsSceneObserverOutlivesTheEngine) {

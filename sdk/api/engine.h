@@ -6,6 +6,7 @@
 #include "corelib/types.h"
 #include "sdk/api/engine_observer.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/api/scene_progress.h"
 
 namespace qm::vessa_sdk {
 
@@ -28,6 +29,24 @@ public:
     static uint64 buildDate();
 
     Scene scene() const;
+
+    // ---- Loading and render control ----
+    // These wait for the render, so from inside a notification on a thread of the engine they
+    // fail with an error; the notifications they send themselves may call back.
+    // Renders the host's scene object (or, without the shared-scene marker, a copy of it).
+    bool loadScene(Scene scene);
+    // A new scene with every node definition, read from the file.
+    bool loadScene(String path, SceneProgress* progress = nullptr);
+    bool start();
+    // Always true. From inside a notification they only ask, and never wait.
+    bool stop(bool wait = true, bool abort = false);
+    bool abort(bool wait = true);
+    bool pause(bool wait = true, bool abort = false);
+    // True when the engine was paused.
+    bool resume();
+    // Further scenes whose edits the engine follows.
+    bool subscribeTo(Scene scene);
+    bool unsubscribeFrom(Scene scene);
 
     // ---- Observers ----
     // False when the observer is already subscribed; it is called once per notification.
