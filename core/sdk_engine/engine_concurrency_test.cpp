@@ -21,17 +21,12 @@
 namespace qm::vessa_sdk {
 namespace {
 
+using testing::eventually;
 using testing::HostRecorder;
 using testing::implOf;
 using testing::TestPicture;
 using vessa::testing::TwoProcessors;
 using vessa::testing::Watchdog;
-
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 TEST(EngineConcurrency, TheLastHandleDroppedInOnImageEndsTheEngineElsewhere) {
     const Watchdog watchdog(std::chrono::seconds(120));

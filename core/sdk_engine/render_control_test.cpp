@@ -132,10 +132,7 @@ TEST_F(RenderControl, StartInsideARenderNotificationIsRefused) {
 }
 
 TEST_F(RenderControl, ItsEndUnsubscribesOnlyItself) {
-    struct Counter : SceneObserver {
-        int added = 0;
-        void onNodeAdded(Node) override { ++added; }
-    } counter;
+    testing::AddedNodes counter;
     Scene other;
     scene.subscribe(&counter);
     {

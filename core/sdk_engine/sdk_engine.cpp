@@ -22,7 +22,6 @@ bool callingOn(const Engine* engine) {
 }  // namespace
 
 Engine::Engine() : m_scene(Scene()), m_core(std::make_unique<vessa::Vessa>()) {
-    ++g_instances;
     m_scene.subscribe(this);
     // The merge of interactive edits, the beauty refresh and the file watch come with the
     // change tracking; until then their threads only sleep, and a resume is refused there.
@@ -56,6 +55,12 @@ Engine::~Engine() {
         m_core->stopAll(true, true);
     }
     m_core->deleteSolvers();
+}
+
+Engine::Counted::Counted() {
+    ++g_instances;
+}
+Engine::Counted::~Counted() {
     --g_instances;
 }
 

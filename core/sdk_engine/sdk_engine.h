@@ -112,6 +112,12 @@ private:
     // Waits for the observer calls of other threads to end.
     void waitForCalls();
 
+    // Counts the engine from its first member to its last, so a count of 0 means every engine
+    // has gone completely.
+    struct Counted {
+        Counted();
+        ~Counted();
+    } m_counted;
     std::atomic<int32> m_fileWatcher{0};
     Scene m_scene;
     std::vector<Scene> m_otherScenes;

@@ -16,17 +16,11 @@
 namespace qm::vessa_sdk {
 namespace {
 
+using testing::eventually;
 using testing::HostRecorder;
 using testing::implOf;
 using testing::taskCount;
 using testing::TestPicture;
-
-// Waits up to five seconds for `done`.
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 TEST(SdkEngine, ANewEngineIsIdleWithAnEmptySceneAndFourThreads) {
     const int before = taskCount();
@@ -173,10 +167,7 @@ TEST(SdkEngine, StartingInTodaysBuildFailsAndNamesWhatIsMissing) {
 }
 
 TEST(SdkEngine, TheHostsSceneObserverOutlivesTheEngine) {
-    struct Added : SceneObserver {
-        int count = 0;
-        void onNodeAdded(Node) override { ++count; }
-    } added;
+    testing::AddedNodes added;
     Scene scene;
     {
         Engine engine;
@@ -185,7 +176,7 @@ TEST(SdkEngine, TheHostsSceneObserverOutlivesTheEngine) {
     }
     ASSERT_FALSE(scene.defineNode("thing").isNull());
     scene.createNode("thing", "one", "");
-    EXPECT_EQ(added.count, 1);
+    EXPECT_EQ(added.added, 1);
     EXPECT_TRUE(scene.unsubscribe(&added));
 }
 

@@ -4,19 +4,36 @@
 
 #include <dirent.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sdk_engine/sdk_engine.h"
 #include "sdk/api/engine.h"
+#include "sdk/api/scene_observer.h"
 
 namespace qm::vessa_sdk::testing {
 
 inline impl::Engine& implOf(Engine& engine) {
     return *static_cast<impl::Engine*>(engine.impl());
 }
+
+// Waits up to ten seconds for `done`.
+inline bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// Counts the nodes added to the scenes it observes.
+struct AddedNodes : SceneObserver {
+    std::atomic<int> added{0};
+    void onNodeAdded(Node) override { ++added; }
+};
 
 // The threads of the process.
 inline int taskCount() {
