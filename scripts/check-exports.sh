@@ -24,7 +24,7 @@ for wanted in 'qm::hash(char const*, unsigned long)' 'qm::String::String(char co
               'qm::vessa_sdk::Scene::resolution(' 'qm::vessa_sdk::Scene::region(' 'qm::vessa_sdk::Input::' 'qm::vessa_sdk::Output::' \
               'qm::vessa_sdk::AttrHandle<' 'qm::vessa_sdk::InputContainerHandle<' \
               'qm::vessa_sdk::EvalCtx::' \
-              'qm::vessa_sdk::Progress::' \
+              'qm::vessa_sdk::Progress::' 'qm::vessa_sdk::Engine::' 'qm::vessa_sdk::EngineObserver::' \
               ; do
     grep -qF -- "$wanted" <<<"$symbols" || { echo "not exported: $wanted"; status=1; }
 done

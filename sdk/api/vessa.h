@@ -6,6 +6,8 @@
 #include "sdk/api/attr_handle.h"
 #include "sdk/api/camera_navigation.h"
 #include "sdk/api/color_config.h"
+#include "sdk/api/engine.h"
+#include "sdk/api/engine_observer.h"
 #include "sdk/api/enum_item_handle.h"
 #include "sdk/api/film_fit.h"
 #include "sdk/api/handle_vectors.h"

@@ -222,6 +222,27 @@ void quickMaterial() {
           "a liquid's priority on the material and its graph");
 }
 
+// An engine as a host first meets it: it starts idle over an empty scene, tells a subscribed
+// observer once however often it was subscribed, and leaves nothing alive when it goes.
+void engineBasics() {
+    using namespace qm::vessa_sdk;
+    struct Watcher : EngineObserver {
+        int stopped = 0;
+        void onStopped(qm::String) override { ++stopped; }
+    } watcher;
+    {
+        Engine engine;
+        check(engine.stopped() && !engine.running() && engine.scene().nodes().empty(),
+              "a new engine is idle over an empty scene");
+        check(engine.subscribe(&watcher) && !engine.subscribe(&watcher),
+              "an observer subscribes once");
+        check(std::strcmp(Engine::version().buf(), "26.4.0.0") == 0, "the engine's version");
+        check(engine.unsubscribe(&watcher), "the observer unsubscribes");
+    }
+    check(Engine::instanceCount() == 0 && Scene::instanceCount() == 0,
+          "nothing alive once the engine has gone");
+}
+
 int main() {
     using namespace qm::vessa_sdk;
 
@@ -279,6 +300,7 @@ int main() {
     progressAndContext();
     saveAndReadScenes();
     quickMaterial();
+    engineBasics();
 
     // Image and SVG work comes from the library's modules, found beside the installed library.
     std::vector<qm::math::Rgba8> rgba(4, qm::math::Rgba8(128, 64, 32, 255));

@@ -1,0 +1,135 @@
+#include "sdk/api/engine.h"
+
+#include "core/sdk_engine/sdk_engine.h"
+#include "corelib/version.h"
+
+namespace qm::vessa_sdk {
+
+namespace {
+impl::Engine& body(IRefCounted* engine) {
+    return *static_cast<impl::Engine*>(engine);
+}
+const impl::Engine& body(const IRefCounted* engine) {
+    return *static_cast<const impl::Engine*>(engine);
+}
+}  // namespace
+
+Engine::Engine() : RefersTo(static_cast<RefCounted*>(new impl::Engine())) {}
+Engine::~Engine() = default;
+
+int64 Engine::instanceCount() {
+    return impl::Engine::instanceCount();
+}
+String Engine::version() {
+    return vessaVersion().toString(true);
+}
+uint64 Engine::buildDate() {
+    return vessaBuildDate();
+}
+
+Scene Engine::scene() const {
+    return body(const_cast<IRefCounted*>(impl())).scene();
+}
+
+bool Engine::loadScene(Scene scene) {
+    return body(impl()).loadScene(scene);
+}
+bool Engine::loadScene(String path, SceneProgress* progress) {
+    return body(impl()).loadScene(path, progress);
+}
+bool Engine::start() {
+    return body(impl()).start();
+}
+bool Engine::stop(bool wait, bool abort) {
+    return body(impl()).stop(wait, abort);
+}
+bool Engine::abort(bool wait) {
+    return body(impl()).stop(wait, true);
+}
+bool Engine::pause(bool wait, bool abort) {
+    return body(impl()).pause(wait, abort);
+}
+bool Engine::resume() {
+    return body(impl()).resume();
+}
+bool Engine::subscribeTo(Scene scene) {
+    return body(impl()).subscribeTo(scene);
+}
+bool Engine::unsubscribeFrom(Scene scene) {
+    return body(impl()).unsubscribeFrom(scene);
+}
+
+bool Engine::subscribe(EngineObserver* observer) {
+    return body(impl()).subscribe(observer);
+}
+bool Engine::unsubscribe(EngineObserver* observer) {
+    return body(impl()).unsubscribe(observer);
+}
+bool Engine::unsubscribeAll() {
+    return body(impl()).unsubscribeAll();
+}
+
+void Engine::enableInteractiveMode() {
+    body(impl()).enableInteractiveMode();
+}
+void Engine::disableInteractiveMode() {
+    body(impl()).disableInteractiveMode();
+}
+void Engine::enableDisplayTransform() {
+    body(impl()).enableDisplayTransform();
+}
+void Engine::disableDisplayTransform() {
+    body(impl()).disableDisplayTransform();
+}
+void Engine::enableFileWatcher() {
+    body(impl()).setFileWatcher(true);
+}
+void Engine::disableFileWatcher() {
+    body(impl()).setFileWatcher(false);
+}
+
+bool Engine::rendering() const {
+    return body(impl()).core().isRunning();
+}
+bool Engine::stopping() const {
+    return body(impl()).core().isStopping();
+}
+bool Engine::aborting() const {
+    return body(impl()).core().isAborting();
+}
+bool Engine::stopped() const {
+    return body(impl()).core().isDone();
+}
+bool Engine::failed() const {
+    return body(impl()).core().hasFailed();
+}
+bool Engine::running() const {
+    return body(impl()).running();
+}
+bool Engine::paused() const {
+    return body(impl()).paused();
+}
+bool Engine::interactiveModeEnabled() const {
+    return body(const_cast<IRefCounted*>(impl())).interactiveModeEnabled();
+}
+bool Engine::displayTransformEnabled() const {
+    return body(impl()).displayTransformEnabled();
+}
+bool Engine::fileWatcherEnabled() const {
+    return body(impl()).fileWatcherEnabled();
+}
+
+void EngineObserver::onSceneLoaded(Scene) {}
+void EngineObserver::onSceneUnloaded(Scene) {}
+void EngineObserver::onStarting() {}
+void EngineObserver::onStarted(String) {}
+void EngineObserver::onStatus(String, String) {}
+void EngineObserver::onError(String, String) {}
+void EngineObserver::onProgress(String, Progress) {}
+void EngineObserver::onImage(String, Image) {}
+void EngineObserver::onStopping(String) {}
+void EngineObserver::onStopped(String) {}
+void EngineObserver::doEvents() {}
+EngineObserver::~EngineObserver() = default;
+
+}  // namespace qm::vessa_sdk

@@ -1,0 +1,170 @@
+// Loading scenes into the engine and starting, stopping, pausing and resuming their render.
+#include "core/engine/observer_system.h"
+#include "core/sdk_engine/sdk_engine.h"
+#include "corelib/log.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+const char* const kSharedScene = "__cli__shared__scene__";
+}
+
+bool Engine::refusedInsideNotification(const char* what) {
+    if (!ServiceThread::current() && !vessa::ObserverSystem::notifying()) return false;
+    logError("Cannot %s from inside an engine notification; call it from another thread.", what);
+    return true;
+}
+
+void Engine::stopCore(bool wait, bool abort) {
+    if (ServiceThread::current() || vessa::ObserverSystem::notifying()) {
+        // The host's start or load may hold the lock while it waits for this very thread.
+        m_core->stopAll(false, abort);
+    } else {
+        std::lock_guard lock(m_startStopLock);
+        m_core->stopAll(wait, abort);
+    }
+    if (m_core->interactiveEnabled())
+        notify([](EngineObserver& observer) { observer.onStopped(String()); });
+}
+
+bool Engine::stop(bool wait, bool abort) {
+    m_running.exchange(false);
+    stopCore(wait, abort);
+    return true;
+}
+
+bool Engine::pause(bool wait, bool abort) {
+    m_paused.exchange(true);
+    stopCore(wait, abort);
+    return true;
+}
+
+bool Engine::resume() {
+    std::lock_guard lock(m_startStopLock);
+    if (!m_paused.exchange(false)) return false;
+    m_resumePending.exchange(true);
+    m_mergeThread->wake();
+    return true;
+}
+
+void Engine::unload() {
+    stop(true, false);
+    m_core->deleteSolvers();
+    m_images.clear();
+    Scene old = m_scene;
+    notify([&](EngineObserver& observer) { observer.onSceneUnloaded(old); });
+}
+
+void Engine::adopt(Scene scene) {
+    m_scene.unsubscribe(this);
+    m_scene = scene;
+    m_scene.subscribe(this);
+}
+
+bool Engine::loadScene(Scene scene) {
+    if (refusedInsideNotification("load a scene")) return false;
+    if (scene.isNull()) {
+        logError("Cannot load a null scene into the engine.");
+        return false;
+    }
+    std::lock_guard lock(m_startStopLock);
+    if (scene == m_scene) return true;
+    unload();
+    adopt(scene);
+    if (!m_core->context()->setSdkScene(scene)) return false;
+    notify([&](EngineObserver& observer) { observer.onSceneLoaded(scene); });
+    return true;
+}
+
+bool Engine::loadScene(String path, SceneProgress* progress) {
+    if (refusedInsideNotification("load a scene")) return false;
+    std::lock_guard lock(m_startStopLock);
+    unload();
+    const bool shared = !m_scene.findDef(kSharedScene).isNull();
+    adopt(Scene());
+    if (!m_scene.loadDefs(String())) return false;
+    if (shared) m_scene.defineNode(kSharedScene);
+    // Assigning the folder again lets the scene's own rules for it apply before the read.
+    Input tempDir = m_scene.global(true).input("usdzTempDir");
+    const String folder = tempDir.asString(false, nullptr);
+    if (!folder.isEmpty()) tempDir = folder;
+    if (m_scene.read(path, false, progress).isNull()) return false;
+    Scene loaded = m_scene;
+    notify([&](EngineObserver& observer) { observer.onSceneLoaded(loaded); });
+    return true;
+}
+
+bool Engine::failStart() {
+    m_running.exchange(false);
+    notify([](EngineObserver& observer) { observer.onStopped(String()); });
+    return false;
+}
+
+bool Engine::start() {
+    if (refusedInsideNotification("start")) return false;
+    std::lock_guard lock(m_startStopLock);
+    stop(true, false);
+    notify([](EngineObserver& observer) { observer.onStarting(); });
+    const bool interactive = m_core->interactiveEnabled();
+    const uint64 sceneKey = interactive ? 0 : m_scene.hash(StringVector());
+    if (!m_core->context()->setSdkScene(m_scene)) return failStart();
+    if (!m_core->context()->sdkScene().resolveInputPaths(true) && !interactive) {
+        m_running.exchange(false);
+        notify([](EngineObserver& observer) {
+            observer.onError(String(), "Cannot render: failed to resolve one or more input paths.");
+        });
+        return failStart();
+    }
+    if (!createSolvers(sceneKey)) return failStart();
+    m_paused.exchange(false);
+    m_running.exchange(true);
+    return true;
+}
+
+bool Engine::createSolvers(uint64 sceneKey) {
+    vessa::RenderScene& context = *m_core->context();
+    for (Node node : context.sdkScene().nodes()) node.setDirty(true);
+    m_images.clear();
+    if (!m_core->syncSolvers()) {
+        logError("Failed to create solvers.");
+        return false;
+    }
+    if (m_core->solverCount() == 0) {
+        logError("Zero solvers were created.");
+        return false;
+    }
+    std::vector<vessa::SolverOld*> solvers = m_core->extraPassSolvers();
+    solvers.push_back(m_core->beautySolver());
+    bool korvel = false, rimo = false;
+    for (const vessa::SolverOld* solver : solvers) {
+        if (vessa::isKorvel(solver))
+            korvel = true;
+        else if (vessa::isRimo(solver))
+            rimo = true;
+    }
+    if (korvel && rimo) {
+        logError("Pendra & Korvel may not be mixed in multiple beauty passes.");
+        return false;
+    }
+    if (!context.prepare(sceneKey, korvel)) return false;
+    if (!m_core->start(vessa::UpdateFlags{vessa::UpdateFlag::Geometry}, sceneKey)) {
+        logError("Failed to start renderer.");
+        return false;
+    }
+    return true;
+}
+
+bool Engine::subscribeTo(Scene scene) {
+    if (!scene.subscribe(this)) return false;
+    std::lock_guard lock(m_startStopLock);
+    m_otherScenes.push_back(scene);
+    return true;
+}
+
+bool Engine::unsubscribeFrom(Scene scene) {
+    std::lock_guard lock(m_startStopLock);
+    std::erase(m_otherScenes, scene);
+    return scene.unsubscribe(this);
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+#include "core/engine/vessa_observer.h"
+#include "core/sdk_engine/image_buffers.h"
+#include "core/sdk_engine/service_thread.h"
+#include "core/vessa/vessa.h"
+#include "corelib/ref_counted.h"
+#include "sdk/api/engine_observer.h"
+#include "sdk/api/scene_handle.h"
+#include "sdk/api/scene_observer.h"
+#include "sdk/api/scene_progress.h"
+
+namespace qm::vessa_sdk::impl {
+
+// What a host's Engine handle refers to: the scene, the render core, the host's observers, the
+// latest image of each pass and four service threads (merge, delivery, refresh, watch).
+//
+// Lock order where two are held: `m_startStopLock` before `m_observerLock`; the image buffers'
+// lock before `m_observerLock` (delivery). `m_observerLock` is held only to copy the list:
+// observers are always called outside every lock of the engine but the image buffers'.
+class Engine : public RefCounted, public SceneObserver, public vessa::VessaObserver {
+public:
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The last release on a thread of the engine (a service thread, or a render thread inside a
+    // notification) would make the engine wait for that thread: the end moves to a new thread.
+    void decRef() override;
+
+    static int64 instanceCount();
+
+    // ---- Observers ----
+    bool subscribe(EngineObserver* observer);
+    // Both return once no other thread is still calling a removed observer, so the host may
+    // destroy it next; inside a notification they return at once (the call may not wait for
+    // itself).
+    bool unsubscribe(EngineObserver* observer);
+    bool unsubscribeAll();
+    // Calls `call` on a copy of the observer list, outside the lock, in subscription order;
+    // nothing once destruction began.
+    void notify(const std::function<void(EngineObserver&)>& call);
+
+    // ---- Loading and render control ----
+    // Only on a host thread: from a notification on a thread of the engine (a service thread,
+    // or a render thread inside the core's notification) start and both loads fail with an
+    // error, since they wait for the render that is notifying.
+    bool loadScene(Scene scene);
+    bool loadScene(String path, SceneProgress* progress);
+    bool start();
+    // On a thread of the engine these only request: they never wait there. Always true.
+    bool stop(bool wait, bool abort);
+    bool pause(bool wait, bool abort);
+    // True when the engine was paused; the merge restarts the render.
+    bool resume();
+    // Further scenes whose edits the engine follows; its end unsubscribes it from them.
+    bool subscribeTo(Scene scene);
+    bool unsubscribeFrom(Scene scene);
+
+    // ---- Modes ----
+    void enableInteractiveMode() { m_core->enableInteractive(); }
+    void disableInteractiveMode() { m_core->disableInteractive(); }
+    bool interactiveModeEnabled() { return m_core->interactiveEnabled(); }
+    void enableDisplayTransform() { m_core->enableDisplayTransform(); }
+    void disableDisplayTransform() { m_core->disableDisplayTransform(); }
+    bool displayTransformEnabled() const { return m_core->displayTransformEnabled(); }
+    void setFileWatcher(bool on) { m_fileWatcher.exchange(on ? 1 : 0); }
+    bool fileWatcherEnabled() const { return m_fileWatcher.load() > 0; }
+
+    // ---- State ----
+    vessa::Vessa& core() { return *m_core; }
+    const vessa::Vessa& core() const { return *m_core; }
+    Scene scene();
+    bool running() const { return m_running.load(); }
+    bool paused() const { return m_paused.load(); }
+    ImageBuffers& imageBuffers() { return m_images; }
+
+    // ---- The core's notifications ----
+    void onStart(String pass) override;
+    void onStatus(String pass, String status) override;
+    void onError(String pass, String message) override;
+    void onProgress(String pass, Progress progress) override;
+    void onImage(String pass, Image image) override;
+    void onStopRequest(String pass) override;
+    void onAbortRequest(String pass) override;
+    void onEnd(String pass) override;
+    void doEvents() override;
+
+private:
+    ~Engine() override;
+    // Hands every buffered image to the observers; the delivery thread's task. False when
+    // nothing was pending, so the thread sleeps until the next image.
+    bool deliverImages();
+    // Logs the refusal of `what` and answers true on a thread of the engine.
+    static bool refusedInsideNotification(const char* what);
+    // Stops the core; the observers hear of it in interactive mode, whose solvers do not.
+    void stopCore(bool wait, bool abort);
+    // Stops the render and forgets its solvers and images before another scene comes in.
+    void unload();
+    // Makes `scene` the engine's scene, observed by the engine.
+    void adopt(Scene scene);
+    bool createSolvers(uint64 sceneKey);
+    // Ends a start that failed: not running, and the observers hear that nothing renders.
+    bool failStart();
+    // Waits for the observer calls of other threads to end.
+    void waitForCalls();
+
+    // Counts the engine from its first member to its last, so a count of 0 means every engine
+    // has gone completely.
+    struct Counted {
+        Counted();
+        ~Counted();
+    } m_counted;
+    std::atomic<int32> m_fileWatcher{0};
+    Scene m_scene;
+    std::vector<Scene> m_otherScenes;
+    std::unique_ptr<vessa::Vessa> m_core;
+    std::vector<EngineObserver*> m_observers;
+    ImageBuffers m_images;
+    std::atomic<bool> m_shuttingDown{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_resumePending{false};
+    std::mutex m_observerLock;
+    // Held shared while observers are called.
+    std::shared_mutex m_callLock;
+    std::recursive_mutex m_startStopLock;
+    std::unique_ptr<ServiceThread> m_mergeThread;
+    std::unique_ptr<ServiceThread> m_deliveryThread;
+    std::unique_ptr<ServiceThread> m_refreshThread;
+    std::unique_ptr<ServiceThread> m_watchThread;
+};
+
+}  // namespace qm::vessa_sdk::impl

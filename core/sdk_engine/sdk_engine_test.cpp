@@ -1,0 +1,184 @@
+#include "core/sdk_engine/sdk_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/testing/engine_test_support.h"
+#include "corelib/test_support.h"
+#include "corelib/version.h"
+#include "sdk/api/engine.h"
+
+namespace qm::vessa_sdk {
+namespace {
+
+using testing::eventually;
+using testing::HostRecorder;
+using testing::implOf;
+using testing::taskCount;
+using testing::TestPicture;
+
+TEST(SdkEngine, ANewEngineIsIdleWithAnEmptySceneAndFourThreads) {
+    const int before = taskCount();
+    const int64 engines = Engine::instanceCount();
+    {
+        Engine engine;
+        EXPECT_EQ(Engine::instanceCount(), engines + 1);
+        EXPECT_EQ(taskCount(), before + 4);
+        Scene scene = engine.scene();
+        ASSERT_FALSE(scene.isNull());
+        EXPECT_TRUE(scene.nodes().empty());
+        EXPECT_EQ(scene.defCount(), 0u);
+        EXPECT_TRUE(engine.stopped());
+        for (bool state :
+             {engine.rendering(), engine.stopping(), engine.aborting(), engine.failed(),
+              engine.running(), engine.paused(), engine.interactiveModeEnabled(),
+              engine.displayTransformEnabled(), engine.fileWatcherEnabled()})
+            EXPECT_FALSE(state);
+    }
+    EXPECT_EQ(Engine::instanceCount(), engines);
+    EXPECT_EQ(taskCount(), before);
+}
+
+TEST(SdkEngine, HandlesShareOneEngineThatEndsWithTheLast) {
+    const int64 engines = Engine::instanceCount();
+    Engine copy;
+    {
+        Engine first;
+        copy = first;
+        first.enableFileWatcher();
+        first.enableInteractiveMode();
+        first.enableDisplayTransform();
+    }
+    EXPECT_EQ(Engine::instanceCount(), engines + 1);
+    EXPECT_TRUE(copy.fileWatcherEnabled() && copy.interactiveModeEnabled() &&
+                copy.displayTransformEnabled());
+    copy.disableFileWatcher();
+    copy.disableInteractiveMode();
+    copy.disableDisplayTransform();
+    EXPECT_FALSE(copy.fileWatcherEnabled() || copy.interactiveModeEnabled() ||
+                 copy.displayTransformEnabled());
+    copy = Engine(copy);
+    EXPECT_EQ(Engine::instanceCount(), engines + 1);
+}
+
+TEST(SdkEngine, StaticsNameThisBuild) {
+    EXPECT_STREQ(Engine::version().buf(), "26.4.0.0");
+    EXPECT_EQ(Engine::buildDate(), vessaBuildDate());
+}
+
+TEST(SdkEngine, ADuplicateSubscriptionIsRefusedAndCalledOnce) {
+    Engine engine;
+    HostRecorder host;
+    EXPECT_TRUE(engine.subscribe(&host));
+    EXPECT_FALSE(engine.subscribe(&host));
+    implOf(engine).onStart("beauty");
+    EXPECT_EQ(host.seen(), std::vector<std::string>{"started beauty"});
+    EXPECT_TRUE(engine.unsubscribe(&host));
+    EXPECT_FALSE(engine.unsubscribe(&host));
+    EXPECT_FALSE(engine.unsubscribeAll());
+    engine.subscribe(&host);
+    EXPECT_TRUE(engine.unsubscribeAll());
+    implOf(engine).onStart("beauty");
+    EXPECT_EQ(host.seen().size(), 1u);
+}
+
+TEST(SdkEngine, ASubscriptionChangedInsideANotificationAppliesNextTime) {
+    Engine engine;
+    HostRecorder first, second;
+    engine.subscribe(&first);
+    engine.subscribe(&second);
+    first.hook = [&](const std::string&) { engine.unsubscribe(&second); };
+    implOf(engine).onStart("a");
+    implOf(engine).onStart("b");
+    EXPECT_EQ(first.seen(), (std::vector<std::string>{"started a", "started b"}));
+    EXPECT_EQ(second.seen(), std::vector<std::string>{"started a"});
+}
+
+TEST(SdkEngine, TheCoreNotificationsAreForwardedSlotBySlot) {
+    struct Row {
+        const char* slot;
+        std::function<void(vessa::VessaObserver&)> notify;
+        std::vector<std::string> host;
+    };
+    const TestPicture picture(1, 1, 7);
+    const std::vector<Row> rows = {
+        {"onStart", [](auto& o) { o.onStart("p"); }, {"started p"}},
+        {"onStatus", [](auto& o) { o.onStatus("p", "busy"); }, {"status p busy"}},
+        {"onError", [](auto& o) { o.onError("p", "bad"); }, {"error p bad"}},
+        {"onProgress", [](auto& o) { o.onProgress("p", Progress()); }, {"progress p"}},
+        {"onImage", [&](auto& o) { o.onImage("p", picture.image); }, {}},
+        {"onReserved", [](auto& o) { o.onReserved("p"); }, {}},
+        {"onStopRequest", [](auto& o) { o.onStopRequest("p"); }, {"stopping p"}},
+        {"onAbortRequest", [](auto& o) { o.onAbortRequest("p"); }, {}},
+        {"onEnd", [](auto& o) { o.onEnd("p"); }, {"stopped p"}},
+        {"doEvents", [](auto& o) { o.doEvents(); }, {"doEvents"}},
+    };
+    for (const Row& row : rows) {
+        Engine engine;
+        HostRecorder host;
+        engine.subscribe(&host);
+        row.notify(implOf(engine));
+        EXPECT_EQ(host.seen(), row.host) << row.slot;
+        engine.unsubscribe(&host);
+    }
+}
+
+TEST(SdkEngine, ImagesReachTheHostOnTheDeliveryThread) {
+    Engine engine;
+    HostRecorder host;
+    std::thread::id deliveredOn;
+    host.hook = [&](const std::string&) {
+        std::lock_guard lock(host.mutex);
+        deliveredOn = std::this_thread::get_id();
+    };
+    engine.subscribe(&host);
+    const TestPicture invalid(0, 0, 1), picture(8, 4, 42, {math::Vec2i(4, 4), math::Vec2i(2, 0)});
+    implOf(engine).onImage("beauty", invalid.image);
+    implOf(engine).onImage("beauty", picture.image);
+    EXPECT_TRUE(eventually([&] { return !host.seen().empty(); }));
+    engine.unsubscribe(&host);
+    EXPECT_EQ(host.seen(), std::vector<std::string>{"image beauty 8x4 r42 at 2,0"});
+    std::lock_guard lock(host.mutex);
+    EXPECT_NE(deliveredOn, std::this_thread::get_id());
+}
+
+TEST(SdkEngine, StartingInTodaysBuildFailsAndNamesWhatIsMissing) {
+    Scene scene;
+    qm::testing::consoleOutputOf([&] { ASSERT_TRUE(scene.loadDefs(String())); });
+    Node settings = scene.settings(true);
+    settings.input("camera") = scene.createNode("camera", "Cam1");
+    settings.input("beautyPass") = scene.createNode("beautyPass");
+    Engine engine;
+    ASSERT_TRUE(engine.loadScene(scene));
+    HostRecorder host;
+    engine.subscribe(&host);
+    bool started = true;
+    const std::string log = qm::testing::consoleOutputOf([&] { started = engine.start(); });
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(host.seen(), (std::vector<std::string>{"starting", "stopped "}));
+    EXPECT_NE(log.find("not available in this build"), std::string::npos) << log;
+    engine.unsubscribe(&host);
+}
+
+TEST(SdkEngine, TheHostsSceneObserverOutlivesTheEngine) {
+    testing::AddedNodes added;
+    Scene scene;
+    {
+        Engine engine;
+        scene = engine.scene();
+        ASSERT_TRUE(scene.subscribe(&added));
+    }
+    ASSERT_FALSE(scene.defineNode("thing").isNull());
+    scene.createNode("thing", "one", "");
+    EXPECT_EQ(added.added, 1);
+    EXPECT_TRUE(scene.unsubscribe(&added));
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk
