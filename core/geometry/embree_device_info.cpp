@@ -10,8 +10,8 @@ String embreeErrorText(uint32 code) {
         "The operation is not allowed for the specified object.",
         "There is not enough memory left to complete the operation.",
         "The CPU is not supported as it does not support the lowest ISA Embree is compiled for.",
-        "The operation got canceled by a memory monitor callback or progress monitor callback "
-        "function.",
+        ("The operation got canceled by a memory monitor callback or progress monitor callback "
+         "function."),
     };
     if (code < sizeof(kTexts) / sizeof(kTexts[0])) return String(kTexts[code]);
     return String::format("Invalid Embree RTCError code: %u", code);
