@@ -51,8 +51,9 @@ private:
     const float& m_radius;
 };
 
-class DiskSurface : public RoundFlatSurface, public Disk {
+class DiskSurface : public Disk, public RoundFlatSurface {
 public:
+    // Disk comes first among the bases, so its radius exists when the shared part keeps it.
     DiskSurface() : RoundFlatSurface(Disk::radius) {}
 
     // Stores a changed radius with its box and marks the surface for a rebuild.
