@@ -269,6 +269,17 @@ TEST_F(MaterialScene, QuickMaterialTypeChangeKeepsTheOldNodes) {
     EXPECT_TRUE(m_scene.findNode("m_diffuse"));
 }
 
+// A type text that is no legal node name: the diffuse graph is made under the repaired name once
+// and found again by the next Prep, so the document does not grow.
+TEST_F(MaterialScene, QuickMaterialOfAnUnnamableTypeIsBuiltOnce) {
+    Node material = m_scene.createNode("quickMaterial", "m");
+    material.input("type").setString("g e m");
+    EXPECT_EQ(resolve(material).id(), String("m_g_e_m"));
+    const size_t count = m_scene.nodes().size();
+    EXPECT_EQ(resolve(material).id(), String("m_g_e_m"));
+    EXPECT_EQ(m_scene.nodes().size(), count);
+}
+
 TEST_F(MaterialScene, QuickMaterialOutColorIsCachedOrEvaluated) {
     Node material = m_scene.createNode("quickMaterial", "m");
     void* slot = nullptr;

@@ -105,6 +105,8 @@ public:
     // A simple C identifier other than the text form's value words "true", "false", "null" and
     // "nan" (in any case): the names both scene file forms can spell.
     static bool isLegalNodeName(const String& name);
+    // `name` as a node may carry it: a legal name as it is, else its repaired form.
+    static String legalNodeName(const String& name);
 
     // ---- Cloning and converting (scene_clone.cpp, scene_convert.cpp, material_conversion.cpp,
     // the name-sequence refresh in scene_upgrade.cpp) ----

@@ -67,14 +67,19 @@ bool Scene::isLegalNodeName(const String& name) {
     return true;
 }
 
+String Scene::legalNodeName(const String& name) {
+    if (isLegalNodeName(name)) return name;
+    const String simple = name.toSimpleCID("unnamed");
+    return isLegalNodeName(simple) ? simple : simple + "_";
+}
+
 String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
     std::lock_guard lock(m_nodesLock);
     String name = requested.isEmpty() ? fallback : requested;
     // A file read may hold a name no save could write again: it is repaired as on creation, and
     // the read finds the node under the name the file gave it.
     if (!isLegalNodeName(name)) {
-        const String simple = name.toSimpleCID("unnamed");
-        const String repaired = isLegalNodeName(simple) ? simple : simple + "_";
+        const String repaired = legalNodeName(name);
         illegal = true;
         logWarning("Cannot create node with illegal name '%s', using '%s' instead.", name.buf(),
                    repaired.buf());
