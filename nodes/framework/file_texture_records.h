@@ -47,9 +47,9 @@ struct TextureImageState {
     bool strictAlpha = false;
 };
 
-// What the loaded image is: the image library's specification reduced to the fields the texture
-// reads, so that the library never links the image library (it lives in the image module). No
-// pixel format until an image is loaded.
+// What the loaded image is: the image library's description of it, reduced to the fields the
+// texture reads, so that the library never links the image library (it lives in the image
+// module). No pixel format until an image is loaded.
 struct TextureImageSpec {
     int32 width = 0;
     int32 height = 0;
