@@ -42,12 +42,14 @@ run_tests() {
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 "$@")
 }
 
-# Runs one leg and prints its wall time.
+# Runs one leg and prints its wall time. Under CI a leg's tree is removed once it passes: the
+# four trees together outgrow the disk of a small machine (a failing leg's tree stays).
 leg() {
     local name=$1 started=$SECONDS
     echo "== $name"
     "${name}_leg"
     echo "== $name: $((SECONDS - started)) s"
+    if [ -n "${CI:-}" ]; then rm -rf "${out:?}/$name"; fi
 }
 
 release_leg() {
