@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "fuzz/scene_fuzz_support.h"
-#include "sdk/defs/lib_info.h"
 #include "sdk/files/vsa_reader.h"
 
 namespace impl = qm::vessa_sdk::impl;
@@ -13,17 +12,8 @@ using vessa_fuzz::check;
 
 namespace {
 
-// A scene whose built-in types are bound to the library's own entry points, as a host's are.
 impl::Scene& scene() {
-    static impl::Scene* made = [] {
-        auto* library = new impl::LibInfo;
-        check(library->load(impl::kBuiltInLibPath, impl::coreDefsText()));
-        auto* created = static_cast<impl::Scene*>(impl_createScene());
-        created->incRef();
-        check(impl::parseVnf(created, qm::String(), library));
-        created->bindUnboundDefs(library);
-        return created;
-    }();
+    static impl::Scene* made = vessa_fuzz::newSceneWithBoundTypes();
     return *made;
 }
 

@@ -9,9 +9,10 @@
 #include "corelib/string_vector.h"
 #include "fuzz/fuzz_support.h"
 #include "sdk/defs/core_defs_text.h"
+#include "sdk/defs/lib_info.h"
+#include "sdk/defs/vnf_parser.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/defs/vnf_parser.h"
 
 namespace vessa_fuzz {
 
@@ -20,6 +21,19 @@ inline qm::vessa_sdk::impl::Scene* newSceneWithBuiltInTypes() {
     auto* scene = static_cast<qm::vessa_sdk::impl::Scene*>(impl_createScene());
     scene->incRef();
     check(qm::vessa_sdk::impl::parseVnf(scene, qm::vessa_sdk::impl::coreDefsText(), nullptr));
+    return scene;
+}
+
+// A new scene whose built-in types are bound to the library's own entry points, as a host's are,
+// so that preparing a node runs its code; kept for the whole run.
+inline qm::vessa_sdk::impl::Scene* newSceneWithBoundTypes() {
+    namespace impl = qm::vessa_sdk::impl;
+    auto* library = new impl::LibInfo;
+    check(library->load(impl::kBuiltInLibPath, impl::coreDefsText()));
+    auto* scene = static_cast<impl::Scene*>(impl_createScene());
+    scene->incRef();
+    check(impl::parseVnf(scene, qm::String(), library));
+    scene->bindUnboundDefs(library);
     return scene;
 }
 

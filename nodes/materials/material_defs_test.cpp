@@ -167,5 +167,29 @@ TEST_F(CoreDefsFixture, QuickMaterialShowsAGroupPerType) {
         expectDefRow(scene(), row);
 }
 
+// The file-based materials are placed by the user: labelled, explained and laid out.
+TEST_F(CoreDefsFixture, FileMaterialsShowTheirPathsAndGroups) {
+    EXPECT_THAT(
+        layoutText("pbr"),
+        ElementsAre("Name", "Common opacity priority id normal bevel",
+                    "PBR dir file ext  specularity variation interpolation borderColor",
+                    "Normals normalStrength normalFlipRed normalFlipGreen",
+                    "Mapping uvCoord rgbXform projection space xform",
+                    "Channel Files opacity color roughness metallic specular glossiness aniso "
+                    "anisoRotation bump normal displacement emission scattering ao"));
+    EXPECT_THAT(layoutText("refMaterial"),
+                ElementsAre("Name", "Common opacity priority id normal bevel",
+                            "Reference node  dir file ext"));
+    for (const char* type : {"pbr", "refMaterial"}) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(def(type)->isInternal());
+        EXPECT_FALSE(std::string(Node(def(type)).help("en").buf()).empty());
+    }
+    EXPECT_EQ(std::string(Node(def("pbr")).label("en").buf()), "PBR");
+    EXPECT_EQ(std::string(Node(def("refMaterial")).label("en").buf()), "Reference Material");
+    EXPECT_EQ(std::string(Node(def("pbr")).findInput("normalFlipGreen").label("en").buf()),
+              "Flip Green");
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing
