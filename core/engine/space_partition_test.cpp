@@ -23,7 +23,7 @@ using testing::placement;
 
 constexpr uint32 kMiss = RTC_INVALID_GEOMETRY_ID;
 
-struct PartitionFixture : ::testing::Test {
+struct PartitionWorld : ::testing::Test {
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
     SpacePartition& partition = scene->spacePartition;
 
@@ -91,14 +91,18 @@ struct PartitionFixture : ::testing::Test {
     }
 };
 
-TEST_F(PartitionFixture, EmptyBuildCommits) {
+using SpacePartitionWorld = PartitionWorld;
+// Builds that overlap, and scenes that go while their build runs (run under the thread checker).
+using SpacePartitionConcurrency = PartitionWorld;
+
+TEST_F(SpacePartitionWorld, EmptyBuildCommits) {
     ASSERT_TRUE(buildNow());
     EXPECT_EQ(partition.progress(), 1.0f);
     EXPECT_FALSE(partition.cancelRequested());
     EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.geomID, kMiss);
 }
 
-TEST_F(PartitionFixture, BuildPlacesUserInstancesOnly) {
+TEST_F(SpacePartitionWorld, BuildPlacesUserInstancesOnly) {
     const Instance* sphere = addSphere({0, 0, 10});
     ASSERT_TRUE(buildNow());
     const RTCRayHit query = traceRay({0, 0, 0}, {0, 0, 1});
@@ -107,7 +111,7 @@ TEST_F(PartitionFixture, BuildPlacesUserInstancesOnly) {
     EXPECT_FALSE(scene->surfaces[2]->dirty);  // built once, kept for the next build
 }
 
-TEST_F(PartitionFixture, SecondBuildSupersedesFirst) {
+TEST_F(SpacePartitionConcurrency, SecondBuildSupersedesFirst) {
     SphereSurface* shared = addSphereSurface();
     for (int i = 0; i < 10000; ++i)
         place(shared, placement(1, 1, 1, 3 * (i % 100), 3 * (i / 100), 50));
@@ -123,7 +127,7 @@ TEST_F(PartitionFixture, SecondBuildSupersedesFirst) {
     EXPECT_EQ(traceRay({3, 3, 0}, {0, 0, 1}).hit.instID[0], 10u + 101);
 }
 
-TEST_F(PartitionFixture, GroundJoinsSingleQuery) {
+TEST_F(SpacePartitionWorld, GroundJoinsSingleQuery) {
     addGround(5);
     addSphere({0, 0, 11});
     addSphere({20, 0, 0});
@@ -147,7 +151,7 @@ TEST_F(PartitionFixture, GroundJoinsSingleQuery) {
 
 // A hit on a clip plane, or behind it, is cut away, and what lies past it is found, by both
 // queries alike.
-TEST_F(PartitionFixture, ClippedHitsContinue) {
+TEST_F(SpacePartitionWorld, ClippedHitsContinue) {
     addSphere({0, 0, 5});   // front face at 4
     addSphere({0, 0, 10});  // front face at 9
     ASSERT_TRUE(buildNow());
@@ -185,7 +189,7 @@ TEST_F(PartitionFixture, ClippedHitsContinue) {
     }
 }
 
-TEST_F(PartitionFixture, ClippedGroundContinuesToSphere) {
+TEST_F(SpacePartitionWorld, ClippedGroundContinuesToSphere) {
     addGround(2);
     addSphere({0, 0, 10});
     addClipPlane({0, 0, 3}, {0, 0, 1});
@@ -196,7 +200,7 @@ TEST_F(PartitionFixture, ClippedGroundContinuesToSphere) {
 
 // The double query starts strictly above `near`: at the smallest subnormal for both zeros. The
 // ground's own test sees that start, so a ground hit just in front of the origin shows it.
-TEST_F(PartitionFixture, DoubleQueryStartsAboveNear) {
+TEST_F(SpacePartitionWorld, DoubleQueryStartsAboveNear) {
     addGround(0);
     ASSERT_TRUE(buildNow());
     const double subnormal = std::numeric_limits<float>::denorm_min();
@@ -220,7 +224,7 @@ TEST_F(PartitionFixture, DoubleQueryStartsAboveNear) {
     }
 }
 
-TEST_F(PartitionFixture, DoubleQueryMissLeavesRecord) {
+TEST_F(SpacePartitionWorld, DoubleQueryMissLeavesRecord) {
     addSphere({0, 0, 10});
     ASSERT_TRUE(buildNow());
     RayHit hit;
@@ -239,7 +243,7 @@ TEST_F(PartitionFixture, DoubleQueryMissLeavesRecord) {
 
 // The guard hands the caller's flags back, whatever was raised inside, also when an exception
 // leaves the scope; and a query traced under it leaves them as they were.
-TEST_F(PartitionFixture, QueriesKeepCallersFlags) {
+TEST_F(SpacePartitionWorld, QueriesKeepCallersFlags) {
     addSphere({0, 0, 10});
     addGround(-3);
     ASSERT_TRUE(buildNow());
@@ -269,7 +273,7 @@ TEST_F(PartitionFixture, QueriesKeepCallersFlags) {
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-TEST_F(PartitionFixture, BatchTracesEachRecordWithoutPlanes) {
+TEST_F(SpacePartitionWorld, BatchTracesEachRecordWithoutPlanes) {
     addSphere({0, 0, 10});
     addClipPlane({0, 0, 20}, {0, 0, 1});
     ASSERT_TRUE(buildNow());
@@ -284,7 +288,7 @@ TEST_F(PartitionFixture, BatchTracesEachRecordWithoutPlanes) {
     EXPECT_EQ(b.hit.geomID, kMiss);
 }
 
-TEST_F(PartitionFixture, ReleaseDirtiesSurfacesAndDropsScene) {
+TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     addSphere({0, 0, 10});
     ASSERT_TRUE(buildNow());
     partition.release(*scene);
@@ -300,7 +304,7 @@ TEST_F(PartitionFixture, ReleaseDirtiesSurfacesAndDropsScene) {
 
 // Clearing or destroying the scene while its partition builds waits for the build instead of
 // freeing what the build thread reads.
-TEST_F(PartitionFixture, DestroyAndClearDuringBuildWait) {
+TEST_F(SpacePartitionConcurrency, DestroyAndClearDuringBuildWait) {
     const testing::Watchdog watchdog(std::chrono::seconds(60));
     for (const bool destroy : {false, true}) {
         SphereSurface* shared = addSphereSurface();
