@@ -146,6 +146,9 @@ private:
     // Steps 1 to 7 of clear: every render object and node handle goes.
     void releaseRenderObjects();
     Material* createMaterial(const vessa_sdk::Node& node, std::vector<vessa_sdk::Node>& chain);
+    // A new material of the class read from the node, with its id; null, with a logged error,
+    // when the class is not available.
+    Material* makeMaterial(MaterialClass materialClass, const vessa_sdk::Node& node, int32 id);
     // Files a new material of `materialClass` for the node under the next id.
     Material* fileNew(MaterialClass materialClass, const vessa_sdk::Node& node);
     // Puts a new material of `materialClass` in the place of `old` (same id, same map entries);

@@ -106,29 +106,29 @@ Material* Scene::lambertMaterial(const vessa_sdk::Node& node) {
     return fileNew(MaterialClass::Lambert, node);
 }
 
-Material* Scene::fileNew(MaterialClass materialClass, const vessa_sdk::Node& node) {
+Material* Scene::makeMaterial(MaterialClass materialClass, const vessa_sdk::Node& node, int32 id) {
     const MaterialMaker maker = availableMaker(materialClass, node);
     if (!maker.make) return nullptr;
-    std::unique_ptr<Material> made = maker.make(node);
-    if (!made) return nullptr;
-    Material* material = made.release();
+    Material* material = maker.make(node).release();
+    if (!material) return nullptr;
     material->node = node;
-    material->id = int32(materials.size());
+    material->id = id;
+    m_materialClasses.set(material, materialClass);
+    return material;
+}
+
+Material* Scene::fileNew(MaterialClass materialClass, const vessa_sdk::Node& node) {
+    Material* material = makeMaterial(materialClass, node, int32(materials.size()));
+    if (!material) return nullptr;
     materials.push_back(material);
     materialMap.set(node, material);
-    m_materialClasses.set(material, materialClass);
     return material;
 }
 
 Material* Scene::replaceMaterial(Material* old, MaterialClass materialClass,
                                  const vessa_sdk::Node& node) {
-    const MaterialMaker maker = availableMaker(materialClass, node);
-    if (!maker.make) return nullptr;
-    std::unique_ptr<Material> made = maker.make(node);
-    if (!made) return nullptr;
-    Material* material = made.release();
-    material->node = node;
-    material->id = old->id;
+    Material* material = makeMaterial(materialClass, node, old->id);
+    if (!material) return nullptr;
     std::replace(materials.begin(), materials.end(), old, material);
     std::vector<vessa_sdk::Node> filedUnderOld;
     materialMap.forEach([&](const NodeMaterialMap::Entry& entry) {
@@ -136,7 +136,6 @@ Material* Scene::replaceMaterial(Material* old, MaterialClass materialClass,
     });
     for (const vessa_sdk::Node& key : filedUnderOld) materialMap.set(key, material);
     m_materialClasses.erase(old);
-    m_materialClasses.set(material, materialClass);
     m_retiredMaterials.push_back(old);
     return material;
 }
