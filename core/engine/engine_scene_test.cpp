@@ -142,6 +142,21 @@ TEST_F(EngineScene, MaterialIndexOfNode) {
     EXPECT_EQ(scene->materialIndexOf(conductor), 10);
 }
 
+// Instance keys hash by FNV-1a over their eight bytes, least significant first (values from
+// Python's struct); nodes by their implementation's address.
+TEST_F(EngineScene, MapKeysHash) {
+    const std::pair<uint64, uint64> keys[] = {
+        {0, 0xa8c7f832281a39c5},
+        {1, 0x89cd31291d2aefa4},
+        {0x0123456789abcdef, 0x37eb3f3347761c55},
+        {~uint64(0), 0x8cf51a8bfca3883d},
+    };
+    for (const auto& [key, hash] : keys)
+        EXPECT_EQ(decltype(scene->instanceMap)::keyHash(key), hash);
+    const vessa_sdk::Node conductor = node("conductor", "c");
+    EXPECT_EQ(NodeMaterialMap::keyHash(conductor), uint64(uintptr_t(conductor.impl())));
+}
+
 struct EngineSceneWithoutMakers : testing::EngineSceneFixture {
     void SetUp() override {
         registerMakers = false;
