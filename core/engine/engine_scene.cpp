@@ -77,11 +77,15 @@ void Scene::releaseRenderObjects() {
     clipPlaneRecords.records.release();
 
     // A material may fill several slots, and the built-in ones are not the list's to delete.
+    // What the factory made goes too when it sits below slot 10: made while the reserved slots
+    // were gone, it would be lost otherwise.
     std::vector<Material*> owned;
-    for (uint64 i = kReservedMaterials; i < materials.size(); ++i) {
-        Material* material = materials[i];
+    const auto collect = [&owned](Material* material) {
         if (material && !(material->kindFlags & Material::kKeepOnClear)) owned.push_back(material);
-    }
+    };
+    for (uint64 i = kReservedMaterials; i < materials.size(); ++i) collect(materials[i]);
+    m_materialClasses.forEach(
+        [&](const ds::HashMap<Material*, MaterialClass>::Entry& entry) { collect(entry.key); });
     materials.reset();
     std::sort(owned.begin(), owned.end());
     owned.erase(std::unique(owned.begin(), owned.end()), owned.end());

@@ -79,6 +79,12 @@ TEST_F(EngineScene, ClearDeletesEachMaterialOnce) {
     scene->clear(true);
     EXPECT_EQ(MaterialDouble::deletions(), before + 1);
     delete kept;
+    // One made while the reserved slots are gone sits in slot 0, and still goes.
+    const Material* early = scene->createMaterial(node("conductor", "early"));
+    EXPECT_EQ(early->id, 0);
+    const int beforeEarly = MaterialDouble::deletions();
+    scene->clear(true);
+    EXPECT_EQ(MaterialDouble::deletions(), beforeEarly + 1);
 }
 
 TEST_F(EngineScene, ForgetSurfaceTakesItOutOfTheReplacedLists) {
