@@ -27,8 +27,11 @@ struct PartitionWorld : ::testing::Test {
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
     SpacePartition& partition = scene->spacePartition;
 
+    // The kernel's device configuration.
+    const char* deviceConfig = nullptr;
+
     void SetUp() override {
-        scene->embreeDevice = rtcNewDevice(nullptr);
+        scene->embreeDevice = rtcNewDevice(deviceConfig);
         partition.create(scene->embreeDevice);
     }
 
@@ -93,7 +96,11 @@ struct PartitionWorld : ::testing::Test {
 
 using SpacePartitionWorld = PartitionWorld;
 // Builds that overlap, and scenes that go while their build runs (run under the thread checker).
-using SpacePartitionConcurrency = PartitionWorld;
+// The kernel builds on the calling thread alone: its own workers are not instrumented, so their
+// joins would read as races, and the threads under test are the build's and the caller's.
+struct SpacePartitionConcurrency : PartitionWorld {
+    SpacePartitionConcurrency() { deviceConfig = "threads=1"; }
+};
 
 TEST_F(SpacePartitionWorld, EmptyBuildCommits) {
     ASSERT_TRUE(buildNow());
@@ -115,7 +122,9 @@ TEST_F(SpacePartitionConcurrency, SecondBuildSupersedesFirst) {
     SphereSurface* shared = addSphereSurface();
     for (int i = 0; i < 10000; ++i)
         place(shared, placement(1, 1, 1, 3 * (i % 100), 3 * (i / 100), 50));
+    // Held by the test too, so that its address is not reused once the partition lets it go.
     const RTCScene created = partition.scene;
+    rtcRetainScene(created);
     partition.build(*scene);
     partition.build(*scene);
     ASSERT_TRUE(waitForBuild());
@@ -123,6 +132,7 @@ TEST_F(SpacePartitionConcurrency, SecondBuildSupersedesFirst) {
     // The first build used the created scene and released it when it was cancelled; the second
     // made and committed one of its own.
     EXPECT_NE(partition.scene, created);
+    rtcReleaseScene(created);
     EXPECT_EQ(partition.progress(), 1.0f);
     EXPECT_EQ(traceRay({3, 3, 0}, {0, 0, 1}).hit.instID[0], 10u + 101);
 }
