@@ -61,8 +61,8 @@ void PartitionBuildInBackground(benchmark::State& state) {
 }
 BENCHMARK(PartitionBuildInBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The twin: the same instance geometries attached to a new top-level scene and committed on the
-// caller's thread.
+// The twin: the same instance geometries attached to a new top-level scene of the same quality
+// and committed on the caller's thread.
 void TopLevelBuildDirect(benchmark::State& state) {
     const std::unique_ptr<Scene> scene = sphereScene();
     buildAndWait(*scene);  // the spheres' own scenes
@@ -71,6 +71,8 @@ void TopLevelBuildDirect(benchmark::State& state) {
         if (surface) surface->buildEmbreeScene(scene->embreeDevice);
     for (auto _ : state) {
         RTCScene topLevel = rtcNewScene(scene->embreeDevice);
+        rtcSetSceneBuildQuality(topLevel, RTC_BUILD_QUALITY_HIGH);
+        rtcSetSceneFlags(topLevel, RTC_SCENE_FLAG_ROBUST);
         for (uint64 j = 10; j < scene->instances.size(); ++j)
             scene->instances[j]->attachEmbree(scene->embreeDevice, topLevel);
         rtcCommitScene(topLevel);
