@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "corelib/log.h"
+
 namespace qm::vessa {
 
 namespace {
@@ -127,6 +129,12 @@ Instance* Scene::placeFixedInstance(uint32 index, vessa_sdk::Path path, uint64 k
                                     Surface* surface, const math::Mat4d& transform,
                                     Material* material, const PartMaterialMap& parts,
                                     uint32 renderFlags) {
+    // After a clear the reserved slots are gone until the next update reserves them.
+    if (index >= instances.size()) {
+        logError("Cannot place engine instance %u: the instance list has %llu slots.", index,
+                 static_cast<unsigned long long>(instances.size()));
+        return nullptr;
+    }
     Instance*& slot = instances[index];
     if (slot) {
         slot->~Instance();

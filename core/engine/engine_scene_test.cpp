@@ -119,6 +119,16 @@ TEST_F(EngineScene, PlaceFixedInstanceRemakesItsSlot) {
     EXPECT_EQ(second->key, 8u);
     EXPECT_EQ(second->material, scene->defaultLambert.get());
     EXPECT_EQ(scene->groundSurface(), ground);
+    // Without its reserved slots the list has no place for it.
+    scene->clear(true);
+    const std::string log = logOf([&] {
+        EXPECT_EQ(scene->placeFixedInstance(2, vessa_sdk::Path(), 9, nullptr, math::Mat4d(),
+                                            nullptr, PartMaterialMap(), 0),
+                  nullptr);
+    });
+    EXPECT_NE(log.find("Cannot place engine instance 2: the instance list has 0 slots."),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(EngineScene, SharedSceneIsHeldItselfOtherwiseACopy) {
