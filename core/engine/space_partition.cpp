@@ -189,6 +189,11 @@ bool SpacePartition::buildSteps(Scene& owner) {
     return true;
 }
 
+const GroundSurface* SpacePartition::placedGround() const {
+    // The ground counts only with the instance its hits are reported under.
+    return groundInstance ? static_cast<const GroundSurface*>(groundSurface) : nullptr;
+}
+
 bool SpacePartition::clippedAway(const float3& point) const {
     return clipPlanes && !clipPlanes->keep(point);
 }
@@ -196,7 +201,7 @@ bool SpacePartition::clippedAway(const float3& point) const {
 void SpacePartition::intersectRay(RTCRayHit& query, const float3& origin, const float3& direction,
                                   float near, float far) const {
     const IntersectArguments arguments;
-    const auto* ground = static_cast<const GroundSurface*>(groundSurface);
+    const GroundSurface* ground = placedGround();
     const bool groundFacing = ground && std::fabs(direction.z) >= kGroundMinSlope;
     // The ground counts from 0 on the first pass, beyond the clipped hit on later ones.
     float groundFrom = 0;
@@ -229,7 +234,7 @@ void SpacePartition::intersect(RayHit& hit, const Ray& ray, float near, bool coh
     arguments.flags = coherent ? RayQueryFlags::coherent : RayQueryFlags::incoherent;
     const float3 origin(float(ray.origin.x), float(ray.origin.y), float(ray.origin.z));
     const float3 direction(float(ray.direction.x), float(ray.direction.y), float(ray.direction.z));
-    const auto* ground = static_cast<const GroundSurface*>(groundSurface);
+    const GroundSurface* ground = placedGround();
     const RayHit limit = hit;
     float from = nextAbove(near);
     for (int pass = 0; pass <= kMaxClippedHits; ++pass) {

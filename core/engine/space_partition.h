@@ -13,6 +13,7 @@ class Scene;
 class RenderScene;
 class Surface;
 class Instance;
+class GroundSurface;
 
 // The top-level ray-tracing scene of a render: one instance geometry per placed surface, each
 // pointing at the surface's own scene. Its build runs on a detached thread of its own, so the
@@ -83,6 +84,7 @@ private:
     // Builds the dirty surfaces and attaches the instances; false when cancelled on the way.
     bool buildSteps(Scene& scene);
     bool clippedAway(const float3& point) const;
+    const GroundSurface* placedGround() const;
 
     ObserverSystem m_observers;
     Scene* m_owner = nullptr;

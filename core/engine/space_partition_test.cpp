@@ -157,6 +157,10 @@ TEST_F(SpacePartitionWorld, GroundJoinsSingleQuery) {
     // Behind the origin, or beyond the far distance, the ground does not count.
     EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, -1}).hit.geomID, kMiss);
     EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}, 4).hit.geomID, kMiss);
+    // A ground handed over without its instance is left out, by both queries.
+    partition.groundInstance = nullptr;
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
+    EXPECT_EQ(traceDouble({0, 0, 0}, {0, 0, 1}).instanceId, 10u);
 }
 
 // A hit on a clip plane, or behind it, is cut away, and what lies past it is found, by both
