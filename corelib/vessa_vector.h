@@ -16,22 +16,28 @@ namespace qm::vessa {
 
 namespace impl {
 
-// Block size in bytes for an array that needs `need` bytes and holds `old`: a power of two
-// with at least a quarter to spare, but never more than 4 MiB beyond the old block, so large
-// arrays grow in steps of 2 to 6 MiB instead of doubling.
-constexpr uint64 grownBlockBytes(uint64 need, uint64 old) {
+// A block of `bytes` to replace one of `old` bytes, unless that adds more than 4 MiB: then the
+// old size rounded down to 4 MiB plus 4 MiB (plus 6 MiB when that would add under 2 MiB), so
+// large arrays grow in steps of 2 to 6 MiB instead of doubling.
+constexpr uint64 steppedBlockBytes(uint64 bytes, uint64 old) {
     constexpr uint64 kStep = uint64(4) << 20;
     constexpr uint64 kHalfStep = uint64(2) << 20;
-    uint64 bytes = 16;
-    if (need > 16) {
-        const uint64 p = std::bit_ceil(need);
-        bytes = need < p / 4 * 3 ? p : 2 * p;
-    }
     if (bytes - old > kStep) {
         bytes = old / kStep * kStep + kStep;
         if (bytes - old < kHalfStep) bytes += kHalfStep;
     }
     return bytes;
+}
+
+// Block size in bytes for an array that needs `need` bytes and holds `old`: a power of two
+// with at least a quarter to spare, stepped as above.
+constexpr uint64 grownBlockBytes(uint64 need, uint64 old) {
+    uint64 bytes = 16;
+    if (need > 16) {
+        const uint64 p = std::bit_ceil(need);
+        bytes = need < p / 4 * 3 ? p : 2 * p;
+    }
+    return steppedBlockBytes(bytes, old);
 }
 
 }  // namespace impl

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine/observer_system.h"
+#include "core/engine/space_partition.h"
 #include "core/solver/solver_old.h"
 #include "core/vessa/sequencer.h"
 #include "core/world/render_scene.h"

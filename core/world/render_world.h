@@ -4,13 +4,16 @@
 #include <memory>
 
 #include "core/geometry/camera_view.h"
-#include "core/geometry/space_partition.h"
 #include "core/world/update_flags.h"
 #include "corelib/types.h"
 
 namespace qm::vessa {
 
 class RenderScene;
+class SpacePartition;
+class Surface;
+class Instance;
+struct ClipPlanes;
 
 // The translated scene a render traces: what the render world subsystem adds to the render
 // context. The context makes its world with the registered maker; without one, the context

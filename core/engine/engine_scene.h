@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cfloat>
+#include <memory>
+#include <vector>
+
+#include "core/camera/camera_thick_lens.h"
+#include "core/camera/camera_thin_lens.h"
+#include "core/engine/space_partition.h"
+#include "core/materials/material_makers.h"
+#include "core/world/instance.h"
+#include "core/world/intersector.h"
+#include "core/world/light_record.h"
+#include "core/world/ptr_vector.h"
+#include "corelib/hash_map.h"
+#include "corelib/string.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/api/path_handle.h"
+#include "sdk/api/scene_handle.h"
+
+namespace qm::vessa {
+
+// The scene's default or override material as last resolved.
+struct MaterialSlotRecord {
+    vessa_sdk::Node node;
+    int32 index = -1;      // material id, -1 for none
+    bool valid = false;    // index is at least 0
+    bool changed = false;  // the node differs from the one resolved before
+};
+
+// The light tables the render-world build fills.
+struct LightSet {
+    PtrVector<Instance> emitters;
+    Vector<LightRecord> records;
+    Vector<LightRecord> directionalRecords;
+    math::Aabbf bounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+    math::Aabbf directionalBounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+    vessa_sdk::Scene scene{nullptr};
+};
+
+using NodeMaterialMap = ds::HashMap<vessa_sdk::Node, Material*>;
+
+// Whether the scene's override material may replace this path material: not for emitters,
+// dielectrics and sheets; always for a null node.
+bool isOverridableMaterial(const vessa_sdk::Node& node);
+
+// The engine's own scene, one per engine core: it owns every render object made from the SDK
+// scene being rendered (cameras, materials, surfaces, instances, light tables), the space
+// partition over them, and the node-keyed tables through which an update finds the render object
+// of a node again. It is not locked: it changes only on the thread that starts a render or on
+// the engine's merge thread while no solver runs.
+//
+// Reserved list positions: materials 0 to 9 (the built-in grey Lambert; 0 stands for the
+// scene's default material), instances 0 to 9 (0 the ground plane, 2 to 9 the environment
+// slots), surfaces 0 (the ground) and 1 (the debug cylinder).
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // Forgets everything a previous render made and its references, then holds `scene` itself
+    // when it defines the shared-scene marker, else a clone; undo and events are off on the held
+    // scene. False when no clone can be made.
+    bool setSdkScene(vessa_sdk::Scene scene);
+    // Releases everything a render made; the reference tables and the SDK scene stay when
+    // `keepReferences`.
+    void clear(bool keepReferences);
+    // Slot 0 of the instance and surface lists; null when there is none.
+    Instance* groundInstance();
+    Surface* groundSurface();
+    // Fills the empty material, instance and surface lists with their reserved slots.
+    void reserveFixedSlots();
+    // The engine object in instance slot `index`: the one there re-made, or a new one. The
+    // render flags are the caller's, read from the path's parent.
+    Instance* placeFixedInstance(uint32 index, vessa_sdk::Path path, uint64 key, Surface* surface,
+                                 const math::Mat4d& transform, Material* material,
+                                 const PartMaterialMap& parts, uint32 renderFlags);
+    // Takes every occurrence of `surface` out of the surface list and the owner lists of the
+    // shapes a geometry update replaces; deletes nothing.
+    bool forgetSurface(Surface* surface);
+    // The id of the node's material; -1 for a null node or one without a material.
+    int32 materialIndexOf(const vessa_sdk::Node& node) const;
+
+    // ---- Material factory ----
+    // The node's render material, made on first use; a null or unrecognised node gives a
+    // Lambert material. Null, with a logged error, when the node's class is not available.
+    Material* createMaterial(const vessa_sdk::Node& node);
+    // Refreshes the node's material from its inputs. False when it has none or the refresh
+    // fails. A material made for another class than the node's type now names is replaced in
+    // its slot, keeping its id.
+    bool updateMaterial(const vessa_sdk::Node& node);
+    // The material filed for the node, whatever its class, or a new Lambert material for it.
+    Material* lambertMaterial(const vessa_sdk::Node& node);
+    bool updateLambertMaterial(const vessa_sdk::Node& node);
+    // The material id an instance path uses for the material node it names; -1 for none.
+    int32 resolveMaterialIndex(const vessa_sdk::Node& node, const String& where);
+
+    // How a smart material node names the node that holds its material.
+    using SmartTargetReader = String (*)(const vessa_sdk::Node& smartNode);
+    static String readSmartTarget(const vessa_sdk::Node& smartNode);
+
+    Camera* currentCamera = nullptr;
+    CameraThinLens thinLens;
+    CameraThickLens thickLens;
+    // The built-in materials; null while their class is not available in this build.
+    std::unique_ptr<Material> blackLambert;
+    std::unique_ptr<Material> defaultLambert;
+    std::unique_ptr<Material> booleanMaterial;
+    std::unique_ptr<Material> shadowMaterial;
+    // The owner lists, one per surface class: they delete their surfaces on clear.
+    PtrVector<Surface> pointSurfaces, meshes, disks, polygons, cylinders, grassSets, spheres,
+        sphereSets, quads, fractals, bevelBoxes, clipPlanes;
+    ClipPlanes clipPlaneRecords;
+    // Owns its instances.
+    PtrVector<Instance> instances;
+    // Owns the materials from slot 10 on that are not kept on clear.
+    PtrVector<Material> materials;
+    // All surfaces; owns the objects of slots 0 and 1 only.
+    PtrVector<Surface> surfaces;
+    LightSet lights;
+    NodeMaterialMap materialMap;
+    ds::HashMap<vessa_sdk::Node, Surface*> surfaceMap;
+    ds::HashMap<vessa_sdk::Node, Surface*> grassSurfaceMap;
+    ds::HashMap<uint64, Instance*> instanceMap;
+    vessa_sdk::Scene referenceTemplateScene{nullptr};
+    ds::HashMap<vessa_sdk::Node, vessa_sdk::Scene> referenceSceneMap;
+    ds::HashMap<vessa_sdk::Node, vessa_sdk::PathVector> referenceOccurrenceMap;
+    ds::HashMap<vessa_sdk::Node, vessa_sdk::PathVector> referenceUseMap;
+    ds::HashMap<vessa_sdk::Node, vessa_sdk::PathVector> referencePathMap;
+    RTCDevice embreeDevice = nullptr;
+    SpacePartition spacePartition;
+    bool fullRebuild = true;
+    vessa_sdk::Scene sdkScene{nullptr};
+    vessa_sdk::Node worldNode, settingsNode, cameraNode;
+    vessa_sdk::Path cameraPath;
+    vessa_sdk::Node defaultMaterialNode, overrideMaterialNode;
+    math::Mat4d cameraTransform;
+    MaterialSlotRecord defaultMaterialRecord, overrideMaterialRecord;
+    bool interactive = false;
+    bool korvel = false;
+    SmartTargetReader smartTarget = &Scene::readSmartTarget;
+
+private:
+    // Steps 1 to 7 of clear: every render object and node handle goes.
+    void releaseRenderObjects();
+    Material* createMaterial(const vessa_sdk::Node& node, std::vector<vessa_sdk::Node>& chain);
+    // A new material of the class read from the node, with its id; null, with a logged error,
+    // when the class is not available.
+    Material* makeMaterial(MaterialClass materialClass, const vessa_sdk::Node& node, int32 id);
+    // Files a new material of `materialClass` for the node under the next id.
+    Material* fileNew(MaterialClass materialClass, const vessa_sdk::Node& node);
+    // Puts a new material of `materialClass` in the place of `old` (same id, same map entries);
+    // the old one is kept until clear, since instances may still point at it.
+    Material* replaceMaterial(Material* old, MaterialClass materialClass,
+                              const vessa_sdk::Node& node);
+    bool refresh(Material& material, MaterialClass materialClass, const MaterialUpdate& update);
+
+    // The class each filed material was made as.
+    ds::HashMap<Material*, MaterialClass> m_materialClasses;
+    // Materials replaced after a class change, deleted on clear.
+    PtrVector<Material> m_retiredMaterials;
+};
+
+}  // namespace qm::vessa

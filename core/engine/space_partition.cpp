@@ -1,0 +1,273 @@
+#include "core/engine/space_partition.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "core/engine/engine_scene.h"
+#include "core/geometry/fp_env_guard.h"
+#include "core/shapes/ground_surface.h"
+#include "corelib/log.h"
+
+namespace qm::vessa {
+
+namespace {
+
+// Surface and instance slots below these hold engine objects that get no instance geometry.
+constexpr uint64 kFirstBuiltSurface = 1;
+constexpr uint32 kFirstUserInstance = 10;
+// The ground is tested only for rays that are not (nearly) parallel to it.
+constexpr float kGroundMinSlope = 1e-6f;
+constexpr uint32 kNone = RTC_INVALID_GEOMETRY_ID;
+
+void sleepOneMillisecond() {
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(1));
+}
+
+bool alwaysGoOn(void*, double) {
+    return true;
+}
+
+// The next float above `near`: a query starts strictly beyond it, and at the smallest subnormal
+// for both zeros.
+float nextAbove(float near) {
+    if (near == 0) return std::numeric_limits<float>::denorm_min();
+    return std::nextafter(near, std::numeric_limits<float>::infinity());
+}
+
+// Takes the instance geometries out of `topLevel` (which may be gone already) before it goes.
+void detachInstances(Scene& scene, RTCScene topLevel) {
+    for (uint64 i = kFirstUserInstance; i < scene.instances.size(); ++i) {
+        Instance* instance = scene.instances[i];
+        if (!instance) continue;
+        if (topLevel)
+            instance->detachEmbree(topLevel);
+        else
+            instance->embreeGeometryId = -1;
+    }
+}
+
+void releaseTopLevel(Scene& scene, RTCScene& topLevel) {
+    detachInstances(scene, topLevel);
+    if (topLevel) rtcReleaseScene(topLevel);
+    topLevel = nullptr;
+}
+
+RTCRayHit worldQuery(const float3& origin, const float3& direction, float near, float far) {
+    RTCRayHit query{};
+    query.ray.org_x = origin.x;
+    query.ray.org_y = origin.y;
+    query.ray.org_z = origin.z;
+    query.ray.tnear = near;
+    query.ray.dir_x = direction.x;
+    query.ray.dir_y = direction.y;
+    query.ray.dir_z = direction.z;
+    query.ray.time = 1.0f;
+    query.ray.tfar = std::min(far, SpacePartition::kRayLimit);
+    query.ray.mask = ~0u;
+    query.hit.primID = query.hit.geomID = query.hit.instID[0] = kNone;
+    return query;
+}
+
+}  // namespace
+
+SpacePartition::SpacePartition(Scene& owner) : m_owner(&owner) {}
+
+SpacePartition::~SpacePartition() {
+    waitForIdle();
+    if (scene) rtcReleaseScene(scene);
+}
+
+void SpacePartition::create(RTCDevice device) {
+    waitForIdle();
+    if (scene) rtcReleaseScene(scene);
+    scene = rtcNewScene(device);
+    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
+    rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
+    flags &= ~kCommitted;
+}
+
+void SpacePartition::build(RenderScene&) {
+    if (!m_owner) {
+        logError("Cannot build the space partition: it belongs to no engine scene.");
+        return;
+    }
+    build(*m_owner);
+}
+
+void SpacePartition::build(Scene& owner) {
+    waitForIdle();
+    m_busy.exchange(1);
+    flags &= ~kCommitted;
+    try {
+        std::thread(&SpacePartition::run, this, std::ref(owner)).detach();
+    } catch (const std::system_error& error) {
+        logError("Cannot start the space partition build: %s.", error.what());
+        m_busy.exchange(0);
+    }
+}
+
+bool SpacePartition::isBuilding() const {
+    return m_busy.load() == 1;
+}
+
+bool SpacePartition::cancelRequested() const {
+    return m_cancel.load() == 1;
+}
+
+float SpacePartition::progress() const {
+    return m_progress.load();
+}
+
+ObserverSystem& SpacePartition::observers() {
+    return m_observers;
+}
+
+void SpacePartition::waitForIdle() {
+    m_cancel.exchange(1);
+    while (m_busy.load() == 1) sleepOneMillisecond();
+    m_cancel.exchange(0);
+}
+
+void SpacePartition::release(Scene& owner) {
+    waitForIdle();
+    for (uint64 i = 2; i < owner.surfaces.size(); ++i) {
+        if (Surface* surface = owner.surfaces[i]) {
+            surface->releaseEmbreeScene();
+            surface->dirty = true;
+        }
+    }
+    releaseTopLevel(owner, scene);
+    flags &= ~kCommitted;
+}
+
+void SpacePartition::run(Scene& owner) {
+    m_busy.exchange(1);
+    flags &= ~kCommitted;
+    m_progress = 0;
+    if (!owner.embreeDevice) {
+        logError("Cannot build the space partition: there is no ray-tracing device.");
+        m_busy.exchange(0);
+        return;
+    }
+    if (!scene) scene = rtcNewScene(owner.embreeDevice);
+    rtcSetSceneProgressMonitorFunction(scene, &alwaysGoOn, nullptr);
+    if (buildSteps(owner) && m_cancel.load() == 0) {
+        rtcCommitScene(scene);
+        flags |= kCommitted;
+        m_progress = 1;
+    } else {
+        releaseTopLevel(owner, scene);
+        m_progress = 0;
+    }
+    m_busy.exchange(0);
+}
+
+bool SpacePartition::buildSteps(Scene& owner) {
+    const uint64 surfaceCount = owner.surfaces.size();
+    const uint64 total = surfaceCount + owner.instances.size();
+    uint64 done = 0;
+    for (uint64 i = 0; i < surfaceCount; ++i) {
+        if (m_cancel.load() == 1) return false;
+        // Slot 0 is the ground, tested by the queries; slot 1 holds the debug cylinder only
+        // while debug drawing made one.
+        Surface* surface = owner.surfaces[i];
+        if (i >= kFirstBuiltSurface && surface && !surface->excluded && surface->dirty) {
+            surface->buildEmbreeScene(owner.embreeDevice);
+            surface->dirty = false;
+        }
+        m_progress = float(done++) / float(total);
+    }
+    for (uint64 j = kFirstUserInstance; j < owner.instances.size(); ++j) {
+        if (m_cancel.load() == 1) return false;
+        if (Instance* instance = owner.instances[j])
+            instance->attachEmbree(owner.embreeDevice, scene);
+        m_progress = float(done++) / float(total);
+    }
+    return true;
+}
+
+const GroundSurface* SpacePartition::placedGround() const {
+    // The ground counts only with the instance its hits are reported under.
+    return groundInstance ? static_cast<const GroundSurface*>(groundSurface) : nullptr;
+}
+
+bool SpacePartition::clippedAway(const float3& point) const {
+    return clipPlanes && !clipPlanes->keep(point);
+}
+
+void SpacePartition::intersectRay(RTCRayHit& query, const float3& origin, const float3& direction,
+                                  float near, float far) const {
+    const IntersectArguments arguments;
+    const GroundSurface* ground = placedGround();
+    const bool groundFacing = ground && std::fabs(direction.z) >= kGroundMinSlope;
+    // The ground counts from 0 on the first pass, beyond the clipped hit on later ones.
+    float groundFrom = 0;
+    for (int pass = 0; pass <= kMaxClippedHits; ++pass) {
+        query = worldQuery(origin, direction, near, far);
+        {
+            const FpEnvGuard guard;
+            intersect1(scene, query, arguments);
+        }
+        if (groundFacing) {
+            const float t = (ground->height - origin.z) / direction.z;
+            if (t < query.ray.tfar && t > groundFrom) {
+                query.ray.tfar = t;
+                query.hit.u = direction.x * t + origin.x;
+                query.hit.v = direction.y * t + origin.y;
+                query.hit.primID = query.hit.geomID = 0;
+                query.hit.instID[0] = groundInstance->index;
+            }
+        }
+        if (query.hit.geomID == kNone || !clippedAway(origin + direction * query.ray.tfar)) return;
+        // A cut-away hit hides nothing behind it: look again past it.
+        near = groundFrom = nextAbove(query.ray.tfar);
+    }
+    query.ray.tfar = std::min(far, kRayLimit);
+    query.hit.primID = query.hit.geomID = query.hit.instID[0] = kNone;
+}
+
+void SpacePartition::intersect(RayHit& hit, const Ray& ray, float near, bool coherent) const {
+    IntersectArguments arguments;
+    arguments.flags = coherent ? RayQueryFlags::coherent : RayQueryFlags::incoherent;
+    const float3 origin(float(ray.origin.x), float(ray.origin.y), float(ray.origin.z));
+    const float3 direction(float(ray.direction.x), float(ray.direction.y), float(ray.direction.z));
+    const GroundSurface* ground = placedGround();
+    const RayHit limit = hit;
+    float from = nextAbove(near);
+    for (int pass = 0; pass <= kMaxClippedHits; ++pass) {
+        hit = limit;
+        RTCRayHit query = worldQuery(origin, direction, from, float(limit.t));
+        {
+            const FpEnvGuard guard;
+            intersect1(scene, query, arguments);
+        }
+        bool found = query.hit.geomID != kNone;
+        if (found) {
+            hit.t = query.ray.tfar;
+            hit.primitiveId = query.hit.primID;
+            hit.instanceId = query.hit.instID[0];
+            hit.u = query.hit.u;
+            hit.v = query.hit.v;
+            hit.geometricNormal = float3(query.hit.Ng_x, query.hit.Ng_y, query.hit.Ng_z);
+        }
+        if (ground && ground->intersect(hit, ray, double(from))) {
+            hit.instanceId = groundInstance->index;
+            found = true;
+        }
+        if (!found) return;
+        const double3 p = ray.origin + ray.direction * hit.t;
+        if (!clippedAway(float3(float(p.x), float(p.y), float(p.z)))) return;
+        from = nextAbove(float(hit.t));
+    }
+    hit = limit;
+}
+
+void intersectBatch(RTCScene scene, const IntersectArguments* arguments, RTCRayHit* const* records,
+                    uint32 count) {
+    for (uint32 i = 0; i < count; ++i) intersect1(scene, *records[i], *arguments);
+}
+
+}  // namespace qm::vessa

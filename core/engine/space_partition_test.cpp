@@ -1,0 +1,339 @@
+// The space partition on the real ray-tracing kernel: spheres placed by instances in an engine
+// scene, the analytic ground and clip planes added to the kernel's answers.
+#include "core/engine/space_partition.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "core/engine/engine_scene.h"
+#include "core/geometry/fp_env_guard.h"
+#include "core/shapes/ground_surface.h"
+#include "core/testing/shape_test_support.h"
+#include "core/testing/watchdog_test_support.h"
+
+namespace qm::vessa {
+namespace {
+
+using testing::placement;
+
+constexpr uint32 kMiss = RTC_INVALID_GEOMETRY_ID;
+
+struct PartitionWorld : ::testing::Test {
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    SpacePartition& partition = scene->spacePartition;
+
+    // The kernel's device configuration.
+    const char* deviceConfig = nullptr;
+
+    void SetUp() override {
+        scene->embreeDevice = rtcNewDevice(deviceConfig);
+        partition.create(scene->embreeDevice);
+    }
+
+    Instance* place(Surface* surface, const math::Mat4d& transform) {
+        const uint32 index = uint32(scene->instances.size());
+        auto* instance = new Instance(index, vessa_sdk::Path(), index, surface, transform, nullptr,
+                                      PartMaterialMap(), 0);
+        scene->instances.push_back(instance);
+        return instance;
+    }
+    SphereSurface* addSphereSurface() {
+        auto* sphere = new SphereSurface;
+        sphere->setRadius(1);
+        sphere->index = int32(scene->surfaces.size());
+        scene->spheres.push_back(sphere);
+        scene->surfaces.push_back(sphere);
+        return sphere;
+    }
+    // A unit sphere centred at `centre`.
+    Instance* addSphere(const float3& centre) {
+        return place(addSphereSurface(), placement(1, 1, 1, centre.x, centre.y, centre.z));
+    }
+    void addGround(float height) {
+        auto* ground = new GroundSurface;
+        ground->height = height;
+        scene->surfaces[0] = ground;
+        scene->instances[0] =
+            new Instance(0, vessa_sdk::Path(), 0, ground, placement(1, 1, 1, 0, 0, 0), nullptr,
+                         PartMaterialMap(), 0);
+        partition.groundSurface = ground;
+        partition.groundInstance = scene->instances[0];
+    }
+    // A clip plane through `point` keeping the side `normal` points to.
+    void addClipPlane(const float3& point, const float3& normal) {
+        ClipPlaneRecord* record = scene->clipPlaneRecords.records.push_back();
+        *record = ClipPlaneRecord{0, point, normal};
+        partition.clipPlanes = &scene->clipPlaneRecords;
+    }
+    bool waitForBuild() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (partition.isBuilding() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return !partition.isBuilding();
+    }
+    bool buildNow() {
+        partition.build(*scene);
+        return waitForBuild() && (partition.flags & SpacePartition::kCommitted);
+    }
+    RTCRayHit traceRay(const float3& origin, const float3& direction, float far = 1e30f) {
+        RTCRayHit query;
+        partition.intersectRay(query, origin, direction, 0, far);
+        return query;
+    }
+    RayHit traceDouble(const double3& origin, const double3& direction, float near = 0,
+                       double limit = 1e30) {
+        RayHit hit;
+        hit.t = limit;
+        partition.intersect(hit, Ray{origin, direction}, near, false);
+        return hit;
+    }
+};
+
+using SpacePartitionWorld = PartitionWorld;
+// Builds that overlap, and scenes that go while their build runs (run under the thread checker).
+// The kernel builds on the calling thread alone: its own workers are not instrumented, so their
+// joins would read as races, and the threads under test are the build's and the caller's.
+struct SpacePartitionConcurrency : PartitionWorld {
+    SpacePartitionConcurrency() { deviceConfig = "threads=1"; }
+};
+
+TEST_F(SpacePartitionWorld, EmptyBuildCommits) {
+    ASSERT_TRUE(buildNow());
+    EXPECT_EQ(partition.progress(), 1.0f);
+    EXPECT_FALSE(partition.cancelRequested());
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.geomID, kMiss);
+}
+
+TEST_F(SpacePartitionWorld, BuildPlacesUserInstancesOnly) {
+    const Instance* sphere = addSphere({0, 0, 10});
+    ASSERT_TRUE(buildNow());
+    const RTCRayHit query = traceRay({0, 0, 0}, {0, 0, 1});
+    EXPECT_EQ(query.hit.instID[0], sphere->index);
+    EXPECT_NEAR(query.ray.tfar, 9, 1e-5);
+    EXPECT_FALSE(scene->surfaces[2]->dirty);  // built once, kept for the next build
+}
+
+TEST_F(SpacePartitionConcurrency, SecondBuildSupersedesFirst) {
+    SphereSurface* shared = addSphereSurface();
+    for (int i = 0; i < 10000; ++i)
+        place(shared, placement(1, 1, 1, 3 * (i % 100), 3 * (i / 100), 50));
+    // Held by the test too, so that its address is not reused once the partition lets it go.
+    const RTCScene created = partition.scene;
+    rtcRetainScene(created);
+    partition.build(*scene);
+    partition.build(*scene);
+    ASSERT_TRUE(waitForBuild());
+    EXPECT_TRUE(partition.flags & SpacePartition::kCommitted);
+    // The first build used the created scene and released it when it was cancelled; the second
+    // made and committed one of its own.
+    EXPECT_NE(partition.scene, created);
+    rtcReleaseScene(created);
+    EXPECT_EQ(partition.progress(), 1.0f);
+    EXPECT_EQ(traceRay({3, 3, 0}, {0, 0, 1}).hit.instID[0], 10u + 101);
+}
+
+TEST_F(SpacePartitionWorld, GroundJoinsSingleQuery) {
+    addGround(5);
+    addSphere({0, 0, 11});
+    addSphere({20, 0, 0});
+    ASSERT_TRUE(buildNow());
+    // The ground 5 ahead beats the sphere 10 ahead.
+    RTCRayHit query = traceRay({0, 0, 0}, {0, 0, 1});
+    EXPECT_EQ(query.ray.tfar, 5);
+    EXPECT_EQ(query.hit.instID[0], 0u);
+    EXPECT_EQ(query.hit.geomID, 0u);
+    EXPECT_EQ(query.hit.primID, 0u);
+    // Along the ground (and 1e-7 off parallel) only the sphere answers.
+    for (const float z : {0.0f, 1e-7f, -1e-7f}) {
+        query = traceRay({0, 0, 0}, {1, 0, z});
+        EXPECT_EQ(query.hit.instID[0], 11u) << z;
+        EXPECT_NEAR(query.ray.tfar, 19, 1e-4) << z;
+    }
+    // Behind the origin, or beyond the far distance, the ground does not count.
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, -1}).hit.geomID, kMiss);
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}, 4).hit.geomID, kMiss);
+    // A ground handed over without its instance is left out, by both queries.
+    partition.groundInstance = nullptr;
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
+    EXPECT_EQ(traceDouble({0, 0, 0}, {0, 0, 1}).instanceId, 10u);
+}
+
+// A hit on a clip plane, or behind it, is cut away, and what lies past it is found, by both
+// queries alike.
+TEST_F(SpacePartitionWorld, ClippedHitsContinue) {
+    addSphere({0, 0, 5});   // front face at 4
+    addSphere({0, 0, 10});  // front face at 9
+    ASSERT_TRUE(buildNow());
+    struct Case {
+        const char* name;
+        float planeZ;
+        float normalZ;
+        float t;  // 0: a miss
+        uint32 instance;
+    };
+    const Case cases[] = {
+        {"plane through the front hit (dot 0): its back face", 4, 1, 6, 10},
+        {"plane through the back face too (dot 0): the sphere behind", 6, 1, 9, 11},
+        {"plane behind the first sphere", 6.5f, 1, 9, 11},
+        {"first sphere kept", 0, 1, 4, 10},
+        {"everything cut away", 20, 1, 0, 0},
+        {"kept side faces back", 7, -1, 4, 10},
+    };
+    for (const Case& c : cases) {
+        scene->clipPlaneRecords.records.release();
+        addClipPlane({0, 0, c.planeZ}, {0, 0, c.normalZ});
+        const RTCRayHit single = traceRay({0, 0, 0}, {0, 0, 1});
+        const RayHit twin = traceDouble({0, 0, 0}, {0, 0, 1}, 0, 100);
+        if (c.t == 0) {
+            EXPECT_EQ(single.hit.geomID, kMiss) << c.name;
+            EXPECT_EQ(single.hit.instID[0], kMiss) << c.name;
+            EXPECT_EQ(twin.t, 100) << c.name;
+            EXPECT_EQ(twin.instanceId, ~0u) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(single.ray.tfar, c.t, 1e-4) << c.name;
+        EXPECT_EQ(single.hit.instID[0], c.instance) << c.name;
+        EXPECT_NEAR(twin.t, c.t, 1e-4) << c.name;
+        EXPECT_EQ(twin.instanceId, c.instance) << c.name;
+    }
+}
+
+TEST_F(SpacePartitionWorld, ClippedGroundContinuesToSphere) {
+    addGround(2);
+    addSphere({0, 0, 10});
+    addClipPlane({0, 0, 3}, {0, 0, 1});
+    ASSERT_TRUE(buildNow());
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
+    EXPECT_EQ(traceDouble({0, 0, 0}, {0, 0, 1}).instanceId, 10u);
+}
+
+// The double query starts strictly above `near`: at the smallest subnormal for both zeros. The
+// ground's own test sees that start, so a ground hit just in front of the origin shows it.
+TEST_F(SpacePartitionWorld, DoubleQueryStartsAboveNear) {
+    addGround(0);
+    ASSERT_TRUE(buildNow());
+    const double subnormal = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        float near;
+        double groundAt;  // distance of the ground below the origin
+        bool hit;
+    };
+    const Case cases[] = {
+        {0.0f, subnormal / 2, false}, {-0.0f, subnormal / 2, false},
+        {0.0f, subnormal * 2, true},  {-0.0f, subnormal * 2, true},
+        {1.0f, 1.0, false},           {1.0f, 1.5, true},
+        {-1.0f, 1e-3, true},
+    };
+    for (const Case& c : cases) {
+        const RayHit hit = traceDouble({0, 0, c.groundAt}, {0, 0, -1}, c.near);
+        EXPECT_EQ(hit.instanceId == 0, c.hit) << c.near << " " << c.groundAt;
+        if (c.hit) {
+            EXPECT_EQ(hit.t, c.groundAt);
+        }
+    }
+}
+
+TEST_F(SpacePartitionWorld, DoubleQueryMissLeavesRecord) {
+    addSphere({0, 0, 10});
+    ASSERT_TRUE(buildNow());
+    RayHit hit;
+    hit.t = 5;  // the sphere lies beyond the limit
+    hit.instanceId = 77;
+    hit.primitiveId = 66;
+    partition.intersect(hit, Ray{{0, 0, 0}, {0, 0, 1}}, 0, true);
+    EXPECT_EQ(hit.t, 5);
+    EXPECT_EQ(hit.instanceId, 77u);
+    EXPECT_EQ(hit.primitiveId, 66u);
+    hit.t = 100;
+    partition.intersect(hit, Ray{{0, 0, 0}, {0, 0, 1}}, 0, true);
+    EXPECT_NEAR(hit.t, 9, 1e-5);
+    EXPECT_EQ(hit.instanceId, 10u);
+}
+
+// The guard hands the caller's flags back, whatever was raised inside, also when an exception
+// leaves the scope; and a query traced under it leaves them as they were.
+TEST_F(SpacePartitionWorld, QueriesKeepCallersFlags) {
+    addSphere({0, 0, 10});
+    addGround(-3);
+    ASSERT_TRUE(buildNow());
+    constexpr int kErrors = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+    for (const int raised : {0, FE_DIVBYZERO, FE_INVALID | FE_OVERFLOW}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        if (raised) std::feraiseexcept(raised);
+        {
+            const FpEnvGuard guard;
+            EXPECT_EQ(std::fetestexcept(kErrors), 0);
+            std::feraiseexcept(FE_DIVBYZERO | FE_OVERFLOW);
+        }
+        EXPECT_EQ(std::fetestexcept(kErrors), raised);
+        try {
+            const FpEnvGuard guard;
+            std::feraiseexcept(FE_INVALID);
+            throw 1;
+        } catch (int) {
+        }
+        EXPECT_EQ(std::fetestexcept(kErrors), raised);
+        // Axis-aligned directions have zero components for the kernel to divide by.
+        traceRay({0, 0, 0}, {0, 0, 1});
+        traceRay({0, 0, 0}, {1, 0, 0});
+        traceDouble({0, 0, 0}, {0, 1, 0});
+        EXPECT_EQ(std::fetestexcept(kErrors), raised);
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+TEST_F(SpacePartitionWorld, BatchTracesEachRecordWithoutPlanes) {
+    addSphere({0, 0, 10});
+    addClipPlane({0, 0, 20}, {0, 0, 1});
+    ASSERT_TRUE(buildNow());
+    RTCRayHit a = testing::ShapeWorld::query({0, 0, 0}, {0, 0, 1});
+    RTCRayHit b = testing::ShapeWorld::query({0, 0, 0}, {0, 0, -1});
+    RTCRayHit* records[] = {&a, &b};
+    const IntersectArguments arguments;
+    intersectBatch(partition.scene, &arguments, records, 0);
+    EXPECT_EQ(a.hit.geomID, kMiss);
+    intersectBatch(partition.scene, &arguments, records, 2);
+    EXPECT_EQ(a.hit.instID[0], 10u);  // the clip plane is the caller's to apply
+    EXPECT_EQ(b.hit.geomID, kMiss);
+}
+
+TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
+    addSphere({0, 0, 10});
+    ASSERT_TRUE(buildNow());
+    partition.release(*scene);
+    EXPECT_EQ(partition.scene, nullptr);
+    EXPECT_FALSE(partition.flags & SpacePartition::kCommitted);
+    EXPECT_TRUE(scene->surfaces[2]->dirty);
+    EXPECT_EQ(scene->surfaces[2]->embreeScene, nullptr);
+    EXPECT_EQ(scene->instances[10]->embreeGeometryId, -1);
+    // A build after a release makes the scene again.
+    ASSERT_TRUE(buildNow());
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
+}
+
+// Clearing or destroying the scene while its partition builds waits for the build instead of
+// freeing what the build thread reads.
+TEST_F(SpacePartitionConcurrency, DestroyAndClearDuringBuildWait) {
+    const testing::Watchdog watchdog(std::chrono::seconds(60));
+    for (const bool destroy : {false, true}) {
+        SphereSurface* shared = addSphereSurface();
+        for (int i = 0; i < 10000; ++i) place(shared, placement(1, 1, 1, 3 * i, 0, 0));
+        partition.build(*scene);
+        if (destroy) {
+            scene.reset();
+            continue;
+        }
+        scene->clear(true);
+        EXPECT_FALSE(partition.isBuilding());
+        EXPECT_EQ(partition.scene, nullptr);
+        scene->reserveFixedSlots();
+    }
+}
+
+}  // namespace
+}  // namespace qm::vessa

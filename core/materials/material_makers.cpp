@@ -1,0 +1,50 @@
+#include "core/materials/material_makers.h"
+
+#include <array>
+#include <mutex>
+#include <utility>
+
+namespace qm::vessa {
+
+namespace {
+
+constexpr uint64 kClassCount = uint64(MaterialClass::Shadow) + 1;
+
+struct Registry {
+    std::mutex mutex;
+    std::array<MaterialMaker, kClassCount> makers;
+};
+
+Registry& registry() {
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+}  // namespace
+
+const char* materialClassName(MaterialClass materialClass) {
+    static constexpr const char* kNames[kClassCount] = {
+        "MaterialStd",        "MaterialLayer",       "EmitterArea",     "EmitterPoint",
+        "EmitterCone",        "EmitterDirectional",  "EmitterIES",      "MaterialLambert",
+        "MaterialVolumetric", "MaterialComposition", "MaterialBoolean", "MaterialShadow",
+    };
+    return kNames[uint64(materialClass)];
+}
+
+ScopedMaterialMaker::ScopedMaterialMaker(MaterialClass materialClass, MaterialMaker maker)
+    : m_class(materialClass) {
+    const std::lock_guard lock(registry().mutex);
+    m_previous = std::exchange(registry().makers[uint64(materialClass)], std::move(maker));
+}
+
+ScopedMaterialMaker::~ScopedMaterialMaker() {
+    const std::lock_guard lock(registry().mutex);
+    registry().makers[uint64(m_class)] = std::move(m_previous);
+}
+
+MaterialMaker materialMaker(MaterialClass materialClass) {
+    const std::lock_guard lock(registry().mutex);
+    return registry().makers[uint64(materialClass)];
+}
+
+}  // namespace qm::vessa

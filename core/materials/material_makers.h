@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/materials/material.h"
+#include "corelib/hash_map.h"
+#include "sdk/api/node_handle.h"
+
+namespace qm::vessa {
+
+// The render classes a material node can become, and the built-in materials of the engine scene.
+// Each class is made and refreshed through the maker its own subsystem registers.
+enum class MaterialClass : uint8 {
+    Std,
+    Layer,
+    EmitterArea,
+    EmitterPoint,
+    EmitterCone,
+    EmitterDirectional,
+    EmitterIes,
+    Lambert,
+    Volumetric,
+    Composition,
+    Boolean,
+    Shadow,
+};
+
+// The class's name in messages ("MaterialLambert").
+const char* materialClassName(MaterialClass materialClass);
+
+// What a refresh may need besides the material: the engine scene's material map (a composition
+// finds its sub-materials there) and the colour a Lambert material falls back to.
+struct MaterialUpdate {
+    const ds::HashMap<vessa_sdk::Node, Material*>* materials = nullptr;
+    math::Vec3f fallbackColour;
+};
+
+struct MaterialMaker {
+    // A new material read from the node (null for the built-in ones).
+    std::function<std::unique_ptr<Material>(const vessa_sdk::Node& node)> make;
+    // Re-reads the material's inputs; false when it cannot render.
+    std::function<bool(Material& material, const MaterialUpdate& update)> update;
+};
+
+// Registers the maker of a class for the life of the object, then restores the earlier one.
+class ScopedMaterialMaker {
+public:
+    ScopedMaterialMaker(MaterialClass materialClass, MaterialMaker maker);
+    ~ScopedMaterialMaker();
+    ScopedMaterialMaker(const ScopedMaterialMaker&) = delete;
+    ScopedMaterialMaker& operator=(const ScopedMaterialMaker&) = delete;
+
+private:
+    MaterialClass m_class;
+    MaterialMaker m_previous;
+};
+
+// The class's maker; one without functions when none is registered.
+MaterialMaker materialMaker(MaterialClass materialClass);
+
+}  // namespace qm::vessa
