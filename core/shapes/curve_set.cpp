@@ -92,14 +92,18 @@ float4& CurveSet::tangentAt(float4& tangent, const RayHit&, const math::Mat4d&, 
 }
 
 void CurveSet::updateBounds() {
+    bounds = boxOfBalls(controlPoints);
+}
+
+math::Aabbf boxOfBalls(const Vector<float4>& balls) {
     math::Aabbf box({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
-    for (const float4& p : controlPoints) {
+    for (const float4& p : balls) {
         box.min = float3(std::min(box.min.x, p.x - p.w), std::min(box.min.y, p.y - p.w),
                          std::min(box.min.z, p.z - p.w));
         box.max = float3(std::max(box.max.x, p.x + p.w), std::max(box.max.y, p.y + p.w),
                          std::max(box.max.z, p.z + p.w));
     }
-    bounds = box;
+    return box;
 }
 
 }  // namespace qm::vessa

@@ -41,4 +41,7 @@ private:
     void hitUvs(UvChannels uvs, const RTCRayHit& query) const;
 };
 
+// The box of points (x, y, z) each grown by its radius w; empty (max below min) without points.
+math::Aabbf boxOfBalls(const Vector<float4>& balls);
+
 }  // namespace qm::vessa
