@@ -109,6 +109,8 @@ bool Grass::createOrUpdate(const vessa_sdk::Path& path, const vessa_sdk::Node& g
                            const Vector<float2>& uvs) {
     logDevInfo("---> Grass::createOrUpdate");
     grassNode = grass;
+    // Rebuilt in full on every call, so the kernel scene is stale whatever follows.
+    dirty = true;
     flat = grass.input("type").asString(false).compareNoCase("flat") == 0;
     const math::Vec3d scale = grass.scene().scale();
     // Centimetres to scene units, over the mean scale.
@@ -120,6 +122,7 @@ bool Grass::createOrUpdate(const vessa_sdk::Path& path, const vessa_sdk::Node& g
                  (unsigned long long)roots, (unsigned long long)frames.size(),
                  (unsigned long long)uvs.size());
         clear();
+        updateBounds();
         return false;
     }
 

@@ -180,8 +180,11 @@ TEST_F(GrassFixture, MismatchedListsClearTheGrass) {
     ASSERT_TRUE(build());
     ASSERT_FALSE(grass.curveStarts.empty());
     ASSERT_TRUE(frames.create(kRoots - 1));
+    grass.dirty = false;
     EXPECT_FALSE(build());
     EXPECT_TRUE(grass.curveStarts.empty() && grass.controlPoints.empty());
+    EXPECT_GT(grass.bounds.min.x, grass.bounds.max.x);
+    EXPECT_TRUE(grass.dirty);
 
     setRoots(kRoots);
     ASSERT_TRUE(uvs.create(16 * kRoots + 1));
