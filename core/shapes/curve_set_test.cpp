@@ -6,6 +6,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "core/testing/mesh_test_support.h"
 #include "core/testing/shape_test_support.h"
@@ -153,6 +155,38 @@ TEST(CurveSet, SampledUvsAndTangent) {
     float4 tangent;
     EXPECT_EQ(curves.tangentAt(tangent, RayHit(), math::Mat4d::scale(2, 3, 4), 0),
               float4(1, 0, 0, 1));
+}
+
+// Render threads trace and shade the same curves at once; every thread sees what one thread
+// alone sees.
+TEST(CurveSetConcurrency, ThreadsShareTheCurves) {
+    ShapeWorld world("threads=1");
+    CurveSet curves;
+    curves.flat = true;
+    straightCurves(curves, {float2(0, 0), float2(0, 0.5f), float2(0.5f, 0), float2(0.5f, 0.5f)},
+                   0.05f);
+    const Instance& instance = world.place(curves, placement(1, 1, 1, 0, 0, 0));
+    constexpr int kRays = 400;
+    const auto shadeAll = [&](std::vector<float>& out) {
+        for (int i = 0; i < kRays; ++i) {
+            const float y = -0.1f + 0.7f * i / kRays;
+            RTCRayHit q = world.trace(float3(5, y, 0.5f), float3(-1, 0, 0.01f));
+            float3 local;
+            SurfaceHit hit;
+            Frame frame;
+            UvChannels uvs;
+            const bool found = !missed(q);
+            if (found) curves.interactionAt(local, hit, frame, uvs, q, instance);
+            out.push_back(found ? frame.normal.x + hit.point.y + uvs[0].x : -1);
+        }
+    };
+    std::vector<float> alone;
+    shadeAll(alone);
+    std::vector<std::vector<float>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results) threads.emplace_back([&] { shadeAll(result); });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, alone);
 }
 
 }  // namespace
