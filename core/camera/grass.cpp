@@ -1,6 +1,7 @@
 #include "core/camera/grass.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/camera/camera.h"
@@ -117,7 +118,8 @@ bool Grass::createOrUpdate(const vessa_sdk::Path& path, const vessa_sdk::Node& g
     const float unit = float(0.03 / (scale.x + scale.y + scale.z));
 
     const uint64 roots = positions.size();
-    if (frames.size() != roots || uvs.size() != 16 * roots) {
+    // The kernel numbers control points in 32 bits.
+    if (frames.size() != roots || uvs.size() != 16 * roots || 4 * roots > UINT32_MAX) {
         logError("Grass %s: %llu roots with %llu frames and %llu UVs", grass.name().buf(),
                  (unsigned long long)roots, (unsigned long long)frames.size(),
                  (unsigned long long)uvs.size());
@@ -183,7 +185,8 @@ bool Grass::createOrUpdate(const vessa_sdk::Path& path, const vessa_sdk::Node& g
         const float length =
             ((1 - lengthDraw) * (base - variation * base) + lengthDraw * (variation + 1) * base) *
             shape[kLengthMultiplier];
-        if (!(length > 1e-6f)) continue;
+        // A scene scale of zero or worse gives no length to grow.
+        if (!(length > 1e-6f) || !std::isfinite(length)) continue;
 
         curveStarts[blades] = uint32(4 * blades);
         shapeBlade(&controlPoints[4 * blades], position, frame.normal, towards, length, shape,

@@ -155,7 +155,10 @@ TEST_F(GrassFixture, LengthsFollowVariationMultiplierAndScale) {
     ASSERT_EQ(scaled.size(), varied.size());
     for (size_t k = 0; k < scaled.size(); ++k) EXPECT_NEAR(scaled[k], varied[k] / 2, 1e-6f);
 
-    // A blade of length 0 is no blade.
+    // A blade of length 0 is no blade, nor is one in a scene of scale 0.
+    node->setScale(0, 0, 0);
+    EXPECT_TRUE(lengths().empty());
+    node->setScale(1, 1, 1);
     node->set("length", 0);
     EXPECT_TRUE(lengths().empty());
 }
