@@ -47,18 +47,7 @@ struct GrassNode {
         handle = testing::makeInputsNode(node);
         node->set("density", double(kPoints));
         node->set("maxBlades", 1e9);
-        node->text("type", "flat");
-        node->set("densityMultiplier", 0.5);
-        node->set("length", 10);
-        node->set("lengthMultiplier", 1);
-        node->set("lengthVariation", 0.5);
-        node->set("baseRadius", 0.25);
-        node->set("tipRadius", 0);
-        node->set("stiffness", 0.5);
-        node->set("bend", 0.5);
-        node->set("roundness", 0.5);
-        node->set("rotation", 0);
-        node->set("rotationVariation", 0.5);
+        testing::setGrassDefaults(*node);
         node->text("mapping", "area");
     }
     testing::InputsNode* node = nullptr;

@@ -31,19 +31,10 @@ struct GrassFixture : ::testing::Test {
 
     GrassFixture() {
         grassNode = testing::makeInputsNode(node);
-        node->text("type", "flat");
+        testing::setGrassDefaults(*node);
         node->set("densityMultiplier", 1);
-        node->set("length", 10);
-        node->set("lengthMultiplier", 1);
         node->set("lengthVariation", 0);
-        node->set("baseRadius", 0.25);
-        node->set("tipRadius", 0);
-        node->set("stiffness", 0.5);
-        node->set("bend", 0.5);
-        node->set("roundness", 0.5);
-        node->set("rotation", 0);
         node->set("rotationVariation", 0);
-        node->text("mapping", "blade");
         setRoots(kRoots);
     }
     void setRoots(uint64 n) {

@@ -13,12 +13,15 @@ namespace {
 
 TEST(MeshScatterAllocation, AllocationsDoNotGrowWithThePointCount) {
     ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    // A quad with leaning vertex normals, so the points take the interpolated-normal path.
     Mesh mesh;
-    testing::fill(mesh.points,
-                  {float3(0, 0, 0), float3(1, 0, 0), float3(1, 1, 0.2f), float3(0, 1, 0)});
-    testing::fill(mesh.normals,
-                  {float3(0, 0, 1), float3(0, 0.1f, 1), float3(0.1f, 0, 1), float3(0, 0, 1)});
-    testing::fill(mesh.uvs, {float2(0, 0), float2(1, 0), float2(1, 1), float2(0, 1)});
+    ASSERT_TRUE(mesh.points.create(4) && mesh.normals.create(4) && mesh.uvs.create(4));
+    for (uint32 k = 0; k < 4; ++k) {
+        const float x = float(k == 1 || k == 2), y = float(k >= 2);
+        mesh.points[k] = float3(x, y, 0.2f * x * y);
+        mesh.normals[k] = float3(0.1f * x, 0.1f * y, 1);
+        mesh.uvs[k] = float2(x, y);
+    }
     testing::fill(mesh.quads, {math::Vec4u(0, 1, 2, 3)});
     testing::InputsNode* node = nullptr;
     const vessa_sdk::Node grass = testing::makeInputsNode(node);

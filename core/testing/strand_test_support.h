@@ -99,6 +99,23 @@ private:
     std::map<std::string, vessa_sdk::Input> m_inputs;
 };
 
+// The grass node's own defaults on every shaping input (lengths and radii in centimetres).
+inline void setGrassDefaults(InputsNode& node) {
+    node.text("type", "flat");
+    node.set("densityMultiplier", 0.5);
+    node.set("length", 10);
+    node.set("lengthMultiplier", 1);
+    node.set("lengthVariation", 0.5);
+    node.set("baseRadius", 0.25);
+    node.set("tipRadius", 0);
+    node.set("stiffness", 0.5);
+    node.set("bend", 0.5);
+    node.set("roundness", 0.5);
+    node.set("rotation", 0);
+    node.set("rotationVariation", 0.5);
+    node.text("mapping", "blade");
+}
+
 // A node made with new and held by its handle.
 inline vessa_sdk::Node makeInputsNode(InputsNode*& node) {
     node = new vessa_sdk::testing::Counted<InputsNode>();
