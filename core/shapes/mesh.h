@@ -110,6 +110,18 @@ public:
     // The box of every polygon's vertices; empty (max below min) without polygons.
     void computeBounds();
 
+    // Points placed over the polygons by area from the fixed placement stream, in local space:
+    // a position, a frame about the surface normal and 16 UV channels each. The count is
+    // density x area x the mean scene scale squared, at most the maximum input. The result is the
+    // UV channel count, or 0 with the outputs cleared when nothing is placed. Elements (grass
+    // roots) are capped at 20 million, instances at one million.
+    uint32 scatterElements(Vector<float3>& positions, Vector<Frame>& frames, Vector<float2>& uvs,
+                           const vessa_sdk::Input& density, const vessa_sdk::Input& maximum) const;
+    uint32 scatterInstances(Vector<float3>& positions, Vector<Frame>& frames, Vector<float2>& uvs,
+                            const vessa_sdk::Input& density, const vessa_sdk::Input& maximum) const;
+    static uint32 clearScatterOutputs(Vector<float3>& positions, Vector<Frame>& frames,
+                                      Vector<float2>& uvs);
+
     Vector<math::Vec4u> quads;
     Vector<math::Vec3u> triangles;
     Vector<float3> points;

@@ -61,6 +61,10 @@ public:
                        const RTCRayHit& query, const Instance& instance) const override;
     void buildEmbreeScene(RTCDevice device) override;
 
+    // Fills the spheres and bounds with a patch of hairs from the hair inputs of `node`, seven
+    // spheres per hair; no spheres when their list can't be had.
+    void buildHairPatch(const vessa_sdk::Node& node);
+
     Vector<float4> spheres;  // centre x, y, z and radius
 };
 
