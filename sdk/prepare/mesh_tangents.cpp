@@ -71,6 +71,10 @@ const TangentSpaceInterface kMeshInterface{
         job.tangents[uvIndex(job, pointOf(polygonOf(context, face), corner))] =
             math::Vec4f(tangent[0], tangent[1], tangent[2], sign);
     },
+    // Position, normal and UV are per point.
+    [](const TangentSpaceContext* context, uint64 face, uint32 corner) {
+        return pointOf(polygonOf(context, face), corner);
+    },
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <tbb/parallel_sort.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -29,10 +30,20 @@ struct CornerKey {
 };
 static_assert(sizeof(CornerKey) == 32);
 
+// The corners of every face and the slots they read: a slot holds one position, normal and UV,
+// shared by the corners of one vertex when the mesh names its vertices, else one per corner.
 struct Corners {
-    std::vector<CornerKey> keys;
     std::vector<uint64> firstOfFace;  // corners of face f: [firstOfFace[f], firstOfFace[f + 1])
+    std::vector<uint64> slotOf;       // per corner
+    std::vector<CornerKey> slots;
 };
+
+void readKey(const TangentSpaceContext& context, uint64 face, uint32 corner, CornerKey& key) {
+    const TangentSpaceInterface& mesh = *context.interface;
+    mesh.position(&context, &key.position.x, face, corner);
+    mesh.normal(&context, &key.normal.x, face, corner);
+    mesh.texCoord(&context, &key.uv.x, face, corner);
+}
 
 Corners readCorners(const TangentSpaceContext& context) {
     const TangentSpaceInterface& mesh = *context.interface;
@@ -43,22 +54,40 @@ Corners readCorners(const TangentSpaceContext& context) {
         const uint32 n = mesh.verticesOfFace(&context, f);
         corners.firstOfFace[f + 1] = corners.firstOfFace[f] + (n == 3 || n == 4 ? n : 0);
     }
-    corners.keys.resize(corners.firstOfFace[faces]);
+    const uint64 total = corners.firstOfFace[faces];
+    corners.slotOf.resize(total);
+    // Vertex indices far beyond the corner count are no help: each corner reads its own slot.
+    uint64 vertices = 0;
+    bool byVertex = mesh.vertexIndex != nullptr;
+    for (uint64 f = 0; byVertex && f < faces; ++f)
+        for (uint64 k = corners.firstOfFace[f]; k < corners.firstOfFace[f + 1]; ++k)
+            vertices = std::max<uint64>(
+                vertices,
+                uint64(mesh.vertexIndex(&context, f, uint32(k - corners.firstOfFace[f]))) + 1);
+    byVertex = byVertex && vertices <= 4 * total + 16;
+    constexpr uint64 kUnread = ~uint64(0);
+    std::vector<uint64> slotOfVertex(byVertex ? vertices : 0, kUnread);
+    corners.slots.reserve(byVertex ? std::min(vertices, total) : total);
     for (uint64 f = 0; f < faces; ++f)
         for (uint64 k = corners.firstOfFace[f]; k < corners.firstOfFace[f + 1]; ++k) {
             const uint32 corner = uint32(k - corners.firstOfFace[f]);
-            CornerKey& key = corners.keys[k];
-            mesh.position(&context, &key.position.x, f, corner);
-            mesh.normal(&context, &key.normal.x, f, corner);
-            mesh.texCoord(&context, &key.uv.x, f, corner);
+            uint64* known =
+                byVertex ? &slotOfVertex[mesh.vertexIndex(&context, f, corner)] : nullptr;
+            if (known && *known != kUnread) {
+                corners.slotOf[k] = *known;
+                continue;
+            }
+            corners.slotOf[k] = corners.slots.size();
+            if (known) *known = corners.slots.size();
+            readKey(context, f, corner, corners.slots.emplace_back());
         }
     return corners;
 }
 
-// The group of every corner (corners with equal keys share one) and the number of groups. The
-// keys are sorted by hash, so equal keys meet; a hash shared by different keys is told apart by
+// The group of every slot (slots with equal keys share one) and the number of groups. The keys
+// are sorted by hash, so equal keys meet; a hash shared by different keys is told apart by
 // comparing the keys of its run.
-std::pair<std::vector<uint64>, uint64> groupCorners(const std::vector<CornerKey>& keys) {
+std::pair<std::vector<uint64>, uint64> groupSlots(const std::vector<CornerKey>& keys) {
     std::vector<std::pair<uint64, uint64>> order(keys.size());
     for (uint64 k = 0; k < keys.size(); ++k) order[k] = {fnv1a64(&keys[k], sizeof(CornerKey)), k};
     tbb::parallel_sort(order.begin(), order.end());
@@ -122,16 +151,20 @@ math::Vec4f finishTangent(const math::Vec3f& normal, const TangentSums& sums) {
 bool generateTangentSpace(const TangentSpaceContext& context) {
     if (!context.interface) return false;
     const Corners corners = readCorners(context);
-    const auto [groupOf, groupCount] = groupCorners(corners.keys);
+    const auto [groupOfSlot, groupCount] = groupSlots(corners.slots);
     std::vector<TangentSums> sums(groupCount);
     const uint64 faces = corners.firstOfFace.size() - 1;
     bool anyArea = false;
     const auto corner = [&](uint64 k) {
-        return TangentCorner{corners.keys[k].position, corners.keys[k].uv};
+        const CornerKey& key = corners.slots[corners.slotOf[k]];
+        return TangentCorner{key.position, key.uv};
+    };
+    const auto sumsOf = [&](uint64 k) -> TangentSums& {
+        return sums[groupOfSlot[corners.slotOf[k]]];
     };
     const auto addTriangle = [&](uint64 a, uint64 b, uint64 c) {
-        anyArea |= addTriangleTangents(corner(a), corner(b), corner(c), sums[groupOf[a]],
-                                       sums[groupOf[b]], sums[groupOf[c]]);
+        anyArea |=
+            addTriangleTangents(corner(a), corner(b), corner(c), sumsOf(a), sumsOf(b), sumsOf(c));
     };
     for (uint64 f = 0; f < faces; ++f) {
         const uint64 first = corners.firstOfFace[f];
@@ -141,9 +174,13 @@ bool generateTangentSpace(const TangentSpaceContext& context) {
         if (count == 4) addTriangle(first, first + 2, first + 3);
     }
     if (!anyArea) return false;
+    // One frame per slot, handed to every corner that reads it.
+    std::vector<math::Vec4f> frames(corners.slots.size());
+    for (uint64 slot = 0; slot < frames.size(); ++slot)
+        frames[slot] = finishTangent(corners.slots[slot].normal, sums[groupOfSlot[slot]]);
     for (uint64 f = 0; f < faces; ++f)
         for (uint64 k = corners.firstOfFace[f]; k < corners.firstOfFace[f + 1]; ++k) {
-            const math::Vec4f frame = finishTangent(corners.keys[k].normal, sums[groupOf[k]]);
+            const math::Vec4f& frame = frames[corners.slotOf[k]];
             context.interface->setTSpaceBasic(&context, &frame.x, frame.w, f,
                                               uint32(k - corners.firstOfFace[f]));
         }

@@ -21,6 +21,9 @@ struct TangentSpaceInterface {
     // sign × (normal × tangent).
     void (*setTSpaceBasic)(const TangentSpaceContext* context, const float tangent[3], float sign,
                            uint64 face, uint32 corner);
+    // Optional: an index shared by corners known to have the same position, normal and UV (a
+    // mesh's vertex index), so that each is read and compared once rather than per corner.
+    uint32 (*vertexIndex)(const TangentSpaceContext* context, uint64 face, uint32 corner) = nullptr;
 };
 
 struct TangentSpaceContext {
