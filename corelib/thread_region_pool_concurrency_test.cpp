@@ -4,47 +4,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/testing/watchdog_test_support.h"
 #include "corelib/os/processors.h"
 
 namespace {
 
 using qm::uint32;
 using qm::vessa::ThreadRegionPoolT;
-
-// Ends the process when the guarded block has not finished in time: a pool that loses a wake-up
-// hangs instead of failing.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : m_thread([this, limit] {
-              std::unique_lock lock(m_mutex);
-              if (!m_finished.wait_for(lock, limit, [&] { return m_done; })) {
-                  std::fprintf(stderr, "watchdog: the pool hung\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_finished.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_finished;
-    bool m_done = false;
-    std::thread m_thread;
-};
+using qm::vessa::testing::Watchdog;
 
 // How often each worker index ran the job.
 std::vector<uint32> runCounting(ThreadRegionPoolT& pool, uint32 workers) {

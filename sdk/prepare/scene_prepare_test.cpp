@@ -163,25 +163,26 @@ TEST_F(ScenePrepareTest, ModifiesGeometryComparesThePartsExactly) {
     EXPECT_FALSE(modifiesGeometry(scene.createNode("xform")));
 }
 
-TEST_F(ScenePrepareTest, AFailingPrepOfTheRenderStateStopsThePreparation) {
+// A failing Prep of the render state stops the preparation, except a reference's, which the
+// render world prepares itself.
+TEST_F(ScenePrepareTest, AFailingPrepOfTheRenderStateStopsThePreparationUnlessAReference) {
     defineFailingTypes();
-    Node broken = scene.createNode("prepFails", "broken");
-    ASSERT_TRUE(broken.hasNodePrep());
-    addToState(broken, "extra");
-    UpdateFlags flags;
-    std::string log;
-    EXPECT_FALSE(prepare(flags, &log));
-    EXPECT_NE(log.find("nodePrep() failed for prepFails node 'broken'."), std::string::npos) << log;
-}
-
-TEST_F(ScenePrepareTest, AReferenceWhosePrepFailsDoesNotStopThePreparation) {
-    defineFailingTypes();
-    Node reference = scene.createNode("failingReference", "failing");
-    ASSERT_TRUE(reference.hasNodePrep());
-    addToState(reference, "extra");
-    UpdateFlags flags;
-    std::string log;
-    EXPECT_TRUE(prepare(flags, &log)) << log;
+    struct Row {
+        const char* type;
+        bool prepared;
+    };
+    for (const Row& row : {Row{"prepFails", false}, Row{"failingReference", true}}) {
+        Node failing = scene.createNode(row.type, "failing");
+        ASSERT_TRUE(failing.hasNodePrep()) << row.type;
+        addToState(failing, "extra");
+        UpdateFlags flags;
+        std::string log;
+        EXPECT_EQ(prepare(flags, &log), row.prepared) << row.type << ": " << log;
+        const std::string error =
+            std::string("nodePrep() failed for ") + row.type + " node 'failing'.";
+        EXPECT_EQ(log.find(error) != std::string::npos, !row.prepared) << log;
+        scene.removeNode(failing);
+    }
 }
 
 // One quad in the plane z = 0, its UVs along x and y.
