@@ -270,16 +270,14 @@ TEST_F(MeshPreprocessTest, NodesThatAreNoUsableMeshesFail) {
     EXPECT_NE(log.find("Mesh 'broken': step 0 has too few points"), std::string::npos) << log;
 }
 
-TEST_F(MeshPreprocessTest, AListPreprocessesItsMeshesAndStopsAtAFailure) {
+// Several meshes at once are the concurrency suite's; here the list's own rules.
+TEST_F(MeshPreprocessTest, AListSkipsOtherNodesAndFailsWithAMesh) {
     EXPECT_TRUE(sdk::preprocessMeshes(NodeVector{}, qm::vessa::UpdateFlags{}));
     MeshNode a = mesh(grid(1, 1, plane, up), "a");
-    MeshNode b = mesh(grid(2, 1, plane, up), "b");
     impl::Node* other = graph.node("xform", "x");
-    EXPECT_TRUE(
-        sdk::preprocessMeshes(NodeVector{Node(a.node), Node(other), Node(b.node), Node(a.node)},
-                              qm::vessa::UpdateFlags{}));
+    EXPECT_TRUE(sdk::preprocessMeshes(NodeVector{Node(a.node), Node(other), Node(a.node)},
+                                      qm::vessa::UpdateFlags{}));
     EXPECT_EQ(tangents(a).size(), points(a).size());
-    EXPECT_EQ(tangents(b).size(), points(b).size());
 
     MeshNode broken{graph.node("mesh", "broken")};
     broken.polygons({{0, 1, 2, 2}});
