@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/mesh_fuzz_support.h"
 #include "sdk/api/mesh_tools.h"
 #include "sdk/mesh/mesh_optimizer.h"
 #include "sdk/model/input.h"
@@ -16,35 +17,8 @@
 namespace impl = qm::vessa_sdk::impl;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 using vessa_fuzz::check;
-
-namespace {
-
-// The input read front to back; past its end every byte is 0.
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t next() { return at < size ? data[at++] : 0; }
-    // Few distinct values, so that points coincide, and the values the optimizer must clean.
-    float coordinate() {
-        const uint8_t b = next();
-        if (b == 0x7F) return __builtin_nanf("");
-        if (b == 0x7E) return 3e9f;
-        if (b == 0x81) return -3e9f;
-        return static_cast<float>(static_cast<int8_t>(b)) * 0.25f;
-    }
-};
-
-void setFloats(impl::Input* step, const char* name, qm::DataType type, size_t floats,
-               Bytes& bytes) {
-    std::vector<float> values(floats);
-    for (float& v : values) v = bytes.coordinate();
-    const size_t count = floats * sizeof(float) / qm::typeSize(type);
-    step->createInput(name, AttrType_Buffer)
-        ->setBuffer(qm::BufRef{values.data(), type, count, 0, 0, false});
-}
-
-}  // namespace
+using vessa_fuzz::MeshBytes;
+using vessa_fuzz::setFloats;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vessa_fuzz::quietLog();
@@ -55,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qm::int64 nodes = impl_nodeInstanceCount();
     const qm::int64 inputs = impl_inputInstanceCount();
     {
-        Bytes bytes{data, size};
+        MeshBytes bytes{data, size};
         const uint8_t flags = bytes.next();
         const uint8_t threshold = bytes.next();
         auto* mesh = new impl::Node(nullptr, "mesh", "m");

@@ -24,6 +24,7 @@ LAYERS = [
     "sdk/solar",
     "sdk/mesh",
     "sdk/camera",
+    "sdk/prepare",
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

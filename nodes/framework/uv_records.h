@@ -6,6 +6,7 @@
 #include "corelib/buf_ref.h"
 #include "corelib/hash_map.h"
 #include "nodes/framework/input_info.h"
+#include "nodes/framework/named_uv_info.h"
 #include "nodes/framework/texture_records.h"
 #include "sdk/api/output_handle.h"
 
@@ -67,15 +68,6 @@ struct PlacementTexformInfo : TextureInfo {
 };
 
 #undef VESSA_NODE_TEXFORM_INPUTS
-
-struct NamedUVInfo {
-    auto bindings() { return std::tie(uv); }
-
-    VESSA_NODE_OUTPUT(uv);
-    // The UV channel each object (the context's transform node) uses for this name; filled by
-    // the render world.
-    ds::HashMap<const interfaces::INode*, int32> assignments;
-};
 
 struct DefaultUVsInfo {
     auto bindings() {
