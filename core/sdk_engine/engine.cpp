@@ -2,6 +2,9 @@
 
 #include "core/sdk_engine/sdk_engine.h"
 #include "corelib/version.h"
+#include "sdk/mesh/mesh_optimizer.h"
+#include "sdk/model/mesh_check.h"
+#include "sdk/svg/third_party_notices.h"
 
 namespace qm::vessa_sdk {
 
@@ -25,6 +28,28 @@ String Engine::version() {
 }
 uint64 Engine::buildDate() {
     return vessaBuildDate();
+}
+String Engine::thirdPartyLicenseInfo() {
+    // Unpacked on the first call and shared by every later one; never destroyed, so a call made
+    // while the process ends still finds it.
+    static const String* const text = [] {
+        const ds::Vector<unsigned char>& notices = impl::thirdPartyNotices();
+        return new String(reinterpret_cast<const char*>(notices.data()), notices.size());
+    }();
+    return *text;
+}
+
+bool Engine::optimizeMesh(Node mesh) {
+    return optimizeMeshes(NodeVector{mesh});
+}
+bool Engine::optimizeMeshes(NodeVector meshes) {
+    return impl::optimizeMeshes(meshes);
+}
+String Engine::checkMesh(Node mesh) {
+    return impl::checkMesh(mesh);
+}
+StringVector Engine::checkMeshes(NodeVector meshes) {
+    return impl::checkMeshes(meshes);
 }
 
 Scene Engine::scene() const {
@@ -52,11 +77,44 @@ bool Engine::pause(bool wait, bool abort) {
 bool Engine::resume() {
     return body(impl()).resume();
 }
+bool Engine::reRender(String pass) {
+    return body(impl()).reRender(pass);
+}
 bool Engine::subscribeTo(Scene scene) {
     return body(impl()).subscribeTo(scene);
 }
 bool Engine::unsubscribeFrom(Scene scene) {
     return body(impl()).unsubscribeFrom(scene);
+}
+
+Node Engine::pickInstance(int x, int y) {
+    return body(impl()).pickInstance(x, y);
+}
+Node Engine::pickMaterial(int x, int y) {
+    return body(impl()).pickMaterial(x, y);
+}
+uint64 Engine::pickInstanceAndMaterial(Node& instance, Node& material, String& name, int x, int y) {
+    return body(impl()).pickInstanceAndMaterial(instance, material, name, x, y);
+}
+float Engine::pickCameraDistance(int x, int y) {
+    return body(impl()).pickCameraDistance(x, y);
+}
+bool Engine::generateRay(math::Vec3f& origin, math::Vec3f& direction, int x, int y) {
+    return body(impl()).generateRay(origin, direction, x, y);
+}
+float Engine::projectNearestRayPointToPivotAxis(math::Vec3f pivot, math::Vec3f axis, int x, int y) {
+    return body(impl()).projectNearestRayPointToPivotAxis(pivot, axis, x, y);
+}
+void Engine::instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, ds::UInt64Vector keys) {
+    body(impl()).instancesBoundingBoxes(min, max, keys);
+}
+void Engine::translate(math::Vec3f, float, ds::UInt64Vector) {}
+
+bool Engine::writeImage(String pass, String path, uint64 bitDepth, String colorSpace) {
+    return body(impl()).writeImage(pass, path, bitDepth, colorSpace);
+}
+void Engine::setFilter(NodeVector nodes) {
+    body(impl()).setFilter(nodes);
 }
 
 bool Engine::subscribe(EngineObserver* observer) {
