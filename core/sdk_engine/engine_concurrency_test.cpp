@@ -17,6 +17,7 @@
 #include "core/testing/engine_test_support.h"
 #include "core/testing/watchdog_test_support.h"
 #include "sdk/api/engine.h"
+#include "sdk/svg/third_party_notices.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -66,6 +67,27 @@ TEST(EngineConcurrency, TheLastHandleDroppedInsideARenderNotificationEndsTheEngi
     std::thread render([&] { list.notify([](vessa::VessaObserver* o) { o->onEnd("beauty"); }); });
     render.join();
     EXPECT_TRUE(eventually([&] { return Engine::instanceCount() == engines; }));
+}
+
+TEST(EngineConcurrency, TheLicenceTextIsUnpackedOnceForAllThreads) {
+    const Watchdog watchdog(std::chrono::seconds(60));
+    std::atomic<bool> go{false};
+    std::vector<const char*> texts(8, nullptr);
+    std::vector<std::thread> threads;
+    for (uint64 i = 0; i < texts.size(); ++i)
+        threads.emplace_back([&, i] {
+            while (!go.load()) std::this_thread::yield();
+            texts[i] = Engine::thirdPartyLicenseInfo().buf();
+        });
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    const String text = Engine::thirdPartyLicenseInfo();
+    // One text, shared: every call hands out the same characters.
+    for (const char* seen : texts) EXPECT_EQ(seen, text.buf());
+    const ds::Vector<unsigned char>& notices = impl::thirdPartyNotices();
+    EXPECT_EQ(std::string(text.buf()),
+              std::string(reinterpret_cast<const char*>(notices.data()), notices.size()));
+    EXPECT_GT(text.len(), 0u);
 }
 
 TEST(EngineConcurrency, UnsubscribeReturnsOnlyOnceTheObserverIsNoLongerCalled) {

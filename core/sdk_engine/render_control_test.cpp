@@ -136,6 +136,7 @@ TEST_F(RenderControl, ReRenderCopiesThePassInputsBeforeItRestartsThePass) {
     ASSERT_TRUE(engine.loadScene(scene));
     behaviours[beautyName()] = Behaviour::WaitsForStop;
     ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(waitFor([&] { return seen("started " + beautyName()); }));
     Scene copy = implOf(engine).core().context()->sdkScene();
     ASSERT_FALSE(copy == scene);
 
@@ -161,6 +162,24 @@ TEST_F(RenderControl, ReRenderCopiesThePassInputsBeforeItRestartsThePass) {
     EXPECT_NE(text.find("Failed to re-render pass 'spare'."), std::string::npos) << text;
     EXPECT_EQ(copy.findNode("spare").input("timeLimit").asReal(false, nullptr), 3.0);
     EXPECT_TRUE(engine.stop(true, false));
+}
+
+TEST_F(RenderControl, WriteImageHandsItsArgumentsToTheBeautySolver) {
+    ASSERT_TRUE(engine.loadScene(scene));
+    bool written = true;
+    const std::string log = qm::testing::consoleOutputOf(
+        [&] { written = engine.writeImage(beauty.name(), "/tmp/shot.png", 16, "auto"); });
+    EXPECT_FALSE(written) << "no solver before a start";
+    EXPECT_NE(log.find("Cannot write image"), std::string::npos) << log;
+
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(waitFor([&] { return seen("stopped " + beautyName()); }));
+    EXPECT_TRUE(engine.writeImage(beauty.name(), "/tmp/shot.png", 16, "auto"));
+    const vessa::SolverOld* solver = implOf(engine).core().findSolver(beauty.name());
+    ASSERT_NE(solver, nullptr);
+    const auto writes = static_cast<const vessa::testing::VsiDouble&>(*solver->vsi).recorded();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), "write /tmp/shot.png 16 auto"), writes.end())
+        << ::testing::PrintToString(writes);
 }
 
 TEST_F(RenderControl, StopInsideProgressOnlyAsks) {

@@ -12,7 +12,7 @@ namespace qm::vessa_sdk::impl {
 namespace {
 void notePickingUnavailable() {
     static std::once_flag noted;
-    std::call_once(noted, [] { logWarning("Viewport picking is not available in this build."); });
+    std::call_once(noted, [] { logError("Viewport picking is not available in this build."); });
 }
 }  // namespace
 

@@ -39,8 +39,9 @@ public:
     // Readies "mesh" nodes for rendering; false when one fails its check.
     static bool optimizeMesh(Node mesh);
     static bool optimizeMeshes(NodeVector meshes);
-    // What is wrong with a mesh node, one report per node; empty when nothing is.
+    // What is wrong with a mesh node; empty when nothing is.
     static String checkMesh(Node mesh);
+    // The reports of the meshes that fail their check, in order.
     static StringVector checkMeshes(NodeVector meshes);
 
     Scene scene() const;
