@@ -59,6 +59,14 @@ void Engine::unload() {
     notify([&](EngineObserver& observer) { observer.onSceneUnloaded(old); });
 }
 
+bool Engine::giveRenderCopy(Scene scene) {
+    std::lock_guard copying(m_renderSceneLock);
+    // The last copy goes before the next is made, so that the two never take memory together: a
+    // large scene's copy would otherwise double the peak and fault in fresh pages.
+    m_core->context()->setSdkScene(Scene(nullptr));
+    return m_core->context()->setSdkScene(scene);
+}
+
 void Engine::adopt(Scene scene) {
     m_scene.unsubscribe(this);
     m_scene = scene;
@@ -75,7 +83,7 @@ bool Engine::loadScene(Scene scene) {
     if (scene == m_scene) return true;
     unload();
     adopt(scene);
-    if (!m_core->context()->setSdkScene(scene)) return false;
+    if (!giveRenderCopy(scene)) return false;
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(scene); });
     return true;
 }
@@ -111,7 +119,7 @@ bool Engine::start() {
     notify([](EngineObserver& observer) { observer.onStarting(); });
     const bool interactive = m_core->interactiveEnabled();
     const uint64 key = sceneKey();
-    if (!m_core->context()->setSdkScene(m_scene)) return failStart();
+    if (!giveRenderCopy(m_scene)) return failStart();
     if (!m_core->context()->sdkScene().resolveInputPaths(true) && !interactive) {
         m_running.exchange(false);
         notify([](EngineObserver& observer) {

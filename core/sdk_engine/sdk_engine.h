@@ -132,6 +132,8 @@ private:
     void unload();
     // Makes `scene` the engine's scene, observed by the engine.
     void adopt(Scene scene);
+    // Hands the render context its copy of `scene` (the scene itself when shared).
+    bool giveRenderCopy(Scene scene);
     bool createSolvers(uint64 key);
     // What tells a render's samples apart: 0 in interactive mode, else the scene's hash.
     uint64 sceneKey();
