@@ -15,7 +15,9 @@
 
 #include "core/engine/observer_system.h"
 #include "core/testing/engine_test_support.h"
+#include "core/testing/vessa_test_support.h"
 #include "core/testing/watchdog_test_support.h"
+#include "corelib/test_support.h"
 #include "sdk/api/engine.h"
 #include "sdk/svg/third_party_notices.h"
 
@@ -108,19 +110,42 @@ TEST(EngineConcurrency, UnsubscribeReturnsOnlyOnceTheObserverIsNoLongerCalled) {
     solver.join();
 }
 
+// A scene one host thread renders: a camera and a beauty pass. Made on the test's own thread,
+// which alone may capture the log.
+Scene renderableScene() {
+    Scene scene;
+    qm::testing::consoleOutputOf([&] { EXPECT_TRUE(scene.loadDefs(String())); });
+    Node settings = scene.settings(true);
+    settings.input("camera") = scene.createNode("camera", "cam");
+    settings.input("beautyPass") = scene.createNode("beautyPass", "beauty");
+    return scene;
+}
+
 TEST(EngineConcurrency, HostThreadsChurnEnginesWhileImagesFlood) {
     const Watchdog watchdog(std::chrono::seconds(240));
     const TwoProcessors twoProcessors;
     const int64 engines = Engine::instanceCount();
+    // Renders in a world that holds nothing, by solvers that end after three samples.
+    vessa::testing::SolverLog solverLog;
+    const vessa::ScopedRenderWorldMaker world(
+        [](vessa::RenderScene&) { return std::make_unique<vessa::testing::WorldDouble>(); });
+    const vessa::ScopedSolverMaker korvel(vessa::SolverKind::Korvel, [&](bool, Node, Node pass) {
+        return std::make_unique<vessa::testing::SequenceSolver>(
+            pass, vessa::testing::Behaviour::Ends, solverLog);
+    });
+    std::vector<Scene> scenes;
+    for (int h = 0; h < 4; ++h) scenes.push_back(renderableScene());
     std::vector<std::thread> hosts;
-    std::atomic<int64> delivered{0};
+    std::atomic<int64> delivered{0}, started{0};
     for (int h = 0; h < 4; ++h)
         hosts.emplace_back([&, h] {
+            const Scene scene = scenes[h];
             for (int round = 0; round < 6; ++round) {
                 Engine engine;
                 HostRecorder host;
                 host.hook = [&](const std::string&) { ++delivered; };
                 engine.subscribe(&host);
+                EXPECT_TRUE(engine.loadScene(scene));
                 std::atomic<bool> feeding{true};
                 // A solver sending an image every millisecond, as two passes.
                 std::thread solver([&] {
@@ -136,7 +161,22 @@ TEST(EngineConcurrency, HostThreadsChurnEnginesWhileImagesFlood) {
                     (i % 3 ? engine.enableFileWatcher() : engine.disableFileWatcher());
                     if (i % 4 == 0) engine.unsubscribe(&host);
                     if (i % 4 == 2) engine.subscribe(&host);
-                    EXPECT_TRUE(engine.stopped());
+                    switch (i % 5) {
+                        case 0:
+                            started += engine.start();
+                            break;
+                        case 1:
+                            engine.pause(i % 2, false);
+                            break;
+                        case 2:
+                            engine.resume();
+                            break;
+                        case 3:
+                            engine.stop(i % 3 == 0, i % 2 == 0);
+                            break;
+                        default:
+                            break;
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 }
                 feeding = false;
@@ -147,6 +187,8 @@ TEST(EngineConcurrency, HostThreadsChurnEnginesWhileImagesFlood) {
     for (std::thread& host : hosts) host.join();
     EXPECT_EQ(Engine::instanceCount(), engines);
     EXPECT_GT(delivered.load(), 0);
+    EXPECT_GT(started.load(), 0);
+    EXPECT_FALSE(solverLog.read(solverLog.runs).empty());
 }
 
 // The processor time, in nanoseconds, that the given threads of the process ran so far (the
