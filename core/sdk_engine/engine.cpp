@@ -87,29 +87,6 @@ bool Engine::unsubscribeFrom(Scene scene) {
     return body(impl()).unsubscribeFrom(scene);
 }
 
-Node Engine::pickInstance(int x, int y) {
-    return body(impl()).pickInstance(x, y);
-}
-Node Engine::pickMaterial(int x, int y) {
-    return body(impl()).pickMaterial(x, y);
-}
-uint64 Engine::pickInstanceAndMaterial(Node& instance, Node& material, String& name, int x, int y) {
-    return body(impl()).pickInstanceAndMaterial(instance, material, name, x, y);
-}
-float Engine::pickCameraDistance(int x, int y) {
-    return body(impl()).pickCameraDistance(x, y);
-}
-bool Engine::generateRay(math::Vec3f& origin, math::Vec3f& direction, int x, int y) {
-    return body(impl()).generateRay(origin, direction, x, y);
-}
-float Engine::projectNearestRayPointToPivotAxis(math::Vec3f pivot, math::Vec3f axis, int x, int y) {
-    return body(impl()).projectNearestRayPointToPivotAxis(pivot, axis, x, y);
-}
-void Engine::instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, ds::UInt64Vector keys) {
-    body(impl()).instancesBoundingBoxes(min, max, keys);
-}
-void Engine::translate(math::Vec3f, float, ds::UInt64Vector) {}
-
 bool Engine::writeImage(String pass, String path, uint64 bitDepth, String colorSpace) {
     return body(impl()).writeImage(pass, path, bitDepth, colorSpace);
 }

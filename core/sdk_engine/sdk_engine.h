@@ -11,9 +11,7 @@
 #include "core/sdk_engine/image_buffers.h"
 #include "core/sdk_engine/service_thread.h"
 #include "core/vessa/vessa.h"
-#include "corelib/math_vectors.h"
 #include "corelib/ref_counted.h"
-#include "corelib/typed_vectors.h"
 #include "sdk/api/engine_observer.h"
 #include "sdk/api/handle_vectors.h"
 #include "sdk/api/scene_handle.h"
@@ -70,17 +68,7 @@ public:
     bool subscribeTo(Scene scene);
     bool unsubscribeFrom(Scene scene);
 
-    // ---- Viewport queries ----
-    // Picking needs the render world's instances; until it has them every query answers as
-    // over empty background (null nodes, -1 for a distance, 0, an empty box) and the first call
-    // of the process says so in the log.
-    Node pickInstance(int x, int y);
-    Node pickMaterial(int x, int y);
-    uint64 pickInstanceAndMaterial(Node& instance, Node& material, String& name, int x, int y);
-    float pickCameraDistance(int x, int y);
-    bool generateRay(math::Vec3f& origin, math::Vec3f& direction, int x, int y);
-    float projectNearestRayPointToPivotAxis(math::Vec3f pivot, math::Vec3f axis, int x, int y);
-    void instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, const ds::UInt64Vector& keys);
+    // ---- Output ----
     bool writeImage(String pass, String path, uint64 bitDepth, String colorSpace) {
         return m_core->writeImage(pass, path, bitDepth, colorSpace);
     }

@@ -4,10 +4,10 @@
 #include <limits>
 #include <mutex>
 
-#include "core/sdk_engine/sdk_engine.h"
 #include "corelib/log.h"
+#include "sdk/api/engine.h"
 
-namespace qm::vessa_sdk::impl {
+namespace qm::vessa_sdk {
 
 namespace {
 void notePickingUnavailable() {
@@ -48,7 +48,7 @@ float Engine::projectNearestRayPointToPivotAxis(math::Vec3f, math::Vec3f, int, i
     return 0.0f;
 }
 
-void Engine::instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, const ds::UInt64Vector&) {
+void Engine::instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, ds::UInt64Vector) {
     notePickingUnavailable();
     // The box of no instance: empty, so that widening it by any box gives that box.
     const float largest = std::numeric_limits<float>::max();
@@ -56,4 +56,6 @@ void Engine::instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, const ds
     max = math::Vec3f(-largest, -largest, -largest);
 }
 
-}  // namespace qm::vessa_sdk::impl
+void Engine::translate(math::Vec3f, float, ds::UInt64Vector) {}
+
+}  // namespace qm::vessa_sdk
