@@ -123,16 +123,20 @@ std::string comparable(qm::vessa_sdk::Scene& scene) {
     return out;
 }
 
+// A new folder of the host's own; empty (and a failed check) when none can be made.
+std::string temporaryFolder() {
+    char name[] = "/tmp/vessa-host-XXXXXX";
+    const bool made = mkdtemp(name) != nullptr;
+    check(made, "temporary folder");
+    return made ? name : "";
+}
+
 // A scene with a camera, a sensor, a mesh, a file texture and passes, saved as text, binary and
 // zipped, and each file read into a new scene: all three give the same scene back.
 void saveAndReadScenes() {
     using namespace qm::vessa_sdk;
-    char folderName[] = "/tmp/vessa-host-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        check(false, "temporary folder");
-        return;
-    }
-    const std::string folder = folderName;
+    const std::string folder = temporaryFolder();
+    if (folder.empty()) return;
     if (FILE* image = std::fopen((folder + "/wood.png").c_str(), "wb")) {
         std::fputs("not really a png", image);
         std::fclose(image);
@@ -250,12 +254,9 @@ void engineBasics() {
 // stays alive.
 void engineRendersASavedScene() {
     using namespace qm::vessa_sdk;
-    char folderName[] = "/tmp/vessa-host-engine-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        check(false, "temporary folder for the engine");
-        return;
-    }
-    const std::string path = std::string(folderName) + "/shot.vsa";
+    const std::string folder = temporaryFolder();
+    if (folder.empty()) return;
+    const std::string path = folder + "/shot.vsa";
     {
         Scene scene;
         check(scene.loadDefs(""), "definitions for the engine's scene");
@@ -298,7 +299,7 @@ void engineRendersASavedScene() {
     }
     check(alive() == before && before[0] == 0 && before[1] == 0,
           "nothing alive once the engine has gone");
-    std::system((std::string("rm -rf ") + folderName).c_str());
+    std::system(("rm -rf " + folder).c_str());
 }
 
 int main() {
