@@ -221,6 +221,9 @@ TEST(EngineConcurrency, AnIdleEngineSleeps) {
     for (const std::string& task : tasks())
         if (!before.count(task)) own.insert(task);
     ASSERT_EQ(own.size(), 4u);
+    // The threads' own start (priority, first task) is not idling: a loaded or instrumented
+    // process may still be running it when the engine's constructor returns.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int64 start = runTimeOf(own);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // Under 1 % of a core over 2 s: 20 ms.
