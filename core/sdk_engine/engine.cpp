@@ -2,6 +2,9 @@
 
 #include "core/sdk_engine/sdk_engine.h"
 #include "corelib/version.h"
+#include "sdk/mesh/mesh_optimizer.h"
+#include "sdk/model/mesh_check.h"
+#include "sdk/svg/third_party_notices.h"
 
 namespace qm::vessa_sdk {
 
@@ -25,6 +28,28 @@ String Engine::version() {
 }
 uint64 Engine::buildDate() {
     return vessaBuildDate();
+}
+String Engine::thirdPartyLicenseInfo() {
+    // Unpacked on the first call and shared by every later one; never destroyed, so a call made
+    // while the process ends still finds it.
+    static const String* const text = [] {
+        const ds::Vector<unsigned char>& notices = impl::thirdPartyNotices();
+        return new String(reinterpret_cast<const char*>(notices.data()), notices.size());
+    }();
+    return *text;
+}
+
+bool Engine::optimizeMesh(Node mesh) {
+    return optimizeMeshes(NodeVector{mesh});
+}
+bool Engine::optimizeMeshes(NodeVector meshes) {
+    return impl::optimizeMeshes(meshes);
+}
+String Engine::checkMesh(Node mesh) {
+    return impl::checkMesh(mesh);
+}
+StringVector Engine::checkMeshes(NodeVector meshes) {
+    return impl::checkMeshes(meshes);
 }
 
 Scene Engine::scene() const {
@@ -52,11 +77,21 @@ bool Engine::pause(bool wait, bool abort) {
 bool Engine::resume() {
     return body(impl()).resume();
 }
+bool Engine::reRender(String pass) {
+    return body(impl()).reRender(pass);
+}
 bool Engine::subscribeTo(Scene scene) {
     return body(impl()).subscribeTo(scene);
 }
 bool Engine::unsubscribeFrom(Scene scene) {
     return body(impl()).unsubscribeFrom(scene);
+}
+
+bool Engine::writeImage(String pass, String path, uint64 bitDepth, String colorSpace) {
+    return body(impl()).writeImage(pass, path, bitDepth, colorSpace);
+}
+void Engine::setFilter(NodeVector nodes) {
+    body(impl()).setFilter(nodes);
 }
 
 bool Engine::subscribe(EngineObserver* observer) {

@@ -15,8 +15,11 @@
 
 #include "core/engine/observer_system.h"
 #include "core/testing/engine_test_support.h"
+#include "core/testing/vessa_test_support.h"
 #include "core/testing/watchdog_test_support.h"
+#include "corelib/test_support.h"
 #include "sdk/api/engine.h"
+#include "sdk/svg/third_party_notices.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -68,6 +71,27 @@ TEST(EngineConcurrency, TheLastHandleDroppedInsideARenderNotificationEndsTheEngi
     EXPECT_TRUE(eventually([&] { return Engine::instanceCount() == engines; }));
 }
 
+TEST(EngineConcurrency, TheLicenceTextIsUnpackedOnceForAllThreads) {
+    const Watchdog watchdog(std::chrono::seconds(60));
+    std::atomic<bool> go{false};
+    std::vector<const char*> texts(8, nullptr);
+    std::vector<std::thread> threads;
+    for (uint64 i = 0; i < texts.size(); ++i)
+        threads.emplace_back([&, i] {
+            while (!go.load()) std::this_thread::yield();
+            texts[i] = Engine::thirdPartyLicenseInfo().buf();
+        });
+    go = true;
+    for (std::thread& thread : threads) thread.join();
+    const String text = Engine::thirdPartyLicenseInfo();
+    // One text, shared: every call hands out the same characters.
+    for (const char* seen : texts) EXPECT_EQ(seen, text.buf());
+    const ds::Vector<unsigned char>& notices = impl::thirdPartyNotices();
+    EXPECT_EQ(std::string(text.buf()),
+              std::string(reinterpret_cast<const char*>(notices.data()), notices.size()));
+    EXPECT_GT(text.len(), 0u);
+}
+
 TEST(EngineConcurrency, UnsubscribeReturnsOnlyOnceTheObserverIsNoLongerCalled) {
     const Watchdog watchdog(std::chrono::seconds(120));
     Engine engine;
@@ -86,19 +110,42 @@ TEST(EngineConcurrency, UnsubscribeReturnsOnlyOnceTheObserverIsNoLongerCalled) {
     solver.join();
 }
 
+// A scene one host thread renders: a camera and a beauty pass. Made on the test's own thread,
+// which alone may capture the log.
+Scene renderableScene() {
+    Scene scene;
+    qm::testing::consoleOutputOf([&] { EXPECT_TRUE(scene.loadDefs(String())); });
+    Node settings = scene.settings(true);
+    settings.input("camera") = scene.createNode("camera", "cam");
+    settings.input("beautyPass") = scene.createNode("beautyPass", "beauty");
+    return scene;
+}
+
 TEST(EngineConcurrency, HostThreadsChurnEnginesWhileImagesFlood) {
     const Watchdog watchdog(std::chrono::seconds(240));
     const TwoProcessors twoProcessors;
     const int64 engines = Engine::instanceCount();
+    // Renders in a world that holds nothing, by solvers that end after three samples.
+    vessa::testing::SolverLog solverLog;
+    const vessa::ScopedRenderWorldMaker world(
+        [](vessa::RenderScene&) { return std::make_unique<vessa::testing::WorldDouble>(); });
+    const vessa::ScopedSolverMaker korvel(vessa::SolverKind::Korvel, [&](bool, Node, Node pass) {
+        return std::make_unique<vessa::testing::SequenceSolver>(
+            pass, vessa::testing::Behaviour::Ends, solverLog);
+    });
+    std::vector<Scene> scenes;
+    for (int h = 0; h < 4; ++h) scenes.push_back(renderableScene());
     std::vector<std::thread> hosts;
-    std::atomic<int64> delivered{0};
+    std::atomic<int64> delivered{0}, started{0};
     for (int h = 0; h < 4; ++h)
         hosts.emplace_back([&, h] {
+            const Scene scene = scenes[h];
             for (int round = 0; round < 6; ++round) {
                 Engine engine;
                 HostRecorder host;
                 host.hook = [&](const std::string&) { ++delivered; };
                 engine.subscribe(&host);
+                EXPECT_TRUE(engine.loadScene(scene));
                 std::atomic<bool> feeding{true};
                 // A solver sending an image every millisecond, as two passes.
                 std::thread solver([&] {
@@ -114,7 +161,22 @@ TEST(EngineConcurrency, HostThreadsChurnEnginesWhileImagesFlood) {
                     (i % 3 ? engine.enableFileWatcher() : engine.disableFileWatcher());
                     if (i % 4 == 0) engine.unsubscribe(&host);
                     if (i % 4 == 2) engine.subscribe(&host);
-                    EXPECT_TRUE(engine.stopped());
+                    switch (i % 5) {
+                        case 0:
+                            started += engine.start();
+                            break;
+                        case 1:
+                            engine.pause(i % 2, false);
+                            break;
+                        case 2:
+                            engine.resume();
+                            break;
+                        case 3:
+                            engine.stop(i % 3 == 0, i % 2 == 0);
+                            break;
+                        default:
+                            break;
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 }
                 feeding = false;
@@ -125,6 +187,8 @@ TEST(EngineConcurrency, HostThreadsChurnEnginesWhileImagesFlood) {
     for (std::thread& host : hosts) host.join();
     EXPECT_EQ(Engine::instanceCount(), engines);
     EXPECT_GT(delivered.load(), 0);
+    EXPECT_GT(started.load(), 0);
+    EXPECT_FALSE(solverLog.read(solverLog.runs).empty());
 }
 
 // The processor time, in nanoseconds, that the given threads of the process ran so far (the
@@ -157,6 +221,9 @@ TEST(EngineConcurrency, AnIdleEngineSleeps) {
     for (const std::string& task : tasks())
         if (!before.count(task)) own.insert(task);
     ASSERT_EQ(own.size(), 4u);
+    // The threads' own start (priority, first task) is not idling: a loaded or instrumented
+    // process may still be running it when the engine's constructor returns.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const int64 start = runTimeOf(own);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     // Under 1 % of a core over 2 s: 20 ms.

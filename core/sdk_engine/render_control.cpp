@@ -1,5 +1,9 @@
-// Loading scenes into the engine and starting, stopping, pausing and resuming their render.
+// Loading scenes into the engine and starting, stopping, pausing, resuming and partly redoing
+// their render.
+#include <algorithm>
+
 #include "core/engine/observer_system.h"
+#include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
 #include "corelib/log.h"
 
@@ -55,6 +59,14 @@ void Engine::unload() {
     notify([&](EngineObserver& observer) { observer.onSceneUnloaded(old); });
 }
 
+bool Engine::giveRenderCopy(Scene scene) {
+    std::lock_guard copying(m_renderSceneLock);
+    // The last copy goes before the next is made, so that the two never take memory together: a
+    // large scene's copy would otherwise double the peak and fault in fresh pages.
+    m_core->context()->setSdkScene(Scene(nullptr));
+    return m_core->context()->setSdkScene(scene);
+}
+
 void Engine::adopt(Scene scene) {
     m_scene.unsubscribe(this);
     m_scene = scene;
@@ -71,7 +83,7 @@ bool Engine::loadScene(Scene scene) {
     if (scene == m_scene) return true;
     unload();
     adopt(scene);
-    if (!m_core->context()->setSdkScene(scene)) return false;
+    if (!giveRenderCopy(scene)) return false;
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(scene); });
     return true;
 }
@@ -106,8 +118,8 @@ bool Engine::start() {
     stop(true, false);
     notify([](EngineObserver& observer) { observer.onStarting(); });
     const bool interactive = m_core->interactiveEnabled();
-    const uint64 sceneKey = interactive ? 0 : m_scene.hash(StringVector());
-    if (!m_core->context()->setSdkScene(m_scene)) return failStart();
+    const uint64 key = sceneKey();
+    if (!giveRenderCopy(m_scene)) return failStart();
     if (!m_core->context()->sdkScene().resolveInputPaths(true) && !interactive) {
         m_running.exchange(false);
         notify([](EngineObserver& observer) {
@@ -115,13 +127,46 @@ bool Engine::start() {
         });
         return failStart();
     }
-    if (!createSolvers(sceneKey)) return failStart();
+    if (!createSolvers(key)) return failStart();
     m_paused.exchange(false);
     m_running.exchange(true);
     return true;
 }
 
-bool Engine::createSolvers(uint64 sceneKey) {
+uint64 Engine::sceneKey() {
+    return m_core->interactiveEnabled() ? 0 : m_scene.hash(StringVector());
+}
+
+bool Engine::reRender(String pass) {
+    if (refusedInsideNotification("re-render")) return false;
+    std::lock_guard lock(m_startStopLock);
+    if (!m_running.load()) {
+        logError("Cannot re-render: engine is not enabled.");
+        return false;
+    }
+    {
+        std::lock_guard copying(m_renderSceneLock);
+        const Node hostPass = m_scene.findNode(pass);
+        if (hostPass.isNull()) {
+            logError("Cannot re-render: pass '%s' not found.", pass.buf());
+            return false;
+        }
+        Node copyPass = m_core->context()->sdkScene().findNode(pass);
+        if (copyPass.isNull()) {
+            logError("Cannot re-render: (internal) pass '%s' not found.", pass.buf());
+            return false;
+        }
+        const uint64 count = std::min(hostPass.inputCount(), copyPass.inputCount());
+        for (uint64 i = 0; i < count; ++i) copyInputValue(hostPass.input(i), copyPass.input(i));
+    }
+    if (!m_core->restartPassSolver(pass, sceneKey())) {
+        logError("Failed to re-render pass '%s'.", pass.buf());
+        return false;
+    }
+    return true;
+}
+
+bool Engine::createSolvers(uint64 key) {
     vessa::RenderScene& context = *m_core->context();
     for (Node node : context.sdkScene().nodes()) node.setDirty(true);
     m_images.clear();
@@ -146,8 +191,8 @@ bool Engine::createSolvers(uint64 sceneKey) {
         logError("Pendra & Korvel may not be mixed in multiple beauty passes.");
         return false;
     }
-    if (!context.prepare(sceneKey, korvel)) return false;
-    if (!m_core->start(vessa::UpdateFlags{vessa::UpdateFlag::Geometry}, sceneKey)) {
+    if (!context.prepare(key, korvel)) return false;
+    if (!m_core->start(vessa::UpdateFlags{vessa::UpdateFlag::Geometry}, key)) {
         logError("Failed to start renderer.");
         return false;
     }

@@ -13,6 +13,7 @@ namespace qm::vessa_sdk {
 namespace {
 
 using testing::HostRecorder;
+using testing::implOf;
 using vessa::testing::Behaviour;
 
 // An engine over the fixture's scene, with the core's doubles (render world, partition, solvers
@@ -98,6 +99,87 @@ TEST_F(RenderControl, PauseAndResume) {
     const std::string log = qm::testing::consoleOutputOf([&] { EXPECT_TRUE(engine.resume()); });
     EXPECT_FALSE(engine.paused());
     EXPECT_FALSE(engine.resume());
+}
+
+TEST_F(RenderControl, ReRenderRefusesAPassItCannotFind) {
+    struct Case {
+        const char* pass;
+        bool started;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"beauty", false, "Cannot re-render: engine is not enabled."},
+             Case{"nowhere", true, "Cannot re-render: pass 'nowhere' not found."},
+             // Made after the start: the render copy does not hold it.
+             Case{"late", true, "Cannot re-render: (internal) pass 'late' not found."},
+         }) {
+        ASSERT_TRUE(engine.loadScene(scene));
+        behaviours[beautyName()] = Behaviour::WaitsForStop;
+        if (c.started) {
+            ASSERT_TRUE(engine.start());
+        }
+        if (std::string(c.pass) == "late") scene.createNode("beautyPass", "late");
+        const std::string pass = std::string(c.pass) == "beauty" ? beautyName() : c.pass;
+        bool done = true;
+        const std::string log =
+            qm::testing::consoleOutputOf([&] { done = engine.reRender(String(pass.c_str())); });
+        EXPECT_FALSE(done) << c.message;
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_TRUE(engine.stop(true, false));
+    }
+}
+
+TEST_F(RenderControl, ReRenderCopiesThePassInputsBeforeItRestartsThePass) {
+    const Node hostPath = scene.createNode("outputImagePath", "out");
+    // A pass the render copy holds but no solver renders: its restart fails.
+    Node spare = scene.createNode("beautyPass", "spare");
+    ASSERT_TRUE(engine.loadScene(scene));
+    behaviours[beautyName()] = Behaviour::WaitsForStop;
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(waitFor([&] { return seen("started " + beautyName()); }));
+    Scene copy = implOf(engine).core().context()->sdkScene();
+    ASSERT_FALSE(copy == scene);
+
+    beauty.input("timeLimit") = 7.5;
+    beauty.input("overridePath") = hostPath;
+    spare.input("timeLimit") = 3.0;
+    ASSERT_TRUE(engine.reRender(beauty.name()));
+    const Node copiedBeauty = copy.findNode(beauty.name());
+    EXPECT_EQ(copiedBeauty.input("timeLimit").asReal(false, nullptr), 7.5);
+    // The render copy's own node, never the host's.
+    const Node copiedPath = copiedBeauty.input("overridePath").asNode(false, nullptr);
+    EXPECT_TRUE(copiedPath == copy.findNode("out"));
+    EXPECT_FALSE(copiedPath == hostPath);
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<std::string> runs = log.read(log.runs);
+        return std::count(runs.begin(), runs.end(), beautyName()) == 2;
+    }));
+
+    bool restarted = true;
+    const std::string text =
+        qm::testing::consoleOutputOf([&] { restarted = engine.reRender("spare"); });
+    EXPECT_FALSE(restarted);
+    EXPECT_NE(text.find("Failed to re-render pass 'spare'."), std::string::npos) << text;
+    EXPECT_EQ(copy.findNode("spare").input("timeLimit").asReal(false, nullptr), 3.0);
+    EXPECT_TRUE(engine.stop(true, false));
+}
+
+TEST_F(RenderControl, WriteImageHandsItsArgumentsToTheBeautySolver) {
+    ASSERT_TRUE(engine.loadScene(scene));
+    bool written = true;
+    const std::string log = qm::testing::consoleOutputOf(
+        [&] { written = engine.writeImage(beauty.name(), "/tmp/shot.png", 16, "auto"); });
+    EXPECT_FALSE(written) << "no solver before a start";
+    EXPECT_NE(log.find("Cannot write image"), std::string::npos) << log;
+
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(waitFor([&] { return seen("stopped " + beautyName()); }));
+    EXPECT_TRUE(engine.writeImage(beauty.name(), "/tmp/shot.png", 16, "auto"));
+    const vessa::SolverOld* solver = implOf(engine).core().findSolver(beauty.name());
+    ASSERT_NE(solver, nullptr);
+    const auto writes = static_cast<const vessa::testing::VsiDouble&>(*solver->vsi).recorded();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), "write /tmp/shot.png 16 auto"), writes.end())
+        << ::testing::PrintToString(writes);
 }
 
 TEST_F(RenderControl, StopInsideProgressOnlyAsks) {

@@ -13,6 +13,7 @@
 #include "core/vessa/vessa.h"
 #include "corelib/ref_counted.h"
 #include "sdk/api/engine_observer.h"
+#include "sdk/api/handle_vectors.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/scene_observer.h"
 #include "sdk/api/scene_progress.h"
@@ -22,9 +23,10 @@ namespace qm::vessa_sdk::impl {
 // What a host's Engine handle refers to: the scene, the render core, the host's observers, the
 // latest image of each pass and four service threads (merge, delivery, refresh, watch).
 //
-// Lock order where two are held: `m_startStopLock` before `m_observerLock`; the image buffers'
-// lock before `m_observerLock` (delivery). `m_observerLock` is held only to copy the list:
-// observers are always called outside every lock of the engine but the image buffers'.
+// Lock order where two are held: `m_startStopLock` before `m_renderSceneLock` and before
+// `m_observerLock`; the image buffers' lock before `m_observerLock` (delivery). `m_observerLock` is
+// held only to copy the list: observers are always called outside every lock of the engine but the
+// image buffers'.
 class Engine : public RefCounted, public SceneObserver, public vessa::VessaObserver {
 public:
     Engine();
@@ -60,9 +62,21 @@ public:
     bool pause(bool wait, bool abort);
     // True when the engine was paused; the merge restarts the render.
     bool resume();
+    // Copies the host's inputs of the pass into the render copy, then restarts that pass alone.
+    bool reRender(String pass);
     // Further scenes whose edits the engine follows; its end unsubscribes it from them.
     bool subscribeTo(Scene scene);
     bool unsubscribeFrom(Scene scene);
+
+    // ---- Output ----
+    bool writeImage(String pass, String path, uint64 bitDepth, String colorSpace) {
+        return m_core->writeImage(pass, path, bitDepth, colorSpace);
+    }
+
+    // ---- Change-tracking filter ----
+    // The nodes whose input changes are followed; an empty list follows every node.
+    void setFilter(const NodeVector& nodes);
+    bool tracked(const Node& node);
 
     // ---- Modes ----
     void enableInteractiveMode() { m_core->enableInteractive(); }
@@ -106,7 +120,11 @@ private:
     void unload();
     // Makes `scene` the engine's scene, observed by the engine.
     void adopt(Scene scene);
-    bool createSolvers(uint64 sceneKey);
+    // Hands the render context its copy of `scene` (the scene itself when shared).
+    bool giveRenderCopy(Scene scene);
+    bool createSolvers(uint64 key);
+    // What tells a render's samples apart: 0 in interactive mode, else the scene's hash.
+    uint64 sceneKey();
     // Ends a start that failed: not running, and the observers hear that nothing renders.
     bool failStart();
     // Waits for the observer calls of other threads to end.
@@ -123,6 +141,7 @@ private:
     std::vector<Scene> m_otherScenes;
     std::unique_ptr<vessa::Vessa> m_core;
     std::vector<EngineObserver*> m_observers;
+    NodeVector m_filter;
     ImageBuffers m_images;
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<bool> m_running{false};
@@ -132,6 +151,9 @@ private:
     // Held shared while observers are called.
     std::shared_mutex m_callLock;
     std::recursive_mutex m_startStopLock;
+    // Held while the render copy of the scene is written; taken inside `m_startStopLock`.
+    std::mutex m_renderSceneLock;
+    std::mutex m_filterLock;
     std::unique_ptr<ServiceThread> m_mergeThread;
     std::unique_ptr<ServiceThread> m_deliveryThread;
     std::unique_ptr<ServiceThread> m_refreshThread;

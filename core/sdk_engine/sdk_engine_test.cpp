@@ -12,6 +12,8 @@
 #include "corelib/test_support.h"
 #include "corelib/version.h"
 #include "sdk/api/engine.h"
+#include "sdk/testing/hierarchy_test_support.h"
+#include "sdk/testing/mesh_test_support.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -69,6 +71,51 @@ TEST(SdkEngine, HandlesShareOneEngineThatEndsWithTheLast) {
 TEST(SdkEngine, StaticsNameThisBuild) {
     EXPECT_STREQ(Engine::version().buf(), "26.4.0.0");
     EXPECT_EQ(Engine::buildDate(), vessaBuildDate());
+}
+
+TEST(SdkEngine, OneMeshIsOptimizedAndCheckedAsAListOfOne) {
+    testing::SceneGraph graph;
+    const auto mesh = [&](const char* name) {
+        testing::MeshNode made{graph.node("mesh", name)};
+        made.triangles({{0, 1, 2}, {4, 2, 3}});
+        made.floats(0, "points", DataType::Pos3f, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0});
+        return made;
+    };
+    const testing::MeshNode alone = mesh("alone"), listed = mesh("listed");
+    EXPECT_TRUE(Engine::optimizeMesh(Node(alone.node)));
+    EXPECT_TRUE(Engine::optimizeMeshes(NodeVector{Node(listed.node)}));
+    EXPECT_TRUE(alone.optimized());
+    EXPECT_EQ(alone.allBuffers(), listed.allBuffers());
+
+    // A mesh without points fails its check, alone or in a list, with the same report.
+    const Node bad(graph.node("mesh", "bad"));
+    qm::testing::consoleOutputOf([&] {
+        EXPECT_FALSE(Engine::optimizeMesh(bad));
+        EXPECT_FALSE(Engine::optimizeMeshes(NodeVector{Node(alone.node), bad}));
+    });
+    const String report = Engine::checkMesh(bad);
+    EXPECT_FALSE(report.isEmpty());
+    EXPECT_TRUE(Engine::checkMesh(Node(alone.node)).isEmpty());
+    // Only the meshes that fail are reported.
+    const StringVector reports = Engine::checkMeshes(NodeVector{Node(alone.node), bad});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_STREQ(reports[0].buf(), report.buf());
+}
+
+TEST(SdkEngine, TheFilterFollowsItsOwnCopyOfTheNodesAndEmptyFollowsAll) {
+    Engine engine;
+    Scene scene;
+    ASSERT_FALSE(scene.defineNode("thing").isNull());
+    const Node a = scene.createNode("thing", "a", ""), b = scene.createNode("thing", "b", "");
+    EXPECT_TRUE(implOf(engine).tracked(a) && implOf(engine).tracked(b));
+    NodeVector only{a};
+    engine.setFilter(only);
+    // The host's later change of its vector is not the engine's filter.
+    only.push_back(b);
+    EXPECT_TRUE(implOf(engine).tracked(a));
+    EXPECT_FALSE(implOf(engine).tracked(b));
+    engine.setFilter(NodeVector());
+    EXPECT_TRUE(implOf(engine).tracked(b));
 }
 
 TEST(SdkEngine, ADuplicateSubscriptionIsRefusedAndCalledOnce) {

@@ -50,7 +50,9 @@ bool Sequencer::start(std::shared_ptr<SolverOld> first, SolverList solvers, Rend
         m_state = SequencerState::Done;
         throw;
     }
-    return m_state == SequencerState::Running;
+    // Started, even when the thread has already run a short sequence to its end: reading the
+    // state here would call that start a failure.
+    return true;
 }
 
 void Sequencer::loop(SolverList solvers, std::optional<int> niceChange) {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "corelib/export.h"
+#include "corelib/math_vectors.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
+#include "corelib/string_vector.h"
+#include "corelib/typed_vectors.h"
 #include "corelib/types.h"
 #include "sdk/api/engine_observer.h"
+#include "sdk/api/handle_vectors.h"
+#include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/api/scene_progress.h"
 
@@ -27,6 +32,17 @@ public:
     static String version();
     // The build time in seconds since 1970-01-01 00:00:00 UTC.
     static uint64 buildDate();
+    // The licence notices of the open-source components the library uses.
+    static String thirdPartyLicenseInfo();
+
+    // ---- Mesh utilities ----
+    // Readies "mesh" nodes for rendering; false when one fails its check.
+    static bool optimizeMesh(Node mesh);
+    static bool optimizeMeshes(NodeVector meshes);
+    // What is wrong with a mesh node; empty when nothing is.
+    static String checkMesh(Node mesh);
+    // The reports of the meshes that fail their check, in order.
+    static StringVector checkMeshes(NodeVector meshes);
 
     Scene scene() const;
 
@@ -44,9 +60,35 @@ public:
     bool pause(bool wait = true, bool abort = false);
     // True when the engine was paused.
     bool resume();
+    // Copies the inputs of the named pass node into the render and restarts that pass alone.
+    bool reRender(String pass);
     // Further scenes whose edits the engine follows.
     bool subscribeTo(Scene scene);
     bool unsubscribeFrom(Scene scene);
+
+    // ---- Viewport queries ----
+    // Pixels are raster columns and rows of the render resolution. Over empty background the
+    // picks answer null nodes, 0 and -1; a box of no instance is empty (min above max).
+    Node pickInstance(int x, int y);
+    Node pickMaterial(int x, int y);
+    // The picked instance's key, 0 when nothing is hit (then `name` is left as it is).
+    uint64 pickInstanceAndMaterial(Node& instance, Node& material, String& name, int x, int y);
+    float pickCameraDistance(int x, int y);
+    bool generateRay(math::Vec3f& origin, math::Vec3f& direction, int x, int y);
+    // Where along pivot + t * axis the camera ray through the pixel passes closest; 0 when it
+    // cannot be told.
+    float projectNearestRayPointToPivotAxis(math::Vec3f pivot, math::Vec3f axis, int x, int y);
+    // The box around the instances of the keys; every instance when the list is empty.
+    void instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, ds::UInt64Vector keys);
+    // Has no effect.
+    void translate(math::Vec3f offset, float amount, ds::UInt64Vector keys);
+
+    // ---- Output and change tracking ----
+    // Writes the images of a pass of the running render; the bit depth and colour space may be
+    // adjusted to the file type ("auto" follows the file name).
+    bool writeImage(String pass, String path, uint64 bitDepth, String colorSpace);
+    // Only edits of these nodes reach the render; an empty list lets every edit through.
+    void setFilter(NodeVector nodes);
 
     // ---- Observers ----
     // False when the observer is already subscribed; it is called once per notification.

@@ -1,5 +1,6 @@
 // A host's first steps with the SDK: handles and their vectors, through the installed headers
 // and the shared library alone. Prints each failed check and exits non-zero on any.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -122,16 +123,20 @@ std::string comparable(qm::vessa_sdk::Scene& scene) {
     return out;
 }
 
+// A new folder of the host's own; empty (and a failed check) when none can be made.
+std::string temporaryFolder() {
+    char name[] = "/tmp/vessa-host-XXXXXX";
+    const bool made = mkdtemp(name) != nullptr;
+    check(made, "temporary folder");
+    return made ? name : "";
+}
+
 // A scene with a camera, a sensor, a mesh, a file texture and passes, saved as text, binary and
 // zipped, and each file read into a new scene: all three give the same scene back.
 void saveAndReadScenes() {
     using namespace qm::vessa_sdk;
-    char folderName[] = "/tmp/vessa-host-XXXXXX";
-    if (!mkdtemp(folderName)) {
-        check(false, "temporary folder");
-        return;
-    }
-    const std::string folder = folderName;
+    const std::string folder = temporaryFolder();
+    if (folder.empty()) return;
     if (FILE* image = std::fopen((folder + "/wood.png").c_str(), "wb")) {
         std::fputs("not really a png", image);
         std::fclose(image);
@@ -243,6 +248,60 @@ void engineBasics() {
           "nothing alive once the engine has gone");
 }
 
+// A saved scene as a host renders it: loaded from its file into an engine, started and stopped.
+// Without a render world in the library the start says so (false, and an empty pass stopped);
+// either way the observer hears the end, and no engine, scene, node, input or output it made
+// stays alive.
+void engineRendersASavedScene() {
+    using namespace qm::vessa_sdk;
+    const std::string folder = temporaryFolder();
+    if (folder.empty()) return;
+    const std::string path = folder + "/shot.vsa";
+    {
+        Scene scene;
+        check(scene.loadDefs(""), "definitions for the engine's scene");
+        Node settings = scene.settings(true);
+        settings.input("camera") = scene.createNode("camera", "cam");
+        settings.input("beautyPass") = scene.createNode("beautyPass", "beauty");
+        check(scene.write(path.c_str()), "the engine's scene saved");
+    }
+    // The built-in definitions parsed for the first scene stay with the process, for the next.
+    const auto alive = [] {
+        return std::vector<long long>{Engine::instanceCount(), Scene::instanceCount(),
+                                      Node::instanceCount(), Input::instanceCount(),
+                                      Output::instanceCount()};
+    };
+    const std::vector<long long> before = alive();
+    struct Listener : EngineObserver {
+        std::vector<std::string> calls;
+        void onSceneLoaded(Scene) override { calls.emplace_back("loaded"); }
+        void onStarting() override { calls.emplace_back("starting"); }
+        void onStopped(qm::String pass) override {
+            calls.push_back("stopped " + std::string(pass.buf()));
+        }
+    } listener;
+    {
+        Engine engine;
+        check(engine.subscribe(&listener), "an observer of the engine");
+        check(engine.loadScene(path.c_str()), "a saved scene loaded into the engine");
+        check(engine.scene().findNode("beauty").type() == "beautyPass",
+              "the engine holds its nodes");
+        const bool started = engine.start();
+        check(engine.stop(true, false) && !engine.running(), "the render stopped");
+        check(listener.calls.size() >= 3 && listener.calls[0] == "loaded" &&
+                  listener.calls[1] == "starting",
+              "loaded, then starting");
+        const bool endHeard =
+            std::find(listener.calls.begin(), listener.calls.end(),
+                      started ? "stopped beauty" : "stopped ") != listener.calls.end();
+        check(endHeard, "the end of the render heard");
+        check(engine.unsubscribe(&listener), "the observer leaves");
+    }
+    check(alive() == before && before[0] == 0 && before[1] == 0,
+          "nothing alive once the engine has gone");
+    std::system(("rm -rf " + folder).c_str());
+}
+
 int main() {
     using namespace qm::vessa_sdk;
 
@@ -301,6 +360,7 @@ int main() {
     saveAndReadScenes();
     quickMaterial();
     engineBasics();
+    engineRendersASavedScene();
 
     // Image and SVG work comes from the library's modules, found beside the installed library.
     std::vector<qm::math::Rgba8> rgba(4, qm::math::Rgba8(128, 64, 32, 255));

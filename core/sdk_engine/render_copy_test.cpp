@@ -1,0 +1,70 @@
+#include "core/sdk_engine/render_copy.h"
+
+#include <gtest/gtest.h>
+
+#include "sdk/api/input_handle.h"
+#include "sdk/testing/render_scene_test_support.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+// The host's scene and a render copy cloned from it; edits made to the host afterwards are what
+// the copy has to take.
+struct RenderCopy : testing::RenderSceneFixture {
+    Node albedo, zPass, source, sink;
+    Scene copy{nullptr};
+
+    void SetUp() override {
+        RenderSceneFixture::SetUp();
+        albedo = scene.createNode("albedoPass", "albedo");
+        zPass = scene.createNode("zPass", "depth");
+        source = scene.createNode("number", "source");
+        sink = scene.createNode("number", "sink");
+        copy = scene.clone();
+        ASSERT_FALSE(copy.isNull());
+    }
+    Node twin(const Node& node) { return copy.findNode(node.name()); }
+};
+
+TEST_F(RenderCopy, NodeValuesAndArrayElementsBecomeTheCopysOwnNodes) {
+    settings.input("extraPasses").appendElement() = albedo;
+    settings.input("extraPasses").appendElement() = zPass;
+    const Input passes = findRenderCopyInput(copy, settings.input("extraPasses"));
+    ASSERT_FALSE(passes.isNull());
+    EXPECT_EQ(passes.inputCount(), 0u);
+    copyInputValue(settings.input("extraPasses"), passes);
+    ASSERT_EQ(passes.inputCount(), 2u);
+    EXPECT_TRUE(passes.input(uint64(0)).asNode(false, nullptr) == twin(albedo));
+    EXPECT_TRUE(passes.input(uint64(1)).asNode(false, nullptr) == twin(zPass));
+    EXPECT_FALSE(passes.input(uint64(0)).asNode(false, nullptr) == albedo);
+
+    // A node the copy does not hold becomes no node, never the host's.
+    const Node late = scene.createNode("outputImagePath", "late");
+    beauty.input("overridePath") = late;
+    Input overridePath = twin(beauty).input("overridePath");
+    copyInputValue(beauty.input("overridePath"), overridePath);
+    EXPECT_TRUE(overridePath.asNode(false, nullptr).isNull());
+}
+
+TEST_F(RenderCopy, ValuesAndConnectionsAreCopiedAndKindsMustMatch) {
+    sink.input("value") = 12.5;
+    ASSERT_TRUE(sink.input("max").connect(source.output("outValue")));
+    const Node copiedSink = twin(sink);
+    copyInputValue(sink.input("value"), copiedSink.input("value"));
+    copyInputValue(sink.input("max"), copiedSink.input("max"));
+    EXPECT_EQ(copiedSink.input("value").asReal(false, nullptr), 12.5);
+    ASSERT_TRUE(copiedSink.input("max").connected());
+    EXPECT_TRUE(copiedSink.input("max").output() == twin(source).output("outValue"));
+
+    // A real into a text: left alone.
+    const String before = twin(beauty).input("outputName").asString(false, nullptr);
+    copyInputValue(sink.input("value"), twin(beauty).input("outputName"));
+    EXPECT_STREQ(twin(beauty).input("outputName").asString(false, nullptr).buf(), before.buf());
+    // Missing inputs are nothing to copy.
+    copyInputValue(Input(), copiedSink.input("value"));
+    copyInputValue(sink.input("value"), Input());
+    EXPECT_EQ(copiedSink.input("value").asReal(false, nullptr), 12.5);
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl
