@@ -1,5 +1,6 @@
 // Loading scenes into the engine and starting, stopping, pausing and resuming their render.
 #include "core/engine/observer_system.h"
+#include "core/sdk_engine/change_tracking.h"
 #include "core/sdk_engine/sdk_engine.h"
 #include "corelib/log.h"
 
@@ -42,6 +43,7 @@ bool Engine::pause(bool wait, bool abort) {
 bool Engine::resume() {
     std::lock_guard lock(m_startStopLock);
     if (!m_paused.exchange(false)) return false;
+    m_files.rebuildSnapshot();
     m_resumePending.exchange(true);
     m_mergeThread->wake();
     return true;
@@ -72,6 +74,9 @@ bool Engine::loadScene(Scene scene) {
     unload();
     adopt(scene);
     if (!m_core->context()->setSdkScene(scene)) return false;
+    publishRenderCopy();
+    resetChangeTracking();
+    markRenderCopyClean(renderCopy());
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(scene); });
     return true;
 }
@@ -89,6 +94,8 @@ bool Engine::loadScene(String path, SceneProgress* progress) {
     const String folder = tempDir.asString(false, nullptr);
     if (!folder.isEmpty()) tempDir = folder;
     if (m_scene.read(path, false, progress).isNull()) return false;
+    resetChangeTracking();
+    markRenderCopyClean(renderCopy());
     Scene loaded = m_scene;
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(loaded); });
     return true;
@@ -108,6 +115,7 @@ bool Engine::start() {
     const bool interactive = m_core->interactiveEnabled();
     const uint64 sceneKey = interactive ? 0 : m_scene.hash(StringVector());
     if (!m_core->context()->setSdkScene(m_scene)) return failStart();
+    publishRenderCopy();
     if (!m_core->context()->sdkScene().resolveInputPaths(true) && !interactive) {
         m_running.exchange(false);
         notify([](EngineObserver& observer) {
@@ -123,6 +131,7 @@ bool Engine::start() {
 
 bool Engine::createSolvers(uint64 sceneKey) {
     vessa::RenderScene& context = *m_core->context();
+    resetChangeTracking();
     for (Node node : context.sdkScene().nodes()) node.setDirty(true);
     m_images.clear();
     if (!m_core->syncSolvers()) {
@@ -147,6 +156,9 @@ bool Engine::createSolvers(uint64 sceneKey) {
         return false;
     }
     if (!context.prepare(sceneKey, korvel)) return false;
+    markRenderCopyClean(context.sdkScene());
+    m_files.clear();
+    m_files.watchInputPathNodes(context.sdkScene().nodes("inputPath", false));
     if (!m_core->start(vessa::UpdateFlags{vessa::UpdateFlag::Geometry}, sceneKey)) {
         logError("Failed to start renderer.");
         return false;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/engine/vessa_observer.h"
+#include "core/sdk_engine/change_classification.h"
+#include "core/sdk_engine/change_record.h"
+#include "core/sdk_engine/file_watcher.h"
 #include "core/sdk_engine/image_buffers.h"
 #include "core/sdk_engine/service_thread.h"
 #include "core/vessa/vessa.h"
@@ -22,8 +25,9 @@ namespace qm::vessa_sdk::impl {
 // What a host's Engine handle refers to: the scene, the render core, the host's observers, the
 // latest image of each pass and four service threads (merge, delivery, refresh, watch).
 //
-// Lock order where two are held: `m_startStopLock` before `m_observerLock`; the image buffers'
-// lock before `m_observerLock` (delivery). `m_observerLock` is held only to copy the list:
+// Lock order where two are held: `m_startStopLock` before `m_renderSceneLock` before
+// `m_observerLock`; the image buffers' lock before `m_observerLock` (delivery). `m_changeLock`,
+// `m_filterLock` and `m_copyLock` are held alone. `m_observerLock` is held only to copy the list:
 // observers are always called outside every lock of the engine but the image buffers'.
 class Engine : public RefCounted, public SceneObserver, public vessa::VessaObserver {
 public:
@@ -65,11 +69,13 @@ public:
     bool unsubscribeFrom(Scene scene);
 
     // ---- Modes ----
-    void enableInteractiveMode() { m_core->enableInteractive(); }
-    void disableInteractiveMode() { m_core->disableInteractive(); }
+    // Over a render under way each pauses it, changes the core and resumes, so the merge
+    // restarts the render in the new mode.
+    void enableInteractiveMode();
+    void disableInteractiveMode();
     bool interactiveModeEnabled() { return m_core->interactiveEnabled(); }
-    void enableDisplayTransform() { m_core->enableDisplayTransform(); }
-    void disableDisplayTransform() { m_core->disableDisplayTransform(); }
+    void enableDisplayTransform();
+    void disableDisplayTransform();
     bool displayTransformEnabled() const { return m_core->displayTransformEnabled(); }
     void setFileWatcher(bool on) { m_fileWatcher.exchange(on ? 1 : 0); }
     bool fileWatcherEnabled() const { return m_fileWatcher.load() > 0; }
@@ -81,6 +87,29 @@ public:
     bool running() const { return m_running.load(); }
     bool paused() const { return m_paused.load(); }
     ImageBuffers& imageBuffers() { return m_images; }
+
+    // ---- Interactive edits ----
+    // The host's edits: ignored, mirrored into the render copy, refreshed in the beauty image,
+    // or recorded for the merge.
+    void onNodeAdded(Node node) override;
+    void onNodeRemoved(Node node) override;
+    void onInputAdded(Input input) override;
+    void onInputRemoved(Input input) override;
+    void onInputChanged(Input input) override;
+    void onInputConnected(Input input) override;
+    void onBeginEventGroup() override { ++m_eventGroupDepth; }
+    void onEndEventGroup() override { --m_eventGroupDepth; }
+    void onBeginUndoGroup() override { ++m_undoGroupDepth; }
+    void onEndUndoGroup() override { --m_undoGroupDepth; }
+    // The scene the render context renders: the host's own when shared, else its clone.
+    Scene renderCopy();
+    FileWatcher& fileWatcher() { return m_files; }
+    // Record-outcome notifications since the last merge, coalesced ones included.
+    int64 pendingChanges() const { return m_pendingChanges.load(); }
+    int64 refreshRequests() const { return m_refreshRequests.load(); }
+    uint64 waitingChanges();
+    // The scatter-tracking state a merge would read now.
+    std::shared_ptr<const TrackedState> trackedState();
 
     // ---- The core's notifications ----
     void onStart(String pass) override;
@@ -95,6 +124,31 @@ public:
 
 private:
     ~Engine() override;
+    // Whether edits are recorded: solvers exist, the engine runs and the mode is interactive.
+    bool trackingLive();
+    bool outsideFilter(const Node& node);
+    void record(ChangeRecord record);
+    void recordInputChange(const Input& input);
+    // Copies the edit into the render copy; with `refresh` also prepares its node again and
+    // asks for a beauty refresh.
+    void mirror(const Input& input, Scene copy, bool refresh);
+    // Empties the records and the scatter-tracking state before another scene or render.
+    void resetChangeTracking();
+    // Takes the render context's scene as the render copy the engine's threads use.
+    void publishRenderCopy();
+    // Whether the watcher's checks may run now.
+    bool watchGateOpen();
+    // The merge thread's task: applies the records to the render copy, updates the render world
+    // and restarts the render. True while records must wait (an event group is open).
+    bool mergeChanges();
+    void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
+                     const CameraContext& camera, vessa::UpdateFlags& flags);
+    void applyInputChanged(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
+                           const CameraContext& camera, vessa::UpdateFlags& flags);
+    // The refresh thread's task: regenerates the beauty image while no merge is pending.
+    bool refreshImages();
+    // Runs a mode change over a render under way as pause, change, resume.
+    void changeMode(const std::function<void()>& change);
     // Hands every buffered image to the observers; the delivery thread's task. False when
     // nothing was pending, so the thread sleeps until the next image.
     bool deliverImages();
@@ -128,6 +182,24 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_resumePending{false};
+    std::atomic<bool> m_merging{false};
+    std::atomic<bool> m_refreshing{false};
+    std::atomic<bool> m_mergeFailed{false};
+    std::atomic<int64> m_pendingChanges{0};
+    std::atomic<int64> m_refreshRequests{0};
+    std::atomic<int64> m_eventGroupDepth{0};
+    std::atomic<int64> m_undoGroupDepth{0};
+    std::mutex m_changeLock;
+    ChangeRecords m_changes;
+    // Replaced whole on a rebuild, so a merge reading its copy never sees one half-built.
+    std::shared_ptr<const TrackedState> m_trackedState = std::make_shared<TrackedState>();
+    std::mutex m_filterLock;
+    NodeVector m_filter;
+    std::mutex m_copyLock;
+    Scene m_renderCopy{nullptr};
+    // Held while the render copy changes.
+    std::recursive_mutex m_renderSceneLock;
+    FileWatcher m_files;
     std::mutex m_observerLock;
     // Held shared while observers are called.
     std::shared_mutex m_callLock;
