@@ -1,18 +1,12 @@
 #include "core/sdk_engine/change_classification.h"
 
-#include <initializer_list>
+#include "core/sdk_engine/node_lookup.h"
 
 namespace qm::vessa_sdk::impl {
 
 namespace {
 
 using vessa::UpdateFlag;
-
-bool isOneOf(const String& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
-}
 
 // The facts every rule reads, worked out once.
 struct Change {
@@ -26,7 +20,7 @@ struct Change {
 };
 
 bool referredBy(const Node& owner, const char* inputName, const Node& node) {
-    return owner && node && owner.input(inputName).asNode(false) == node;
+    return node && nodeIn(owner, inputName) == node;
 }
 
 // Moving an xform that holds the camera: whatever else it holds and shows is geometry. False
@@ -48,7 +42,7 @@ bool cameraTest(const Change& change, const CameraContext& camera) {
     for (const char* part : {"sensor", "lens", "region"})
         if (referredBy(c, part, change.node) || referredBy(c, part, change.inputNode)) return true;
     if (camera.path && camera.path.contains(change.node)) return true;
-    if (change.settings && change.input && change.input == change.settings.input("camera"))
+    if (change.settings && change.input && change.input == inputOf(change.settings, "camera"))
         return true;
     if (change.settings && change.node == change.settings && change.name == "iprScale") return true;
     return change.node.isTypeOf("lensFilter");
@@ -73,7 +67,8 @@ bool feedsEnvironment(const Change& change) {
     const Node environment = change.copy.environment();
     if (environment && (change.node == environment || change.inputNode == environment)) return true;
     if (change.node == change.copy.world(false)) return true;
-    return change.settings && change.input && change.input == change.settings.input("environment");
+    return change.settings && change.input &&
+           change.input == inputOf(change.settings, "environment");
 }
 
 bool feedsMaterialReferences(const Change& change) {
@@ -148,8 +143,8 @@ void classifyChange(const TrackedState& tracked, Scene copy, const CameraContext
         return;
     }
     const Node liveSettings = copy.settings(true);
-    if (clear(UpdateFlag::LiveLights) && changed && liveSettings &&
-        changed == liveSettings.input("liveLights")) {
+    if (clear(UpdateFlag::LiveLights) && changed &&
+        changed == inputOf(liveSettings, "liveLights")) {
         flags.set(UpdateFlag::LiveLights);
         return;
     }

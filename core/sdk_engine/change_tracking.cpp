@@ -1,21 +1,12 @@
 #include "core/sdk_engine/change_tracking.h"
 
+#include "core/sdk_engine/node_lookup.h"
+
 #include <algorithm>
-#include <initializer_list>
 
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-bool isOneOf(const String& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
-}
-
-Node nodeOf(const Node& owner, const char* inputName) {
-    return owner ? owner.input(inputName).asNode(false) : Node();
-}
 
 // The nodes of the scene's render chain that the decision compares with.
 struct RenderChain {
@@ -23,13 +14,13 @@ struct RenderChain {
 
     explicit RenderChain(const Scene& scene)
         : settings(Scene(scene).settings(false)),
-          camera(nodeOf(settings, "camera")),
-          beauty(nodeOf(settings, "beautyPass")),
-          liveLights(nodeOf(settings, "liveLights")),
-          sensor(nodeOf(camera, "sensor")),
-          lens(nodeOf(camera, "lens")),
-          region(nodeOf(camera, "region")),
-          sun(nodeOf(settings, "sun")) {}
+          camera(nodeIn(settings, "camera")),
+          beauty(nodeIn(settings, "beautyPass")),
+          liveLights(nodeIn(settings, "liveLights")),
+          sensor(nodeIn(camera, "sensor")),
+          lens(nodeIn(camera, "lens")),
+          region(nodeIn(camera, "region")),
+          sun(nodeIn(settings, "sun")) {}
 };
 
 bool is(const Node& node, const Node& other) {
@@ -46,7 +37,7 @@ bool affectsRenderIn(const Node& node, Scene scene, const RenderChain& chain) {
         if (node.isTypeOf(type) && !(node == *active)) return false;
     if (!node.isTypeOf("xform")) return true;
     const Node solar = scene.solarContext();
-    if (solar && node == nodeOf(solar, "direction")) return true;
+    if (solar && node == nodeIn(solar, "direction")) return true;
     const NodeVector children = node.children(0);
     return !(children.size() == 1 && children[0].isTypeOf("camera") &&
              !(children[0] == chain.camera));
@@ -54,8 +45,8 @@ bool affectsRenderIn(const Node& node, Scene scene, const RenderChain& chain) {
 
 // Whether the groups of the live-lights nodes of the two scenes name different lights.
 bool liveLightGroupsDiffer(Scene copy, Scene host) {
-    const InputVector ours = liveLightGroupsOf(nodeOf(copy.settings(true), "liveLights"));
-    const InputVector theirs = liveLightGroupsOf(nodeOf(host.settings(false), "liveLights"));
+    const InputVector ours = liveLightGroupsOf(nodeIn(copy.settings(true), "liveLights"));
+    const InputVector theirs = liveLightGroupsOf(nodeIn(host.settings(false), "liveLights"));
     for (uint64 g = 0; g < std::max(ours.size(), theirs.size()); ++g) {
         const Input a = g < ours.size() ? ours[g].input("elements") : Input();
         const Input b = g < theirs.size() ? theirs[g].input("elements") : Input();
@@ -74,7 +65,7 @@ bool untrackedInput(const Input& input) {
     if (input.isMeta()) return true;
     const String name = input.name();
     if (name.startsWith("_")) return true;
-    if (name == "name" && input == input.node().input("name")) return true;
+    if (name == "name" && input == inputOf(input.node(), "name")) return true;
     return isOneOf(input.parent().name(), {"preview", "nodeLibs"});
 }
 
@@ -109,7 +100,7 @@ ChangeOutcome decideInputChange(const Input& input, Scene copy,
                    : Record;
     if (is(n, chain.camera)) {
         if (x == "exposureMode") return Refresh;
-        if (x == "ev" && n.input("exposureMode").asString(false) == "both") return Refresh;
+        if (x == "ev" && inputOf(n, "exposureMode").asString(false) == "both") return Refresh;
         return Record;
     }
     if (is(n, chain.sensor)) {
@@ -130,7 +121,7 @@ bool affectsRender(Node node) {
 InputVector liveLightGroupsOf(Node node) {
     InputVector groups;
     if (!node.isTypeOf("liveLights")) return groups;
-    for (const Input& group : node.input("groups").inputs())
+    for (const Input& group : inputOf(node, "groups").inputs())
         if (group.input("elements").inputCount() > 0) groups.push_back(group);
     return groups;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/sdk_engine/change_tracking.h"
+#include "core/sdk_engine/node_lookup.h"
 #include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
 #include "corelib/log_progress.h"
@@ -14,12 +15,6 @@ namespace qm::vessa_sdk::impl {
 namespace {
 
 using vessa::UpdateFlag;
-
-bool isOneOf(const String& name, std::initializer_list<const char*> names) {
-    for (const char* candidate : names)
-        if (name == candidate) return true;
-    return false;
-}
 
 bool isFileInput(const Input& input) {
     return input && input.node().isTypeOf("inputPath") &&
@@ -37,7 +32,7 @@ void markMeshesUnder(const Node& xform, vessa::UpdateFlags& flags) {
 }
 
 bool refersTo(const Node& owner, const char* inputName, const Node& node) {
-    return owner.input(inputName).asNode(false) == node;
+    return nodeIn(owner, inputName) == node;
 }
 
 // What a changed value of render-copy node `node` dirties before the copy takes it; `previous`
@@ -60,7 +55,7 @@ void markDependents(Scene copy, const Node& node, const Input& changed, const In
     }
     if (node.isTypeOf("subdivision")) {
         for (Node mesh : copy.nodes("mesh", false))
-            if (mesh.input("subdivision").input("override").asNode(false) == node)
+            if (inputOf(mesh, "subdivision").input("override").asNode(false) == node)
                 markMesh(mesh, flags);
         for (const Node& xform : copy.nodes("xform", false))
             if (refersTo(xform, "subdivision", node)) markMeshesUnder(xform, flags);
@@ -68,7 +63,7 @@ void markDependents(Scene copy, const Node& node, const Input& changed, const In
     }
     if (node.isTypeOf("displacementMap")) {
         for (Node mesh : copy.nodes("mesh", false))
-            if (mesh.input("displacement").output().node() == node) markMesh(mesh, flags);
+            if (inputOf(mesh, "displacement").output().node() == node) markMesh(mesh, flags);
         return;
     }
     if (node.isTypeOf("grass")) {
@@ -87,8 +82,8 @@ void markDependents(Scene copy, const Node& node, const Input& changed, const In
         return;
     }
     for (Node mesh : copy.nodes("mesh", false)) {
-        const bool displaced = mesh.input("displacement").connected();
-        const bool grassed = !mesh.input("grass").asNode(false).isNull();
+        const bool displaced = inputOf(mesh, "displacement").connected();
+        const bool grassed = !nodeIn(mesh, "grass").isNull();
         if ((displaced || grassed) && mesh.dependencies(false, false).contains(node))
             markMesh(mesh, flags);
     }

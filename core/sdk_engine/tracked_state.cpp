@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "sdk/api/input_handle.h"
+#include "core/sdk_engine/node_lookup.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -24,7 +24,7 @@ struct UniqueNodes {
 // The nodes an array input of `owner` refers to, null elements left out.
 template <class Visit>
 void forEachReferred(const Node& owner, const char* name, Visit&& visit) {
-    for (const Input& element : owner.input(name).inputs())
+    for (const Input& element : inputOf(owner, name).inputs())
         if (const Node referred = element.asNode(false)) visit(referred);
 }
 
