@@ -96,6 +96,13 @@ uint64 FileWatcher::snapshotSize() {
     return m_snapshot.size();
 }
 
+std::vector<String> FileWatcher::snapshotFiles() {
+    std::lock_guard lock(m_lock);
+    std::vector<String> files;
+    for (const Entry& entry : m_snapshot) files.push_back(entry.source);
+    return files;
+}
+
 uint64 FileWatcher::pendingFiles() {
     std::lock_guard lock(m_lock);
     return m_changed.size();

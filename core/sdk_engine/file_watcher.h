@@ -47,6 +47,8 @@ public:
 
     int64 changeCount() const { return m_changeCount.load(); }
     uint64 snapshotSize();
+    // The path texts of the snapshot, in order.
+    std::vector<String> snapshotFiles();
     uint64 pendingFiles();
 
 private:
