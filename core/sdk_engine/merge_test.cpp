@@ -31,11 +31,13 @@ struct Merge : testing::InteractiveFixture {
         world.appendElement() = cameraXform;
     }
     Node twin(const Node& node) { return copy().findNode(node.id()); }
-    // Makes one edit and answers the update of the merge that follows.
+    // Makes one edit, as one event group, and answers the update of the merge that follows.
     template <class Edit>
     vessa::testing::WorldDouble::Update mergeOf(Edit&& edit) {
         const uint64 before = updates();
+        holdBack();
         edit();
+        release();
         return waitForUpdate(before + 1);
     }
 };
@@ -92,10 +94,13 @@ TEST_F(Merge, GrownArraysAndNewNodesReachTheCopy) {
     ASSERT_EQ(twin(mesh).input("channels").inputCount(), 1u);
     EXPECT_EQ(twin(mesh).input("channels").input(uint64(0)).asString(false), "uv");
 
-    Node added = scene.createNode("mesh", "Added");
-    added.input("channels").appendElement() = "st";
-    EXPECT_FALSE(twin(added));
-    mergeOf([&] { meshXform.input("children").appendElement() = added; });
+    Node added;
+    mergeOf([&] {
+        added = scene.createNode("mesh", "Added");
+        added.input("channels").appendElement() = "st";
+        meshXform.input("children").appendElement() = added;
+        EXPECT_FALSE(twin(added));
+    });
     ASSERT_TRUE(twin(added));
     EXPECT_EQ(twin(added).input("channels").input(uint64(0)).asString(false), "st");
     EXPECT_EQ(twin(meshXform).input("children").input(uint64(1)).asNode(false), twin(added));
