@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/testing/interactive_test_support.h"
+#include "corelib/testing/file_test_support.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -166,6 +167,32 @@ TEST_F(Merge, ANewInputPathFileIsWatchedAfterTheRestart) {
     EXPECT_TRUE(waitFor([&] {
         return body().fileWatcher().snapshotFiles() == std::vector<String>{"/tmp/second.png"};
     }));
+}
+
+TEST_F(Merge, AnEditedFileRestartsOnlyWithTheWatcherOn) {
+    qm::testing::TempFolder folder;
+    qm::testing::writeBytes(folder / "model.vsx", "x");
+    Node reference = scene.createNode("reference", "Model");
+    reference.setPath(folder.path().c_str(), "model", ".vsx");
+    startInteractive();
+    const auto touch = [&](int seconds) {
+        const std::string script =
+            "import os, sys\nos.utime(sys.argv[1], (" + std::to_string(seconds) + ", 0))\n";
+        ASSERT_EQ(qm::testing::runPython(folder, script, folder / "model.vsx"), 0);
+        body().fileWatcher().watchFiles(false);
+    };
+    touch(1000);
+    EXPECT_EQ(body().fileWatcher().changeCount(), 0);
+    engine.enableFileWatcher();
+    ASSERT_TRUE(engine.pause(true, false));
+    touch(2000);
+    EXPECT_EQ(body().fileWatcher().changeCount(), 0);
+    ASSERT_TRUE(engine.resume());
+    // The resume's forced check saw the edit made while paused.
+    const auto update = waitForUpdate(1);
+    EXPECT_TRUE(update.full);
+    EXPECT_TRUE(update.flags.has(UF::References));
+    EXPECT_TRUE(waitFor([&] { return body().fileWatcher().changeCount() == 0; }));
 }
 
 }  // namespace
