@@ -1,5 +1,9 @@
 // The engine as an observer of the host's scene: each edit during a render is ignored, mirrored
 // into the render copy, refreshed in the beauty image or recorded for the merge.
+#include <chrono>
+#include <thread>
+
+#include "core/engine/observer_system.h"
 #include "core/sdk_engine/change_tracking.h"
 #include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
@@ -21,10 +25,20 @@ Scene Engine::renderCopy() {
     return m_renderCopy;
 }
 
-void Engine::publishRenderCopy() {
+void Engine::publishRenderCopy(const Scene& host) {
     Scene copy = m_core->context()->sdkScene();
+    m_sharedCopy.exchange(copy == host);
     std::lock_guard lock(m_copyLock);
     m_renderCopy = copy;
+}
+
+void Engine::onBeginEventGroup() {
+    ++m_eventGroupDepth;
+    // Not on a thread of the engine, which may be the merge itself; not over a shared render
+    // copy, whose edits by the merge need the observer lock this thread holds.
+    if (ServiceThread::current() || vessa::ObserverSystem::notifying() || m_sharedCopy.load())
+        return;
+    while (m_merging.load()) std::this_thread::sleep_for(std::chrono::microseconds(10));
 }
 
 uint64 Engine::waitingChanges() {

@@ -96,10 +96,18 @@ bool isArrayOrObject(const Input& input) {
 }  // namespace
 
 bool Engine::mergeChanges() {
-    using namespace std::chrono_literals;
-    // The records wait until the host's event group closes.
-    if (m_eventGroupDepth.load() != 0) return !m_shuttingDown.load();
     if (m_shuttingDown.load()) return false;
+    // Announced before the event groups are looked at: a host that opens a group meanwhile waits
+    // for this merge (onBeginEventGroup), and a group already open makes it wait.
+    m_merging.exchange(true);
+    const bool groupOpen = m_eventGroupDepth.load() != 0;
+    if (!groupOpen) mergeWaitingChanges();
+    m_merging.exchange(false);
+    return groupOpen && !m_shuttingDown.load();
+}
+
+void Engine::mergeWaitingChanges() {
+    using namespace std::chrono_literals;
     const bool files = interactiveModeEnabled() && m_files.changeCount() > 0 && watchGateOpen();
     std::vector<ChangeRecord> records;
     std::shared_ptr<const TrackedState> tracked;
@@ -107,21 +115,19 @@ bool Engine::mergeChanges() {
     {
         std::lock_guard lock(m_changeLock);
         // A paused render keeps its records for the merge that `resume` asks for.
-        if (m_paused.load()) return false;
-        if (m_changes.empty() && !m_resumePending.load() && !files) return false;
+        if (m_paused.load()) return;
+        if (m_changes.empty() && !m_resumePending.load() && !files) return;
         records = m_changes.take();
         full = m_resumePending.exchange(false) || m_mergeFailed.load();
         tracked = m_trackedState;
     }
     vessa::UpdateFlags flags;
-    m_merging.exchange(true);
     while (m_refreshing.load()) std::this_thread::sleep_for(10us);
     std::lock_guard startStop(m_startStopLock);
     // A stop that came after the edits ends the render for good: nothing restarts it.
     if (!m_running.load() || m_paused.load()) {
-        m_merging.exchange(false);
         m_pendingChanges.exchange(0);
-        return false;
+        return;
     }
     m_core->stopAll(true, true);
     std::lock_guard sceneLock(m_renderSceneLock);
@@ -150,9 +156,7 @@ bool Engine::mergeChanges() {
         break;
     }
     m_mergeFailed.exchange(!(updated && started));
-    m_merging.exchange(false);
     m_pendingChanges.exchange(0);
-    return false;
 }
 
 void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked, Scene copy,

@@ -74,7 +74,7 @@ bool Engine::loadScene(Scene scene) {
     unload();
     adopt(scene);
     if (!m_core->context()->setSdkScene(scene)) return false;
-    publishRenderCopy();
+    publishRenderCopy(scene);
     resetChangeTracking();
     markRenderCopyClean(renderCopy());
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(scene); });
@@ -115,7 +115,7 @@ bool Engine::start() {
     const bool interactive = m_core->interactiveEnabled();
     const uint64 sceneKey = interactive ? 0 : m_scene.hash(StringVector());
     if (!m_core->context()->setSdkScene(m_scene)) return failStart();
-    publishRenderCopy();
+    publishRenderCopy(m_scene);
     if (!m_core->context()->sdkScene().resolveInputPaths(true) && !interactive) {
         m_running.exchange(false);
         notify([](EngineObserver& observer) {

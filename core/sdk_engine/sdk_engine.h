@@ -97,7 +97,8 @@ public:
     void onInputRemoved(Input input) override;
     void onInputChanged(Input input) override;
     void onInputConnected(Input input) override;
-    void onBeginEventGroup() override { ++m_eventGroupDepth; }
+    // Waits for a merge under way: the merge reads the host's inputs, which the group edits.
+    void onBeginEventGroup() override;
     void onEndEventGroup() override { --m_eventGroupDepth; }
     void onBeginUndoGroup() override { ++m_undoGroupDepth; }
     void onEndUndoGroup() override { --m_undoGroupDepth; }
@@ -135,12 +136,13 @@ private:
     // Empties the records and the scatter-tracking state before another scene or render.
     void resetChangeTracking();
     // Takes the render context's scene as the render copy the engine's threads use.
-    void publishRenderCopy();
+    void publishRenderCopy(const Scene& host);
     // Whether the watcher's checks may run now.
     bool watchGateOpen();
     // The merge thread's task: applies the records to the render copy, updates the render world
     // and restarts the render. True while records must wait (an event group is open).
     bool mergeChanges();
+    void mergeWaitingChanges();
     void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
                      const CameraContext& camera, vessa::UpdateFlags& flags);
     void applyInputChanged(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
@@ -197,6 +199,7 @@ private:
     NodeVector m_filter;
     std::mutex m_copyLock;
     Scene m_renderCopy{nullptr};
+    std::atomic<bool> m_sharedCopy{false};
     // Held while the render copy changes.
     std::recursive_mutex m_renderSceneLock;
     FileWatcher m_files;
