@@ -65,8 +65,7 @@ struct Classification : testing::RenderSceneFixture {
         return steps.input(uint64(0)).input("xform");
     }
     vessa::UpdateFlags classify(Node node, Input input, vessa::UpdateFlags flags = {}) {
-        const CameraContext context{scene.camera().dependencies(false, false), scene.cameraPath()};
-        classifyChange(tracked, scene, context, node, input, node, flags);
+        classifyChange(tracked, MergeContext(scene), node, input, node, flags);
         return flags;
     }
 };

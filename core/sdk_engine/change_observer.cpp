@@ -91,7 +91,11 @@ void Engine::onInputConnected(Input input) {
 }
 
 void Engine::onInputChanged(Input input) {
-    if (m_core->solverCount() == 0 || untrackedInput(input) || outsideFilter(input.node())) return;
+    if (m_core->solverCount() == 0) return;
+    // A drag: the waiting record brings the latest value to the render copy whatever this change
+    // would have been sorted into, so counting it is all there is to do.
+    if (coalesced(input)) return;
+    if (untrackedInput(input) || outsideFilter(input.node())) return;
     const Scene copy = renderCopy();
     // The core answers from its own guarded list, so solvers re-created meanwhile are safe.
     const ChangeOutcome outcome =
@@ -121,6 +125,14 @@ void Engine::mirror(const Input& input, Scene copy, bool refresh) {
     }
     ++m_refreshRequests;
     m_refreshThread->wake();
+}
+
+bool Engine::coalesced(const Input& input) {
+    if (!m_running.load()) return false;
+    std::lock_guard lock(m_changeLock);
+    if (!m_changes.hasChangeOf(input)) return false;
+    ++m_pendingChanges;
+    return true;
 }
 
 void Engine::recordInputChange(const Input& input) {

@@ -1,7 +1,7 @@
 // The merge thread's task: the recorded edits reach the render copy and the render world, and
 // the render restarts.
 #include <chrono>
-#include <initializer_list>
+#include <memory>
 #include <thread>
 
 #include "core/sdk_engine/change_tracking.h"
@@ -133,12 +133,12 @@ void Engine::mergeWaitingChanges() {
     std::lock_guard sceneLock(m_renderSceneLock);
     if (files) m_files.applyFileChanges(flags);
     Scene copy = renderCopy();
-    const Node cameraNode = copy.camera();
-    const CameraContext camera{cameraNode.dependencies(false, false), copy.cameraPath()};
+    auto context = std::make_unique<MergeContext>(copy);
     LogProgress progress("Merge changes", records.size(), 100, true);
     for (const ChangeRecord& change : records) {
         progress.step(-1);
-        applyChange(change, *tracked, copy, camera, flags);
+        applyChange(change, *tracked, copy, *context, flags);
+        if (changesMergeContext(change.node)) context = std::make_unique<MergeContext>(copy);
     }
     progress.end();
     if (flags.has(UpdateFlag::ExtraPasses)) {
@@ -160,20 +160,20 @@ void Engine::mergeWaitingChanges() {
 }
 
 void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
-                         const CameraContext& camera, vessa::UpdateFlags& flags) {
+                         const MergeContext& context, vessa::UpdateFlags& flags) {
     const Node& n = change.node;
     const Input& i = change.input;
     switch (change.kind) {
         case ChangeKind::NodeAdded: {
             const Node twin = findRenderCopyNode(copy, n, true);
-            if (twin) classifyChange(tracked, copy, camera, twin, Input(), n, flags);
+            if (twin) classifyChange(tracked, context, twin, Input(), n, flags);
             break;
         }
         case ChangeKind::NodeRemoved: {
             const Node twin = findRenderCopyNode(copy, n, false);
             if (!twin) break;
             copy.removeNode(twin);
-            classifyChange(tracked, copy, camera, twin, Input(), n, flags);
+            classifyChange(tracked, context, twin, Input(), n, flags);
             break;
         }
         case ChangeKind::InputAdded: {
@@ -195,13 +195,13 @@ void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked
             break;
         }
         case ChangeKind::InputChanged:
-            applyInputChanged(change, tracked, copy, camera, flags);
+            applyInputChanged(change, tracked, copy, context, flags);
             break;
         case ChangeKind::InputConnected: {
             Input twin = findRenderCopyInput(copy, i, true);
             if (!twin) break;
             twin |= findRenderCopyOutput(copy, i.output(), true);
-            classifyChange(tracked, copy, camera, twin.node(), twin, i.node(), flags);
+            classifyChange(tracked, context, twin.node(), twin, i.node(), flags);
             if (!flags.has(UpdateFlag::Generators) && tracked.scatterDependencies.contains(n)) {
                 flags.set(UpdateFlag::Generators);
                 flags.set(UpdateFlag::Geometry);
@@ -214,7 +214,7 @@ void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked
 }
 
 void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
-                               const CameraContext& camera, vessa::UpdateFlags& flags) {
+                               const MergeContext& context, vessa::UpdateFlags& flags) {
     const Input& i = change.input;
     const Input parent = i.parent();
     if (parent.isArray()) {
@@ -227,11 +227,11 @@ void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& t
     if (!twin) return;
     twin.disableOutput(i.outputDisabled());
     if (twin.type() != i.type()) return;
-    classifyChange(tracked, copy, camera, twin.node(), twin, i.node(), flags);
+    classifyChange(tracked, context, twin.node(), twin, i.node(), flags);
     if (i.isNode()) {
         const Node value = findRenderCopyNode(copy, i.asNode(false), true);
         twin.set(value);
-        if (value) classifyChange(tracked, copy, camera, value, twin, change.node, flags);
+        if (value) classifyChange(tracked, context, value, twin, change.node, flags);
         return;
     }
     markDependents(copy, twin.node(), i, twin, flags);

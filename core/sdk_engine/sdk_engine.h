@@ -130,6 +130,8 @@ private:
     bool outsideFilter(const Node& node);
     void record(ChangeRecord record);
     void recordInputChange(const Input& input);
+    // Counts a change of an input whose record still waits; false when none waits.
+    bool coalesced(const Input& input);
     // Copies the edit into the render copy; with `refresh` also prepares its node again and
     // asks for a beauty refresh.
     void mirror(const Input& input, Scene copy, bool refresh);
@@ -144,9 +146,9 @@ private:
     bool mergeChanges();
     void mergeWaitingChanges();
     void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
-                     const CameraContext& camera, vessa::UpdateFlags& flags);
+                     const MergeContext& context, vessa::UpdateFlags& flags);
     void applyInputChanged(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
-                           const CameraContext& camera, vessa::UpdateFlags& flags);
+                           const MergeContext& context, vessa::UpdateFlags& flags);
     // The refresh thread's task: regenerates the beauty image while no merge is pending.
     bool refreshImages();
     // Runs a mode change over a render under way as pause, change, resume.
