@@ -111,6 +111,12 @@ TEST_F(Classification, EachRule) {
     }
 }
 
+TEST_F(Classification, AReferencesOtherInputsAreGeometryAndGoOn) {
+    const vessa::UpdateFlags flags =
+        classify(reference, reference.createInput("material", AttrType_Node));
+    EXPECT_TRUE(flags.isExactly({UF::Geometry, UF::MaterialReferences})) << flagsText(flags);
+}
+
 TEST_F(Classification, ACameraParentWithVisibleGeometryGoesOn) {
     cameraXform.input("children").appendElement() = mesh;
     const vessa::UpdateFlags flags = classify(cameraXform, xformOf(cameraXform));

@@ -1,6 +1,9 @@
 // The engine's answers to the host's edits during an interactive render.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/testing/interactive_test_support.h"
 
 namespace qm::vessa_sdk {
@@ -103,6 +106,20 @@ TEST_F(ChangeObserver, ASharedRenderCopyIsNeitherMirroredNorRefreshed) {
     EXPECT_EQ(body().waitingChanges(), 1u);
     release();
     waitForUpdate(1);
+}
+
+TEST_F(ChangeObserver, RefreshesWaitForAPendingMergeAndAreTakenTogether) {
+    startInteractive();
+    ASSERT_TRUE(engine.pause(true, false));
+    // The record waits for the resume; the refreshes wait for the record.
+    camera.input("zoom") = 2.0;
+    sensor.input("iso") = 300.0;
+    sensor.input("iso") = 310.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(body().refreshRequests(), 2);
+    ASSERT_TRUE(engine.resume());
+    EXPECT_TRUE(waitFor([&] { return body().refreshRequests() == 0; }));
+    EXPECT_EQ(copyOf("Sensor1", "iso").asReal(false), 310.0);
 }
 
 }  // namespace
