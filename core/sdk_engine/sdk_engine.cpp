@@ -86,7 +86,9 @@ bool Engine::watchGateOpen() {
 }
 
 void Engine::changeMode(const std::function<void()>& change) {
-    std::lock_guard lock(m_startStopLock);
+    // Inside a notification the host's start may hold the lock while it waits for this thread.
+    std::unique_lock lock(m_startStopLock, std::defer_lock);
+    if (!ServiceThread::current() && !vessa::ObserverSystem::notifying()) lock.lock();
     if (!m_running.load() || m_paused.load()) return change();
     pause(false, true);
     change();
