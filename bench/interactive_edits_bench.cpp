@@ -5,6 +5,7 @@
 //   same 10,000 values from input to input directly.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -100,7 +101,8 @@ void BM_MergeTenThousandRecords(benchmark::State& state) {
         for (vessa_sdk::Node& mesh : bench.meshes) mesh.input("subdivision").input("level") = round;
         state.ResumeTiming();
         rendering.body().onEndEventGroup();
-        while (rendering.updates() == before) std::this_thread::yield();
+        while (rendering.updates() == before)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 BENCHMARK(BM_MergeTenThousandRecords)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -225,7 +225,8 @@ void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& t
     }
     Input twin = findRenderCopyInput(copy, i, true);
     if (!twin) return;
-    twin.disableOutput(i.outputDisabled());
+    // Asked only on a difference: setting the state is far dearer than reading it.
+    if (twin.outputDisabled() != i.outputDisabled()) twin.disableOutput(i.outputDisabled());
     if (twin.type() != i.type()) return;
     classifyChange(tracked, context, twin.node(), twin, i.node(), flags);
     if (i.isNode()) {
