@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/engine/observer_system.h"
+#include "core/sdk_engine/change_tracking.h"
 #include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
 #include "corelib/log.h"
@@ -46,6 +47,7 @@ bool Engine::pause(bool wait, bool abort) {
 bool Engine::resume() {
     std::lock_guard lock(m_startStopLock);
     if (!m_paused.exchange(false)) return false;
+    m_files.rebuildSnapshot();
     m_resumePending.exchange(true);
     m_mergeThread->wake();
     return true;
@@ -63,8 +65,14 @@ bool Engine::giveRenderCopy(Scene scene) {
     std::lock_guard copying(m_renderSceneLock);
     // The last copy goes before the next is made, so that the two never take memory together: a
     // large scene's copy would otherwise double the peak and fault in fresh pages.
+    {
+        std::lock_guard lock(m_copyLock);
+        m_renderCopy = Scene(nullptr);
+    }
     m_core->context()->setSdkScene(Scene(nullptr));
-    return m_core->context()->setSdkScene(scene);
+    if (!m_core->context()->setSdkScene(scene)) return false;
+    publishRenderCopy(scene);
+    return true;
 }
 
 void Engine::adopt(Scene scene) {
@@ -84,6 +92,8 @@ bool Engine::loadScene(Scene scene) {
     unload();
     adopt(scene);
     if (!giveRenderCopy(scene)) return false;
+    resetChangeTracking();
+    markRenderCopyClean(renderCopy());
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(scene); });
     return true;
 }
@@ -101,6 +111,8 @@ bool Engine::loadScene(String path, SceneProgress* progress) {
     const String folder = tempDir.asString(false, nullptr);
     if (!folder.isEmpty()) tempDir = folder;
     if (m_scene.read(path, false, progress).isNull()) return false;
+    resetChangeTracking();
+    markRenderCopyClean(renderCopy());
     Scene loaded = m_scene;
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(loaded); });
     return true;
@@ -157,7 +169,8 @@ bool Engine::reRender(String pass) {
             return false;
         }
         const uint64 count = std::min(hostPass.inputCount(), copyPass.inputCount());
-        for (uint64 i = 0; i < count; ++i) copyInputValue(hostPass.input(i), copyPass.input(i));
+        for (uint64 i = 0; i < count; ++i)
+            copyInputValue(hostPass.input(i), copyPass.input(i), false);
     }
     if (!m_core->restartPassSolver(pass, sceneKey())) {
         logError("Failed to re-render pass '%s'.", pass.buf());
@@ -168,6 +181,7 @@ bool Engine::reRender(String pass) {
 
 bool Engine::createSolvers(uint64 key) {
     vessa::RenderScene& context = *m_core->context();
+    resetChangeTracking();
     for (Node node : context.sdkScene().nodes()) node.setDirty(true);
     m_images.clear();
     if (!m_core->syncSolvers()) {
@@ -192,6 +206,9 @@ bool Engine::createSolvers(uint64 key) {
         return false;
     }
     if (!context.prepare(key, korvel)) return false;
+    markRenderCopyClean(context.sdkScene());
+    m_files.clear();
+    m_files.watchInputPathNodes(context.sdkScene().nodes("inputPath", false));
     if (!m_core->start(vessa::UpdateFlags{vessa::UpdateFlag::Geometry}, key)) {
         logError("Failed to start renderer.");
         return false;

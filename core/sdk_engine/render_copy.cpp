@@ -1,41 +1,81 @@
 #include "core/sdk_engine/render_copy.h"
 
+#include "corelib/dev_switches.h"
+#include "corelib/log.h"
+
 namespace qm::vessa_sdk::impl {
 
-Node findRenderCopyNode(Scene renderCopy, const Node& node) {
-    if (renderCopy.isNull() || node.isNull()) return Node();
-    return renderCopy.findNode(node.id());
+Node findRenderCopyNode(Scene copy, Node node, bool create) {
+    if (!node || copy.isNull()) return Node();
+    const String id = node.id();
+    if (Node found = copy.findNode(id)) return found;
+    if (Node restored = copy.restoreNode(id)) return restored;
+    if (!create) return Node();
+    Node made = copy.createNode(node.type(), id, String());
+    if (!made) return made;
+    if (made.id() == id)
+        copyNodeInputs(copy, node, made, create);
+    else if (vessa::isDevMode())
+        logWarning("Failed to find required '%s' node '%s' in core scene.", node.type().buf(),
+                   id.buf());
+    return made;
 }
 
-Input findRenderCopyInput(Scene renderCopy, const Input& input) {
-    const Node twin = findRenderCopyNode(renderCopy, input.node());
-    return twin.isNull() ? Input() : twin.parseInputPath(input.path());
+Input findRenderCopyInput(Scene copy, Input input, bool create) {
+    if (!input) return Input();
+    const Node twin = findRenderCopyNode(copy, input.node(), create);
+    return twin ? twin.parseInputPath(input.path()) : Input();
 }
 
-Output findRenderCopyOutput(Scene renderCopy, const Output& output) {
-    const Node twin = findRenderCopyNode(renderCopy, output.node());
-    return twin.isNull() ? Output() : twin.findOutput(output.path());
+Output findRenderCopyOutput(Scene copy, Output output, bool create) {
+    if (!output) return Output();
+    const Node twin = findRenderCopyNode(copy, output.node(), create);
+    return twin ? twin.findOutput(output.path()) : Output();
 }
 
-void copyInputValue(const Input& from, Input to) {
-    if (from.isNull() || to.isNull() || from.type() != to.type()) return;
-    const Scene renderCopy = to.node().scene(true);
+void copyNodeInputs(Scene, Node from, Node to, bool create) {
+    const uint64 count = from.inputCount();
+    for (uint64 k = 0; k < count; ++k) {
+        const Input source = from.input(k);
+        if (k < to.inputCount())
+            copyInputValue(source, to.input(k), create);
+        else if (create)
+            copyInputValue(source, to.createInput(source.name(), source.type()), create);
+    }
+}
+
+void clearTangents(Node mesh) {
+    for (Input step : mesh.input("steps").inputs()) step.input("tangents") = BufRef();
+}
+
+void copyInputValue(Input from, Input to, bool create) {
+    if (!from || !to || from.type() != to.type()) return;
+    // A shared render copy is the host's scene itself: the value is already there.
+    if (from == to) return;
+    const Scene copy = to.node().scene(true);
     switch (from.type()) {
         case AttrType_Node:
-            // A host node in the render copy would tie the copy to the host's scene.
-            to.setNode(findRenderCopyNode(renderCopy, from.asNode(false, nullptr)));
+            to.set(findRenderCopyNode(copy, from.asNode(false), create));
+            break;
+        case AttrType_Buffer:
+            if (to.node().isTypeOf("mesh") && from.name() == "polygons") clearTangents(to.node());
+            to.set(from);
             break;
         case AttrType_Array:
             for (uint64 k = 0; k < from.inputCount(); ++k) {
                 while (to.inputCount() <= k)
-                    if (to.appendElement().isNull()) return;
-                copyInputValue(from.input(k), to.input(k));
+                    if (!to.appendElement()) return;
+                copyInputValue(from.input(k), to.input(k), create);
             }
             break;
         case AttrType_Object:
             for (uint64 k = 0; k < from.inputCount(); ++k) {
                 const Input member = from.input(k);
-                if (to.hasInput(member.name(), member.type())) copyInputValue(member, to.input(k));
+                if (!to.hasInput(member.name(), member.type())) {
+                    if (!create) continue;
+                    to.createInput(member.name(), member.type());
+                }
+                copyInputValue(member, to.input(k), create);
             }
             break;
         default:
@@ -43,8 +83,9 @@ void copyInputValue(const Input& from, Input to) {
             break;
     }
     if (!from.connected()) return;
-    const Output source = findRenderCopyOutput(renderCopy, from.output());
-    if (!source.isNull()) to.connect(source);
+    const Output output = findRenderCopyOutput(copy, from.output(), create);
+    if (!output) return;
+    if (Input connected = findRenderCopyInput(copy, from, create)) connected |= output;
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,6 +1,3 @@
-// The render copy's twins of the host scene's nodes, inputs and outputs, and the copy of an
-// input's value onto its twin. Twins are found, never made: the caller edits only what the copy
-// already holds.
 #pragma once
 
 #include "sdk/api/input_handle.h"
@@ -10,15 +7,21 @@
 
 namespace qm::vessa_sdk::impl {
 
-// The node of `renderCopy` with the same id as `node`; null when there is none.
-Node findRenderCopyNode(Scene renderCopy, const Node& node);
-// The input at the same path on the node's twin; null when either is missing.
-Input findRenderCopyInput(Scene renderCopy, const Input& input);
-Output findRenderCopyOutput(Scene renderCopy, const Output& output);
+// The render copy's twin of a host node, input or output: the node with the same id, the input or
+// output at the same path. With `create` a missing node is restored or made (with all its inputs
+// copied); null when there is no twin.
+Node findRenderCopyNode(Scene copy, Node node, bool create);
+Input findRenderCopyInput(Scene copy, Input input, bool create);
+Output findRenderCopyOutput(Scene copy, Output output, bool create);
 
-// Writes the value of `from` (a host input) into `to` (its render-copy twin), elements and
-// members too. A node value becomes that node's twin, never the host's node, and a connection
-// is mirrored when both its ends have twins. Inputs of different types are left alone.
-void copyInputValue(const Input& from, Input to);
+// Copies every input of host node `from` into render-copy node `to`, by index.
+void copyNodeInputs(Scene copy, Node from, Node to, bool create);
+// Copies one input deeply: node references become their twins, arrays grow, object members are
+// made with `create`, and a connection is mirrored.
+void copyInputValue(Input from, Input to, bool create);
+
+// Gives every element of a mesh's "steps" an empty "tangents" buffer: tangents made for the old
+// polygons must not outlive them.
+void clearTangents(Node mesh);
 
 }  // namespace qm::vessa_sdk::impl

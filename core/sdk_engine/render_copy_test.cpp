@@ -9,7 +9,7 @@ namespace qm::vessa_sdk::impl {
 namespace {
 
 // The host's scene and a render copy cloned from it; edits made to the host afterwards are what
-// the copy has to take.
+// the copy has to take. Without `create` the copy's own nodes and inputs are written, never made.
 struct RenderCopy : testing::RenderSceneFixture {
     Node albedo, zPass, source, sink;
     Scene copy{nullptr};
@@ -29,10 +29,10 @@ struct RenderCopy : testing::RenderSceneFixture {
 TEST_F(RenderCopy, NodeValuesAndArrayElementsBecomeTheCopysOwnNodes) {
     settings.input("extraPasses").appendElement() = albedo;
     settings.input("extraPasses").appendElement() = zPass;
-    const Input passes = findRenderCopyInput(copy, settings.input("extraPasses"));
+    const Input passes = findRenderCopyInput(copy, settings.input("extraPasses"), false);
     ASSERT_FALSE(passes.isNull());
     EXPECT_EQ(passes.inputCount(), 0u);
-    copyInputValue(settings.input("extraPasses"), passes);
+    copyInputValue(settings.input("extraPasses"), passes, false);
     ASSERT_EQ(passes.inputCount(), 2u);
     EXPECT_TRUE(passes.input(uint64(0)).asNode(false, nullptr) == twin(albedo));
     EXPECT_TRUE(passes.input(uint64(1)).asNode(false, nullptr) == twin(zPass));
@@ -42,7 +42,7 @@ TEST_F(RenderCopy, NodeValuesAndArrayElementsBecomeTheCopysOwnNodes) {
     const Node late = scene.createNode("outputImagePath", "late");
     beauty.input("overridePath") = late;
     Input overridePath = twin(beauty).input("overridePath");
-    copyInputValue(beauty.input("overridePath"), overridePath);
+    copyInputValue(beauty.input("overridePath"), overridePath, false);
     EXPECT_TRUE(overridePath.asNode(false, nullptr).isNull());
 }
 
@@ -50,19 +50,19 @@ TEST_F(RenderCopy, ValuesAndConnectionsAreCopiedAndKindsMustMatch) {
     sink.input("value") = 12.5;
     ASSERT_TRUE(sink.input("max").connect(source.output("outValue")));
     const Node copiedSink = twin(sink);
-    copyInputValue(sink.input("value"), copiedSink.input("value"));
-    copyInputValue(sink.input("max"), copiedSink.input("max"));
+    copyInputValue(sink.input("value"), copiedSink.input("value"), false);
+    copyInputValue(sink.input("max"), copiedSink.input("max"), false);
     EXPECT_EQ(copiedSink.input("value").asReal(false, nullptr), 12.5);
     ASSERT_TRUE(copiedSink.input("max").connected());
     EXPECT_TRUE(copiedSink.input("max").output() == twin(source).output("outValue"));
 
     // A real into a text: left alone.
     const String before = twin(beauty).input("outputName").asString(false, nullptr);
-    copyInputValue(sink.input("value"), twin(beauty).input("outputName"));
+    copyInputValue(sink.input("value"), twin(beauty).input("outputName"), false);
     EXPECT_STREQ(twin(beauty).input("outputName").asString(false, nullptr).buf(), before.buf());
     // Missing inputs are nothing to copy.
-    copyInputValue(Input(), copiedSink.input("value"));
-    copyInputValue(sink.input("value"), Input());
+    copyInputValue(Input(), copiedSink.input("value"), false);
+    copyInputValue(sink.input("value"), Input(), false);
     EXPECT_EQ(copiedSink.input("value").asReal(false, nullptr), 12.5);
 }
 

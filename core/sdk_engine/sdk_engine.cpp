@@ -21,21 +21,23 @@ bool callingOn(const Engine* engine) {
 }
 }  // namespace
 
-Engine::Engine() : m_scene(Scene()), m_core(std::make_unique<vessa::Vessa>()) {
+Engine::Engine()
+    : m_scene(Scene()),
+      m_core(std::make_unique<vessa::Vessa>()),
+      m_files({[this] { return watchGateOpen(); }, [this] { return interactiveModeEnabled(); }}) {
     m_scene.subscribe(this);
-    // The merge of interactive edits, the beauty refresh and the file watch come with the
-    // change tracking; until then their threads only sleep, and a resume is refused there.
-    m_mergeThread = std::make_unique<ServiceThread>(
-        [this] {
-            if (m_resumePending.exchange(false))
-                logError("Restarting a paused render is not available in this build.");
-            return false;
-        },
-        10us, true);
+    m_mergeThread = std::make_unique<ServiceThread>([this] { return mergeChanges(); }, 10us, true);
     m_deliveryThread =
         std::make_unique<ServiceThread>([this] { return deliverImages(); }, 10ms, true);
-    m_refreshThread = std::make_unique<ServiceThread>([] { return false; }, 10us, true);
-    m_watchThread = std::make_unique<ServiceThread>([] { return true; }, 250ms, false);
+    m_refreshThread =
+        std::make_unique<ServiceThread>([this] { return refreshImages(); }, 10us, true);
+    m_watchThread = std::make_unique<ServiceThread>(
+        [this] {
+            m_files.watchFiles(false);
+            if (m_files.changeCount() > 0) m_mergeThread->wake();
+            return true;
+        },
+        250ms, false);
     // Images arrive from the core once the delivery thread is there to take them.
     m_core->subscribe(this);
 }
@@ -55,6 +57,7 @@ Engine::~Engine() {
         m_core->stopAll(true, true);
     }
     m_core->deleteSolvers();
+    m_files.clear();
 }
 
 Engine::Counted::Counted() {
@@ -75,6 +78,34 @@ void Engine::decRef() {
 
 int64 Engine::instanceCount() {
     return g_instances.load();
+}
+
+bool Engine::watchGateOpen() {
+    return m_running.load() && !m_paused.load() && m_fileWatcher.load() > 0 &&
+           interactiveModeEnabled();
+}
+
+void Engine::changeMode(const std::function<void()>& change) {
+    // Inside a notification the host's start may hold the lock while it waits for this thread.
+    std::unique_lock lock(m_startStopLock, std::defer_lock);
+    if (!ServiceThread::current() && !vessa::ObserverSystem::notifying()) lock.lock();
+    if (!m_running.load() || m_paused.load()) return change();
+    pause(false, true);
+    change();
+    resume();
+}
+
+void Engine::enableInteractiveMode() {
+    changeMode([this] { m_core->enableInteractive(); });
+}
+void Engine::disableInteractiveMode() {
+    changeMode([this] { m_core->disableInteractive(); });
+}
+void Engine::enableDisplayTransform() {
+    changeMode([this] { m_core->enableDisplayTransform(); });
+}
+void Engine::disableDisplayTransform() {
+    changeMode([this] { m_core->disableDisplayTransform(); });
 }
 
 Scene Engine::scene() {

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/engine/vessa_observer.h"
+#include "core/sdk_engine/change_classification.h"
+#include "core/sdk_engine/change_record.h"
+#include "core/sdk_engine/file_watcher.h"
 #include "core/sdk_engine/image_buffers.h"
 #include "core/sdk_engine/service_thread.h"
 #include "core/vessa/vessa.h"
@@ -23,10 +26,10 @@ namespace qm::vessa_sdk::impl {
 // What a host's Engine handle refers to: the scene, the render core, the host's observers, the
 // latest image of each pass and four service threads (merge, delivery, refresh, watch).
 //
-// Lock order where two are held: `m_startStopLock` before `m_renderSceneLock` and before
-// `m_observerLock`; the image buffers' lock before `m_observerLock` (delivery). `m_observerLock` is
-// held only to copy the list: observers are always called outside every lock of the engine but the
-// image buffers'.
+// Lock order where two are held: `m_startStopLock` before `m_renderSceneLock` before
+// `m_observerLock`; the image buffers' lock before `m_observerLock` (delivery). `m_changeLock`,
+// `m_filterLock` and `m_copyLock` are held alone. `m_observerLock` is held only to copy the list:
+// observers are always called outside every lock of the engine but the image buffers'.
 class Engine : public RefCounted, public SceneObserver, public vessa::VessaObserver {
 public:
     Engine();
@@ -79,11 +82,13 @@ public:
     bool tracked(const Node& node);
 
     // ---- Modes ----
-    void enableInteractiveMode() { m_core->enableInteractive(); }
-    void disableInteractiveMode() { m_core->disableInteractive(); }
+    // Over a render under way each pauses it, changes the core and resumes, so the merge
+    // restarts the render in the new mode.
+    void enableInteractiveMode();
+    void disableInteractiveMode();
     bool interactiveModeEnabled() { return m_core->interactiveEnabled(); }
-    void enableDisplayTransform() { m_core->enableDisplayTransform(); }
-    void disableDisplayTransform() { m_core->disableDisplayTransform(); }
+    void enableDisplayTransform();
+    void disableDisplayTransform();
     bool displayTransformEnabled() const { return m_core->displayTransformEnabled(); }
     void setFileWatcher(bool on) { m_fileWatcher.exchange(on ? 1 : 0); }
     bool fileWatcherEnabled() const { return m_fileWatcher.load() > 0; }
@@ -95,6 +100,30 @@ public:
     bool running() const { return m_running.load(); }
     bool paused() const { return m_paused.load(); }
     ImageBuffers& imageBuffers() { return m_images; }
+
+    // ---- Interactive edits ----
+    // The host's edits: ignored, mirrored into the render copy, refreshed in the beauty image,
+    // or recorded for the merge.
+    void onNodeAdded(Node node) override;
+    void onNodeRemoved(Node node) override;
+    void onInputAdded(Input input) override;
+    void onInputRemoved(Input input) override;
+    void onInputChanged(Input input) override;
+    void onInputConnected(Input input) override;
+    // Waits for a merge under way: the merge reads the host's inputs, which the group edits.
+    void onBeginEventGroup() override;
+    void onEndEventGroup() override { --m_eventGroupDepth; }
+    void onBeginUndoGroup() override { ++m_undoGroupDepth; }
+    void onEndUndoGroup() override { --m_undoGroupDepth; }
+    // The scene the render context renders: the host's own when shared, else its clone.
+    Scene renderCopy();
+    FileWatcher& fileWatcher() { return m_files; }
+    // Record-outcome notifications since the last merge, coalesced ones included.
+    int64 pendingChanges() const { return m_pendingChanges.load(); }
+    int64 refreshRequests() const { return m_refreshRequests.load(); }
+    uint64 waitingChanges();
+    // The scatter-tracking state a merge would read now.
+    std::shared_ptr<const TrackedState> trackedState();
 
     // ---- The core's notifications ----
     void onStart(String pass) override;
@@ -109,6 +138,33 @@ public:
 
 private:
     ~Engine() override;
+    // Whether edits are recorded: solvers exist, the engine runs and the mode is interactive.
+    bool trackingLive();
+    void record(ChangeRecord record);
+    void recordInputChange(const Input& input);
+    // Counts a change of an input whose record still waits; false when none waits.
+    bool coalesced(const Input& input);
+    // Copies the edit into the render copy; with `refresh` also prepares its node again and
+    // asks for a beauty refresh.
+    void mirror(const Input& input, Scene copy, bool refresh);
+    // Empties the records and the scatter-tracking state before another scene or render.
+    void resetChangeTracking();
+    // Takes the render context's scene as the render copy the engine's threads use.
+    void publishRenderCopy(const Scene& host);
+    // Whether the watcher's checks may run now.
+    bool watchGateOpen();
+    // The merge thread's task: applies the records to the render copy, updates the render world
+    // and restarts the render. True while records must wait (an event group is open).
+    bool mergeChanges();
+    void mergeWaitingChanges();
+    void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
+                     const MergeContext& context, vessa::UpdateFlags& flags);
+    void applyInputChanged(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
+                           const MergeContext& context, vessa::UpdateFlags& flags);
+    // The refresh thread's task: regenerates the beauty image while no merge is pending.
+    bool refreshImages();
+    // Runs a mode change over a render under way as pause, change, resume.
+    void changeMode(const std::function<void()>& change);
     // Hands every buffered image to the observers; the delivery thread's task. False when
     // nothing was pending, so the thread sleeps until the next image.
     bool deliverImages();
@@ -141,19 +197,34 @@ private:
     std::vector<Scene> m_otherScenes;
     std::unique_ptr<vessa::Vessa> m_core;
     std::vector<EngineObserver*> m_observers;
-    NodeVector m_filter;
     ImageBuffers m_images;
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_resumePending{false};
+    std::atomic<bool> m_merging{false};
+    std::atomic<bool> m_refreshing{false};
+    std::atomic<bool> m_mergeFailed{false};
+    std::atomic<int64> m_pendingChanges{0};
+    std::atomic<int64> m_refreshRequests{0};
+    std::atomic<int64> m_eventGroupDepth{0};
+    std::atomic<int64> m_undoGroupDepth{0};
+    std::mutex m_changeLock;
+    ChangeRecords m_changes;
+    // Replaced whole on a rebuild, so a merge reading its copy never sees one half-built.
+    std::shared_ptr<const TrackedState> m_trackedState = std::make_shared<TrackedState>();
+    std::mutex m_filterLock;
+    NodeVector m_filter;
+    std::mutex m_copyLock;
+    Scene m_renderCopy{nullptr};
+    std::atomic<bool> m_sharedCopy{false};
+    // Held while the render copy changes.
+    std::recursive_mutex m_renderSceneLock;
+    FileWatcher m_files;
     std::mutex m_observerLock;
     // Held shared while observers are called.
     std::shared_mutex m_callLock;
     std::recursive_mutex m_startStopLock;
-    // Held while the render copy of the scene is written; taken inside `m_startStopLock`.
-    std::mutex m_renderSceneLock;
-    std::mutex m_filterLock;
     std::unique_ptr<ServiceThread> m_mergeThread;
     std::unique_ptr<ServiceThread> m_deliveryThread;
     std::unique_ptr<ServiceThread> m_refreshThread;

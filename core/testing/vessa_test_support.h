@@ -70,7 +70,22 @@ struct WorldDouble : RenderWorld {
         return buildSucceeds;
     }
     bool prepare(uint64, bool) override { return true; }
-    bool update(UpdateFlags&, bool) override { return true; }
+    bool update(UpdateFlags& flags, bool full) override {
+        const std::lock_guard lock(updatesMutex);
+        updates.push_back({flags, full});
+        return updateSucceeds;
+    }
+    struct Update {
+        UpdateFlags flags;
+        bool full = false;
+    };
+    std::vector<Update> updatesSoFar() {
+        const std::lock_guard lock(updatesMutex);
+        return updates;
+    }
+    std::mutex updatesMutex;
+    std::vector<Update> updates;
+    std::atomic<bool> updateSucceeds{true};
     void clear() override {}
     CameraView* currentCamera() override { return &camera; }
     SpacePartition* spacePartition() override { return partition; }

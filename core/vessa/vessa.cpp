@@ -269,6 +269,13 @@ uint64 Vessa::solverCount() const {
     return m_solvers.size();
 }
 
+bool Vessa::hasMainSolver() const {
+    const std::lock_guard lock(m_solversMutex);
+    return std::any_of(
+        m_solvers.begin(), m_solvers.end(),
+        [](const std::shared_ptr<SolverOld>& solver) { return isKorvel(solver.get()); });
+}
+
 std::shared_ptr<SolverOld> Vessa::findShared(const String& passName) const {
     if (passName.isEmpty()) return nullptr;
     const std::lock_guard lock(m_solversMutex);

@@ -76,6 +76,8 @@ public:
     bool hasFailed() const { return m_sequencer.failed(); }
     bool rebuildPartition() const { return m_rebuildPartition.load(); }
     uint64 solverCount() const;
+    // Whether some solver is the main CPU solver; safe while the solvers are re-created.
+    bool hasMainSolver() const;
     RenderScene* context() { return m_context.get(); }
     SpacePartition* spacePartition() { return m_context->spacePartition(); }
     SolverOld* beautySolver();

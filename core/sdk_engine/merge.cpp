@@ -1,0 +1,243 @@
+// The merge thread's task: the recorded edits reach the render copy and the render world, and
+// the render restarts.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "core/sdk_engine/change_tracking.h"
+#include "core/sdk_engine/node_lookup.h"
+#include "core/sdk_engine/render_copy.h"
+#include "core/sdk_engine/sdk_engine.h"
+#include "corelib/log_progress.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+using vessa::UpdateFlag;
+
+bool isFileInput(const Input& input) {
+    return input && input.node().isTypeOf("inputPath") &&
+           isOneOf(input.name(), {"dir", "file", "ext"});
+}
+
+// A mesh whose shape depends on `node` must be rebuilt: dirty, and the geometry flag.
+void markMesh(Node mesh, vessa::UpdateFlags& flags) {
+    mesh.setDirty(true);
+    flags.set(UpdateFlag::Geometry);
+}
+
+void markMeshesUnder(const Node& xform, vessa::UpdateFlags& flags) {
+    for (const Path& path : xform.paths("mesh", false)) markMesh(path.leaf(), flags);
+}
+
+bool refersTo(const Node& owner, const char* inputName, const Node& node) {
+    return nodeIn(owner, inputName) == node;
+}
+
+// What a changed value of render-copy node `node` dirties before the copy takes it; `previous`
+// is the value still held.
+void markDependents(Scene copy, const Node& node, const Input& changed, const Input& previous,
+                    vessa::UpdateFlags& flags) {
+    const String x = changed.name();
+    if (node.isTypeOf("mesh")) {
+        if (x == "polygons") clearTangents(node);
+        return;
+    }
+    if (node.isTypeOf("settings")) {
+        if (isOneOf(x, {"maxSubdivLevel", "iprSubdivLevel", "subdivLevel", "displacement"}))
+            for (Node mesh : copy.nodes("mesh", false)) markMesh(mesh, flags);
+        return;
+    }
+    if (node.isTypeOf("xform")) {
+        if (x == "subdivision") markMeshesUnder(node, flags);
+        return;
+    }
+    if (node.isTypeOf("subdivision")) {
+        for (Node mesh : copy.nodes("mesh", false))
+            if (inputOf(mesh, "subdivision").input("override").asNode(false) == node)
+                markMesh(mesh, flags);
+        for (const Node& xform : copy.nodes("xform", false))
+            if (refersTo(xform, "subdivision", node)) markMeshesUnder(xform, flags);
+        return;
+    }
+    if (node.isTypeOf("displacementMap")) {
+        for (Node mesh : copy.nodes("mesh", false))
+            if (inputOf(mesh, "displacement").output().node() == node) markMesh(mesh, flags);
+        return;
+    }
+    if (node.isTypeOf("grass")) {
+        for (Node mesh : copy.nodes("mesh", false))
+            if (refersTo(mesh, "grass", node)) markMesh(mesh, flags);
+        return;
+    }
+    if (node.isTypeOf("bevel")) {
+        flags.set(UpdateFlag::Materials);
+        return;
+    }
+    if (node.isTypeOf("quickMaterial") && x == "type") {
+        flags.set(UpdateFlag::Materials);
+        if (changed.asString(false) == "emitter" || previous.asString(false) == "emitter")
+            flags.set(UpdateFlag::Geometry);
+        return;
+    }
+    for (Node mesh : copy.nodes("mesh", false)) {
+        const bool displaced = inputOf(mesh, "displacement").connected();
+        const bool grassed = !nodeIn(mesh, "grass").isNull();
+        if ((displaced || grassed) && mesh.dependencies(false, false).contains(node))
+            markMesh(mesh, flags);
+    }
+}
+
+bool isArrayOrObject(const Input& input) {
+    return input.isArray() || input.isObject();
+}
+
+}  // namespace
+
+bool Engine::mergeChanges() {
+    if (m_shuttingDown.load()) return false;
+    // Announced before the event groups are looked at: a host that opens a group meanwhile waits
+    // for this merge (onBeginEventGroup), and a group already open makes it wait.
+    m_merging.exchange(true);
+    const bool groupOpen = m_eventGroupDepth.load() != 0;
+    if (!groupOpen) mergeWaitingChanges();
+    m_merging.exchange(false);
+    return groupOpen && !m_shuttingDown.load();
+}
+
+void Engine::mergeWaitingChanges() {
+    using namespace std::chrono_literals;
+    const bool files = interactiveModeEnabled() && m_files.changeCount() > 0 && watchGateOpen();
+    std::vector<ChangeRecord> records;
+    std::shared_ptr<const TrackedState> tracked;
+    bool full = false;
+    {
+        std::lock_guard lock(m_changeLock);
+        // A paused render keeps its records for the merge that `resume` asks for.
+        if (m_paused.load()) return;
+        if (m_changes.empty() && !m_resumePending.load() && !files) return;
+        records = m_changes.take();
+        full = m_resumePending.exchange(false) || m_mergeFailed.load();
+        tracked = m_trackedState;
+    }
+    vessa::UpdateFlags flags;
+    while (m_refreshing.load()) std::this_thread::sleep_for(10us);
+    std::lock_guard startStop(m_startStopLock);
+    // A stop that came after the edits ends the render for good: nothing restarts it.
+    if (!m_running.load() || m_paused.load()) {
+        m_pendingChanges.exchange(0);
+        return;
+    }
+    m_core->stopAll(true, true);
+    std::lock_guard sceneLock(m_renderSceneLock);
+    if (files) m_files.applyFileChanges(flags);
+    Scene copy = renderCopy();
+    auto context = std::make_unique<MergeContext>(copy);
+    LogProgress progress("Merge changes", records.size(), 100, true);
+    for (const ChangeRecord& change : records) {
+        progress.step(-1);
+        applyChange(change, *tracked, copy, *context, flags);
+        if (changesMergeContext(change.node)) context = std::make_unique<MergeContext>(copy);
+    }
+    progress.end();
+    if (flags.has(UpdateFlag::ExtraPasses)) {
+        StringVector keep;
+        for (const Node& pass : copy.extraPasses()) keep.push_back(pass.id());
+        keep.push_back(copy.beautyPass().name());
+        m_images.prune(keep);
+    }
+    const bool updated = m_core->context()->update(flags, full);
+    const bool started = m_core->start(flags, 0);
+    markRenderCopyClean(copy);
+    for (const ChangeRecord& change : records) {
+        if (!isFileInput(change.input)) continue;
+        m_files.rebuildSnapshot();
+        break;
+    }
+    m_mergeFailed.exchange(!(updated && started));
+    m_pendingChanges.exchange(0);
+}
+
+void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
+                         const MergeContext& context, vessa::UpdateFlags& flags) {
+    const Node& n = change.node;
+    const Input& i = change.input;
+    switch (change.kind) {
+        case ChangeKind::NodeAdded: {
+            const Node twin = findRenderCopyNode(copy, n, true);
+            if (twin) classifyChange(tracked, context, twin, Input(), n, flags);
+            break;
+        }
+        case ChangeKind::NodeRemoved: {
+            const Node twin = findRenderCopyNode(copy, n, false);
+            if (!twin) break;
+            copy.removeNode(twin);
+            classifyChange(tracked, context, twin, Input(), n, flags);
+            break;
+        }
+        case ChangeKind::InputAdded: {
+            // Only top-level inputs: elements and members arrive with their parent's value.
+            if (isArrayOrObject(i.parent())) break;
+            Node twin = findRenderCopyNode(copy, i.node(), false);
+            if (!twin) break;
+            Input made = findRenderCopyInput(copy, i, false);
+            if (!made) made = twin.createInput(i.name(), i.type());
+            made.set(i);
+            break;
+        }
+        case ChangeKind::InputRemoved: {
+            const Input parent = i.parent();
+            if (!isArrayOrObject(parent)) break;
+            if (Input twin = findRenderCopyInput(copy, parent, false)) twin.removeInput(i.name());
+            if (i.node().isTypeOf(StringVector{"material", "texture"}))
+                flags.set(UpdateFlag::Materials);
+            break;
+        }
+        case ChangeKind::InputChanged:
+            applyInputChanged(change, tracked, copy, context, flags);
+            break;
+        case ChangeKind::InputConnected: {
+            Input twin = findRenderCopyInput(copy, i, true);
+            if (!twin) break;
+            twin |= findRenderCopyOutput(copy, i.output(), true);
+            classifyChange(tracked, context, twin.node(), twin, i.node(), flags);
+            if (!flags.has(UpdateFlag::Generators) && tracked.scatterDependencies.contains(n)) {
+                flags.set(UpdateFlag::Generators);
+                flags.set(UpdateFlag::Geometry);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
+                               const MergeContext& context, vessa::UpdateFlags& flags) {
+    const Input& i = change.input;
+    const Input parent = i.parent();
+    if (parent.isArray()) {
+        // An element added on the host's side needs its slot before its value can land.
+        if (Input grown = findRenderCopyInput(copy, parent, true))
+            while (grown.inputCount() < parent.inputCount())
+                if (!grown.appendElement()) break;
+    }
+    Input twin = findRenderCopyInput(copy, i, true);
+    if (!twin) return;
+    // Asked only on a difference: setting the state is far dearer than reading it.
+    if (twin.outputDisabled() != i.outputDisabled()) twin.disableOutput(i.outputDisabled());
+    if (twin.type() != i.type()) return;
+    classifyChange(tracked, context, twin.node(), twin, i.node(), flags);
+    if (i.isNode()) {
+        const Node value = findRenderCopyNode(copy, i.asNode(false), true);
+        twin.set(value);
+        if (value) classifyChange(tracked, context, value, twin, change.node, flags);
+        return;
+    }
+    markDependents(copy, twin.node(), i, twin, flags);
+    // A shared render copy holds the value already.
+    if (!(twin == i)) twin.set(i);
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,199 @@
+// Recorded edits reaching the render copy and the render world.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/testing/interactive_test_support.h"
+#include "corelib/testing/file_test_support.h"
+
+namespace qm::vessa_sdk {
+namespace {
+
+using UF = vessa::UpdateFlag;
+
+// The world holds the camera under its own xform and a mesh with one motion step under another.
+struct Merge : testing::InteractiveFixture {
+    Node cameraXform, mesh, meshXform;
+
+    void SetUp() override {
+        InteractiveFixture::SetUp();
+        mesh = scene.createNode("mesh", "Mesh");
+        mesh.input("steps").appendElement();
+        meshXform = scene.createNode("xform", "MeshXform");
+        meshXform.input("children").appendElement() = mesh;
+        cameraXform = scene.createNode("xform", "CamXform");
+        cameraXform.input("children").appendElement() = camera;
+        cameraXform.input("steps").appendElement();
+        Input world = scene.world(true).input("children");
+        world.appendElement() = meshXform;
+        world.appendElement() = cameraXform;
+    }
+    Node twin(const Node& node) { return copy().findNode(node.id()); }
+    // Makes one edit, as one event group, and answers the update of the merge that follows.
+    template <class Edit>
+    vessa::testing::WorldDouble::Update mergeOf(Edit&& edit) {
+        const uint64 before = updates();
+        holdBack();
+        edit();
+        release();
+        return waitForUpdate(before + 1);
+    }
+};
+
+TEST_F(Merge, FlagsOfTypicalEdits) {
+    Node texture = scene.createNode("colorBlend", "Texture");
+    startInteractive();
+    auto update = mergeOf([&] { texture.input("uvCoord") = math::Vec2(0.5, 0.5); });
+    EXPECT_TRUE(update.flags.has(UF::Materials));
+    EXPECT_FALSE(update.full);
+    update = mergeOf([&] {
+        cameraXform.input("steps").input(uint64(0)).input("xform") =
+            math::Mat4::translation(1, 2, 3);
+    });
+    EXPECT_TRUE(update.flags.isExactly({UF::CameraTransform}));
+}
+
+TEST_F(Merge, SubdivisionLevelsDirtyEveryMesh) {
+    startInteractive();
+    Node copied = twin(mesh);
+    copied.setDirty(false);
+    const auto update = mergeOf([&] { settings.input("subdivLevel") = 2; });
+    EXPECT_TRUE(update.flags.has(UF::Geometry));
+    EXPECT_TRUE(copied.dirty());
+}
+
+TEST_F(Merge, NewPolygonsEmptyTheTangentsOfEveryStep) {
+    std::vector<float> tangents(12, 1.0f);
+    mesh.input("steps").input(uint64(0)).input("tangents") =
+        BufRef{tangents.data(), DataType::Vec4f, 3};
+    startInteractive();
+    ASSERT_GT(twin(mesh).input("steps").input(uint64(0)).input("tangents").asBuffer(false).count,
+              0u);
+    std::vector<uint32> polygons{0, 1, 2, 2, 1, 2, 3, 3};
+    mergeOf([&] { mesh.input("polygons") = BufRef{polygons.data(), DataType::Vec4u, 2}; });
+    const Node copied = twin(mesh);
+    EXPECT_EQ(copied.input("steps").input(uint64(0)).input("tangents").asBuffer(false).count, 0u);
+    EXPECT_EQ(copied.input("polygons").asBuffer(false).count, 2u);
+}
+
+TEST_F(Merge, AQuickMaterialBecomingAnEmitterRebuildsGeometry) {
+    Node quick = scene.createNode("quickMaterial", "Quick");
+    startInteractive();
+    const auto update = mergeOf([&] { quick.input("type") = "emitter"; });
+    EXPECT_TRUE(update.flags.has(UF::Materials));
+    EXPECT_TRUE(update.flags.has(UF::Geometry));
+    EXPECT_TRUE(update.flags.has(UF::MaterialReferences));
+    EXPECT_EQ(twin(quick).input("type").asString(false), "emitter");
+}
+
+TEST_F(Merge, GrownArraysAndNewNodesReachTheCopy) {
+    startInteractive();
+    mergeOf([&] { mesh.input("channels").appendElement() = "uv"; });
+    ASSERT_EQ(twin(mesh).input("channels").inputCount(), 1u);
+    EXPECT_EQ(twin(mesh).input("channels").input(uint64(0)).asString(false), "uv");
+
+    Node added;
+    mergeOf([&] {
+        added = scene.createNode("mesh", "Added");
+        added.input("channels").appendElement() = "st";
+        meshXform.input("children").appendElement() = added;
+        EXPECT_FALSE(twin(added));
+    });
+    ASSERT_TRUE(twin(added));
+    EXPECT_EQ(twin(added).input("channels").input(uint64(0)).asString(false), "st");
+    EXPECT_EQ(twin(meshXform).input("children").input(uint64(1)).asNode(false), twin(added));
+}
+
+TEST_F(Merge, WaitsForAnOpenEventGroupAndNeverStopsForNothing) {
+    startInteractive();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(updates(), 0u);
+    EXPECT_TRUE(engine.rendering());
+    holdBack();
+    camera.input("zoom") = 2.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(updates(), 0u);
+    release();
+    waitForUpdate(1);
+}
+
+TEST_F(Merge, ResumeAndModeChangesRestartWithEverything) {
+    startInteractive();
+    ASSERT_TRUE(engine.pause(true, false));
+    camera.input("zoom") = 2.0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // A paused render keeps its records.
+    EXPECT_EQ(updates(), 0u);
+    ASSERT_TRUE(engine.resume());
+    auto update = waitForUpdate(1);
+    EXPECT_TRUE(update.full);
+    EXPECT_EQ(twin(camera).input("zoom").asReal(false), 2.0);
+    engine.enableDisplayTransform();
+    update = waitForUpdate(2);
+    EXPECT_TRUE(update.full);
+    EXPECT_TRUE(engine.displayTransformEnabled());
+}
+
+TEST_F(Merge, AFailedUpdateMakesTheNextMergeFull) {
+    startInteractive();
+    world->updateSucceeds = false;
+    EXPECT_FALSE(mergeOf([&] { camera.input("zoom") = 2.0; }).full);
+    world->updateSucceeds = true;
+    EXPECT_TRUE(mergeOf([&] { camera.input("zoom") = 3.0; }).full);
+    EXPECT_FALSE(mergeOf([&] { camera.input("zoom") = 4.0; }).full);
+}
+
+TEST_F(Merge, AStopAfterTheEditsIsNotUndoneByTheMerge) {
+    startInteractive();
+    holdBack();
+    camera.input("zoom") = 2.0;
+    ASSERT_TRUE(engine.stop(true, false));
+    release();
+    EXPECT_TRUE(waitFor([&] { return body().waitingChanges() == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(updates(), 0u);
+    EXPECT_FALSE(engine.running());
+}
+
+TEST_F(Merge, ANewInputPathFileIsWatchedAfterTheRestart) {
+    Node image = scene.createNode("inputImagePath", "Image");
+    image.setPath("/tmp", "first", ".png");
+    startInteractive();
+    ASSERT_EQ(body().fileWatcher().snapshotFiles(), std::vector<String>{"/tmp/first.png"});
+    mergeOf([&] { image.input("file") = "second"; });
+    EXPECT_TRUE(waitFor([&] {
+        return body().fileWatcher().snapshotFiles() == std::vector<String>{"/tmp/second.png"};
+    }));
+}
+
+TEST_F(Merge, AnEditedFileRestartsOnlyWithTheWatcherOn) {
+    qm::testing::TempFolder folder;
+    qm::testing::writeBytes(folder / "model.vsx", "x");
+    Node reference = scene.createNode("reference", "Model");
+    reference.setPath(folder.path().c_str(), "model", ".vsx");
+    startInteractive();
+    const auto touch = [&](int seconds) {
+        const std::string script =
+            "import os, sys\nos.utime(sys.argv[1], (" + std::to_string(seconds) + ", 0))\n";
+        ASSERT_EQ(qm::testing::runPython(folder, script, folder / "model.vsx"), 0);
+        body().fileWatcher().watchFiles(false);
+    };
+    touch(1000);
+    EXPECT_EQ(body().fileWatcher().changeCount(), 0);
+    engine.enableFileWatcher();
+    ASSERT_TRUE(engine.pause(true, false));
+    touch(2000);
+    EXPECT_EQ(body().fileWatcher().changeCount(), 0);
+    ASSERT_TRUE(engine.resume());
+    // The resume's forced check saw the edit made while paused.
+    const auto update = waitForUpdate(1);
+    EXPECT_TRUE(update.full);
+    EXPECT_TRUE(update.flags.has(UF::References));
+    EXPECT_TRUE(waitFor([&] { return body().fileWatcher().changeCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk
