@@ -139,6 +139,16 @@ bool hasMember(const VnfJson& value, const char* name) {
     return found != value.end() && !found->is_null();
 }
 
+const String& vnfEnglish() {
+    static const String& code = *new String("en");
+    return code;
+}
+
+const String& vnfAutoLanguage() {
+    static const String& code = *new String("auto");
+    return code;
+}
+
 int64 vnfLow32(const VnfJson& number, const String& where) {
     const uint64 bits =
         number.is_number_unsigned() ? number.get<uint64>() : uint64(number.get<int64>());

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sdk/values/attr_info.h"
-#include "sdk/model/input.h"
-#include "sdk/model/node.h"
-#include "sdk/values/real_to_integer.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/defs/vnf_stages.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/values/real_to_integer.h"
 
 // Input declarations: the type text, creating or refining the input, the keys of its
 // declaration and the completion of its description.
@@ -413,7 +413,8 @@ bool checkVnfInputInfo(Input* input) {
             completeReal(input, info, kind);
             break;
     }
-    if (!info->labels().find("en")) info->setLabel(input->name().titleCased(true), "en");
+    if (!info->labels().find(vnfEnglish()))
+        info->setLabel(input->name().titleCased(true), vnfEnglish());
     return true;
 }
 

@@ -40,6 +40,9 @@ bool hasMember(const VnfJson& value, const char* name);
 // An integer literal read through its low 32 bits, as sign-extended 64 bits. A literal that
 // does not fit is warned about, naming `where` and the literal.
 int64 vnfLow32(const VnfJson& number, const String& where);
+// "en" and "auto", made once: every label and choice of every definition names one of them.
+const String& vnfEnglish();
+const String& vnfAutoLanguage();
 
 // Appends the names last first, so that popping from the back gives them in order (the walks
 // of the parser keep their own stacks: a chain of bases in a text from outside may be long).
