@@ -18,7 +18,7 @@ AttrInfo* infoOf(const Output* output) {
 Output* declareOutput(Node* definition, const String& name, const String& typeText) {
     AttrType kind = AttrType_Null;
     DataType element = DataType::Null;
-    if (typeText.endsWith("[]")) {
+    if (isListTypeText(typeText)) {
         const String keyword = typeText.substring(0, uint64(typeText.rfind('[')));
         if (isBufferElementKeyword(keyword)) {
             kind = AttrType_Buffer;

@@ -64,9 +64,10 @@ bool addWrittenItem(AttrInfo* info, const VnfJson& choice, int64 position, const
         info->addEnumItem(realToInt(std::trunc(real)), real, String(real), String(), String(),
                           vnfAutoLanguage());
     } else if (choice.is_number()) {
-        const String where =
-            String::format("%s.enum.values[%lld]", path.buf(), static_cast<long long>(position));
-        const int64 integer = vnfLow32(choice, where);
+        const int64 integer = vnfLow32(choice, [&] {
+            return String::format("%s.enum.values[%lld]", path.buf(),
+                                  static_cast<long long>(position));
+        });
         info->addEnumItem(integer, double(integer), String(integer), String(), String(),
                           vnfAutoLanguage());
     } else {
@@ -172,7 +173,7 @@ bool parseVnfEnum(Input* input, const VnfJson& value, os::ModuleHandle module) {
     return true;
 }
 
-bool prepareVnfBound(AttrType kind, Value& bound, const String& key) {
+bool prepareVnfBound(AttrType kind, Value& bound, const char* key) {
     if (kind == AttrType_Int || kind == AttrType_UInt || kind == AttrType_Real) {
         bound.tag = kind;
         return true;
@@ -182,11 +183,11 @@ bool prepareVnfBound(AttrType kind, Value& bound, const String& key) {
         bound.tag = AttrType_Real;
         return true;
     }
-    return vnfError(
-        String::format("Cannot set %s on input of type %s", key.buf(), attrTypeName(kind)));
+    return vnfError(String::format("Cannot set %s on input of type %s", key, attrTypeName(kind)));
 }
 
-bool parseVnfBound(Value& bound, const VnfJson& value, int direction, const String& where) {
+bool parseVnfBound(Value& bound, const VnfJson& value, int direction,
+                   const std::function<String()>& where) {
     if (!value.is_number()) return false;
     if (bound.tag < AttrType_Int || bound.tag > AttrType_Mat4)
         return vnfError(String::format("cannot assign '%s' to '%s' input", jsonKind(value).buf(),
