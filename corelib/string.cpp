@@ -103,8 +103,11 @@ qm::String fromBytes(const char* bytes, uint64 n) {
 }
 
 int compareBytes(const char* a, uint64 aLength, const char* b, uint64 bLength, bool ignoreCase) {
-    for (uint64 i = 0; i < aLength && i < bLength; ++i)
+    for (uint64 i = 0; i < aLength && i < bLength; ++i) {
+        // Equal bytes are equal in any case; only differing ones need folding.
+        if (a[i] == b[i]) continue;
         if (const int c = qm::String::compare(a[i], b[i], ignoreCase)) return c;
+    }
     return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
 }
 

@@ -50,18 +50,19 @@ int64 String::find(const String& s, bool ignoreCase, uint64 start) const {
     const uint64 n = bytes.size(), m = needleBytes.size();
     if (m == 0 || m > n || start > n - m) return -1;
     const char* text = bytes.data();
-    if (ignoreCase) {
+    const char* needle = needleBytes.data();
+    if (ignoreCase && String::toLower(needle[0]) != String::toUpper(needle[0])) {
         for (uint64 i = start; i <= n - m; ++i)
             if (matchesAt(text + i, s, true)) return int64(i);
         return -1;
     }
-    // Exact: jump from one occurrence of the first byte to the next.
-    const char* needle = needleBytes.data();
+    // Jump from one occurrence of the first byte to the next, when it has one case form only.
     const char* last = text + (n - m);
     for (const char* p = text + start; p <= last; ++p) {
         p = static_cast<const char*>(std::memchr(p, needle[0], last - p + 1));
         if (!p) return -1;
-        if (std::memcmp(p + 1, needle + 1, m - 1) == 0) return p - text;
+        if (ignoreCase ? matchesAt(p, s, true) : std::memcmp(p + 1, needle + 1, m - 1) == 0)
+            return p - text;
     }
     return -1;
 }

@@ -27,6 +27,30 @@ TEST(StringSearch, Find) {
     EXPECT_EQ(String("xabab").find(String("ab"), false, 2), 3);
 }
 
+// A needle whose first byte has no case forms is found by jumping between that byte's
+// occurrences; the bytes after it still compare ignoring case, and a later start is honoured.
+TEST(StringSearch, FindIgnoringCaseFromCaselessFirstByte) {
+    const struct {
+        const char* text;
+        const char* needle;
+        qm::uint64 start;
+        qm::int64 expected;
+    } cases[] = {
+        {"scene.Input._META", "._meta", 0, 11},
+        {"a._mex._Meta", "._meta", 0, 6},
+        {"._meta._meta", "._meta", 1, 6},
+        {"x._met", "._meta", 0, -1},
+        {"x.y", "._meta", 0, -1},
+        {"a1B2", "1b2", 0, 1},
+        {"_.", "_.", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(String(c.text).find(String(c.needle), true, c.start), c.expected) << c.text;
+        EXPECT_EQ(String(c.text).contains(String(c.needle), true), c.expected >= 0 || c.start > 0)
+            << c.text;
+    }
+}
+
 TEST(StringSearch, ReverseFind) {
     EXPECT_EQ(String("aXa").rfind('a', false, 0), 2);
     EXPECT_EQ(String("aXa").rfind('a', false, 1), 0);

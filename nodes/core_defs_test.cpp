@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include "corelib/os/module.h"
+
 namespace qm::vessa_sdk::testing {
 namespace {
 
@@ -197,6 +199,35 @@ TEST_F(CoreDefsFixture, TheLibraryBlockNamesThisLibrary) {
     EXPECT_TRUE(s_defs->lib->prefix().isEmpty());
     EXPECT_FALSE(s_defs->lib->name().isEmpty());
     EXPECT_TRUE(s_defs->lib->svgIcon().startsWith("<svg"));
+}
+
+// The built-in set's entry points are read through the module's own symbol table; each is what
+// the loader itself answers for the name, found or missing, and at least some are found.
+TEST_F(CoreDefsFixture, BuiltInEntryPointsAreThoseTheLoaderFinds) {
+    impl::LibInfo* lib = s_defs->lib;
+    StringVector types = s_defs->scene.nodeTypes();
+    types.push_back("noSuchType");
+    int found = 0;
+    for (const String& type : types) {
+        ASSERT_TRUE(lib->bindNodeEntryPoints(type));
+        const struct {
+            const char* suffix;
+            void* bound;
+        } points[] = {
+            {"Init", reinterpret_cast<void*>(lib->findNodeInit(type))},
+            {"Prep", reinterpret_cast<void*>(lib->findNodePrep(type))},
+            {"Eval", reinterpret_cast<void*>(lib->findNodeEval(type))},
+            {"Modify", reinterpret_cast<void*>(lib->findNodeModify(type))},
+            {"Changed", reinterpret_cast<void*>(lib->findNodeChanged(type))},
+            {"Free", reinterpret_cast<void*>(lib->findNodeFree(type))},
+        };
+        for (const auto& point : points) {
+            EXPECT_EQ(point.bound, os::qmOwnSym(type + point.suffix, lib->module()))
+                << type.buf() << point.suffix;
+            found += point.bound != nullptr;
+        }
+    }
+    EXPECT_GT(found, 100);
 }
 
 // The upgrade of old scene files recognises them by these inputs, so no created node has them.

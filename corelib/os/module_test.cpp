@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 
-#include "corelib/testing/file_test_support.h"
 #include "corelib/os/last_error.h"
+#include "corelib/os/module_exports.h"
+#include "corelib/testing/file_test_support.h"
 
 namespace {
 
@@ -183,6 +185,47 @@ TEST_F(ModuleTest, SharedLibraryFindsItsOwnExports) {
     EXPECT_EQ(libraryLookup("vessaNoSuchExport"), nullptr);
 
     EXPECT_TRUE(qmClose(plugin));
+}
+
+// The names read from a module's image are those the binary tools list as its defined dynamic
+// symbols: each is found, and none of the names it imports from the library or the C library is.
+TEST_F(ModuleTest, ExportsAreTheDefinedDynamicSymbols) {
+    const auto listed = [](const char* which) {
+        std::set<std::string> names;
+        const std::string command =
+            std::string("nm -D --format=posix ") + which + " '" + pluginPath + "'";
+        FILE* tool = popen(command.c_str(), "r");
+        if (!tool) return names;
+        char line[1024];
+        while (std::fgets(line, sizeof line, tool)) {
+            const std::string text(line);
+            names.insert(text.substr(0, text.find(' ')));
+        }
+        pclose(tool);
+        return names;
+    };
+    const std::set<std::string> defined = listed("--defined-only");
+    const std::set<std::string> imported = listed("--undefined-only");
+    ASSERT_EQ(defined.count("modulePluginAnswer"), 1u);
+    ASSERT_EQ(imported.count("_ZN2qm2os7qmCloseEPv"), 1u);
+
+    ModuleHandle plugin = qmOpen(pluginPath.c_str());
+    ASSERT_NE(plugin, nullptr) << currentErrorMessage().buf();
+    const ModuleExports exports(plugin);
+    ASSERT_TRUE(exports.readable());
+    std::set<std::string> read;
+    for (const String& name : exports.names()) read.insert(name.buf());
+    EXPECT_EQ(read, defined);
+    for (const std::string& name : defined) EXPECT_TRUE(exports.defines(name.c_str())) << name;
+    for (const std::string& name : imported) EXPECT_FALSE(exports.defines(name.c_str())) << name;
+    EXPECT_FALSE(exports.defines("modulePluginMissing"));
+    EXPECT_FALSE(exports.defines(""));
+    EXPECT_TRUE(qmClose(plugin));
+
+    const ModuleExports none(nullptr);
+    EXPECT_FALSE(none.readable());
+    EXPECT_FALSE(none.defines("modulePluginAnswer"));
+    EXPECT_TRUE(none.names().empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <memory>
 #include <mutex>
 
+#include "corelib/os/module_exports.h"
 #include "sdk/defs/lib_info.h"
 
 namespace qm::vessa_sdk::impl {
@@ -8,10 +10,13 @@ namespace {
 
 // The built-in set's entry points by type. Its module's exports never change and every scene
 // binds every built-in type, so each is looked up once per process; never destroyed, so that a
-// scene released late still finds it.
+// scene released late still finds it. The module's own names are read once, so that the
+// loader is asked only for names it holds: most types lack most of the six functions, and a
+// failed lookup searches every module in scope.
 struct BuiltInEntryPoints {
     std::mutex mutex;
     ds::HashMap<String, NodeEntryPoints> byType;
+    std::unique_ptr<os::ModuleExports> exports;
 };
 
 BuiltInEntryPoints& builtInEntryPoints() {
@@ -19,8 +24,14 @@ BuiltInEntryPoints& builtInEntryPoints() {
     return table;
 }
 
-NodeEntryPoints lookUpEntryPoints(const LibInfo& lib, const String& type) {
-    const auto find = [&](const char* suffix) { return lib.findSymbol(type + suffix); };
+// `exports`, when given, tells every name the module defines; no other name is asked for.
+NodeEntryPoints lookUpEntryPoints(const LibInfo& lib, const String& type,
+                                  const os::ModuleExports* exports = nullptr) {
+    const auto find = [&](const char* suffix) -> void* {
+        const String name = type + suffix;
+        if (exports && !exports->defines(name.buf())) return nullptr;
+        return lib.findSymbol(name);
+    };
     NodeEntryPoints points;
     points.init = reinterpret_cast<NodeInitFn>(find("Init"));
     points.prep = reinterpret_cast<NodePrepFn>(find("Prep"));
@@ -45,9 +56,14 @@ bool LibInfo::bindNodeEntryPoints(const String& type) {
     }
     BuiltInEntryPoints& builtIn = builtInEntryPoints();
     const std::lock_guard lock(builtIn.mutex);
+    // The built-in module stays loaded for the process.
+    if (!builtIn.exports) builtIn.exports = std::make_unique<os::ModuleExports>(m_module);
     const auto* known = builtIn.byType.find(type);
+    const os::ModuleExports* exports =
+        builtIn.exports->readable() ? builtIn.exports.get() : nullptr;
     m_entryPoints.set(
-        type, known ? known->value : builtIn.byType.set(type, lookUpEntryPoints(*this, type)));
+        type,
+        known ? known->value : builtIn.byType.set(type, lookUpEntryPoints(*this, type, exports)));
     return true;
 }
 

@@ -26,12 +26,18 @@ VnfJson parseText(const String& text) {
     return VnfJson::parse(stripped.buf(), stripped.buf() + stripped.len());
 }
 
+// The built-in text is the merge tool's output, JSON after a comment line: the reader skips the
+// comment itself, so the text is not first copied without it.
+VnfJson parseBuiltInText(const String& text) {
+    return VnfJson::parse(text.buf(), text.buf() + text.len(), nullptr, true, true);
+}
+
 }  // namespace
 
 const VnfJson& builtInLibInfoDocument() {
     static const VnfJson& record = *[] {
         BuiltInDocument& document = builtInDocument();
-        auto parsed = std::make_unique<VnfJson>(parseText(coreDefsText()));
+        auto parsed = std::make_unique<VnfJson>(parseBuiltInText(coreDefsText()));
         // The record alone is kept for the process.
         auto* kept = new VnfJson(parsed->is_object() ? VnfJson::object() : *parsed);
         if (parsed->is_object() && parsed->contains("libInfo"))

@@ -139,7 +139,17 @@ bool hasMember(const VnfJson& value, const char* name) {
     return found != value.end() && !found->is_null();
 }
 
-int64 vnfLow32(const VnfJson& number, const String& where) {
+const String& vnfEnglish() {
+    static const String& code = *new String("en");
+    return code;
+}
+
+const String& vnfAutoLanguage() {
+    static const String& code = *new String("auto");
+    return code;
+}
+
+int64 vnfLow32(const VnfJson& number, const std::function<String()>& where) {
     const uint64 bits =
         number.is_number_unsigned() ? number.get<uint64>() : uint64(number.get<int64>());
     const int64 low = int32(uint32(bits));
@@ -148,7 +158,8 @@ int64 vnfLow32(const VnfJson& number, const String& where) {
                           : int64(bits) == low;
     if (!fits)
         vnfWarning(String::format("integer %s at %s does not fit in 32 bits, read as %lld",
-                                  number.dump().c_str(), where.buf(), static_cast<long long>(low)));
+                                  number.dump().c_str(), where().buf(),
+                                  static_cast<long long>(low)));
     return low;
 }
 

@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sdk/values/attr_info.h"
-#include "sdk/model/input.h"
-#include "sdk/model/node.h"
-#include "sdk/values/real_to_integer.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/defs/vnf_stages.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/values/real_to_integer.h"
 
 // Input declarations: the type text, creating or refining the input, the keys of its
 // declaration and the completion of its description.
@@ -27,7 +27,7 @@ struct TypeText {
 
 TypeText classify(const String& text) {
     TypeText type;
-    if (!text.endsWith("[]")) {
+    if (!isListTypeText(text)) {
         if (isAttrTypeKeyword(text)) type = {TypeText::Plain, attrTypeFromKeyword(text)};
         return type;
     }
@@ -158,11 +158,12 @@ Value& boundOf(AttrInfo* info, const std::string& key) {
 bool parseBound(Input* input, AttrInfo* info, const std::string& key, const VnfJson& value) {
     Value& bound = boundOf(info, key);
     const String path = input->path();
-    if (!prepareVnfBound(info->type(), bound, String(key.c_str()))) return false;
+    if (!prepareVnfBound(info->type(), bound, key.c_str())) return false;
     const bool exclusive = key.size() > 2 && key.compare(key.size() - 2, 2, "ex") == 0;
     const bool lower = key.find("min") != std::string::npos;
     const int direction = exclusive ? (lower ? 1 : -1) : 0;
-    if (!parseVnfBound(bound, value, direction, path + "." + key.c_str()))
+    // The bound's place is named only in a warning, so it is made only for one.
+    if (!parseVnfBound(bound, value, direction, [&] { return path + "." + key.c_str(); }))
         return vnfError(String::format("failed to parse %s.%s, expected number, found %s",
                                        path.buf(), key.c_str(), jsonKind(value).buf()));
     return true;
@@ -413,7 +414,8 @@ bool checkVnfInputInfo(Input* input) {
             completeReal(input, info, kind);
             break;
     }
-    if (!info->labels().find("en")) info->setLabel(input->name().titleCased(true), "en");
+    if (!info->labels().find(vnfEnglish()))
+        info->setLabel(input->name().titleCased(true), vnfEnglish());
     return true;
 }
 

@@ -19,6 +19,12 @@ DataType dataTypeFromKeyword(const String& keyword);
 bool isBufferElementKeyword(const String& keyword);
 bool isScalarElementKeyword(const String& keyword);
 
+// Whether a "type" text ends in "[]": an array, or a buffer of the element it names.
+inline bool isListTypeText(const String& text) {
+    const uint64 length = text.len();
+    return length >= 2 && text.buf()[length - 2] == '[' && text.buf()[length - 1] == ']';
+}
+
 // Sets the value's kind to `type` with that kind's default payload: zero, the unit quaternion,
 // opaque black, the identity matrices. Other kinds keep their payload; only the kind changes.
 void defaultValueForType(Value& value, AttrType type);

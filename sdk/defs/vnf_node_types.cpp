@@ -218,7 +218,7 @@ bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle mo
     const VnfTextStore storeLabel = [&](const String& language, const String& text) {
         definition->labels().set(language, text);
     };
-    storeLabel("en", type.titleCased(true));
+    storeLabel(vnfEnglish(), type.titleCased(true));
     if (hasMember(body, "label") && !parseVnfTexts(body.at("label"), storeLabel))
         return vnfError(String::format("failed to parse ''label' for node type '%s'", type.buf()));
     if (body.contains("help") &&

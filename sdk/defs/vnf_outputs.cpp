@@ -1,8 +1,8 @@
-#include "sdk/values/attr_info.h"
-#include "sdk/model/node.h"
-#include "sdk/model/output.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/defs/vnf_stages.h"
+#include "sdk/model/node.h"
+#include "sdk/model/output.h"
+#include "sdk/values/attr_info.h"
 
 // The "outputs" object of a node type: one output per member, created in name order.
 namespace qm::vessa_sdk::impl {
@@ -18,7 +18,7 @@ AttrInfo* infoOf(const Output* output) {
 Output* declareOutput(Node* definition, const String& name, const String& typeText) {
     AttrType kind = AttrType_Null;
     DataType element = DataType::Null;
-    if (typeText.endsWith("[]")) {
+    if (isListTypeText(typeText)) {
         const String keyword = typeText.substring(0, uint64(typeText.rfind('[')));
         if (isBufferElementKeyword(keyword)) {
             kind = AttrType_Buffer;
@@ -74,12 +74,11 @@ bool parseVnfOutputs(Node* definition, const VnfJson& outputs) {
         if (!output) return false;
         AttrInfo* info = infoOf(output);
         if (!info) return vnfError(String::format("failed to get attr info for '%s'", name.buf()));
-        for (const auto& [member, value] : declaration.items()) {
+        for (const auto& [member, value] : declaration.items())
             if (!applyKey(output, info, member, value)) return false;
-            if (!checkVnfOutputInfo(output))
-                return vnfError(
-                    String::format("Failed to check OutputInfo for '%s'", output->path().buf()));
-        }
+        if (!checkVnfOutputInfo(output))
+            return vnfError(
+                String::format("Failed to check OutputInfo for '%s'", output->path().buf()));
     }
     return true;
 }
@@ -105,7 +104,8 @@ bool checkVnfOutputInfo(Output* output) {
     if (!output) return vnfError("output is null");
     AttrInfo* info = infoOf(output);
     if (!info) return vnfError("outputInfo is null");
-    if (!info->labels().find("en")) info->setLabel(output->name().titleCased(true), "en");
+    if (!info->labels().find(vnfEnglish()))
+        info->setLabel(output->name().titleCased(true), vnfEnglish());
     return true;
 }
 

@@ -56,17 +56,20 @@ void addFunctionItems(AttrInfo* info, const String& function, const String& path
 // One choice written in "values".
 bool addWrittenItem(AttrInfo* info, const VnfJson& choice, int64 position, const String& path) {
     if (choice.is_string()) {
-        info->addEnumItem(position, double(position), jsonText(choice), String(), String(), "auto");
+        info->addEnumItem(position, double(position), jsonText(choice), String(), String(),
+                          vnfAutoLanguage());
     } else if (choice.is_number_float()) {
         // Choices are single-precision numbers.
         const double real = double(float(choice.get<double>()));
         info->addEnumItem(realToInt(std::trunc(real)), real, String(real), String(), String(),
-                          "auto");
+                          vnfAutoLanguage());
     } else if (choice.is_number()) {
-        const String where =
-            String::format("%s.enum.values[%lld]", path.buf(), static_cast<long long>(position));
-        const int64 integer = vnfLow32(choice, where);
-        info->addEnumItem(integer, double(integer), String(integer), String(), String(), "auto");
+        const int64 integer = vnfLow32(choice, [&] {
+            return String::format("%s.enum.values[%lld]", path.buf(),
+                                  static_cast<long long>(position));
+        });
+        info->addEnumItem(integer, double(integer), String(integer), String(), String(),
+                          vnfAutoLanguage());
     } else {
         return vnfError(String::format("expected string or number at %s.enum.values, found %s",
                                        path.buf(), jsonKind(choice).buf()));
@@ -99,7 +102,7 @@ bool readItemTexts(AttrInfo* info, const VnfJson& texts, const char* member, con
 void titleCaseLabels(AttrInfo* info) {
     for (uint64 i = 0; i < info->enumItemCount(); ++i) {
         EnumItem* item = itemOf(info, i);
-        item->labels().set("en", item->strValue().titleCased(true));
+        item->labels().set(vnfEnglish(), item->strValue().titleCased(true));
     }
 }
 
@@ -170,7 +173,7 @@ bool parseVnfEnum(Input* input, const VnfJson& value, os::ModuleHandle module) {
     return true;
 }
 
-bool prepareVnfBound(AttrType kind, Value& bound, const String& key) {
+bool prepareVnfBound(AttrType kind, Value& bound, const char* key) {
     if (kind == AttrType_Int || kind == AttrType_UInt || kind == AttrType_Real) {
         bound.tag = kind;
         return true;
@@ -180,11 +183,11 @@ bool prepareVnfBound(AttrType kind, Value& bound, const String& key) {
         bound.tag = AttrType_Real;
         return true;
     }
-    return vnfError(
-        String::format("Cannot set %s on input of type %s", key.buf(), attrTypeName(kind)));
+    return vnfError(String::format("Cannot set %s on input of type %s", key, attrTypeName(kind)));
 }
 
-bool parseVnfBound(Value& bound, const VnfJson& value, int direction, const String& where) {
+bool parseVnfBound(Value& bound, const VnfJson& value, int direction,
+                   const std::function<String()>& where) {
     if (!value.is_number()) return false;
     if (bound.tag < AttrType_Int || bound.tag > AttrType_Mat4)
         return vnfError(String::format("cannot assign '%s' to '%s' input", jsonKind(value).buf(),

@@ -38,8 +38,11 @@ String jsonText(const VnfJson& value);
 // Whether `value` is an object with a member of that name whose value is not null.
 bool hasMember(const VnfJson& value, const char* name);
 // An integer literal read through its low 32 bits, as sign-extended 64 bits. A literal that
-// does not fit is warned about, naming `where` and the literal.
-int64 vnfLow32(const VnfJson& number, const String& where);
+// does not fit is warned about, naming the place `where` gives (asked only then) and the literal.
+int64 vnfLow32(const VnfJson& number, const std::function<String()>& where);
+// "en" and "auto", made once: every label and choice of every definition names one of them.
+const String& vnfEnglish();
+const String& vnfAutoLanguage();
 
 // Appends the names last first, so that popping from the back gives them in order (the walks
 // of the parser keep their own stacks: a chain of bases in a text from outside may be long).
@@ -127,10 +130,11 @@ bool vnfNumberMember(const VnfJson& object, const char* name, double& out, doubl
 
 bool parseVnfAccepts(Input* input, const VnfJson& value);
 bool parseVnfEnum(Input* input, const VnfJson& value, os::ModuleHandle module);
-bool prepareVnfBound(AttrType kind, Value& bound, const String& key);
+bool prepareVnfBound(AttrType kind, Value& bound, const char* key);
 // `direction` +1 and -1 for the exclusive lower and upper bounds, 0 for the plain ones;
 // `where` names the bound in the warning about a literal beyond 32 bits.
-bool parseVnfBound(Value& bound, const VnfJson& value, int direction, const String& where);
+bool parseVnfBound(Value& bound, const VnfJson& value, int direction,
+                   const std::function<String()>& where);
 
 // ---- Layouts (vnf_layouts.cpp) ----
 

@@ -1,5 +1,5 @@
-#include "sdk/values/attr_info.h"
 #include "sdk/defs/vnf_stages.h"
+#include "sdk/values/attr_info.h"
 
 // The typed JSON value of inputs and outputs, the language-text objects of labels and help, and
 // the keys that describe inputs and outputs alike.
@@ -113,7 +113,8 @@ bool parseVnfTexts(const VnfJson& value, const VnfTextStore& store) {
     if (!value.is_object()) return false;
     for (const auto& [language, text] : value.items()) {
         if (!text.is_string()) return false;
-        store(String(language.c_str(), language.size()), jsonText(text));
+        store(language == "en" ? vnfEnglish() : String(language.c_str(), language.size()),
+              jsonText(text));
     }
     return true;
 }

@@ -1,11 +1,14 @@
 #include "sdk/model/input.h"
 
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "corelib/log.h"
-#include "sdk/values/attr_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/values/attr_info.h"
 #include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {
@@ -13,6 +16,24 @@ namespace qm::vessa_sdk::impl {
 namespace {
 
 std::atomic<int32> g_liveInputs{0};
+
+// The three parts as one text, built in one allocation: every input of every definition a scene
+// copies makes its path.
+String joinedPath(const String& prefix, std::string_view separator, const String& name) {
+    const uint64 length = prefix.len() + separator.size() + name.len();
+    if (length == 0) return String();
+    char local[256];
+    std::string spilled;
+    char* text = local;
+    if (length > sizeof local) {
+        spilled.resize(length);
+        text = spilled.data();
+    }
+    std::memcpy(text, prefix.buf(), prefix.len());
+    std::memcpy(text + prefix.len(), separator.data(), separator.size());
+    std::memcpy(text + prefix.len() + separator.size(), name.buf(), name.len());
+    return String(text, length);
+}
 
 }  // namespace
 
@@ -110,11 +131,12 @@ void Input::attachTo(Node* node) {
 }
 
 void Input::refreshPath() {
-    if (m_parent && m_parent->isArray(AttrType_Null))
-        m_path = m_parent->m_path + m_name;
-    else
-        m_path = (m_parent ? m_parent->m_path : m_node ? m_node->name() : String()) + "." + m_name;
-    m_meta = m_path.contains("._meta", true);
+    // Made once: a text literal would be turned into a String on every call.
+    static const String& metaStep = *new String("._meta");
+    const bool element = m_parent && m_parent->isArray(AttrType_Null);
+    const String prefix = m_parent ? m_parent->m_path : m_node ? m_node->name() : String();
+    m_path = joinedPath(prefix, element ? "" : ".", m_name);
+    m_meta = m_path.contains(metaStep, true);
     if (!hasElements()) return;
     for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->refreshPath();
 }

@@ -9,10 +9,10 @@
 
 #include "corelib/ref_counted.h"
 #include "corelib/test_support.h"
-#include "sdk/values/attr_info.h"
 #include "sdk/model/node.h"
 #include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/testing/scene_double_test_support.h"
+#include "sdk/values/attr_info.h"
 
 namespace {
 
@@ -44,6 +44,19 @@ struct InputFixture : NodeFixture {
         return value;
     }
 };
+
+// Paths are joined in a small buffer while they fit it; a longer one is still made whole, and
+// a "._meta" step is found in any case however deep it lies.
+TEST_F(InputFixture, LongPathsAndMetaSteps) {
+    const std::string longName(300, 'a');
+    impl::Input* outer = make(longName.c_str(), AttrType_Object);
+    auto* inner = static_cast<impl::Input*>(outer->createInput("_Meta", AttrType_Object));
+    auto* leaf = static_cast<impl::Input*>(inner->createInput("x", AttrType_Real));
+    EXPECT_EQ(std::string(leaf->path().buf()), "n." + longName + "._Meta.x");
+    EXPECT_FALSE(outer->isMeta());
+    EXPECT_TRUE(inner->isMeta());
+    EXPECT_TRUE(leaf->isMeta());
+}
 
 TEST_F(InputFixture, IdentityAndPaths) {
     impl::Input* x = make("x", AttrType_Real);

@@ -34,7 +34,10 @@ interfaces::INode* Scene::defineNode(const String& type) {
         return nullptr;
     }
     bool exists = false;
-    m_defsByType.forEach([&](const auto& entry) { exists |= entry.key.compareNoCase(type) == 0; });
+    // Names that differ in length never match: case folding is byte for byte.
+    m_defsByType.forEach([&](const auto& entry) {
+        exists |= entry.key.len() == type.len() && entry.key.compareNoCase(type) == 0;
+    });
     if (exists) {
         logError("Cannot redefine existing node type '%s'.", type.buf());
         return nullptr;
