@@ -10,6 +10,7 @@
 #include "core/shapes/mesh_subdivision.h"
 #include "core/testing/mesh_node_test_support.h"
 #include "core/testing/mesh_test_support.h"
+#include "core/testing/oracle_test_support.h"
 #include "nodes/testing/mesh_test_support.h"
 
 namespace qm::vessa {
@@ -190,6 +191,22 @@ TEST_F(MeshSubdivision, ACubeAtLevelOneHasTheCatmullClarkPoints) {
         });
         EXPECT_TRUE(known) << p.x << " " << p.y << " " << p.z;
     }
+}
+
+TEST_F(MeshSubdivision, ACubeAtLevelTwoMatchesTheReferenceRules) {
+    node["subdivision"]["level"].setInt(2);
+    ASSERT_TRUE(update(mesh));
+    EXPECT_EQ(mesh.quads.size(), 96u);
+    std::set<Position> positions;
+    for (const float3& p : mesh.points) positions.emplace(p.x, p.y, p.z);
+    qm::testing::TempFolder folder;
+    qm::testing::BinaryWriter out(folder / "cube.bin");
+    for (const Position& p : positions)
+        out.put(std::get<0>(p)).put(std::get<1>(p)).put(std::get<2>(p));
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_SHAPES_TESTDATA, "subdivision_oracle.py",
+                                     "cube 2 " + (folder / "cube.bin")),
+              0);
 }
 
 TEST_F(MeshSubdivision, LoopSubdividesAsCatmullClark) {

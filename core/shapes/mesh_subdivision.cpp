@@ -39,6 +39,14 @@ struct Record {
     }
 };
 
+// OpenSubdiv reports topology it can't refine through process-wide callbacks.
+void reportTopologyError(Far::ErrorType, const char* message) {
+    logError("Subdivision: %s", message);
+}
+void reportTopologyWarning(const char* message) {
+    logDevWarning("Subdivision: %s", message);
+}
+
 uint64 saturatingTimes(uint64 a, uint64 b) {
     return b != 0 && a > std::numeric_limits<uint64>::max() / b ? std::numeric_limits<uint64>::max()
                                                                 : a * b;
@@ -155,7 +163,11 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     settings.appliedLevel = 0;
     normalsResult = false;
     if (!settings.subdivide || settings.subdivisionLevel == 0) return false;
-    const char* meshName = node.name().buf();
+    static const bool routed = (Far::SetErrorCallback(&reportTopologyError),
+                                Far::SetWarningCallback(&reportTopologyWarning), true);
+    (void)routed;
+    const String nodeName = node.name();
+    const char* meshName = nodeName.buf();
     Sdc::Options options;
     const Sdc::SchemeType scheme = readSubdivisionOptions(options, settings.subdivision);
 

@@ -113,14 +113,12 @@ void Mesh::readSettings(vessa_sdk::Node leaf) {
         leaf.hasInput("__resolvedSubdivision__", vessa_sdk::AttrType_Node)
             ? leaf.input("__resolvedSubdivision__")
             : leaf.createInput("__resolvedSubdivision__", vessa_sdk::AttrType_Node);
-    resolved.setNode(vessa_sdk::Node());
     const vessa_sdk::Input override = optional(own, "override");
-    const vessa_sdk::Node overrideNode = override ? override.asNode() : vessa_sdk::Node();
-    if (overrideNode && overrideNode.isTypeOf("subdivision")) {
-        resolved.setNode(overrideNode);
-    } else {
-        resolved = own;
-    }
+    vessa_sdk::Node overrideNode = override ? override.asNode() : vessa_sdk::Node();
+    if (overrideNode && !overrideNode.isTypeOf("subdivision")) overrideNode = vessa_sdk::Node();
+    // Written only when it differs, so an unchanged mesh reports no change of its own.
+    if (resolved.asNode(false) != overrideNode) resolved.setNode(overrideNode);
+    if (!overrideNode) resolved = own;
     const vessa_sdk::Node held = resolved && resolved.type() == vessa_sdk::AttrType_Node
                                      ? resolved.asNode()
                                      : vessa_sdk::Node();
@@ -165,7 +163,8 @@ void Mesh::readSettings(vessa_sdk::Node leaf) {
 
 bool Mesh::checkBuffers() const {
     const MeshSettings& s = settings;
-    const char* meshName = node.name().buf();
+    const String nodeName = node.name();
+    const char* meshName = nodeName.buf();
     const String report = node.checkMesh();
     if (!report.isEmpty()) {
         logError("%s", report.buf());
