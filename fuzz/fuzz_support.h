@@ -15,6 +15,22 @@
 
 namespace vessa_fuzz {
 
+// The input read front to back; past its end every byte is 0.
+struct Bytes {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    uint8_t next() { return at < size ? data[at++] : 0; }
+    // Few distinct values, so that points coincide, with a NaN and huge values among them.
+    float coordinate() {
+        const uint8_t b = next();
+        if (b == 0x7F) return __builtin_nanf("");
+        if (b == 0x7E) return 3e9f;
+        if (b == 0x81) return -3e9f;
+        return static_cast<float>(static_cast<int8_t>(b)) * 0.25f;
+    }
+};
+
 inline void ignoreMessage(void*, qm::LogType, const char*) {}
 
 inline void check(bool condition) {

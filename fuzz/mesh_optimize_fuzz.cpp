@@ -19,21 +19,7 @@ using vessa_fuzz::check;
 
 namespace {
 
-// The input read front to back; past its end every byte is 0.
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t next() { return at < size ? data[at++] : 0; }
-    // Few distinct values, so that points coincide, and the values the optimizer must clean.
-    float coordinate() {
-        const uint8_t b = next();
-        if (b == 0x7F) return __builtin_nanf("");
-        if (b == 0x7E) return 3e9f;
-        if (b == 0x81) return -3e9f;
-        return static_cast<float>(static_cast<int8_t>(b)) * 0.25f;
-    }
-};
+using vessa_fuzz::Bytes;
 
 void setFloats(impl::Input* step, const char* name, qm::DataType type, size_t floats,
                Bytes& bytes) {

@@ -13,23 +13,13 @@
 #include "sdk/api/scene_handle.h"
 
 using namespace qm;
+using vessa::float2;
+using vessa::float3;
 using vessa_fuzz::check;
 
 namespace {
 
-struct Bytes {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t next() { return at < size ? data[at++] : 0; }
-    // Few distinct values, so that points coincide, with a NaN and huge ones among them.
-    float coordinate() {
-        const uint8_t b = next();
-        if (b == 0x7F) return __builtin_nanf("");
-        if (b == 0x7E) return 3e9f;
-        return static_cast<float>(static_cast<int8_t>(b)) * 0.25f;
-    }
-};
+using vessa_fuzz::Bytes;
 
 template <class T>
 void setBuffer(vessa_sdk::Input input, DataType type, std::vector<T>& values, uint64 count) {

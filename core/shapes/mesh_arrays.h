@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/geometry/repeated_points.h"
+#include "corelib/log_dev.h"
 #include "corelib/vessa_vector.h"
 
 namespace qm::vessa {
@@ -24,6 +26,15 @@ bool grownCopy(Vector<T>& out, const Vector<T>& from, uint64 count) {
     if (!out.create(count)) return false;
     std::copy_n(from.data(), std::min<uint64>(from.size(), count), out.data());
     return true;
+}
+
+// The distinct positions of `points` and each point's index among them; false, logged to the
+// developer log, when the search can't have its arrays.
+inline bool searchDistinct(Vector<uint32>& distinctOf, Vector<math::Vec3f>& distinct,
+                           const Vector<math::Vec3f>& points) {
+    if (Geometry::SearchRepeatedPoints(distinctOf, distinct, points)) return true;
+    logDevError("SearchRepeatedPoints failed");
+    return false;
 }
 
 }  // namespace qm::vessa

@@ -2,8 +2,8 @@
 // so vertices split at seams stay together and the surface does not tear.
 #include <algorithm>
 
-#include "core/geometry/repeated_points.h"
 #include "core/shapes/mesh.h"
+#include "core/shapes/mesh_arrays.h"
 #include "core/shapes/mesh_transforms.h"
 #include "corelib/log_dev.h"
 
@@ -27,10 +27,7 @@ bool Mesh::displace(DisplacementField& field, bool& normalsUpdated) {
     const uint64 vertexCount = points.size();
     Vector<uint32> distinctOf;
     Vector<math::Vec3f> distinct;
-    if (!Geometry::SearchRepeatedPoints(distinctOf, distinct, points)) {
-        logDevError("SearchRepeatedPoints failed");
-        return false;
-    }
+    if (!searchDistinct(distinctOf, distinct, points)) return false;
     // The vertices of every distinct position, in index order: `start` offsets into `members`.
     const uint64 distinctCount = distinct.size();
     Vector<uint32> start, members;

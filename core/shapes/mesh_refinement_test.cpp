@@ -11,12 +11,20 @@
 #include "core/testing/mesh_node_test_support.h"
 #include "core/testing/mesh_test_support.h"
 #include "core/testing/oracle_test_support.h"
+#include "corelib/test_support.h"
 #include "nodes/testing/mesh_test_support.h"
 
 namespace qm::vessa {
 namespace {
 
 using testing::fill;
+
+void load(Mesh& mesh, const std::vector<float3>& points, const std::vector<math::Vec4u>& quads) {
+    ASSERT_TRUE(mesh.points.create(points.size()));
+    std::copy(points.begin(), points.end(), mesh.points.data());
+    ASSERT_TRUE(mesh.quads.create(quads.size()));
+    std::copy(quads.begin(), quads.end(), mesh.quads.data());
+}
 
 // The cube with separate corners per face: four points of its own for each of the six quads.
 void separateCube(Mesh& mesh) {
@@ -28,19 +36,11 @@ void separateCube(Mesh& mesh) {
         for (uint32 i : {f.x, f.y, f.z, f.w}) points.push_back(corners[i]);
         quads.emplace_back(first, first + 1, first + 2, first + 3);
     }
-    ASSERT_TRUE(mesh.points.create(points.size()));
-    std::copy(points.begin(), points.end(), mesh.points.data());
-    ASSERT_TRUE(mesh.quads.create(quads.size()));
-    std::copy(quads.begin(), quads.end(), mesh.quads.data());
+    load(mesh, points, quads);
 }
 
 void sharedCube(Mesh& mesh) {
-    const std::vector<float3> corners = testing::cubeCorners();
-    const std::vector<math::Vec4u> faces = testing::cubeFaces();
-    ASSERT_TRUE(mesh.points.create(corners.size()));
-    std::copy(corners.begin(), corners.end(), mesh.points.data());
-    ASSERT_TRUE(mesh.quads.create(faces.size()));
-    std::copy(faces.begin(), faces.end(), mesh.quads.data());
+    load(mesh, testing::cubeCorners(), testing::cubeFaces());
 }
 
 constexpr float kSmoothAngle = 0.6981317f + 1e-4f;
@@ -73,10 +73,7 @@ TEST(MeshSmoothing, ACubeKeepsOneNormalPerFaceAtEveryCorner) {
 TEST(MeshSmoothing, ASmoothSphereMakesNoVerticesAndFollowsTheAnalyticNormals) {
     const vessa_sdk::testing::MeshBuffers sphere = vessa_sdk::testing::uvSphere(48, 24);
     Mesh mesh;
-    ASSERT_TRUE(mesh.points.create(sphere.points.size()));
-    std::copy(sphere.points.begin(), sphere.points.end(), mesh.points.data());
-    ASSERT_TRUE(mesh.quads.create(sphere.polygons.size()));
-    std::copy(sphere.polygons.begin(), sphere.polygons.end(), mesh.quads.data());
+    load(mesh, sphere.points, sphere.polygons);
     ASSERT_TRUE(mesh.updateSmoothNormals(kSmoothAngle));
     EXPECT_EQ(mesh.points.size(), sphere.points.size());
     // Neighbouring faces differ by the 7.5 degree step; their weighted mean lies within it.
@@ -114,10 +111,7 @@ struct ConstantField : DisplacementField {
 TEST(MeshDisplacement, EveryVertexMovesOnceItsPositionMovesAndSeamsStayTogether) {
     const vessa_sdk::testing::MeshBuffers sphere = vessa_sdk::testing::uvSphere(16, 8);
     Mesh mesh;
-    ASSERT_TRUE(mesh.points.create(sphere.points.size()));
-    std::copy(sphere.points.begin(), sphere.points.end(), mesh.points.data());
-    ASSERT_TRUE(mesh.quads.create(sphere.polygons.size()));
-    std::copy(sphere.polygons.begin(), sphere.polygons.end(), mesh.quads.data());
+    load(mesh, sphere.points, sphere.polygons);
     mesh.settings.displace = true;
     ConstantField field(float3(0.25f, -0.5f, 2));
     bool normalsUpdated = true;
@@ -244,7 +238,13 @@ TEST_F(MeshSubdivision, AUvSeamSplitsVerticesOfOnePosition) {
 
 TEST(MeshSubdivisionBudget, LevelsAreCutToTheMemoryBudgetAndToFifteen) {
     // 1000 quads over 1000 points: 28,000 bytes, four times as much per level after the 2.9.
-    EXPECT_EQ(budgetedSubdivisionLevel(3, 28000, 1, "m"), 1u);
+    uint64 level = 0;
+    const std::string log =
+        qm::testing::consoleOutputOf([&] { level = budgetedSubdivisionLevel(3, 28000, 1, "m"); });
+    EXPECT_EQ(level, 1u);
+    EXPECT_NE(log.find("Mesh 'm': limiting subdiv level to 1 due to max. memory 1MB."),
+              std::string::npos)
+        << log;
     EXPECT_EQ(budgetedSubdivisionLevel(1, 28000, 1, "m"), 1u);
     EXPECT_EQ(budgetedSubdivisionLevel(2, 28000, 2, "m"), 2u);
     EXPECT_EQ(budgetedSubdivisionLevel(16, 1, 1u << 30, "m"), 15u);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/geometry/repeated_points.h"
 #include "core/shapes/mesh.h"
 #include "core/shapes/mesh_arrays.h"
 #include "core/shapes/mesh_transforms.h"
@@ -107,10 +106,7 @@ bool Mesh::updateSmoothNormals(float angle) {
     }
     Vector<uint32> distinctOf;
     Vector<math::Vec3f> distinct;
-    if (!Geometry::SearchRepeatedPoints(distinctOf, distinct, points)) {
-        logDevError("SearchRepeatedPoints failed");
-        return false;
-    }
+    if (!searchDistinct(distinctOf, distinct, points)) return false;
     NormalSets sets;
     if (!sets.create(distinct.size(), polygonCount)) return false;
     Vector<float3> faceNormals;

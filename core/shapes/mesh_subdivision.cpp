@@ -9,8 +9,8 @@
 #include <limits>
 #include <memory>
 
-#include "core/geometry/repeated_points.h"
 #include "core/shapes/mesh.h"
+#include "core/shapes/mesh_arrays.h"
 #include "core/shapes/mesh_subdivision.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
@@ -38,6 +38,21 @@ struct Record {
         for (int i = 0; i < N; ++i) v[i] += source.v[i] * weight;
     }
 };
+
+// An option's name in the node and its value.
+template <class Value>
+struct Choice {
+    const char* name;
+    Value value;
+};
+
+// Sets the value `text` names (ignoring case); false when none does.
+template <class Value, size_t N, class Set>
+bool choose(const Choice<Value> (&choices)[N], const String& text, const Set& set) {
+    for (const Choice<Value>& choice : choices)
+        if (is(text, choice.name)) return set(choice.value), true;
+    return false;
+}
 
 // OpenSubdiv reports topology it can't refine through process-wide callbacks.
 void reportTopologyError(Far::ErrorType, const char* message) {
@@ -97,31 +112,21 @@ Sdc::SchemeType readSubdivisionOptions(Sdc::Options& options, const vessa_sdk::I
             logError("Unknown SubD %s value: %s.", name, input.asString().buf());
     };
     apply("vtxBoundaryInterp", [&](const String& value) {
-        static constexpr struct {
-            const char* name;
-            Sdc::Options::VtxBoundaryInterpolation value;
-        } kChoices[] = {{"none", Sdc::Options::VTX_BOUNDARY_NONE},
-                        {"edgesOnly", Sdc::Options::VTX_BOUNDARY_EDGE_ONLY},
-                        {"edgesAndCorners", Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER}};
-        for (const auto& choice : kChoices)
-            if (is(value, choice.name))
-                return options.SetVtxBoundaryInterpolation(choice.value), true;
-        return false;
+        static constexpr Choice<Sdc::Options::VtxBoundaryInterpolation> kChoices[] = {
+            {"none", Sdc::Options::VTX_BOUNDARY_NONE},
+            {"edgesOnly", Sdc::Options::VTX_BOUNDARY_EDGE_ONLY},
+            {"edgesAndCorners", Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER}};
+        return choose(kChoices, value, [&](auto v) { options.SetVtxBoundaryInterpolation(v); });
     });
     apply("fvarLinearInterp", [&](const String& value) {
-        static constexpr struct {
-            const char* name;
-            Sdc::Options::FVarLinearInterpolation value;
-        } kChoices[] = {{"none", Sdc::Options::FVAR_LINEAR_NONE},
-                        {"cornersOnly", Sdc::Options::FVAR_LINEAR_CORNERS_ONLY},
-                        {"cornersPlus1", Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1},
-                        {"cornersPlus2", Sdc::Options::FVAR_LINEAR_CORNERS_PLUS2},
-                        {"boundaries", Sdc::Options::FVAR_LINEAR_BOUNDARIES},
-                        {"all", Sdc::Options::FVAR_LINEAR_ALL}};
-        for (const auto& choice : kChoices)
-            if (is(value, choice.name))
-                return options.SetFVarLinearInterpolation(choice.value), true;
-        return false;
+        static constexpr Choice<Sdc::Options::FVarLinearInterpolation> kChoices[] = {
+            {"none", Sdc::Options::FVAR_LINEAR_NONE},
+            {"cornersOnly", Sdc::Options::FVAR_LINEAR_CORNERS_ONLY},
+            {"cornersPlus1", Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1},
+            {"cornersPlus2", Sdc::Options::FVAR_LINEAR_CORNERS_PLUS2},
+            {"boundaries", Sdc::Options::FVAR_LINEAR_BOUNDARIES},
+            {"all", Sdc::Options::FVAR_LINEAR_ALL}};
+        return choose(kChoices, value, [&](auto v) { options.SetFVarLinearInterpolation(v); });
     });
     apply("triSubdiv", [&](const String& value) {
         if (is(value, "smooth"))
@@ -190,10 +195,7 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     };
     Vector<uint32> weldOf;
     Vector<math::Vec3f> welded;
-    if (!Geometry::SearchRepeatedPoints(weldOf, welded, points)) {
-        logDevError("SearchRepeatedPoints failed");
-        return false;
-    }
+    if (!searchDistinct(weldOf, welded, points)) return false;
 
     // The topology over the welded points; face-varying channels keep the unwelded corners.
     const uint64 faceCount = quads.size();

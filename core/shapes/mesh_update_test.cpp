@@ -195,11 +195,41 @@ TEST_F(MeshUpdate, InteractiveLevelsFallBackToTheSettingsAndTheirCap) {
     EXPECT_EQ(Mesh::subdivisionLevel(subdivision, false), 15u);
 }
 
-TEST_F(MeshUpdate, DisabledDisplacementInTheSettingsSwitchesItOff) {
+// A constant offset that counts how often it is evaluated.
+struct CountingField : DisplacementField {
+    int* evaluations;
+    explicit CountingField(int* count) : evaluations(count) {}
+    float3 at(const float2*, const float3&, const Frame&) override {
+        ++*evaluations;
+        return float3(0, 0, 1);
+    }
+};
+
+TEST_F(MeshUpdate, ConnectedDisplacementRunsOncePerPositionUntilTheSettingsDisableIt) {
     EXPECT_FALSE(Mesh::displacementEnabled(node["displacement"]));  // nothing connected
+    vessa_sdk::Node source = scene.createNode("mesh", "source");
+    ASSERT_TRUE(node["displacement"].connect(source.createOutput("out", vessa_sdk::AttrType_Vec3)));
+    EXPECT_TRUE(Mesh::displacementEnabled(node["displacement"]));
+    int evaluations = 0;
+    const DisplacementFieldMaker make = [&](const vessa_sdk::Path&, const vessa_sdk::Input& input,
+                                            const math::Aabbf&) {
+        EXPECT_TRUE(input.connected());
+        return std::make_unique<CountingField>(&evaluations);
+    };
+    ASSERT_TRUE(update(mesh, false, make));
+    EXPECT_TRUE(mesh.settings.displace);
+    EXPECT_EQ(evaluations, 8);  // the cube's eight corners, whatever smoothing splits later
+    EXPECT_EQ(mesh.bounds.max, float3(1, 1, 2));
+    ASSERT_TRUE(update(mesh, false, make));
+    EXPECT_EQ(evaluations, 8);  // nothing changed, nothing redone
+    EXPECT_EQ(mesh.bounds.max, float3(1, 1, 2));
+    // Settings that disable displacement do so for every mesh, whatever the case of the word.
     setting("displacement", vessa_sdk::AttrType_String).setString("Disabled");
-    ASSERT_TRUE(update(mesh));
+    ASSERT_TRUE(update(mesh, false, make));
     EXPECT_FALSE(mesh.settings.displace);
+    EXPECT_EQ(evaluations, 8);
+    EXPECT_EQ(mesh.bounds.max, float3(1, 1, 1));
+    scene.removeNode(source);
 }
 
 TEST_F(MeshUpdate, SmoothingAngleFollowsTheNormalsMode) {
