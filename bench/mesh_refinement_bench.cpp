@@ -24,6 +24,8 @@ namespace {
 
 using namespace qm;
 using namespace OpenSubdiv;
+using vessa::float2;
+using vessa::float3;
 
 // 2 x 1000 x (501 - 1) triangles.
 const vessa_sdk::testing::MeshBuffers& sphere() {
