@@ -13,11 +13,12 @@ constexpr size_t kLimit = size_t(2) << 20;
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options() {
+// Seen by the sanitizer runtime only when visible outside the program.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=2";
 }
 #elif defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_options() {
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=2";
 }
 #else
