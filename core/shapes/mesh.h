@@ -141,7 +141,8 @@ public:
     // The interior angle of a polygon at its corner 0 to 3.
     float cornerAngle(const math::Vec4u& polygon, int corner) const;
     // Refines the mesh uniformly to its subdivision level within its memory budget; false when
-    // nothing was refined (then the mesh is reset from its inputs).
+    // it refined nothing or could not rebuild the normals, and the caller falls back to the
+    // node's buffers.
     bool subdivide(bool recomputeNormals, bool& normalsResult);
 
     vessa_sdk::Input steps;  // the node's motion steps; the buffers are read from the first

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "core/shapes/mesh.h"
 #include "core/shapes/mesh_arrays.h"
@@ -183,8 +184,13 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     const uint64 tangentChannels = tangents.empty() ? 0 : uvChannels;
     const uint64 base = (normals.size() + pointCount) * 12 + tangents.size() * 16 +
                         quads.size() * 16 + uvs.size() * 8;
-    const int level = int(
+    const uint64 faceCount = quads.size();
+    int level = int(
         budgetedSubdivisionLevel(settings.subdivisionLevel, base, settings.maxMemory, meshName));
+    // OpenSubdiv counts faces, vertices and values in ints.
+    constexpr uint64 kMostFaces = uint64(INT32_MAX) / 8;
+    if (pointCount > kMostFaces) level = 0;
+    while (level > 0 && faceCount > (kMostFaces >> (2 * level))) --level;
     if (level == 0) return false;
 
     const auto fail = [&] {
@@ -198,7 +204,6 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     if (!searchDistinct(weldOf, welded, points)) return false;
 
     // The topology over the welded points; face-varying channels keep the unwelded corners.
-    const uint64 faceCount = quads.size();
     Vector<int> sides, corners, unwelded;
     if (!sides.create(faceCount) || !corners.create(4 * faceCount) ||
         !unwelded.create(4 * faceCount))
@@ -227,13 +232,17 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     descriptor.numFVarChannels = fvarCount;
     descriptor.fvarChannels = fvarChannels;
     using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    std::unique_ptr<Far::TopologyRefiner> refiner(
-        Factory::Create(descriptor, Factory::Options(scheme, options)));
+    std::unique_ptr<Far::TopologyRefiner> refiner;
+    try {
+        refiner.reset(Factory::Create(descriptor, Factory::Options(scheme, options)));
+        if (refiner) refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(level));
+    } catch (const std::bad_alloc&) {
+        return fail();
+    }
     if (!refiner) {
         logError("Mesh '%s': its polygons can't be subdivided.", meshName);
         return false;
     }
-    refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(level));
 
     // Vertex positions of every level, then the face-varying channels.
     Vector<Record<3>> vertices;
