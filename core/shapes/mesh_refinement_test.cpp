@@ -236,6 +236,27 @@ TEST_F(MeshSubdivision, AUvSeamSplitsVerticesOfOnePosition) {
     }
 }
 
+TEST_F(MeshSubdivision, ATriangleMakesThreeQuadsAndTangentsRideAlong) {
+    points = {float3(0, 0, 0), float3(1, 0, 0), float3(0, 1, 0)};
+    polygons = {{0, 1, 2, 2}};
+    uvs = {float2(0, 0), float2(1, 0), float2(0, 1)};
+    tangents = {float4(1, 0, 0, 1), float4(1, 0, 0, 1), float4(1, 0, 0, 1)};
+    store();
+    node["subdivision"]["level"].setInt(1);
+    node["subdivision"]["scheme"].setString("bilinear");
+    ASSERT_TRUE(update(mesh));
+    EXPECT_EQ(mesh.settings.appliedLevel, 1u);
+    EXPECT_EQ(mesh.quads.size(), 3u);
+    ASSERT_EQ(mesh.tangents.size(), mesh.points.size());
+    ASSERT_EQ(mesh.uvs.size(), mesh.points.size());
+    for (uint64 v = 0; v < mesh.points.size(); ++v) {
+        EXPECT_EQ(mesh.tangents[v], float4(1, 0, 0, 1)) << v;
+        // Bilinear refinement of a flat triangle keeps each UV at its position.
+        EXPECT_NEAR(mesh.uvs[v].x, mesh.points[v].x, 1e-6) << v;
+        EXPECT_NEAR(mesh.uvs[v].y, mesh.points[v].y, 1e-6) << v;
+    }
+}
+
 TEST(MeshSubdivisionBudget, LevelsAreCutToTheMemoryBudgetAndToFifteen) {
     // 1000 quads over 1000 points: 28,000 bytes, four times as much per level after the 2.9.
     uint64 level = 0;
