@@ -68,33 +68,220 @@ uint64 saturatingTimes(uint64 a, uint64 b) {
                                                                 : a * b;
 }
 
-// One face-varying channel's values for every level, level after level.
+// Values of every refinement level, level after level: the vertex positions or one face-varying
+// channel.
 template <int N>
-struct Channel {
+struct Levels {
     Vector<Record<N>> values;
-    Vector<uint64> start;  // first value of each level
+    Vector<uint64> start;  // the first value of each level, then the total
+
+    // Room for `level` + 1 levels, level l holding `countOf(l)` values.
+    template <class Count>
+    bool create(int level, const Count& countOf) {
+        if (!start.create(uint64(level) + 2)) return false;
+        uint64 total = 0;
+        for (int l = 0; l <= level; ++l) {
+            start[l] = total;
+            total += uint64(countOf(l));
+        }
+        start[level + 1] = total;
+        return values.create(total);
+    }
+    Record<N>* at(int l) { return values.data() + start[l]; }
 };
 
-template <int N>
-bool createChannel(Channel<N>& channel, const Far::TopologyRefiner& refiner, int fvar, int level) {
-    if (!channel.start.create(uint64(level) + 2)) return false;
-    uint64 total = 0;
-    for (int l = 0; l <= level; ++l) {
-        channel.start[l] = total;
-        total += uint64(refiner.GetLevel(l).GetNumFVarValues(fvar));
+// A mesh refined by OpenSubdiv: its refiner and the positions, UVs and tangents of each level.
+struct Refinement {
+    int level = 0;
+    uint64 uvChannels = 0;
+    uint64 tangentChannels = 0;  // one per UV channel when the mesh has tangents
+    std::unique_ptr<Far::TopologyRefiner> refiner;
+    Levels<3> vertices;
+    std::unique_ptr<Levels<2>[]> uvs;
+    std::unique_ptr<Levels<4>[]> tangents;
+
+    int tangentChannel(uint64 c) const { return int(uvChannels + c); }
+};
+
+enum class Outcome { done, outOfMemory, refused };
+
+// Refines the polygons over the welded points to the refinement's level; the face-varying
+// channels keep the unwelded corners, so UVs and tangents may differ across a weld.
+Outcome refineTopology(Refinement& r, const Vector<math::Vec4u>& quads, uint64 pointCount,
+                       const Vector<uint32>& weldOf, uint64 weldedCount, Sdc::SchemeType scheme,
+                       const Sdc::Options& options) {
+    const uint64 faceCount = quads.size();
+    Vector<int> sides, corners, unwelded;
+    if (!sides.create(faceCount) || !corners.create(4 * faceCount) ||
+        !unwelded.create(4 * faceCount))
+        return Outcome::outOfMemory;
+    uint64 cornerCount = 0;
+    for (uint64 f = 0; f < faceCount; ++f) {
+        const math::Vec4u& q = quads[f];
+        sides[f] = q.w == q.z ? 3 : 4;
+        const uint32 index[4] = {q.x, q.y, q.z, q.w};
+        for (int k = 0; k < sides[f]; ++k, ++cornerCount) {
+            corners[cornerCount] = int(weldOf[index[k]]);
+            unwelded[cornerCount] = int(index[k]);
+        }
     }
-    channel.start[level + 1] = total;
-    return channel.values.create(total);
+    const int fvarCount = int(r.uvChannels + r.tangentChannels);
+    Far::TopologyDescriptor::FVarChannel fvarChannels[32];
+    for (int c = 0; c < fvarCount; ++c) {
+        fvarChannels[c].numValues = int(pointCount);
+        fvarChannels[c].valueIndices = unwelded.data();
+    }
+    Far::TopologyDescriptor descriptor;
+    descriptor.numVertices = int(weldedCount);
+    descriptor.numFaces = int(faceCount);
+    descriptor.numVertsPerFace = sides.data();
+    descriptor.vertIndicesPerFace = corners.data();
+    descriptor.numFVarChannels = fvarCount;
+    descriptor.fvarChannels = fvarChannels;
+    using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+    try {
+        r.refiner.reset(Factory::Create(descriptor, Factory::Options(scheme, options)));
+        if (r.refiner) r.refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(r.level));
+    } catch (const std::bad_alloc&) {
+        return Outcome::outOfMemory;
+    }
+    return r.refiner ? Outcome::done : Outcome::refused;
 }
 
-template <int N>
-void interpolateChannel(Channel<N>& channel, const Far::PrimvarRefiner& primvars, int fvar,
-                        int level) {
-    for (int l = 1; l <= level; ++l) {
-        Record<N>* source = channel.values.data() + channel.start[l - 1];
-        Record<N>* target = channel.values.data() + channel.start[l];
-        primvars.InterpolateFaceVarying(l, source, target, fvar);
+// Every level's positions (from the welded points), UVs and tangents (from the mesh's
+// interleaved channels); false when their room can't be had.
+bool interpolatePrimvars(Refinement& r, const Vector<math::Vec3f>& welded, const Mesh& mesh) {
+    const Far::TopologyRefiner& refiner = *r.refiner;
+    const uint64 pointCount = mesh.points.size();
+    const uint64 uvStride = mesh.uvChannelCount();
+    const uint64 tangentStride = pointCount ? mesh.tangents.size() / pointCount : 0;
+    if (!r.vertices.create(r.level, [&](int l) { return refiner.GetLevel(l).GetNumVertices(); }))
+        return false;
+    std::memcpy(r.vertices.values.data(), welded.data(), welded.size() * sizeof(Record<3>));
+    r.uvs.reset(new (std::nothrow) Levels<2>[r.uvChannels]);
+    r.tangents.reset(new (std::nothrow) Levels<4>[r.tangentChannels]);
+    if (!r.uvs || !r.tangents) return false;
+    const auto fvarCount = [&](int fvar) {
+        return [&refiner, fvar](int l) { return refiner.GetLevel(l).GetNumFVarValues(fvar); };
+    };
+    for (uint64 c = 0; c < r.uvChannels; ++c) {
+        if (!r.uvs[c].create(r.level, fvarCount(int(c)))) return false;
+        for (uint64 p = 0; p < pointCount; ++p)
+            std::memcpy(r.uvs[c].values[p].v, &mesh.uvs[p * uvStride + c], sizeof(float2));
     }
+    for (uint64 c = 0; c < r.tangentChannels; ++c) {
+        if (!r.tangents[c].create(r.level, fvarCount(r.tangentChannel(c)))) return false;
+        const uint64 from = std::min(c, tangentStride - 1);
+        for (uint64 p = 0; p < pointCount; ++p)
+            std::memcpy(r.tangents[c].values[p].v, &mesh.tangents[p * tangentStride + from],
+                        sizeof(float4));
+    }
+    const Far::PrimvarRefiner primvars(refiner);
+    for (int l = 1; l <= r.level; ++l) {
+        Record<3>* source = r.vertices.at(l - 1);
+        Record<3>* target = r.vertices.at(l);
+        primvars.Interpolate(l, source, target);
+        for (uint64 c = 0; c < r.uvChannels; ++c) {
+            Record<2>* from = r.uvs[c].at(l - 1);
+            Record<2>* to = r.uvs[c].at(l);
+            primvars.InterpolateFaceVarying(l, from, to, int(c));
+        }
+        for (uint64 c = 0; c < r.tangentChannels; ++c) {
+            Record<4>* from = r.tangents[c].at(l - 1);
+            Record<4>* to = r.tangents[c].at(l);
+            primvars.InterpolateFaceVarying(l, from, to, r.tangentChannel(c));
+        }
+    }
+    return true;
+}
+
+// The mesh arrays subdivision hands back.
+struct RefinedArrays {
+    Vector<float3> points;
+    Vector<float2> uvs;
+    Vector<float4> tangents;
+    Vector<math::Vec4u> quads;
+};
+
+// The last level's quads over its vertices; a vertex whose corners disagree on a UV or tangent
+// gets a copy for each other set of values. False when the arrays can't be had.
+bool collectLastLevel(Refinement& r, RefinedArrays& out) {
+    const Far::TopologyLevel& last = r.refiner->GetLevel(r.level);
+    const uint64 vertexCount = uint64(last.GetNumVertices());
+    const uint64 faceCount = uint64(last.GetNumFaces());
+    const uint64 uvChannels = r.uvChannels, tangentChannels = r.tangentChannels;
+    Vector<uint8_t> seen;
+    Vector<uint32> nextCopy;  // the chain of each vertex's copies
+    if (!out.points.create(vertexCount) || !out.uvs.create(vertexCount * uvChannels) ||
+        !out.tangents.create(vertexCount * tangentChannels) || !out.quads.create(faceCount) ||
+        !seen.create(vertexCount) || !nextCopy.create(vertexCount))
+        return false;
+    for (uint64 v = 0; v < vertexCount; ++v) {
+        const Record<3>& p = r.vertices.at(r.level)[v];
+        out.points[v] = float3(p.v[0], p.v[1], p.v[2]);
+    }
+    std::fill_n(seen.data(), vertexCount, uint8_t(0));
+    std::fill_n(nextCopy.data(), vertexCount, ~uint32(0));
+    const auto uvOf = [&](uint64 f, int k, uint64 c) {
+        const Record<2>& v = r.uvs[c].at(r.level)[last.GetFaceFVarValues(Far::Index(f), int(c))[k]];
+        return float2(v.v[0], v.v[1]);
+    };
+    const auto tangentOf = [&](uint64 f, int k, uint64 c) {
+        const Record<4>& v = r.tangents[c].at(
+            r.level)[last.GetFaceFVarValues(Far::Index(f), r.tangentChannel(c))[k]];
+        return float4(v.v[0], v.v[1], v.v[2], v.v[3]);
+    };
+    const auto matches = [&](uint64 vertex, uint64 f, int k) {
+        for (uint64 c = 0; c < uvChannels; ++c)
+            if (!(out.uvs[vertex * uvChannels + c] == uvOf(f, k, c))) return false;
+        for (uint64 c = 0; c < tangentChannels; ++c)
+            if (!(out.tangents[vertex * tangentChannels + c] == tangentOf(f, k, c))) return false;
+        return true;
+    };
+    const auto take = [&](uint64 vertex, uint64 f, int k) {
+        for (uint64 c = 0; c < uvChannels; ++c) out.uvs[vertex * uvChannels + c] = uvOf(f, k, c);
+        for (uint64 c = 0; c < tangentChannels; ++c)
+            out.tangents[vertex * tangentChannels + c] = tangentOf(f, k, c);
+    };
+    // A copy of `vertex` appended to every array; ~0 when an array can't grow.
+    const auto copyOf = [&](uint32 vertex) {
+        const uint32 copy = uint32(out.points.size());
+        float3* point = out.points.push_back();
+        uint32* chain = nextCopy.push_back();
+        if (!point || !chain) return ~uint32(0);
+        *point = out.points[vertex];
+        *chain = nextCopy[vertex];
+        nextCopy[vertex] = copy;
+        for (uint64 c = 0; c < uvChannels; ++c)
+            if (!out.uvs.push_back()) return ~uint32(0);
+        for (uint64 c = 0; c < tangentChannels; ++c)
+            if (!out.tangents.push_back()) return ~uint32(0);
+        return copy;
+    };
+    for (uint64 f = 0; f < faceCount; ++f) {
+        const Far::ConstIndexArray face = last.GetFaceVertices(Far::Index(f));
+        uint32 index[4];
+        for (int k = 0; k < 4; ++k) {
+            uint32 vertex = uint32(face[k]);
+            if (!seen[vertex]) {
+                seen[vertex] = 1;
+                take(vertex, f, k);
+            } else if (uvChannels + tangentChannels != 0) {
+                // The vertex itself or one of its copies with these values, else a new copy.
+                uint32 found = vertex;
+                while (found != ~uint32(0) && !matches(found, f, k)) found = nextCopy[found];
+                if (found == ~uint32(0)) {
+                    found = copyOf(vertex);
+                    if (found == ~uint32(0)) return false;
+                    take(found, f, k);
+                }
+                vertex = found;
+            }
+            index[k] = vertex;
+        }
+        out.quads[f] = math::Vec4u(index[0], index[1], index[2], index[3]);
+    }
+    return true;
 }
 
 }  // namespace
@@ -178,10 +365,7 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     const Sdc::SchemeType scheme = readSubdivisionOptions(options, settings.subdivision);
 
     const uint64 pointCount = points.size();
-    const uint64 uvStride = uvChannelCount();
-    const uint64 uvChannels = std::min<uint64>(uvStride, 16);
-    const uint64 tangentStride = pointCount ? tangents.size() / pointCount : 0;
-    const uint64 tangentChannels = tangents.empty() ? 0 : uvChannels;
+    const uint64 uvChannels = std::min<uint64>(uvChannelCount(), 16);
     const uint64 base = (normals.size() + pointCount) * 12 + tangents.size() * 16 +
                         quads.size() * 16 + uvs.size() * 8;
     const uint64 faceCount = quads.size();
@@ -202,169 +386,30 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     Vector<uint32> weldOf;
     Vector<math::Vec3f> welded;
     if (!searchDistinct(weldOf, welded, points)) return false;
-
-    // The topology over the welded points; face-varying channels keep the unwelded corners.
-    Vector<int> sides, corners, unwelded;
-    if (!sides.create(faceCount) || !corners.create(4 * faceCount) ||
-        !unwelded.create(4 * faceCount))
+    Refinement refinement;
+    refinement.level = level;
+    refinement.uvChannels = uvChannels;
+    // Tangents ride along only when every point has them.
+    refinement.tangentChannels =
+        tangents.size() >= pointCount && !tangents.empty() ? uvChannels : 0;
+    switch (refineTopology(refinement, quads, pointCount, weldOf, welded.size(), scheme, options)) {
+        case Outcome::done:
+            break;
+        case Outcome::outOfMemory:
+            return fail();
+        case Outcome::refused:
+            logError("Mesh '%s': its polygons can't be subdivided.", meshName);
+            return false;
+    }
+    RefinedArrays out;
+    if (!interpolatePrimvars(refinement, welded, *this) || !collectLastLevel(refinement, out))
         return fail();
-    uint64 cornerCount = 0;
-    for (uint64 f = 0; f < faceCount; ++f) {
-        const math::Vec4u& q = quads[f];
-        sides[f] = q.w == q.z ? 3 : 4;
-        const uint32 index[4] = {q.x, q.y, q.z, q.w};
-        for (int k = 0; k < sides[f]; ++k, ++cornerCount) {
-            corners[cornerCount] = int(weldOf[index[k]]);
-            unwelded[cornerCount] = int(index[k]);
-        }
-    }
-    const int fvarCount = int(uvChannels + tangentChannels);
-    Far::TopologyDescriptor::FVarChannel fvarChannels[32];
-    for (int c = 0; c < fvarCount; ++c) {
-        fvarChannels[c].numValues = int(pointCount);
-        fvarChannels[c].valueIndices = unwelded.data();
-    }
-    Far::TopologyDescriptor descriptor;
-    descriptor.numVertices = int(welded.size());
-    descriptor.numFaces = int(faceCount);
-    descriptor.numVertsPerFace = sides.data();
-    descriptor.vertIndicesPerFace = corners.data();
-    descriptor.numFVarChannels = fvarCount;
-    descriptor.fvarChannels = fvarChannels;
-    using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    std::unique_ptr<Far::TopologyRefiner> refiner;
-    try {
-        refiner.reset(Factory::Create(descriptor, Factory::Options(scheme, options)));
-        if (refiner) refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(level));
-    } catch (const std::bad_alloc&) {
-        return fail();
-    }
-    if (!refiner) {
-        logError("Mesh '%s': its polygons can't be subdivided.", meshName);
-        return false;
-    }
-
-    // Vertex positions of every level, then the face-varying channels.
-    Vector<Record<3>> vertices;
-    Vector<uint64> vertexStart;
-    if (!vertexStart.create(uint64(level) + 2)) return fail();
-    uint64 totalVertices = 0;
-    for (int l = 0; l <= level; ++l) {
-        vertexStart[l] = totalVertices;
-        totalVertices += uint64(refiner->GetLevel(l).GetNumVertices());
-    }
-    vertexStart[level + 1] = totalVertices;
-    if (!vertices.create(totalVertices)) return fail();
-    std::memcpy(vertices.data(), welded.data(), welded.size() * sizeof(Record<3>));
-    std::unique_ptr<Channel<2>[]> uvData(new (std::nothrow) Channel<2>[uvChannels]);
-    std::unique_ptr<Channel<4>[]> tangentData(new (std::nothrow) Channel<4>[tangentChannels]);
-    if (!uvData || !tangentData) return fail();
-    for (uint64 c = 0; c < uvChannels; ++c) {
-        if (!createChannel(uvData[c], *refiner, int(c), level)) return fail();
-        for (uint64 p = 0; p < pointCount; ++p)
-            std::memcpy(uvData[c].values[p].v, &uvs[p * uvStride + c], sizeof(float2));
-    }
-    for (uint64 c = 0; c < tangentChannels; ++c) {
-        if (!createChannel(tangentData[c], *refiner, int(uvChannels + c), level)) return fail();
-        const uint64 from = std::min(c, tangentStride - 1);
-        for (uint64 p = 0; p < pointCount; ++p)
-            std::memcpy(tangentData[c].values[p].v, &tangents[p * tangentStride + from],
-                        sizeof(float4));
-    }
-    const Far::PrimvarRefiner primvars(*refiner);
-    for (int l = 1; l <= level; ++l) {
-        Record<3>* source = vertices.data() + vertexStart[l - 1];
-        Record<3>* target = vertices.data() + vertexStart[l];
-        primvars.Interpolate(l, source, target);
-    }
-    for (uint64 c = 0; c < uvChannels; ++c)
-        interpolateChannel<2>(uvData[c], primvars, int(c), level);
-    for (uint64 c = 0; c < tangentChannels; ++c)
-        interpolateChannel<4>(tangentData[c], primvars, int(uvChannels + c), level);
-
-    // The last level's quads; a vertex whose corners disagree on a value gets copies.
-    const Far::TopologyLevel& last = refiner->GetLevel(level);
-    const uint64 lastVertices = uint64(last.GetNumVertices());
-    const uint64 lastFaces = uint64(last.GetNumFaces());
-    const uint64 values = uvChannels + tangentChannels;
-    Vector<float3> outPoints;
-    Vector<float2> outUvs;
-    Vector<float4> outTangents;
-    Vector<math::Vec4u> outQuads;
-    Vector<uint32> firstSeen, nextCopy;  // per vertex: 0 unseen, 1 seen; chain of its copies
-    if (!outPoints.create(lastVertices) || !outUvs.create(lastVertices * uvChannels) ||
-        !outTangents.create(lastVertices * tangentChannels) || !outQuads.create(lastFaces) ||
-        !firstSeen.create(lastVertices) || !nextCopy.create(lastVertices))
-        return fail();
-    for (uint64 v = 0; v < lastVertices; ++v) {
-        const Record<3>& r = vertices[vertexStart[level] + v];
-        outPoints[v] = float3(r.v[0], r.v[1], r.v[2]);
-    }
-    std::fill_n(firstSeen.data(), lastVertices, 0u);
-    std::fill_n(nextCopy.data(), lastVertices, ~uint32(0));
-    const auto uvOf = [&](uint64 f, int k, uint64 c) {
-        const Record<2>& r =
-            uvData[c]
-                .values[uvData[c].start[level] + last.GetFaceFVarValues(Far::Index(f), int(c))[k]];
-        return float2(r.v[0], r.v[1]);
-    };
-    const auto tangentOf = [&](uint64 f, int k, uint64 c) {
-        const Record<4>& r =
-            tangentData[c].values[tangentData[c].start[level] +
-                                  last.GetFaceFVarValues(Far::Index(f), int(uvChannels + c))[k]];
-        return float4(r.v[0], r.v[1], r.v[2], r.v[3]);
-    };
-    const auto matches = [&](uint64 vertex, uint64 f, int k) {
-        for (uint64 c = 0; c < uvChannels; ++c)
-            if (!(outUvs[vertex * uvChannels + c] == uvOf(f, k, c))) return false;
-        for (uint64 c = 0; c < tangentChannels; ++c)
-            if (!(outTangents[vertex * tangentChannels + c] == tangentOf(f, k, c))) return false;
-        return true;
-    };
-    const auto take = [&](uint64 vertex, uint64 f, int k) {
-        for (uint64 c = 0; c < uvChannels; ++c) outUvs[vertex * uvChannels + c] = uvOf(f, k, c);
-        for (uint64 c = 0; c < tangentChannels; ++c)
-            outTangents[vertex * tangentChannels + c] = tangentOf(f, k, c);
-    };
-    for (uint64 f = 0; f < lastFaces; ++f) {
-        const Far::ConstIndexArray face = last.GetFaceVertices(Far::Index(f));
-        uint32 index[4];
-        for (int k = 0; k < 4; ++k) {
-            uint32 vertex = uint32(face[k]);
-            if (!firstSeen[vertex]) {
-                firstSeen[vertex] = 1;
-                take(vertex, f, k);
-            } else if (values != 0) {
-                // The vertex itself or one of its copies with these values, else a new copy.
-                uint32 found = vertex;
-                while (found != ~uint32(0) && !matches(found, f, k)) found = nextCopy[found];
-                if (found == ~uint32(0)) {
-                    const uint32 copy = uint32(outPoints.size());
-                    float3* point = outPoints.push_back();
-                    uint32* chain = nextCopy.push_back();
-                    if (!point || !chain) return fail();
-                    *point = outPoints[vertex];
-                    *chain = nextCopy[vertex];
-                    nextCopy[vertex] = copy;
-                    for (uint64 c = 0; c < uvChannels; ++c)
-                        if (!outUvs.push_back()) return fail();
-                    for (uint64 c = 0; c < tangentChannels; ++c)
-                        if (!outTangents.push_back()) return fail();
-                    take(copy, f, k);
-                    found = copy;
-                }
-                vertex = found;
-            }
-            index[k] = vertex;
-        }
-        outQuads[f] = math::Vec4u(index[0], index[1], index[2], index[3]);
-    }
 
     const bool hadNormals = !normals.empty();
-    quads = std::move(outQuads);
-    points = std::move(outPoints);
-    uvs = std::move(outUvs);
-    tangents = std::move(outTangents);
+    quads = std::move(out.quads);
+    points = std::move(out.points);
+    uvs = std::move(out.uvs);
+    tangents = std::move(out.tangents);
     // The old normals don't match the new points; the caller smooths when nothing here does.
     normals.release();
     settings.appliedLevel = uint64(level);
