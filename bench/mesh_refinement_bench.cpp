@@ -6,7 +6,8 @@
 //
 // Subdivision: a 100,000-quad grid refined to level 2 by the mesh (welding, face-varying UVs,
 // seam splitting, the output arrays) beside OpenSubdiv's own refinement and vertex interpolation
-// alone, which shows the mesh's overhead.
+// alone, which shows the mesh's overhead; that includes OpenSubdiv refining the UV channel as
+// face-varying data, which the twin leaves out.
 #include <benchmark/benchmark.h>
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
