@@ -10,6 +10,8 @@
 #include "core/shapes/quad_surface.h"
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/mesh_node_test_support.h"
+#include "sdk/model/node.h"
+#include "sdk/scene/scene.h"
 
 namespace qm::vessa {
 namespace {
@@ -177,6 +179,25 @@ TEST_F(MeshUpdate, AnUnchangedSubdividedMeshIsNotRefinedAgain) {
     node["subdivision"]["level"].setInt(2);
     ASSERT_TRUE(update(mesh));
     EXPECT_EQ(mesh.quads.size(), 96u);
+}
+
+TEST_F(MeshUpdate, AnOverrideNodeSubdividesInPlaceOfTheMeshsOwnSettings) {
+    // No built-in type describes the override yet: a node of that type made directly.
+    auto* overrideNode = new vessa_sdk::impl::Node(
+        static_cast<vessa_sdk::impl::Scene*>(scene.impl()), "subdivision", "finer");
+    const vessa_sdk::Node finer(overrideNode);
+    overrideNode->decRef();
+    vessa_sdk::Node(finer).createInput("level", vessa_sdk::AttrType_Int).setInt(1);
+    ASSERT_TRUE(node["subdivision"]["override"].setNode(finer));
+    ASSERT_TRUE(update(mesh));
+    EXPECT_EQ(node["__resolvedSubdivision__"].asNode(false), finer);
+    EXPECT_EQ(mesh.settings.appliedLevel, 1u);
+    EXPECT_EQ(mesh.quads.size(), 24u);
+    // Without the override the mesh's own level (none) holds again.
+    ASSERT_TRUE(node["subdivision"]["override"].setNode(vessa_sdk::Node()));
+    ASSERT_TRUE(update(mesh));
+    EXPECT_FALSE(node["__resolvedSubdivision__"].asNode(false));
+    EXPECT_EQ(mesh.quads.size(), 6u);
 }
 
 TEST_F(MeshUpdate, InteractiveLevelsFallBackToTheSettingsAndTheirCap) {
