@@ -263,11 +263,7 @@ bool Mesh::createOrUpdate(vessa_sdk::Path path, bool isInteractive,
         return buildNothing();
     }
     // Scene files are outside input: nothing below may see an index past the points.
-    if (!checkBuffers()) {
-        // The next update must start over even when its buffers equal these.
-        settings.changed.geometry = true;
-        return buildNothing();
-    }
+    if (!checkBuffers()) return buildNothing();
     if (!settings.rendersAsMesh()) {
         resetFromInputs();
         if (!points.empty()) fitProxyPlacement();
