@@ -18,10 +18,6 @@ using namespace mesh_transforms;
 
 namespace {
 
-bool is(const String& text, const char* word) {
-    return text.compareNoCase(String(word)) == 0;
-}
-
 // The proxy as a `Shape`, made anew when it is missing or of another shape.
 template <class Shape>
 Shape& proxyAs(std::unique_ptr<Intersector>& proxy, const Mesh& mesh) {
@@ -126,11 +122,11 @@ void Mesh::updateProxy() {
     const float roundRadius = (bx + by) / 2;
     if (s.rendersAsBox()) {
         proxyAs<BevelBoxSurface>(proxy, *this)
-            .setBox(2 * bx, 2 * by, 2 * bz, float(s.radius), is(s.rounding, "relative"),
-                    is(s.renderAs, "infinityCove") ? 1 : 0);
-    } else if (is(s.renderAs, "sphere")) {
+            .setBox(2 * bx, 2 * by, 2 * bz, float(s.radius), isWord(s.rounding, "relative"),
+                    isWord(s.renderAs, "infinityCove") ? 1 : 0);
+    } else if (isWord(s.renderAs, "sphere")) {
         proxyAs<SphereSurface>(proxy, *this).setRadius(roundRadius);
-    } else if (is(s.renderAs, "cylinder")) {
+    } else if (isWord(s.renderAs, "cylinder")) {
         proxyAs<CylinderSurface>(proxy, *this).setSize(roundRadius, 2 * bz);
     } else if (s.rendersAsDisk()) {
         proxyAs<DiskSurface>(proxy, *this).setRadius(roundRadius);

@@ -1,14 +1,6 @@
 #include "core/shapes/mesh_settings.h"
 
 namespace qm::vessa {
-namespace {
-
-bool is(const String& text, const char* word) {
-    return text.compareNoCase(String(word)) == 0;
-}
-
-}  // namespace
-
 void MeshSettings::compare(const MeshSettings& previous) {
     MeshChanges& c = changed;
     c.buffersMoved =
@@ -40,20 +32,20 @@ bool MeshSettings::redoDisplacement() const {
 
 bool MeshSettings::rendersAsMesh() const {
     for (const char* shape : {"box", "infinityCove", "sphere", "cylinder", "plane", "disk"})
-        if (is(renderAs, shape)) return false;
+        if (isWord(renderAs, shape)) return false;
     return true;
 }
 
 bool MeshSettings::rendersAsBox() const {
-    return is(renderAs, "box") || is(renderAs, "infinityCove");
+    return isWord(renderAs, "box") || isWord(renderAs, "infinityCove");
 }
 
 bool MeshSettings::rendersAsDisk() const {
-    return is(renderAs, "disk");
+    return isWord(renderAs, "disk");
 }
 
 bool MeshSettings::rendersAsPlane() const {
-    return is(renderAs, "plane");
+    return isWord(renderAs, "plane");
 }
 
 }  // namespace qm::vessa

@@ -8,6 +8,11 @@
 
 namespace qm::vessa {
 
+// Whether a node's text is `word`, ignoring case, as the mesh's inputs are compared.
+inline bool isWord(const String& text, const char* word) {
+    return text.compareNoCase(String(word)) == 0;
+}
+
 // What changed since the update before, so an update redoes only what depends on it.
 struct MeshChanges {
     bool buffersMoved = false;  // a buffer view points at other memory

@@ -26,10 +26,6 @@ unsigned long long ull(uint64 value) {
     return static_cast<unsigned long long>(value);
 }
 
-bool is(const String& text, const char* word) {
-    return text.compareNoCase(String(word)) == 0;
-}
-
 // A record of N floats that OpenSubdiv's interpolation can blend.
 template <int N>
 struct Record {
@@ -51,7 +47,7 @@ struct Choice {
 template <class Value, size_t N, class Set>
 bool choose(const Choice<Value> (&choices)[N], const String& text, const Set& set) {
     for (const Choice<Value>& choice : choices)
-        if (is(text, choice.name)) return set(choice.value), true;
+        if (isWord(text, choice.name)) return set(choice.value), true;
     return false;
 }
 
@@ -317,9 +313,9 @@ Sdc::SchemeType readSubdivisionOptions(Sdc::Options& options, const vessa_sdk::I
         return choose(kChoices, value, [&](auto v) { options.SetFVarLinearInterpolation(v); });
     });
     apply("triSubdiv", [&](const String& value) {
-        if (is(value, "smooth"))
+        if (isWord(value, "smooth"))
             return options.SetTriangleSubdivision(Sdc::Options::TRI_SUB_SMOOTH), true;
-        if (is(value, "catmark"))
+        if (isWord(value, "catmark"))
             return options.SetTriangleSubdivision(Sdc::Options::TRI_SUB_CATMARK), true;
         return false;
     });
@@ -327,8 +323,8 @@ Sdc::SchemeType readSubdivisionOptions(Sdc::Options& options, const vessa_sdk::I
     String scheme = schemeInput ? schemeInput.asString() : String("catmark");
     // Loop subdivision needs triangles only; every mesh here is refined as Catmull-Clark.
     if (scheme == String("loop")) scheme = "catmark";
-    if (is(scheme, "bilinear")) return Sdc::SCHEME_BILINEAR;
-    if (!is(scheme, "catmark")) logError("Unknown SubD scheme value: %s.", scheme.buf());
+    if (isWord(scheme, "bilinear")) return Sdc::SCHEME_BILINEAR;
+    if (!isWord(scheme, "catmark")) logError("Unknown SubD scheme value: %s.", scheme.buf());
     return Sdc::SCHEME_CATMARK;
 }
 

@@ -1,5 +1,6 @@
+// The mesh brought up to date with its node: the inputs read, compared with the update before,
+// and only what changed redone.
 #include <algorithm>
-#include <cfloat>
 
 #include "core/shapes/mesh.h"
 #include "core/shapes/mesh_subdivision.h"
@@ -16,10 +17,6 @@ namespace {
 constexpr float kDefaultSmoothAngle = 0.6981317f + 1e-4f;
 // Levels arrive in four bits further down; more would refine nothing or wrap around.
 constexpr int64 kMaxLevel = 15;
-
-bool is(const String& text, const char* word) {
-    return text.compareNoCase(String(word)) == 0;
-}
 
 // An input the node's type may not define: an absent one is a null handle, read as the default
 // without the log line that asking for it by name would write.
@@ -85,7 +82,7 @@ uint64 Mesh::subdivisionLevel(const vessa_sdk::Input& subdivision, bool interact
 
 bool Mesh::displacementEnabled(const vessa_sdk::Input& displacement) {
     if (!displacement || !displacement.connected()) return false;
-    return !is(textOf(optional(settingsNodeOf(displacement), "displacement"), ""), "disabled");
+    return !isWord(textOf(optional(settingsNodeOf(displacement), "displacement"), ""), "disabled");
 }
 
 void Mesh::readSettings(vessa_sdk::Node leaf) {
@@ -133,7 +130,7 @@ void Mesh::readSettings(vessa_sdk::Node leaf) {
     s.displacementHash = hashOf(s.displacement);
     s.displace = displacementEnabled(s.displacement);
 
-    s.smoothTerminator = is(textOf(optional(leaf, "terminator"), ""), "smooth");
+    s.smoothTerminator = isWord(textOf(optional(leaf, "terminator"), ""), "smooth");
     s.flipU = flagOf(optional(leaf, "flipU"));
     s.flipV = flagOf(optional(leaf, "flipV"));
     s.flipNormals = flagOf(optional(leaf, "flipNormals"));
@@ -146,8 +143,8 @@ void Mesh::readSettings(vessa_sdk::Node leaf) {
     s.boxFrame = boxFrame ? boxFrame.asMat4() : math::Mat4d::scale(1, 1, 1);
     s.boxSize = boxSize ? boxSize.asVec3() : double3(0, 0, 0);
     const String normalsMode = textOf(optional(leaf, "normals"), "");
-    s.flat = is(normalsMode, "flat");
-    s.recompute = is(normalsMode, "recompute");
+    s.flat = isWord(normalsMode, "flat");
+    s.recompute = isWord(normalsMode, "recompute");
 
     const vessa_sdk::Input angle = optional(leaf, "smoothAngle");
     s.smoothAngle = float((angle ? angle.asReal() : 0) * 0.017453292519943295);
