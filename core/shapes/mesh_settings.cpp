@@ -1,6 +1,7 @@
 #include "core/shapes/mesh_settings.h"
 
 namespace qm::vessa {
+
 void MeshSettings::compare(const MeshSettings& previous) {
     MeshChanges& c = changed;
     c.buffersMoved =
