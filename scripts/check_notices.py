@@ -27,6 +27,7 @@ NOTICE_OF = [
     (r"libImath-[0-9_.]+\.so", "Imath"),
     (r"libtbb\.so", "oneTBB"),
     (r"libembree3\.so", "Embree"),
+    (r"libosdCPU\.so", "OpenSubdiv"),
     (r"librsvg-2\.so", "librsvg"),
     (r"libcairo\.so", "cairo"),
     (r"lib(glib|gobject|gio|gmodule)-2\.0\.so", "GLib"),

@@ -13,7 +13,7 @@ packages=(
     libimath-dev
     libxml2-utils
     librsvg2-dev librsvg2-bin
-    libtbb-dev libembree-dev
+    libtbb-dev libembree-dev libosd-dev
     python3-numpy python3-scipy python3-matplotlib python3-ephem colord-data
 )
 

@@ -1,25 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "core/geometry/frame.h"
+#include "core/shapes/mesh_settings.h"
 #include "core/world/intersector.h"
 #include "core/world/light_record.h"
 #include "corelib/string.h"
+#include "sdk/api/path_handle.h"
 
 namespace qm::vessa {
-
-// What the last mesh update read from the node that the hit and light queries depend on.
-struct MeshSettings {
-    uint64 subdivisionLevel = 0;
-    uint64 appliedLevel = 0;  // the level subdivision actually applied; 0 for the input arrays
-    bool flat = false;        // shade with the geometric normals
-    bool smoothTerminator = false;
-    bool flipU = false;
-    bool flipV = false;
-    bool flipNormals = false;
-    String renderAs = "mesh";
-    String rounding = "relative";
-};
 
 // The vertices of one hit triangle (a quad's half, in the order the kernel splits it) and their
 // interpolation weights.
@@ -27,6 +18,19 @@ struct MeshCorners {
     uint32 index[3];
     float weight[3];
 };
+
+// The displacement of a mesh's surface, evaluated at its distinct positions.
+class DisplacementField {
+public:
+    virtual ~DisplacementField() = default;
+    // The offset at a local position with its 16 UV channels and its frame.
+    virtual float3 at(const float2* uvs, const float3& position, const Frame& frame) = 0;
+};
+
+// Makes the field of a path's displacement input over a mesh with these local bounds; null when
+// it can't be made.
+using DisplacementFieldMaker = std::function<std::unique_ptr<DisplacementField>(
+    const vessa_sdk::Path& path, const vessa_sdk::Input& input, const math::Aabbf& bounds)>;
 
 // A polygon mesh in its own local space, traced as one kernel geometry over its own arrays and
 // answering every surface query from its per-vertex data. A polygon is four indices; a triangle
@@ -122,6 +126,38 @@ public:
     static uint32 clearScatterOutputs(Vector<float3>& positions, Vector<Frame>& frames,
                                       Vector<float2>& uvs);
 
+    // Brings the mesh up to date with the "mesh" or "gridSurface" node at the leaf of `path`,
+    // redoing only what the node's changes call for; `makeField` evaluates displacement. False,
+    // the mesh invalid and empty, for another leaf or buffers that can't be read safely.
+    bool createOrUpdate(vessa_sdk::Path path, bool interactive,
+                        const DisplacementFieldMaker& makeField);
+    // The level to subdivide to (at least 0): the node's own, else the scene settings', capped
+    // by the settings' "maxSubdivLevel".
+    static uint64 subdivisionLevel(const vessa_sdk::Input& subdivision, bool interactive);
+    // Whether displacement is connected and the scene settings allow it.
+    static bool displacementEnabled(const vessa_sdk::Input& displacement);
+    // The arrays view the node's buffers again (which the update checked).
+    void resetFromInputs();
+    // Creates, replaces or removes the render-as proxy.
+    void updateProxy();
+    // The mesh's triangles: a triangle polygon once, a quad as (a, b, c) and (a, c, d).
+    bool triangulate(Vector<math::Vec3u>& out) const;
+    // The oriented box of the points: its frame (rows, centre last) and half sizes.
+    void fitObb(math::Mat4d& frame, double3& halfSizes) const;
+
+    // Moves every distinct position by the field's value there, coincident vertices together.
+    bool displace(DisplacementField& field, bool& normalsUpdated);
+    // Angle-weighted vertex normals; vertices are split where faces meet at more than `angle`
+    // (radians). On false the arrays may not fit together: reset the mesh from its inputs.
+    bool updateSmoothNormals(float angle);
+    // The interior angle of a polygon at its corner 0 to 3.
+    float cornerAngle(const math::Vec4u& polygon, int corner) const;
+    // Refines the mesh uniformly to its subdivision level within its memory budget; false when
+    // it refined nothing or could not rebuild the normals, and the caller falls back to the
+    // node's buffers.
+    bool subdivide(bool recomputeNormals, bool& normalsResult);
+
+    vessa_sdk::Input steps;  // the node's motion steps; the buffers are read from the first
     Vector<math::Vec4u> quads;
     Vector<math::Vec3u> triangles;
     Vector<float3> points;
@@ -134,6 +170,18 @@ public:
     MeshSettings previousSettings;
 
 private:
+    // Whether the node's buffers can be shared safely: every index names a point, and normals,
+    // UVs and tangents cover every point. Logs the first problem.
+    bool checkBuffers() const;
+    // Reads the node's inputs into the settings (the buffer views, subdivision, displacement,
+    // flags, render-as placement and smoothing angle).
+    void readSettings(vessa_sdk::Node leaf);
+    // Fits `boxFrame` and `boxSize` of the settings to the points for the render-as shape.
+    void fitProxyPlacement();
+    // Redoes subdivision, displacement and smoothing as the change flags ask.
+    void refine(const vessa_sdk::Path& path, const DisplacementFieldMaker& makeField);
+    // Logs a warning and falls back to the node's own arrays after a failed refinement.
+    void fallBack(const char* format);
     // Whether near triangles are sampled by solid angle: a triangle mesh small enough for the
     // light record's triangle table.
     bool samplesSolidAngle() const;
