@@ -151,8 +151,11 @@ math::Vec4f finishTangent(const math::Vec3f& normal, const TangentSums& sums) {
 bool generateTangentSpace(const TangentSpaceContext& context) {
     if (!context.interface) return false;
     const Corners corners = readCorners(context);
-    const auto [groupOfSlot, groupCount] = groupSlots(corners.slots);
-    std::vector<TangentSums> sums(groupCount);
+    // Named, not a structured binding: the lambdas below read it, which not every compiler of
+    // the fuzz build allows for a binding.
+    const std::pair<std::vector<uint64>, uint64> groups = groupSlots(corners.slots);
+    const std::vector<uint64>& groupOfSlot = groups.first;
+    std::vector<TangentSums> sums(groups.second);
     const uint64 faces = corners.firstOfFace.size() - 1;
     bool anyArea = false;
     const auto corner = [&](uint64 k) {
