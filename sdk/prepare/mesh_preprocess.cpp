@@ -116,10 +116,11 @@ bool preprocessStep(const char* mesh, impl::Input* step, uint64 s, const BufRef&
     if (tangents.count == count && !force) return true;
     math::Vec4f* written = replaceTangents(mesh, step, s, count);
     if (!written) return false;
-    fillChannels(mesh, MeshTangentJob{packed<math::Vec4u>(polygons), polygons.count,
-                                      packed<math::Vec3f>(points), points.count,
-                                      normals.count ? packed<math::Vec3f>(normals) : nullptr,
-                                      packed<math::Vec2f>(uvs), written, channels, 0});
+    fillChannels(
+        mesh,
+        MeshTangentJob{packed<math::Vec4u>(polygons), polygons.count, packed<math::Vec3f>(points),
+                       points.count, normals.count ? packed<math::Vec3f>(normals) : nullptr,
+                       normals.count, packed<math::Vec2f>(uvs), written, channels, 0});
     return true;
 }
 

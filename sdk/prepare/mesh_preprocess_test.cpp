@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -106,10 +107,31 @@ TEST_F(MeshPreprocessTest, APlaneWithUAlongXGetsPlusXEverywhereFromGeneratorAndF
     std::vector<Vec4f> fallback(g.points.size() / 3);
     sdk::fallbackMeshTangents(sdk::MeshTangentJob{
         g.polygons.data(), g.polygons.size(), reinterpret_cast<const Vec3f*>(g.points.data()),
-        fallback.size(), reinterpret_cast<const Vec3f*>(g.normals.data()),
+        fallback.size(), reinterpret_cast<const Vec3f*>(g.normals.data()), fallback.size(),
         reinterpret_cast<const Vec2f*>(g.uvs.data()), fallback.data(), 1, 0});
     for (uint64 v = 0; v < fallback.size(); ++v)
         expectNear(fallback[v], Vec4f(1, 0, 0, 1), "fallback, vertex " + std::to_string(v));
+}
+
+// Normals that cover every polygon but stop short of the trailing points no polygon uses (a
+// moving mesh keeps them): the fallback (no UV area here) must not read past them.
+TEST_F(MeshPreprocessTest, TheFallbackStopsAtTheNormalsBeforeUnusedTrailingPoints) {
+    MeshNode m{graph.node("mesh", "moving")};
+    m.polygons({{0, 1, 2, 3}});
+    for (uint64 s = 0; s < 2; ++s) {
+        const float z = float(s);
+        m.floats(s, "points", DataType::Pos3f,
+                 {0, 0, z, 1, 0, z, 1, 1, z, 0, 1, z, 5, 5, z, 6, 6, z});
+        m.floats(s, "normals", DataType::Vec3f, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+        m.floats(s, "uvs", DataType::Vec2f, std::vector<float>(12, 0.5f));
+    }
+    ASSERT_TRUE(sdk::preprocessMesh(Node(m.node), false));
+    for (uint64 s = 0; s < 2; ++s) {
+        const std::vector<Vec4f> t = tangents(m, s);
+        ASSERT_EQ(t.size(), 6u) << "step " << s;
+        for (uint64 v = 4; v < 6; ++v)
+            expectNear(t[v], Vec4f(1, 0, 0, 1), "unused point " + std::to_string(v));
+    }
 }
 
 // u running against x mirrors the frame: the tangent points along -x and the sign turns -1.

@@ -102,11 +102,16 @@ void fallbackMeshTangents(const MeshTangentJob& job) {
         for (uint32 c = 0; c < (isTriangle(p) ? 3u : 4u); ++c)
             faceNormals[pointOf(p, c)] = faceNormals[pointOf(p, c)] + n;
     }
+    // A point past the mesh's normals belongs to no polygon, so has no sums: any normal serves.
+    const auto vertexNormal = [&](uint64 v) {
+        if (!job.normals) return faceNormals[v];
+        return v < job.normalCount ? job.normals[v] : Vec3f(0, 0, 1);
+    };
     tbb::parallel_for(tbb::blocked_range<uint64>(0, job.pointCount),
                       [&](const tbb::blocked_range<uint64>& range) {
                           for (uint64 v = range.begin(); v != range.end(); ++v)
-                              job.tangents[uvIndex(job, uint32(v))] = finishTangent(
-                                  job.normals ? job.normals[v] : faceNormals[v], sums[v]);
+                              job.tangents[uvIndex(job, uint32(v))] =
+                                  finishTangent(vertexNormal(v), sums[v]);
                       });
 }
 

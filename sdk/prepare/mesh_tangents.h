@@ -13,6 +13,7 @@ struct MeshTangentJob {
     const math::Vec3f* points = nullptr;
     uint64 pointCount = 0;                 // every polygon index is below it
     const math::Vec3f* normals = nullptr;  // per point; null: face normals
+    uint64 normalCount = 0;                // may stop short of pointCount, past every polygon index
     const math::Vec2f* uvs = nullptr;      // pointCount × channels
     math::Vec4f* tangents = nullptr;       // pointCount × channels
     uint64 channels = 0;
