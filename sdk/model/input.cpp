@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "corelib/log.h"
-#include "sdk/values/attr_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/values/attr_info.h"
 #include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {
@@ -28,6 +28,7 @@ Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrT
 // Elements that a handle keeps alive outlive their parent: they are left detached, never
 // pointing at the parent or node that is going away.
 Input::~Input() {
+    freezeHeldPaths();
     attachTo(nullptr);
     m_parent = nullptr;
     if (hasElements())
@@ -54,7 +55,7 @@ uint64 Input::index() const {
     if (container)
         for (uint64 i = 0; i < container->inputCount(); ++i)
             if (container->input(i) == this) return i;
-    logError("Input::index() called on orphan input '%s', returning 0.", m_path.buf());
+    logError("Input::index() called on orphan input '%s', returning 0.", path().buf());
     return 0;
 }
 
@@ -109,12 +110,29 @@ void Input::attachTo(Node* node) {
     for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->attachTo(node);
 }
 
+String Input::path() const {
+    if (!m_frozenPath.isEmpty()) return m_frozenPath;
+    if (m_parent && m_parent->isArray(AttrType_Null)) return m_parent->path() + m_name;
+    return (m_parent ? m_parent->path() : m_node ? m_node->name() : String()) + "." + m_name;
+}
+
+// Only what a handle or record keeps alive needs its path after the links are gone.
+void Input::freezeHeldPaths() {
+    if (refCount() > 1 && m_frozenPath.isEmpty()) m_frozenPath = path();
+    if (!hasElements()) return;
+    for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->freezeHeldPaths();
+}
+
+// A meta input is one whose path holds "._meta" (any case). Element names are "[n]", so the mark
+// never spans two names: it lies in the parent's path or in this input's own part.
 void Input::refreshPath() {
-    if (m_parent && m_parent->isArray(AttrType_Null))
-        m_path = m_parent->m_path + m_name;
-    else
-        m_path = (m_parent ? m_parent->m_path : m_node ? m_node->name() : String()) + "." + m_name;
-    m_meta = m_path.contains("._meta", true);
+    static const String kMark("._meta");
+    static const String kMarkAfterDot("_meta");
+    m_frozenPath = String();
+    const bool dotted = !(m_parent && m_parent->isArray(AttrType_Null));
+    const bool above = m_parent ? m_parent->m_meta : m_node && m_node->name().contains(kMark, true);
+    m_meta =
+        above || m_name.contains(kMark, true) || (dotted && m_name.startsWith(kMarkAfterDot, true));
     if (!hasElements()) return;
     for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->refreshPath();
 }
@@ -157,7 +175,7 @@ StringVector Input::accepted() const {
 bool Input::assignValue(const Value& value) {
     if (value.tag != m_value.tag && m_value.tag != AttrType_Null) {
         logWarning("Cannot assign %s %s to %s %s.", attrTypeName(value.tag),
-                   value.toLiteral().buf(), attrTypeName(m_value.tag), m_path.buf());
+                   value.toLiteral().buf(), attrTypeName(m_value.tag), path().buf());
         return false;
     }
     m_value.clear();
