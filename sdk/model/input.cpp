@@ -123,16 +123,27 @@ void Input::freezeHeldPaths() {
     for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->freezeHeldPaths();
 }
 
-// A meta input is one whose path holds "._meta" (any case). Element names are "[n]", so the mark
-// never spans two names: it lies in the parent's path or in this input's own part.
-void Input::refreshPath() {
+namespace {
+
+// Whether `text` brings the "._meta" (any case) that marks meta inputs, where `dotted` joins it to
+// what precedes it with a dot. Most names hold no underscore and are passed over at once.
+bool bringsMetaMark(const String& text, bool dotted) {
     static const String kMark("._meta");
     static const String kMarkAfterDot("_meta");
-    m_frozenPath = String();
+    if (!text.contains('_')) return false;
+    return text.contains(kMark, true) || (dotted && text.startsWith(kMarkAfterDot, true));
+}
+
+}  // namespace
+
+// A meta input is one whose path holds the mark. Element names are "[n]", so the mark never
+// spans two names: it lies in the parent's path or in this input's own part.
+void Input::refreshPath() {
+    if (!m_frozenPath.isEmpty()) m_frozenPath = String();
     const bool dotted = !(m_parent && m_parent->isArray(AttrType_Null));
-    const bool above = m_parent ? m_parent->m_meta : m_node && m_node->name().contains(kMark, true);
-    m_meta =
-        above || m_name.contains(kMark, true) || (dotted && m_name.startsWith(kMarkAfterDot, true));
+    const bool above =
+        m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->name(), false);
+    m_meta = above || bringsMetaMark(m_name, dotted);
     if (!hasElements()) return;
     for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->refreshPath();
 }
