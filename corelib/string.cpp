@@ -194,6 +194,24 @@ String String::operator+(const String& text) const {
 
 // ---- comparison ----
 
+namespace {
+
+// Names, the texts most compared, are short: word by word in place beats a library call there.
+bool sameBytes(const char* a, const char* b, uint64 length) {
+    if (length > 32) return std::memcmp(a, b, length) == 0;
+    for (; length >= 8; a += 8, b += 8, length -= 8) {
+        uint64 x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y) return false;
+    }
+    for (; length > 0; ++a, ++b, --length)
+        if (*a != *b) return false;
+    return true;
+}
+
+}  // namespace
+
 // The records are reached through the inline impl(): data() is an exported member, which the
 // compiler calls rather than inlines.
 bool String::operator==(const String& other) const {
@@ -205,7 +223,7 @@ bool String::operator==(const String& other) const {
     // Cached hashes tell most unequal texts apart; a hash is never computed just for this.
     const uint64 ha = a.knownHash(), hb = b.knownHash();
     if (ha && hb && ha != hb) return false;
-    return std::memcmp(a.characters(), b.characters(), a.length()) == 0;
+    return sameBytes(a.characters(), b.characters(), a.length());
 }
 
 // Compared in place: equal to a String made of the text, without making one; the record is read

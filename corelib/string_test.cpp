@@ -167,6 +167,20 @@ TEST(String, Equality) {
     EXPECT_NE(hashed, String("same texT"));
 }
 
+// Without cached hashes the bytes decide: a difference at any place, in a word or in the tail,
+// in short texts and long ones, makes two texts unequal.
+TEST(String, EqualityComparesEveryByte) {
+    for (int length = 1; length <= 40; ++length) {
+        const std::string text(static_cast<size_t>(length), 'x');
+        EXPECT_EQ(String(text.c_str()), String(text.c_str())) << length;
+        for (int place = 0; place < length; ++place) {
+            std::string other = text;
+            other[static_cast<size_t>(place)] = 'y';
+            EXPECT_NE(String(text.c_str()), String(other.c_str())) << length << " at " << place;
+        }
+    }
+}
+
 TEST(String, Ordering) {
     struct Case {
         const char* a;

@@ -204,23 +204,28 @@ private:
             }
             return;
         }
+        const bool valueWritten =
+            writeDefaults || forced || differs(*input->value(), defaultOf(input));
+        Output* output = input->connectedOutput();
+        interfaces::INode* source = output ? output->node() : nullptr;
+        const bool connected = source && !isSkipped(source);
+        const bool nullConnection = !connected && writeDefaults && !inObjectArray;
+        // Most leaves of a large scene hold their defaults: a name is made only for what is
+        // written.
+        if (!valueWritten && !connected && !nullConnection) return;
         const String path = input->path();
         const int64 dot = path.find('.');
         std::string name = "  ";
         name += dot < 0 ? path.buf() : path.buf() + dot;
         if (input->isArrayElement(AttrType_Node)) name = name.substr(0, name.rfind('[') + 1) + "*]";
 
-        if (writeDefaults || forced || differs(*input->value(), defaultOf(input))) {
-            value(input, name, writeDefaults);
-        }
-        Output* output = input->connectedOutput();
-        interfaces::INode* source = output ? output->node() : nullptr;
-        if (source && !isSkipped(source)) {
+        if (valueWritten) value(input, name, writeDefaults);
+        if (connected) {
             padded(name, kConnectionWidth);
             m_out += " |= ";
             m_out += output->path().buf();
             m_out += ";\n";
-        } else if (writeDefaults && !inObjectArray) {
+        } else if (nullConnection) {
             padded(name, kConnectionWidth);
             m_out += " |= null;\n";
         }

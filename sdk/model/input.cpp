@@ -17,8 +17,8 @@ namespace {
 
 std::atomic<int32> g_liveInputs{0};
 
-// The three parts as one text, built in one allocation: every input of every definition a scene
-// copies makes its path.
+// The three parts as one text, built in one allocation: saving and lookups by path make the paths
+// of many inputs.
 String joinedPath(const String& prefix, std::string_view separator, const String& name) {
     const uint64 length = prefix.len() + separator.size() + name.len();
     if (length == 0) return String();
@@ -49,6 +49,7 @@ Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrT
 // Elements that a handle keeps alive outlive their parent: they are left detached, never
 // pointing at the parent or node that is going away.
 Input::~Input() {
+    freezeHeldPaths();
     attachTo(nullptr);
     m_parent = nullptr;
     if (hasElements())
@@ -75,7 +76,7 @@ uint64 Input::index() const {
     if (container)
         for (uint64 i = 0; i < container->inputCount(); ++i)
             if (container->input(i) == this) return i;
-    logError("Input::index() called on orphan input '%s', returning 0.", m_path.buf());
+    logError("Input::index() called on orphan input '%s', returning 0.", path().buf());
     return 0;
 }
 
@@ -130,13 +131,44 @@ void Input::attachTo(Node* node) {
     for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->attachTo(node);
 }
 
+String Input::path() const {
+    if (!m_frozenPath.isEmpty()) return m_frozenPath;
+    if (m_parent && m_parent->isArray(AttrType_Null))
+        return joinedPath(m_parent->path(), "", m_name);
+    return joinedPath(m_parent ? m_parent->path()
+                      : m_node ? m_node->name()
+                               : String(),
+                      ".", m_name);
+}
+
+// Only what a handle or record keeps alive needs its path after the links are gone.
+void Input::freezeHeldPaths() {
+    if (refCount() > 1 && m_frozenPath.isEmpty()) m_frozenPath = path();
+    if (!hasElements()) return;
+    for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->freezeHeldPaths();
+}
+
+namespace {
+
+// Whether `text` brings the "._meta" (any case) that marks meta inputs, where `dotted` joins it to
+// what precedes it with a dot. Most names hold no underscore and are passed over at once.
+bool bringsMetaMark(const String& text, bool dotted) {
+    static const String kMark("._meta");
+    static const String kMarkAfterDot("_meta");
+    if (!text.contains('_')) return false;
+    return text.contains(kMark, true) || (dotted && text.startsWith(kMarkAfterDot, true));
+}
+
+}  // namespace
+
+// A meta input is one whose path holds the mark. Element names are "[n]", so the mark never
+// spans two names: it lies in the parent's path or in this input's own part.
 void Input::refreshPath() {
-    // Made once: a text literal would be turned into a String on every call.
-    static const String& metaStep = *new String("._meta");
-    const bool element = m_parent && m_parent->isArray(AttrType_Null);
-    const String prefix = m_parent ? m_parent->m_path : m_node ? m_node->name() : String();
-    m_path = joinedPath(prefix, element ? "" : ".", m_name);
-    m_meta = m_path.contains(metaStep, true);
+    if (!m_frozenPath.isEmpty()) m_frozenPath = String();
+    const bool dotted = !(m_parent && m_parent->isArray(AttrType_Null));
+    const bool above =
+        m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->name(), false);
+    m_meta = above || bringsMetaMark(m_name, dotted);
     if (!hasElements()) return;
     for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->refreshPath();
 }
@@ -179,7 +211,7 @@ StringVector Input::accepted() const {
 bool Input::assignValue(const Value& value) {
     if (value.tag != m_value.tag && m_value.tag != AttrType_Null) {
         logWarning("Cannot assign %s %s to %s %s.", attrTypeName(value.tag),
-                   value.toLiteral().buf(), attrTypeName(m_value.tag), m_path.buf());
+                   value.toLiteral().buf(), attrTypeName(m_value.tag), path().buf());
         return false;
     }
     m_value.clear();

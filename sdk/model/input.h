@@ -118,9 +118,9 @@ public:
         return m_value.describe();
     }
     interfaces::INode* node() const override;
-    String path() const override {
-        return m_path;
-    }
+    // Made on demand from the node's name and the names down to this input; frozen as it was
+    // when the input leaves its node or parent.
+    String path() const override;
     uint64 index() const override;
     bool isInput() const override {
         return true;
@@ -200,6 +200,9 @@ public:
     }
     // The owning node of this input and its elements; null detaches them.
     void attachTo(Node* node);
+    // Before this input leaves its node or parent: it and its elements, where something else
+    // holds them, keep the paths they had.
+    void freezeHeldPaths();
 
     // A member of an Object: an existing one of that name and kind, else a new one.
     Input* createChild(const String& name, AttrType type, AttrType elementType);
@@ -231,7 +234,7 @@ public:
     void releaseValue();
     // Writes the current value into the own description as its default.
     void storeValueAsDefault();
-    // Recomputes the path and the meta flag, down through the elements.
+    // Recomputes the meta flag and forgets frozen paths, down through the elements.
     void refreshPath();
 
     // The meta input `name` of this input when it exists, else its meta object when that exists
@@ -290,7 +293,7 @@ private:
     String m_name;
     Node* m_node = nullptr;
     Input* m_parent = nullptr;
-    String m_path;
+    String m_frozenPath;  // empty while attached: the path is then made on demand
     Output* m_output = nullptr;
     Value m_value;
     bool m_meta = false;

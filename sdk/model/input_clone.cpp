@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/model/scene_reactions.h"
@@ -60,7 +60,7 @@ Input* Input::clone(const Input& source, Node* node, Input* parent) {
                             byteSize);
             else
                 logError("failed to allocate %s bytes to copy buffer '%s'.", String(byteSize).buf(),
-                         source.m_path.buf());
+                         source.path().buf());
             value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(block);
             if (!block) value.payload[Value::kCountWord] = value.payload[Value::kByteSizeWord] = 0;
             break;

@@ -55,7 +55,7 @@ bool Input::connect(interfaces::IOutput* output) {
         return false;
     }
     if (!target->canConnect(this)) {
-        logError("Cannot connect '%s' to '%s', it would create a cycle.", m_path.buf(),
+        logError("Cannot connect '%s' to '%s', it would create a cycle.", path().buf(),
                  target->path().buf());
         return false;
     }
@@ -147,7 +147,7 @@ bool Input::disableOutput(bool disable) {
 }
 
 bool Input::isDisabledOutputMeta() const {
-    return m_meta && m_path.endsWith(String(".") + kDisabledOutputMeta);
+    return m_meta && path().endsWith(String(".") + kDisabledOutputMeta);
 }
 
 namespace {

@@ -35,7 +35,7 @@ interfaces::IInput* Input::meta(const String& name, AttrType type) {
     if (!m_node) return nullptr;
     auto* area = static_cast<Input*>(m_node->meta());
     if (!area) return nullptr;
-    auto* perInput = static_cast<Input*>(area->createInput(metaKey(m_path), AttrType_Object));
+    auto* perInput = static_cast<Input*>(area->createInput(metaKey(path()), AttrType_Object));
     if (perInput && !name.isEmpty() && type != AttrType_Null)
         return perInput->createInput(name, type);
     return perInput;
@@ -45,7 +45,7 @@ Input* Input::findMeta(const String& name, AttrType type) const {
     if (!m_node) return nullptr;
     Input* area = m_node->findMeta();
     if (!area) return nullptr;
-    const String key = metaKey(m_path);
+    const String key = metaKey(path());
     if (!area->hasInput(key, AttrType_Object)) return nullptr;
     auto* perInput = static_cast<Input*>(area->lookupChild(key, false));
     if (!name.isEmpty() && type != AttrType_Null && perInput->hasInput(name, AttrType_Null))

@@ -2,8 +2,8 @@
 #include <type_traits>
 
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/values/real_to_integer.h"
 
@@ -82,7 +82,7 @@ void Input::typeAdHoc(AttrType kind, bool announce) {
     if (m_value.tag != AttrType_Null) return;
     m_value = Value(kind);
     if (!announce) return;
-    logInfo("Setting ad hoc input '%s' to type %s.", m_path.buf(), attrTypeName(kind));
+    logInfo("Setting ad hoc input '%s' to type %s.", path().buf(), attrTypeName(kind));
     if (m_node) m_node->notifyInputAdded(this);
 }
 
@@ -102,11 +102,11 @@ bool Input::setComponents(const Value& incoming) {
         return true;
     }
     if (!canConvert(kind, m_value.tag, nullptr)) {
-        logError("Cannot set %s '%s' to %s [%s].", attrTypeName(m_value.tag), m_path.buf(),
+        logError("Cannot set %s '%s' to %s [%s].", attrTypeName(m_value.tag), path().buf(),
                  attrTypeName(kind), valueText(incoming).buf());
         return false;
     }
-    logWarning("Setting %s '%s' to %s [%s].", attrTypeName(m_value.tag), m_path.buf(),
+    logWarning("Setting %s '%s' to %s [%s].", attrTypeName(m_value.tag), path().buf(),
                attrTypeName(kind), valueText(incoming).buf());
     storeChanged(convertedFor(incoming, m_value.tag), previous);
     return true;
@@ -141,7 +141,7 @@ bool Input::setValue(const Value& value) {
     if (kind == m_value.tag || m_value.tag == AttrType_Null) {
         typeAdHoc(kind, false);
     } else if (!canConvert(kind, m_value.tag, nullptr)) {
-        logError("Cannot change type of Input '%s' from %s to %s.", m_path.buf(),
+        logError("Cannot change type of Input '%s' from %s to %s.", path().buf(),
                  attrTypeName(m_value.tag), attrTypeName(kind));
         return false;
     }

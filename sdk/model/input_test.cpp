@@ -22,6 +22,7 @@ using qm::StringVector;
 using qm::uint64;
 using qm::testing::consoleOutputOf;
 using qm::vessa_sdk::testing::NodeFixture;
+using qm::vessa_sdk::testing::SceneNode;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -161,6 +162,57 @@ TEST_F(InputFixture, ExactNamesAreFoundBeforeNamesIgnoringCase) {
     EXPECT_EQ(object->createInput("gain", AttrType_Int), lower);
     EXPECT_TRUE(object->hasInput("GAIN", AttrType_Real));
     EXPECT_FALSE(object->hasInput(uint64{2}, AttrType_Null));
+}
+
+// Paths are made on demand; what a handle keeps past its node or parent shows the path it had.
+TEST(InputPaths, HeldInputsKeepTheirPathsWhenTheirNodeOrParentGoes) {
+    RefersTo<impl::Input> member, element, removed, removedMember;
+    {
+        SceneNode holder("T", "lamp");
+        auto* steps = static_cast<impl::Input*>(holder->createArray("steps", AttrType_Object));
+        auto* first = static_cast<impl::Input*>(steps->appendElement());
+        first->createInput("gain", AttrType_Real);
+        auto* second = static_cast<impl::Input*>(steps->appendElement());
+        member = static_cast<impl::Input*>(second->input("gain"));
+        element = first;
+        auto* list = static_cast<impl::Input*>(holder->createArray("list", AttrType_Object));
+        auto* gone = static_cast<impl::Input*>(list->appendElement());
+        gone->createInput("weight", AttrType_Real);
+        removed = gone;
+        removedMember = static_cast<impl::Input*>(gone->input("weight"));
+        ASSERT_TRUE(list->removeInput(uint64{0}));
+        EXPECT_EQ(removed->path(), "lamp.list[0]");
+        EXPECT_EQ(member->path(), "lamp.steps[1].gain");
+    }
+    EXPECT_EQ(member->node(), nullptr);
+    EXPECT_EQ(member->path(), "lamp.steps[1].gain");
+    EXPECT_EQ(element->path(), "lamp.steps[0]");
+    EXPECT_EQ(static_cast<impl::Input*>(element->input("gain"))->path(), "lamp.steps[0].gain");
+    EXPECT_EQ(removed->path(), "lamp.list[0]");
+    EXPECT_EQ(removedMember->path(), "lamp.list[0].weight");
+}
+
+// An input is meta when its path holds "._meta" in any case, at any depth.
+TEST(InputPaths, MetaFollowsTheMarkInThePath) {
+    SceneNode holder;
+    auto* area = static_cast<impl::Input*>(holder->createInput("_Meta", AttrType_Object));
+    auto* inside = static_cast<impl::Input*>(area->createArray("list", AttrType_Real));
+    auto* object = static_cast<impl::Input*>(holder->createInput("obj", AttrType_Object));
+    auto* plain = static_cast<impl::Input*>(holder->createArray("plain", AttrType_Real));
+    const struct {
+        impl::Input* input;
+        bool meta;
+    } cases[] = {
+        {area, true},
+        {inside, true},
+        {static_cast<impl::Input*>(inside->appendElement()), true},
+        {object, false},
+        {static_cast<impl::Input*>(object->createInput("_metaData", AttrType_Real)), true},
+        {static_cast<impl::Input*>(object->createInput("my_meta", AttrType_Real)), false},
+        {plain, false},
+        {static_cast<impl::Input*>(plain->appendElement()), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.input->isMeta(), c.meta) << c.input->path().buf();
 }
 
 TEST_F(InputFixture, ArrayValuesAreTakenOverWithTheirElements) {

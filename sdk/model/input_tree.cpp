@@ -54,13 +54,13 @@ interfaces::IInput* Input::createArray(const String& name, AttrType elementType)
 
 Input* Input::createChild(const String& name, AttrType type, AttrType elementType) {
     if (!name.isSimpleCID() && !name.startsWith("[")) {
-        logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), m_path.buf());
+        logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), path().buf());
         return nullptr;
     }
     if (Input* existing = findExisting(name, type, elementType, DataType::Null)) return existing;
     auto* child = new Input(m_node, this, name, type, elementType);
     if (!appendChild(child)) {
-        logError("failed to allocate space to store input '%s' on '%s'.", name.buf(), m_path.buf());
+        logError("failed to allocate space to store input '%s' on '%s'.", name.buf(), path().buf());
         child->decRef();
         return nullptr;
     }
@@ -116,7 +116,7 @@ interfaces::IInput* Input::appendElement() {
     if (silenced) m_node->setQuiet(false);
     if (!appendChild(element)) {
         logError("failed to allocate space to store input '%s' on '%s'.", element->m_name.buf(),
-                 m_path.buf());
+                 path().buf());
         return element;
     }
     element->m_name = String::format("[%llu]", static_cast<unsigned long long>(m_elementCount - 1));
@@ -202,6 +202,7 @@ bool Input::removeInput(uint64 index) {
     if (m_value.tag == AttrType_Array) renameElements();
     if (m_node) m_node->notifyInputRemoved(removed);
     // Kept alive elsewhere, it belongs to no node any more.
+    removed->freezeHeldPaths();
     removed->attachTo(nullptr);
     removed->decRef();
     return true;

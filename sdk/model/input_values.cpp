@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "corelib/log.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 
 // The setters of the kinds an input owns storage for: text, node references and buffers.
@@ -44,7 +44,7 @@ bool Input::set(const char* text) {
         return true;
     typeAdHoc(AttrType_String, true);
     if (m_value.tag != AttrType_String) {
-        logError("Cannot set %s '%s' to '%s'.", attrTypeName(m_value.tag), m_path.buf(),
+        logError("Cannot set %s '%s' to '%s'.", attrTypeName(m_value.tag), path().buf(),
                  text ? text : "<null>");
         return false;
     }
@@ -53,7 +53,7 @@ bool Input::set(const char* text) {
     if (*incoming && m_info && m_info->isEnum() && !m_info->findEnumItem(String(incoming)) &&
         m_name != "colorSpace")
         logWarning("Setting %s '%s' to non-existent enum value '%s'.", attrTypeName(m_value.tag),
-                   m_path.buf(), incoming);
+                   path().buf(), incoming);
     // The previous text is handed to the node's observers and undo, so it stays alive until then.
     Value previous = m_value;
     m_value = Value(AttrType_String);
@@ -71,23 +71,23 @@ bool Input::setNode(interfaces::INode* node) {
     if (node && m_node) {
         if (node->scene(false) != m_node->scene(false)) {
             logError("Cannot assign '%s' to '%s', it is in a different scene.", node->name().buf(),
-                     m_path.buf());
+                     path().buf());
             return false;
         }
         if (node == m_node) {
-            logError("Cannot assign '%s' to itself at '%s'.", node->name().buf(), m_path.buf());
+            logError("Cannot assign '%s' to itself at '%s'.", node->name().buf(), path().buf());
             return false;
         }
         auto* target = dynamic_cast<Node*>(node);
         if (target && Node::dependsOn(target, m_node)) {
             logError("Cannot assign '%s' to '%s', as it would create a cycle.", node->name().buf(),
-                     m_path.buf());
+                     path().buf());
             return false;
         }
     }
     typeAdHoc(AttrType_Node, true);
     if (m_value.tag != AttrType_Node) {
-        logError("Cannot set %s '%s' to Node.", attrTypeName(m_value.tag), m_path.buf());
+        logError("Cannot set %s '%s' to Node.", attrTypeName(m_value.tag), path().buf());
         return false;
     }
     if (node) {
@@ -130,7 +130,7 @@ bool Input::resetStoredBuffer(const BufRef& buffer) {
     if (!dense || byteSize > heldBytes) {
         auto* copy = static_cast<char*>(std::calloc(1, byteSize + Value::kBufferSlack));
         if (!copy) {
-            logError("Cannot set %s '%s' to  BufRef [%s].", attrTypeName(m_value.tag), m_path.buf(),
+            logError("Cannot set %s '%s' to  BufRef [%s].", attrTypeName(m_value.tag), path().buf(),
                      bufferText(buffer).buf());
             return false;
         }
@@ -164,7 +164,7 @@ bool Input::setBuffer(BufRef buffer) {
         return false;
     };
     auto refuseLogged = [&] {
-        logError("Cannot set %s '%s' to  BufRef [%s].", attrTypeName(m_value.tag), m_path.buf(),
+        logError("Cannot set %s '%s' to  BufRef [%s].", attrTypeName(m_value.tag), path().buf(),
                  bufferText(buffer).buf());
         return refuse();
     };

@@ -6,8 +6,8 @@
 #include "corelib/log.h"
 #include "corelib/os/locale.h"
 #include "corelib/path.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_layout.h"
+#include "sdk/model/input.h"
 #include "sdk/model/output.h"
 #include "sdk/model/scene_reactions.h"
 #include "sdk/svg/svg.h"
@@ -43,7 +43,10 @@ Node::~Node() {
     if (m_free) m_free(this, &m_data);
     if (m_data) logError("MEMORY LEAK: user data not freed for node '%s'.", m_name.buf());
 
-    for (Input* input : m_inputs) input->attachTo(nullptr);
+    for (Input* input : m_inputs) {
+        input->freezeHeldPaths();
+        input->attachTo(nullptr);
+    }
     for (Output* output : m_outputs) output->attachTo(nullptr);
     for (Input* input : m_inputs) input->disconnect();
 

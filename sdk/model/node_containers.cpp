@@ -178,6 +178,7 @@ bool Node::removeInputAt(Input* input) {
     m_inputs.erase_at(static_cast<uint64>(m_inputs.find(input)));
     notifyInputRemoved(input);
     // Kept alive elsewhere, it belongs to no node any more.
+    input->freezeHeldPaths();
     input->attachTo(nullptr);
     input->decRef();
     return true;

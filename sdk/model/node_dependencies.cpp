@@ -141,9 +141,7 @@ bool Node::dependsOn(Node* node, Node* dependency) {
             upstream.push_back(impl);
         });
     };
-    while (!found && !upstream.empty() && (met || !downstream.empty())) {
-        stepUpstream();
-        if (met || found || downstream.empty()) continue;
+    const auto stepDownstream = [&] {
         Node* next = downstream.back();
         downstream.pop_back();
         next->forEachDependant([&](Node* owner) {
@@ -152,6 +150,17 @@ bool Node::dependsOn(Node* node, Node* dependency) {
             owner->m_downstreamMark = epoch;
             downstream.push_back(owner);
         });
+    };
+    // The downstream side steps first: a node that nothing depends on yet (one just made, the
+    // top of a hierarchy) answers at once, without a walk through the other node's inputs.
+    while (!found) {
+        if (!met) {
+            if (downstream.empty()) break;
+            stepDownstream();
+            if (!met && downstream.empty()) break;
+        }
+        if (upstream.empty()) break;
+        stepUpstream();
     }
     return found;
 }

@@ -18,7 +18,8 @@ namespace qm::vessa_sdk::impl {
 // One hash computation under one list of exclusions, over an explicit stack of nodes.
 class HashWalk {
 public:
-    explicit HashWalk(const StringVector& excludedTypes) : m_excluded(excludedTypes) {}
+    explicit HashWalk(const StringVector& excludedTypes)
+        : m_excluded(excludedTypes), m_nameExcluded(excludedName("name")) {}
 
     bool excludes(const StringVector& excludedTypes) const {
         if (&excludedTypes == &m_excluded) return true;
@@ -111,7 +112,7 @@ private:
     // `hashOf(node)` gives the hash of each node referred to.
     template <class HashOf>
     uint64 nodeHash(const Node& node, HashOf&& hashOf) const {
-        uint64 h = m_excluded.contains("name", true) ? node.type().hash() : node.name().hash();
+        uint64 h = m_nameExcluded ? node.type().hash() : node.name().hash();
         const bool pathNode = node.isTypeOf("path");
         for (uint64 i = 0; i < node.inputCount(); ++i) {
             const Input* input = node.inputByIndex(i);
@@ -163,7 +164,7 @@ private:
 
     template <class HashOf>
     uint64 outputHash(const Output* output, HashOf&& hashOf) const {
-        if (m_excluded.contains(output->name(), true)) return 0;
+        if (excludedName(output->name())) return 0;
         uint64 h = output->name().hash();
         if (const Node* node = output->ownerNode()) {
             const uint64 v = hashOf(node);
@@ -188,13 +189,23 @@ private:
     // Excluded names, meta and underscore inputs, and a material's preview settings.
     bool passedOver(const Input& input) const {
         const String name = input.name();
-        if (m_excluded.contains(name, true) || input.isMeta() || name.startsWith("_")) return true;
+        if (excludedName(name) || input.isMeta() || name.buf()[0] == '_') return true;
         const Input* parent = input.parentInput();
         const Node* node = input.ownerNode();
         return parent && parent->name() == "preview" && node && node->isTypeOf("material");
     }
 
+    // Compared byte by byte ignoring case, names of another length never match: most inputs
+    // are passed over by their length alone.
+    bool excludedName(const String& name) const {
+        const uint64 length = name.len();
+        for (const String& excluded : m_excluded)
+            if (excluded.len() == length && excluded.compareNoCase(name) == 0) return true;
+        return false;
+    }
+
     const StringVector m_excluded;
+    const bool m_nameExcluded;  // node names give way to their types
     std::unordered_set<const Node*> m_open;
     std::unordered_map<const Node*, uint64> m_known;
 };

@@ -116,3 +116,45 @@ TEST(DeepHierarchy, ChildrenAndHashReachTheDeepestLevel) {
 }
 
 }  // namespace
+
+// The cycle test against plain reachability on small graphs of node values and connections,
+// where either side of the search may run dry first: `dependsOn(a, b)` holds exactly when b is
+// reached from a through what a holds or is fed by.
+TEST(CycleTest, AnswersAsReachabilityDoes) {
+    constexpr int kNodes = 9;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SceneGraph graph;
+        std::vector<impl::Node*> nodes;
+        for (int i = 0; i < kNodes; ++i) {
+            impl::Node* made = graph.xform(("x" + std::to_string(i)).c_str());
+            made->createInput("in", AttrType_Real);
+            made->createOutput("out", AttrType_Real);
+            nodes.push_back(made);
+        }
+        // reach[i][j]: j is reached from i. Links only from lower to higher numbers keep the
+        // graphs free of cycles, so every link is accepted.
+        bool reach[kNodes][kNodes] = {};
+        unsigned state = seed;
+        const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+        for (int i = 0; i < kNodes; ++i)
+            for (int j = i + 1; j < kNodes; ++j) {
+                const unsigned pick = (next() >> 16) % 8;
+                impl::Input* in = nodes[i]->inputByName("in");
+                if (pick == 0) {
+                    SceneGraph::add(nodes[i], nodes[j]);
+                    reach[i][j] = true;
+                } else if (pick == 1 && !in->connected()) {
+                    ASSERT_TRUE(in->connect(nodes[j]->outputByName("out")));
+                    reach[i][j] = true;
+                }
+            }
+        for (int k = 0; k < kNodes; ++k)
+            for (int i = 0; i < kNodes; ++i)
+                for (int j = 0; j < kNodes; ++j)
+                    reach[i][j] = reach[i][j] || (reach[i][k] && reach[k][j]);
+        for (int i = 0; i < kNodes; ++i)
+            for (int j = 0; j < kNodes; ++j)
+                EXPECT_EQ(impl::Node::dependsOn(nodes[i], nodes[j]), i != j && reach[i][j])
+                    << "seed " << seed << ": x" << i << " on x" << j;
+    }
+}

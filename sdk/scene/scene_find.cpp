@@ -17,7 +17,8 @@ const String& Scene::resolveName(const String& name) const {
 interfaces::INode* Scene::findNode(const String& name) const {
     std::lock_guard lock(m_nodesLock);
     if (name.isEmpty()) return nullptr;
-    const auto* entry = m_nodesByName.find(resolveName(name));
+    // Renames apply only while a clone or a read runs; the usual lookup skips the call.
+    const auto* entry = m_nodesByName.find(m_recordRenames || m_reading ? resolveName(name) : name);
     return entry ? entry->value : nullptr;
 }
 

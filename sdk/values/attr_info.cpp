@@ -30,18 +30,33 @@ std::mutex& pendingItemsLock() {
 
 }  // namespace
 
-AttrInfo::AttrInfo(AttrType kind)
-    : m_defaultValue(kind),
-      m_minValue(kind),
-      m_maxValue(kind),
-      m_softMinValue(kind),
-      m_softMaxValue(kind) {}
+AttrInfo::AttrInfo(AttrType kind) : m_defaultValue(kind), m_boundsKind(kind) {}
 
 AttrInfo::~AttrInfo() {
     clearEnumItems();
-    for (Value* value :
-         {&m_defaultValue, &m_minValue, &m_maxValue, &m_softMinValue, &m_softMaxValue})
-        value->clear();
+    m_defaultValue.clear();
+    if (m_bounds)
+        for (Value* value :
+             {&m_bounds->min, &m_bounds->max, &m_bounds->softMin, &m_bounds->softMax})
+            value->clear();
+}
+
+AttrInfo::Bounds& AttrInfo::bounds() {
+    if (!m_bounds) {
+        const Value empty(m_boundsKind);
+        m_bounds.reset(new Bounds{empty, empty, empty, empty});
+    }
+    return *m_bounds;
+}
+
+const Value& AttrInfo::readable(Value Bounds::*bound) const {
+    // Empty values hold no data, so one shared table of them serves every description.
+    static const auto* const empty = [] {
+        auto* table = new Value[kAttrTypeCount];
+        for (int32 kind = 0; kind < kAttrTypeCount; ++kind) table[kind] = Value(AttrType(kind));
+        return table;
+    }();
+    return m_bounds ? (*m_bounds).*bound : empty[m_boundsKind];
 }
 
 AttrType AttrInfo::arrayType() const {
@@ -226,16 +241,27 @@ bool AttrInfo::writeTyped(Value& target, AttrType kind, T value, bool (Value::*s
     }
 }
 
-#define VESSA_SDK_ATTR_INFO_READ(block, Block, Word, Type) \
-    bool AttrInfo::block##As##Word(Type& out) const {      \
-        return m_##block##Value.get##Word(out);            \
+// The blocks by name: the default is a member, the bounds lie in their own record.
+#define VESSA_SDK_ATTR_INFO_STORED_default m_defaultValue
+#define VESSA_SDK_ATTR_INFO_STORED_min &Bounds::min
+#define VESSA_SDK_ATTR_INFO_STORED_max &Bounds::max
+#define VESSA_SDK_ATTR_INFO_STORED_softMin &Bounds::softMin
+#define VESSA_SDK_ATTR_INFO_STORED_softMax &Bounds::softMax
+#define VESSA_SDK_ATTR_INFO_READ(block, Block, Word, Type)                  \
+    bool AttrInfo::block##As##Word(Type& out) const {                       \
+        return readable(VESSA_SDK_ATTR_INFO_STORED_##block).get##Word(out); \
     }
-#define VESSA_SDK_ATTR_INFO_WRITE(block, Block, Word, Type)                             \
-    bool AttrInfo::set##Block##Word(Type value) {                                       \
-        return writeTyped(m_##block##Value, AttrType_##Word, value, &Value::set##Word); \
+#define VESSA_SDK_ATTR_INFO_WRITE(block, Block, Word, Type)                           \
+    bool AttrInfo::set##Block##Word(Type value) {                                     \
+        return writeTyped(block##Value(), AttrType_##Word, value, &Value::set##Word); \
     }
 VESSA_SDK_ATTR_INFO_BLOCKS
 #undef VESSA_SDK_ATTR_INFO_READ
 #undef VESSA_SDK_ATTR_INFO_WRITE
+#undef VESSA_SDK_ATTR_INFO_STORED_default
+#undef VESSA_SDK_ATTR_INFO_STORED_min
+#undef VESSA_SDK_ATTR_INFO_STORED_max
+#undef VESSA_SDK_ATTR_INFO_STORED_softMin
+#undef VESSA_SDK_ATTR_INFO_STORED_softMax
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "corelib/ds_vector.h"
 #include "corelib/ref_counted.h"
@@ -16,7 +17,8 @@ namespace qm::vessa_sdk::impl {
 
 // An attribute description. Starts with no reference: the first handle that takes it holds the
 // first. It owns its five values (released with Value::clear), its enum items (one reference
-// each) and its texts.
+// each) and its texts. Most descriptions never set a bound, so the four bounds are made on the
+// first write and read until then as empty values of the description's first kind.
 class AttrInfo : public RefCounted, public interfaces::IAttrInfo {
 public:
     // Every value of kind Null, to be filled in by the definition parser.
@@ -84,10 +86,10 @@ public:
     // The stored values, for the definition parser, which sets their kind (a value that holds
     // data is cleared before its kind changes).
     Value& defaultValue() { return m_defaultValue; }
-    Value& minValue() { return m_minValue; }
-    Value& maxValue() { return m_maxValue; }
-    Value& softMinValue() { return m_softMinValue; }
-    Value& softMaxValue() { return m_softMaxValue; }
+    Value& minValue() { return bounds().min; }
+    Value& maxValue() { return bounds().max; }
+    Value& softMinValue() { return bounds().softMin; }
+    Value& softMaxValue() { return bounds().softMax; }
 
 #define VESSA_SDK_ATTR_INFO_READ(block, Block, Word, Type) \
     bool block##As##Word(Type& out) const override;
@@ -98,7 +100,19 @@ public:
 #undef VESSA_SDK_ATTR_INFO_WRITE
 
 private:
+    struct Bounds {
+        Value min, max, softMin, softMax;
+    };
+
     ~AttrInfo() override;
+
+    // The bounds, made of the first kind when there are none yet.
+    Bounds& bounds();
+    // The value a block reads: a stored bound, else an empty value of the first kind.
+    const Value& readable(Value Bounds::*bound) const;
+    const Value& readable(const Value& value) const {
+        return value;
+    }
 
     // Stores `value` into `target` converted to target's kind; Node and Buffer always refuse.
     template <class T>
@@ -116,10 +130,8 @@ private:
     ds::Vector<EnumItem*> m_enumItems;  // one reference each
     mutable std::atomic<EnumItemsFn> m_pendingItems{nullptr};
     StringVector m_accepted;
-    Value m_minValue;
-    Value m_maxValue;
-    Value m_softMinValue;
-    Value m_softMaxValue;
+    std::unique_ptr<Bounds> m_bounds;  // null until a bound is written
+    AttrType m_boundsKind;
     uint64 m_precision = 3;
     double m_step = 0.0;
     bool m_realtime = true;

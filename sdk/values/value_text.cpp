@@ -6,8 +6,8 @@
 #include "corelib/string_io.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/values/real_to_integer.h"
-#include "sdk/values/value_elements.h"
 #include "sdk/values/value.h"
+#include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {
 namespace {
@@ -105,8 +105,24 @@ String Value::toLiteral() const {
     return body;
 }
 
+namespace {
+
+// The hash of the kind's number written out, made once per kind: every value hashed starts
+// with one.
+uint64 kindHash(AttrType kind) {
+    static const auto* const hashes = [] {
+        auto* table = new uint64[kAttrTypeCount];
+        for (int32 i = 0; i < kAttrTypeCount; ++i) table[i] = String::format(int(i)).hash();
+        return table;
+    }();
+    return kind >= 0 && kind < kAttrTypeCount ? hashes[kind]
+                                              : String::format(static_cast<int>(kind)).hash();
+}
+
+}  // namespace
+
 uint64 Value::hash(const StringVector& excludedTypes) const {
-    uint64 h = String::format(static_cast<int>(tag)).hash();
+    uint64 h = kindHash(tag);
     switch (tag) {
         case AttrType_Null:
             break;
