@@ -41,8 +41,8 @@ bool generateTangentSpace(const TangentSpaceContext& context);
 
 // The sums of the dP/du and dP/dv of the triangles around one corner or vertex.
 struct TangentSums {
-    math::Vec3d tangent;
-    math::Vec3d bitangent;
+    math::Vec3f tangent;
+    math::Vec3f bitangent;
 };
 
 struct TangentCorner {
