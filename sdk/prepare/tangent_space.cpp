@@ -38,14 +38,40 @@ uint64 hashKey(const CornerKey& key) {
     return h ^ (h >> 29);
 }
 
+// Grows `buffer` to at least `count` elements, never shrinking it: a buffer kept across calls
+// is paged in once, and the elements each call reads are written by it first.
+template <class T>
+T* atLeast(std::vector<T>& buffer, uint64 count) {
+    if (buffer.size() < count) buffer.resize(count);
+    return buffer.data();
+}
+
+}  // namespace
+
+struct TangentSpaceScratch::Buffers {
+    std::vector<uint8> countOf;
+    std::vector<uint32> slotOf;
+    std::vector<CornerKey> keys;
+    std::vector<uint32> slotOfVertex;
+    std::vector<uint64> hashOf;
+    std::vector<uint64> table;
+    std::vector<uint32> groupOf;
+    std::vector<TangentSums> sums;
+    std::vector<math::Vec4f> frames;
+};
+
+TangentSpaceScratch::TangentSpaceScratch() : buffers_(std::make_unique<Buffers>()) {}
+TangentSpaceScratch::~TangentSpaceScratch() = default;
+
+namespace {
+
 // The corners of every face, four entries per face, and the slots they read: a slot holds one
 // key, shared by the corners of one vertex when the mesh names its vertices, else one per corner.
-// Every element below the counts is written before it is read, so nothing is cleared.
 struct Corners {
     uint64 faces = 0;
-    std::unique_ptr<uint8[]> countOf;  // per face: 3, 4, or 0 for a face left out
-    std::unique_ptr<uint32[]> slotOf;  // corner c of face f at 4f + c; later its group
-    std::unique_ptr<CornerKey[]> keys;
+    uint8* countOf = nullptr;  // per face: 3, 4, or 0 for a face left out
+    uint32* slotOf = nullptr;  // corner c of face f at 4f + c; later its group
+    CornerKey* keys = nullptr;
     uint32 slots = 0;
 };
 
@@ -57,13 +83,14 @@ void readKey(const TangentSpaceContext& context, uint64 face, uint32 corner, Cor
 }
 
 // False for a mesh whose corners cannot be numbered in 32 bits.
-bool readCorners(const TangentSpaceContext& context, Corners& corners) {
+bool readCorners(const TangentSpaceContext& context, TangentSpaceScratch::Buffers& scratch,
+                 Corners& corners) {
     const TangentSpaceInterface& mesh = *context.interface;
     const uint64 faces = mesh.faceCount(&context);
     if (faces >= kNone / 4) return false;
     corners.faces = faces;
-    corners.countOf = std::make_unique_for_overwrite<uint8[]>(faces);
-    corners.slotOf = std::make_unique_for_overwrite<uint32[]>(4 * faces);
+    corners.countOf = atLeast(scratch.countOf, faces);
+    corners.slotOf = atLeast(scratch.slotOf, 4 * faces);
     // First pass: the corner counts and, where the mesh names them, the corners' vertices.
     const bool named = mesh.vertexIndex != nullptr;
     uint64 total = 0;
@@ -81,9 +108,9 @@ bool readCorners(const TangentSpaceContext& context, Corners& corners) {
     }
     // Vertex indices far beyond the corner count are no help: each corner reads its own slot.
     const bool byVertex = named && vertices <= 4 * total + 16;
-    corners.keys =
-        std::make_unique_for_overwrite<CornerKey[]>(byVertex ? std::min(vertices, total) : total);
-    std::vector<uint32> slotOfVertex(byVertex ? vertices : 0, kNone);
+    corners.keys = atLeast(scratch.keys, byVertex ? std::min(vertices, total) : total);
+    uint32* slotOfVertex = atLeast(scratch.slotOfVertex, byVertex ? vertices : 0);
+    std::fill_n(slotOfVertex, byVertex ? vertices : 0, kNone);
     uint32 slots = 0;
     for (uint64 f = 0; f < faces; ++f)
         for (uint32 c = 0; c < corners.countOf[f]; ++c) {
@@ -103,26 +130,38 @@ bool readCorners(const TangentSpaceContext& context, Corners& corners) {
 
 // Gives slots with equal keys one group, numbered in order of first appearance, and the corners
 // their group instead of their slot; the group's key then sits at its number. The group count.
-uint32 groupSlots(Corners& corners) {
+// Open addressing: an entry holds a group and the high half of its key's hash, so that a probe
+// reads a key only when that half matches; entries are fetched ahead of their probe.
+uint32 groupSlots(TangentSpaceScratch::Buffers& scratch, Corners& corners) {
+    constexpr uint64 kEmpty = ~uint64(0);
+    constexpr uint32 kAhead = 16;
     const uint32 slots = corners.slots;
-    CornerKey* keys = corners.keys.get();
+    CornerKey* keys = corners.keys;
+    uint64* hashOf = atLeast(scratch.hashOf, slots);
+    for (uint32 s = 0; s < slots; ++s) hashOf[s] = hashKey(keys[s]);
     const uint64 capacity = std::bit_ceil(std::max<uint64>(16, 2 * uint64(slots)));
     const uint64 mask = capacity - 1;
-    std::vector<uint32> leaderAt(capacity, kNone);  // the first slot of each key met so far
-    auto groupOf = std::make_unique_for_overwrite<uint32[]>(slots);
+    uint64* table = atLeast(scratch.table, capacity);
+    std::fill_n(table, capacity, kEmpty);
+    uint32* groupOf = atLeast(scratch.groupOf, slots);
     uint32 groups = 0;
     for (uint32 s = 0; s < slots; ++s) {
-        for (uint64 at = hashKey(keys[s]) & mask;; at = (at + 1) & mask) {
-            const uint32 leader = leaderAt[at];
-            if (leader == kNone) {
-                leaderAt[at] = s;
+        if (s + kAhead < slots) __builtin_prefetch(&table[hashOf[s + kAhead] & mask]);
+        const uint64 tag = hashOf[s] & ~uint64(kNone);
+        for (uint64 at = hashOf[s] & mask;; at = (at + 1) & mask) {
+            const uint64 entry = table[at];
+            if (entry == kEmpty) {
+                table[at] = tag | groups;
                 groupOf[s] = groups;
-                // Groups are numbered in slot order, so a group's key moves down or stays.
+                // Groups are numbered in slot order, so a group's key moves down or stays, and
+                // the keys of later slots are still in place when they are read.
                 keys[groups++] = keys[s];
                 break;
             }
-            if (std::memcmp(&keys[leader], &keys[s], sizeof(CornerKey)) == 0) {
-                groupOf[s] = groupOf[leader];
+            const uint32 group = uint32(entry);
+            if ((entry & ~uint64(kNone)) == tag &&
+                std::memcmp(&keys[group], &keys[s], sizeof(CornerKey)) == 0) {
+                groupOf[s] = group;
                 break;
             }
         }
@@ -178,14 +217,16 @@ math::Vec4f finishTangent(const Vec3f& normal, const TangentSums& sums) {
     return math::Vec4f(float(t.x), float(t.y), float(t.z), sign);
 }
 
-bool generateTangentSpace(const TangentSpaceContext& context) {
+bool generateTangentSpace(const TangentSpaceContext& context, TangentSpaceScratch& scratch) {
     if (!context.interface) return false;
+    TangentSpaceScratch::Buffers& buffers = *scratch.buffers_;
     Corners corners;
-    if (!readCorners(context, corners)) return false;
-    const uint32 groups = groupSlots(corners);
-    const CornerKey* keys = corners.keys.get();
-    const uint32* groupOf = corners.slotOf.get();
-    std::vector<TangentSums> sums(groups);
+    if (!readCorners(context, buffers, corners)) return false;
+    const uint32 groups = groupSlots(buffers, corners);
+    const CornerKey* keys = corners.keys;
+    const uint32* groupOf = corners.slotOf;
+    TangentSums* sums = atLeast(buffers.sums, groups);
+    std::fill_n(sums, groups, TangentSums{});
     bool anyArea = false;
     const auto addTriangle = [&](const uint32* group, int a, int b, int c) {
         anyArea |= addTriangleTangents(cornerOf(keys[group[a]]), cornerOf(keys[group[b]]),
@@ -199,11 +240,10 @@ bool generateTangentSpace(const TangentSpaceContext& context) {
     }
     if (!anyArea) return false;
     // One frame per group, handed to every corner of it.
-    std::vector<math::Vec4f> frames;
-    frames.reserve(groups);
+    math::Vec4f* frames = atLeast(buffers.frames, groups);
     for (uint32 g = 0; g < groups; ++g) {
         const float* n = keys[g].normal;
-        frames.push_back(finishTangent(Vec3f(n[0], n[1], n[2]), sums[g]));
+        frames[g] = finishTangent(Vec3f(n[0], n[1], n[2]), sums[g]);
     }
     for (uint64 f = 0; f < corners.faces; ++f)
         for (uint32 c = 0; c < corners.countOf[f]; ++c) {
@@ -211,6 +251,11 @@ bool generateTangentSpace(const TangentSpaceContext& context) {
             context.interface->setTSpaceBasic(&context, &frame.x, frame.w, f, c);
         }
     return true;
+}
+
+bool generateTangentSpace(const TangentSpaceContext& context) {
+    TangentSpaceScratch scratch;
+    return generateTangentSpace(context, scratch);
 }
 
 }  // namespace qm::vessa_sdk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "corelib/math_types.h"
 #include "corelib/types.h"
 
@@ -36,6 +38,25 @@ struct TangentSpaceContext {
 // UV; each sum is made orthogonal to the corner's normal. False, with nothing written, when no
 // face has a UV area of at least 1e-20.
 bool generateTangentSpace(const TangentSpaceContext& context);
+
+// The generator's working memory. A caller that generates many channels or meshes keeps one per
+// thread, so that the temporaries of a large mesh are paged in once rather than on every call.
+class TangentSpaceScratch {
+public:
+    TangentSpaceScratch();
+    ~TangentSpaceScratch();
+    TangentSpaceScratch(const TangentSpaceScratch&) = delete;
+    TangentSpaceScratch& operator=(const TangentSpaceScratch&) = delete;
+
+    struct Buffers;
+
+private:
+    friend bool generateTangentSpace(const TangentSpaceContext&, TangentSpaceScratch&);
+    std::unique_ptr<Buffers> buffers_;
+};
+
+// The same, with working memory kept in `scratch`; one scratch serves one call at a time.
+bool generateTangentSpace(const TangentSpaceContext& context, TangentSpaceScratch& scratch);
 
 // ---- The per-triangle method, shared with the per-vertex fallback of mesh preprocessing ----
 
