@@ -11,15 +11,10 @@ namespace qm::vessa_sdk {
 
 namespace {
 
-using math::Vec3d;
 using math::Vec3f;
 
 constexpr double kMinUvArea = 1e-20;
 constexpr uint32 kNone = ~uint32(0);
-
-Vec3d wide(const Vec3f& v) {
-    return Vec3d(v.x, v.y, v.z);
-}
 
 // What makes two corners one: the frame is shared by corners that agree on all of it, bit for
 // bit. Plain floats, so that a large array of keys is not cleared before it is read into.
@@ -172,15 +167,10 @@ uint32 groupSlots(TangentSpaceScratch::Buffers& scratch, Corners& corners) {
     return groups;
 }
 
-TangentCorner cornerOf(const CornerKey& key) {
-    return TangentCorner{Vec3f(key.position[0], key.position[1], key.position[2]),
-                         math::Vec2f(key.uv[0], key.uv[1])};
-}
-
-}  // namespace
-
-bool addTriangleTangents(const TangentCorner& c0, const TangentCorner& c1, const TangentCorner& c2,
-                         TangentSums& s0, TangentSums& s1, TangentSums& s2) {
+// The per-triangle method; inlined into the generator's loop.
+inline bool accumulateTriangle(const TangentCorner& c0, const TangentCorner& c1,
+                               const TangentCorner& c2, TangentSums& s0, TangentSums& s1,
+                               TangentSums& s2) {
     const Vec3f e1 = c1.position - c0.position;
     const Vec3f e2 = c2.position - c0.position;
     const float du1 = c1.uv.x - c0.uv.x;
@@ -202,19 +192,31 @@ bool addTriangleTangents(const TangentCorner& c0, const TangentCorner& c1, const
     return true;
 }
 
+TangentCorner cornerOf(const CornerKey& key) {
+    return TangentCorner{Vec3f(key.position[0], key.position[1], key.position[2]),
+                         math::Vec2f(key.uv[0], key.uv[1])};
+}
+
+}  // namespace
+
+bool addTriangleTangents(const TangentCorner& c0, const TangentCorner& c1, const TangentCorner& c2,
+                         TangentSums& s0, TangentSums& s1, TangentSums& s2) {
+    return accumulateTriangle(c0, c1, c2, s0, s1, s2);
+}
+
 math::Vec4f finishTangent(const Vec3f& normal, const TangentSums& sums) {
-    Vec3d n = wide(normal);
-    Vec3d t = wide(sums.tangent);
-    const double normalLength = Vec3d::length(n);
+    Vec3f n = normal;
+    Vec3f t = sums.tangent;
+    const float normalLength = Vec3f::length(n);
     if (normalLength > 0 && std::isfinite(normalLength)) {
-        n = n * (1.0 / normalLength);
-        t = t - n * Vec3d::dot(n, t);
+        n = n * (1.0f / normalLength);
+        t = t - n * Vec3f::dot(n, t);
     }
-    const double length = Vec3d::length(t);
-    if (!(length > 1e-12) || !std::isfinite(length)) return math::Vec4f(1, 0, 0, 1);
-    t = t * (1.0 / length);
-    const float sign = Vec3d::dot(Vec3d::cross(n, t), wide(sums.bitangent)) < 0 ? -1.0f : 1.0f;
-    return math::Vec4f(float(t.x), float(t.y), float(t.z), sign);
+    const float length = Vec3f::length(t);
+    if (!(length > 1e-12f) || !std::isfinite(length)) return math::Vec4f(1, 0, 0, 1);
+    t = t * (1.0f / length);
+    const float sign = Vec3f::dot(Vec3f::cross(n, t), sums.bitangent) < 0 ? -1.0f : 1.0f;
+    return math::Vec4f(t.x, t.y, t.z, sign);
 }
 
 bool generateTangentSpace(const TangentSpaceContext& context, TangentSpaceScratch& scratch) {
@@ -229,9 +231,9 @@ bool generateTangentSpace(const TangentSpaceContext& context, TangentSpaceScratc
     std::fill_n(sums, groups, TangentSums{});
     bool anyArea = false;
     const auto addTriangle = [&](const uint32* group, int a, int b, int c) {
-        anyArea |= addTriangleTangents(cornerOf(keys[group[a]]), cornerOf(keys[group[b]]),
-                                       cornerOf(keys[group[c]]), sums[group[a]], sums[group[b]],
-                                       sums[group[c]]);
+        anyArea |= accumulateTriangle(cornerOf(keys[group[a]]), cornerOf(keys[group[b]]),
+                                      cornerOf(keys[group[c]]), sums[group[a]], sums[group[b]],
+                                      sums[group[c]]);
     };
     for (uint64 f = 0; f < corners.faces; ++f) {
         if (corners.countOf[f] == 0) continue;
