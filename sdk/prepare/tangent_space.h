@@ -36,7 +36,8 @@ struct TangentSpaceContext {
 // Writes a frame for every corner: each triangle (a quad as the triangles 0-1-2 and 0-2-3)
 // contributes its dP/du and dP/dv to the corners that share its corner's position, normal and
 // UV; each sum is made orthogonal to the corner's normal. False, with nothing written, when no
-// face has a UV area of at least 1e-20.
+// face has a UV area of at least 1e-20, or when the corners cannot be numbered in 32 bits (a
+// billion faces or more).
 bool generateTangentSpace(const TangentSpaceContext& context);
 
 // The generator's working memory. A caller that generates many channels or meshes keeps one per
