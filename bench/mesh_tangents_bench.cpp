@@ -1,13 +1,14 @@
 // Tangents of a mesh of about a million triangles with two UV channels: the tangent-space
 // generator as mesh preprocessing runs it (channels in parallel, corners grouped by position,
-// normal and UV) beside a plain single-threaded per-triangle accumulation per vertex of the same
-// tangents, in one run.
+// normal and UV), with its working memory kept and made afresh, beside a plain single-threaded
+// per-triangle accumulation per vertex of the same tangents, in one run.
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "corelib/math_types.h"
@@ -50,6 +51,7 @@ struct TriangleGrid {
                 points.data(),
                 points.size(),
                 normals.data(),
+                normals.size(),
                 uvs.data(),
                 tangents.data(),
                 2,
@@ -62,23 +64,39 @@ const TriangleGrid& grid() {
     return *made;
 }
 
-void BM_MeshTangentsGenerator(benchmark::State& state) {
+// Channels in parallel, as mesh preprocessing runs them; `keepScratch` keeps each channel's
+// working memory across iterations, as the plain twin keeps its sums, else every call pages its
+// temporaries in afresh.
+void runGenerator(benchmark::State& state, bool keepScratch) {
     const TriangleGrid& mesh = grid();
     std::vector<Vec4f> tangents(mesh.points.size() * 2);
+    std::vector<std::unique_ptr<qm::vessa_sdk::TangentSpaceScratch>> scratches(2);
     for (auto _ : state) {
         tbb::parallel_for(
             tbb::blocked_range<uint64_t>(0, 2, 1), [&](const tbb::blocked_range<uint64_t>& range) {
                 for (uint64_t c = range.begin(); c != range.end(); ++c) {
+                    if (!keepScratch || !scratches[c])
+                        scratches[c] = std::make_unique<qm::vessa_sdk::TangentSpaceScratch>();
                     qm::vessa_sdk::MeshTangentJob job = mesh.job(tangents);
                     job.channel = c;
-                    benchmark::DoNotOptimize(qm::vessa_sdk::generateMeshTangents(job));
+                    benchmark::DoNotOptimize(
+                        qm::vessa_sdk::generateMeshTangents(job, *scratches[c]));
                 }
             });
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(mesh.polygons.size()) * 2);
 }
+
+void BM_MeshTangentsGenerator(benchmark::State& state) {
+    runGenerator(state, true);
+}
 BENCHMARK(BM_MeshTangentsGenerator)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MeshTangentsGeneratorFreshScratch(benchmark::State& state) {
+    runGenerator(state, false);
+}
+BENCHMARK(BM_MeshTangentsGeneratorFreshScratch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The textbook method: per triangle dP/du into its three vertices, then Gram–Schmidt per vertex.
 void BM_MeshTangentsPlainPerTriangle(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "sdk/prepare/mesh_preprocess.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -69,12 +70,14 @@ math::Vec4f* replaceTangents(const char* mesh, impl::Input* step, uint64 s, uint
 // Generates every channel's tangents; channels the generator fails get the fallback.
 void fillChannels(const char* mesh, MeshTangentJob job) {
     std::vector<uint8> succeeded(job.channels, 0);
+    // Channels that share a thread share its working memory.
+    tbb::enumerable_thread_specific<TangentSpaceScratch> scratches;
     tbb::parallel_for(tbb::blocked_range<uint64>(0, job.channels, 1),
                       [&](const tbb::blocked_range<uint64>& range) {
                           for (uint64 c = range.begin(); c != range.end(); ++c) {
                               MeshTangentJob channel = job;
                               channel.channel = c;
-                              succeeded[c] = generateMeshTangents(channel);
+                              succeeded[c] = generateMeshTangents(channel, scratches.local());
                               if (!succeeded[c])
                                   logWarning("MikkTSpace failed for UV channel %llu on mesh '%s'.",
                                              wide(c), mesh);

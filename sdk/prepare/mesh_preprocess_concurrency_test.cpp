@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <tbb/global_control.h>
 
+#include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corelib/test_support.h"
+#include "sdk/api/interfaces/node_observer.h"
 #include "sdk/prepare/mesh_preprocess.h"
 #include "sdk/testing/mesh_test_support.h"
 #include "sdk/testing/scene_test_support.h"
@@ -56,6 +63,64 @@ TEST_F(MeshPreprocessConcurrency, AFailingMeshFailsTheList) {
     qm::testing::consoleOutputOf(
         [&] { done = qm::vessa_sdk::preprocessMeshes(meshes, qm::vessa::UpdateFlags{}); });
     EXPECT_FALSE(done);
+}
+
+// The threads of the process, from the kernel's own count.
+int threadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// Notes, for every change the preprocessing makes to a mesh, the thread making it and how many
+// threads the process has then: the pool's workers are alive while they work.
+struct WorkerWatch : qm::vessa_sdk::NodeObserver {
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    int mostThreads = 0;
+
+    void onInputChanged(const qm::vessa_sdk::Input&) override {
+        const int count = threadCount();
+        std::lock_guard hold(mutex);
+        threads.insert(std::this_thread::get_id());
+        mostThreads = std::max(mostThreads, count);
+    }
+};
+
+// A list of one mesh starts one worker, and a longer list one per processor the process may run
+// on; either way a mesh is changed by one thread only.
+TEST_F(MeshPreprocessConcurrency, OneMeshGetsOneWorkerAndMoreMeshesOnePerProcessor) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    const int processors = CPU_COUNT(&allowed);
+    // The task scheduler makes its threads when it likes: held to the calling thread, it makes
+    // none while threads are counted.
+    const tbb::global_control serial(tbb::global_control::max_allowed_parallelism, 1);
+    for (const int meshCount : {1, 2}) {
+        NodeVector meshes;
+        std::vector<std::unique_ptr<WorkerWatch>> watches;
+        for (int i = 0; i < meshCount; ++i) {
+            const MeshNode m{create("mesh", ("watched" + std::to_string(i)).c_str())};
+            m.polygons({{0, 1, 2, 3}});
+            m.floats(0, "points", DataType::Pos3f, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+            m.floats(0, "uvs", DataType::Vec2f, {0, 0, 1, 0, 1, 1, 0, 1});
+            meshes.push_back(Node(m.node));
+            watches.push_back(std::make_unique<WorkerWatch>());
+            ASSERT_TRUE(meshes.back().subscribe(watches.back().get()));
+        }
+        const int before = threadCount();
+        EXPECT_TRUE(qm::vessa_sdk::preprocessMeshes(meshes, qm::vessa::UpdateFlags{}));
+        const int workers = meshCount == 1 ? 1 : processors;
+        for (int i = 0; i < meshCount; ++i) {
+            meshes[i].unsubscribe(watches[i].get());
+            EXPECT_EQ(watches[i]->threads.size(), 1u) << meshCount << " meshes, mesh " << i;
+            EXPECT_FALSE(watches[i]->threads.count(std::this_thread::get_id()))
+                << "the pool's workers do the work";
+            EXPECT_EQ(watches[i]->mostThreads, before + workers) << meshCount << " meshes";
+        }
+        EXPECT_EQ(threadCount(), before) << "the pool goes with the call";
+    }
 }
 
 }  // namespace

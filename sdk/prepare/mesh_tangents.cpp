@@ -6,8 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "sdk/prepare/tangent_space.h"
-
 namespace qm::vessa_sdk {
 
 namespace {
@@ -79,9 +77,9 @@ const TangentSpaceInterface kMeshInterface{
 
 }  // namespace
 
-bool generateMeshTangents(const MeshTangentJob& job) {
+bool generateMeshTangents(const MeshTangentJob& job, TangentSpaceScratch& scratch) {
     TangentSpaceContext context{&kMeshInterface, const_cast<MeshTangentJob*>(&job)};
-    return generateTangentSpace(context);
+    return generateTangentSpace(context, scratch);
 }
 
 void fallbackMeshTangents(const MeshTangentJob& job) {

@@ -2,6 +2,7 @@
 
 #include "corelib/math_types.h"
 #include "corelib/types.h"
+#include "sdk/prepare/tangent_space.h"
 
 // Tangents of one UV channel of one motion step of a mesh, in the mesh's own layout: packed
 // arrays, the UVs and tangents channel-interleaved (element vertex × channels + channel).
@@ -22,7 +23,7 @@ struct MeshTangentJob {
 
 // The channel's tangents from the tangent-space generator; false, with nothing written, when no
 // polygon has UV area in this channel.
-bool generateMeshTangents(const MeshTangentJob& job);
+bool generateMeshTangents(const MeshTangentJob& job, TangentSpaceScratch& scratch);
 
 // The channel's tangents per vertex, from the same per-triangle method summed over the polygons
 // around each vertex: what a channel gets when the generator fails. A vertex without usable UV

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corelib/export.h"
@@ -32,6 +37,43 @@ FAILING_PREP_ENTRY_POINTS(prepFails)
 FAILING_PREP_ENTRY_POINTS(failingReference)
 #undef FAILING_PREP_ENTRY_POINTS
 
+// A smart node of the test: names in "outNode" whatever its record says and counts its Preps.
+struct LoopSmartRecord {
+    std::atomic<int> preps{0};
+    std::string outName;
+};
+QM_C_API bool loopSmartInit(const qm::vessa_sdk::interfaces::INode*, void** slot) {
+    *slot = new LoopSmartRecord;
+    return true;
+}
+QM_C_API bool loopSmartPrep(const qm::vessa_sdk::interfaces::INode*, void* data) {
+    ++static_cast<LoopSmartRecord*>(data)->preps;
+    return true;
+}
+QM_C_API bool loopSmartEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+    const auto* record = static_cast<const LoopSmartRecord*>(ctx ? ctx->data() : nullptr);
+    if (!record || !out) return false;
+    *static_cast<qm::String*>(out) = record->outName.c_str();
+    return true;
+}
+QM_C_API bool loopSmartFree(const qm::vessa_sdk::interfaces::INode*, void** slot) {
+    delete static_cast<LoopSmartRecord*>(*slot);
+    *slot = nullptr;
+    return true;
+}
+
+// A modifier of the test that counts its calls per modifier and target; meshes are modified in
+// parallel.
+std::mutex modifyCallsMutex;
+std::map<std::pair<const void*, const void*>, int> modifyCalls;
+QM_C_API bool countingModifierModify(const qm::vessa_sdk::interfaces::INode* modifier,
+                                     qm::vessa_sdk::interfaces::ModifyFlags*,
+                                     const qm::vessa_sdk::interfaces::INode* target) {
+    std::lock_guard hold(modifyCallsMutex);
+    ++modifyCalls[{modifier, target}];
+    return true;
+}
+
 namespace qm::vessa_sdk {
 namespace {
 
@@ -44,11 +86,9 @@ struct ScenePrepareTest : ::testing::Test {
 
     void SetUp() override { ASSERT_TRUE(scene.loadDefs("load-core-nodes-only")); }
 
-    // Adds the types whose Prep fails, bound through the built-in library to the entry points
-    // above.
-    void defineFailingTypes() {
-        ASSERT_TRUE(
-            scene.parseDefs(R"({"prepFails": {}, "failingReference": {"bases": ["reference"]}})"));
+    // Adds the types of `defs`, bound through the built-in library to the entry points above.
+    void defineTypes(const char* defs) {
+        ASSERT_TRUE(scene.parseDefs(defs));
         auto* model = static_cast<impl::Scene*>(scene.impl());
         impl::LibInfo* builtIn = nullptr;
         ASSERT_TRUE(model->generateLibInfo(String(), impl::kBuiltInLibPath, builtIn));
@@ -166,7 +206,7 @@ TEST_F(ScenePrepareTest, ModifiesGeometryComparesThePartsExactly) {
 // A failing Prep of the render state stops the preparation, except a reference's, which the
 // render world prepares itself.
 TEST_F(ScenePrepareTest, AFailingPrepOfTheRenderStateStopsThePreparationUnlessAReference) {
-    defineFailingTypes();
+    defineTypes(R"({"prepFails": {}, "failingReference": {"bases": ["reference"]}})");
     struct Row {
         const char* type;
         bool prepared;
@@ -233,6 +273,60 @@ TEST_F(ScenePrepareTest, DirtyMeshesOnVisiblePathsGetTangents) {
     EXPECT_TRUE(prepareForRender(scene, flags, paths));
     EXPECT_EQ(mesh.floatList(0, "tangents"),
               (std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1}));
+}
+
+// Smart nodes come from files: two may name each other as their output.
+// Each is prepared once per preparation, and the preparation ends.
+TEST_F(ScenePrepareTest, ACycleOfSmartNodesIsPreparedOncePerPreparation) {
+    defineTypes(R"({"loopSmart": {"bases": ["smart"], "inputs": {"from": {"type": "string"}}}})");
+    Node first = scene.createNode("loopSmart", "first");
+    Node second = scene.createNode("loopSmart", "second");
+    const auto record = [](const Node& node) {
+        return static_cast<LoopSmartRecord*>(static_cast<const impl::Node*>(node.impl())->data());
+    };
+    ASSERT_TRUE(record(first) && record(second));
+    record(first)->outName = "second";
+    record(second)->outName = "first";
+    // The scene refuses a loop of connections; one way is taken: the first reads the second.
+    ASSERT_TRUE(first.input("from").connect(second.output("outNode")));
+    for (int round = 1; round <= 2; ++round) {
+        UpdateFlags flags;
+        std::string log;
+        EXPECT_TRUE(prepare(flags, &log)) << log;
+        EXPECT_EQ(record(first)->preps.load(), round);
+        EXPECT_EQ(record(second)->preps.load(), round);
+    }
+    NodeVector results;
+    UpdateFlags flags;
+    consoleOutputOf([&] { executeSmartNodes(scene, flags, results); });
+    EXPECT_NE(std::find(results.begin(), results.end(), first), results.end());
+    EXPECT_NE(std::find(results.begin(), results.end(), second), results.end());
+}
+
+// A modifier list comes from a file: it may name a modifier twice, and a modifier that is a mesh
+// as well may try to list itself. A modifier runs once per mesh and run, and never on itself.
+TEST_F(ScenePrepareTest, AModifierRunsOncePerMeshAndNeverOnItself) {
+    defineTypes(R"({"countingModifier": {"bases": ["mesh", "modifier"]}})");
+    Node mesh = scene.createNode("mesh", "target");
+    Node self = scene.createNode("countingModifier", "self");
+    ASSERT_TRUE(self.hasNodeModify());
+    for (int repeat = 0; repeat < 2; ++repeat)
+        ASSERT_TRUE(mesh.input("modifiers").appendElement().setNode(self));
+    // The list that names the modifier itself is refused as it is read; what is left, an empty
+    // element, names no modifier.
+    bool selfListed = true;
+    consoleOutputOf([&] { selfListed = self.input("modifiers").appendElement().setNode(self); });
+    EXPECT_FALSE(selfListed);
+    const auto calls = [](const Node& modifier, const Node& target) {
+        std::lock_guard hold(modifyCallsMutex);
+        return modifyCalls[{modifier.impl(), target.impl()}];
+    };
+    for (int round = 1; round <= 2; ++round) {
+        UpdateFlags flags;
+        EXPECT_TRUE(executeGeoModifiers({mesh, self}, flags));
+        EXPECT_EQ(calls(self, mesh), round);
+        EXPECT_EQ(calls(self, self), 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "corelib/math_types.h"
 #include "corelib/types.h"
 
@@ -34,15 +36,35 @@ struct TangentSpaceContext {
 // Writes a frame for every corner: each triangle (a quad as the triangles 0-1-2 and 0-2-3)
 // contributes its dP/du and dP/dv to the corners that share its corner's position, normal and
 // UV; each sum is made orthogonal to the corner's normal. False, with nothing written, when no
-// face has a UV area of at least 1e-20.
+// face has a UV area of at least 1e-20, or when the corners cannot be numbered in 32 bits (a
+// billion faces or more).
 bool generateTangentSpace(const TangentSpaceContext& context);
+
+// The generator's working memory. A caller that generates many channels or meshes keeps one per
+// thread, so that the temporaries of a large mesh are paged in once rather than on every call.
+class TangentSpaceScratch {
+public:
+    TangentSpaceScratch();
+    ~TangentSpaceScratch();
+    TangentSpaceScratch(const TangentSpaceScratch&) = delete;
+    TangentSpaceScratch& operator=(const TangentSpaceScratch&) = delete;
+
+    struct Buffers;
+
+private:
+    friend bool generateTangentSpace(const TangentSpaceContext&, TangentSpaceScratch&);
+    std::unique_ptr<Buffers> buffers_;
+};
+
+// The same, with working memory kept in `scratch`; one scratch serves one call at a time.
+bool generateTangentSpace(const TangentSpaceContext& context, TangentSpaceScratch& scratch);
 
 // ---- The per-triangle method, shared with the per-vertex fallback of mesh preprocessing ----
 
 // The sums of the dP/du and dP/dv of the triangles around one corner or vertex.
 struct TangentSums {
-    math::Vec3d tangent;
-    math::Vec3d bitangent;
+    math::Vec3f tangent;
+    math::Vec3f bitangent;
 };
 
 struct TangentCorner {

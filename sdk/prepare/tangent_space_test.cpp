@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,7 +34,7 @@ struct CornerSoup {
     static Corner& at(const sdk::TangentSpaceContext* context, uint64 face, uint32 corner) {
         return of(context).faces[face][corner];
     }
-    bool generate() {
+    bool generate(sdk::TangentSpaceScratch* scratch = nullptr) {
         static const sdk::TangentSpaceInterface kInterface{
             [](const sdk::TangentSpaceContext* c) { return uint64(of(c).faces.size()); },
             [](const sdk::TangentSpaceContext* c, uint64 f) {
@@ -55,7 +57,9 @@ struct CornerSoup {
                 ++at(c, f, k).written;
             },
         };
-        return sdk::generateTangentSpace(sdk::TangentSpaceContext{&kInterface, this});
+        const sdk::TangentSpaceContext context{&kInterface, this};
+        return scratch ? sdk::generateTangentSpace(context, *scratch)
+                       : sdk::generateTangentSpace(context);
     }
 };
 
@@ -100,6 +104,61 @@ TEST(TangentSpace, FacesWithoutUvAreaFailAndWriteNothing) {
     EXPECT_FALSE(soup.generate());
     for (const auto& face : soup.faces)
         for (const auto& corner : face) EXPECT_EQ(corner.written, 0);
+}
+
+// A grid of side × side squares as triangles whose corners come one by one, UVs bent so that
+// neighbouring triangles pull their shared corners different ways.
+CornerSoup bentGrid(int side) {
+    const auto corner = [](int i, int j) {
+        const float x = float(i), y = float(j);
+        return CornerSoup::Corner{Vec3f(x, y, 0), Vec3f(0, 0, 1),
+                                  Vec2f(x + 0.3f * y * y, y + 0.2f * x * x)};
+    };
+    CornerSoup soup;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            soup.faces.push_back({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+            soup.faces.push_back({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+        }
+    return soup;
+}
+
+// Each grid point recurs in up to six triangles, after other points were met in between: all
+// its corners are one and get one frame.
+TEST(TangentSpace, EveryCornerOfOnePointGetsThatPointsFrame) {
+    CornerSoup soup = bentGrid(4);
+    ASSERT_TRUE(soup.generate());
+    std::map<std::pair<float, float>, Vec4f> frameAt;
+    for (const auto& face : soup.faces)
+        for (const auto& corner : face) {
+            const auto [known, first] =
+                frameAt.try_emplace({corner.position.x, corner.position.y}, corner.frame);
+            if (first) continue;
+            EXPECT_EQ(known->second.x, corner.frame.x);
+            EXPECT_EQ(known->second.y, corner.frame.y);
+            EXPECT_EQ(known->second.z, corner.frame.z);
+            EXPECT_EQ(known->second.w, corner.frame.w);
+        }
+    // The bend gives the points different frames: the check above compares something.
+    EXPECT_NE(frameAt.at({0.0f, 4.0f}).y, frameAt.at({4.0f, 0.0f}).y);
+}
+
+// Working memory kept from a larger mesh must not leak into a smaller one.
+TEST(TangentSpace, AKeptScratchGivesWhatAFreshOneGives) {
+    sdk::TangentSpaceScratch scratch;
+    CornerSoup large = bentGrid(6);
+    ASSERT_TRUE(large.generate(&scratch));
+    CornerSoup reused = bentGrid(3);
+    CornerSoup fresh = bentGrid(3);
+    ASSERT_TRUE(reused.generate(&scratch));
+    ASSERT_TRUE(fresh.generate());
+    for (size_t f = 0; f < fresh.faces.size(); ++f)
+        for (size_t k = 0; k < fresh.faces[f].size(); ++k) {
+            const Vec4f& a = reused.faces[f][k].frame;
+            const Vec4f& b = fresh.faces[f][k].frame;
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w)
+                << "face " << f << " corner " << k;
+        }
 }
 
 }  // namespace
