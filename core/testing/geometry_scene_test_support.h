@@ -15,6 +15,9 @@ namespace qm::vessa::testing {
 
 constexpr const char* kGeometryTypes = R"({
     "instancer": {"bases": ["xform"]},
+    "grass": {"inputs": {"density": {"type": "real", "value": 1},
+                         "maxBlades": {"type": "int", "value": 100},
+                         "material": {"type": "node"}}},
     "disk": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1}}},
     "polygon": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1},
                                                   "sides": {"type": "int", "value": 6}}},
