@@ -136,7 +136,11 @@ Surface* Scene::surfaceFor(const vessa_sdk::Node& node, vessa_sdk::NodeVector& u
         removeSurfaces({surface});
     }
     Surface* surface = makeSurface(node, success);
-    if (surface) surfaceMap.set(node, surface);
+    if (surface) {
+        // The node names the map entry that its removal erases.
+        surface->node = node;
+        surfaceMap.set(node, surface);
+    }
     const auto* entry = surfaceMap.find(node);
     return entry ? entry->value : nullptr;
 }
