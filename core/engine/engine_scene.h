@@ -127,6 +127,19 @@ public:
     bool addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Material* material,
                           const PartMaterialMap& parts, bool hasMaterial, bool& success);
 
+    // ---- Geometry update of one visible path ----
+    // Brings the path's surface and instances up to date; the path's keys leave `unseen`.
+    // Meshes updated in this pass gather in `updatedMeshes`, those left invalid in
+    // `invalidMeshes`; `rebuild` processes a clean path too. Failures clear `success`.
+    bool updateGeometryPath(const vessa_sdk::Path& path, UnseenKeys& unseen,
+                            vessa_sdk::NodeVector& updatedMeshes,
+                            vessa_sdk::NodeVector& invalidMeshes, bool rebuild, bool& success);
+    // The parts each material of the parent's "materials" array is used on; two elements naming
+    // one material add up.
+    PartMaterialMap readPartMaterials(const vessa_sdk::Node& parent);
+    // Re-reads the render flags of the path's existing instances; their keys leave `unseen`.
+    void refreshPathInstanceFlags(const vessa_sdk::Path& path, UnseenKeys& unseen);
+
     // ---- Surface pruning ----
     // Removes the user surfaces no user instance places and those not valid, with every
     // instance placing them; `structureChanged` is set when an instance placed an invalid one.
