@@ -29,6 +29,7 @@ constexpr const char* kGeometryTypes = R"({
     "gridSurface": {"bases": ["geometry"]},
     "blobSystem": {"bases": ["geometry"]},
     "oddGeometry": {"bases": ["geometry"]},
+    "oddMaterial": {"bases": ["material"]},
     "clipPlane": {"bases": ["geometry"], "inputs": {"opaque": {"type": "bool", "value": true}}},
     "pointLight": {"bases": ["light"]},
     "spotLight": {"bases": ["light"], "inputs": {"radius": {"type": "real", "value": 1}}},
