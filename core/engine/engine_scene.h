@@ -114,7 +114,7 @@ public:
                        vessa_sdk::NodeVector& updatedMeshes, Material*& material, bool& success);
     Grass* createGrass();
     // The instance filed under `key`, refreshed, unless everything is rebuilt or `forceNew`;
-    // else a new one at the end of the instance list. Filing it in the map is the caller's.
+    // else a new one at the end of the instance list, filed under the key.
     Instance* createInstance(vessa_sdk::Path path, uint64 key, Surface* surface,
                              const math::Mat4d& transform, Material* material,
                              const PartMaterialMap& parts, bool hasMaterial, bool forceNew);
@@ -216,10 +216,25 @@ private:
     void updateAreaEmitter(const vessa_sdk::Node& light, Material*& material);
     // The grass grown on a mesh whose "grass" input holds `grass`.
     void updateGrass(Surface* mesh, const vessa_sdk::Path& path, const vessa_sdk::Node& grass);
+    // What every instance of one path shares, read once per path rather than per element.
+    struct PathPlacement {
+        const vessa_sdk::Path& path;
+        Material* material;
+        const PartMaterialMap& parts;
+        uint32 flags;
+        Surface* grass = nullptr;  // the grass grown on the leaf mesh, or null
+        uint64 grassHash = 0;
+        Material* grassMaterial = nullptr;
+    };
+    // The grass surface, key part and material of the path's leaf mesh, when it grows grass.
+    void readGrass(PathPlacement& placement);
     // Adds the grass instance of a mesh instance when the mesh has grass.
-    void addGrassInstance(const vessa_sdk::Path& path, uint64 key, const math::Mat4d& transform,
-                          int64 elementIndex, Material* material, const PartMaterialMap& parts,
-                          bool hasMaterial, UnseenKeys& unseen);
+    void addGrassInstance(const PathPlacement& placement, uint64 key, const math::Mat4d& transform,
+                          int64 elementIndex, UnseenKeys& unseen);
+    // createInstance with the render flags already read.
+    Instance* placeInstance(const vessa_sdk::Path& path, uint64 key, Surface* surface,
+                            const math::Mat4d& transform, Material* material,
+                            const PartMaterialMap& parts, uint32 flags, bool forceNew);
 
     // The class each filed material was made as.
     ds::HashMap<Material*, MaterialClass> m_materialClasses;

@@ -157,16 +157,17 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
         using math::operator*;
         return math::Mat4d::transpose(proxyFrame * world);
     };
+    PathPlacement placement{path, material, parts, readRenderFlags(path.parent(0), 1, hasMaterial)};
+    readGrass(placement);
 
     if (underInstancer) {
         for (uint64 k = 0; k < worlds.size(); ++k) {
             const uint64 key = combineKey(hash, k);
             const math::Mat4d matrix = place(worlds[k]);
-            addGrassInstance(path, key, matrix, int64(k), material, parts, hasMaterial, unseen);
+            addGrassInstance(placement, key, matrix, int64(k), unseen);
             Instance* instance =
-                createInstance(path, key, surface, matrix, material, parts, hasMaterial, false);
+                placeInstance(path, key, surface, matrix, material, parts, placement.flags, false);
             instance->elementIndex = int64(k);
-            instanceMap.set(key, instance);
             unseen.remove(key);
         }
         return true;
@@ -174,15 +175,13 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
 
     if (isAnyOf(leaf, kSurfaceTypes)) {
         const math::Mat4d matrix = place(path.transform(0.0, ~uint64(0)));
-        addGrassInstance(path, hash, matrix, -1, material, parts, hasMaterial, unseen);
-        instanceMap.set(
-            hash, createInstance(path, hash, surface, matrix, material, parts, hasMaterial, false));
+        addGrassInstance(placement, hash, matrix, -1, unseen);
+        placeInstance(path, hash, surface, matrix, material, parts, placement.flags, false);
         return true;
     }
     if (isAnyOf(leaf, kLightTypes) || leaf.isTypeOf("clipPlane")) {
         const math::Mat4d matrix = math::Mat4d::transpose(path.transform(0.0, ~uint64(0)));
-        instanceMap.set(hash, createInstance(path, hash, surface, matrix, material,
-                                             PartMaterialMap(), true, false));
+        createInstance(path, hash, surface, matrix, material, PartMaterialMap(), true, false);
         return true;
     }
     if (leaf.isTypeOf("blobSystem")) return true;
@@ -191,33 +190,45 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
     return true;
 }
 
-void Scene::addGrassInstance(const vessa_sdk::Path& path, uint64 key, const math::Mat4d& transform,
-                             int64 elementIndex, Material* material, const PartMaterialMap& parts,
-                             bool hasMaterial, UnseenKeys& unseen) {
-    const vessa_sdk::Node leaf = path.leaf();
+void Scene::readGrass(PathPlacement& placement) {
+    const vessa_sdk::Node leaf = placement.path.leaf();
     const vessa_sdk::Node grass = grassOf(leaf);
     const auto* entry = grass ? grassSurfaceMap.find(leaf) : nullptr;
     if (!entry || !entry->value) return;
-    const uint64 grassInstanceKey = grassKey(key, grass);
-    const vessa_sdk::Node grassMaterial =
+    placement.grass = entry->value;
+    placement.grassHash = grass.hash();
+    placement.grassMaterial = placement.material;
+    const vessa_sdk::Node material =
         grass.hasInput("material") ? grass["material"].asNode(false) : vessa_sdk::Node();
     const int32 index =
-        resolveMaterialIndex(grassMaterial, path.path() + String("[\"grass\"].material"));
+        resolveMaterialIndex(material, placement.path.path() + String("[\"grass\"].material"));
     if (index != -1 && uint64(index) < materials.size())
-        material = materials[uint64(index)];
-    else if (grassMaterial)
-        logError("Failed to find grass material %s.", grassMaterial.name().buf());
-    Instance* instance = createInstance(path, grassInstanceKey, entry->value, transform, material,
-                                        parts, hasMaterial, false);
+        placement.grassMaterial = materials[uint64(index)];
+    else if (material)
+        logError("Failed to find grass material %s.", material.name().buf());
+}
+
+void Scene::addGrassInstance(const PathPlacement& placement, uint64 key,
+                             const math::Mat4d& transform, int64 elementIndex, UnseenKeys& unseen) {
+    if (!placement.grass) return;
+    const uint64 grassInstanceKey = combineKey(key, placement.grassHash);
+    Instance* instance =
+        placeInstance(placement.path, grassInstanceKey, placement.grass, transform,
+                      placement.grassMaterial, placement.parts, placement.flags, false);
     instance->elementIndex = elementIndex;
-    instanceMap.set(grassInstanceKey, instance);
     unseen.remove(grassInstanceKey);
 }
 
 Instance* Scene::createInstance(vessa_sdk::Path path, uint64 key, Surface* surface,
                                 const math::Mat4d& transform, Material* material,
                                 const PartMaterialMap& parts, bool hasMaterial, bool forceNew) {
-    const uint32 flags = readRenderFlags(path.parent(0), 1, hasMaterial);
+    return placeInstance(path, key, surface, transform, material, parts,
+                         readRenderFlags(path.parent(0), 1, hasMaterial), forceNew);
+}
+
+Instance* Scene::placeInstance(const vessa_sdk::Path& path, uint64 key, Surface* surface,
+                               const math::Mat4d& transform, Material* material,
+                               const PartMaterialMap& parts, uint32 flags, bool forceNew) {
     if (!fullRebuild && !forceNew) {
         // Only the map is asked: a scan of the list for a key it lacks would make a large
         // instancer quadratic.
@@ -227,9 +238,10 @@ Instance* Scene::createInstance(vessa_sdk::Path path, uint64 key, Surface* surfa
             return entry->value;
         }
     }
-    auto* instance = new Instance(uint32(instances.size()), std::move(path), key, surface,
-                                  transform, material, parts, flags);
+    auto* instance = new Instance(uint32(instances.size()), path, key, surface, transform, material,
+                                  parts, flags);
     instances.push_back(instance);
+    instanceMap.set(key, instance);
     return instance;
 }
 
