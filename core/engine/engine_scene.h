@@ -212,6 +212,8 @@ private:
     template <class T>
     T* fileSurface(PtrVector<Surface>& owner);
     Surface* makeSurface(const vessa_sdk::Node& node, bool& success);
+    // The owner list of the surface class an area light's shape asks for.
+    PtrVector<Surface>& areaLightOwner(const vessa_sdk::Node& light);
     // The area light's emitter node, made or found, its material set from it.
     void updateAreaEmitter(const vessa_sdk::Node& light, Material*& material);
     // The grass grown on a mesh whose "grass" input holds `grass`.

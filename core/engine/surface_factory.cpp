@@ -113,25 +113,24 @@ Surface* Scene::makeSurface(const vessa_sdk::Node& node, bool& success) {
     return nullptr;
 }
 
+PtrVector<Surface>& Scene::areaLightOwner(const vessa_sdk::Node& light) {
+    switch (areaShape(light)) {
+        case AreaShape::Disk:
+            return disks;
+        case AreaShape::Polygon:
+            return polygons;
+        case AreaShape::Quad:
+            break;
+    }
+    return quads;
+}
+
 Surface* Scene::surfaceFor(const vessa_sdk::Node& node, vessa_sdk::NodeVector& updatedMeshes,
                            bool& success) {
     if (isMeshNode(node) && updatedMeshes.contains(node)) return nullptr;
     if (const auto* entry = surfaceMap.find(node); entry && entry->value) {
         Surface* surface = entry->value;
-        if (!node.isTypeOf("areaLight")) return surface;
-        const PtrVector<Surface>* owner = nullptr;
-        switch (areaShape(node)) {
-            case AreaShape::Disk:
-                owner = &disks;
-                break;
-            case AreaShape::Polygon:
-                owner = &polygons;
-                break;
-            case AreaShape::Quad:
-                owner = &quads;
-                break;
-        }
-        if (owner->contains(surface)) return surface;
+        if (!node.isTypeOf("areaLight") || areaLightOwner(node).contains(surface)) return surface;
         // The old shape goes with its instances, so no list keeps a stale surface or index.
         removeSurfaces({surface});
     }
@@ -198,6 +197,11 @@ bool Scene::updateSurface(vessa_sdk::Path path, vessa_sdk::NodeVector& invalidMe
     } else if (leaf.isTypeOf("clipPlane")) {
         static_cast<ClipPlane*>(surface)->update(leaf);
     } else if (leaf.isTypeOf("areaLight")) {
+        // A shape changed since the factory ran would be read as the wrong class.
+        if (!areaLightOwner(leaf).contains(surface)) {
+            logError("Intersector for node %s not found.", leaf.name().buf());
+            return false;
+        }
         const float w = std::max(realInput(leaf, "sizeX"), 0.001f);
         const float h = std::max(realInput(leaf, "sizeY"), 0.001f);
         switch (areaShape(leaf)) {

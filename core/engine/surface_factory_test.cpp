@@ -193,6 +193,15 @@ TEST_F(SurfaceFactory, AShapeChangeReplacesAndFreesTheOldSurface) {
     Surface* behind = update(later);
 
     area["shape"].setString("polygon");
+    // Updated before the factory saw the new shape, the old surface is not taken for it.
+    vessa_sdk::NodeVector updated, invalid;
+    bool success = true;
+    Material* material = nullptr;
+    const std::string log = logOf([&] {
+        EXPECT_FALSE(
+            scene->updateSurface(world.firstPathTo(area), invalid, updated, material, success));
+    });
+    EXPECT_NE(log.find("Intersector for node area not found."), std::string::npos) << log;
     Surface* polygon = update(area);
     EXPECT_TRUE(scene->polygons.contains(polygon));
     EXPECT_TRUE(scene->disks.empty());
