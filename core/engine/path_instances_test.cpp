@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/camera/grass.h"
 #include "core/shapes/mesh.h"
 #include "core/testing/geometry_scene_test_support.h"
 
@@ -128,6 +129,27 @@ TEST_F(PathInstances, GrassKeysFollowTheirMeshKeys) {
         (std::vector<uint64>{k0, combineKey(k0, g), k1, combineKey(k1, g), k2, combineKey(k2, g)}));
     EXPECT_EQ(scene->pathInstanceKeys(pathVia(first)),
               (std::vector<uint64>{pathVia(first).hash(), combineKey(pathVia(first).hash(), g)}));
+}
+
+TEST_F(PathInstances, GrassInstancesGrowOnEveryMeshInstanceWithTheGrassMaterial) {
+    const vessa_sdk::Node grass = sdk.createNode("grass", "lawn");
+    const vessa_sdk::Node paint = sdk.createNode("emitter", "paint");
+    Material* grassMaterial = scene->createMaterial(paint);
+    grass["material"].setNode(paint);
+    mesh["grass"].setNode(grass);
+    Surface* lawn = scene->createGrass();
+    scene->grassSurfaceMap.set(mesh, lawn);
+    const vessa_sdk::Path path = pathVia(instancer);
+    for (uint64 key : scene->pathInstanceKeys(path)) unseen.add(key);
+    ASSERT_TRUE(add(path));
+    EXPECT_EQ(unseen.size(), 0u);
+    for (int64 k = 0; k < 3; ++k) {
+        Instance* blades = filed(combineKey(combineKey(path.hash(), uint64(k)), grass.hash()));
+        ASSERT_NE(blades, nullptr);
+        EXPECT_EQ(blades->surface, lawn);
+        EXPECT_EQ(blades->material, grassMaterial);
+        EXPECT_EQ(blades->elementIndex, k);
+    }
 }
 
 TEST_F(PathInstances, LightsClipPlanesBlobsAndFailures) {

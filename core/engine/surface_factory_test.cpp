@@ -213,5 +213,24 @@ TEST_F(SurfaceFactory, AShapeChangeReplacesAndFreesTheOldSurface) {
     EXPECT_EQ(scene->surfaceMap.find(area)->value, polygon);
 }
 
+TEST_F(SurfaceFactory, AMeshThatFailsToUpdateIsListedOnceAndGetsNoGrass) {
+    const vessa_sdk::Node bare = under(world, "mesh", "bare");
+    bare["grass"].setNode(sdk.createNode("grass", "lawn"));
+    vessa_sdk::NodeVector updated, invalid;
+    bool success = true;
+    ASSERT_NE(scene->surfaceFor(bare, updated, success), nullptr);
+    Material* material = nullptr;
+    logOf([&] {
+        EXPECT_TRUE(
+            scene->updateSurface(world.firstPathTo(bare), invalid, updated, material, success));
+    });
+    EXPECT_TRUE(updated.contains(bare));
+    EXPECT_TRUE(invalid.contains(bare));
+    EXPECT_FALSE(scene->surfaceMap.find(bare)->value->valid);
+    EXPECT_EQ(scene->grassSurfaceMap.find(bare), nullptr);
+    // Updated once in this pass: a second path to it gets no surface from the factory.
+    EXPECT_EQ(scene->surfaceFor(bare, updated, success), nullptr);
+}
+
 }  // namespace
 }  // namespace qm::vessa
