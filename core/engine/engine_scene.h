@@ -14,11 +14,15 @@
 #include "core/world/ptr_vector.h"
 #include "corelib/hash_map.h"
 #include "corelib/string.h"
+#include "sdk/api/handle_vectors.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/api/scene_handle.h"
 
 namespace qm::vessa {
+
+class Grass;
+class UnseenKeys;
 
 // The scene's default or override material as last resolved.
 struct MaterialSlotRecord {
@@ -97,6 +101,53 @@ public:
     // The material id an instance path uses for the material node it names; -1 for none.
     int32 resolveMaterialIndex(const vessa_sdk::Node& node, const String& where);
 
+    // ---- Surfaces of geometry and light nodes ----
+    // The node's surface, made on first use for its type; null for a mesh already updated in
+    // this pass (in `updatedMeshes`) and for types without a surface. An unsupported type clears
+    // `success`. An area light whose shape changed gets a new surface; the old one is removed.
+    Surface* surfaceFor(const vessa_sdk::Node& node, vessa_sdk::NodeVector& updatedMeshes,
+                        bool& success);
+    // Brings the leaf's surface up to date with the leaf node; may set `material` (lights).
+    // Meshes whose update left them invalid are added to `invalidMeshes`. False only when the
+    // leaf has no surface.
+    bool updateSurface(vessa_sdk::Path path, vessa_sdk::NodeVector& invalidMeshes,
+                       vessa_sdk::NodeVector& updatedMeshes, Material*& material, bool& success);
+    Grass* createGrass();
+    // The instance filed under `key`, refreshed, unless everything is rebuilt or `forceNew`;
+    // else a new one at the end of the instance list, filed under the key.
+    Instance* createInstance(vessa_sdk::Path path, uint64 key, Surface* surface,
+                             const math::Mat4d& transform, Material* material,
+                             const PartMaterialMap& parts, bool hasMaterial, bool forceNew);
+
+    // ---- Instances of a visible path ----
+    // The keys the path's instances are filed under, grass instances right after their mesh's.
+    std::vector<uint64> pathInstanceKeys(const vessa_sdk::Path& path) const;
+    // Creates or refreshes every instance of the path. False, logged, when the leaf has no
+    // surface or there is no material at all; an unknown leaf type clears `success`.
+    bool addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Material* material,
+                          const PartMaterialMap& parts, bool hasMaterial, bool& success);
+
+    // ---- Geometry update of one visible path ----
+    // Brings the path's surface and instances up to date; the path's keys leave `unseen`.
+    // Meshes updated in this pass gather in `updatedMeshes`, those left invalid in
+    // `invalidMeshes`; `rebuild` processes a clean path too. Failures clear `success`.
+    bool updateGeometryPath(const vessa_sdk::Path& path, UnseenKeys& unseen,
+                            vessa_sdk::NodeVector& updatedMeshes,
+                            vessa_sdk::NodeVector& invalidMeshes, bool rebuild, bool& success);
+    // The parts each material of the parent's "materials" array is used on; two elements naming
+    // one material add up.
+    PartMaterialMap readPartMaterials(const vessa_sdk::Node& parent);
+    // Re-reads the render flags of the path's existing instances; their keys leave `unseen`.
+    void refreshPathInstanceFlags(const vessa_sdk::Path& path, UnseenKeys& unseen);
+
+    // ---- Surface pruning ----
+    // Removes the user surfaces no user instance places and those not valid, with every
+    // instance placing them; `structureChanged` is set when an instance placed an invalid one.
+    uint32 pruneSurfaces(bool* structureChanged);
+    // Removes the listed user surfaces (positions 2 on) and the user instances placing them from
+    // every list and map, renumbers the rest, and deletes them. Answers how many surfaces went.
+    uint32 removeSurfaces(std::vector<Surface*> doomed);
+
     // How a smart material node names the node that holds its material.
     using SmartTargetReader = String (*)(const vessa_sdk::Node& smartNode);
     static String readSmartTarget(const vessa_sdk::Node& smartNode);
@@ -156,6 +207,36 @@ private:
     Material* replaceMaterial(Material* old, MaterialClass materialClass,
                               const vessa_sdk::Node& node);
     bool refresh(Material& material, MaterialClass materialClass, const MaterialUpdate& update);
+
+    // A new surface of class T filed at the end of `surfaces` and in its owner list.
+    template <class T>
+    T* fileSurface(PtrVector<Surface>& owner);
+    Surface* makeSurface(const vessa_sdk::Node& node, bool& success);
+    // The owner list of the surface class an area light's shape asks for.
+    PtrVector<Surface>& areaLightOwner(const vessa_sdk::Node& light);
+    // The area light's emitter node, made or found, its material set from it.
+    void updateAreaEmitter(const vessa_sdk::Node& light, Material*& material);
+    // The grass grown on a mesh whose "grass" input holds `grass`.
+    void updateGrass(Surface* mesh, const vessa_sdk::Path& path, const vessa_sdk::Node& grass);
+    // What every instance of one path shares, read once per path rather than per element.
+    struct PathPlacement {
+        const vessa_sdk::Path& path;
+        Material* material;
+        const PartMaterialMap& parts;
+        uint32 flags;
+        Surface* grass = nullptr;  // the grass grown on the leaf mesh, or null
+        uint64 grassHash = 0;
+        Material* grassMaterial = nullptr;
+    };
+    // The grass surface, key part and material of the path's leaf mesh, when it grows grass.
+    void readGrass(PathPlacement& placement);
+    // Adds the grass instance of a mesh instance when the mesh has grass.
+    void addGrassInstance(const PathPlacement& placement, uint64 key, const math::Mat4d& transform,
+                          int64 elementIndex, UnseenKeys& unseen);
+    // createInstance with the render flags already read.
+    Instance* placeInstance(const vessa_sdk::Path& path, uint64 key, Surface* surface,
+                            const math::Mat4d& transform, Material* material,
+                            const PartMaterialMap& parts, uint32 flags, bool forceNew);
 
     // The class each filed material was made as.
     ds::HashMap<Material*, MaterialClass> m_materialClasses;

@@ -12,7 +12,7 @@ namespace qm::vessa::testing {
 // it was asked to widen.
 class BoxSurface : public Surface {
 public:
-    uint32 primitiveCount() const override { return 1; }
+    uint32 primitiveCount() const override { return primitives; }
     void normalsAt(float3&, float3&, const RayHit&, const math::Mat4d&) const override {}
     bool facingAt(float3&, UvChannels, const RTCRayHit&, const Instance&, bool) const override {
         return true;
@@ -24,6 +24,7 @@ public:
     void expandPartMaterials(Vector<Material*>&, Material*) override { ++expansions; }
 
     int expansions = 0;
+    uint32 primitives = 1;
 };
 
 // A query from `origin` along `direction` (any length), without limit.

@@ -50,16 +50,21 @@ bool Instance::assign(Intersector* placed, const math::Mat4d& matrix, Material* 
     flags = renderFlags;
     partMaterials.release();
 
+    // Parts the surface does not have are ignored: an index from the scene must not size the
+    // table past the surface.
+    const uint64 partCount = surface ? surface->primitiveCount() : 0;
     int64 last = -1;
     parts.forEach([&](const PartMaterialMap::Entry& entry) {
-        for (uint32 part : entry.value) last = std::max<int64>(last, part);
+        for (uint32 part : entry.value)
+            if (part < partCount) last = std::max<int64>(last, part);
     });
     if (last >= 0) {
         if (partMaterials.create(uint64(last) + 1)) {
             std::fill(partMaterials.begin(), partMaterials.end(), nullptr);
             // A part listed under two materials keeps the one met last.
             parts.forEach([&](const PartMaterialMap::Entry& entry) {
-                for (uint32 part : entry.value) partMaterials[part] = entry.key;
+                for (uint32 part : entry.value)
+                    if (part < partCount) partMaterials[part] = entry.key;
             });
             for (Material*& part : partMaterials)
                 if (!part) part = defaultMaterial;

@@ -157,11 +157,14 @@ TEST_F(InstanceFixture, PartTables) {
         {"A on 0 and 2", {{&a, {0, 2}}}, {&a, &fallback, &a}},
         {"empty map: no table", {}, {}},
         {"A and B on the same part", {{&a, {1}}, {&b, {1, 0}}}, {&b, nullptr}},
+        // Parts past the surface's are dropped instead of sizing the table.
+        {"A past the last part", {{&a, {2, 4000000000u}}}, {&fallback, &fallback, &a}},
     };
     // Where two materials list one part, the one the map visits last wins; which that is
     // depends on the map's order for these two addresses, so the test asks the map.
     Material* lastOnPartOne = nullptr;
     cases[2].parts.forEach([&](const PartMaterialMap::Entry& entry) { lastOnPartOne = entry.key; });
+    surface.primitives = 3;
     for (const Case& c : cases) {
         surface.expansions = 0;
         const auto instance = make(placed(1, 1, 1), nullptr, c.parts);

@@ -38,6 +38,9 @@ public:
         m_count = uint64(kept - m_items);
     }
 
+    // Keeps the first `count` slots; the block stays.
+    void truncate(uint64 count) { m_count = std::min(count, m_count); }
+
     bool contains(const T* item) const { return std::find(begin(), end(), item) != end(); }
 
     // Frees the block and leaves the list empty.

@@ -1,0 +1,88 @@
+#include <algorithm>
+
+#include "core/engine/engine_scene.h"
+#include "sdk/api/input_handle.h"
+
+namespace qm::vessa {
+
+namespace {
+
+constexpr uint64 kReservedSurfaces = 2;
+constexpr uint64 kReservedInstances = 10;
+
+bool holds(const std::vector<Surface*>& list, const Intersector* surface) {
+    return std::find(list.begin(), list.end(), surface) != list.end();
+}
+
+// Moves the entries from `reserved` on that `leaves` picks out of `list` to `removed`.
+template <class T, class Leaves>
+void split(PtrVector<T>& list, uint64 reserved, Leaves leaves, std::vector<T*>& removed) {
+    uint64 kept = 0;
+    for (uint64 i = 0; i < list.size(); ++i) {
+        T* item = list[i];
+        if (i >= reserved && item && leaves(item))
+            removed.push_back(item);
+        else
+            list[kept++] = item;
+    }
+    list.truncate(kept);
+}
+
+}  // namespace
+
+uint32 Scene::pruneSurfaces(bool* structureChanged) {
+    std::vector<Surface*> candidates(
+        surfaces.begin() + std::min(surfaces.size(), kReservedSurfaces), surfaces.end());
+    for (uint64 i = kReservedInstances; i < instances.size(); ++i) {
+        const Instance* instance = instances[i];
+        if (!instance) continue;
+        if (instance->surface && instance->surface->valid) {
+            std::erase(candidates, static_cast<Surface*>(instance->surface));
+        } else if (structureChanged) {
+            *structureChanged = true;
+        }
+    }
+    return candidates.empty() ? 0 : removeSurfaces(std::move(candidates));
+}
+
+uint32 Scene::removeSurfaces(std::vector<Surface*> doomed) {
+    std::vector<Surface*> removedSurfaces;
+    std::vector<Instance*> removedInstances;
+    const auto listed = [&doomed](const Intersector* surface) { return holds(doomed, surface); };
+    // Count first: a list that names no user surface changes nothing, not even the instances.
+    uint64 found = 0;
+    for (uint64 i = kReservedSurfaces; i < surfaces.size(); ++i) found += listed(surfaces[i]);
+    if (found == 0) return 0;
+
+    split(surfaces, kReservedSurfaces, listed, removedSurfaces);
+    split(
+        instances, kReservedInstances,
+        [&](const Instance* instance) { return listed(instance->surface); }, removedInstances);
+    for (uint64 i = kReservedSurfaces; i < surfaces.size(); ++i) surfaces[i]->index = int32(i);
+    for (uint64 i = kReservedInstances; i < instances.size(); ++i)
+        if (instances[i]) instances[i]->index = uint32(i);
+
+    for (PtrVector<Surface>* owner :
+         {&pointSurfaces, &meshes, &disks, &polygons, &cylinders, &grassSets, &spheres, &sphereSets,
+          &quads, &fractals, &bevelBoxes, &clipPlanes})
+        for (Surface* surface : removedSurfaces) owner->removeAll(surface);
+
+    // A mesh that no longer grows grass, or shows a proxy shape, keeps no grass entry.
+    for (const vessa_sdk::Node& mesh : sdkScene.nodes("mesh")) {
+        const bool grows = mesh.hasInput("grass") && mesh["grass"].asNode(false);
+        if (!grows || mesh["renderAs"].asString(false) != "mesh") grassSurfaceMap.erase(mesh);
+    }
+    for (Surface* surface : removedSurfaces) {
+        grassSurfaceMap.eraseIf(surface->node,
+                                [surface](Surface* grass) { return grass == surface; });
+        surfaceMap.eraseIf(surface->node, [surface](Surface* held) { return held == surface; });
+        delete surface;
+    }
+    for (Instance* instance : removedInstances) {
+        instanceMap.eraseIf(instance->key, [instance](Instance* held) { return held == instance; });
+        delete instance;
+    }
+    return uint32(removedSurfaces.size());
+}
+
+}  // namespace qm::vessa

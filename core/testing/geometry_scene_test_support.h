@@ -1,0 +1,99 @@
+// An engine scene over an SDK scene with the built-in definitions and the geometry and light
+// types the surface factory tells apart, for the tests of surfaces, instances and pruning.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/engine/path_instances.h"
+#include "core/testing/engine_scene_test_support.h"
+#include "core/testing/mesh_node_test_support.h"
+#include "sdk/api/input_handle.h"
+
+namespace qm::vessa::testing {
+
+constexpr const char* kGeometryTypes = R"({
+    "instancer": {"bases": ["xform"]},
+    "grass": {"inputs": {"density": {"type": "real", "value": 1},
+                         "maxBlades": {"type": "int", "value": 100},
+                         "material": {"type": "node"}}},
+    "disk": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1}}},
+    "polygon": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1},
+                                                  "sides": {"type": "int", "value": 6}}},
+    "plane": {"bases": ["geometry"], "inputs": {"sizeX": {"type": "real", "value": 1},
+                                                "sizeY": {"type": "real", "value": 1}}},
+    "sphere": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1}}},
+    "cylinder": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1},
+                                                   "height": {"type": "real", "value": 2}}},
+    "gridSurface": {"bases": ["geometry"]},
+    "blobSystem": {"bases": ["geometry"]},
+    "oddGeometry": {"bases": ["geometry"]},
+    "oddMaterial": {"bases": ["material"]},
+    "clipPlane": {"bases": ["geometry"], "inputs": {"opaque": {"type": "bool", "value": true}}},
+    "pointLight": {"bases": ["light"]},
+    "spotLight": {"bases": ["light"], "inputs": {"radius": {"type": "real", "value": 1}}},
+    "areaLight": {"bases": ["light"], "inputs": {
+        "shape": {"type": "string", "value": "rectangle"},
+        "sizeX": {"type": "real", "value": 1}, "sizeY": {"type": "real", "value": 1},
+        "sides": {"type": "int", "value": 6}, "color": {"type": "rgba", "value": 1},
+        "output": {"type": "string", "value": "watts"},
+        "intensity": {"type": "real", "value": 1}, "multiplier": {"type": "real", "value": 1}}}
+})";
+
+// Registers a maker for every material class (through the engine-scene fixture) and gives the
+// engine scene an SDK scene of its own with the geometry types.
+struct GeometrySceneFixture : EngineSceneFixture {
+    vessa_sdk::Scene sdk;
+    vessa_sdk::Node world;
+
+    void SetUp() override {
+        EngineSceneFixture::SetUp();
+        ASSERT_TRUE(sdk.loadDefs("load-core-nodes-only"));
+        ASSERT_TRUE(sdk.parseDefs(kGeometryTypes));
+        world = sdk.world(true);
+        scene->sdkScene = sdk;
+    }
+
+    vessa_sdk::Node under(const vessa_sdk::Node& parent, const char* type, const char* name) {
+        vessa_sdk::Node made = sdk.createNode(type, name);
+        EXPECT_TRUE(made.parentTo(parent));
+        return made;
+    }
+    static void setMatrix(const vessa_sdk::Node& xform, const math::Mat4d& matrix) {
+        vessa_sdk::Input steps = xform["steps"];
+        if (steps.inputCount() == 0) steps.appendElement();
+        steps[uint64(0)]["xform"].setMat4(matrix);
+    }
+    // Hands the instancer `matrices` (kept alive by the caller) as its first step's instances.
+    static void setInstances(const vessa_sdk::Node& instancer, std::vector<math::Mat4f>& matrices) {
+        vessa_sdk::Input steps = instancer["steps"];
+        if (steps.inputCount() == 0) steps.appendElement();
+        vessa_sdk::Input step = steps[uint64(0)];
+        vessa_sdk::Input instances =
+            step.hasInput("instances") ? step["instances"]
+                                       : step.createInput("instances", vessa_sdk::AttrType_Buffer);
+        instances.setBuffer(BufRef{matrices.data(), DataType::Mat4f, matrices.size(), 0, 0, false});
+    }
+    // The surface the factory gives the node (with a fresh list of updated meshes).
+    Surface* surfaceOf(const vessa_sdk::Node& node, bool* success = nullptr) {
+        vessa_sdk::NodeVector updated;
+        bool ok = true;
+        Surface* surface = scene->surfaceFor(node, updated, ok);
+        if (success) *success = ok;
+        return surface;
+    }
+    // The factory and the geometry update for the first path to `leaf`.
+    Surface* update(const vessa_sdk::Node& leaf, Material** material = nullptr) {
+        vessa_sdk::NodeVector updated, invalid;
+        bool ok = true;
+        scene->surfaceFor(leaf, updated, ok);
+        Material* made = nullptr;
+        EXPECT_TRUE(scene->updateSurface(world.firstPathTo(leaf), invalid, updated, made, ok));
+        if (material) *material = made;
+        const auto* entry = scene->surfaceMap.find(leaf);
+        return entry ? entry->value : nullptr;
+    }
+};
+
+}  // namespace qm::vessa::testing
