@@ -138,7 +138,8 @@ void Engine::mergeWaitingChanges() {
     for (const ChangeRecord& change : records) {
         progress.step(-1);
         applyChange(change, *tracked, copy, *context, flags);
-        if (changesMergeContext(change.node)) context = std::make_unique<MergeContext>(copy);
+        if (changesMergeContext(*context, change.node))
+            context = std::make_unique<MergeContext>(copy);
     }
     progress.end();
     if (flags.has(UpdateFlag::ExtraPasses)) {
