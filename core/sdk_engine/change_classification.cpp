@@ -9,10 +9,11 @@ namespace {
 using vessa::UpdateFlag;
 
 // Type names as strings made once: the rules test many types for every record.
-#define VESSA_CLASSIFIED_TYPES(X)                                                     \
-    X(modifier)                                                                       \
-    X(xform) X(camera) X(reference) X(generator) X(solarContext) X(settings) X(light) \
-        X(lensFilter) X(refMaterial) X(quickMaterial)
+#define VESSA_CLASSIFIED_TYPES(X)                                                          \
+    X(modifier)                                                                            \
+    X(xform)                                                                               \
+    X(camera) X(reference) X(generator) X(solarContext) X(settings) X(light) X(lensFilter) \
+        X(refMaterial) X(quickMaterial)
 struct Types {
 #define VESSA_CLASSIFIED_TYPE_MEMBER(name) const String name{#name};
     VESSA_CLASSIFIED_TYPES(VESSA_CLASSIFIED_TYPE_MEMBER)
@@ -28,6 +29,21 @@ const Types& types() {
     return kTypes;
 }
 
+// The questions NodeTypeFacts answers: whether a node is of each classified type, or of one of
+// each list of types.
+enum class Fact : uint32 {
+#define VESSA_CLASSIFIED_TYPE_FACT(name) name,
+    VESSA_CLASSIFIED_TYPES(VESSA_CLASSIFIED_TYPE_FACT)
+#undef VESSA_CLASSIFIED_TYPE_FACT
+        materials,
+    geometry,
+    contextual,
+};
+
+bool has(uint32 facts, Fact fact) {
+    return (facts >> uint32(fact)) & 1;
+}
+
 // The facts every rule reads, worked out once.
 struct Change {
     const MergeContext& context;
@@ -35,6 +51,10 @@ struct Change {
     const Input& input;
     String name;
     Node inputNode;
+    // The node's type facts.
+    uint32 facts;
+
+    bool nodeIs(Fact fact) const { return has(facts, fact); }
 };
 
 // Moving an xform that holds the camera: whatever else it holds and shows is geometry. False
@@ -44,7 +64,8 @@ bool cameraParentGoesOn(const Change& change, vessa::UpdateFlags& flags) {
     for (const Path& path : change.node.paths(String(), true)) {
         const Node leaf = path.leaf();
         if (leaf == change.context.camera) continue;
-        if (!leaf.isTypeOf(types().xform) || path.visible()) flags.set(UpdateFlag::Geometry);
+        if (!has(change.context.types.of(leaf), Fact::xform) || path.visible())
+            flags.set(UpdateFlag::Geometry);
     }
     return flags.has(UpdateFlag::Geometry);
 }
@@ -62,11 +83,11 @@ bool cameraTest(const Change& change) {
     if (context.cameraPath && context.cameraPath.contains(change.node)) return true;
     if (change.input && change.input == context.cameraInput) return true;
     if (is(change.node, context.settings) && change.name == "iprScale") return true;
-    return change.node.isTypeOf(types().lensFilter);
+    return change.nodeIs(Fact::lensFilter);
 }
 
 bool generatorTest(const Change& change, const TrackedState& tracked, const Node& host) {
-    if (change.node.isTypeOf(types().generator)) return change.name != "xform";
+    if (change.nodeIs(Fact::generator)) return change.name != "xform";
     if (tracked.scatterDependencies.contains(host)) return change.name != "xform";
     return tracked.surfacePathNodes.contains(host);
 }
@@ -74,7 +95,7 @@ bool generatorTest(const Change& change, const TrackedState& tracked, const Node
 bool feedsMaterials(const Change& change) {
     if (is(change.node, change.context.world)) return true;
     if (isOneOf(change.name, {"defaultMaterial", "overrideMaterial"})) return true;
-    return change.node.isTypeOf(types().materials) && !change.node.isTypeOf(types().reference);
+    return change.nodeIs(Fact::materials) && !change.nodeIs(Fact::reference);
 }
 
 bool feedsEnvironment(const Change& change) {
@@ -87,19 +108,18 @@ bool feedsEnvironment(const Change& change) {
 
 bool feedsMaterialReferences(const Change& change) {
     const String& x = change.name;
-    if (change.node.isTypeOf(types().refMaterial) && isOneOf(x, {"node", "dir", "file", "ext"}))
-        return true;
+    if (change.nodeIs(Fact::refMaterial) && isOneOf(x, {"node", "dir", "file", "ext"})) return true;
     if (isOneOf(x, {"material", "defaultMaterial", "overrideMaterial"})) return true;
-    return change.node.isTypeOf(types().quickMaterial) &&
-           isOneOf(x, {"type", "archGlassFilmWeight"});
+    return change.nodeIs(Fact::quickMaterial) && isOneOf(x, {"type", "archGlassFilmWeight"});
 }
 
 void geometryTest(const Change& change, vessa::UpdateFlags& flags) {
     const Node& m = change.node;
-    if (m.isTypeOf(types().xform)) {
+    if (change.nodeIs(Fact::xform)) {
         const PathVector paths = m.paths(String(), true);
         if (paths.empty()) return;
-        if (paths.size() == 1 && paths[0].leaf().isTypeOf(types().camera)) return;
+        if (paths.size() == 1 && has(change.context.types.of(paths[0].leaf()), Fact::camera))
+            return;
         flags.set(UpdateFlag::Geometry);
         const bool childAdded = change.input && change.input.isArrayElement() &&
                                 change.input.parent().name() == "children";
@@ -108,20 +128,20 @@ void geometryTest(const Change& change, vessa::UpdateFlags& flags) {
             if (is(path.leaf(), change.context.sun)) flags.set(UpdateFlag::Sun);
         return;
     }
-    if (m.isTypeOf(types().solarContext)) {
+    if (change.nodeIs(Fact::solarContext)) {
         flags.set(UpdateFlag::Sun);
         return;
     }
-    if (m.isTypeOf(types().geometry)) {
+    if (change.nodeIs(Fact::geometry)) {
         flags.set(UpdateFlag::Geometry);
         return;
     }
-    if (m.isTypeOf(types().settings) && isOneOf(change.name, {"maxSubdivLevel", "displacement"}))
+    if (change.nodeIs(Fact::settings) && isOneOf(change.name, {"maxSubdivLevel", "displacement"}))
         flags.set(UpdateFlag::Geometry);
 }
 
 bool feedsSun(const Change& change) {
-    if (change.node.isTypeOf(types().settings) && change.name == "sun") return true;
+    if (change.nodeIs(Fact::settings) && change.name == "sun") return true;
     const MergeContext& context = change.context;
     if (!context.solarContext || !change.inputNode) return false;
     return change.inputNode == context.solarContext ||
@@ -150,24 +170,44 @@ MergeContext::MergeContext(Scene copy)
         if (const Node referred = nodeIn(solarContext, part)) solarParts.push_back(referred);
 }
 
-bool changesMergeContext(const Node& node) {
-    return node.isTypeOf(types().contextual);
+uint32 NodeTypeFacts::of(const Node& node) {
+    if (!node) return 0;
+    const String type = node.type();
+    if (const auto* known = m_known.find(type)) return known->value;
+    uint32 facts = 0;
+    const auto note = [&](Fact fact, bool holds) {
+        if (holds) facts |= uint32{1} << uint32(fact);
+    };
+#define VESSA_CLASSIFIED_TYPE_NOTE(name) note(Fact::name, node.isTypeOf(types().name));
+    VESSA_CLASSIFIED_TYPES(VESSA_CLASSIFIED_TYPE_NOTE)
+#undef VESSA_CLASSIFIED_TYPE_NOTE
+    note(Fact::materials, node.isTypeOf(types().materials));
+    note(Fact::geometry, node.isTypeOf(types().geometry));
+    note(Fact::contextual, node.isTypeOf(types().contextual));
+    return m_known.set(type, facts);
+}
+
+bool changesMergeContext(const MergeContext& context, const Node& node) {
+    return has(context.types.of(node), Fact::contextual);
 }
 
 void classifyChange(const TrackedState& tracked, const MergeContext& context, Node node,
                     Input changed, Node host, vessa::UpdateFlags& flags) {
     if (!node) return;
-    const Change change{context, node, changed, changed ? changed.name() : String(),
-                        changed ? changed.node() : Node()};
+    const Change change{context,
+                        node,
+                        changed,
+                        changed ? changed.name() : String(),
+                        changed ? changed.node() : Node(),
+                        context.types.of(node)};
     const auto clear = [&](UpdateFlag flag) { return !flags.has(flag); };
     const String parentName = changed ? changed.parent().name() : String();
 
-    if (clear(UpdateFlag::Modifiers) && node.isTypeOf(types().modifier)) {
+    if (clear(UpdateFlag::Modifiers) && change.nodeIs(Fact::modifier)) {
         flags.set(UpdateFlag::Modifiers);
         return;
     }
-    if (clear(UpdateFlag::Visibility) && change.name == "visibility" &&
-        node.isTypeOf(types().xform))
+    if (clear(UpdateFlag::Visibility) && change.name == "visibility" && change.nodeIs(Fact::xform))
         flags.set(UpdateFlag::Visibility);
     if (clear(UpdateFlag::ExtraPasses) && parentName == "extraPasses") {
         flags.set(UpdateFlag::ExtraPasses);
@@ -177,13 +217,13 @@ void classifyChange(const TrackedState& tracked, const MergeContext& context, No
         flags.set(UpdateFlag::LiveLights);
         return;
     }
-    if (context.camera && change.name == "xform" && node.isTypeOf(types().xform) &&
+    if (context.camera && change.name == "xform" && change.nodeIs(Fact::xform) &&
         context.camera.indexIn(node) >= 0) {
         flags.set(UpdateFlag::CameraTransform);
         if (!cameraParentGoesOn(change, flags)) return;
     }
     if (clear(UpdateFlag::Camera) && cameraTest(change)) flags.set(UpdateFlag::Camera);
-    if (clear(UpdateFlag::References) && node.isTypeOf(types().reference)) {
+    if (clear(UpdateFlag::References) && change.nodeIs(Fact::reference)) {
         if (isOneOf(change.name, {"dir", "file", "ext"})) {
             flags.set(UpdateFlag::References);
             flags.set(UpdateFlag::Geometry);
@@ -207,11 +247,11 @@ void classifyChange(const TrackedState& tracked, const MergeContext& context, No
         flags.set(UpdateFlag::GroundPlane);
     if (clear(UpdateFlag::MaterialReferences) && feedsMaterialReferences(change))
         flags.set(UpdateFlag::MaterialReferences);
-    if (clear(UpdateFlag::Transforms) && node.isTypeOf(types().xform) && change.name == "xform")
+    if (clear(UpdateFlag::Transforms) && change.nodeIs(Fact::xform) && change.name == "xform")
         flags.set(UpdateFlag::Transforms);
     if (clear(UpdateFlag::Geometry)) geometryTest(change, flags);
     // Only ever set: a later record of another type must not drop a light's change.
-    if (node.isTypeOf(types().light)) flags.set(UpdateFlag::Lights);
+    if (change.nodeIs(Fact::light)) flags.set(UpdateFlag::Lights);
     if (clear(UpdateFlag::Sun) && feedsSun(change)) flags.set(UpdateFlag::Sun);
 }
 

@@ -104,10 +104,16 @@ TEST_F(Classification, EachRule) {
         {"unrelated mesh", mesh, mesh.input("polygons"), {UF::Geometry}},
         {"light", sun, sun.input("size"), {UF::Materials, UF::Lights, UF::Sun}},
     };
+    // Also through one context for the whole table, as a merge shares it: what it learnt of one
+    // node type must not answer for another.
+    const MergeContext shared(scene);
     for (const auto& c : cases) {
         ASSERT_TRUE(c.input) << c.what;
-        EXPECT_EQ(flagsText(classify(c.node, c.input)), flagsText(vessa::UpdateFlags(c.flags)))
-            << c.what;
+        const std::string expected = flagsText(vessa::UpdateFlags(c.flags));
+        EXPECT_EQ(flagsText(classify(c.node, c.input)), expected) << c.what;
+        vessa::UpdateFlags flags;
+        classifyChange(tracked, shared, c.node, c.input, c.node, flags);
+        EXPECT_EQ(flagsText(flags), expected) << c.what << ", shared context";
     }
 }
 

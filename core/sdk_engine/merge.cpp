@@ -138,7 +138,8 @@ void Engine::mergeWaitingChanges() {
     for (const ChangeRecord& change : records) {
         progress.step(-1);
         applyChange(change, *tracked, copy, *context, flags);
-        if (changesMergeContext(change.node)) context = std::make_unique<MergeContext>(copy);
+        if (changesMergeContext(*context, change.node))
+            context = std::make_unique<MergeContext>(copy);
     }
     progress.end();
     if (flags.has(UpdateFlag::ExtraPasses)) {
@@ -228,14 +229,16 @@ void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& t
     // Asked only on a difference: setting the state is far dearer than reading it.
     if (twin.outputDisabled() != i.outputDisabled()) twin.disableOutput(i.outputDisabled());
     if (twin.type() != i.type()) return;
-    classifyChange(tracked, context, twin.node(), twin, i.node(), flags);
+    // Each handle's node costs a cast: asked once. The record holds the input's own node.
+    const Node twinNode = twin.node();
+    classifyChange(tracked, context, twinNode, twin, change.node, flags);
     if (i.isNode()) {
         const Node value = findRenderCopyNode(copy, i.asNode(false), true);
         twin.set(value);
         if (value) classifyChange(tracked, context, value, twin, change.node, flags);
         return;
     }
-    markDependents(copy, twin.node(), i, twin, flags);
+    markDependents(copy, twinNode, i, twin, flags);
     // A shared render copy holds the value already.
     if (!(twin == i)) twin.set(i);
 }

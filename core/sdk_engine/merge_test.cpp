@@ -1,12 +1,15 @@
 // Recorded edits reaching the render copy and the render world.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/testing/engine_test_support.h"
 #include "core/testing/interactive_test_support.h"
+#include "core/testing/watchdog_test_support.h"
 #include "corelib/testing/file_test_support.h"
 
 namespace qm::vessa_sdk {
@@ -135,6 +138,23 @@ TEST_F(Merge, ResumeAndModeChangesRestartWithEverything) {
     update = waitForUpdate(2);
     EXPECT_TRUE(update.full);
     EXPECT_TRUE(engine.displayTransformEnabled());
+}
+
+// A host that resumes from its progress callback, on the render thread each merge stops: were
+// the call to wait for the merge's lock, the stop would wait for it in turn, for ever.
+TEST_F(Merge, ResumeInsideARenderNotificationNeverWaitsForTheMerge) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(60));
+    testing::HostRecorder host;
+    std::atomic<int64> resumed{0};
+    host.hook = [&](const std::string& call) {
+        if (call.rfind("progress", 0) == 0 && !engine.resume()) ++resumed;
+    };
+    engine.subscribe(&host);
+    startInteractive();
+    for (int round = 1; round <= 20; ++round) mergeOf([&] { camera.input("zoom") = 1.0 + round; });
+    EXPECT_TRUE(waitFor([&] { return resumed.load() > 0; }));
+    engine.unsubscribeAll();
+    EXPECT_EQ(twin(camera).input("zoom").asReal(false), 21.0);
 }
 
 TEST_F(Merge, AFailedUpdateMakesTheNextMergeFull) {

@@ -14,14 +14,18 @@ namespace {
 const char* const kSharedScene = "__cli__shared__scene__";
 }
 
+bool Engine::onEngineThread() {
+    return ServiceThread::current() || vessa::ObserverSystem::notifying();
+}
+
 bool Engine::refusedInsideNotification(const char* what) {
-    if (!ServiceThread::current() && !vessa::ObserverSystem::notifying()) return false;
+    if (!onEngineThread()) return false;
     logError("Cannot %s from inside an engine notification; call it from another thread.", what);
     return true;
 }
 
 void Engine::stopCore(bool wait, bool abort) {
-    if (ServiceThread::current() || vessa::ObserverSystem::notifying()) {
+    if (onEngineThread()) {
         // The host's start or load may hold the lock while it waits for this very thread.
         m_core->stopAll(false, abort);
     } else {
@@ -45,7 +49,10 @@ bool Engine::pause(bool wait, bool abort) {
 }
 
 bool Engine::resume() {
-    std::lock_guard lock(m_startStopLock);
+    // Only a request there: the merge may hold the lock while it stops the render that is
+    // notifying. The flags and the watcher keep their own order without it.
+    std::unique_lock lock(m_startStopLock, std::defer_lock);
+    if (!onEngineThread()) lock.lock();
     if (!m_paused.exchange(false)) return false;
     m_files.rebuildSnapshot();
     m_resumePending.exchange(true);

@@ -63,7 +63,8 @@ public:
     // On a thread of the engine these only request: they never wait there. Always true.
     bool stop(bool wait, bool abort);
     bool pause(bool wait, bool abort);
-    // True when the engine was paused; the merge restarts the render.
+    // True when the engine was paused; the merge restarts the render. On a thread of the engine
+    // it only requests, as stop and pause do.
     bool resume();
     // Copies the host's inputs of the pass into the render copy, then restarts that pass alone.
     bool reRender(String pass);
@@ -168,6 +169,9 @@ private:
     // Hands every buffered image to the observers; the delivery thread's task. False when
     // nothing was pending, so the thread sleeps until the next image.
     bool deliverImages();
+    // Whether the calling thread is one of the engine's: a service thread, or a render thread
+    // inside the core's notification.
+    static bool onEngineThread();
     // Logs the refusal of `what` and answers true on a thread of the engine.
     static bool refusedInsideNotification(const char* what);
     // Stops the core; the observers hear of it in interactive mode, whose solvers do not.
