@@ -80,6 +80,21 @@ struct MeshPreprocessTest : ::testing::Test {
         m.floats(0, "uvs", DataType::Vec2f, g.uvs);
         return m;
     }
+    // A unit quad in two motion steps whose points 4 and 5 belong to no polygon; each step gets
+    // `uvs` and, when given, `normals`.
+    MeshNode movingQuadWithTrailingPoints(const std::vector<float>& uvs,
+                                          const std::vector<float>& normals = {}) {
+        MeshNode m{graph.node("mesh", "moving")};
+        m.polygons({{0, 1, 2, 3}});
+        for (uint64 s = 0; s < 2; ++s) {
+            const float z = float(s);
+            m.floats(s, "points", DataType::Pos3f,
+                     {0, 0, z, 1, 0, z, 1, 1, z, 0, 1, z, 5, 5, z, 6, 6, z});
+            if (!normals.empty()) m.floats(s, "normals", DataType::Vec3f, normals);
+            m.floats(s, "uvs", DataType::Vec2f, uvs);
+        }
+        return m;
+    }
     static std::vector<Vec4f> tangents(const MeshNode& m, uint64 step = 0) {
         return MeshNode::elements<Vec4f>(m.member(step, "tangents"));
     }
@@ -116,15 +131,8 @@ TEST_F(MeshPreprocessTest, APlaneWithUAlongXGetsPlusXEverywhereFromGeneratorAndF
 // Normals that cover every polygon but stop short of the trailing points no polygon uses (a
 // moving mesh keeps them): the fallback (no UV area here) must not read past them.
 TEST_F(MeshPreprocessTest, TheFallbackStopsAtTheNormalsBeforeUnusedTrailingPoints) {
-    MeshNode m{graph.node("mesh", "moving")};
-    m.polygons({{0, 1, 2, 3}});
-    for (uint64 s = 0; s < 2; ++s) {
-        const float z = float(s);
-        m.floats(s, "points", DataType::Pos3f,
-                 {0, 0, z, 1, 0, z, 1, 1, z, 0, 1, z, 5, 5, z, 6, 6, z});
-        m.floats(s, "normals", DataType::Vec3f, {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
-        m.floats(s, "uvs", DataType::Vec2f, std::vector<float>(12, 0.5f));
-    }
+    MeshNode m = movingQuadWithTrailingPoints(std::vector<float>(12, 0.5f),
+                                              {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
     ASSERT_TRUE(sdk::preprocessMesh(Node(m.node), false));
     for (uint64 s = 0; s < 2; ++s) {
         const std::vector<Vec4f> t = tangents(m, s);
@@ -230,16 +238,9 @@ TEST_F(MeshPreprocessTest, TangentsOfTheRightSizeAreKeptUnlessForced) {
 // Points beyond the polygons' largest index still count: UVs and tangents hold one element per
 // point and channel, which is how the mesh surface reads them.
 TEST_F(MeshPreprocessTest, TrailingUnusedPointsKeepTheLayoutOfTheUvs) {
-    MeshNode m{graph.node("mesh", "moving")};
-    m.polygons({{0, 1, 2, 3}});
-    for (uint64 s = 0; s < 2; ++s) {
-        const float z = float(s);
-        m.floats(s, "points", DataType::Pos3f,
-                 {0, 0, z, 1, 0, z, 1, 1, z, 0, 1, z, 5, 5, z, 6, 6, z});
-        // Two channels per point: (x, y) and (y, x).
-        m.floats(s, "uvs", DataType::Vec2f,
-                 {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    }
+    // Two channels per point: (x, y) and (y, x).
+    MeshNode m = movingQuadWithTrailingPoints(
+        {0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     ASSERT_TRUE(sdk::preprocessMesh(Node(m.node), false));
     for (uint64 s = 0; s < 2; ++s) {
         const std::vector<Vec4f> t = tangents(m, s);
