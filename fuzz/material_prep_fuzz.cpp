@@ -13,8 +13,7 @@ using vessa_fuzz::check;
 namespace {
 
 impl::Scene& scene() {
-    static impl::Scene* made = vessa_fuzz::newSceneWithBoundTypes();
-    return *made;
+    return vessa_fuzz::boundRunScene();
 }
 
 // The material types whose Prep builds a graph.

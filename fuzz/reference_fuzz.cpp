@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vessa_fuzz::quietLog();
-    vessa_fuzz::referencingScene();
+    vessa_fuzz::boundRunScene();
     return 0;
 }
 

@@ -14,12 +14,6 @@
 
 namespace vessa_fuzz {
 
-// The scene of the run, its built-in types bound to the library's code.
-inline qm::vessa_sdk::impl::Scene& referencingScene() {
-    static qm::vessa_sdk::impl::Scene* made = newSceneWithBoundTypes();
-    return *made;
-}
-
 // Holds only what this run made: the referenced file and, for a zipped scene, its unpacked
 // folder.
 inline const std::string& referencedFolder() {
@@ -34,7 +28,7 @@ inline int prepareReferencingNode(const char* type, const uint8_t* data, size_t 
     emptyFolder(referencedFolder());
     writeInput(referencedFolder() + "/input" + ext, data + 1, size - 1);
 
-    qm::vessa_sdk::impl::Scene& scene = referencingScene();
+    qm::vessa_sdk::impl::Scene& scene = boundRunScene();
     qm::vessa_sdk::interfaces::INode* node = scene.createNode(type, "ref", "");
     check(node != nullptr);
     node->setPath(referencedFolder().c_str(), "input", ext);

@@ -37,6 +37,12 @@ inline qm::vessa_sdk::impl::Scene* newSceneWithBoundTypes() {
     return scene;
 }
 
+// The run's scene whose built-in types are bound to the library's code, made on first use.
+inline qm::vessa_sdk::impl::Scene& boundRunScene() {
+    static qm::vessa_sdk::impl::Scene* made = newSceneWithBoundTypes();
+    return *made;
+}
+
 // The run's scene number `which` (0, 1, ...): made on first use, kept for the whole run.
 template <int which>
 qm::vessa_sdk::impl::Scene& runScene() {

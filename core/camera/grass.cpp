@@ -174,11 +174,6 @@ bool Grass::createOrUpdate(const vessa_sdk::Path& path, const vessa_sdk::Node& g
             shape[k] = inRange(ctx.evalFloat(), kShapingInputs[k].range);
         }
 
-        const Frame& frame = frames[root];
-        const float turn =
-            ((2 * rotationDraw - 1) * shape[kRotationVariation] + shape[kRotation]) * 6.2831855f;
-        const float3 towards = rotateAxisAngle(frame.tangent, frame.normal, turn);
-
         if (!(densityDraw < inRange(shape[kDensityMultiplier], Range::unit))) continue;
         const float base = shape[kLength] * unit;
         const float variation = shape[kLengthVariation];
@@ -187,6 +182,11 @@ bool Grass::createOrUpdate(const vessa_sdk::Path& path, const vessa_sdk::Node& g
             shape[kLengthMultiplier];
         // A scene scale of zero or worse gives no length to grow.
         if (!(length > 1e-6f) || !std::isfinite(length)) continue;
+
+        const Frame& frame = frames[root];
+        const float turn =
+            ((2 * rotationDraw - 1) * shape[kRotationVariation] + shape[kRotation]) * 6.2831855f;
+        const float3 towards = rotateAxisAngle(frame.tangent, frame.normal, turn);
 
         curveStarts[blades] = uint32(4 * blades);
         shapeBlade(&controlPoints[4 * blades], position, frame.normal, towards, length, shape,

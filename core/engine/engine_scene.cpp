@@ -4,15 +4,12 @@
 #include <new>
 #include <vector>
 
+#include "core/world/render_scene.h"
 #include "corelib/log.h"
 
 namespace qm::vessa {
 
 namespace {
-
-constexpr uint64 kReservedMaterials = 10;
-constexpr uint64 kReservedInstances = 10;
-constexpr uint64 kReservedSurfaces = 2;
 
 // A built-in material of the class with its colour set, kept on clear; null while the class is
 // not available.
@@ -51,8 +48,7 @@ Scene::~Scene() {
 
 bool Scene::setSdkScene(vessa_sdk::Scene scene) {
     clear(false);
-    // A host that shares its scene edits the very document being rendered.
-    sdkScene = scene.findDef("__cli__shared__scene__") ? scene : scene.clone();
+    sdkScene = renderCopyOf(scene);
     if (!sdkScene) return !scene;
     sdkScene.disableUndo();
     sdkScene.disableEvents();
@@ -71,10 +67,7 @@ void Scene::clear(bool keepReferences) {
 
 void Scene::releaseRenderObjects() {
     spacePartition.release(*this);
-    for (PtrVector<Surface>* owner :
-         {&pointSurfaces, &meshes, &disks, &polygons, &cylinders, &grassSets, &spheres, &sphereSets,
-          &quads, &fractals, &bevelBoxes, &clipPlanes})
-        deleteAll(*owner);
+    for (PtrVector<Surface>* owner : surfaceOwners()) deleteAll(*owner);
     deleteAll(instances);
     clipPlaneRecords.records.release();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cfloat>
 #include <memory>
 #include <vector>
@@ -59,6 +60,11 @@ bool isOverridableMaterial(const vessa_sdk::Node& node);
 // slots), surfaces 0 (the ground) and 1 (the debug cylinder).
 class Scene {
 public:
+    // Slots at the front of their lists that belong to the scene itself, kept by pruning.
+    static constexpr uint64 kReservedMaterials = 10;
+    static constexpr uint64 kReservedInstances = 10;
+    static constexpr uint64 kReservedSurfaces = 2;
+
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -194,6 +200,11 @@ public:
     SmartTargetReader smartTarget = &Scene::readSmartTarget;
 
 private:
+    // Every list that owns surfaces of one class.
+    std::array<PtrVector<Surface>*, 12> surfaceOwners() {
+        return {&pointSurfaces, &meshes,     &disks, &polygons, &cylinders,  &grassSets,
+                &spheres,       &sphereSets, &quads, &fractals, &bevelBoxes, &clipPlanes};
+    }
     // Steps 1 to 7 of clear: every render object and node handle goes.
     void releaseRenderObjects();
     Material* createMaterial(const vessa_sdk::Node& node, std::vector<vessa_sdk::Node>& chain);

@@ -7,9 +7,6 @@ namespace qm::vessa {
 
 namespace {
 
-constexpr uint64 kReservedSurfaces = 2;
-constexpr uint64 kReservedInstances = 10;
-
 bool holds(const std::vector<Surface*>& list, const Intersector* surface) {
     return std::find(list.begin(), list.end(), surface) != list.end();
 }
@@ -62,9 +59,7 @@ uint32 Scene::removeSurfaces(std::vector<Surface*> doomed) {
     for (uint64 i = kReservedInstances; i < instances.size(); ++i)
         if (instances[i]) instances[i]->index = uint32(i);
 
-    for (PtrVector<Surface>* owner :
-         {&pointSurfaces, &meshes, &disks, &polygons, &cylinders, &grassSets, &spheres, &sphereSets,
-          &quads, &fractals, &bevelBoxes, &clipPlanes})
+    for (PtrVector<Surface>* owner : surfaceOwners())
         for (Surface* surface : removedSurfaces) owner->removeAll(surface);
 
     // A mesh that no longer grows grass, or shows a proxy shape, keeps no grass entry.

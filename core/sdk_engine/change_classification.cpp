@@ -70,10 +70,6 @@ bool cameraParentGoesOn(const Change& change, vessa::UpdateFlags& flags) {
     return flags.has(UpdateFlag::Geometry);
 }
 
-bool is(const Node& node, const Node& other) {
-    return other && node == other;
-}
-
 bool cameraTest(const Change& change) {
     const MergeContext& context = change.context;
     if (change.inputNode && context.cameraDependencies.contains(change.inputNode)) return true;

@@ -31,8 +31,7 @@ void Engine::onBeginEventGroup() {
     ++m_eventGroupDepth;
     // Not on a thread of the engine, which may be the merge itself; not over a shared render
     // copy, whose edits by the merge need the observer lock this thread holds.
-    if (ServiceThread::current() || vessa::ObserverSystem::notifying() || m_sharedCopy.load())
-        return;
+    if (onEngineThread() || m_sharedCopy.load()) return;
     while (m_merging.load()) std::this_thread::sleep_for(std::chrono::microseconds(10));
 }
 

@@ -23,10 +23,6 @@ struct RenderChain {
           sun(nodeIn(settings, "sun")) {}
 };
 
-bool is(const Node& node, const Node& other) {
-    return other && node == other;
-}
-
 bool affectsRenderIn(const Node& node, Scene scene, const RenderChain& chain) {
     const std::pair<const char*, const Node*> used[] = {{"camera", &chain.camera},
                                                         {"sensor", &chain.sensor},

@@ -138,8 +138,11 @@ void Engine::mergeWaitingChanges() {
     for (const ChangeRecord& change : records) {
         progress.step(-1);
         applyChange(change, *tracked, copy, *context, flags);
-        if (changesMergeContext(*context, change.node))
-            context = std::make_unique<MergeContext>(copy);
+        if (!changesMergeContext(*context, change.node)) continue;
+        // The type answers hold whatever the well-known nodes are: they move to the new context.
+        auto rebuilt = std::make_unique<MergeContext>(copy);
+        rebuilt->types = std::move(context->types);
+        context = std::move(rebuilt);
     }
     progress.end();
     if (flags.has(UpdateFlag::ExtraPasses)) {

@@ -16,6 +16,11 @@ inline bool isOneOf(const String& name, std::initializer_list<const char*> names
     return false;
 }
 
+// Whether `node` is `other`, which must be a node: a missing node matches nothing.
+inline bool is(const Node& node, const Node& other) {
+    return other && node == other;
+}
+
 // The node's top-level input of that name; null when it has none.
 inline Input inputOf(const Node& node, const char* name) {
     return node && node.hasInput(name) ? node.input(name) : Input();

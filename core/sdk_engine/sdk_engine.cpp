@@ -68,7 +68,7 @@ Engine::Counted::~Counted() {
 }
 
 void Engine::decRef() {
-    if (refCount() == 1 && (ServiceThread::current() || vessa::ObserverSystem::notifying())) {
+    if (refCount() == 1 && onEngineThread()) {
         m_shuttingDown.exchange(true);
         std::thread([this] { RefCounted::decRef(); }).detach();
         return;
@@ -88,7 +88,7 @@ bool Engine::watchGateOpen() {
 void Engine::changeMode(const std::function<void()>& change) {
     // Inside a notification the host's start may hold the lock while it waits for this thread.
     std::unique_lock lock(m_startStopLock, std::defer_lock);
-    if (!ServiceThread::current() && !vessa::ObserverSystem::notifying()) lock.lock();
+    if (!onEngineThread()) lock.lock();
     if (!m_running.load() || m_paused.load()) return change();
     pause(false, true);
     change();

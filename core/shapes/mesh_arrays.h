@@ -8,6 +8,11 @@
 
 namespace qm::vessa {
 
+// A count as the type the log's "%llu" reads.
+inline unsigned long long ull(uint64 value) {
+    return static_cast<unsigned long long>(value);
+}
+
 // Makes `array` own its elements (a borrowed view is copied), so they can change in place.
 // False, the array unchanged, when the copy can't be had.
 template <class T>

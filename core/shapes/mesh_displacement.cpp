@@ -11,19 +11,10 @@ namespace qm::vessa {
 
 using namespace mesh_transforms;
 
-namespace {
-
-unsigned long long ull(uint64 value) {
-    return static_cast<unsigned long long>(value);
-}
-
-}  // namespace
-
 bool Mesh::displace(DisplacementField& field, bool& normalsUpdated) {
     logDevInfo("---> Mesh::displace");
     normalsUpdated = false;
     if (!settings.displace) return false;
-    computeBounds();
     const uint64 vertexCount = points.size();
     Vector<uint32> distinctOf;
     Vector<math::Vec3f> distinct;

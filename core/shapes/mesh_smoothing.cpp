@@ -17,10 +17,6 @@ namespace {
 
 constexpr uint32 kNone = ~uint32(0);
 
-unsigned long long ull(uint64 value) {
-    return static_cast<unsigned long long>(value);
-}
-
 uint32& cornerOf(math::Vec4u& q, uint32 corner) {
     return corner == 0 ? q.x : corner == 1 ? q.y : corner == 2 ? q.z : q.w;
 }

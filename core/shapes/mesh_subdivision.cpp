@@ -22,10 +22,6 @@ using namespace OpenSubdiv;
 
 namespace {
 
-unsigned long long ull(uint64 value) {
-    return static_cast<unsigned long long>(value);
-}
-
 // A record of N floats that OpenSubdiv's interpolation can blend.
 template <int N>
 struct Record {

@@ -43,14 +43,13 @@ RenderScene::RenderScene() : m_world(makeRenderWorld(*this)) {}
 
 RenderScene::~RenderScene() = default;
 
+vessa_sdk::Scene renderCopyOf(vessa_sdk::Scene scene) {
+    return scene.findDef("__cli__shared__scene__") ? scene : scene.clone();
+}
+
 bool RenderScene::setSdkScene(vessa_sdk::Scene scene) {
     if (m_world) m_world->clear();
-    // A host that shares its scene edits the very document being rendered.
-    if (scene.findDef("__cli__shared__scene__")) {
-        m_sdkScene = scene;
-        return true;
-    }
-    m_sdkScene = scene.clone();
+    m_sdkScene = renderCopyOf(scene);
     return !scene || m_sdkScene;
 }
 

@@ -45,4 +45,9 @@ private:
     std::unique_ptr<RenderWorld> m_world;
 };
 
+// The scene a render works on: the host's own document when it defines
+// "__cli__shared__scene__" (the host edits the very document being rendered), else a clone;
+// null when the clone fails or `scene` is null.
+vessa_sdk::Scene renderCopyOf(vessa_sdk::Scene scene);
+
 }  // namespace qm::vessa
