@@ -90,7 +90,8 @@ void Scene::releaseRenderObjects() {
 
     for (uint64 i = 0; i < std::min(kReservedSurfaces, surfaces.size()); ++i) delete surfaces[i];
     surfaces.reset();
-    lights.records.release();
+    lights.sampledLights.release();
+    lights.otherEmitters.release();
 
     materialMap.clear();
     surfaceMap.clear();

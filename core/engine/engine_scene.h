@@ -7,15 +7,18 @@
 
 #include "core/camera/camera_thick_lens.h"
 #include "core/camera/camera_thin_lens.h"
+#include "core/engine/environment_state.h"
 #include "core/engine/space_partition.h"
 #include "core/materials/material_makers.h"
 #include "core/world/instance.h"
 #include "core/world/intersector.h"
 #include "core/world/light_record.h"
 #include "core/world/ptr_vector.h"
+#include "core/world/update_flags.h"
 #include "corelib/hash_map.h"
 #include "corelib/string.h"
 #include "sdk/api/handle_vectors.h"
+#include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/api/scene_handle.h"
@@ -33,14 +36,19 @@ struct MaterialSlotRecord {
     bool changed = false;  // the node differs from the one resolved before
 };
 
-// The light tables the render-world build fills.
+// The light tables and world measures the render-world build fills.
 struct LightSet {
-    PtrVector<Instance> emitters;
-    Vector<LightRecord> records;
-    Vector<LightRecord> directionalRecords;
-    math::Aabbf bounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
-    math::Aabbf directionalBounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+    PtrVector<Instance> emitters;       // not used by the build
+    Vector<LightRecord> sampledLights;  // the emitters light sampling draws from
+    Vector<LightRecord> otherEmitters;  // visible emitters not sampled as lights
+    math::Aabbf lightBounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+    math::Aabbf geometryBounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+    math::Vec3d center;
+    double radius = 0;
+    double inverseRadius = 0;
+    int32 groupCount = 0;  // Live Lights groups the solvers keep apart
     vessa_sdk::Scene scene{nullptr};
+    bool hasFlag20Emitter = false;
 };
 
 using NodeMaterialMap = ds::HashMap<vessa_sdk::Node, Material*>;
@@ -48,6 +56,15 @@ using NodeMaterialMap = ds::HashMap<vessa_sdk::Node, Material*>;
 // Whether the scene's override material may replace this path material: not for emitters,
 // dielectrics and sheets; always for a null node.
 bool isOverridableMaterial(const vessa_sdk::Node& node);
+
+// Whether `VESSA_DRAW_NORMALS` or `VESSA_DRAW_TANGENT_FRAMES` is "1"; read once per process.
+bool debugDrawEnabled();
+// Whether `VESSA_DRAW_NORMALS` is "1"; read once per process.
+bool drawNormalsEnabled();
+// The active Live Lights groups of the light set's scene, in array order.
+vessa_sdk::InputVector liveLightGroups(const LightSet& lights);
+// Group i's multiplier, clamped to [0, 1000]; 1 for an index out of range.
+float liveLightGroupMultiplier(vessa_sdk::InputVector groups, int32 index);
 
 // The engine's own scene, one per engine core: it owns every render object made from the SDK
 // scene being rendered (cameras, materials, surfaces, instances, light tables), the space
@@ -154,6 +171,43 @@ public:
     // every list and map, renumbers the rest, and deletes them. Answers how many surfaces went.
     uint32 removeSurfaces(std::vector<Surface*> doomed);
 
+    // ---- Preparation and update ----
+    // Releases the previous render's objects and rebuilds everything for the held SDK scene.
+    bool prepare(uint64 sceneId, bool korvel);
+    // Brings the render objects in line with the SDK scene after the changes `flags` names; the
+    // flags the update adds stay in the record for the render-world build.
+    bool update(UpdateFlags* flags, bool all);
+
+    // ---- Camera, materials and ground plane ----
+    bool updateCamera(UpdateFlags* flags);
+    bool updateMaterials();
+    bool updateGroundPlane();
+
+    // ---- Environment ----
+    bool setupEnvironment(EnvironmentState& state, vessa_sdk::Scene scene,
+                          const vessa_sdk::Node& environment, const vessa_sdk::Node& sun,
+                          const UpdateFlags& flags);
+    // The SDK scene's sun node when it is a "sun", else null.
+    vessa_sdk::Node sunNode(vessa_sdk::Scene scene) const;
+    bool updateEnvironment(UpdateFlags* flags, const vessa_sdk::PathVector& visiblePaths);
+    // Refills material slots 0 to 9 before a render.
+    void fillReservedMaterials();
+    void prepareMaterials();
+    void bindEnvironmentSuns();
+
+    // ---- Geometry ----
+    bool updateGeometry(UpdateFlags* flags, const vessa_sdk::PathVector& visiblePaths);
+    // The transform-only road: refreshes the transforms of the user instances in place. False
+    // when an instance could not take its new transform.
+    bool refreshTransformsOnly();
+
+    // ---- Render-world build ----
+    bool buildRenderWorld(UpdateFlags flags, bool* structureChanged);
+    // Files every light and environment into its Live Lights group.
+    void assignLiveLightGroups();
+    // Decorates one mesh with markers along its normals or tangent frames.
+    void drawDebugMarkers();
+
     // How a smart material node names the node that holds its material.
     using SmartTargetReader = String (*)(const vessa_sdk::Node& smartNode);
     static String readSmartTarget(const vessa_sdk::Node& smartNode);
@@ -177,6 +231,9 @@ public:
     // All surfaces; owns the objects of slots 0 and 1 only.
     PtrVector<Surface> surfaces;
     LightSet lights;
+    // Serves every slot without environment; null while colour domes are not available.
+    std::unique_ptr<Environment> fallbackDome;
+    EnvironmentState environmentState;
     NodeMaterialMap materialMap;
     ds::HashMap<vessa_sdk::Node, Surface*> surfaceMap;
     ds::HashMap<vessa_sdk::Node, Surface*> grassSurfaceMap;
