@@ -146,16 +146,17 @@ TEST_F(LiveLightAssignment, NamingEveryLightAndEnvironmentLeavesNoLeftoverGroup)
     EXPECT_EQ(scene->lights.groupCount, 3);
 }
 
-TEST_F(LiveLightAssignment, ALightClaimedByTwoGroupsStaysInTheFirstWithAWarning) {
-    group({lampGlow});
+TEST_F(LiveLightAssignment, LightsClaimedByTwoGroupsStayInTheFirstWithOneWarning) {
+    bulbXform.setDisplayName("Ceiling bulb");
+    group({lampGlow, bulbGlow});
     group({lampXform, bulbXform});
     const std::string log = assign();
-    EXPECT_NE(log.find("assigned to multiple Live Lights groups: Desk lamp (xform)"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("bulbXform"), std::string::npos) << log;
+    const std::string warning =
+        "assigned to multiple Live Lights groups: Desk lamp (xform), Ceiling bulb (xform)";
+    EXPECT_NE(log.find(warning), std::string::npos) << log;
+    EXPECT_EQ(log.find("assigned to"), log.rfind("assigned to")) << log;
     EXPECT_EQ(groupOf(lamp), 0);
-    EXPECT_EQ(groupOf(bulb), 1);
+    EXPECT_EQ(groupOf(bulb), 0);
     EXPECT_EQ(scene->lights.groupCount, 3);
 }
 
