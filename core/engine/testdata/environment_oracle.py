@@ -34,7 +34,8 @@ def areas(path):
             print("area of radius", radius, "is", area, "not", expected, file=sys.stderr)
             return 1
         smallest = np.float32(1e-24)
-        want = np.float32(1) / expected
+        with np.errstate(divide="ignore"):
+            want = np.float32(1) / expected
         want = want if expected >= smallest and want >= smallest else np.float32(0)
         if inverse != want:
             print("inverse area of radius", radius, "is", inverse, "not", want, file=sys.stderr)
