@@ -4,8 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "corelib/log.h"
-
 namespace qm::vessa {
 
 namespace {
@@ -50,10 +48,6 @@ std::unique_ptr<Environment> makeDefaultDome() {
     std::unique_ptr<Environment> dome = makeEnvironment(EnvironmentClass::ColorDome);
     if (dome) environmentMaker(EnvironmentClass::ColorDome).update(*dome, EnvironmentUpdate{});
     return dome;
-}
-
-void logEnvironmentUnavailable(const char* name) {
-    logError("Cannot set up environment '%s': environments are not available in this build.", name);
 }
 
 }  // namespace qm::vessa

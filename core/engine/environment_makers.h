@@ -62,7 +62,4 @@ std::unique_ptr<Environment> makeEnvironment(EnvironmentClass environmentClass);
 // The default colour dome, read from no node; null when colour domes are not available.
 std::unique_ptr<Environment> makeDefaultDome();
 
-// Logs that the environment `name` needs a class this build does not have.
-void logEnvironmentUnavailable(const char* name);
-
 }  // namespace qm::vessa

@@ -13,6 +13,11 @@ namespace {
 constexpr const char* kSlotNames[EnvironmentState::kSlots] = {"background", "illumination",
                                                               "reflection", "refraction"};
 
+// Logs that the environment `name` needs a class this build does not have.
+void logEnvironmentUnavailable(const char* name) {
+    logError("Cannot set up environment '%s': environments are not available in this build.", name);
+}
+
 constexpr uint32 imagePosition(int slot) {
     return uint32(2 + 2 * slot);
 }
@@ -40,8 +45,8 @@ uint32 environmentInstanceFlags() {
 Environment* refreshEnvironment(std::unique_ptr<Environment>& held,
                                 EnvironmentClass environmentClass, const EnvironmentUpdate& update,
                                 const char* name) {
+    if (!held) held = makeEnvironment(environmentClass);
     const EnvironmentMaker maker = environmentMaker(environmentClass);
-    if (!held && maker.make && maker.update) held = maker.make();
     if (!held || !maker.update) {
         logEnvironmentUnavailable(name);
         return nullptr;
