@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "core/engine/environment_makers.h"
 #include "core/world/render_scene.h"
 #include "corelib/log.h"
 
@@ -37,7 +38,9 @@ Scene::Scene()
       defaultLambert(builtIn(MaterialClass::Lambert, {0.5f, 0.5f, 0.5f})),
       booleanMaterial(builtIn(MaterialClass::Boolean, {})),
       shadowMaterial(builtIn(MaterialClass::Shadow, {})),
+      fallbackDome(makeDefaultDome()),
       spacePartition(*this) {
+    environmentState.environments.fill(fallbackDome.get());
     reserveFixedSlots();
 }
 
@@ -69,6 +72,8 @@ void Scene::releaseRenderObjects() {
     spacePartition.release(*this);
     for (PtrVector<Surface>* owner : surfaceOwners()) deleteAll(*owner);
     deleteAll(instances);
+    for (EnvironmentSet& set : environmentState.environmentSets)
+        set.sunInstance = set.iblInstance = nullptr;
     clipPlaneRecords.records.release();
 
     // A material may fill several slots, and the built-in ones are not the list's to delete.

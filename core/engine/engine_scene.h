@@ -195,6 +195,25 @@ public:
     void prepareMaterials();
     void bindEnvironmentSuns();
 
+    // ---- Environment slots ----
+    // setupEnvironment with no environment and no sun.
+    bool resetEnvironment(vessa_sdk::Scene scene, const UpdateFlags& flags);
+    // Fills set `slot` from the chosen environment and places the slot's image and sun
+    // instances; answers the environment serving the slot. Null, logged, when the environment
+    // or sun it needs is not available in this build.
+    Environment* buildEnvironmentSlot(EnvironmentState& state, const EnvironmentChoice& choice,
+                                      int slot, const vessa_sdk::Node& sun);
+    // Stores each slot's environment, refreshing its sun where the environment changed or the
+    // sun flag is raised.
+    void assignEnvironmentSlots(vessa_sdk::Scene scene,
+                                const std::array<Environment*, EnvironmentState::kSlots>& served,
+                                const UpdateFlags& flags);
+    // Frees the reserved instance at a position and empties the slot; the image instances sit at
+    // 2, 4, 6 and 8, the sun instances at 3, 5, 7 and 9.
+    void releaseReservedInstance(uint32 position);
+    void releaseImageInstances();
+    void releaseSunInstances();
+
     // ---- Geometry ----
     bool updateGeometry(UpdateFlags* flags, const vessa_sdk::PathVector& visiblePaths);
     // The transform-only road: refreshes the transforms of the user instances in place. False

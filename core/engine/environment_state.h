@@ -14,8 +14,17 @@ namespace qm::vessa {
 
 class Instance;
 
+// Render-flag bit of the image and sun instances of the slots that rays see directly
+// (background, reflection and refraction), never of the illumination slot's.
+inline constexpr uint32 kSeenEnvironmentInstance = 0x200;
+
 // What serves one environment slot: the environments it may use, and its sun.
 struct EnvironmentSet {
+    // Drives the sun emitter: by the scene's sun node when there is one, else by the sky's own
+    // node when `environment` is this set's sky, else switched off. `sunSky` pairs the sun with
+    // the environment it belongs to.
+    void updateSun(const vessa_sdk::Node& sunNode, Environment* environment);
+
     // Made by their registered makers; null while their class is not available.
     std::unique_ptr<Environment> colorDome, ibl, sky;
     DiskSurface sunDisk;
@@ -29,12 +38,26 @@ struct EnvironmentSet {
 // refraction, in that order.
 struct EnvironmentState {
     static constexpr int kSlots = 4;
+    static constexpr uint64 kIblBuffers = 8192;
 
     vessa_sdk::Node environmentNode;
     std::array<Environment*, kSlots> environments{};
-    std::vector<std::vector<uint8>> iblBuffers;
+    // Handed to every image dome's update.
+    std::vector<std::vector<uint8>> iblBuffers = std::vector<std::vector<uint8>>(kIblBuffers);
     std::mutex mutex;
     std::array<EnvironmentSet, kSlots> environmentSets;
 };
+
+// The environment that serves one slot of an image dome, and the image overriding its own.
+struct EnvironmentChoice {
+    vessa_sdk::Node environment;
+    vessa_sdk::Node override;
+};
+
+// Follows the image dome's overrides for the slot ("background", "illumination", "reflection"
+// or "refraction") through every image dome that hands the slot on; a chain that comes back to
+// a dome already passed stops there with a warning.
+EnvironmentChoice resolveEnvironmentOverride(const vessa_sdk::Node& environment,
+                                             const char* slotName);
 
 }  // namespace qm::vessa

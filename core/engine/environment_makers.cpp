@@ -1,0 +1,53 @@
+#include "core/engine/environment_makers.h"
+
+#include <array>
+#include <mutex>
+#include <utility>
+
+namespace qm::vessa {
+
+namespace {
+
+constexpr uint64 kClassCount = uint64(EnvironmentClass::Ibl) + 1;
+
+struct Registry {
+    std::mutex mutex;
+    std::array<EnvironmentMaker, kClassCount> makers;
+};
+
+Registry& registry() {
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+}  // namespace
+
+ScopedEnvironmentMaker::ScopedEnvironmentMaker(EnvironmentClass environmentClass,
+                                               EnvironmentMaker maker)
+    : m_class(environmentClass) {
+    const std::lock_guard lock(registry().mutex);
+    m_previous = std::exchange(registry().makers[uint64(environmentClass)], std::move(maker));
+}
+
+ScopedEnvironmentMaker::~ScopedEnvironmentMaker() {
+    const std::lock_guard lock(registry().mutex);
+    registry().makers[uint64(m_class)] = std::move(m_previous);
+}
+
+EnvironmentMaker environmentMaker(EnvironmentClass environmentClass) {
+    const std::lock_guard lock(registry().mutex);
+    return registry().makers[uint64(environmentClass)];
+}
+
+std::unique_ptr<Environment> makeEnvironment(EnvironmentClass environmentClass) {
+    const EnvironmentMaker maker = environmentMaker(environmentClass);
+    return maker.make && maker.update ? maker.make() : nullptr;
+}
+
+std::unique_ptr<Environment> makeDefaultDome() {
+    std::unique_ptr<Environment> dome = makeEnvironment(EnvironmentClass::ColorDome);
+    if (dome) environmentMaker(EnvironmentClass::ColorDome).update(*dome, EnvironmentUpdate{});
+    return dome;
+}
+
+}  // namespace qm::vessa
