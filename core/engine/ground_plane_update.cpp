@@ -5,6 +5,7 @@
 #include "core/engine/path_instances.h"
 #include "core/shapes/ground_surface.h"
 #include "sdk/api/input_handle.h"
+#include "sdk/handles/optional_input.h"
 
 namespace qm::vessa {
 namespace {
@@ -13,7 +14,15 @@ namespace {
 constexpr double kGroundOffset = 0.000001;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-float2 readFloat2(const vessa_sdk::Input& input) {
+using vessa_sdk::impl::optionalInput;
+
+// The ground plane's definition may lack any of its inputs; an absent one keeps its default.
+double readReal(const vessa_sdk::Input& input, double fallback) {
+    return input ? input.asReal() : fallback;
+}
+
+float2 readFloat2(const vessa_sdk::Input& input, float2 fallback) {
+    if (!input) return fallback;
     const math::Vec2d value = input.asVec2();
     return float2(float(value.x), float(value.y));
 }
@@ -28,7 +37,8 @@ vessa_sdk::Node Scene::groundPlaneNode() {
 vessa_sdk::Node Scene::groundMaterialNode() {
     const vessa_sdk::Node plane = groundPlaneNode();
     if (!plane) return vessa_sdk::Node();
-    const vessa_sdk::Node material = plane["material"].asNode();
+    const vessa_sdk::Input input = optionalInput(plane, "material");
+    const vessa_sdk::Node material = input ? input.asNode() : vessa_sdk::Node();
     return material.isTypeOf("material") ? material : vessa_sdk::Node();
 }
 
@@ -48,11 +58,12 @@ bool Scene::updateGroundPlane() {
     }
     // Slot 0 holds nothing but the ground surface.
     auto& ground = static_cast<GroundSurface&>(*surfaces[0]);
-    ground.height = float(plane["elevation"].asReal() * sdkScene.scale().z - kGroundOffset);
-    const vessa_sdk::Input uv = plane["uvTransform"];
-    ground.repeat = readFloat2(uv["repeat"]);
-    ground.offset = readFloat2(uv["offset"]);
-    const float rotation = float(uv["rotation"].asReal() * kRadiansPerDegree);
+    const double elevation = readReal(optionalInput(plane, "elevation"), 0);
+    ground.height = float(elevation * sdkScene.scale().z - kGroundOffset);
+    const vessa_sdk::Input uv = optionalInput(plane, "uvTransform");
+    ground.repeat = readFloat2(optionalInput(uv, "repeat"), float2(1, 1));
+    ground.offset = readFloat2(optionalInput(uv, "offset"), float2(0, 0));
+    const float rotation = float(readReal(optionalInput(uv, "rotation"), 0) * kRadiansPerDegree);
     ground.rotationSine = std::sin(rotation);
     ground.rotationCosine = std::cos(rotation);
 

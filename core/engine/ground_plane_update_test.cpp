@@ -134,5 +134,27 @@ TEST_F(GroundPlaneUpdate, AfterAClearTheSlotsAreReservedAgain) {
     EXPECT_EQ(scene->materials.size(), Scene::kReservedMaterials);
 }
 
+// A ground plane whose definition lacks the inputs is the plain ground at zero, read quietly
+// and without ad hoc inputs added to the node.
+TEST_F(GroundPlaneUpdate, MissingInputsKeepTheirDefaults) {
+    const vessa_sdk::Node plain = sdk.createNode("groundPlane", "Plain");
+    settings.input("groundPlane") = plain;
+    const uint64 inputCount = plain.inputCount();
+    bool result = false;
+    const std::string log = logOf([&] { result = scene->updateGroundPlane(); });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(plain.inputCount(), inputCount);
+    GroundSurface* surface = groundSurface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->height, float(-0.000001));
+    EXPECT_EQ(surface->repeat.x, 1.0f);
+    EXPECT_EQ(surface->repeat.y, 1.0f);
+    EXPECT_EQ(surface->offset.x, 0.0f);
+    EXPECT_EQ(surface->rotationSine, 0.0f);
+    EXPECT_EQ(surface->rotationCosine, 1.0f);
+    EXPECT_EQ(scene->instances[0]->material, scene->defaultLambert.get());
+}
+
 }  // namespace
 }  // namespace qm::vessa

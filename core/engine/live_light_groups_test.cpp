@@ -15,6 +15,9 @@ constexpr const char* kLiveLightTypes = R"({
                 "elements": {"type": "node[]"},
                 "multiplier": {"type": "real", "value": 1}}}
         }
+    },
+    "plainLiveLights": {
+        "inputs": {"groups": {"type": "object[]", "inputs": {"elements": {"type": "node[]"}}}}
     }
 })";
 
@@ -84,6 +87,14 @@ TEST_F(LiveLightGroups, MultiplierClampedAndOutOfRangeIsOne) {
     EXPECT_EQ(liveLightGroupMultiplier(groups, int32(groups.size())), 1.0f);
     EXPECT_EQ(liveLightGroupMultiplier(groups, -1), 1.0f);
     EXPECT_EQ(liveLightGroupMultiplier(vessa_sdk::InputVector(), 0), 1.0f);
+
+    // A group without a multiplier of its own.
+    liveLights = sdk.createNode("plainLiveLights", "Plain");
+    settings.input("liveLights") = liveLights;
+    liveLights.input("groups").appendElement().input("elements").appendElement() = light;
+    const vessa_sdk::InputVector plain = liveLightGroups(lights);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(liveLightGroupMultiplier(plain, 0), 1.0f);
 }
 
 }  // namespace
