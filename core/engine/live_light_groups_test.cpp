@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "core/engine/engine_scene.h"
 #include "sdk/api/input_handle.h"
@@ -95,6 +97,28 @@ TEST_F(LiveLightGroups, MultiplierClampedAndOutOfRangeIsOne) {
     const vessa_sdk::InputVector plain = liveLightGroups(lights);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(liveLightGroupMultiplier(plain, 0), 1.0f);
+}
+
+// The solvers read the groups from their own threads while the scene stands still.
+using LiveLightGroupsConcurrency = LiveLightGroups;
+
+TEST_F(LiveLightGroupsConcurrency, SolverThreadsReadTheSameGroups) {
+    addGroup(1, 2);
+    addGroup(0, 7);
+    addGroup(2, 2500);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const vessa_sdk::InputVector groups = liveLightGroups(lights);
+                if (groups.size() != 2 || liveLightGroupMultiplier(groups, 0) != 2.0f ||
+                    liveLightGroupMultiplier(groups, 1) != 1000.0f)
+                    ++mismatches[t];
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int count : mismatches) EXPECT_EQ(count, 0);
 }
 
 }  // namespace
