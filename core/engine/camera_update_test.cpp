@@ -56,8 +56,9 @@ struct CameraUpdate : ::testing::Test {
         camera.input("resolution").impl()->setVec2(math::Vec2d(x, y));
     }
     std::string update(UpdateFlags flags = UpdateFlags({UpdateFlag::Camera})) {
-        return qm::testing::consoleOutputOf([&] { scene.updateCamera(&flags); });
+        return qm::testing::consoleOutputOf([&] { result = scene.updateCamera(&flags); });
     }
+    bool result = false;
 };
 
 // Every check that refuses the camera, with its message; the camera keeps the lens camera it had.
@@ -160,6 +161,8 @@ TEST_F(CameraUpdate, ResolutionAndSensorAtTheirLimitsPass) {
         EXPECT_EQ(scene.cameraNode, camera);
         EXPECT_EQ(scene.cameraPath.leaf(), camera);
         EXPECT_EQ(scene.currentCamera, &scene.thinLens);
+        // Past the checks the answer is the lens camera's own: it renders only when valid.
+        EXPECT_EQ(result, scene.currentCamera->valid());
     }
 }
 
