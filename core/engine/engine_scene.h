@@ -183,6 +183,12 @@ public:
     bool updateMaterials();
     bool updateGroundPlane();
 
+    // ---- Ground plane nodes ----
+    // The SDK scene's ground plane; null when there is none.
+    vessa_sdk::Node groundPlaneNode();
+    // The ground plane's "material" when it is a "material"; null otherwise.
+    vessa_sdk::Node groundMaterialNode();
+
     // ---- Environment ----
     bool setupEnvironment(EnvironmentState& state, vessa_sdk::Scene scene,
                           const vessa_sdk::Node& environment, const vessa_sdk::Node& sun,

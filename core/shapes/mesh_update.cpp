@@ -8,22 +8,18 @@
 #include "corelib/log_dev.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/handles/optional_input.h"
 #include "sdk/model/buffer_views.h"
 
 namespace qm::vessa {
 namespace {
 
+using vessa_sdk::impl::optionalInput;
+
 // 40 degrees and a little, so faces meeting at exactly 40 degrees still smooth.
 constexpr float kDefaultSmoothAngle = 0.6981317f + 1e-4f;
 // Levels arrive in four bits further down; more would refine nothing or wrap around.
 constexpr int64 kMaxLevel = 15;
-
-// An input the node's type may not define: an absent one is a null handle, read as the default
-// without the log line that asking for it by name would write.
-template <class Holder>
-vessa_sdk::Input optional(const Holder& holder, const char* name) {
-    return holder && holder.hasInput(name) ? holder.input(name) : vessa_sdk::Input();
-}
 
 String textOf(const vessa_sdk::Input& input, const char* fallback) {
     return input ? input.asString() : String(fallback);
@@ -64,16 +60,16 @@ vessa_sdk::Node settingsNodeOf(const vessa_sdk::Input& input) {
 
 vessa_sdk::Input subdivisionMember(const vessa_sdk::Input& subdivision, const char* name) {
     if (subdivision && subdivision.type() == vessa_sdk::AttrType_Node)
-        return optional(subdivision.asNode(false), name);
-    return optional(subdivision, name);
+        return optionalInput(subdivision.asNode(false), name);
+    return optionalInput(subdivision, name);
 }
 
 uint64 Mesh::subdivisionLevel(const vessa_sdk::Input& subdivision, bool interactive) {
     const vessa_sdk::Node scene = settingsNodeOf(subdivision);
     // Scene settings without these inputs neither subdivide nor cap the level.
-    const int64 sceneLevel = intOf(optional(scene, "subdivLevel"), 0);
-    const int64 sceneIprLevel = intOf(optional(scene, "iprSubdivLevel"), 0);
-    const int64 maxLevel = intOf(optional(scene, "maxSubdivLevel"), kMaxLevel);
+    const int64 sceneLevel = intOf(optionalInput(scene, "subdivLevel"), 0);
+    const int64 sceneIprLevel = intOf(optionalInput(scene, "iprSubdivLevel"), 0);
+    const int64 maxLevel = intOf(optionalInput(scene, "maxSubdivLevel"), kMaxLevel);
     int64 wanted = interactive ? intOf(subdivisionMember(subdivision, "iprLevel"), -1)
                                : intOf(subdivisionMember(subdivision, "level"), -1);
     if (wanted < 0) wanted = interactive ? sceneIprLevel : sceneLevel;
@@ -82,19 +78,20 @@ uint64 Mesh::subdivisionLevel(const vessa_sdk::Input& subdivision, bool interact
 
 bool Mesh::displacementEnabled(const vessa_sdk::Input& displacement) {
     if (!displacement || !displacement.connected()) return false;
-    return !isWord(textOf(optional(settingsNodeOf(displacement), "displacement"), ""), "disabled");
+    return !isWord(textOf(optionalInput(settingsNodeOf(displacement), "displacement"), ""),
+                   "disabled");
 }
 
 void Mesh::readSettings(vessa_sdk::Node leaf) {
     MeshSettings& s = settings;
-    const vessa_sdk::Input polygons = optional(leaf, "polygons");
+    const vessa_sdk::Input polygons = optionalInput(leaf, "polygons");
     const vessa_sdk::Input step = steps && steps.isArray() && steps.inputCount() > 0
                                       ? steps.input(uint64(0))
                                       : vessa_sdk::Input();
-    const vessa_sdk::Input points = optional(step, "points"),
-                           normalsInput = optional(step, "normals"),
-                           uvsInput = optional(step, "uvs"),
-                           tangentsInput = optional(step, "tangents");
+    const vessa_sdk::Input points = optionalInput(step, "points"),
+                           normalsInput = optionalInput(step, "normals"),
+                           uvsInput = optionalInput(step, "uvs"),
+                           tangentsInput = optionalInput(step, "tangents");
     s.polygonsView = bufferOf(polygons, DataType::Vec4u);
     s.pointsView = bufferOf(points, DataType::Pos3f);
     s.normalsView = bufferOf(normalsInput, DataType::Vec3f);
@@ -105,12 +102,12 @@ void Mesh::readSettings(vessa_sdk::Node leaf) {
         s.bufferHash = combine(s.bufferHash, hashOf(input));
 
     // An override node is handed on through an input of the mesh's own.
-    const vessa_sdk::Input own = optional(leaf, "subdivision");
+    const vessa_sdk::Input own = optionalInput(leaf, "subdivision");
     vessa_sdk::Input resolved =
         leaf.hasInput("__resolvedSubdivision__", vessa_sdk::AttrType_Node)
             ? leaf.input("__resolvedSubdivision__")
             : leaf.createInput("__resolvedSubdivision__", vessa_sdk::AttrType_Node);
-    const vessa_sdk::Input override = optional(own, "override");
+    const vessa_sdk::Input override = optionalInput(own, "override");
     vessa_sdk::Node overrideNode = override ? override.asNode() : vessa_sdk::Node();
     if (overrideNode && !overrideNode.isTypeOf("subdivision")) overrideNode = vessa_sdk::Node();
     // Written only when it differs, so an unchanged mesh reports no change of its own.
@@ -126,27 +123,27 @@ void Mesh::readSettings(vessa_sdk::Node leaf) {
     const vessa_sdk::Input maxMemory = subdivisionMember(resolved, "maxMemory");
     s.maxMemory = maxMemory ? maxMemory.asUInt() : 128;
 
-    s.displacement = optional(leaf, "displacement");
+    s.displacement = optionalInput(leaf, "displacement");
     s.displacementHash = hashOf(s.displacement);
     s.displace = displacementEnabled(s.displacement);
 
-    s.smoothTerminator = isWord(textOf(optional(leaf, "terminator"), ""), "smooth");
-    s.flipU = flagOf(optional(leaf, "flipU"));
-    s.flipV = flagOf(optional(leaf, "flipV"));
-    s.flipNormals = flagOf(optional(leaf, "flipNormals"));
-    s.renderAs = textOf(optional(leaf, "renderAs"), "mesh");
-    s.rounding = textOf(optional(leaf, "rounding"), "relative");
-    const vessa_sdk::Input radius = optional(leaf, "radius");
+    s.smoothTerminator = isWord(textOf(optionalInput(leaf, "terminator"), ""), "smooth");
+    s.flipU = flagOf(optionalInput(leaf, "flipU"));
+    s.flipV = flagOf(optionalInput(leaf, "flipV"));
+    s.flipNormals = flagOf(optionalInput(leaf, "flipNormals"));
+    s.renderAs = textOf(optionalInput(leaf, "renderAs"), "mesh");
+    s.rounding = textOf(optionalInput(leaf, "rounding"), "relative");
+    const vessa_sdk::Input radius = optionalInput(leaf, "radius");
     s.radius = radius ? radius.asReal() : 0;
-    const vessa_sdk::Input boxFrame = optional(leaf, "boxFrame"),
-                           boxSize = optional(leaf, "boxSize");
+    const vessa_sdk::Input boxFrame = optionalInput(leaf, "boxFrame"),
+                           boxSize = optionalInput(leaf, "boxSize");
     s.boxFrame = boxFrame ? boxFrame.asMat4() : math::Mat4d::scale(1, 1, 1);
     s.boxSize = boxSize ? boxSize.asVec3() : double3(0, 0, 0);
-    const String normalsMode = textOf(optional(leaf, "normals"), "");
+    const String normalsMode = textOf(optionalInput(leaf, "normals"), "");
     s.flat = isWord(normalsMode, "flat");
     s.recompute = isWord(normalsMode, "recompute");
 
-    const vessa_sdk::Input angle = optional(leaf, "smoothAngle");
+    const vessa_sdk::Input angle = optionalInput(leaf, "smoothAngle");
     s.smoothAngle = float((angle ? angle.asReal() : 0) * 0.017453292519943295);
     if (!s.recompute) {
         s.smoothAngle = kDefaultSmoothAngle;
@@ -240,7 +237,7 @@ bool Mesh::createOrUpdate(vessa_sdk::Path path, bool isInteractive,
     interactive = isInteractive;
     dirty = true;
     previousSettings = settings;
-    steps = optional(leaf, "steps");
+    steps = optionalInput(leaf, "steps");
     readSettings(leaf);
     settings.compare(previousSettings);
 
