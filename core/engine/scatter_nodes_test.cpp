@@ -234,5 +234,31 @@ TEST_F(ScatterScene, ANodeWithoutMeshTargetsGetsAnEmptyNullBuffer) {
     EXPECT_EQ(matricesOf(scatter).size(), 100u);
 }
 
+// Several scatter nodes over one mesh run on several workers at once; each gets what it gets
+// alone.
+using ScatterConcurrency = ScatterScene;
+
+TEST_F(ScatterConcurrency, NodesSharingAMeshMatchTheirSingleRuns) {
+    run();
+    const std::vector<Mat4f> alone = matricesOf(scatter);
+    std::vector<vessa_sdk::Node> others;
+    for (const char* name : {"second", "third", "fourth"}) {
+        vessa_sdk::Node node = under(world, "scatter", name);
+        for (const char* unit : {"scale", "scaleMultiplier", "angleMultiplier"})
+            node[unit].setVec3(math::Vec3(1, 1, 1));
+        node["angle"].setVec3(math::Vec3(0.5, 0.5, 0.5));
+        under(node, "disk", (std::string(name) + "Copy").c_str());
+        node["surfaces"].appendElement().setNode(mesh);
+        others.push_back(node);
+    }
+    run();
+    for (const vessa_sdk::Node& node : others) {
+        const std::vector<Mat4f> together = matricesOf(node);
+        ASSERT_EQ(together.size(), alone.size());
+        for (uint64 i = 0; i < alone.size(); ++i)
+            for (int j = 0; j < 16; ++j) ASSERT_EQ(together[i].m[j], alone[i].m[j]);
+    }
+}
+
 }  // namespace
 }  // namespace qm::vessa
