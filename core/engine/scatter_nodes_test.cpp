@@ -234,6 +234,18 @@ TEST_F(ScatterScene, ANodeWithoutMeshTargetsGetsAnEmptyNullBuffer) {
     EXPECT_EQ(matricesOf(scatter).size(), 100u);
 }
 
+TEST_F(ScatterScene, ANodeHoldsAtMostOneMillionMatrices) {
+    // Two paths to the mesh, each placing 600 000 points.
+    ASSERT_TRUE(mesh.parentTo(under(world, "xform", "second")));
+    ASSERT_EQ(sdk.pathsTo(mesh, false).size(), 2u);
+    setSide(100);
+    scatter["density"].setUInt(60);
+    std::string log = logOf([&] { run(); });
+    EXPECT_EQ(matricesOf(scatter).size(), kMaxScatterMatrices);
+    EXPECT_NE(log.find("Scatter scatter: restricting to 1000000 instances."), std::string::npos)
+        << log;
+}
+
 // Several scatter nodes over one mesh run on several workers at once; each gets what it gets
 // alone.
 using ScatterConcurrency = ScatterScene;
