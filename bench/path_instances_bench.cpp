@@ -28,7 +28,7 @@ struct InstancerScene {
     vessa_sdk::Path path;
     std::unique_ptr<Scene> scene = std::make_unique<Scene>();
 
-    InstancerScene() {
+    explicit InstancerScene(uint64 elements = kElements) {
         sdk.loadDefs("load-core-nodes-only");
         sdk.parseDefs(R"({"instancer": {"bases": ["xform"]},
                           "disk": {"bases": ["geometry"], "inputs": {"radius": {"type": "real"}}}})");
@@ -37,7 +37,7 @@ struct InstancerScene {
         vessa_sdk::Node disk = sdk.createNode("disk", "disk");
         instancer.parentTo(world);
         disk.parentTo(instancer);
-        for (uint64 k = 0; k < kElements; ++k)
+        for (uint64 k = 0; k < elements; ++k)
             matrices.push_back(math::Mat4f::translation(float(k), 0, 0));
         vessa_sdk::Input steps = instancer["steps"];
         vessa_sdk::Input step = steps.inputCount() ? steps[uint64(0)] : steps.appendElement();
@@ -97,5 +97,63 @@ void BM_InstanceAssignLoop(benchmark::State& state) {
     state.SetItemsProcessed(int64(state.iterations() * kElements));
 }
 BENCHMARK(BM_InstanceAssignLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A geometry update over kUpdateElements instancer instances and one plain disk, every path clean:
+// once with the disk's path gone from the visible paths, so its instance is deleted and the rest
+// move down one place, beside the same update with nothing removed. Deleting one instance should
+// cost about one pass over the list, not a search per instance.
+constexpr uint64 kUpdateElements = 100000;
+
+// The instancer scene of kUpdateElements and one plain disk beside it, every instance made by a
+// first geometry update.
+struct UpdateScene : InstancerScene {
+    vessa_sdk::PathVector all, withoutDisk;
+    vessa_sdk::Path diskPath;
+    Surface* diskSurface = nullptr;
+
+    UpdateScene() : InstancerScene(kUpdateElements) {
+        vessa_sdk::Node disk = sdk.createNode("disk", "single");
+        disk.parentTo(sdk.world(false));
+        scene->fullRebuild = true;
+        scene->reserveFixedSlots();
+        diskPath = sdk.world(false).firstPathTo(disk);
+        all = sdk.paths("geometry", true);
+        for (const vessa_sdk::Path& each : all)
+            if (each.leaf() != disk) withoutDisk.push_back(each);
+        UpdateFlags flags;
+        scene->updateGeometry(&flags, all);
+        diskSurface = scene->surfaceMap.find(disk)->value;
+    }
+    // Every path clean, the settings dirty: the update runs and processes no path.
+    void update(const vessa_sdk::PathVector& paths) {
+        for (vessa_sdk::Node node : sdk.nodes()) node.setDirty(false);
+        sdk.settings(true).setDirty(true);
+        UpdateFlags flags;
+        scene->updateGeometry(&flags, paths);
+    }
+    void restoreDisk() {
+        scene->createInstance(diskPath, diskPath.hash(), diskSurface, math::Mat4d::scale(1, 1, 1),
+                              nullptr, {}, false, true);
+    }
+};
+
+void BM_GeometryUpdateRemovingOnePath(benchmark::State& state) {
+    UpdateScene built;
+    for (auto _ : state) {
+        built.update(built.withoutDisk);
+        state.PauseTiming();
+        built.restoreDisk();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64(state.iterations() * kUpdateElements));
+}
+BENCHMARK(BM_GeometryUpdateRemovingOnePath)->Unit(benchmark::kMillisecond);
+
+void BM_GeometryUpdateRemovingNothing(benchmark::State& state) {
+    UpdateScene built;
+    for (auto _ : state) built.update(built.all);
+    state.SetItemsProcessed(int64(state.iterations() * kUpdateElements));
+}
+BENCHMARK(BM_GeometryUpdateRemovingNothing)->Unit(benchmark::kMillisecond);
 
 }  // namespace

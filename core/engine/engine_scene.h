@@ -226,6 +226,22 @@ public:
     // when an instance could not take its new transform.
     bool refreshTransformsOnly();
 
+    // ---- Geometry update and scatter nodes ----
+    // Files the SDK scene's default (override) material in `record` with its material id, making
+    // the material when the node has none yet; `changed` tells whether the node differs from the
+    // one resolved by the update before.
+    void resolveDefaultMaterial(MaterialSlotRecord& record);
+    void resolveOverrideMaterial(MaterialSlotRecord& record);
+    // Writes the instance matrices of every scatter node on the visible paths into its first
+    // step's "instances" buffer, making the surfaces of target meshes that have none yet
+    // (`updatedMeshes`, `invalidMeshes` and `success` as for a path update). Always true.
+    bool updateSdkScatterNodes(const vessa_sdk::PathVector& visiblePaths, UnseenKeys& unseen,
+                               vessa_sdk::NodeVector& updatedMeshes,
+                               vessa_sdk::NodeVector& invalidMeshes, bool& success);
+    // Numbers the user instances by their list positions again, then takes each of `removed`
+    // out of the instance map and deletes it.
+    void dropInstances(const std::vector<Instance*>& removed);
+
     // ---- Render-world build ----
     bool buildRenderWorld(UpdateFlags flags, bool* structureChanged);
     // Files every light and environment into its Live Lights group.

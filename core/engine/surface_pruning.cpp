@@ -11,20 +11,6 @@ bool holds(const std::vector<Surface*>& list, const Intersector* surface) {
     return std::find(list.begin(), list.end(), surface) != list.end();
 }
 
-// Moves the entries from `reserved` on that `leaves` picks out of `list` to `removed`.
-template <class T, class Leaves>
-void split(PtrVector<T>& list, uint64 reserved, Leaves leaves, std::vector<T*>& removed) {
-    uint64 kept = 0;
-    for (uint64 i = 0; i < list.size(); ++i) {
-        T* item = list[i];
-        if (i >= reserved && item && leaves(item))
-            removed.push_back(item);
-        else
-            list[kept++] = item;
-    }
-    list.truncate(kept);
-}
-
 }  // namespace
 
 uint32 Scene::pruneSurfaces(bool* structureChanged) {
@@ -51,13 +37,11 @@ uint32 Scene::removeSurfaces(std::vector<Surface*> doomed) {
     for (uint64 i = kReservedSurfaces; i < surfaces.size(); ++i) found += listed(surfaces[i]);
     if (found == 0) return 0;
 
-    split(surfaces, kReservedSurfaces, listed, removedSurfaces);
-    split(
+    splitFrom(surfaces, kReservedSurfaces, listed, removedSurfaces);
+    splitFrom(
         instances, kReservedInstances,
         [&](const Instance* instance) { return listed(instance->surface); }, removedInstances);
     for (uint64 i = kReservedSurfaces; i < surfaces.size(); ++i) surfaces[i]->index = int32(i);
-    for (uint64 i = kReservedInstances; i < instances.size(); ++i)
-        if (instances[i]) instances[i]->index = uint32(i);
 
     for (PtrVector<Surface>* owner : surfaceOwners())
         for (Surface* surface : removedSurfaces) owner->removeAll(surface);
@@ -73,10 +57,7 @@ uint32 Scene::removeSurfaces(std::vector<Surface*> doomed) {
         surfaceMap.eraseIf(surface->node, [surface](Surface* held) { return held == surface; });
         delete surface;
     }
-    for (Instance* instance : removedInstances) {
-        instanceMap.eraseIf(instance->key, [instance](Instance* held) { return held == instance; });
-        delete instance;
-    }
+    dropInstances(removedInstances);
     return uint32(removedSurfaces.size());
 }
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "corelib/types.h"
 #include "corelib/vessa_vector.h"
@@ -74,5 +75,20 @@ private:
     uint64 m_count = 0;
     uint64 m_capacity = 0;
 };
+
+// Moves the entries from position `first` on that `leaves` picks out of `list` to `removed`;
+// the rest keep their order and null entries stay.
+template <class T, class Leaves>
+void splitFrom(PtrVector<T>& list, uint64 first, Leaves leaves, std::vector<T*>& removed) {
+    uint64 kept = 0;
+    for (uint64 i = 0; i < list.size(); ++i) {
+        T* item = list[i];
+        if (i >= first && item && leaves(item))
+            removed.push_back(item);
+        else
+            list[kept++] = item;
+    }
+    list.truncate(kept);
+}
 
 }  // namespace qm::vessa
