@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/testing/render_world_test_support.h"
 
 namespace qm::vessa {
@@ -85,6 +87,41 @@ TEST_F(RenderWorldBuild, AnEmptySceneBuilds) {
     EXPECT_EQ(scene->lights.sampledLights.size(), 0u);
     EXPECT_EQ(scene->clipPlaneRecords.records.size(), 0u);
     EXPECT_DOUBLE_EQ(scene->lights.radius, double(std::sqrt(3.f)) * 1.001);
+}
+
+// The whole road of a render start: the preparation translates the scene, the build readies it
+// and the space partition over it answers a ray from the camera.
+TEST_F(RenderWorldBuild, APreparedSceneIsHitFromTheCamera) {
+    vessa_sdk::Node settings = sdk.settings(true);
+    const vessa_sdk::Node cameraXform = under(world, "xform", "cameraXform");
+    const vessa_sdk::Node camera = under(cameraXform, "camera", "camera");
+    settings.input("camera") = camera;
+    // The camera stands inside the ball, so its view ray meets the ball whatever its direction.
+    const vessa_sdk::Node ball = under(under(world, "xform", "ball"), "sphere", "ballShape");
+    ball["radius"] = 50.0;
+    ASSERT_TRUE(scene->setSdkScene(sdk));
+    ASSERT_TRUE(scene->prepare(1, false));
+    bool changed = false;
+    ASSERT_TRUE(scene->buildRenderWorld(UpdateFlags({UpdateFlag::Geometry}), &changed));
+    ASSERT_NE(scene->currentCamera, nullptr);
+    if (!scene->spacePartition.scene) scene->spacePartition.create(scene->embreeDevice);
+    scene->spacePartition.build(*scene);
+    scene->spacePartition.waitForIdle();
+
+    const float3 from = scene->currentCamera->position();
+    const float3 direction = scene->currentCamera->direction();
+    RayHit hit;
+    hit.t = 1e30;
+    scene->spacePartition.intersect(
+        hit, Ray{double3(from.x, from.y, from.z), double3(direction.x, direction.y, direction.z)},
+        0, false);
+    ASSERT_LT(hit.t, 1e30);
+    // Where the unit view ray leaves the ball of radius 50 about the origin.
+    const double b = float3::dot(from, direction) / float3::dot(direction, direction);
+    const double c = (float3::dot(from, from) - 2500) / float3::dot(direction, direction);
+    EXPECT_NEAR(hit.t, -b + std::sqrt(b * b - c), 1e-2);
+    ASSERT_LT(hit.instanceId, scene->instances.size());
+    EXPECT_EQ(scene->instances[hit.instanceId]->surface->node, ball);
 }
 
 }  // namespace
