@@ -49,6 +49,9 @@ struct LightSet {
     int32 groupCount = 0;  // Live Lights groups the solvers keep apart
     vessa_sdk::Scene scene{nullptr};
     bool hasFlag20Emitter = false;
+
+    // Both tables anew with room for the counts; a table that cannot be had stays empty.
+    void allocate(uint64 sampled, uint64 other);
 };
 
 using NodeMaterialMap = ds::HashMap<vessa_sdk::Node, Material*>;
@@ -248,6 +251,23 @@ public:
     void assignLiveLightGroups();
     // Decorates one mesh with markers along its normals or tangent frames.
     void drawDebugMarkers();
+
+    // ---- Render-world build phases ----
+    // What the instance checks count for the light tables.
+    struct EmitterCounts {
+        uint64 clipPlanes = 0, sampled = 0, other = 0;
+    };
+    // Numbers the instances, hides clip planes, gives display colours and refuses emitters the
+    // renderer cannot light. False when an instance was refused; every instance is still seen.
+    bool validateInstances(EmitterCounts& counts);
+    // Files the emitters into the light tables, writes the clip-plane records and measures the
+    // world.
+    void fileLights(const EmitterCounts& counts);
+    // Moves suns and directional lights outside the world and refreshes every emitter's light
+    // geometry.
+    void placeDirectionalLights();
+    // The developer report of surfaces, instances and their primitive counts.
+    void reportStatistics() const;
 
     // How a smart material node names the node that holds its material.
     using SmartTargetReader = String (*)(const vessa_sdk::Node& smartNode);

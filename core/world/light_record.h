@@ -30,11 +30,11 @@ struct QuadLightFrame {
 struct LightRecord {
     Instance* instance = nullptr;
     Material* material = nullptr;
-    double sceneRadius = 0;
+    float sceneRadius = 0;
     int32 directionalIndex = -1;
-    int32 lightIndex = -1;
-    int32 group = 0;
-    bool directional = false;
+    int32 lightIndex = -1;   // position in the sampled table, -1 in the other one
+    int32 group = -1;        // Live Lights group, -1 for none
+    uint32 directional = 0;  // 1 for a sun or a directional light
 
     // Meshes of at most kLightTriangles triangles sample near triangles by solid angle.
     static constexpr uint32 kLightTriangles = 32;

@@ -1,0 +1,165 @@
+#include <cfloat>
+#include <cmath>
+
+#include "core/engine/engine_scene.h"
+#include "core/engine/render_world_flags.h"
+#include "core/shapes/disk_surface.h"
+#include "core/shapes/ground_surface.h"
+
+namespace qm::vessa {
+
+namespace {
+
+// Directional lights sit this many world (or camera-distance) half-diagonals away.
+constexpr double kDirectionalDistance = 100000;
+
+constexpr math::Aabbf kEmptyBox{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
+
+bool isValid(const math::Aabbf& box) {
+    return box.max.x >= box.min.x && box.max.y >= box.min.y && box.max.z >= box.min.z;
+}
+
+// A valid box of finite corners only: an infinite one would poison the world's measures.
+bool isFiniteBox(const math::Aabbf& box) {
+    return isValid(box) && std::isfinite(box.min.x) && std::isfinite(box.min.y) &&
+           std::isfinite(box.min.z) && std::isfinite(box.max.x) && std::isfinite(box.max.y) &&
+           std::isfinite(box.max.z);
+}
+
+void grow(math::Aabbf& box, const math::Aabbf& by) {
+    box.min = math::Vec3f(std::min(box.min.x, by.min.x), std::min(box.min.y, by.min.y),
+                          std::min(box.min.z, by.min.z));
+    box.max = math::Vec3f(std::max(box.max.x, by.max.x), std::max(box.max.y, by.max.y),
+                          std::max(box.max.z, by.max.z));
+}
+
+// The stored form of a measured box: never flat, and the unit box when nothing was measured.
+math::Aabbf finished(math::Aabbf box) {
+    if (!isValid(box)) return math::Aabbf({-1, -1, -1}, {1, 1, 1});
+    box.ensureExtent();
+    return box;
+}
+
+float halfDiagonal(const math::Aabbf& box) {
+    return 0.5f * math::Vec3f::length(box.max - box.min);
+}
+
+void writeClipRecord(ClipPlaneRecord& record, const Instance& instance) {
+    const float* m = instance.transformF.m;
+    record.opaque = static_cast<const ClipPlane*>(instance.surface)->opaque ? 1 : 0;
+    record.point = float3(m[3], m[7], m[11]);
+    record.normal = float3(m[2], m[6], m[10]);
+}
+
+// Whether the instance is filed in a light table: visible, one material, and that an emitter.
+const Material* filedEmitter(const Instance& instance) {
+    if (!instance.surface || !(instance.flags & kInstanceVisible)) return nullptr;
+    if (!instance.partMaterials.empty() || !isEmitter(instance.material)) return nullptr;
+    return instance.material;
+}
+
+}  // namespace
+
+void LightSet::allocate(uint64 sampled, uint64 other) {
+    // A table that cannot be had is left empty; filing checks every position against it.
+    if (!sampledLights.create(sampled)) sampledLights.release();
+    if (!otherEmitters.create(other)) otherEmitters.release();
+}
+
+void Scene::fileLights(const EmitterCounts& counts) {
+    lights.allocate(counts.sampled, counts.other);
+    if (counts.clipPlanes == 0 || !clipPlaneRecords.records.create(counts.clipPlanes))
+        clipPlaneRecords.records.release();
+    lights.hasFlag20Emitter = false;
+
+    math::Aabbf lightBox = kEmptyBox, geometryBox = kEmptyBox;
+    uint64 k = 0, o = 0, c = 0;
+    int32 d = 0;
+    for (Instance* instance : instances) {
+        if (!instance) continue;
+        // The tables were made anew: a record of an earlier build is gone.
+        instance->lightRecord = nullptr;
+        Intersector* surface = instance->surface;
+        if (!surface) continue;
+        if (!(instance->flags & kInstanceVisible)) {
+            if (dynamic_cast<const ClipPlane*>(surface) && c < clipPlaneRecords.records.size())
+                writeClipRecord(clipPlaneRecords.records[c++], *instance);
+            continue;
+        }
+        bool sampled = false;
+        if (const Material* material = filedEmitter(*instance)) {
+            if (material->lightFlags & kLightFlag20) lights.hasFlag20Emitter = true;
+            sampled = isSampledEmitter(*instance, *material);
+            Vector<LightRecord>& table = sampled ? lights.sampledLights : lights.otherEmitters;
+            uint64& position = sampled ? k : o;
+            if (position < table.size()) {
+                LightRecord& record = table[position];
+                record.instance = instance;
+                record.material = instance->material;
+                record.directional = 0;
+                record.lightIndex = sampled ? int32(position) : -1;
+                record.group = -1;
+                if (sampled && (isSun(material) || isDirectionalSurface(*surface))) {
+                    record.directional = 1;
+                    record.directionalIndex = d++;
+                }
+                instance->lightRecord = &record;
+                if (sampled) surface->updateLightGeometry(*instance);
+            }
+            ++position;
+            if (!sampled) continue;
+        }
+        if (isDirectionalSurface(*surface)) surface->excluded = true;
+        if (surface->excluded) continue;
+        const math::Aabbf box = instance->bounds();
+        if (!isFiniteBox(box)) continue;
+        grow(lightBox, box);
+        if (!sampled) grow(geometryBox, box);
+    }
+
+    lights.lightBounds = finished(lightBox);
+    lights.geometryBounds = finished(geometryBox);
+    const math::Aabbf& world = lights.geometryBounds;
+    lights.center = math::Vec3d((world.min.x + world.max.x) / 2, (world.min.y + world.max.y) / 2,
+                                (world.min.z + world.max.z) / 2);
+    lights.radius = double(halfDiagonal(world)) * 1.001;
+    lights.inverseRadius = 1 / lights.radius;
+    lights.groupCount = 0;
+    lights.scene = sdkScene;
+}
+
+void Scene::placeDirectionalLights() {
+    const double worldReach = double(halfDiagonal(lights.geometryBounds)) * kDirectionalDistance;
+    double cameraReach = 0;
+    if (currentCamera) {
+        const float3 view = currentCamera->target() - currentCamera->position();
+        cameraReach = double(std::sqrt(float3::dot(view, view))) * kDirectionalDistance;
+    }
+    const double distance = std::max(worldReach, cameraReach);
+
+    for (Instance* instance : instances) {
+        if (!instance) continue;
+        const Material* material = filedEmitter(*instance);
+        if (!material) continue;
+        Intersector& surface = *instance->surface;
+        const Emitter* emitter = asEmitter(material);
+        if ((emitter && emitter->isSun()) || isDirectionalSurface(surface)) {
+            // Behind its own z axis, whatever its translation: it lights the world from outside.
+            math::Mat4d placed = instance->transform;
+            for (int row = 0; row < 3; ++row)
+                placed.m[row * 4 + 3] = -distance * placed.m[row * 4 + 2];
+            const double size = emitter ? emitter->directionalLightSize() : 0;
+            if (auto* disk = dynamic_cast<DiskSurface*>(&surface))
+                disk->setRadius(float(std::tan(0.5 * size) * distance));
+            instance->setTransform(placed, false);
+        }
+        if ((instance->flags & kInstanceEnvironmentLight) ||
+            (material->lightFlags & kLightOtherSlot) || !instance->lightRecord)
+            continue;
+        instance->lightRecord->sceneRadius = float(lights.radius);
+        surface.updateLightGeometry(*instance);
+        surface.computeAreas(*instance);
+    }
+}
+
+}  // namespace qm::vessa

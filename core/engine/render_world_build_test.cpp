@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/testing/render_world_test_support.h"
+
+namespace qm::vessa {
+namespace {
+
+struct RenderWorldBuild : testing::RenderWorldFixture {
+    // An environment that records what the build binds to it.
+    struct EnvironmentDouble : Environment {
+        std::vector<Instance*> suns;
+        void setSun(Instance* sun) override { suns.push_back(sun); }
+        void prepare(Scene&) override {}
+    };
+};
+
+TEST_F(RenderWorldBuild, WithoutBsdfTablesNothingElseRuns) {
+    struct Case {
+        bool registered;
+        int buildsAfterTwo;
+    };
+    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+        SCOPED_TRACE(c.registered);
+        tables.reset();
+        tableBuilds = 0;
+        if (c.registered)
+            tables = std::make_unique<ScopedBsdfTableBuilder>([this] {
+                ++tableBuilds;
+                return false;
+            });
+        Instance* ball = place("sphere", c.registered ? "b1" : "b0", plain("grey"));
+        ball->index = 99;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool changed = false;
+            bool ok = true;
+            const std::string log =
+                logOf([&] { ok = build(UpdateFlags({UpdateFlag::Geometry}), &changed); });
+            EXPECT_FALSE(ok);
+            EXPECT_NE(log.find("Failed to initialize internal BSDF data."), std::string::npos);
+            EXPECT_FALSE(changed);
+        }
+        // The failed answer is kept: the tables are not tried again.
+        EXPECT_EQ(tableBuilds, c.buildsAfterTwo);
+        EXPECT_EQ(ball->index, 99u);
+        EXPECT_EQ(scene->lights.radius, 0);
+    }
+}
+
+TEST_F(RenderWorldBuild, TheTablesAreBuiltOnceForManyBuilds) {
+    place("sphere", "ball", plain("grey"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(build());
+    EXPECT_EQ(tableBuilds, 1);
+}
+
+TEST_F(RenderWorldBuild, AnInvalidSurfaceChangesTheStructureWithoutFailing) {
+    Instance* broken = place("sphere", "broken", plain("grey"));
+    Instance* kept = place("sphere", "kept", plain("grey2"));
+    broken->surface->valid = false;
+    bool changed = false;
+    EXPECT_TRUE(build(UpdateFlags({UpdateFlag::Materials}), &changed));
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(scene->instances.size(), 11u);
+    EXPECT_EQ(scene->instances[10], kept);
+    EXPECT_EQ(kept->index, 10u);
+    // The out flag is only ever raised.
+    EXPECT_TRUE(build(UpdateFlags({UpdateFlag::Materials}), &changed));
+    EXPECT_TRUE(changed);
+}
+
+TEST_F(RenderWorldBuild, EnvironmentSlotsLoseTheirSunsAndGroups) {
+    EnvironmentDouble dome;
+    dome.liveLightGroup = 3;
+    scene->environmentState.environments[1] = &dome;
+    EXPECT_TRUE(build());
+    ASSERT_FALSE(dome.suns.empty());
+    EXPECT_EQ(dome.suns.front(), nullptr);
+    EXPECT_EQ(dome.liveLightGroup, -1);
+    scene->environmentState.environments[1] = nullptr;
+}
+
+TEST_F(RenderWorldBuild, AnEmptySceneBuilds) {
+    bool changed = false;
+    EXPECT_TRUE(build(UpdateFlags({UpdateFlag::Geometry}), &changed));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(scene->lights.sampledLights.size(), 0u);
+    EXPECT_EQ(scene->clipPlaneRecords.records.size(), 0u);
+    EXPECT_DOUBLE_EQ(scene->lights.radius, double(std::sqrt(3.f)) * 1.001);
+}
+
+// The whole road of a render start: the preparation translates the scene, the build readies it
+// and the space partition over it answers a ray from the camera.
+TEST_F(RenderWorldBuild, APreparedSceneIsHitFromTheCamera) {
+    vessa_sdk::Node settings = sdk.settings(true);
+    const vessa_sdk::Node cameraXform = under(world, "xform", "cameraXform");
+    const vessa_sdk::Node camera = under(cameraXform, "camera", "camera");
+    settings.input("camera") = camera;
+    // The camera stands inside the ball, so its view ray meets the ball whatever its direction.
+    const vessa_sdk::Node ball = under(under(world, "xform", "ball"), "sphere", "ballShape");
+    ball["radius"] = 50.0;
+    ASSERT_TRUE(scene->setSdkScene(sdk));
+    ASSERT_TRUE(scene->prepare(1, false));
+    bool changed = false;
+    ASSERT_TRUE(scene->buildRenderWorld(UpdateFlags({UpdateFlag::Geometry}), &changed));
+    ASSERT_NE(scene->currentCamera, nullptr);
+    if (!scene->spacePartition.scene) scene->spacePartition.create(scene->embreeDevice);
+    scene->spacePartition.build(*scene);
+    scene->spacePartition.waitForIdle();
+
+    const float3 from = scene->currentCamera->position();
+    const float3 direction = scene->currentCamera->direction();
+    RayHit hit;
+    hit.t = 1e30;
+    scene->spacePartition.intersect(
+        hit, Ray{double3(from.x, from.y, from.z), double3(direction.x, direction.y, direction.z)},
+        0, false);
+    ASSERT_LT(hit.t, 1e30);
+    // Where the unit view ray leaves the ball of radius 50 about the origin.
+    const double b = float3::dot(from, direction) / float3::dot(direction, direction);
+    const double c = (float3::dot(from, from) - 2500) / float3::dot(direction, direction);
+    EXPECT_NEAR(hit.t, -b + std::sqrt(b * b - c), 1e-2);
+    ASSERT_LT(hit.instanceId, scene->instances.size());
+    EXPECT_EQ(scene->instances[hit.instanceId]->surface->node, ball);
+}
+
+}  // namespace
+}  // namespace qm::vessa

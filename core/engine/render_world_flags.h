@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/lights/emitter.h"
+#include "core/world/instance.h"
+#include "core/world/intersector.h"
+#include "corelib/types.h"
+
+namespace qm::vessa {
+
+// Instance flags the render-world build reads.
+inline constexpr uint32 kInstanceVisible = 0x100;
+// Set on the image and sun instances of the background, reflection and refraction slots.
+inline constexpr uint32 kInstanceEnvironmentLight = 0x200;
+
+// Light flags of an emitter material.
+inline constexpr uint16 kLightFlag20 = 0x20;
+// Set on the emitters of environment slots that differ from the illumination slot.
+inline constexpr uint16 kLightOtherSlot = 0x40;
+inline constexpr uint16 kLightNotSampled = 0x100;
+
+// The material as an emitter; null when it is none.
+inline const Emitter* asEmitter(const Material* material) {
+    if (!material || !(material->kindFlags & Material::kEmitter)) return nullptr;
+    return dynamic_cast<const Emitter*>(material);
+}
+
+inline bool isEmitter(const Material* material) {
+    return material && (material->kindFlags & Material::kEmitter);
+}
+
+inline bool isSun(const Material* material) {
+    const Emitter* emitter = asEmitter(material);
+    return emitter && emitter->isSun();
+}
+
+// Whether the surface was made for a "directionalLight" node.
+inline bool isDirectionalSurface(const Intersector& surface) {
+    return surface.node && surface.node.isTypeOf("directionalLight");
+}
+
+// Whether the emitter instance belongs in the table light sampling draws from.
+inline bool isSampledEmitter(const Instance& instance, const Material& material) {
+    return !(instance.flags & kInstanceEnvironmentLight) &&
+           !(material.lightFlags & (kLightOtherSlot | kLightNotSampled));
+}
+
+}  // namespace qm::vessa
