@@ -7,14 +7,7 @@
 namespace qm::vessa {
 namespace {
 
-struct RenderWorldBuild : testing::RenderWorldFixture {
-    // An environment that records what the build binds to it.
-    struct EnvironmentDouble : Environment {
-        std::vector<Instance*> suns;
-        void setSun(Instance* sun) override { suns.push_back(sun); }
-        void prepare(Scene&) override {}
-    };
-};
+struct RenderWorldBuild : testing::RenderWorldFixture {};
 
 TEST_F(RenderWorldBuild, WithoutBsdfTablesNothingElseRuns) {
     struct Case {
@@ -70,14 +63,18 @@ TEST_F(RenderWorldBuild, AnInvalidSurfaceChangesTheStructureWithoutFailing) {
 }
 
 TEST_F(RenderWorldBuild, EnvironmentSlotsLoseTheirSunsAndGroups) {
-    EnvironmentDouble dome;
-    dome.liveLightGroup = 3;
-    scene->environmentState.environments[1] = &dome;
     EXPECT_TRUE(build());
-    ASSERT_FALSE(dome.suns.empty());
-    EXPECT_EQ(dome.suns.front(), nullptr);
-    EXPECT_EQ(dome.liveLightGroup, -1);
-    scene->environmentState.environments[1] = nullptr;
+    Instance* staleSun = scene->instances[0];
+    for (Environment* environment : scene->environmentState.environments) {
+        ASSERT_NE(environment, nullptr);
+        environment->liveLightGroup = 3;
+        testing::asEnvironment(environment).sun = staleSun;
+    }
+    EXPECT_TRUE(build());
+    for (Environment* environment : scene->environmentState.environments) {
+        EXPECT_EQ(testing::asEnvironment(environment).sun, nullptr);
+        EXPECT_EQ(environment->liveLightGroup, -1);
+    }
 }
 
 TEST_F(RenderWorldBuild, AnEmptySceneBuilds) {

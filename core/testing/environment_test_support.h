@@ -57,6 +57,35 @@ inline EnvironmentDouble& asEnvironment(Environment* environment) {
     return *static_cast<EnvironmentDouble*>(environment);
 }
 
+// Registers a recording double as the maker of `made` for as long as `into` holds it.
+inline void registerEnvironmentDouble(EnvironmentClass made,
+                                      std::vector<std::unique_ptr<ScopedEnvironmentMaker>>& into) {
+    EnvironmentMaker maker;
+    maker.make = [made] { return std::make_unique<EnvironmentDouble>(made); };
+    maker.update = [](Environment& environment, const EnvironmentUpdate& update) {
+        asEnvironment(&environment)
+            .updates.push_back(std::string(update.node.name().buf()) + "|" +
+                               update.override.name().buf() + "|" + std::to_string(update.slot));
+    };
+    if (made == EnvironmentClass::Ibl) {
+        maker.imageSurface = [](Environment& environment) -> Surface* {
+            return &asEnvironment(&environment).map;
+        };
+        maker.imageEmitter = [](Environment& environment) -> Emitter* {
+            EnvironmentDouble& dome = asEnvironment(&environment);
+            return dome.hasImage ? &dome.image : nullptr;
+        };
+    }
+    into.push_back(std::make_unique<ScopedEnvironmentMaker>(made, maker));
+}
+
+// Recording doubles for every environment class.
+inline void registerEnvironmentDoubles(std::vector<std::unique_ptr<ScopedEnvironmentMaker>>& into) {
+    for (EnvironmentClass made :
+         {EnvironmentClass::ColorDome, EnvironmentClass::HosekSky, EnvironmentClass::Ibl})
+        registerEnvironmentDouble(made, into);
+}
+
 constexpr const char* kEnvironmentTypes = R"({
     "colorDome": {"bases": ["environment"]},
     "pointLight": {"bases": ["light"]},
@@ -98,30 +127,9 @@ struct EnvironmentSceneFixture : EngineSceneFixture {
         scene = std::make_unique<Scene>();
         scene->sdkScene = sdk;
     }
-    void registerEnvironments() {
-        for (EnvironmentClass made :
-             {EnvironmentClass::ColorDome, EnvironmentClass::HosekSky, EnvironmentClass::Ibl})
-            registerEnvironment(made);
-    }
+    void registerEnvironments() { registerEnvironmentDoubles(environmentMakers); }
     void registerEnvironment(EnvironmentClass made) {
-        EnvironmentMaker maker;
-        maker.make = [made] { return std::make_unique<EnvironmentDouble>(made); };
-        maker.update = [](Environment& environment, const EnvironmentUpdate& update) {
-            asEnvironment(&environment)
-                .updates.push_back(std::string(update.node.name().buf()) + "|" +
-                                   update.override.name().buf() + "|" +
-                                   std::to_string(update.slot));
-        };
-        if (made == EnvironmentClass::Ibl) {
-            maker.imageSurface = [](Environment& environment) -> Surface* {
-                return &asEnvironment(&environment).map;
-            };
-            maker.imageEmitter = [](Environment& environment) -> Emitter* {
-                EnvironmentDouble& dome = asEnvironment(&environment);
-                return dome.hasImage ? &dome.image : nullptr;
-            };
-        }
-        environmentMakers.push_back(std::make_unique<ScopedEnvironmentMaker>(made, maker));
+        registerEnvironmentDouble(made, environmentMakers);
     }
 
     void registerRecordingMaker(MaterialClass made) {

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "core/materials/bsdf_tables.h"
+#include "core/testing/environment_test_support.h"
 #include "core/testing/geometry_scene_test_support.h"
 
 namespace qm::vessa::testing {
 
-struct EmitterDouble : Emitter {
+struct LightEmitterDouble : Emitter {
     bool sun = false;
     double size = 0;  // angular diameter in radians
     bool isSun() const override { return sun; }
@@ -28,8 +29,10 @@ struct RenderWorldFixture : GeometrySceneFixture {
     std::vector<math::Vec4u> cubePolygons = cubeFaces();
     int tableBuilds = 0;
     std::unique_ptr<ScopedBsdfTableBuilder> tables;
+    std::vector<std::unique_ptr<ScopedEnvironmentMaker>> environments;
 
     void SetUp() override {
+        registerEnvironmentDoubles(environments);
         GeometrySceneFixture::SetUp();
         tables = std::make_unique<ScopedBsdfTableBuilder>([this] {
             ++tableBuilds;
@@ -39,14 +42,15 @@ struct RenderWorldFixture : GeometrySceneFixture {
     void TearDown() override {
         GeometrySceneFixture::TearDown();
         tables.reset();
+        environments.clear();
     }
 
     // An emitter read from a node of the given name, owned by the test.
-    EmitterDouble* emitter(const char* name, uint16 lightFlags = 0) {
-        auto made = std::make_unique<EmitterDouble>();
+    LightEmitterDouble* emitter(const char* name, uint16 lightFlags = 0) {
+        auto made = std::make_unique<LightEmitterDouble>();
         made->node = node("emitter", name);
         made->lightFlags = lightFlags;
-        EmitterDouble* raw = made.get();
+        LightEmitterDouble* raw = made.get();
         owned.push_back(std::move(made));
         return raw;
     }
