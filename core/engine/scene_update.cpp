@@ -9,6 +9,7 @@
 #include "core/shapes/cylinder_surface.h"
 #include "corelib/log.h"
 #include "corelib/path.h"
+#include "corelib/string_vector.h"
 #include "sdk/api/interfaces/modify_flags.h"
 #include "sdk/prepare/scene_prepare.h"
 
@@ -21,10 +22,14 @@ using F = UpdateFlag;
 constexpr float kDebugCylinderRadius = 0.03f;
 constexpr float kDebugCylinderHeight = 1.0f;
 
-bool anyOf(const UpdateFlags& flags, std::initializer_list<UpdateFlag> set) {
-    for (UpdateFlag flag : set)
-        if (flags.has(flag)) return true;
+bool overlaps(const UpdateFlags& flags, const UpdateFlags& mask) {
+    for (int i = 0; i < UpdateFlags::kCount; ++i)
+        if (flags.flags[i] && mask.flags[i]) return true;
     return false;
+}
+
+bool anyOf(const UpdateFlags& flags, std::initializer_list<UpdateFlag> set) {
+    return overlaps(flags, UpdateFlags(set));
 }
 
 // Whether no flag outside `set` is raised.
@@ -143,14 +148,24 @@ void applyModifyBits(uint32 bits, UpdateFlags& flags) {
         if (bits & bit) flags.set(flag);
 }
 
+bool runSubUpdates(std::initializer_list<SubUpdate> steps, bool quiet) {
+    StringVector failures;
+    bool succeeded = true;
+    for (const SubUpdate& step : steps) {
+        if (step.run()) continue;
+        succeeded = false;
+        if (step.name) failures.push_back(step.name);
+    }
+    if (!succeeded && !quiet) logError("Scene-update failure(s): %s", failures.join(", ").buf());
+    return succeeded;
+}
+
 bool Scene::update(UpdateFlags* flags, bool all) {
     if (all) flags->setAll();
 
     if (anyOf(*flags, {F::Camera, F::CameraTransform}) &&
         onlyAmong(*flags, {F::Camera, F::CameraTransform})) {
-        const bool updated = updateCamera(flags);
-        if (!updated && !interactive) logError("Scene-update failure(s): camera xform");
-        return updated;
+        return runSubUpdates({{"camera xform", [&] { return updateCamera(flags); }}}, interactive);
     }
     if (flags->isExactly({F::LiveLights})) return true;
 
@@ -179,22 +194,28 @@ bool Scene::update(UpdateFlags* flags, bool all) {
     if (!vessa_sdk::prepareForRender(sdkScene, *flags, visiblePaths)) return false;
     reserveFixedSlots();
 
-    StringVector failures;
-    const auto run = [&](bool condition, const char* name, auto&& subUpdate) {
-        if (condition && !subUpdate()) failures.push_back(name);
+    // Each condition is read when its turn comes: an earlier sub-update may raise flags.
+    const auto when = [&](std::initializer_list<UpdateFlag> set, auto&& subUpdate) {
+        const UpdateFlags mask(set);
+        return [&, mask, subUpdate] { return !overlaps(*flags, mask) || subUpdate(); };
     };
-    run(anyOf(*flags, {F::Camera, F::Geometry}), "camera", [&] { return updateCamera(flags); });
-    run(flags->has(F::Materials), "materials", [&] { return updateMaterials(); });
-    run(anyOf(*flags, {F::Environment, F::Sun}), "environment",
-        [&] { return updateEnvironment(flags, visiblePaths); });
-    run(flags->has(F::GroundPlane), "groundPlane", [&] { return updateGroundPlane(); });
-    if (flags->has(F::Geometry)) updateDebugCylinder(*this);
-    run(anyOf(*flags, {F::Geometry, F::Sun, F::MaterialReferences, F::Visibility, F::Generators}),
-        "geometry", [&] { return updateGeometry(flags, visiblePaths); });
-
-    if (failures.empty()) return true;
-    if (!interactive) logError("Scene-update failure(s): %s", failures.join(", ").buf());
-    return false;
+    return runSubUpdates(
+        {
+            {"camera", when({F::Camera, F::Geometry}, [&] { return updateCamera(flags); })},
+            {"materials", when({F::Materials}, [&] { return updateMaterials(); })},
+            {"environment", when({F::Environment, F::Sun},
+                                 [&] { return updateEnvironment(flags, visiblePaths); })},
+            {"groundPlane", when({F::GroundPlane}, [&] { return updateGroundPlane(); })},
+            {nullptr, when({F::Geometry},
+                           [&] {
+                               updateDebugCylinder(*this);
+                               return true;
+                           })},
+            {"geometry",
+             when({F::Geometry, F::Sun, F::MaterialReferences, F::Visibility, F::Generators},
+                  [&] { return updateGeometry(flags, visiblePaths); })},
+        },
+        interactive);
 }
 
 }  // namespace qm::vessa
