@@ -22,14 +22,9 @@ std::optional<const char*>& configOverride() {
     return config;
 }
 
-bool switchOn(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value && std::strcmp(value, "1") == 0;
-}
-
 // Read once per process: a render must not change its mind halfway.
 bool drawNormalsSwitch() {
-    static const bool on = switchOn("VESSA_DRAW_NORMALS");
+    static const bool on = switchValueOn(std::getenv("VESSA_DRAW_NORMALS"));
     return on;
 }
 
@@ -45,6 +40,10 @@ RTCDevice newDevice() {
 
 }  // namespace
 
+bool switchValueOn(const char* value) {
+    return value && std::strcmp(value, "1") == 0;
+}
+
 void embreeErrorPrinter(void*, RTCError code, const char* message) {
     std::printf("error %d: %s\n", int(code), message ? message : "");
 }
@@ -57,7 +56,8 @@ ScopedDeviceConfig::~ScopedDeviceConfig() {
 }
 
 bool debugDrawEnabled() {
-    static const bool on = drawNormalsSwitch() || switchOn("VESSA_DRAW_TANGENT_FRAMES");
+    static const bool on =
+        drawNormalsSwitch() || switchValueOn(std::getenv("VESSA_DRAW_TANGENT_FRAMES"));
     return on;
 }
 

@@ -10,6 +10,9 @@ namespace qm::vessa {
 // diagnostic that does not go through the log (it may fire on any kernel thread).
 void embreeErrorPrinter(void* user, RTCError code, const char* message);
 
+// Whether an environment switch's value turns it on: exactly "1".
+bool switchValueOn(const char* value);
+
 // While the object lives the scene makes its device with `config` in place of the
 // high-priority text or none; tests force a device failure with it.
 class ScopedDeviceConfig {
