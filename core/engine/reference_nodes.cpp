@@ -52,6 +52,23 @@ vessa_sdk::Path joinPaths(const vessa_sdk::Path& outer, const vessa_sdk::Path& i
     return handle;
 }
 
+// The copy's Prep stamps the file it read on the copy; the update compares the stamp of the
+// reference node itself, so without this every update would read every file again.
+void copyStamp(const vessa_sdk::Node& copy, vessa_sdk::Node reference) {
+    for (const char* name : {"_path", "_mtime"}) {
+        if (!copy.hasInput(name)) {
+            if (reference.hasInput(name)) reference.removeInput(name);
+            continue;
+        }
+        const vessa_sdk::Input stamp = copy.input(name);
+        if (reference.hasInput(name) && !reference.hasInput(name, stamp.type()))
+            reference.removeInput(name);
+        vessa_sdk::Input own = reference.hasInput(name) ? reference.input(name)
+                                                        : reference.createInput(name, stamp.type());
+        own.set(stamp);
+    }
+}
+
 }  // namespace
 
 vessa_sdk::Node referenceRoot(const vessa_sdk::Node& named, vessa_sdk::Scene scene) {
@@ -84,6 +101,7 @@ void Scene::prepareReferenceNode(const vessa_sdk::Node& reference, bool& existed
     // the rendered document.
     hostIn(copy, sdkScene, copyScene);
     copy.nodePrep();
+    copyStamp(copy, reference);
 
     vessa_sdk::NodeVector all = copyScene.nodes(String());
     LogProgress progress("Prepare reference nodes", all.size(), 0, true);
