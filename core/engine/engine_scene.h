@@ -181,6 +181,18 @@ public:
     // flags the update adds stay in the record for the render-world build.
     bool update(UpdateFlags* flags, bool all);
 
+    // ---- Reference nodes ----
+    // Builds the node's reference scene anew and reads its file into it. `existed` tells whether
+    // the node had one before; `changed` is set, and so are the materials, material-references
+    // and geometry flags.
+    void prepareReferenceNode(const vessa_sdk::Node& reference, bool& existed, bool& changed,
+                              UpdateFlags* flags);
+    // Rebuilds the joined paths of the node's visible outer paths with the inner paths to its
+    // geometry; with `refresh` the instances filed under a joined path take the new path.
+    // `named` is the node errors name.
+    void findReferencePaths(const vessa_sdk::Node& reference, const vessa_sdk::Node& named,
+                            bool refresh);
+
     // ---- Camera, materials and ground plane ----
     bool updateCamera(UpdateFlags* flags);
     bool updateMaterials();

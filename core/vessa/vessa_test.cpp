@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,25 +142,21 @@ TEST_F(VessaCore, StartWithoutSolversIsFalseAndDone) {
     EXPECT_TRUE(core->isDone());
 }
 
-TEST_F(VessaCore, WithoutARenderWorldNothingRenders) {
+TEST_F(VessaCore, WithoutARegisteredWorldTheEngineSceneRenders) {
     worldMaker.reset();
     Vessa bare;
     EXPECT_TRUE(bare.context()->setSdkScene(scene));
     EXPECT_EQ(bare.context()->sdkScene().beautyPass().name(), beauty.name());
     EXPECT_NE(bare.context()->sdkScene(), scene);
-    UpdateFlags flags{UF::Geometry};
-    bool needed = false;
-    for (auto&& operation : std::vector<std::function<bool()>>{
-             [&] { return bare.start(flags, 0); }, [&] { return bare.context()->prepare(0, true); },
-             [&] { return bare.context()->update(flags, true); },
-             [&] { return bare.context()->build(flags, needed); }}) {
-        bool result = true;
-        const std::string logged = logOf([&] { result = operation(); });
-        EXPECT_FALSE(result);
-        EXPECT_NE(logged.find("Cannot render: the render world is not available in this build."),
-                  std::string::npos)
-            << logged;
-    }
+    EXPECT_NE(bare.context()->spacePartition(), nullptr);
+    EXPECT_NE(bare.context()->currentCamera(), nullptr);
+    // Until the material classes exist the render-world build refuses, and the start says why.
+    bool started = true;
+    const std::string logged = logOf([&] { started = bare.start({UF::Geometry}, 0); });
+    EXPECT_FALSE(started);
+    EXPECT_NE(logged.find("Failed to initialize internal BSDF data."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("The scene cannot be prepared."), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("render world is not available"), std::string::npos) << logged;
 }
 
 TEST_F(VessaCore, ASharedSceneIsKeptItself) {
