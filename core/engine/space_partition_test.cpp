@@ -8,7 +8,6 @@
 #include <chrono>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include "core/engine/engine_scene.h"
 #include "core/geometry/fp_env_guard.h"
