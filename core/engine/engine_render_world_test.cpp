@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/testing/geometry_scene_test_support.h"
+#include "core/testing/render_world_test_support.h"
 #include "core/world/render_scene.h"
 #include "corelib/testing/file_test_support.h"
 #include "sdk/api/input_handle.h"
@@ -16,17 +16,25 @@ namespace {
 
 using F = UpdateFlag;
 
-struct EngineWorld : GeometrySceneFixture {
+// An area light the scene update reaches: it walks the paths to geometry nodes only.
+constexpr const char* kPanelType = R"({"panelLight": {"bases": ["areaLight", "geometry"]}})";
+
+struct EngineWorld : RenderWorldFixture {
     qm::testing::TempFolder folder;
     RenderScene context;
     std::vector<float3> corners = cubeCorners();
     std::vector<math::Vec4u> faces = cubeFaces();
 
+    void SetUp() override {
+        RenderWorldFixture::SetUp();
+        ASSERT_TRUE(sdk.parseDefs(kPanelType));
+    }
+
     // Writes the fixture's scene with a camera, a moving sphere, a mesh, an area light and a
     // ground plane, and answers a new document read back from the file.
     vessa_sdk::Scene savedScene() {
         vessa_sdk::Node settings = sdk.settings(true);
-        EXPECT_TRUE(settings.input("camera").setNode(under(world, "camera", "cam")));
+        activeCamera(under(world, "xform", "camXform"), "cam");
         EXPECT_TRUE(settings.input("beautyPass").setNode(sdk.createNode("beautyPass", "beauty")));
         EXPECT_TRUE(settings.input("groundPlane").setNode(sdk.createNode("groundPlane", "ground")));
         under(under(world, "xform", "mover"), "sphere", "ball");
@@ -35,13 +43,14 @@ struct EngineWorld : GeometrySceneFixture {
         if (steps.inputCount() == 0) steps.appendElement();
         MeshNodeScene::view(shape["polygons"], faces, DataType::Vec4u);
         MeshNodeScene::view(steps[uint64(0)]["points"], corners, DataType::Pos3f);
-        under(world, "areaLight", "panel");
+        under(world, "panelLight", "panel");
         const std::string path = folder / "saved.vsa";
         EXPECT_TRUE(sdk.write(path.c_str()));
 
         vessa_sdk::Scene loaded;
         EXPECT_TRUE(loaded.loadDefs("load-core-nodes-only"));
         EXPECT_TRUE(loaded.parseDefs(kGeometryTypes));
+        EXPECT_TRUE(loaded.parseDefs(kPanelType));
         EXPECT_TRUE(loaded.read(path.c_str()));
         return loaded;
     }
@@ -62,6 +71,26 @@ TEST_F(EngineWorld, ASavedSceneIsPreparedAndMovedOnTheTransformRoad) {
     EXPECT_EQ(engine.clipPlanes(), &scene.clipPlaneRecords);
     EXPECT_NE(engine.currentCamera(), nullptr);
     EXPECT_EQ(scene.instances.size() >= Scene::kReservedInstances, true);
+    // Every visible leaf has its surface, and its instances are filed under its path's keys.
+    vessa_sdk::Scene copy = context.sdkScene();
+    const vessa_sdk::Node copyWorld = copy.world(false);
+    for (const char* leafName : {"ball", "shape", "panel"}) {
+        SCOPED_TRACE(leafName);
+        const vessa_sdk::Node leaf = copy.findNode(leafName);
+        ASSERT_TRUE(leaf);
+        const auto* surface = scene.surfaceMap.find(leaf);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_NE(surface->value, nullptr);
+        const std::vector<uint64> keys = scene.pathInstanceKeys(copyWorld.firstPathTo(leaf));
+        ASSERT_EQ(keys.size(), 1u);
+        const auto* instance = scene.instanceMap.find(keys[0]);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->value->surface, surface->value);
+    }
+    const vessa_sdk::Node ball = copy.findNode("ball");
+    Instance* const ballInstance =
+        scene.instanceMap.find(copyWorld.firstPathTo(ball).hash())->value;
+    const uint64 instanceCount = scene.instances.size();
 
     context.interactive = true;
     vessa_sdk::Node mover = context.sdkScene().findNode("mover");
@@ -74,8 +103,11 @@ TEST_F(EngineWorld, ASavedSceneIsPreparedAndMovedOnTheTransformRoad) {
     const std::string log = logOf([&] { updated = engine.update(flags, false); });
     EXPECT_TRUE(updated) << log;
     EXPECT_TRUE(scene.interactive);
-    // The transform road adds no flag for the render-world build.
+    // The transform road adds no flag for the render-world build and keeps every instance: a
+    // refused move would have raised the geometry flags for a full rebuild.
     EXPECT_EQ(flags, (UpdateFlags{F::Transforms}));
+    EXPECT_EQ(scene.instances.size(), instanceCount);
+    EXPECT_EQ(scene.instanceMap.find(copyWorld.firstPathTo(ball).hash())->value, ballInstance);
 
     // A new render copy drops what the old one made, references included.
     ASSERT_TRUE(context.setSdkScene(savedScene()));

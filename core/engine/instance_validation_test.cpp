@@ -8,7 +8,7 @@ namespace qm::vessa {
 namespace {
 
 using InstanceValidation = testing::RenderWorldFixture;
-using testing::LightEmitterDouble;
+using testing::EmitterDouble;
 
 uint64 occurrences(const std::string& text, const std::string& part) {
     uint64 n = 0;
@@ -75,7 +75,7 @@ TEST_F(InstanceValidation, InstancesAreNumberedAndClipPlanesHidden) {
 
 TEST_F(InstanceValidation, EmittersOnPartsAreRefusedOncePerMessage) {
     Instance* lamp = placeCube("lampObject", plain("grey"));
-    LightEmitterDouble* light = emitter("glow");
+    EmitterDouble* light = emitter("glow");
     const uint32 parts = lamp->surface->primitiveCount();
     ASSERT_GE(parts, 1u);
 
@@ -136,7 +136,7 @@ TEST_F(InstanceValidation, EmitterRefusalsBySurfaceKindAndScale) {
         SCOPED_TRACE(c.type);
         if (previous) previous->flags &= ~0x100u;
         const std::string object = "thing" + std::to_string(n++);
-        LightEmitterDouble* light = emitter(("glow" + object).c_str());
+        EmitterDouble* light = emitter(("glow" + object).c_str());
         light->sun = c.sun;
         Instance* instance = std::string(c.type) == "mesh"
                                  ? placeCube(object.c_str(), light, c.transform)

@@ -10,7 +10,7 @@
 namespace qm::vessa {
 namespace {
 
-using testing::LightEmitterDouble;
+using testing::EmitterDouble;
 
 // A camera that stands where a test puts it.
 struct CameraDouble : Camera {
@@ -49,10 +49,10 @@ struct LightTables : testing::RenderWorldFixture {
 };
 
 TEST_F(LightTables, AWholeSceneFilesItsLightsAndMeasuresTheWorld) {
-    LightEmitterDouble* panel = emitter("panel");
-    LightEmitterDouble* boxLight = emitter("boxLight");
-    LightEmitterDouble* hidden = emitter("hidden", 0x40);
-    LightEmitterDouble* sunLight = emitter("sunLight");
+    EmitterDouble* panel = emitter("panel");
+    EmitterDouble* boxLight = emitter("boxLight");
+    EmitterDouble* hidden = emitter("hidden", 0x40);
+    EmitterDouble* sunLight = emitter("sunLight");
     sunLight->sun = true;
     sunLight->size = 0.01;
 
@@ -171,7 +171,7 @@ TEST_F(LightTables, DirectionalDistanceIsTheLargerOfWorldAndCamera) {
     CameraDouble camera;
     scene->currentCamera = &camera;
     Instance* ball = place("sphere", "ball", plain("grey"));
-    LightEmitterDouble* light = emitter("glow");
+    EmitterDouble* light = emitter("glow");
     Instance* directional = place("directionalLight", "dir", light, translated(1, 2, 3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
@@ -224,7 +224,7 @@ TEST_F(LightTables, EnvironmentAndUnsampledEmittersGoToTheOtherTable) {
 }
 
 TEST_F(LightTables, RecordsOfAnEarlierBuildAreForgotten) {
-    LightEmitterDouble* light = emitter("glow");
+    EmitterDouble* light = emitter("glow");
     Instance* lamp = place("sphere", "lamp", light);
     ASSERT_TRUE(build());
     ASSERT_NE(lamp->lightRecord, nullptr);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/testing/render_world_test_support.h"
+#include "core/testing/space_partition_test_support.h"
 
 namespace qm::vessa {
 namespace {
@@ -89,10 +90,7 @@ TEST_F(RenderWorldBuild, AnEmptySceneBuilds) {
 // The whole road of a render start: the preparation translates the scene, the build readies it
 // and the space partition over it answers a ray from the camera.
 TEST_F(RenderWorldBuild, APreparedSceneIsHitFromTheCamera) {
-    vessa_sdk::Node settings = sdk.settings(true);
-    const vessa_sdk::Node cameraXform = under(world, "xform", "cameraXform");
-    const vessa_sdk::Node camera = under(cameraXform, "camera", "camera");
-    settings.input("camera") = camera;
+    activeCamera(under(world, "xform", "cameraXform"), "camera");
     // The camera stands inside the ball, so its view ray meets the ball whatever its direction.
     const vessa_sdk::Node ball = under(under(world, "xform", "ball"), "sphere", "ballShape");
     ball["radius"] = 50.0;
@@ -103,7 +101,8 @@ TEST_F(RenderWorldBuild, APreparedSceneIsHitFromTheCamera) {
     ASSERT_NE(scene->currentCamera, nullptr);
     if (!scene->spacePartition.scene) scene->spacePartition.create(scene->embreeDevice);
     scene->spacePartition.build(*scene);
-    scene->spacePartition.waitForIdle();
+    ASSERT_TRUE(testing::waitForBuild(scene->spacePartition));
+    ASSERT_TRUE(scene->spacePartition.flags & SpacePartition::kCommitted);
 
     const float3 from = scene->currentCamera->position();
     const float3 direction = scene->currentCamera->direction();
@@ -118,7 +117,9 @@ TEST_F(RenderWorldBuild, APreparedSceneIsHitFromTheCamera) {
     const double c = (float3::dot(from, from) - 2500) / float3::dot(direction, direction);
     EXPECT_NEAR(hit.t, -b + std::sqrt(b * b - c), 1e-2);
     ASSERT_LT(hit.instanceId, scene->instances.size());
-    EXPECT_EQ(scene->instances[hit.instanceId]->surface->node, ball);
+    // The engine scene renders a copy of the document: the ball is its node of the same name.
+    EXPECT_EQ(scene->instances[hit.instanceId]->surface->node,
+              scene->sdkScene.findNode("ballShape"));
 }
 
 }  // namespace

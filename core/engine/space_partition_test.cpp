@@ -8,12 +8,12 @@
 #include <chrono>
 #include <limits>
 #include <memory>
-#include <thread>
 
 #include "core/engine/engine_scene.h"
 #include "core/geometry/fp_env_guard.h"
 #include "core/shapes/ground_surface.h"
 #include "core/testing/shape_test_support.h"
+#include "core/testing/space_partition_test_support.h"
 #include "core/testing/watchdog_test_support.h"
 
 namespace qm::vessa {
@@ -70,12 +70,7 @@ struct PartitionWorld : ::testing::Test {
         *record = ClipPlaneRecord{0, point, normal};
         partition.clipPlanes = &scene->clipPlaneRecords;
     }
-    bool waitForBuild() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (partition.isBuilding() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return !partition.isBuilding();
-    }
+    bool waitForBuild() { return testing::waitForBuild(partition); }
     bool buildNow() {
         partition.build(*scene);
         return waitForBuild() && (partition.flags & SpacePartition::kCommitted);

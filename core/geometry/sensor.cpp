@@ -1,5 +1,6 @@
 #include "core/geometry/sensor.h"
 
+#include "core/geometry/sensor_updater.h"
 #include "corelib/log.h"
 
 namespace qm::vessa {
@@ -11,13 +12,22 @@ void reportMissingPipeline() {
 
 }  // namespace
 
-bool Sensor::update(vessa_sdk::Node, bool, bool) {
-    reportMissingPipeline();
-    return false;
+bool Sensor::update(vessa_sdk::Node cameraNode, bool interactive, bool parallel) {
+    const SensorUpdater updater = sensorUpdater();
+    if (!updater.update) {
+        reportMissingPipeline();
+        return false;
+    }
+    return updater.update(*this, cameraNode, interactive, parallel);
 }
 
-void Sensor::readTonemapping(vessa_sdk::Node) {
-    reportMissingPipeline();
+void Sensor::readTonemapping(vessa_sdk::Node sensorNode) {
+    const SensorUpdater updater = sensorUpdater();
+    if (!updater.readTonemapping) {
+        reportMissingPipeline();
+        return;
+    }
+    updater.readTonemapping(*this, sensorNode);
 }
 
 bool Sensor::filmToRaster(float2& raster, float2 film) const {

@@ -16,11 +16,11 @@ struct Sensor {
     virtual ~Sensor() = default;
 
     // Re-reads film, shift, region, resolution and exposure from the camera node and the lens,
-    // sensor and region nodes below it. The image pipeline that owns these values is not part of
-    // this build: the call fails with a logged error and the sensor keeps what it holds.
+    // sensor and region nodes below it, through the image pipeline's registered updater. Without
+    // one the call fails with a logged error and the sensor keeps what it holds.
     bool update(vessa_sdk::Node cameraNode, bool interactive, bool parallel);
-    // Re-reads the active tone mapper and its parameters from the sensor node; without the image
-    // pipeline this logs the same error.
+    // Re-reads the active tone mapper and its parameters from the sensor node through the
+    // registered updater; without one this logs the same error.
     virtual void readTonemapping(vessa_sdk::Node sensorNode);
 
     // The raster point of a film point (the inverse of the cameras' raster-to-sensor mapping);

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "core/geometry/sensor_updater.h"
+#include "corelib/test_support.h"
 
 namespace qm::vessa {
 namespace {
@@ -39,12 +44,49 @@ TEST(Sensor, FilmToRasterInvertsTheCameraMapping) {
     EXPECT_TRUE(sensor.filmToRaster(raster, float2(-0.002f, 0)));
 }
 
-// The image pipeline is not part of this build: the update fails and keeps the fields.
+// Without a registered updater the update fails with the message and keeps the fields.
 TEST(Sensor, UpdateFailsWithoutTheImagePipeline) {
     Sensor sensor;
     sensor.width = 7;
-    EXPECT_FALSE(sensor.update(vessa_sdk::Node(), false, false));
+    bool updated = true;
+    const std::string log = qm::testing::consoleOutputOf(
+        [&] { updated = sensor.update(vessa_sdk::Node(), false, false); });
+    EXPECT_FALSE(updated);
+    EXPECT_NE(log.find("The camera sensor is not available in this build."), std::string::npos)
+        << log;
     EXPECT_EQ(sensor.width, 7u);
+    const std::string toneLog =
+        qm::testing::consoleOutputOf([&] { sensor.readTonemapping(vessa_sdk::Node()); });
+    EXPECT_NE(toneLog.find("The camera sensor is not available in this build."), std::string::npos)
+        << toneLog;
+}
+
+// A registered updater receives the sensor and the flags and decides the answer; the earlier
+// (missing) one is back once its registration ends.
+TEST(Sensor, UpdateGoesThroughTheRegisteredUpdater) {
+    Sensor sensor;
+    std::vector<std::string> calls;
+    {
+        SensorUpdater updater;
+        updater.update = [&](Sensor& target, vessa_sdk::Node, bool interactive, bool parallel) {
+            calls.push_back(std::string("update ") + (interactive ? "i" : "-") +
+                            (parallel ? "p" : "-"));
+            target.width = 64;
+            return !parallel;
+        };
+        updater.readTonemapping = [&](Sensor& target, vessa_sdk::Node) {
+            calls.push_back(&target == &sensor ? "tone" : "tone on another sensor");
+        };
+        const ScopedSensorUpdater registered(updater);
+        EXPECT_TRUE(sensor.update(vessa_sdk::Node(), true, false));
+        EXPECT_FALSE(sensor.update(vessa_sdk::Node(), false, true));
+        sensor.readTonemapping(vessa_sdk::Node());
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"update i-", "update -p", "tone"}));
+    EXPECT_EQ(sensor.width, 64u);
+    std::string log = qm::testing::consoleOutputOf(
+        [&] { EXPECT_FALSE(sensor.update(vessa_sdk::Node(), false, false)); });
+    EXPECT_NE(log.find("not available in this build"), std::string::npos) << log;
 }
 
 TEST(Sensor, InsideConvexPolygon) {

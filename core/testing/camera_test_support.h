@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/camera/camera_thin_lens.h"
+#include "core/geometry/sensor_updater.h"
+#include "sdk/api/input_handle.h"
 #include "sdk/testing/interface_doubles_test_support.h"
 
 namespace qm::vessa::testing {
@@ -14,6 +16,23 @@ inline void setFilm(Sensor& sensor, float w, float h, uint32 width, uint32 heigh
     sensor.width = width;
     sensor.height = height;
     sensor.mapFullRaster();
+}
+
+// The image pipeline's sensor update as a double: the film is the sensor node's size (given in
+// millimetres) read into the camera's resolution, without a region; tone mapping reads nothing.
+inline SensorUpdater filmFromNodes() {
+    SensorUpdater updater;
+    updater.update = [](Sensor& sensor, vessa_sdk::Node camera, bool, bool) {
+        const vessa_sdk::Node sensorNode = camera["sensor"].asNode();
+        if (!sensorNode) return false;
+        const math::Vec2d size = sensorNode["size"].asVec2();
+        const math::Vec2d resolution = camera["resolution"].asVec2();
+        setFilm(sensor, float(size.x * 0.001), float(size.y * 0.001), uint32(resolution.x),
+                uint32(resolution.y));
+        return true;
+    };
+    updater.readTonemapping = [](Sensor&, vessa_sdk::Node) {};
+    return updater;
 }
 
 // An input holding one value for every read, optionally connected; it keeps the context of its

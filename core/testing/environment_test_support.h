@@ -24,12 +24,17 @@ inline std::vector<const void*>& preparedOrder() {
     return order;
 }
 
+// An emitter recording its preparation and refreshes; a directional one may pose as the sun.
 struct EmitterDouble : Emitter {
     explicit EmitterDouble(MaterialClass made) : madeAs(made) {}
     void prepare() override { preparedOrder().push_back(this); }
+    bool isSun() const override { return sun; }
+    double directionalLightSize() const override { return size; }
 
     MaterialClass madeAs;
     std::vector<std::string> drivenBy;  // the node name of each refresh ("" for none)
+    bool sun = false;
+    double size = 0;  // angular diameter in radians
 };
 
 // A material that is not an emitter, recording its preparation.

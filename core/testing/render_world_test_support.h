@@ -1,6 +1,7 @@
 // An engine scene with real surfaces of geometry and light nodes, ready for the render-world
-// build: emitter doubles standing in for the lights subsystem's materials, a registered BSDF
-// table builder that counts its calls, and instances placed along real paths.
+// build: emitter and environment doubles standing in for the lights subsystem, a registered BSDF
+// table builder that counts its calls, a sensor updater standing in for the image pipeline, and
+// instances placed along real paths.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,18 +10,11 @@
 #include <vector>
 
 #include "core/materials/bsdf_tables.h"
+#include "core/testing/camera_test_support.h"
 #include "core/testing/environment_test_support.h"
 #include "core/testing/geometry_scene_test_support.h"
 
 namespace qm::vessa::testing {
-
-struct LightEmitterDouble : Emitter {
-    bool sun = false;
-    double size = 0;  // angular diameter in radians
-    bool isSun() const override { return sun; }
-    double directionalLightSize() const override { return size; }
-    void prepare() override {}
-};
 
 struct RenderWorldFixture : GeometrySceneFixture {
     std::vector<std::unique_ptr<Material>> owned;
@@ -30,9 +24,11 @@ struct RenderWorldFixture : GeometrySceneFixture {
     int tableBuilds = 0;
     std::unique_ptr<ScopedBsdfTableBuilder> tables;
     std::vector<std::unique_ptr<ScopedEnvironmentMaker>> environments;
+    std::unique_ptr<ScopedSensorUpdater> film;
 
     void SetUp() override {
         registerEnvironmentDoubles(environments);
+        film = std::make_unique<ScopedSensorUpdater>(filmFromNodes());
         GeometrySceneFixture::SetUp();
         tables = std::make_unique<ScopedBsdfTableBuilder>([this] {
             ++tableBuilds;
@@ -43,14 +39,28 @@ struct RenderWorldFixture : GeometrySceneFixture {
         GeometrySceneFixture::TearDown();
         tables.reset();
         environments.clear();
+        film.reset();
+    }
+
+    // A camera under `parent` that the camera update accepts (a thin lens, a 36 x 24 sensor and
+    // 640 x 480 pixels), made the scene's active camera.
+    vessa_sdk::Node activeCamera(const vessa_sdk::Node& parent, const char* name) {
+        const vessa_sdk::Node camera = under(parent, "camera", name);
+        camera.input("lens") = sdk.createNode("thinLens", (String(name) + "Lens").buf());
+        const vessa_sdk::Node sensor = sdk.createNode("sensor", (String(name) + "Sensor").buf());
+        sensor.input("size") = math::Vec2d(36, 24);
+        camera.input("sensor") = sensor;
+        camera.input("resolution") = math::Vec2d(640, 480);
+        sdk.settings(true).input("camera") = camera;
+        return camera;
     }
 
     // An emitter read from a node of the given name, owned by the test.
-    LightEmitterDouble* emitter(const char* name, uint16 lightFlags = 0) {
-        auto made = std::make_unique<LightEmitterDouble>();
+    EmitterDouble* emitter(const char* name, uint16 lightFlags = 0) {
+        auto made = std::make_unique<EmitterDouble>(MaterialClass::EmitterArea);
         made->node = node("emitter", name);
         made->lightFlags = lightFlags;
-        LightEmitterDouble* raw = made.get();
+        EmitterDouble* raw = made.get();
         owned.push_back(std::move(made));
         return raw;
     }

@@ -13,9 +13,9 @@
 #include "corelib/export.h"
 #include "corelib/test_support.h"
 #include "sdk/api/vessa.h"
-#include "sdk/defs/lib_info.h"
 #include "sdk/prepare/mesh_preprocess.h"
 #include "sdk/scene/scene.h"
+#include "sdk/testing/bound_types_test_support.h"
 #include "sdk/testing/mesh_test_support.h"
 
 // Node types of the test whose Prep always fails, one of them a reference; their entry points
@@ -85,15 +85,6 @@ struct ScenePrepareTest : ::testing::Test {
     Scene scene;
 
     void SetUp() override { ASSERT_TRUE(scene.loadDefs("load-core-nodes-only")); }
-
-    // Adds the types of `defs`, bound through the built-in library to the entry points above.
-    void defineTypes(const char* defs) {
-        ASSERT_TRUE(scene.parseDefs(defs));
-        auto* model = static_cast<impl::Scene*>(scene.impl());
-        impl::LibInfo* builtIn = nullptr;
-        ASSERT_TRUE(model->generateLibInfo(String(), impl::kBuiltInLibPath, builtIn));
-        model->bindUnboundDefs(builtIn);
-    }
 
     // Prepares with the scene's render state present, so that the preparation has work to do.
     bool prepare(UpdateFlags& flags, std::string* log = nullptr) {
@@ -206,7 +197,8 @@ TEST_F(ScenePrepareTest, ModifiesGeometryComparesThePartsExactly) {
 // A failing Prep of the render state stops the preparation, except a reference's, which the
 // render world prepares itself.
 TEST_F(ScenePrepareTest, AFailingPrepOfTheRenderStateStopsThePreparationUnlessAReference) {
-    defineTypes(R"({"prepFails": {}, "failingReference": {"bases": ["reference"]}})");
+    testing::defineBoundTypes(scene,
+                              R"({"prepFails": {}, "failingReference": {"bases": ["reference"]}})");
     struct Row {
         const char* type;
         bool prepared;
@@ -278,7 +270,8 @@ TEST_F(ScenePrepareTest, DirtyMeshesOnVisiblePathsGetTangents) {
 // Smart nodes come from files: two may name each other as their output.
 // Each is prepared once per preparation, and the preparation ends.
 TEST_F(ScenePrepareTest, ACycleOfSmartNodesIsPreparedOncePerPreparation) {
-    defineTypes(R"({"loopSmart": {"bases": ["smart"], "inputs": {"from": {"type": "string"}}}})");
+    testing::defineBoundTypes(
+        scene, R"({"loopSmart": {"bases": ["smart"], "inputs": {"from": {"type": "string"}}}})");
     Node first = scene.createNode("loopSmart", "first");
     Node second = scene.createNode("loopSmart", "second");
     const auto record = [](const Node& node) {
@@ -306,7 +299,7 @@ TEST_F(ScenePrepareTest, ACycleOfSmartNodesIsPreparedOncePerPreparation) {
 // A modifier list comes from a file: it may name a modifier twice, and a modifier that is a mesh
 // as well may try to list itself. A modifier runs once per mesh and run, and never on itself.
 TEST_F(ScenePrepareTest, AModifierRunsOncePerMeshAndNeverOnItself) {
-    defineTypes(R"({"countingModifier": {"bases": ["mesh", "modifier"]}})");
+    testing::defineBoundTypes(scene, R"({"countingModifier": {"bases": ["mesh", "modifier"]}})");
     Node mesh = scene.createNode("mesh", "target");
     Node self = scene.createNode("countingModifier", "self");
     ASSERT_TRUE(self.hasNodeModify());

@@ -1,0 +1,37 @@
+#include "core/geometry/sensor_updater.h"
+
+#include <mutex>
+#include <utility>
+
+namespace qm::vessa {
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    SensorUpdater updater;
+};
+
+Registry& registry() {
+    static Registry* instance = new Registry;
+    return *instance;
+}
+
+}  // namespace
+
+ScopedSensorUpdater::ScopedSensorUpdater(SensorUpdater updater) {
+    const std::lock_guard lock(registry().mutex);
+    m_previous = std::exchange(registry().updater, std::move(updater));
+}
+
+ScopedSensorUpdater::~ScopedSensorUpdater() {
+    const std::lock_guard lock(registry().mutex);
+    registry().updater = std::move(m_previous);
+}
+
+SensorUpdater sensorUpdater() {
+    const std::lock_guard lock(registry().mutex);
+    return registry().updater;
+}
+
+}  // namespace qm::vessa
