@@ -198,6 +198,14 @@ bool SpacePartition::clippedAway(const float3& point) const {
     return clipPlanes && !clipPlanes->keep(point);
 }
 
+void SpacePartition::traceWorld(RTCRayHit& query, const IntersectArguments& arguments) const {
+    // Before the first build, or after a cancelled or released one, there is no world to trace:
+    // the query misses rather than hand the kernel a missing or unfinished scene.
+    if (!scene || !(flags & kCommitted)) return;
+    const FpEnvGuard guard;
+    intersect1(scene, query, arguments);
+}
+
 void SpacePartition::intersectRay(RTCRayHit& query, const float3& origin, const float3& direction,
                                   float near, float far) const {
     const IntersectArguments arguments;
@@ -207,10 +215,7 @@ void SpacePartition::intersectRay(RTCRayHit& query, const float3& origin, const 
     float groundFrom = 0;
     for (int pass = 0; pass <= kMaxClippedHits; ++pass) {
         query = worldQuery(origin, direction, near, far);
-        {
-            const FpEnvGuard guard;
-            intersect1(scene, query, arguments);
-        }
+        traceWorld(query, arguments);
         if (groundFacing) {
             const float t = (ground->height - origin.z) / direction.z;
             if (t < query.ray.tfar && t > groundFrom) {
@@ -240,10 +245,7 @@ void SpacePartition::intersect(RayHit& hit, const Ray& ray, float near, bool coh
     for (int pass = 0; pass <= kMaxClippedHits; ++pass) {
         hit = limit;
         RTCRayHit query = worldQuery(origin, direction, from, float(limit.t));
-        {
-            const FpEnvGuard guard;
-            intersect1(scene, query, arguments);
-        }
+        traceWorld(query, arguments);
         bool found = query.hit.geomID != kNone;
         if (found) {
             hit.t = query.ray.tfar;

@@ -84,6 +84,8 @@ private:
     // Builds the dirty surfaces and attaches the instances; false when cancelled on the way.
     bool buildSteps(Scene& scene);
     bool clippedAway(const float3& point) const;
+    // Traces the query through the committed world; leaves it a miss when there is none.
+    void traceWorld(RTCRayHit& query, const IntersectArguments& arguments) const;
     const GroundSurface* placedGround() const;
 
     ObserverSystem m_observers;

@@ -306,6 +306,13 @@ TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     EXPECT_TRUE(scene->surfaces[2]->dirty);
     EXPECT_EQ(scene->surfaces[2]->embreeScene, nullptr);
     EXPECT_EQ(scene->instances[10]->embreeGeometryId, -1);
+    // Without a world both queries miss instead of tracing a scene that is gone.
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.geomID, kMiss);
+    RayHit hit;
+    hit.t = 100;
+    hit.instanceId = 77;
+    partition.intersect(hit, Ray{{0, 0, 0}, {0, 0, 1}}, 0, true);
+    EXPECT_EQ(hit.instanceId, 77u);
     // A build after a release makes the scene again.
     ASSERT_TRUE(buildNow());
     EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
