@@ -85,6 +85,12 @@ uint32 readRenderFlags(const vessa_sdk::Node& parent, uint8 visibility, bool has
     return flags;
 }
 
+math::Mat4d proxyFrame(const vessa_sdk::Node& leaf, const Intersector* surface) {
+    const Mesh* mesh = leaf.isTypeOf("mesh") ? dynamic_cast<const Mesh*>(surface) : nullptr;
+    return mesh && !mesh->settings.rendersAsMesh() ? mesh->settings.boxFrame
+                                                   : math::Mat4d::scale(1, 1, 1);
+}
+
 void sortNodesByPriority(vessa_sdk::NodeVector& nodes) {
     std::vector<std::pair<int64, vessa_sdk::Node>> ranked;
     ranked.reserve(nodes.size());
@@ -148,14 +154,10 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
         material = materials[0];
     }
 
-    // A mesh shown as a proxy shape places the proxy's fitted frame before the path's transform.
-    const Mesh* mesh = leaf.isTypeOf("mesh") ? dynamic_cast<const Mesh*>(surface) : nullptr;
-    const math::Mat4d proxyFrame = mesh && !mesh->settings.rendersAsMesh()
-                                       ? mesh->settings.boxFrame
-                                       : math::Mat4d::scale(1, 1, 1);
+    const math::Mat4d frame = proxyFrame(leaf, surface);
     const auto place = [&](const math::Mat4d& world) {
         using math::operator*;
-        return math::Mat4d::transpose(proxyFrame * world);
+        return math::Mat4d::transpose(frame * world);
     };
     PathPlacement placement{path, material, parts, readRenderFlags(path.parent(0), 1, hasMaterial)};
     readGrass(placement);

@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "corelib/math_types.h"
 #include "corelib/types.h"
 #include "sdk/api/handle_vectors.h"
 #include "sdk/api/node_handle.h"
@@ -31,6 +32,12 @@ inline constexpr uint32 kHasMaterial = 0x2000;
 // sets (all but capturing shadows by default), the visibility byte, the Boolean operation and
 // whether the path resolved to a material.
 uint32 readRenderFlags(const vessa_sdk::Node& parent, uint8 visibility, bool hasMaterial);
+
+class Intersector;
+
+// The frame placed before a path's transform: a mesh leaf shown as a proxy shape places the
+// proxy's fitted frame first; everything else the identity.
+math::Mat4d proxyFrame(const vessa_sdk::Node& leaf, const Intersector* surface);
 
 // Orders the nodes by their "priority" input, highest first.
 void sortNodesByPriority(vessa_sdk::NodeVector& nodes);

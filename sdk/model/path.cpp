@@ -138,7 +138,10 @@ Path* Path::clone() const {
     auto* copy = new Path();
     for (interfaces::INode* node : m_nodes) node->incRef();
     copy->m_nodes = m_nodes;
-    copy->m_steps = m_steps;
+    {
+        std::lock_guard<std::mutex> lock(m_stepsLock);
+        copy->m_steps = m_steps;
+    }
     copy->m_text = m_text;
     return copy;
 }
@@ -190,6 +193,8 @@ math::Mat4 Path::transform(double time, uint64 instance) const {
     using math::operator*;
     math::Mat4 world = kIdentity;
     if (m_nodes.empty()) return world;
+    // Held for the whole product: another thread may refill the cache while this one reads it.
+    std::lock_guard<std::mutex> lock(m_stepsLock);
     refreshSteps();
     for (uint64 i = 0; i < m_nodes.size(); ++i) {
         if (!m_steps[i].empty()) world = matrixAt(m_steps[i], time) * world;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "corelib/ds_vector.h"
 #include "corelib/export.h"
 #include "corelib/math_types.h"
@@ -32,8 +34,8 @@ public:
     interfaces::INode* root() const override;
     interfaces::INode* leaf() const override;
     interfaces::INode* parent(uint64 index) const override;
-    // Leaf x ... x root, each transform at `time`; rebuilds the step cache when it is stale,
-    // so one path is not to be transformed from two threads at once.
+    // Leaf x ... x root, each transform at `time`; rebuilds the step cache when it is stale.
+    // Safe from several threads at once: instances of one path are refreshed in parallel.
     math::Mat4 transform(double time, uint64 instance) const override;
     // The deepest transform that says "hidden" or "visible" decides; visible when none does.
     bool visible() const override;
@@ -66,6 +68,7 @@ private:
     NodeList m_nodes;  // root first, one reference each
     // One entry per node, in path order: the motion steps of a transform, none for other nodes.
     mutable ds::Vector<MotionSteps> m_steps;
+    mutable std::mutex m_stepsLock;  // guards m_steps, filled lazily by const readers
     String m_text;
 };
 
