@@ -1,9 +1,6 @@
 // The transform-only road of the scene update: when an edit only moved things, the existing user
 // instances re-read their transforms in parallel instead of being rebuilt.
-#include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
-
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -12,6 +9,7 @@
 
 #include "core/engine/engine_scene.h"
 #include "core/engine/path_instances.h"
+#include "core/engine/static_loop.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/model/path.h"
@@ -34,13 +32,6 @@ std::mutex& groupMutex() {
     return *mutex;
 }
 
-// What one worker of the first loop found: instancer elements to group and nodes to mark dirty.
-// Both are handed over after the loop, so the workers share nothing but the failure word.
-struct FirstLoopFindings {
-    std::vector<Instance*> elements;
-    std::vector<vessa_sdk::Node> dirtyNodes;
-};
-
 // Refreshes one ordinary instance; false when a non-mesh instance could not re-read its
 // transform (a mesh instance is always given one).
 bool refreshOrdinary(Instance& instance, std::vector<vessa_sdk::Node>& dirtyNodes) {
@@ -59,71 +50,82 @@ bool refreshOrdinary(Instance& instance, std::vector<vessa_sdk::Node>& dirtyNode
 void refreshInstanceTransforms(InstancerGroups& groups, std::atomic<int32>& failed, Scene& scene) {
     const uint64 count = scene.instances.size();
     if (count <= Scene::kReservedInstances) return;
-    tbb::enumerable_thread_specific<FirstLoopFindings> findings;
-    tbb::parallel_for(
-        tbb::blocked_range<uint64>(Scene::kReservedInstances, count),
-        [&](const tbb::blocked_range<uint64>& range) {
-            FirstLoopFindings& mine = findings.local();
-            const uint64 firstElement = mine.elements.size();
-            for (uint64 i = range.begin(); i != range.end(); ++i) {
-                Instance* instance = scene.instances[i];
-                if (!instance || !instance->surface) continue;
-                if (instance->elementIndex >= 0) {
-                    mine.elements.push_back(instance);
-                    continue;
-                }
-                if (!refreshOrdinary(*instance, mine.dirtyNodes)) failed.exchange(1);
-            }
-            // One lock per range rather than per element keeps 10^6 elements cheap.
+    // Nodes to mark dirty, gathered per worker share and marked after the loop: marking a node
+    // shared by many instances from several threads would race on its flag.
+    std::vector<vessa_sdk::Node> dirtyNodes;
+    std::mutex dirtyLock;
+    staticLoop(count - Scene::kReservedInstances, [&](uint64 begin, uint64 end) {
+        std::vector<Instance*> elements;
+        std::vector<vessa_sdk::Node> marks;
+        for (uint64 i = Scene::kReservedInstances + begin; i < Scene::kReservedInstances + end;
+             ++i) {
+            Instance* instance = scene.instances[i];
+            if (!instance || !instance->surface) continue;
+            if (instance->elementIndex >= 0)
+                elements.push_back(instance);
+            else if (!refreshOrdinary(*instance, marks))
+                failed.exchange(1);
+        }
+        {
+            // One lock per share rather than per element keeps 10^6 elements cheap.
             std::lock_guard<std::mutex> lock(groupMutex());
-            for (uint64 e = firstElement; e < mine.elements.size(); ++e) {
-                Instance* element = mine.elements[e];
+            for (Instance* element : elements) {
                 InstancerGroup& group = groups[element->path.impl()];
                 if (!group.path) group.path = element->path;
                 group.instances.push_back(element);
             }
-        },
-        tbb::static_partitioner());
-    // Marking a node shared by many instances from several threads would race on its flag.
+        }
+        std::lock_guard<std::mutex> lock(dirtyLock);
+        dirtyNodes.insert(dirtyNodes.end(), marks.begin(), marks.end());
+    });
     std::unordered_set<const void*> marked;
-    for (FirstLoopFindings& mine : findings)
-        for (const vessa_sdk::Node& node : mine.dirtyNodes)
-            if (marked.insert(node.impl()).second) vessa_sdk::Node(node).setDirty(true);
+    for (vessa_sdk::Node& node : dirtyNodes)
+        if (marked.insert(node.impl()).second) node.setDirty(true);
 }
 
-// The second loop: each instancer path asks the node model once for all its element matrices
-// and hands every element instance its own; elements past the list keep their transform.
+// One instancer path's share of the second loop: its element matrices and placement frame.
+struct PathMatrices {
+    const std::vector<Instance*>* instances = nullptr;
+    ds::Vector<math::Mat4> worlds;
+    math::Mat4d frame;
+};
+
+// The second loop: each instancer path asks the node model once for all its element matrices,
+// then every element instance takes its own; elements past the list keep their transform.
 void refreshInstancerTransforms(const std::vector<vessa_sdk::Path>& paths,
-                                const InstancerGroups& groups, Scene& scene) {
-    tbb::parallel_for(
-        tbb::blocked_range<uint64>(0, paths.size()),
-        [&](const tbb::blocked_range<uint64>& range) {
-            for (uint64 p = range.begin(); p != range.end(); ++p) {
-                const vessa_sdk::Path& path = paths[p];
-                const auto found = groups.find(path.impl());
-                if (found == groups.end()) continue;
-                const std::vector<Instance*>& members = found->second.instances;
-                const auto* impl = static_cast<const vessa_sdk::impl::Path*>(path.impl());
-                const ds::Vector<math::Mat4> worlds = impl->instanceTransforms();
-                // The same frame the instances were placed with: the leaf's own surface.
-                const vessa_sdk::Node leaf = path.leaf();
-                const auto* entry = scene.surfaceMap.find(leaf);
-                const math::Mat4d frame = proxyFrame(leaf, entry ? entry->value : nullptr);
-                tbb::parallel_for(
-                    tbb::blocked_range<uint64>(0, members.size()),
-                    [&](const tbb::blocked_range<uint64>& slice) {
-                        using math::operator*;
-                        for (uint64 m = slice.begin(); m != slice.end(); ++m) {
-                            Instance* instance = members[m];
-                            const uint64 k = uint64(instance->elementIndex);
-                            if (k >= worlds.size()) continue;
-                            instance->setTransform(math::Mat4d::transpose(frame * worlds[k]), true);
-                        }
-                    },
-                    tbb::static_partitioner());
-            }
-        },
-        tbb::static_partitioner());
+                                const InstancerGroups& groups, const Scene& scene) {
+    std::vector<PathMatrices> work(paths.size());
+    staticLoop(paths.size(), [&](uint64 begin, uint64 end) {
+        for (uint64 p = begin; p < end; ++p) {
+            const auto found = groups.find(paths[p].impl());
+            if (found == groups.end()) continue;
+            work[p].instances = &found->second.instances;
+            const auto* impl = static_cast<const vessa_sdk::impl::Path*>(paths[p].impl());
+            work[p].worlds = impl->instanceTransforms();
+            // The frame the elements were placed with: that of the leaf's own surface.
+            const vessa_sdk::Node leaf = paths[p].leaf();
+            const auto* entry = scene.surfaceMap.find(leaf);
+            work[p].frame = proxyFrame(leaf, entry ? entry->value : nullptr);
+        }
+    });
+    // The elements of all paths in one flat loop, so one large instancer is shared out as well
+    // as many small ones: firsts[p] is the flat index of path p's first element.
+    std::vector<uint64> firsts(work.size() + 1, 0);
+    for (uint64 p = 0; p < work.size(); ++p)
+        firsts[p + 1] = firsts[p] + (work[p].instances ? work[p].instances->size() : 0);
+    staticLoop(firsts.back(), [&](uint64 begin, uint64 end) {
+        using math::operator*;
+        uint64 p =
+            uint64(std::upper_bound(firsts.begin(), firsts.end(), begin) - firsts.begin()) - 1;
+        for (uint64 i = begin; i < end; ++i) {
+            while (i >= firsts[p + 1]) ++p;
+            const PathMatrices& path = work[p];
+            Instance* instance = (*path.instances)[i - firsts[p]];
+            const uint64 k = uint64(instance->elementIndex);
+            if (k < path.worlds.size())
+                instance->setTransform(math::Mat4d::transpose(path.frame * path.worlds[k]), true);
+        }
+    });
 }
 
 }  // namespace

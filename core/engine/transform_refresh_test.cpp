@@ -151,17 +151,18 @@ struct TransformRefreshConcurrency : TransformRefresh {};
 
 TEST_F(TransformRefreshConcurrency, TenThousandInstancesSharingPathsAndNodes) {
     constexpr uint64 kMeshes = 50, kCopies = 100, kElements = 5000;
-    std::vector<vessa_sdk::Path> paths;
+    std::vector<std::pair<vessa_sdk::Path, Surface*>> placed;
     for (uint64 m = 0; m < kMeshes; ++m) {
         const vessa_sdk::Node leaf = under(holder, "mesh", ("shape" + std::to_string(m)).c_str());
         Surface* surface = surfaceOf(leaf);
         ASSERT_NE(surface, nullptr);
-        const vessa_sdk::Path path = pathVia(holder, leaf);
-        paths.push_back(path);
-        for (uint64 c = 0; c < kCopies; ++c)
+        placed.emplace_back(pathVia(holder, leaf), surface);
+    }
+    // Round robin, so that every worker's share reaches every path over and over.
+    for (uint64 c = 0; c < kCopies; ++c)
+        for (const auto& [path, surface] : placed)
             scene->createInstance(path, combineKey(path.hash(), c), surface, math::Mat4d(), nullptr,
                                   {}, false, false);
-    }
     elements.clear();
     for (uint64 k = 0; k < kElements; ++k)
         elements.push_back(math::Mat4f::translation(float(k), 0, 0));
