@@ -35,9 +35,12 @@ uint32 readRenderFlags(const vessa_sdk::Node& parent, uint8 visibility, bool has
 
 class Intersector;
 
-// The frame placed before a path's transform: a mesh leaf shown as a proxy shape places the
-// proxy's fitted frame first; everything else the identity.
-math::Mat4d proxyFrame(const vessa_sdk::Node& leaf, const Intersector* surface);
+// The frame placed before a path's transform: the fitted frame of a mesh leaf shown as a proxy
+// shape; null for everything else.
+const math::Mat4d* proxyFrame(const vessa_sdk::Node& leaf, const Intersector* surface);
+// The instance transform of a world matrix of the node model (translation in the last row):
+// transpose(frame · world), or transpose(world) without a frame.
+math::Mat4d placedTransform(const math::Mat4d* frame, const math::Mat4d& world);
 
 // Orders the nodes by their "priority" input, highest first.
 void sortNodesByPriority(vessa_sdk::NodeVector& nodes);

@@ -38,10 +38,9 @@ bool refreshOrdinary(Instance& instance, std::vector<vessa_sdk::Node>& dirtyNode
     const vessa_sdk::Node& node = instance.surface->node;
     if (!node || !node.isTypeOf("mesh")) return instance.updateTransform(0.0);
     if (instance.path.count() > 1) dirtyNodes.push_back(instance.path.nodes()[1]);
-    using math::operator*;
-    const math::Mat4d placed =
-        proxyFrame(node, instance.surface) * instance.path.transform(0.0, ~uint64(0));
-    instance.setTransform(math::Mat4d::transpose(placed), true);
+    instance.setTransform(placedTransform(proxyFrame(node, instance.surface),
+                                          instance.path.transform(0.0, ~uint64(0))),
+                          true);
     return true;
 }
 
@@ -87,7 +86,7 @@ void refreshInstanceTransforms(InstancerGroups& groups, std::atomic<int32>& fail
 struct PathMatrices {
     const std::vector<Instance*>* instances = nullptr;
     ds::Vector<math::Mat4> worlds;
-    math::Mat4d frame;
+    const math::Mat4d* frame = nullptr;
 };
 
 // The second loop: each instancer path asks the node model once for all its element matrices,
@@ -114,7 +113,6 @@ void refreshInstancerTransforms(const std::vector<vessa_sdk::Path>& paths,
     for (uint64 p = 0; p < work.size(); ++p)
         firsts[p + 1] = firsts[p] + (work[p].instances ? work[p].instances->size() : 0);
     staticLoop(firsts.back(), [&](uint64 begin, uint64 end) {
-        using math::operator*;
         uint64 p =
             uint64(std::upper_bound(firsts.begin(), firsts.end(), begin) - firsts.begin()) - 1;
         for (uint64 i = begin; i < end; ++i) {
@@ -123,7 +121,7 @@ void refreshInstancerTransforms(const std::vector<vessa_sdk::Path>& paths,
             Instance* instance = (*path.instances)[i - firsts[p]];
             const uint64 k = uint64(instance->elementIndex);
             if (k < path.worlds.size())
-                instance->setTransform(math::Mat4d::transpose(path.frame * path.worlds[k]), true);
+                instance->setTransform(placedTransform(path.frame, path.worlds[k]), true);
         }
     });
 }

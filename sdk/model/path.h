@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include "corelib/ds_vector.h"
@@ -50,6 +51,11 @@ public:
     // The world matrix of every instance of the path's instancers, from the first motion step
     // of each transform; empty without an instancer.
     ds::Vector<math::Mat4> instanceTransforms() const;
+    // The same matrices handed to `visit` in list order, without building the list.
+    void forEachInstanceTransform(
+        const std::function<void(uint64 index, const math::Mat4& world)>& visit) const;
+    // How many matrices instanceTransforms gives; all ones when the count overflows.
+    uint64 instanceCount() const;
 
 private:
     struct MotionStep {
@@ -61,6 +67,11 @@ private:
     ~Path() override;
 
     void refreshSteps() const;
+    // Position of the last "instancer" node; the node count when there is none.
+    uint64 lastInstancer() const;
+    // Folds one node into the world above and the element list built so far.
+    void applyNode(interfaces::INode* node, math::Mat4& above,
+                   ds::Vector<math::Mat4>& instances) const;
     // The node's assignment of a node of `kind` through its input of that name (warned about
     // when missing or of another type), or null.
     interfaces::INode* assignment(const char* kind) const;
