@@ -70,6 +70,26 @@ TEST(HashMap, SetTwiceKeepsOneEntryWithFirstKeyAndLastValue) {
     EXPECT_EQ(entry->hash, first.hash());
 }
 
+// Prefetching walks the index's slot runs on its own: it must end on a missing key too and leave
+// every entry as it was, in a map small enough to have no index and in one large enough to.
+TEST(HashMap, PrefetchingKeysPresentOrNotChangesNothing) {
+    for (uint64 size : {uint64(5), uint64(5000)}) {
+        SCOPED_TRACE(size);
+        HashMap<uint64, uint64> map;
+        for (uint64 k = 0; k < size; ++k) map.set(k * 7, k);
+        for (uint64 k = 0; k < 2 * size; ++k) {
+            map.prefetch(k * 7, false);
+            map.prefetch(k * 7, true);
+        }
+        EXPECT_EQ(map.size(), size);
+        for (uint64 k = 0; k < 2 * size; ++k) {
+            const auto* entry = map.find(k * 7);
+            ASSERT_EQ(entry != nullptr, k < size) << k;
+            if (entry) EXPECT_EQ(entry->value, k);
+        }
+    }
+}
+
 TEST(HashMap, KeysSharingABucketAreAllFound) {
     const std::vector<String> keys = keysInOneBucket(3);
     HashMap<String, int> map;

@@ -64,6 +64,10 @@ vessa_sdk::Node grassOf(const vessa_sdk::Node& leaf) {
     return leaf["grass"].asNode(false);
 }
 
+// How many elements ahead an instancer pass starts loading the map's slot and entry of a key.
+constexpr uint64 kSlotsAhead = 48;
+constexpr uint64 kEntriesAhead = 24;
+
 uint64 grassKey(uint64 key, const vessa_sdk::Node& grass) {
     return combineKey(key, grass.hash());
 }
@@ -170,7 +174,14 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
     if (underInstancer) {
         // Streamed rather than listed: an instancer of a million elements would otherwise fill
         // fresh memory with their matrices on every pass.
+        const uint64 count = elementCount(path);
         modelPath(path)->forEachInstanceTransform([&](uint64 k, const math::Mat4& world) {
+            // The keys to come are known: their lookups are started ahead, so that a large
+            // map costs about what walking the instance list would.
+            if (k + kSlotsAhead < count)
+                instanceMap.prefetch(combineKey(hash, k + kSlotsAhead), false);
+            if (k + kEntriesAhead < count)
+                instanceMap.prefetch(combineKey(hash, k + kEntriesAhead), true);
             const uint64 key = combineKey(hash, k);
             const math::Mat4d matrix = place(world);
             addGrassInstance(placement, key, matrix, int64(k), unseen);
