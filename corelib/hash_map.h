@@ -178,14 +178,8 @@ public:
         }
     }
 
-    // Starts loading the spot's home slot, or (`entry`) the first node the slot run holds for
-    // the spot, whose slots must be loaded by then to gain anything.
-    void prefetch(uint64 spot, bool entry) const {
-        const Slot* slots = m_table->slots();
-        if (!entry) return __builtin_prefetch(&slots[home(spot)]);
-        for (uint32 i = home(spot); slots[i].node; i = following(i))
-            if (slots[i].spot == spot) return __builtin_prefetch(slots[i].node);
-    }
+    // Starts loading the spot's home slot.
+    void prefetch(uint64 spot) const { __builtin_prefetch(&m_table->slots()[home(spot)]); }
 
     void insert(uint64 spot, Node* node) {
         Slot* slots = m_table->slots();
@@ -350,11 +344,11 @@ public:
         Node* node = findNode(key);
         return node ? &node->entry : nullptr;
     }
-    // For a caller that knows its next keys: starts loading the index slot of a key it will
-    // look up later, or (`entry`) its entry, a few keys after its slot. Finds in a large map
-    // then meet the cache instead of waiting on memory twice per key. Changes nothing.
-    void prefetch(const K& key, bool entry) const {
-        if (m_index.active()) m_index.prefetch(keySpot(key), entry);
+    // For a caller that knows its next keys: starts loading the index slot of a key it will look
+    // up later, so that finds in a large map meet the cache instead of waiting on memory. Changes
+    // nothing.
+    void prefetch(const K& key) const {
+        if (m_index.active()) m_index.prefetch(keySpot(key));
     }
 
     // Replaces the value of the key's entry (its stored key stays) or appends a new entry.

@@ -64,9 +64,8 @@ vessa_sdk::Node grassOf(const vessa_sdk::Node& leaf) {
     return leaf["grass"].asNode(false);
 }
 
-// How many elements ahead an instancer pass starts loading the map's slot and entry of a key.
+// How many elements ahead an instancer pass starts loading the map's index slot of a key.
 constexpr uint64 kSlotsAhead = 48;
-constexpr uint64 kEntriesAhead = 24;
 
 uint64 grassKey(uint64 key, const vessa_sdk::Node& grass) {
     return combineKey(key, grass.hash());
@@ -178,10 +177,7 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
         modelPath(path)->forEachInstanceTransform([&](uint64 k, const math::Mat4& world) {
             // The keys to come are known: their lookups are started ahead, so that a large
             // map costs about what walking the instance list would.
-            if (k + kSlotsAhead < count)
-                instanceMap.prefetch(combineKey(hash, k + kSlotsAhead), false);
-            if (k + kEntriesAhead < count)
-                instanceMap.prefetch(combineKey(hash, k + kEntriesAhead), true);
+            if (k + kSlotsAhead < count) instanceMap.prefetch(combineKey(hash, k + kSlotsAhead));
             const uint64 key = combineKey(hash, k);
             const math::Mat4d matrix = place(world);
             addGrassInstance(placement, key, matrix, int64(k), unseen);
