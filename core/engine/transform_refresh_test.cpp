@@ -18,15 +18,11 @@ math::Mat4d moved(double x) {
 
 // A mesh under an xform and under an instancer, with their instances placed by the real
 // instance code, so that the refresh is checked against what a full update would place.
-struct TransformRefresh : testing::GeometrySceneFixture {
+struct TransformRefresh : testing::PlacedInstancesFixture {
     vessa_sdk::Node holder, instancer, mesh;
-    std::vector<math::Mat4f> elements;
-    UnseenKeys unseen;
-    bool success = true;
 
     void SetUp() override {
-        GeometrySceneFixture::SetUp();
-        scene->fullRebuild = false;
+        PlacedInstancesFixture::SetUp();
         holder = under(world, "xform", "holder");
         instancer = under(world, "instancer", "scatter");
         setMatrix(holder, math::Mat4d::translation(1, 0, 0));
@@ -37,27 +33,16 @@ struct TransformRefresh : testing::GeometrySceneFixture {
         EXPECT_TRUE(mesh.parentTo(instancer));
         surfaceOf(mesh);
     }
-    vessa_sdk::Path pathVia(const vessa_sdk::Node& parent, const vessa_sdk::Node& leaf) const {
-        for (const vessa_sdk::Path& path : world.pathsTo(leaf))
-            if (path.parent(0) == parent) return path;
-        return vessa_sdk::Path();
-    }
-    void place(const vessa_sdk::Path& path) {
-        ASSERT_TRUE(scene->addPathInstances(path, unseen, nullptr, {}, false, success));
-    }
-    Instance* filed(uint64 key) const {
-        const auto* entry = scene->instanceMap.find(key);
-        return entry ? entry->value : nullptr;
-    }
+    void place(const vessa_sdk::Path& path) { ASSERT_TRUE(add(path)); }
     Instance* element(uint64 k) const {
-        return filed(combineKey(pathVia(instancer, mesh).hash(), k));
+        return filed(combineKey(pathThrough(instancer, mesh).hash(), k));
     }
     Mesh& meshSurface() const { return *static_cast<Mesh*>(scene->surfaceMap.find(mesh)->value); }
 };
 
 TEST_F(TransformRefresh, MovedMeshesTakeTheirNewTransformAndMarkTheNodeBelowTheWorld) {
-    place(pathVia(holder, mesh));
-    Instance* instance = filed(pathVia(holder, mesh).hash());
+    place(pathThrough(holder, mesh));
+    Instance* instance = filed(pathThrough(holder, mesh).hash());
     ASSERT_NE(instance, nullptr);
     setMatrix(holder, moved(3));
     holder.setDirty(false);
@@ -71,15 +56,15 @@ TEST_F(TransformRefresh, AProxyMeshPlacesItsFrameBeforeThePathInBothLoops) {
     meshSurface().settings.renderAs = "sphere";
     const math::Mat4d frame = math::Mat4d::scale(2, 3, 4);
     meshSurface().settings.boxFrame = frame;
-    place(pathVia(holder, mesh));
-    place(pathVia(instancer, mesh));
+    place(pathThrough(holder, mesh));
+    place(pathThrough(instancer, mesh));
     setMatrix(holder, moved(5));
     // The step's matrix first: setting it re-makes the step without the test's extra input.
     setMatrix(instancer, math::Mat4d::translation(0, 1, 0));
     elements[1] = math::Mat4f::translation(7, 0, 0);
     setInstances(instancer, elements);
     ASSERT_TRUE(scene->refreshTransformsOnly());
-    EXPECT_EQ(filed(pathVia(holder, mesh).hash())->transform,
+    EXPECT_EQ(filed(pathThrough(holder, mesh).hash())->transform,
               math::Mat4d::transpose(frame * moved(5)));
     EXPECT_EQ(element(1)->transform,
               math::Mat4d::transpose(frame * math::Mat4d::translation(7, 0, 0) *
@@ -87,7 +72,7 @@ TEST_F(TransformRefresh, AProxyMeshPlacesItsFrameBeforeThePathInBothLoops) {
 }
 
 TEST_F(TransformRefresh, ElementsPastTheInstancersMatricesKeepTheirTransform) {
-    place(pathVia(instancer, mesh));
+    place(pathThrough(instancer, mesh));
     std::vector<math::Mat4d> before;
     for (uint64 k = 0; k < 5; ++k) before.push_back(element(k)->transform);
     std::vector<math::Mat4f> three = {math::Mat4f::translation(1, 0, 0),
@@ -104,7 +89,7 @@ TEST_F(TransformRefresh, ElementsPastTheInstancersMatricesKeepTheirTransform) {
 }
 
 TEST_F(TransformRefresh, ReservedSlotsAreLeftAlone) {
-    const vessa_sdk::Path path = pathVia(holder, mesh);
+    const vessa_sdk::Path path = pathThrough(holder, mesh);
     Surface* surface = scene->surfaceMap.find(mesh)->value;
     Instance* reserved =
         scene->placeFixedInstance(3, path, 1, surface, math::Mat4d(), nullptr, {}, 0x17c);
@@ -123,8 +108,8 @@ struct EmitterDouble : Emitter {
 TEST_F(TransformRefresh, NonMeshInstancesReReadTheirPathAndADirectionalLightFails) {
     const vessa_sdk::Node lamp = under(holder, "pointLight", "lamp");
     surfaceOf(lamp);
-    place(pathVia(holder, lamp));
-    Instance* light = filed(pathVia(holder, lamp).hash());
+    place(pathThrough(holder, lamp));
+    Instance* light = filed(pathThrough(holder, lamp).hash());
     ASSERT_NE(light, nullptr);
     setMatrix(holder, moved(4));
     EXPECT_TRUE(scene->refreshTransformsOnly());
@@ -132,8 +117,8 @@ TEST_F(TransformRefresh, NonMeshInstancesReReadTheirPathAndADirectionalLightFail
 
     const vessa_sdk::Node sunlight = under(holder, "directionalLight", "sunlight");
     surfaceOf(sunlight);
-    place(pathVia(holder, sunlight));
-    Instance* directional = filed(pathVia(holder, sunlight).hash());
+    place(pathThrough(holder, sunlight));
+    Instance* directional = filed(pathThrough(holder, sunlight).hash());
     ASSERT_NE(directional, nullptr);
     EmitterDouble emitter;
     directional->material = &emitter;
@@ -156,7 +141,7 @@ TEST_F(TransformRefreshConcurrency, TenThousandInstancesSharingPathsAndNodes) {
         const vessa_sdk::Node leaf = under(holder, "mesh", ("shape" + std::to_string(m)).c_str());
         Surface* surface = surfaceOf(leaf);
         ASSERT_NE(surface, nullptr);
-        placed.emplace_back(pathVia(holder, leaf), surface);
+        placed.emplace_back(pathThrough(holder, leaf), surface);
     }
     // Round robin, so that every worker's share reaches every path over and over.
     for (uint64 c = 0; c < kCopies; ++c)
@@ -167,7 +152,7 @@ TEST_F(TransformRefreshConcurrency, TenThousandInstancesSharingPathsAndNodes) {
     for (uint64 k = 0; k < kElements; ++k)
         elements.push_back(math::Mat4f::translation(float(k), 0, 0));
     setInstances(instancer, elements);
-    place(pathVia(instancer, mesh));
+    place(pathThrough(instancer, mesh));
     ASSERT_EQ(scene->instances.size(), Scene::kReservedInstances + kMeshes * kCopies + kElements);
 
     setMatrix(holder, moved(8));
