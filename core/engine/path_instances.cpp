@@ -47,10 +47,15 @@ vessa_sdk::Node firstInstancer(const vessa_sdk::Path& path) {
     return vessa_sdk::Node();
 }
 
-// The world matrix of every element of the path's instancers (all of them combined).
-ds::Vector<math::Mat4> elementTransforms(const vessa_sdk::Path& path) {
-    const auto* impl = static_cast<const vessa_sdk::impl::Path*>(path.impl());
-    return impl ? impl->instanceTransforms() : ds::Vector<math::Mat4>();
+// The node model's path behind the handle, or null.
+const vessa_sdk::impl::Path* modelPath(const vessa_sdk::Path& path) {
+    return static_cast<const vessa_sdk::impl::Path*>(path.impl());
+}
+
+// How many elements the path's instancers place (all of them combined).
+uint64 elementCount(const vessa_sdk::Path& path) {
+    const vessa_sdk::impl::Path* impl = modelPath(path);
+    return impl ? impl->instanceCount() : 0;
 }
 
 // The grass node a mesh leaf grows, or a null node.
@@ -58,6 +63,9 @@ vessa_sdk::Node grassOf(const vessa_sdk::Node& leaf) {
     if (!leaf.isTypeOf("mesh") || !leaf.hasInput("grass")) return vessa_sdk::Node();
     return leaf["grass"].asNode(false);
 }
+
+// How many elements ahead an instancer pass starts loading the map's index slot of a key.
+constexpr uint64 kSlotsAhead = 48;
 
 uint64 grassKey(uint64 key, const vessa_sdk::Node& grass) {
     return combineKey(key, grass.hash());
@@ -83,6 +91,17 @@ uint32 readRenderFlags(const vessa_sdk::Node& parent, uint8 visibility, bool has
     if (operation == "subtract") flags |= kBooleanSubtract;
     if (operation == "cut") flags |= kBooleanCut;
     return flags;
+}
+
+const math::Mat4d* proxyFrame(const vessa_sdk::Node& leaf, const Intersector* surface) {
+    const Mesh* mesh = leaf.isTypeOf("mesh") ? dynamic_cast<const Mesh*>(surface) : nullptr;
+    return mesh && !mesh->settings.rendersAsMesh() ? &mesh->settings.boxFrame : nullptr;
+}
+
+math::Mat4d placedTransform(const math::Mat4d* frame, const math::Mat4d& world) {
+    using math::operator*;
+    // No identity product without a frame: an instancer places a million of these per pass.
+    return math::Mat4d::transpose(frame ? *frame * world : world);
 }
 
 void sortNodesByPriority(vessa_sdk::NodeVector& nodes) {
@@ -120,7 +139,7 @@ std::vector<uint64> Scene::pathInstanceKeys(const vessa_sdk::Path& path) const {
         return keys;
     }
     // The same list the instances are made from, so nested instancers get a key each.
-    const uint64 count = elementTransforms(path).size();
+    const uint64 count = elementCount(path);
     for (uint64 k = 0; k < count; ++k) append(combineKey(path.hash(), k));
     return keys;
 }
@@ -130,9 +149,7 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
     const vessa_sdk::Node leaf = path.leaf();
     const uint64 hash = path.hash();
     const bool underInstancer = bool(firstInstancer(path));
-    const ds::Vector<math::Mat4> worlds =
-        underInstancer ? elementTransforms(path) : ds::Vector<math::Mat4>();
-    if (underInstancer && worlds.empty()) return true;
+    if (underInstancer && elementCount(path) == 0) return true;
 
     const auto* entry = surfaceMap.find(leaf);
     Surface* surface = entry ? entry->value : nullptr;
@@ -148,28 +165,27 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
         material = materials[0];
     }
 
-    // A mesh shown as a proxy shape places the proxy's fitted frame before the path's transform.
-    const Mesh* mesh = leaf.isTypeOf("mesh") ? dynamic_cast<const Mesh*>(surface) : nullptr;
-    const math::Mat4d proxyFrame = mesh && !mesh->settings.rendersAsMesh()
-                                       ? mesh->settings.boxFrame
-                                       : math::Mat4d::scale(1, 1, 1);
-    const auto place = [&](const math::Mat4d& world) {
-        using math::operator*;
-        return math::Mat4d::transpose(proxyFrame * world);
-    };
+    const math::Mat4d* frame = proxyFrame(leaf, surface);
+    const auto place = [frame](const math::Mat4d& world) { return placedTransform(frame, world); };
     PathPlacement placement{path, material, parts, readRenderFlags(path.parent(0), 1, hasMaterial)};
     readGrass(placement);
 
     if (underInstancer) {
-        for (uint64 k = 0; k < worlds.size(); ++k) {
+        // Streamed rather than listed: an instancer of a million elements would otherwise fill
+        // fresh memory with their matrices on every pass.
+        const uint64 count = elementCount(path);
+        modelPath(path)->forEachInstanceTransform([&](uint64 k, const math::Mat4& world) {
+            // The keys to come are known: their lookups are started ahead, so that a large
+            // map costs about what walking the instance list would.
+            if (k + kSlotsAhead < count) instanceMap.prefetch(combineKey(hash, k + kSlotsAhead));
             const uint64 key = combineKey(hash, k);
-            const math::Mat4d matrix = place(worlds[k]);
+            const math::Mat4d matrix = place(world);
             addGrassInstance(placement, key, matrix, int64(k), unseen);
             Instance* instance =
                 placeInstance(path, key, surface, matrix, material, parts, placement.flags, false);
             instance->elementIndex = int64(k);
             unseen.remove(key);
-        }
+        });
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "corelib/math_types.h"
 #include "corelib/types.h"
 #include "sdk/api/handle_vectors.h"
 #include "sdk/api/node_handle.h"
@@ -31,6 +32,15 @@ inline constexpr uint32 kHasMaterial = 0x2000;
 // sets (all but capturing shadows by default), the visibility byte, the Boolean operation and
 // whether the path resolved to a material.
 uint32 readRenderFlags(const vessa_sdk::Node& parent, uint8 visibility, bool hasMaterial);
+
+class Intersector;
+
+// The frame placed before a path's transform: the fitted frame of a mesh leaf shown as a proxy
+// shape; null for everything else.
+const math::Mat4d* proxyFrame(const vessa_sdk::Node& leaf, const Intersector* surface);
+// The instance transform of a world matrix of the node model (translation in the last row):
+// transpose(frame · world), or transpose(world) without a frame.
+math::Mat4d placedTransform(const math::Mat4d* frame, const math::Mat4d& world);
 
 // Orders the nodes by their "priority" input, highest first.
 void sortNodesByPriority(vessa_sdk::NodeVector& nodes);

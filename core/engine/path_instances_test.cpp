@@ -16,15 +16,11 @@ TEST(InstanceKeys, CombineWrapsIn64Bits) {
     EXPECT_EQ(combineKey(0xdeadbeefcafef00du, 7), 0x3db695409a4dc90eu);
 }
 
-struct PathInstances : testing::GeometrySceneFixture {
+struct PathInstances : testing::PlacedInstancesFixture {
     vessa_sdk::Node first, second, instancer, mesh;
-    std::vector<math::Mat4f> elements;
-    UnseenKeys unseen;
-    bool success = true;
 
     void SetUp() override {
-        GeometrySceneFixture::SetUp();
-        scene->fullRebuild = false;
+        PlacedInstancesFixture::SetUp();
         first = under(world, "xform", "first");
         second = under(world, "xform", "second");
         instancer = under(world, "instancer", "scatter");
@@ -41,17 +37,7 @@ struct PathInstances : testing::GeometrySceneFixture {
         surfaceOf(mesh);
     }
     vessa_sdk::Path pathVia(const vessa_sdk::Node& parent) const {
-        for (const vessa_sdk::Path& path : world.pathsTo(mesh))
-            if (path.parent(0) == parent) return path;
-        return vessa_sdk::Path();
-    }
-    bool add(const vessa_sdk::Path& path, Material* material = nullptr, bool hasMaterial = false,
-             const PartMaterialMap& parts = {}) {
-        return scene->addPathInstances(path, unseen, material, parts, hasMaterial, success);
-    }
-    Instance* filed(uint64 key) const {
-        const auto* entry = scene->instanceMap.find(key);
-        return entry ? entry->value : nullptr;
+        return pathThrough(parent, mesh);
     }
 };
 

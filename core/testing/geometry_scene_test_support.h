@@ -96,4 +96,31 @@ struct GeometrySceneFixture : EngineSceneFixture {
     }
 };
 
+// A geometry scene whose instances are placed by the real instance code, with the keys it has
+// seen and what it filed.
+struct PlacedInstancesFixture : GeometrySceneFixture {
+    std::vector<math::Mat4f> elements;  // an instancer's matrices, kept alive for its buffer
+    UnseenKeys unseen;
+    bool success = true;
+
+    void SetUp() override {
+        GeometrySceneFixture::SetUp();
+        scene->fullRebuild = false;
+    }
+    // The path to `leaf` through `parent`, its direct parent.
+    vessa_sdk::Path pathThrough(const vessa_sdk::Node& parent, const vessa_sdk::Node& leaf) const {
+        for (const vessa_sdk::Path& path : world.pathsTo(leaf))
+            if (path.parent(0) == parent) return path;
+        return vessa_sdk::Path();
+    }
+    bool add(const vessa_sdk::Path& path, Material* material = nullptr, bool hasMaterial = false,
+             const PartMaterialMap& parts = {}) {
+        return scene->addPathInstances(path, unseen, material, parts, hasMaterial, success);
+    }
+    Instance* filed(uint64 key) const {
+        const auto* entry = scene->instanceMap.find(key);
+        return entry ? entry->value : nullptr;
+    }
+};
+
 }  // namespace qm::vessa::testing

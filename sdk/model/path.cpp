@@ -1,8 +1,11 @@
 #include "sdk/model/path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "corelib/log.h"
 #include "nodes/xform_math.h"
@@ -38,33 +41,36 @@ math::Mat4 readMatrix(Input* step) {
 }
 
 // The "instances" of a step as 4x4 float matrices, 64 bytes each; a buffer of another element
-// type is taken as consecutive matrices.
-struct InstanceMatrices {
-    BufRef buffer;
-
+// type is taken as consecutive matrices. Where they lie is worked out once: an instancer reads
+// a million of them per pass.
+class InstanceMatrices {
+public:
     explicit InstanceMatrices(Input* step) {
+        BufRef buffer;
         Input* member = memberOf(step, "instances", AttrType_Buffer);
-        if (!member || !member->asBuffer(buffer, true, nullptr) || !buffer.ptr) buffer = BufRef();
+        if (!member || !member->asBuffer(buffer, true, nullptr) || !buffer.ptr) return;
+        const bool typed = buffer.type == DataType::Mat4f;
+        m_count = typed ? buffer.count : buffer.count * buffer.typeSize() / sizeof(math::Mat4f);
+        m_first = static_cast<const char*>(buffer.ptr) + buffer.offset;
+        m_stride = typed ? buffer.effectiveStride() : sizeof(math::Mat4f);
     }
 
-    uint64 count() const {
-        if (buffer.type == DataType::Mat4f) return buffer.count;
-        return buffer.count * buffer.typeSize() / sizeof(math::Mat4f);
-    }
+    uint64 count() const { return m_count; }
 
     // Matrix k, or the identity past the end.
     math::Mat4 at(uint64 k) const {
-        if (k >= count()) return kIdentity;
-        const auto* bytes =
-            buffer.type == DataType::Mat4f
-                ? static_cast<const char*>(buffer.element(k))
-                : static_cast<const char*>(buffer.ptr) + buffer.offset + k * sizeof(math::Mat4f);
+        if (k >= m_count) return kIdentity;
         math::Mat4f single;
-        std::memcpy(&single, bytes, sizeof single);
+        std::memcpy(&single, m_first + k * m_stride, sizeof single);
         math::Mat4 matrix;
         for (int i = 0; i < 16; ++i) matrix.m[i] = single.m[i];
         return matrix;
     }
+
+private:
+    uint64 m_count = 0;
+    const char* m_first = nullptr;
+    uint64 m_stride = 0;
 };
 
 Input* stepsOf(interfaces::INode* node) {
@@ -138,7 +144,10 @@ Path* Path::clone() const {
     auto* copy = new Path();
     for (interfaces::INode* node : m_nodes) node->incRef();
     copy->m_nodes = m_nodes;
-    copy->m_steps = m_steps;
+    {
+        std::lock_guard<std::mutex> lock(m_stepsLock);
+        copy->m_steps = m_steps;
+    }
     copy->m_text = m_text;
     return copy;
 }
@@ -190,6 +199,8 @@ math::Mat4 Path::transform(double time, uint64 instance) const {
     using math::operator*;
     math::Mat4 world = kIdentity;
     if (m_nodes.empty()) return world;
+    // Held for the whole product: another thread may refill the cache while this one reads it.
+    std::lock_guard<std::mutex> lock(m_stepsLock);
     refreshSteps();
     for (uint64 i = 0; i < m_nodes.size(); ++i) {
         if (!m_steps[i].empty()) world = matrixAt(m_steps[i], time) * world;
@@ -207,30 +218,90 @@ math::Mat4 Path::transform(double time, uint64 instance) const {
     return world;
 }
 
-ds::Vector<math::Mat4> Path::instanceTransforms() const {
+uint64 Path::lastInstancer() const {
+    uint64 last = m_nodes.size();
+    for (uint64 i = 0; i < m_nodes.size(); ++i)
+        if (m_nodes[i]->isTypeOf("instancer")) last = i;
+    return last;
+}
+
+void Path::applyNode(interfaces::INode* node, math::Mat4& above,
+                     ds::Vector<math::Mat4>& instances) const {
     using math::operator*;
+    const bool xform = isXform(node);
+    Input* first = elementOf(stepsOf(node), 0);
+    const math::Mat4 own = xform ? readMatrix(first) : kIdentity;
+    if (xform) above = own * above;
+    if (node->isTypeOf("instancer")) {
+        const InstanceMatrices matrices(first);
+        ds::Vector<math::Mat4> next;
+        uint64 total = 0;
+        if (!__builtin_mul_overflow(matrices.count(), std::max<uint64>(instances.size(), 1),
+                                    &total))
+            next.reserve(total);
+        for (uint64 k = 0; k < matrices.count(); ++k) {
+            if (instances.empty()) {
+                next.push_back(matrices.at(k) * above);
+                continue;
+            }
+            const math::Mat4 element = matrices.at(k) * own;
+            for (const math::Mat4& entry : instances) next.push_back(element * entry);
+        }
+        instances = std::move(next);
+    } else if (xform) {
+        for (math::Mat4& entry : instances) entry = own * entry;
+    }
+}
+
+uint64 Path::instanceCount() const {
+    uint64 count = 0;
+    for (interfaces::INode* node : m_nodes) {
+        if (!node->isTypeOf("instancer")) continue;
+        const uint64 matrices = InstanceMatrices(elementOf(stepsOf(node), 0)).count();
+        if (__builtin_mul_overflow(matrices, std::max<uint64>(count, 1), &count)) return ~uint64(0);
+    }
+    return count;
+}
+
+void Path::forEachInstanceTransform(
+    const std::function<void(uint64 index, const math::Mat4& world)>& visit) const {
+    using math::operator*;
+    const uint64 last = lastInstancer();
+    if (last == m_nodes.size()) return;
+    // The instancers above the last one are few elements at most: their list is built. The last
+    // one's elements, a million perhaps, go to `visit` one by one, each through the transforms
+    // below it in path order, the same products as the list would hold.
     math::Mat4 above = kIdentity;
     ds::Vector<math::Mat4> instances;
-    for (interfaces::INode* node : m_nodes) {
-        Input* first = elementOf(stepsOf(node), 0);
-        const math::Mat4 own = isXform(node) ? readMatrix(first) : kIdentity;
-        if (isXform(node)) above = own * above;
-        if (node->isTypeOf("instancer")) {
-            const InstanceMatrices matrices(first);
-            ds::Vector<math::Mat4> next;
-            for (uint64 k = 0; k < matrices.count(); ++k) {
-                if (instances.empty()) {
-                    next.push_back(matrices.at(k) * above);
-                    continue;
-                }
-                for (const math::Mat4& entry : instances)
-                    next.push_back(matrices.at(k) * own * entry);
-            }
-            instances = std::move(next);
-        } else if (isXform(node)) {
-            for (math::Mat4& entry : instances) entry = own * entry;
+    for (uint64 i = 0; i < last; ++i) applyNode(m_nodes[i], above, instances);
+    const bool xform = isXform(m_nodes[last]);
+    Input* first = elementOf(stepsOf(m_nodes[last]), 0);
+    const math::Mat4 own = xform ? readMatrix(first) : kIdentity;
+    if (xform) above = own * above;
+    std::vector<math::Mat4> below;
+    for (uint64 i = last + 1; i < m_nodes.size(); ++i)
+        if (isXform(m_nodes[i])) below.push_back(readMatrix(elementOf(stepsOf(m_nodes[i]), 0)));
+    const auto finish = [&](uint64 index, math::Mat4 world) {
+        for (const math::Mat4& matrix : below) world = matrix * world;
+        visit(index, world);
+    };
+    const InstanceMatrices matrices(first);
+    uint64 index = 0;
+    for (uint64 k = 0; k < matrices.count(); ++k) {
+        if (instances.empty()) {
+            finish(index++, matrices.at(k) * above);
+            continue;
         }
+        const math::Mat4 element = matrices.at(k) * own;
+        for (const math::Mat4& entry : instances) finish(index++, element * entry);
     }
+}
+
+ds::Vector<math::Mat4> Path::instanceTransforms() const {
+    ds::Vector<math::Mat4> instances;
+    const uint64 count = instanceCount();
+    if (count != ~uint64(0)) instances.reserve(count);
+    forEachInstanceTransform([&](uint64, const math::Mat4& world) { instances.push_back(world); });
     return instances;
 }
 

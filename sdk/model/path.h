@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <mutex>
+
 #include "corelib/ds_vector.h"
 #include "corelib/export.h"
 #include "corelib/math_types.h"
@@ -32,8 +35,8 @@ public:
     interfaces::INode* root() const override;
     interfaces::INode* leaf() const override;
     interfaces::INode* parent(uint64 index) const override;
-    // Leaf x ... x root, each transform at `time`; rebuilds the step cache when it is stale,
-    // so one path is not to be transformed from two threads at once.
+    // Leaf x ... x root, each transform at `time`; rebuilds the step cache when it is stale.
+    // Safe from several threads at once: instances of one path are refreshed in parallel.
     math::Mat4 transform(double time, uint64 instance) const override;
     // The deepest transform that says "hidden" or "visible" decides; visible when none does.
     bool visible() const override;
@@ -48,6 +51,11 @@ public:
     // The world matrix of every instance of the path's instancers, from the first motion step
     // of each transform; empty without an instancer.
     ds::Vector<math::Mat4> instanceTransforms() const;
+    // The same matrices handed to `visit` in list order, without building the list.
+    void forEachInstanceTransform(
+        const std::function<void(uint64 index, const math::Mat4& world)>& visit) const;
+    // How many matrices instanceTransforms gives; all ones when the count overflows.
+    uint64 instanceCount() const;
 
 private:
     struct MotionStep {
@@ -59,6 +67,11 @@ private:
     ~Path() override;
 
     void refreshSteps() const;
+    // Position of the last "instancer" node; the node count when there is none.
+    uint64 lastInstancer() const;
+    // Folds one node into the world above and the element list built so far.
+    void applyNode(interfaces::INode* node, math::Mat4& above,
+                   ds::Vector<math::Mat4>& instances) const;
     // The node's assignment of a node of `kind` through its input of that name (warned about
     // when missing or of another type), or null.
     interfaces::INode* assignment(const char* kind) const;
@@ -66,6 +79,7 @@ private:
     NodeList m_nodes;  // root first, one reference each
     // One entry per node, in path order: the motion steps of a transform, none for other nodes.
     mutable ds::Vector<MotionSteps> m_steps;
+    mutable std::mutex m_stepsLock;  // guards m_steps, filled lazily by const readers
     String m_text;
 };
 

@@ -10,9 +10,9 @@
 #include "corelib/test_support.h"
 #include "nodes/testing/imath_test_support.h"
 #include "nodes/xform_math.h"
-#include "sdk/testing/hierarchy_test_support.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/model/path_iterator.h"
+#include "sdk/testing/hierarchy_test_support.h"
 
 namespace {
 
@@ -330,6 +330,31 @@ TEST_F(Instancers, EveryInstanceGroupedByTheDeeperInstancer) {
     p->decRef();
 }
 
+TEST_F(Instancers, TransformsBelowTheLastInstancerApplyToEveryElementVisitedInListOrder) {
+    impl::Node* below = graph.xform("below");
+    impl::Node* leaf = graph.node("mesh", "leaf");
+    SceneGraph::add(inst2, below);
+    SceneGraph::add(below, leaf);
+    const Imath::M44d mb = imathSrt({1, 1, 2}, {1, 0, 1}, 0.6, {3, 0, 0});
+    SceneGraph::addStep(below, 0.0, fromImath(mb));
+    auto* p = static_cast<impl::Path*>(world->firstPathTo(leaf, false));
+    const qm::ds::Vector<math::Mat4> all = p->instanceTransforms();
+    EXPECT_EQ(p->instanceCount(), 6u);
+    ASSERT_EQ(all.size(), 6u);
+    std::vector<qm::uint64> visited;
+    p->forEachInstanceTransform([&](qm::uint64 index, const math::Mat4& world) {
+        visited.push_back(index);
+        ASSERT_LT(index, all.size());
+        EXPECT_EQ(world, all[index]);  // the very same products, not merely close ones
+    });
+    EXPECT_EQ(visited, (std::vector<qm::uint64>{0, 1, 2, 3, 4, 5}));
+    for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 3; ++k)
+            expectNear(all[j * 3 + k],
+                       mb * single(second[j]) * m2 * mg * single(first[k]) * m1 * mw, 1e-9);
+    p->decRef();
+}
+
 TEST_F(Instancers, AnInstanceSitsBetweenItsInstancerAndTheTransformsBelow) {
     impl::Path* p = path();
     expectNear(p->transform(0.0, 1), single(second[1]) * m2 * mg * single(first[1]) * m1 * mw,
@@ -346,6 +371,7 @@ TEST_F(Instancers, AnEmptyInstanceListLeavesNone) {
     step->createInput("instances", AttrType_Buffer);
     impl::Path* p = path();
     EXPECT_TRUE(p->instanceTransforms().empty());
+    EXPECT_EQ(p->instanceCount(), 0u);
     p->decRef();
 }
 
