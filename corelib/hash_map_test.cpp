@@ -82,7 +82,9 @@ TEST(HashMap, PrefetchingKeysPresentOrNotChangesNothing) {
         for (uint64 k = 0; k < 2 * size; ++k) {
             const auto* entry = map.find(k * 7);
             ASSERT_EQ(entry != nullptr, k < size) << k;
-            if (entry) EXPECT_EQ(entry->value, k);
+            if (entry) {
+                EXPECT_EQ(entry->value, k);
+            }
         }
     }
 }

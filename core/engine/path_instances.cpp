@@ -5,6 +5,7 @@
 #include "core/engine/engine_scene.h"
 #include "core/shapes/mesh.h"
 #include "corelib/log.h"
+#include "corelib/log_progress.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/model/path.h"
@@ -148,7 +149,8 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
                              const PartMaterialMap& parts, bool hasMaterial, bool& success) {
     const vessa_sdk::Node leaf = path.leaf();
     const uint64 hash = path.hash();
-    const bool underInstancer = bool(firstInstancer(path));
+    const vessa_sdk::Node instancer = firstInstancer(path);
+    const bool underInstancer = bool(instancer);
     if (underInstancer && elementCount(path) == 0) return true;
 
     const auto* entry = surfaceMap.find(leaf);
@@ -174,7 +176,9 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
         // Streamed rather than listed: an instancer of a million elements would otherwise fill
         // fresh memory with their matrices on every pass.
         const uint64 count = elementCount(path);
+        LogProgress progress(String("Update ") + instancer.type(), count, 0, true);
         modelPath(path)->forEachInstanceTransform([&](uint64 k, const math::Mat4& world) {
+            progress.step(-1);
             // The keys to come are known: their lookups are started ahead, so that a large
             // map costs about what walking the instance list would.
             if (k + kSlotsAhead < count) instanceMap.prefetch(combineKey(hash, k + kSlotsAhead));

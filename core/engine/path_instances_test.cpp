@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "core/camera/grass.h"
 #include "core/shapes/mesh.h"
 #include "core/testing/geometry_scene_test_support.h"
+#include "corelib/log.h"
 
 namespace qm::vessa {
 namespace {
@@ -86,6 +91,25 @@ TEST_F(PathInstances, KeysFlagsAndElementsOfEveryPath) {
     first["renderFlags"].setNode(flags);
     ASSERT_TRUE(add(viaFirst));
     EXPECT_EQ(a->flags, 0x197cu);
+}
+
+// The progress reports of `action`, as a host's log subscriber receives them.
+std::vector<std::string> progressOf(const std::function<void()>& action) {
+    std::vector<std::string> reports;
+    subscribeLog(&reports, [](void* ctx, LogType type, const char* text) {
+        if (type == LogType::Progress) static_cast<std::vector<std::string>*>(ctx)->push_back(text);
+    });
+    flushStartupMessages();
+    reports.clear();
+    action();
+    unsubscribeLog(&reports);
+    return reports;
+}
+
+TEST_F(PathInstances, AnInstancerReportsItsElementsUnderItsType) {
+    const std::vector<std::string> reports =
+        progressOf([&] { EXPECT_TRUE(add(pathVia(instancer))); });
+    EXPECT_EQ(reports, (std::vector<std::string>{"0|Update instancer", "1|"}));
 }
 
 TEST_F(PathInstances, AProxyMeshPlacesItsFrameFirstUnderAnInstancerToo) {

@@ -1,12 +1,22 @@
 #include "core/engine/static_loop.h"
 
+#if defined(__SANITIZE_THREAD__)
 #include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
+#else
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#endif
 
 namespace qm::vessa {
 
+#if defined(__SANITIZE_THREAD__)
+
+// The task library is not instrumented, so ThreadSanitizer would miss every race inside its
+// workers: under it the same shares run on plain threads.
 void staticLoop(uint64 count, const std::function<void(uint64 begin, uint64 end)>& body) {
     if (count == 0) return;
     const uint64 workers =
@@ -25,5 +35,17 @@ void staticLoop(uint64 count, const std::function<void(uint64 begin, uint64 end)
     body(0, shareBegin(1));
     for (std::thread& thread : threads) thread.join();
 }
+
+#else
+
+void staticLoop(uint64 count, const std::function<void(uint64 begin, uint64 end)>& body) {
+    if (count == 0) return;
+    tbb::parallel_for(
+        tbb::blocked_range<uint64>(0, count),
+        [&](const tbb::blocked_range<uint64>& share) { body(share.begin(), share.end()); },
+        tbb::static_partitioner());
+}
+
+#endif
 
 }  // namespace qm::vessa

@@ -130,6 +130,23 @@ TEST_F(TransformRefresh, NonMeshInstancesReReadTheirPathAndADirectionalLightFail
     EXPECT_EQ(light->transform, math::Mat4d::transpose(moved(6)));
 }
 
+// The update's transform-only road hands a failed refresh on to the full road, which rebuilds
+// lights and geometry.
+TEST_F(TransformRefresh, AFailedRefreshSendsTheUpdateDownTheFullRoad) {
+    const vessa_sdk::Node sunlight = under(holder, "directionalLight", "sunlight");
+    surfaceOf(sunlight);
+    place(pathThrough(holder, sunlight));
+    Instance* directional = filed(pathThrough(holder, sunlight).hash());
+    ASSERT_NE(directional, nullptr);
+    EmitterDouble emitter;
+    directional->material = &emitter;
+    setMatrix(holder, moved(6));
+    UpdateFlags flags({UpdateFlag::Transforms});
+    scene->update(&flags, false);
+    EXPECT_TRUE(flags.has(UpdateFlag::Lights));
+    EXPECT_TRUE(flags.has(UpdateFlag::Geometry));
+}
+
 // Many instances share one path (so one step cache) and one node below the world (so one dirty
 // flag), and many elements share one instancer: the refresh must not race on any of them.
 struct TransformRefreshConcurrency : TransformRefresh {};
