@@ -8,14 +8,17 @@ namespace qm::vessa {
 
 namespace {
 
+// Held in place rather than on the heap: the library registers its world when it is loaded, and
+// a module unloaded again must leave nothing behind. They outlive that registration, which
+// finishes constructing after them.
 std::mutex& makerMutex() {
-    static std::mutex* mutex = new std::mutex;
-    return *mutex;
+    static std::mutex mutex;
+    return mutex;
 }
 
 RenderWorldMaker& currentMaker() {
-    static RenderWorldMaker* maker = new RenderWorldMaker;
-    return *maker;
+    static RenderWorldMaker maker;
+    return maker;
 }
 
 }  // namespace
