@@ -128,19 +128,8 @@ TEST_F(TransformRefresh, NonMeshInstancesReReadTheirPathAndADirectionalLightFail
     EXPECT_EQ(directional->transform, placedWith);
     // The others are refreshed all the same.
     EXPECT_EQ(light->transform, math::Mat4d::transpose(moved(6)));
-}
-
-// The update's transform-only road hands a failed refresh on to the full road, which rebuilds
-// lights and geometry.
-TEST_F(TransformRefresh, AFailedRefreshSendsTheUpdateDownTheFullRoad) {
-    const vessa_sdk::Node sunlight = under(holder, "directionalLight", "sunlight");
-    surfaceOf(sunlight);
-    place(pathThrough(holder, sunlight));
-    Instance* directional = filed(pathThrough(holder, sunlight).hash());
-    ASSERT_NE(directional, nullptr);
-    EmitterDouble emitter;
-    directional->material = &emitter;
-    setMatrix(holder, moved(6));
+    // The update's transform-only road hands the failure on to the full road, which rebuilds
+    // lights and geometry.
     UpdateFlags flags({UpdateFlag::Transforms});
     scene->update(&flags, false);
     EXPECT_TRUE(flags.has(UpdateFlag::Lights));
