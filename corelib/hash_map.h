@@ -178,9 +178,6 @@ public:
         }
     }
 
-    // Starts loading the spot's home slot.
-    void prefetch(uint64 spot) const { __builtin_prefetch(&m_table->slots()[home(spot)]); }
-
     void insert(uint64 spot, Node* node) {
         Slot* slots = m_table->slots();
         uint32 i = home(spot);
@@ -343,12 +340,6 @@ public:
     Entry* find(const K& key) {
         Node* node = findNode(key);
         return node ? &node->entry : nullptr;
-    }
-    // For a caller that knows its next keys: starts loading the index slot of a key it will look
-    // up later, so that finds in a large map meet the cache instead of waiting on memory. Changes
-    // nothing.
-    void prefetch(const K& key) const {
-        if (m_index.active()) m_index.prefetch(keySpot(key));
     }
 
     // Replaces the value of the key's entry (its stored key stays) or appends a new entry.

@@ -70,25 +70,6 @@ TEST(HashMap, SetTwiceKeepsOneEntryWithFirstKeyAndLastValue) {
     EXPECT_EQ(entry->hash, first.hash());
 }
 
-// Prefetching reads the index of a large map and nothing of a small one; a key that is there or
-// not, the entries stay as they were.
-TEST(HashMap, PrefetchingKeysPresentOrNotChangesNothing) {
-    for (uint64 size : {uint64(5), uint64(5000)}) {
-        SCOPED_TRACE(size);
-        HashMap<uint64, uint64> map;
-        for (uint64 k = 0; k < size; ++k) map.set(k * 7, k);
-        for (uint64 k = 0; k < 2 * size; ++k) map.prefetch(k * 7);
-        EXPECT_EQ(map.size(), size);
-        for (uint64 k = 0; k < 2 * size; ++k) {
-            const auto* entry = map.find(k * 7);
-            ASSERT_EQ(entry != nullptr, k < size) << k;
-            if (entry) {
-                EXPECT_EQ(entry->value, k);
-            }
-        }
-    }
-}
-
 TEST(HashMap, KeysSharingABucketAreAllFound) {
     const std::vector<String> keys = keysInOneBucket(3);
     HashMap<String, int> map;

@@ -374,10 +374,12 @@ private:
     // Adds the grass instance of a mesh instance when the mesh has grass.
     void addGrassInstance(const PathPlacement& placement, uint64 key, const math::Mat4d& transform,
                           int64 elementIndex, UnseenKeys& unseen);
-    // createInstance with the render flags already read.
+    // createInstance with the render flags already read; `guess`, when its key matches, is taken
+    // without asking the map.
     Instance* placeInstance(const vessa_sdk::Path& path, uint64 key, Surface* surface,
                             const math::Mat4d& transform, Material* material,
-                            const PartMaterialMap& parts, uint32 flags, bool forceNew);
+                            const PartMaterialMap& parts, uint32 flags, bool forceNew,
+                            Instance* guess = nullptr);
 
     // The class each filed material was made as.
     ds::HashMap<Material*, MaterialClass> m_materialClasses;

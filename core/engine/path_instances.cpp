@@ -65,9 +65,6 @@ vessa_sdk::Node grassOf(const vessa_sdk::Node& leaf) {
     return leaf["grass"].asNode(false);
 }
 
-// How many elements ahead an instancer pass starts loading the map's index slot of a key.
-constexpr uint64 kSlotsAhead = 48;
-
 uint64 grassKey(uint64 key, const vessa_sdk::Node& grass) {
     return combineKey(key, grass.hash());
 }
@@ -177,17 +174,20 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
         // fresh memory with their matrices on every pass.
         const uint64 count = elementCount(path);
         LogProgress progress(String("Update ") + instancer.type(), count, 0, true);
+        Instance* previous = nullptr;
         modelPath(path)->forEachInstanceTransform([&](uint64 k, const math::Mat4& world) {
             progress.step(-1);
-            // The keys to come are known: their lookups are started ahead, so that a large
-            // map costs about what walking the instance list would.
-            if (k + kSlotsAhead < count) instanceMap.prefetch(combineKey(hash, k + kSlotsAhead));
             const uint64 key = combineKey(hash, k);
             const math::Mat4d matrix = place(world);
             addGrassInstance(placement, key, matrix, int64(k), unseen);
-            Instance* instance =
-                placeInstance(path, key, surface, matrix, material, parts, placement.flags, false);
+            // A pass that changes nothing finds each element right after the one before.
+            Instance* following = previous && previous->index + 1 < instances.size()
+                                      ? instances[previous->index + 1]
+                                      : nullptr;
+            Instance* instance = placeInstance(path, key, surface, matrix, material, parts,
+                                               placement.flags, false, following);
             instance->elementIndex = int64(k);
+            previous = instance;
             unseen.remove(key);
         });
         return true;
@@ -248,14 +248,19 @@ Instance* Scene::createInstance(vessa_sdk::Path path, uint64 key, Surface* surfa
 
 Instance* Scene::placeInstance(const vessa_sdk::Path& path, uint64 key, Surface* surface,
                                const math::Mat4d& transform, Material* material,
-                               const PartMaterialMap& parts, uint32 flags, bool forceNew) {
+                               const PartMaterialMap& parts, uint32 flags, bool forceNew,
+                               Instance* guess) {
     if (!fullRebuild && !forceNew) {
-        // Only the map is asked: a scan of the list for a key it lacks would make a large
-        // instancer quadratic.
-        const auto* entry = instanceMap.find(key);
-        if (entry && entry->value) {
-            entry->value->assign(surface, transform, material, parts, flags);
-            return entry->value;
+        // Besides the caller's guess, only the map is asked: a scan of the list for a key it
+        // lacks would make a large instancer quadratic.
+        Instance* found = guess && guess->key == key ? guess : nullptr;
+        if (!found) {
+            const auto* entry = instanceMap.find(key);
+            found = entry ? entry->value : nullptr;
+        }
+        if (found) {
+            found->assign(surface, transform, material, parts, flags);
+            return found;
         }
     }
     auto* instance = new Instance(uint32(instances.size()), path, key, surface, transform, material,

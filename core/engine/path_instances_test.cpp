@@ -79,10 +79,13 @@ TEST_F(PathInstances, KeysFlagsAndElementsOfEveryPath) {
     EXPECT_EQ(unseen.remaining(), std::vector<uint64>{viaFirst.hash()});
     EXPECT_EQ(scene->instances.size(), 15u);
 
-    // A second run refreshes the same objects.
+    // A second run refreshes the same objects, the elements found one after another.
+    std::vector<Instance*> placed;
+    for (uint64 key : elementKeys) placed.push_back(filed(key));
     ASSERT_TRUE(add(viaFirst));
     ASSERT_TRUE(add(viaInstancer));
     EXPECT_EQ(filed(viaFirst.hash()), a);
+    for (uint64 k = 0; k < 3; ++k) EXPECT_EQ(filed(elementKeys[k]), placed[k]);
     EXPECT_EQ(scene->instances.size(), 15u);
 
     // A "cut" on the parent's render flags adds both Boolean bits.
