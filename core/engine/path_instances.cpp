@@ -56,7 +56,11 @@ const vessa_sdk::impl::Path* modelPath(const vessa_sdk::Path& path) {
 // How many elements the path's instancers place (all of them combined).
 uint64 elementCount(const vessa_sdk::Path& path) {
     const vessa_sdk::impl::Path* impl = modelPath(path);
-    return impl ? impl->instanceCount() : 0;
+    const uint64 count = impl ? impl->instanceCount() : 0;
+    if (count != ~uint64(0)) return count;
+    // Nested instancers whose product does not fit: placing them could never end.
+    logError("Cannot place the instances of %s: there are too many.", path.path().buf());
+    return 0;
 }
 
 // The grass node a mesh leaf grows, or a null node.
