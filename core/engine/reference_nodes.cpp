@@ -117,13 +117,14 @@ void Scene::prepareReferenceNode(const vessa_sdk::Node& reference, bool& existed
 
 void Scene::findReferencePaths(const vessa_sdk::Node& reference, const vessa_sdk::Node& named,
                                bool refresh) {
+    // A reference that cannot be read now keeps no paths into a scene read before.
+    vessa_sdk::PathVector& joinedPaths = referencePathMap[reference];
+    joinedPaths = vessa_sdk::PathVector();
     vessa_sdk::Scene copyScene = referenceSceneMap[reference];
     if (!copyScene) return;
     vessa_sdk::Node root = referenceRoot(named, copyScene);
     if (!root) return;
     const vessa_sdk::PathVector outerPaths = referenceUseMap[reference];
-    vessa_sdk::PathVector& joinedPaths = referencePathMap[reference];
-    joinedPaths = vessa_sdk::PathVector();
     root.input("visibility").set(reference.input("visibility"));
 
     const vessa_sdk::PathVector innerPaths = copyScene.paths("geometry", true);

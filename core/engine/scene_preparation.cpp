@@ -1,5 +1,6 @@
 #include "core/engine/scene_preparation.h"
 
+#include <xmmintrin.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,10 +32,12 @@ bool drawNormalsSwitch() {
 RTCDevice newDevice() {
     const char* config =
         configOverride().value_or(os::useHighPriority() ? kHighPriorityConfig : nullptr);
-    // The kernel samples the thread's modes when the device starts its threads.
+    // The kernel samples the thread's modes when the device starts its threads; the thread gets
+    // its own modes back afterwards, whatever they were.
+    const unsigned int modes = _mm_getcsr();
     setFlushDenormals(true);
     RTCDevice device = rtcNewDevice(config);
-    setFlushDenormals(false);
+    _mm_setcsr(modes);
     return device;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <xmmintrin.h>
+
 #include <string>
 
 #include "core/testing/geometry_scene_test_support.h"
@@ -57,6 +59,23 @@ TEST_F(Preparation, TheDeviceIsMadeOnceAndTheSlotsAreReserved) {
 
     prepare();
     EXPECT_EQ(scene->embreeDevice, first);
+}
+
+// The device is made with denormals flushed, and the preparing thread keeps its own modes.
+TEST_F(Preparation, TheThreadKeepsItsFloatingPointModes) {
+    constexpr unsigned int kFlushModes = 0x8040;  // flush-to-zero and denormals-are-zero
+    const unsigned int saved = _mm_getcsr();
+    for (const bool flushing : {true, false}) {
+        SCOPED_TRACE(flushing);
+        // A new engine scene makes its device again.
+        scene = std::make_unique<Scene>();
+        scene->sdkScene = sdk;
+        _mm_setcsr(flushing ? (saved | kFlushModes) : (saved & ~kFlushModes));
+        prepare();
+        ASSERT_NE(scene->embreeDevice, nullptr);
+        EXPECT_EQ((_mm_getcsr() & kFlushModes) != 0, flushing);
+    }
+    _mm_setcsr(saved);
 }
 
 TEST_F(Preparation, InfoLinesOnlyOutsideInteractiveRendering) {
