@@ -34,11 +34,14 @@ std::mutex& groupMutex() {
 
 // Refreshes one ordinary instance; false when a non-mesh instance could not re-read its
 // transform (a mesh instance is always given one).
-bool refreshOrdinary(Instance& instance, std::vector<vessa_sdk::Node>& dirtyNodes) {
+bool refreshOrdinary(Instance& instance, const Scene& scene,
+                     std::vector<vessa_sdk::Node>& dirtyNodes) {
     const vessa_sdk::Node& node = instance.surface->node;
     if (!node || !node.isTypeOf("mesh")) return instance.updateTransform(0.0);
     if (instance.path.count() > 1) dirtyNodes.push_back(instance.path.nodes()[1]);
-    instance.setTransform(placedTransform(proxyFrame(node, instance.surface),
+    // The frame of the mesh's own surface: grass grown on it was placed with that frame too.
+    const auto* entry = scene.surfaceMap.find(node);
+    instance.setTransform(placedTransform(proxyFrame(node, entry ? entry->value : nullptr),
                                           instance.path.transform(0.0, ~uint64(0))),
                           true);
     return true;
@@ -62,7 +65,7 @@ void refreshInstanceTransforms(InstancerGroups& groups, std::atomic<int32>& fail
             if (!instance || !instance->surface) continue;
             if (instance->elementIndex >= 0)
                 elements.push_back(instance);
-            else if (!refreshOrdinary(*instance, marks))
+            else if (!refreshOrdinary(*instance, scene, marks))
                 failed.exchange(1);
         }
         {

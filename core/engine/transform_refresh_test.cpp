@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/camera/grass.h"
 #include "core/engine/path_instances.h"
 #include "core/lights/emitter.h"
 #include "core/shapes/mesh.h"
@@ -56,6 +57,12 @@ TEST_F(TransformRefresh, AProxyMeshPlacesItsFrameBeforeThePathInBothLoops) {
     meshSurface().settings.renderAs = "sphere";
     const math::Mat4d frame = math::Mat4d::scale(2, 3, 4);
     meshSurface().settings.boxFrame = frame;
+    // Grass grown on the mesh is placed, and refreshed, with the mesh's frame.
+    const vessa_sdk::Node grass = sdk.createNode("grass", "lawn");
+    mesh["grass"].setNode(grass);
+    Surface* lawn = scene->createGrass();
+    lawn->node = mesh;
+    scene->grassSurfaceMap.set(mesh, lawn);
     place(pathThrough(holder, mesh));
     place(pathThrough(instancer, mesh));
     setMatrix(holder, moved(5));
@@ -64,8 +71,11 @@ TEST_F(TransformRefresh, AProxyMeshPlacesItsFrameBeforeThePathInBothLoops) {
     elements[1] = math::Mat4f::translation(7, 0, 0);
     setInstances(instancer, elements);
     ASSERT_TRUE(scene->refreshTransformsOnly());
-    EXPECT_EQ(filed(pathThrough(holder, mesh).hash())->transform,
-              math::Mat4d::transpose(frame * moved(5)));
+    const uint64 key = pathThrough(holder, mesh).hash();
+    EXPECT_EQ(filed(key)->transform, math::Mat4d::transpose(frame * moved(5)));
+    Instance* blades = filed(combineKey(key, grass.hash()));
+    ASSERT_NE(blades, nullptr);
+    EXPECT_EQ(blades->transform, math::Mat4d::transpose(frame * moved(5)));
     EXPECT_EQ(element(1)->transform,
               math::Mat4d::transpose(frame * math::Mat4d::translation(7, 0, 0) *
                                      math::Mat4d::translation(0, 1, 0)));
