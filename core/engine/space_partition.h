@@ -67,7 +67,8 @@ public:
     // `hit.t` is the search limit; a miss leaves `hit` as it was.
     void intersect(RayHit& hit, const Ray& ray, float near, bool coherent) const;
 
-    uint32 flags = 0;
+    // Written by the build thread while queries may read it.
+    std::atomic<uint32> flags{0};
     // Companions the engine core hands over before each build; null when absent. The ground
     // surface and instance are both set or both null.
     const ClipPlanes* clipPlanes = nullptr;
