@@ -46,6 +46,9 @@ bool Scene::updateGroundPlane() {
     reserveFixedSlots();
     const vessa_sdk::Node plane = groundPlaneNode();
     if (!plane) {
+        // Queries before the next build must not meet the ground about to be deleted.
+        spacePartition.groundSurface = nullptr;
+        spacePartition.groundInstance = nullptr;
         delete std::exchange(surfaces[0], nullptr);
         delete std::exchange(instances[0], nullptr);
         return true;

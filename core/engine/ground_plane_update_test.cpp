@@ -104,12 +104,18 @@ TEST_F(GroundPlaneUpdate, RemovedGroundEmptiesSlotZeroAndComesBackNew) {
     ASSERT_TRUE(scene->updateGroundPlane());
     ASSERT_NE(groundSurface(), nullptr);
     const uint64 surfaceCount = scene->surfaces.size(), instanceCount = scene->instances.size();
+    // As a build would have handed them over.
+    scene->spacePartition.groundSurface = groundSurface();
+    scene->spacePartition.groundInstance = scene->instances[0];
 
     settings.input("groundPlane") = vessa_sdk::Node();
     EXPECT_FALSE(scene->groundPlaneNode());
     ASSERT_TRUE(scene->updateGroundPlane());
     EXPECT_EQ(scene->surfaces[0], nullptr);
     EXPECT_EQ(scene->instances[0], nullptr);
+    // The space partition no longer points at the ground it had.
+    EXPECT_EQ(scene->spacePartition.groundSurface, nullptr);
+    EXPECT_EQ(scene->spacePartition.groundInstance, nullptr);
     EXPECT_EQ(scene->surfaces.size(), surfaceCount);
     EXPECT_EQ(scene->instances.size(), instanceCount);
     // Again without a ground: nothing left to delete.

@@ -141,6 +141,9 @@ void SpacePartition::release(Scene& owner) {
     }
     releaseTopLevel(owner, scene);
     flags &= ~kCommitted;
+    // The ground goes with the rest of the world; the next build hands it over again.
+    groundSurface = nullptr;
+    groundInstance = nullptr;
 }
 
 void SpacePartition::run(Scene& owner) {

@@ -299,6 +299,7 @@ TEST_F(SpacePartitionWorld, BatchTracesEachRecordWithoutPlanes) {
 
 TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     addSphere({0, 0, 10});
+    addGround(-3);
     ASSERT_TRUE(buildNow());
     partition.release(*scene);
     EXPECT_EQ(partition.scene, nullptr);
@@ -306,6 +307,8 @@ TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     EXPECT_TRUE(scene->surfaces[2]->dirty);
     EXPECT_EQ(scene->surfaces[2]->embreeScene, nullptr);
     EXPECT_EQ(scene->instances[10]->embreeGeometryId, -1);
+    EXPECT_EQ(partition.groundSurface, nullptr);
+    EXPECT_EQ(partition.groundInstance, nullptr);
     // Without a world both queries miss instead of tracing a scene that is gone.
     EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.geomID, kMiss);
     RayHit hit;
