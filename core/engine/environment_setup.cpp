@@ -199,22 +199,26 @@ void Scene::assignEnvironmentSlots(vessa_sdk::Scene scene,
     const vessa_sdk::Node sun = sunNode(scene);
     for (int slot = 0; slot < EnvironmentState::kSlots; ++slot) {
         Environment*& current = environmentState.environments[slot];
-        if (!flags.has(UpdateFlag::Sun) && current == served[slot]) continue;
+        EnvironmentSet& set = environmentState.environmentSets[slot];
+        // A slot keeps its environment object when one sky replaces another: its sun must
+        // follow the new sky all the same.
+        const bool sameDriver = !set.sun || set.sun->node == set.sunDriver(sun, served[slot]);
+        if (!flags.has(UpdateFlag::Sun) && current == served[slot] && sameDriver) continue;
         current = served[slot];
-        environmentState.environmentSets[slot].updateSun(sun, served[slot]);
+        set.updateSun(sun, served[slot]);
     }
 }
 
+vessa_sdk::Node EnvironmentSet::sunDriver(const vessa_sdk::Node& sunNode,
+                                          Environment* environment) const {
+    if (sunNode) return sunNode;
+    if (environment && environment == sky.get()) return sky->node;
+    return vessa_sdk::Node();
+}
+
 void EnvironmentSet::updateSun(const vessa_sdk::Node& sunNode, Environment* environment) {
-    sunSky = nullptr;
-    vessa_sdk::Node driving;
-    if (sunNode) {
-        driving = sunNode;
-        sunSky = environment;
-    } else if (environment && environment == sky.get()) {
-        driving = sky->node;
-        sunSky = environment;
-    }
+    const vessa_sdk::Node driving = sunDriver(sunNode, environment);
+    sunSky = driving ? environment : nullptr;
     // Without an emitter class there is no sun to switch; the setup has said so already.
     if (!sun) return;
     const MaterialMaker maker = materialMaker(MaterialClass::EmitterDirectional);

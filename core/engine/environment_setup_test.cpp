@@ -162,6 +162,13 @@ TEST_F(EnvironmentSetup, SecondSetupKeepsSlotsAndSunsButRebuildsInstances) {
     ASSERT_TRUE(setup(sky, UpdateFlags{UpdateFlag::Sun}));
     for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(sunDrivenBy(set(slot)).size(), 2u) << slot;
 
+    // Another sky in the same slots, without the sun flag: each sun follows the new sky.
+    ASSERT_TRUE(setup(solar("skyDome", "dusk")));
+    for (int slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(served(slot), first[slot]) << slot;
+        EXPECT_EQ(sunDrivenBy(set(slot)).back(), "dusk") << slot;
+    }
+
     // Dropping the sky switches every sun off and frees its instance.
     ASSERT_TRUE(setup(vessa_sdk::Node()));
     EXPECT_TRUE(occupied(*scene).empty());

@@ -24,6 +24,8 @@ struct EnvironmentSet {
     // node when `environment` is this set's sky, else switched off. `sunSky` pairs the sun with
     // the environment it belongs to.
     void updateSun(const vessa_sdk::Node& sunNode, Environment* environment);
+    // The node updateSun would drive the sun by; null for no sun.
+    vessa_sdk::Node sunDriver(const vessa_sdk::Node& sunNode, Environment* environment) const;
 
     // Made by their registered makers; null while their class is not available.
     std::unique_ptr<Environment> colorDome, ibl, sky;
