@@ -24,15 +24,8 @@ Registry& registry() {
 
 ScopedEnvironmentMaker::ScopedEnvironmentMaker(EnvironmentClass environmentClass,
                                                EnvironmentMaker maker)
-    : m_class(environmentClass) {
-    const std::lock_guard lock(registry().mutex);
-    m_previous = std::exchange(registry().makers[uint64(environmentClass)], std::move(maker));
-}
-
-ScopedEnvironmentMaker::~ScopedEnvironmentMaker() {
-    const std::lock_guard lock(registry().mutex);
-    registry().makers[uint64(m_class)] = std::move(m_previous);
-}
+    : m_registration(registry().mutex, registry().makers[uint64(environmentClass)],
+                     std::move(maker)) {}
 
 EnvironmentMaker environmentMaker(EnvironmentClass environmentClass) {
     const std::lock_guard lock(registry().mutex);

@@ -6,6 +6,7 @@
 
 #include "core/lights/emitter.h"
 #include "core/lights/environment.h"
+#include "corelib/scoped_registration.h"
 #include "corelib/types.h"
 #include "sdk/api/node_handle.h"
 
@@ -44,13 +45,9 @@ struct EnvironmentMaker {
 class ScopedEnvironmentMaker {
 public:
     ScopedEnvironmentMaker(EnvironmentClass environmentClass, EnvironmentMaker maker);
-    ~ScopedEnvironmentMaker();
-    ScopedEnvironmentMaker(const ScopedEnvironmentMaker&) = delete;
-    ScopedEnvironmentMaker& operator=(const ScopedEnvironmentMaker&) = delete;
 
 private:
-    EnvironmentClass m_class;
-    EnvironmentMaker m_previous;
+    ScopedRegistration<EnvironmentMaker> m_registration;
 };
 
 // The class's maker; one without functions when none is registered.

@@ -19,15 +19,8 @@ Registry& registry() {
 
 }  // namespace
 
-ScopedSensorUpdater::ScopedSensorUpdater(SensorUpdater updater) {
-    const std::lock_guard lock(registry().mutex);
-    m_previous = std::exchange(registry().updater, std::move(updater));
-}
-
-ScopedSensorUpdater::~ScopedSensorUpdater() {
-    const std::lock_guard lock(registry().mutex);
-    registry().updater = std::move(m_previous);
-}
+ScopedSensorUpdater::ScopedSensorUpdater(SensorUpdater updater)
+    : m_registration(registry().mutex, registry().updater, std::move(updater)) {}
 
 SensorUpdater sensorUpdater() {
     const std::lock_guard lock(registry().mutex);

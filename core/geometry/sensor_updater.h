@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "corelib/scoped_registration.h"
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {
@@ -22,12 +23,9 @@ struct SensorUpdater {
 class ScopedSensorUpdater {
 public:
     explicit ScopedSensorUpdater(SensorUpdater updater);
-    ~ScopedSensorUpdater();
-    ScopedSensorUpdater(const ScopedSensorUpdater&) = delete;
-    ScopedSensorUpdater& operator=(const ScopedSensorUpdater&) = delete;
 
 private:
-    SensorUpdater m_previous;
+    ScopedRegistration<SensorUpdater> m_registration;
 };
 
 // The registered updater; one without functions when none is registered.

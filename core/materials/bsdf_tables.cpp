@@ -19,21 +19,15 @@ TableState& tableState() {
     return *instance;
 }
 
+// A result belongs to the builder that gave it; every change of builder drops it.
+void forgetBuild() {
+    tableState().built.reset();
+}
+
 }  // namespace
 
-ScopedBsdfTableBuilder::ScopedBsdfTableBuilder(BsdfTableBuilder builder) {
-    TableState& state = tableState();
-    const std::lock_guard lock(state.mutex);
-    m_previous = std::exchange(state.builder, std::move(builder));
-    state.built.reset();
-}
-
-ScopedBsdfTableBuilder::~ScopedBsdfTableBuilder() {
-    TableState& state = tableState();
-    const std::lock_guard lock(state.mutex);
-    state.builder = std::move(m_previous);
-    state.built.reset();
-}
+ScopedBsdfTableBuilder::ScopedBsdfTableBuilder(BsdfTableBuilder builder)
+    : m_registration(tableState().mutex, tableState().builder, std::move(builder), &forgetBuild) {}
 
 bool initBsdfData() {
     TableState& state = tableState();

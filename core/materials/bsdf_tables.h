@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "corelib/scoped_registration.h"
+
 namespace qm::vessa {
 
 // Builds the internal multiple-scattering tables of the BSDFs; true on success. The materials
@@ -13,12 +15,9 @@ using BsdfTableBuilder = std::function<bool()>;
 class ScopedBsdfTableBuilder {
 public:
     explicit ScopedBsdfTableBuilder(BsdfTableBuilder builder);
-    ~ScopedBsdfTableBuilder();
-    ScopedBsdfTableBuilder(const ScopedBsdfTableBuilder&) = delete;
-    ScopedBsdfTableBuilder& operator=(const ScopedBsdfTableBuilder&) = delete;
 
 private:
-    BsdfTableBuilder m_previous;
+    ScopedRegistration<BsdfTableBuilder> m_registration;
 };
 
 // Builds the tables once with the registered builder under a process-wide lock and answers the

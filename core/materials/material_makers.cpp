@@ -32,14 +32,7 @@ const char* materialClassName(MaterialClass materialClass) {
 }
 
 ScopedMaterialMaker::ScopedMaterialMaker(MaterialClass materialClass, MaterialMaker maker)
-    : m_class(materialClass) {
-    const std::lock_guard lock(registry().mutex);
-    m_previous = std::exchange(registry().makers[uint64(materialClass)], std::move(maker));
-}
-
-ScopedMaterialMaker::~ScopedMaterialMaker() {
-    const std::lock_guard lock(registry().mutex);
-    registry().makers[uint64(m_class)] = std::move(m_previous);
+    : m_registration(registry().mutex, registry().makers[uint64(materialClass)], std::move(maker)) {
 }
 
 MaterialMaker materialMaker(MaterialClass materialClass) {

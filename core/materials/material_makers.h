@@ -5,6 +5,7 @@
 
 #include "core/materials/material.h"
 #include "corelib/hash_map.h"
+#include "corelib/scoped_registration.h"
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {
@@ -47,13 +48,9 @@ struct MaterialMaker {
 class ScopedMaterialMaker {
 public:
     ScopedMaterialMaker(MaterialClass materialClass, MaterialMaker maker);
-    ~ScopedMaterialMaker();
-    ScopedMaterialMaker(const ScopedMaterialMaker&) = delete;
-    ScopedMaterialMaker& operator=(const ScopedMaterialMaker&) = delete;
 
 private:
-    MaterialClass m_class;
-    MaterialMaker m_previous;
+    ScopedRegistration<MaterialMaker> m_registration;
 };
 
 // The class's maker; one without functions when none is registered.

@@ -25,15 +25,8 @@ const char* kindName(SolverKind kind) {
 
 }  // namespace
 
-ScopedSolverMaker::ScopedSolverMaker(SolverKind kind, SolverMaker maker) : m_kind(kind) {
-    const std::lock_guard lock(registry().mutex);
-    m_previous = std::exchange(registry().makers[int(kind)], std::move(maker));
-}
-
-ScopedSolverMaker::~ScopedSolverMaker() {
-    const std::lock_guard lock(registry().mutex);
-    registry().makers[int(m_kind)] = std::move(m_previous);
-}
+ScopedSolverMaker::ScopedSolverMaker(SolverKind kind, SolverMaker maker)
+    : m_registration(registry().mutex, registry().makers[int(kind)], std::move(maker)) {}
 
 std::unique_ptr<SolverOld> makeSolver(SolverKind kind, bool interactive, vessa_sdk::Node settings,
                                       vessa_sdk::Node pass) {

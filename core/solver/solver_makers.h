@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/solver/solver_old.h"
+#include "corelib/scoped_registration.h"
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {
@@ -19,13 +20,9 @@ using SolverMaker = std::function<std::unique_ptr<SolverOld>(
 class ScopedSolverMaker {
 public:
     ScopedSolverMaker(SolverKind kind, SolverMaker maker);
-    ~ScopedSolverMaker();
-    ScopedSolverMaker(const ScopedSolverMaker&) = delete;
-    ScopedSolverMaker& operator=(const ScopedSolverMaker&) = delete;
 
 private:
-    SolverKind m_kind;
-    SolverMaker m_previous;
+    ScopedRegistration<SolverMaker> m_registration;
 };
 
 // A solver of the kind; null, with a logged error, when the kind has no maker.

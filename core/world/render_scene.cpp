@@ -23,15 +23,8 @@ RenderWorldMaker& currentMaker() {
 
 }  // namespace
 
-ScopedRenderWorldMaker::ScopedRenderWorldMaker(RenderWorldMaker maker) {
-    const std::lock_guard lock(makerMutex());
-    m_previous = std::exchange(currentMaker(), std::move(maker));
-}
-
-ScopedRenderWorldMaker::~ScopedRenderWorldMaker() {
-    const std::lock_guard lock(makerMutex());
-    currentMaker() = std::move(m_previous);
-}
+ScopedRenderWorldMaker::ScopedRenderWorldMaker(RenderWorldMaker maker)
+    : m_registration(makerMutex(), currentMaker(), std::move(maker)) {}
 
 std::unique_ptr<RenderWorld> makeRenderWorld(RenderScene& context) {
     RenderWorldMaker maker;

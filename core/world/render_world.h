@@ -5,6 +5,7 @@
 
 #include "core/geometry/camera_view.h"
 #include "core/world/update_flags.h"
+#include "corelib/scoped_registration.h"
 #include "corelib/types.h"
 
 namespace qm::vessa {
@@ -46,12 +47,9 @@ using RenderWorldMaker = std::function<std::unique_ptr<RenderWorld>(RenderScene&
 class ScopedRenderWorldMaker {
 public:
     explicit ScopedRenderWorldMaker(RenderWorldMaker maker);
-    ~ScopedRenderWorldMaker();
-    ScopedRenderWorldMaker(const ScopedRenderWorldMaker&) = delete;
-    ScopedRenderWorldMaker& operator=(const ScopedRenderWorldMaker&) = delete;
 
 private:
-    RenderWorldMaker m_previous;
+    ScopedRegistration<RenderWorldMaker> m_registration;
 };
 
 // A world from the registered maker; null when none is registered.

@@ -1,6 +1,6 @@
 #include "sdk/handles/pbr_texture_set.h"
 
-#include <atomic>
+#include <mutex>
 
 #include "sdk/handles/pbr_image_exts.h"
 
@@ -12,7 +12,14 @@ interfaces::IPbrTextureSet* makeTextureSet() {
     return new PbrTextureSet();
 }
 
-std::atomic<TextureSetMaker> currentMaker{&makeTextureSet};
+// Both are constant-initialised, so the maker is in place before any other initialiser runs.
+std::mutex makerMutex;
+TextureSetMaker currentMaker = &makeTextureSet;
+
+TextureSetMaker registeredMaker() {
+    const std::lock_guard lock(makerMutex);
+    return currentMaker;
+}
 
 }  // namespace
 
@@ -56,14 +63,10 @@ StringVector PbrTextureSet::resolvedPaths() const {
 }
 
 ScopedTextureSetMaker::ScopedTextureSetMaker(TextureSetMaker maker)
-    : m_previous(currentMaker.exchange(maker)) {}
-
-ScopedTextureSetMaker::~ScopedTextureSetMaker() {
-    currentMaker.store(m_previous);
-}
+    : m_registration(makerMutex, currentMaker, maker) {}
 
 }  // namespace qm::vessa_sdk::impl
 
 qm::vessa_sdk::interfaces::IPbrTextureSet* impl_createTextureSet() {
-    return qm::vessa_sdk::impl::currentMaker.load()();
+    return qm::vessa_sdk::impl::registeredMaker()();
 }

@@ -2,6 +2,7 @@
 
 #include "corelib/export.h"
 #include "corelib/ref_counted.h"
+#include "corelib/scoped_registration.h"
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "corelib/types.h"
@@ -61,12 +62,9 @@ using TextureSetMaker = interfaces::IPbrTextureSet* (*)();
 class ScopedTextureSetMaker {
 public:
     explicit ScopedTextureSetMaker(TextureSetMaker maker);
-    ~ScopedTextureSetMaker();
-    ScopedTextureSetMaker(const ScopedTextureSetMaker&) = delete;
-    ScopedTextureSetMaker& operator=(const ScopedTextureSetMaker&) = delete;
 
 private:
-    TextureSetMaker m_previous;
+    ScopedRegistration<TextureSetMaker> m_registration;
 };
 
 }  // namespace qm::vessa_sdk::impl
