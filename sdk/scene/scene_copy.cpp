@@ -1,4 +1,5 @@
 #include <mutex>
+#include <unordered_map>
 
 #include "corelib/hash_map.h"
 
@@ -36,16 +37,20 @@ interfaces::IScene* Scene::clone() {
     });
     // Dependencies first, so that every reference a copy re-resolves by name finds its target;
     // the copy then lists its nodes in the source's order, so that both write the same text.
-    ds::HashMap<String, Node*> copies;
+    // Keyed by the source node, not its name: a damaged file may give two nodes one name, and
+    // each must still have its own copy, listed and let go once.
+    std::unordered_map<const interfaces::INode*, Node*> copies;
     NodeIterator* ordered = NodeIterator::ofTypes(m_nodes.list(), StringVector(), true);
     for (interfaces::INode* node = ordered->first(); node; node = ordered->next()) {
         Node* c = static_cast<Node*>(node)->cloneInto(copy, node->name());
         copy->m_nodesByName.set(c->name(), c);
-        copies.set(c->name(), c);
+        copies.emplace(node, c);
     }
     ordered->decRef();
-    for (interfaces::INode* node : m_nodes)
-        if (const auto* c = copies.find(node->name())) copy->m_nodes.append(c->value);
+    for (interfaces::INode* node : m_nodes) {
+        const auto c = copies.find(node);
+        if (c != copies.end()) copy->m_nodes.append(c->second);
+    }
     copy->m_nodeCount.store(copy->m_nodes.size());
     return copy;
 }
