@@ -4,6 +4,7 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/environment_makers.h"
 #include "core/engine/path_instances.h"
+#include "core/engine/render_world_flags.h"
 #include "corelib/log.h"
 
 namespace qm::vessa {
@@ -132,7 +133,7 @@ bool Scene::setupEnvironment(EnvironmentState& state, vessa_sdk::Scene scene,
     for (int slot : {0, 2, 3})
         for (uint32 position : {imagePosition(slot), sunPosition(slot)})
             if (position < instances.size() && instances[position])
-                instances[position]->flags |= kSeenEnvironmentInstance;
+                instances[position]->flags |= kInstanceEnvironmentLight;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/engine/engine_scene.h"
+#include "core/engine/render_world_flags.h"
 #include "core/testing/environment_test_support.h"
 #include "core/testing/oracle_test_support.h"
 #include "corelib/testing/file_test_support.h"
@@ -38,7 +39,7 @@ void expectSeenBits(const Scene& scene) {
         const Instance* instance = scene.instances[position];
         if (!instance) continue;
         const bool illumination = position == 4 || position == 5;
-        EXPECT_EQ((instance->flags & kSeenEnvironmentInstance) != 0, !illumination) << position;
+        EXPECT_EQ((instance->flags & kInstanceEnvironmentLight) != 0, !illumination) << position;
     }
 }
 

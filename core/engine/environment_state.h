@@ -14,10 +14,6 @@ namespace qm::vessa {
 
 class Instance;
 
-// Render-flag bit of the image and sun instances of the slots that rays see directly
-// (background, reflection and refraction), never of the illumination slot's.
-inline constexpr uint32 kSeenEnvironmentInstance = 0x200;
-
 // What serves one environment slot: the environments it may use, and its sun.
 struct EnvironmentSet {
     // Drives the sun emitter: by the scene's sun node when there is one, else by the sky's own

@@ -1,3 +1,5 @@
+#include "core/engine/live_light_groups.h"
+
 #include <algorithm>
 
 #include "core/engine/engine_scene.h"
@@ -14,15 +16,17 @@ constexpr double kMaxGroupMultiplier = 1000;
 
 }  // namespace
 
-vessa_sdk::InputVector liveLightGroups(const LightSet& lights) {
+vessa_sdk::InputVector activeLiveLightGroups(const vessa_sdk::Node& liveLights) {
     vessa_sdk::InputVector active;
-    vessa_sdk::Scene scene = lights.scene;
-    const vessa_sdk::Input choice = optionalInput(scene.settings(false), "liveLights");
-    const vessa_sdk::Node liveLights = choice ? choice.asNode() : vessa_sdk::Node();
-    // A group without elements lights nothing, so the solvers need not keep it apart.
     for (const vessa_sdk::Input& group : optionalInput(liveLights, "groups").inputs())
         if (optionalInput(group, "elements").inputCount() > 0) active.push_back(group);
     return active;
+}
+
+vessa_sdk::InputVector liveLightGroups(const LightSet& lights) {
+    vessa_sdk::Scene scene = lights.scene;
+    const vessa_sdk::Input choice = optionalInput(scene.settings(false), "liveLights");
+    return activeLiveLightGroups(choice ? choice.asNode() : vessa_sdk::Node());
 }
 
 float liveLightGroupMultiplier(vessa_sdk::InputVector groups, int32 index) {

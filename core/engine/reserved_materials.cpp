@@ -1,13 +1,10 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/environment_makers.h"
+#include "core/engine/render_world_flags.h"
 
 namespace qm::vessa {
 
 namespace {
-
-// Marks image and sun emitters that light sampling must leave out: those of a slot whose
-// environment is not the illumination slot's.
-constexpr uint16 kUnsampledEmitter = 0x40;
 
 const vessa_sdk::Node& nodeOf(const Environment* environment) {
     static const vessa_sdk::Node none;
@@ -43,9 +40,9 @@ void Scene::fillReservedMaterials() {
         for (Emitter* emitter : {image, set.sun.get()}) {
             if (!emitter) continue;
             if (unsampled)
-                emitter->lightFlags |= kUnsampledEmitter;
+                emitter->lightFlags |= kLightOtherSlot;
             else
-                emitter->lightFlags &= uint16(~kUnsampledEmitter);
+                emitter->lightFlags &= uint16(~kLightOtherSlot);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "core/sdk_engine/change_tracking.h"
 
+#include "core/engine/live_light_groups.h"
 #include "core/sdk_engine/node_lookup.h"
 
 #include <algorithm>
@@ -115,11 +116,7 @@ bool affectsRender(Node node) {
 }
 
 InputVector liveLightGroupsOf(Node node) {
-    InputVector groups;
-    if (!node.isTypeOf("liveLights")) return groups;
-    for (const Input& group : inputOf(node, "groups").inputs())
-        if (group.input("elements").inputCount() > 0) groups.push_back(group);
-    return groups;
+    return node.isTypeOf("liveLights") ? vessa::activeLiveLightGroups(node) : InputVector();
 }
 
 void markRenderCopyClean(Scene copy) {
