@@ -11,17 +11,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "sdk/api/input_handle.h"
-#include "sdk/api/node_handle.h"
-#include "sdk/api/scene_handle.h"
+#include "sdk/testing/scatter_scene_test_support.h"
 
 namespace {
 
 using namespace qm;
 using namespace qm::vessa_sdk;
-
-constexpr int64 kMeshes = 4;
-constexpr int64 kPerGroup = 1000;
+using testing::scatterScene;
 
 double peakMiB() {
     rusage usage{};
@@ -33,44 +29,6 @@ std::string scenePath(const char* extension) {
     const char* folder = std::getenv("TMPDIR");
     return std::string(folder && *folder ? folder : "/tmp") + "/vessa-scatter-bench-" +
            std::to_string(::getpid()) + extension;
-}
-
-Scene emptyScene() {
-    Scene scene;
-    scene.loadDefs("load-core-nodes-only");
-    return scene;
-}
-
-// `count` nodes in all: a few one-triangle meshes, one group transform per thousand instances,
-// and the instances, each a transform with its own matrix and one mesh as its child.
-Scene scatterScene(int64 count) {
-    Scene scene = emptyScene();
-    Node world = scene.world(true);
-    Node meshes[kMeshes];
-    const float points[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    BufRef ref;
-    ref.ptr = const_cast<float*>(points);
-    ref.type = DataType::Pos3f;
-    ref.count = 3;
-    for (Node& mesh : meshes) {
-        mesh = scene.createNode("mesh");
-        mesh.input("steps").input(uint64{0}).input("points").setBuffer(ref);
-    }
-    const int64 instances = count - kMeshes - count / (kPerGroup + 1) - 1;
-    Node group;
-    for (int64 i = 0; i < instances; ++i) {
-        if (i % kPerGroup == 0) {
-            group = scene.createNode("xform");
-            world.input("children").appendElement() = group;
-        }
-        Node instance = scene.createNode("xform");
-        math::Mat4 place(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, double(i % 997), double(i / 997), 0,
-                         1);
-        instance.input("steps").input(uint64{0}).input("xform") = place;
-        instance.input("children").appendElement() = meshes[i % kMeshes];
-        group.input("children").appendElement() = instance;
-    }
-    return scene;
 }
 
 void report(benchmark::State& state, const Scene& scene) {
@@ -96,7 +54,7 @@ void writeAndRead(benchmark::State& state, const char* extension, bool reading) 
         Scene scene = scatterScene(state.range(0));
         if (reading) {
             if (!scene.write(path.c_str())) state.SkipWithError("write failed");
-            scene = emptyScene();
+            scene = testing::coreNodesScene();
         }
         state.ResumeTiming();
         const bool done = reading ? !scene.read(path.c_str()).isNull() : scene.write(path.c_str());
