@@ -128,7 +128,8 @@ bool Scene::write(const String& requested, SceneProgress* /*progress*/) {
     }
 
     m_location = target;
-    const uint64 sceneHash = hash(StringVector());
+    // The scene hash walks every node: it is made only for the sample images it checks.
+    const uint64 sceneHash = passes.empty() ? 0 : hash(StringVector());
     for (PassImages& images : passes) {
         images.newImage = vsiPath(images.pass);
         images.newTemp = vsiTempPath(images.pass);
