@@ -1,8 +1,10 @@
 #include "sdk/files/vsx_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
@@ -162,6 +164,33 @@ struct IteratorHold {
     }
 };
 
+// The input of `candidate`'s subtree at the place `chain[level..]` names, matched level by level
+// and ignoring case, depth first: where the path lookup of the definition would stop, without
+// making a path for every input it passes.
+const Input* matchingAt(const std::vector<const Input*>& chain, uint64 level, Input* candidate) {
+    if (candidate->name().compareNoCase(chain[level]->name()) != 0) return nullptr;
+    if (level + 1 == chain.size()) return candidate;
+    if (!candidate->isArray(AttrType_Null) && !candidate->isObject()) return nullptr;
+    for (uint64 i = 0; i < candidate->inputCount(); ++i) {
+        auto* child = static_cast<Input*>(candidate->input(i));
+        if (const Input* found = matchingAt(chain, level + 1, child)) return found;
+    }
+    return nullptr;
+}
+
+// The definition's input at the place of `input` in its node. A path whose first name is the
+// definition's own reads, to the path lookup, as naming the node: that rare case keeps it.
+const interfaces::IInput* definitionTwin(const Node& definition, const Input& input) {
+    std::vector<const Input*> chain;
+    for (const Input* level = &input; level; level = level->parentInput()) chain.push_back(level);
+    std::reverse(chain.begin(), chain.end());
+    if (chain.front()->name().compareNoCase(definition.name()) == 0)
+        return definition.findInput(input.path().fromFirst('.'));
+    for (uint64 i = 0; i < definition.inputCount(); ++i)
+        if (const Input* found = matchingAt(chain, 0, definition.inputByIndex(i))) return found;
+    return nullptr;
+}
+
 }  // namespace
 
 const StringVector& vsxSkippedNodeTypes() {
@@ -196,7 +225,7 @@ uint64 definitionElementCount(const interfaces::IInput* anyArray) {
     interfaces::IScene* scene = node ? node->scene(false) : nullptr;
     auto* definition = scene ? static_cast<Node*>(scene->findDef(node->type())) : nullptr;
     if (!definition || definition == node) return 0;
-    const interfaces::IInput* twin = definition->findInput(array->path().fromFirst('.'));
+    const interfaces::IInput* twin = definitionTwin(*definition, *array);
     return twin ? static_cast<const Input*>(twin)->inputCount() : 0;
 }
 

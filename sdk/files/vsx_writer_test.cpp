@@ -179,6 +179,41 @@ TEST_F(VsxWriter, AnArrayAtItsDefinitionsLengthWritesNoDefaultElement) {
     EXPECT_EQ(input(copy.findNode("h"), "layers")->inputCount(), 1u);
 }
 
+// The definition's length of each array, at any depth, is what a lookup of the array's path in
+// the definition gives, even where the path's first name reads as the definition's own name.
+TEST_F(VsxWriter, DefinitionLengthsMatchTheLookupOfTheArraysPath) {
+    Node* h = create("holder", "h");
+    Input* layers = input(h, "layers");
+    layers->appendElement();
+    auto* inner = static_cast<Input*>(
+        static_cast<Input*>(layers->input(uint64{1}))->createArray("inner", AttrType_Real));
+    inner->appendElement();
+    auto* named = static_cast<Input*>(h->createInput("holder", AttrType_Object));
+    named->createArray("layers", AttrType_Object);
+    named->createArray("weights", AttrType_Real);
+    auto* definition = static_cast<Node*>(scene.findDef("holder"));
+    ASSERT_NE(definition, nullptr);
+
+    std::vector<Input*> arrays;
+    const std::function<void(Input*)> collect = [&](Input* at) {
+        if (at->isArray(AttrType_Null)) arrays.push_back(at);
+        for (uint64 i = 0; (at->isArray(AttrType_Null) || at->isObject()) && i < at->inputCount();
+             ++i)
+            collect(static_cast<Input*>(at->input(i)));
+    };
+    for (uint64 i = 0; i < h->inputCount(); ++i) collect(h->inputByIndex(i));
+    ASSERT_EQ(arrays.size(), 6u);
+    for (Input* array : arrays) {
+        const auto* twin = definition->findInput(array->path().fromFirst('.'));
+        EXPECT_EQ(definitionElementCount(array),
+                  twin ? static_cast<const Input*>(twin)->inputCount() : 0)
+            << array->path().buf();
+    }
+    EXPECT_EQ(definitionElementCount(layers), 1u);
+    EXPECT_EQ(definitionElementCount(input(h, "holder.layers")), 1u);
+    EXPECT_EQ(definitionElementCount(inner), 0u);
+}
+
 TEST_F(VsxWriter, NodesOfTheGeneratedUvTypesAndTheirConnectionsAreLeftOut) {
     Node* h = create("holder", "h");
     Node* uvs = create("defaultUVs", "uvs");
