@@ -43,18 +43,27 @@ DataType bufferElementType(const Value& value) {
     return static_cast<DataType>(static_cast<int32>(value.payload[Value::kElementTypeWord]));
 }
 
+// The last of an input's statements of one kind wins; the first holds the input.
+template <class Pending>
+void pend(std::unordered_map<Input*, Pending>& pending, Input* input, Pending&& what) {
+    auto [entry, added] = pending.try_emplace(input);
+    if (added) input->incRef();
+    entry->second = std::move(what);
+}
+
 }  // namespace
 
 void VsaReader::apply(Node* node, VsaAssignment& statement) {
     Input* input = walk(node, statement);
-    if (statement.connection || statement.reference) {
-        auto& pending = statement.connection ? m_pendingConnections : m_pendingReferences;
-        auto [entry, added] = pending.try_emplace(input);
-        if (added) input->incRef();
-        entry->second = std::move(statement);
-        return;
+    if (statement.connection) {
+        String source;
+        for (const Token& token : statement.source) source = source + token.text;
+        pend(m_pendingConnections, input, std::move(source));
+    } else if (statement.reference) {
+        pend(m_pendingReferences, input, std::move(statement.referenceToken));
+    } else {
+        assignTo(input, statement);
     }
-    assignTo(input, statement);
 }
 
 Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
@@ -245,9 +254,7 @@ void VsaReader::checkEnum(Input* input, const VsaAssignment& statement) const {
 
 void VsaReader::resolveConnections() {
     auto pending = std::exchange(m_pendingConnections, {});
-    for (auto& [input, statement] : pending) {
-        String source;
-        for (const Token& token : statement.source) source = source + token.text;
+    for (auto& [input, source] : pending) {
         const StringVector parts = source.split('.', true);
         if (source.trim().toLower(true) == "null") {
             input->disconnect();
@@ -268,8 +275,7 @@ void VsaReader::resolveConnections() {
 
 void VsaReader::resolveReferences() {
     auto pending = std::exchange(m_pendingReferences, {});
-    for (auto& [input, statement] : pending) {
-        const Token& name = statement.referenceToken;
+    for (auto& [input, name] : pending) {
         if (name.kind == TokenKind::Null) {
             input->setNode(nullptr);
         } else if (interfaces::INode* node = m_scene.findNode(name.text)) {

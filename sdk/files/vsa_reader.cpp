@@ -64,39 +64,6 @@ bool parseVsa(Scene* scene, const String& text) {
 
 // ---- Statements ----
 
-VsaAssignment::VsaAssignment(VsaAssignment&& other) noexcept
-    : target(std::move(other.target)),
-      source(std::move(other.source)),
-      valueToken(std::move(other.valueToken)),
-      countToken(std::move(other.countToken)),
-      elementsToken(std::move(other.elementsToken)),
-      componentsToken(std::move(other.componentsToken)),
-      referenceToken(std::move(other.referenceToken)),
-      scalar(other.scalar),
-      buffer(other.buffer),
-      connection(other.connection),
-      reference(other.reference),
-      value(std::exchange(other.value, Value())) {}
-
-VsaAssignment& VsaAssignment::operator=(VsaAssignment&& other) noexcept {
-    if (this != &other) {
-        value.clear();
-        target = std::move(other.target);
-        source = std::move(other.source);
-        valueToken = std::move(other.valueToken);
-        countToken = std::move(other.countToken);
-        elementsToken = std::move(other.elementsToken);
-        componentsToken = std::move(other.componentsToken);
-        referenceToken = std::move(other.referenceToken);
-        scalar = other.scalar;
-        buffer = other.buffer;
-        connection = other.connection;
-        reference = other.reference;
-        value = std::exchange(other.value, Value());
-    }
-    return *this;
-}
-
 String VsaAssignment::foundText() const {
     constexpr uint64 kShown = 20;
     String text = valueToken.text;
@@ -115,9 +82,8 @@ VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
     : m_scene(scene), m_lexer(lexer), m_progress(progress) {}
 
 VsaReader::~VsaReader() {
-    for (auto* pending : {&m_pendingConnections, &m_pendingReferences}) {
-        for (auto& entry : *pending) entry.first->decRef();
-    }
+    for (auto& entry : m_pendingConnections) entry.first->decRef();
+    for (auto& entry : m_pendingReferences) entry.first->decRef();
 }
 
 // ---- Look-ahead ----

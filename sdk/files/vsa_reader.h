@@ -46,8 +46,6 @@ struct VsaAssignment {
     Value value;
 
     VsaAssignment() = default;
-    VsaAssignment(VsaAssignment&& other) noexcept;
-    VsaAssignment& operator=(VsaAssignment&& other) noexcept;
     VsaAssignment(const VsaAssignment&) = delete;
     VsaAssignment& operator=(const VsaAssignment&) = delete;
     ~VsaAssignment() { value.clear(); }
@@ -131,10 +129,11 @@ private:
     // Inside the block of a node the reader passes over.
     bool m_skippingBlock = false;
     std::vector<RefersTo<Node>> m_definedNodes;
-    // The last connection and node-reference statement of each input; every key holds one
-    // extra reference on its input until it is resolved or the reader goes.
-    std::unordered_map<Input*, VsaAssignment> m_pendingConnections;
-    std::unordered_map<Input*, VsaAssignment> m_pendingReferences;
+    // The last connection (its source path as written) and node reference (its name or "null"
+    // token) of each input: only what resolving needs is kept, not the whole statement. Every
+    // key holds one extra reference on its input until it is resolved or the reader goes.
+    std::unordered_map<Input*, String> m_pendingConnections;
+    std::unordered_map<Input*, Token> m_pendingReferences;
     String m_fileTime;
     static constexpr uint64 kNone = ~uint64{0};
     uint64 m_fileVersion = kNone;
