@@ -43,17 +43,25 @@ private:
         return m_path + " (" + word + ")";
     }
 
+    // The field's name (made by `name`) is needed only for the message of a failure.
+    template <class T, class Name>
+    bool field(T& value, Name name) {
+        if (m_file.read(value)) return true;
+        logVsxReadFailure(m_file, name());
+        return false;
+    }
+
     template <class T>
     bool readAs(bool (Value::*store)(T), const char* word) {
         T read{};
-        if (!readVsxField(m_file, read, nameOf(word))) return false;
+        if (!field(read, [&] { return nameOf(word); })) return false;
         (m_value.*store)(read);
         return true;
     }
 
     // The name waits for the resolution of references; the value stays without a node.
     bool readAs(bool (Value::*)(interfaces::INode*), const char* word) {
-        return readVsxField(m_file, m_nodeName, nameOf(word));
+        return field(m_nodeName, [&] { return nameOf(word); });
     }
 
     // Whatever stride and offset the file names, its elements are packed, and the value holds
@@ -63,10 +71,10 @@ private:
         uint64 count = 0;
         uint32 stride = 0;
         uint32 offset = 0;
-        if (!readVsxField(m_file, code, m_path + ".type") ||
-            !readVsxField(m_file, count, m_path + ".count") ||
-            !readVsxField(m_file, stride, m_path + ".stride") ||
-            !readVsxField(m_file, offset, m_path + ".offset"))
+        if (!field(code, [&] { return m_path + ".type"; }) ||
+            !field(count, [&] { return m_path + ".count"; }) ||
+            !field(stride, [&] { return m_path + ".stride"; }) ||
+            !field(offset, [&] { return m_path + ".offset"; }))
             return false;
         const auto type = static_cast<DataType>(code);
         // Elements without components (Null, unknown codes) have no bytes the file could hold.

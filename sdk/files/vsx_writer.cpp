@@ -81,32 +81,33 @@ bool worthWriting(const Input& input) {
 
 // ---- Value bytes ----
 
-bool valueWriteFailed(const File& file, const String& name) {
-    logError("Failed to write value for %s (offset: %llu, error: %s).", name.buf(),
+// The input's path, with the field's suffix, is made only for the message of a failure.
+bool valueWriteFailed(const File& file, const Input& input, const char* field = "") {
+    logError("Failed to write value for %s%s (offset: %llu, error: %s).", input.path().buf(), field,
              static_cast<unsigned long long>(file.pos()), file.error().buf());
     return false;
 }
 
 template <class T>
-bool writeValue(File& file, const T& value, const String& path) {
-    return file.write(value) || valueWriteFailed(file, path);
+bool writeValue(File& file, const T& value, const Input& input, const char* field = "") {
+    return file.write(value) || valueWriteFailed(file, input, field);
 }
 
-bool writeValue(File& file, interfaces::INode* node, const String& path) {
-    return writeValue(file, node ? node->name() : String(), path);
+bool writeValue(File& file, interfaces::INode* node, const Input& input) {
+    return writeValue(file, node ? node->name() : String(), input);
 }
 
 // The header names each field after the input; the elements follow only when there are any.
-bool writeValue(File& file, const BufRef& buffer, const String& path) {
+bool writeValue(File& file, const BufRef& buffer, const Input& input) {
     const uint32 type = static_cast<uint32>(buffer.type);
     const uint32 stride = static_cast<uint32>(buffer.effectiveStride());
     const uint32 offset = static_cast<uint32>(buffer.offset);
-    if (!writeValue(file, type, path + ".type") ||
-        !writeValue(file, uint64{buffer.count}, path + ".count") ||
-        !writeValue(file, stride, path + ".stride") || !writeValue(file, offset, path + ".offset"))
+    if (!writeValue(file, type, input, ".type") ||
+        !writeValue(file, uint64{buffer.count}, input, ".count") ||
+        !writeValue(file, stride, input, ".stride") || !writeValue(file, offset, input, ".offset"))
         return false;
     if (buffer.count == 0 || !buffer.ptr) return true;
-    return writeVsxBufferData(file, buffer) || valueWriteFailed(file, path);
+    return writeVsxBufferData(file, buffer) || valueWriteFailed(file, input);
 }
 
 // The assign command and the value bytes of its kind; Array, Object and Null carry none.
@@ -117,7 +118,7 @@ bool writeAssign(File& file, const Input& input) {
     case AttrType_##Word: {                                       \
         Type value{};                                             \
         if (!input.as##Word(value, false, nullptr)) return false; \
-        return writeValue(file, value, input.path());             \
+        return writeValue(file, value, input);                    \
     }
         VESSA_SDK_TYPED_VALUES(VESSA_SDK_VSX_WRITE_VALUE)
 #undef VESSA_SDK_VSX_WRITE_VALUE
