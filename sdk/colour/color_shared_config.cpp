@@ -126,11 +126,8 @@ void silenceOcioLogging() {
 
 // Loaded on the first call from any thread, once; the module is never released.
 const ColorConfigReader* colorConfigReader() {
-    static const ColorConfigReader* const reader = []() -> const ColorConfigReader* {
-        const auto create = reinterpret_cast<CreateColorConfigReader>(
-            openPrivateModule(privateModulePath(kColorConfigModule), kCreateColorConfigReader));
-        return create ? create() : nullptr;
-    }();
+    static const ColorConfigReader* const reader = makeFromPrivateModule<CreateColorConfigReader>(
+        kColorConfigModule, kCreateColorConfigReader);
     return reader;
 }
 
@@ -146,9 +143,7 @@ String builtInColorConfigPath() {
 // Loaded on the first call from any thread, once; the module is never released.
 ImageIo* imageIo() {
     static ImageIo* const io = []() -> ImageIo* {
-        const auto create = reinterpret_cast<CreateImageIo>(
-            openPrivateModule(privateModulePath(kImageIoModule), kCreateImageIo));
-        ImageIo* made = create ? create() : nullptr;
+        ImageIo* made = makeFromPrivateModule<CreateImageIo>(kImageIoModule, kCreateImageIo);
         if (made) {
             ConfigInForce& config = configInForce();
             std::lock_guard lock(config.mutex);
