@@ -54,7 +54,7 @@ bool File::writeGuard() {
 
 bool File::fillBuffer() {
     dropBuffer();
-    const uint64 chunk = filePos < size ? std::min(kBufferSize, size - filePos) : 0;
+    const uint64 chunk = filePos < size ? std::min(kReadAhead, size - filePos) : 0;
     const uint64 got = chunk ? uint64(fs::Fread(buffer, 1, chunk, stream)) : 0;
     if (chunk == 0 || got < chunk) {
         fail(qm::String::format("Fread failed. Requested %llu, read %llu.",
@@ -76,8 +76,8 @@ bool File::readBytes(void* destination, uint64 n) {
     auto* out = static_cast<unsigned char*>(destination);
     while (n > 0) {
         if (cursor == bufEnd - bufStart) {
-            // A buffer's worth or more would only be copied twice through the buffer.
-            if (n >= kBufferSize) return readDirect(out, n);
+            // A fill's worth or more would only be copied twice through the buffer.
+            if (n >= kReadAhead) return readDirect(out, n);
             if (!fillBuffer()) return false;
         }
         const uint64 take = std::min(n, bufEnd - bufStart - cursor);

@@ -24,18 +24,24 @@ inline uint64 loadLittleEndian(const unsigned char* in, int bytes) {
 }
 
 // The state behind a qm::File handle and its byte engine. Every read and write of the file
-// object goes through readBytes and writeBytes, which move bytes through the 1 MiB buffer.
+// object goes through readBytes and writeBytes, which move bytes through the 1 MiB buffer (reads
+// through its first kReadAhead bytes).
 class File final : public RefCounted {
 public:
     static constexpr uint64 kBufferSize = 0x100000;
+    // A read fills only this much of the buffer: whatever the fill takes of a large block that
+    // follows (a scene file's buffer elements) is copied out of the buffer once more, while the
+    // rest of the block goes from the file straight to where it is kept.
+    static constexpr uint64 kReadAhead = 0x10000;
 
     File() = default;
     ~File() override;
 
-    // The object holds the 1 MiB buffer. calloc hands it out without touching its pages, so a
-    // file that reads or writes a few bytes never pays for the whole buffer. Null when the memory
-    // runs short: the handle then fails every operation instead of throwing.
-    static void* operator new(std::size_t size) noexcept { return std::calloc(1, size); }
+    // The object holds the 1 MiB buffer, which is never cleared: a file that reads or writes a
+    // few bytes never pays for the whole buffer (calloc would clear it whenever the allocator
+    // reuses freed memory, as after a scene's large blocks). Null when the memory runs short: the
+    // handle then fails every operation instead of throwing.
+    static void* operator new(std::size_t size) noexcept { return std::malloc(size); }
     static void operator delete(void* p) { std::free(p); }
 
     bool open(const qm::String& path, qm::File::Mode mode, qm::File::Format format);

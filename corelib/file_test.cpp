@@ -8,12 +8,12 @@
 #include <functional>
 #include <string>
 
-#include "corelib/testing/file_test_support.h"
 #include "corelib/os/last_error.h"
-#include "corelib/testing/os_test_support.h"
 #include "corelib/string_io.h"
 #include "corelib/string_vector.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
+#include "corelib/testing/os_test_support.h"
 
 namespace qm {
 namespace {
@@ -268,6 +268,31 @@ TEST_F(FileTest, ReadsAcrossTheBufferBoundary) {
     while (file.read(c)) again.push_back(c);
     EXPECT_EQ(again, content);
     EXPECT_EQ(file.error(), "Attempted to read beyond file size.");
+}
+
+// Small fields between runs of every size (below, at and past what one fill reads, and past the
+// whole buffer), as a scene file's records surround its buffers: each run, read straight into
+// its own memory or through the buffer, holds exactly its bytes.
+TEST_F(FileTest, RunsOfEverySizeBetweenSmallFieldsReadBack) {
+    const uint64 runs[] = {3, 40000, 65535, 65536, 65537, 200000, kBuffer - 1, kBuffer + 5};
+    std::string content;
+    for (uint64 n : runs) {
+        content += "head";
+        for (uint64 i = 0; i < n; ++i) content.push_back(char(i * 13 + n + i / 509));
+    }
+    File file = openRead(content);
+    uint64 at = 0;
+    for (uint64 n : runs) {
+        char head[4];
+        std::string run(n, '\0');
+        ASSERT_TRUE(file.read(head, 4) && file.read(run.data(), n))
+            << n << ": " << file.error().buf();
+        EXPECT_EQ(std::string(head, 4), "head");
+        EXPECT_EQ(run, content.substr(at + 4, n)) << n;
+        at += 4 + n;
+        EXPECT_EQ(file.pos(), at);
+    }
+    EXPECT_TRUE(file.eof());
 }
 
 TEST_F(FileTest, ReadPastTheEndConsumesNothing) {

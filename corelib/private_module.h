@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "corelib/string.h"
 
 // The library's own files that lie beside it (its colour configuration, its private modules), and
@@ -18,5 +20,13 @@ String privateModulePath(const String& file);
 // logged error naming the path and the loader's reason, when either fails. The caller keeps the
 // result for the life of the process: a private module is never released.
 void* openPrivateModule(const String& path, const char* entry);
+
+// What the entry `entry` of the private module `file` makes: an entry of type `Create` takes
+// nothing and returns a new object. Null, after the one logged error, when either fails to load.
+template <class Create>
+std::invoke_result_t<Create> makeFromPrivateModule(const String& file, const char* entry) {
+    const auto create = reinterpret_cast<Create>(openPrivateModule(privateModulePath(file), entry));
+    return create ? create() : nullptr;
+}
 
 }  // namespace qm

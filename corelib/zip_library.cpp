@@ -1,8 +1,6 @@
 #include "corelib/zip_library.h"
 
-#include "corelib/log.h"
-#include "corelib/os/last_error.h"
-#include "corelib/os/module.h"
+#include "corelib/system_library.h"
 
 namespace qm::fs::impl {
 
@@ -10,24 +8,12 @@ namespace {
 
 // Every call bound, or null after the logged reason.
 const ZipLibrary* bind() {
-    os::ModuleHandle module = os::qmOpen(VESSA_LIBZIP_SONAME);
-    if (!module) {
-        logError("Zip archives are unavailable: %s could not be opened: %s", VESSA_LIBZIP_SONAME,
-                 os::currentErrorMessage().buf());
-        return nullptr;
-    }
+    SystemLibrary library(VESSA_LIBZIP_SONAME, "Zip archives");
     static ZipLibrary calls;
-    bool complete = true;
-#define QM_ZIP_BIND(name)                                                                     \
-    calls.name = reinterpret_cast<decltype(&::name)>(os::qmOwnSym(#name, module));            \
-    if (!calls.name) {                                                                        \
-        logError("Zip archives are unavailable: %s lacks %s: %s", VESSA_LIBZIP_SONAME, #name, \
-                 os::currentErrorMessage().buf());                                            \
-        complete = false;                                                                     \
-    }
+#define QM_ZIP_BIND(name) library.bind(calls.name, #name);
     QM_ZIP_CALLS(QM_ZIP_BIND)
 #undef QM_ZIP_BIND
-    return complete ? &calls : nullptr;
+    return library.complete() ? &calls : nullptr;
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Checks that programs and libraries start light: none needs the image library, the SVG library or
-# what comes with them (those load from the library's private modules on first use) nor libzip
-# (opened on the first archive operation), and nothing they load at start brings libhwy, whose
-# start-up code runs an instruction valgrind cannot emulate on some processors, or the
-# cryptography library, whose thousands of symbol bindings every start would pay.
+# Checks that programs and libraries start light: none needs the image, colour or SVG library or
+# what comes with them (those load from the library's private modules on first use) nor libzip or
+# the ray-tracing kernel (opened on the first archive operation or kernel call), and nothing they
+# load at start brings libhwy, whose start-up code runs an instruction valgrind cannot emulate on
+# some processors, or the cryptography library, whose thousands of symbol bindings every start
+# would pay.
 # Usage: check-light-start.sh FILE...
 set -euo pipefail
 status=0
 for file in "$@"; do
     heavy=$(readelf -d "$file" | grep -E '\(NEEDED\)' |
-        grep -E 'OpenImageIO|librsvg|libcairo|libglib|libgobject|libzip' || true)
+        grep -E 'OpenImageIO|OpenColorIO|librsvg|libcairo|libglib|libgobject|libzip|libembree' || true)
     if [ -n "$heavy" ]; then
         echo "$file needs:"
         echo "$heavy"

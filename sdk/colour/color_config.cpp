@@ -1,15 +1,12 @@
 #include "sdk/api/color_config.h"
 
-#include <OpenColorIO/OpenColorIO.h>
-
 #include <climits>
 
 #include "corelib/log.h"
 #include "corelib/path.h"
+#include "sdk/colour/color_config_reader.h"
 #include "sdk/colour/color_processors.h"
 #include "sdk/colour/color_transfer.h"
-
-namespace OCIO = OCIO_NAMESPACE;
 
 namespace qm::vessa_sdk {
 namespace {
@@ -26,21 +23,10 @@ String parsedSpace(const String& text, const char* name, const char* defaultSpac
 
 // OpenColorIO's own current configuration (from its OCIO variable, or none) reads the text.
 String parseWithCurrentOcioConfig(const String& text) {
-    try {
-        impl::silenceOcioLogging();
-        const OCIO::ConstConfigRcPtr config = OCIO::GetCurrentConfig();
-        if (!config) return String();
-        const OCIO::ConstColorSpaceRcPtr defaultSpace = config->getColorSpace(OCIO::ROLE_DEFAULT);
-        // The name search of old, not the file rules that replace it: the text need not be a
-        // file name, and a rule's fallback space would hide "no space named here".
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        const char* name = config->parseColorSpaceFromString(text.buf());
-#pragma GCC diagnostic pop
-        return parsedSpace(text, name, defaultSpace ? defaultSpace->getName() : nullptr);
-    } catch (...) {
-        return String();
-    }
+    const impl::ColorConfigReader* reader = impl::colorConfigReader();
+    std::string name, defaultSpace;
+    if (!reader || !reader->parseWithCurrentConfig(text.buf(), name, defaultSpace)) return String();
+    return parsedSpace(text, name.c_str(), defaultSpace.empty() ? nullptr : defaultSpace.c_str());
 }
 
 String parseWithSharedConfig(const String& text) {

@@ -1,14 +1,11 @@
-#include <OpenColorIO/OpenColorIO.h>
-
 #include <mutex>
 #include <vector>
 
 #include "corelib/log.h"
 #include "corelib/private_module.h"
 #include "sdk/api/color_config.h"
+#include "sdk/colour/color_config_reader.h"
 #include "sdk/colour/color_processors.h"
-
-namespace OCIO = OCIO_NAMESPACE;
 
 namespace qm::vessa_sdk {
 namespace impl {
@@ -86,24 +83,22 @@ void fillColorSpaces(ColorSpaceList& list) {
     names << "linear"
           << "sRGB"
           << "Rec709";
-    silenceOcioLogging();
+    const ColorConfigReader* reader = colorConfigReader();
+    if (!reader) return;
     const String path = resolveConfigPath(configPathInForce());
-    OCIO::ConstConfigRcPtr config;
-    try {
-        config = OCIO::Config::CreateFromFile(path.buf());
-    } catch (const std::exception& e) {
-        logError("Failed to read the color configuration %s: %s", path.buf(), e.what());
+    std::vector<ColorSpaceNames> spaces;
+    std::string error;
+    if (!reader->readSpaces(path.buf(), spaces, error)) {
+        logError("Failed to read the color configuration %s: %s", path.buf(), error.c_str());
         return;
     }
-    for (int i = 0, n = config->getNumColorSpaces(); i < n; ++i) {
-        const char* name = config->getColorSpaceNameByIndex(i);
-        const String text(name ? name : "");
+    for (const ColorSpaceNames& space : spaces) {
+        const String text(space.name.c_str());
         if (text.isEmpty() || text == "default" || text == "rgb" || text == "RGB") continue;
         const String listed = listedName(names, text);
         if (listed.isEmpty()) names.push_back(text);
-        const OCIO::ConstColorSpaceRcPtr space = config->getColorSpace(name);
-        for (size_t a = 0, count = space ? space->getNumAliases() : 0; a < count; ++a)
-            list.aliases.push_back({String(space->getAlias(a)), listed.isEmpty() ? text : listed});
+        for (const std::string& alias : space.aliases)
+            list.aliases.push_back({String(alias.c_str()), listed.isEmpty() ? text : listed});
     }
 }
 
@@ -125,14 +120,15 @@ void applyConfig(ImageIo& io, const String& path) {
 }  // namespace
 
 void silenceOcioLogging() {
-    static const bool silenced = [] {
-        try {
-            OCIO::SetLoggingLevel(OCIO::LOGGING_LEVEL_NONE);
-        } catch (...) {
-        }
-        return true;
-    }();
-    (void)silenced;
+    // Loading the reader's module silences it.
+    colorConfigReader();
+}
+
+// Loaded on the first call from any thread, once; the module is never released.
+const ColorConfigReader* colorConfigReader() {
+    static const ColorConfigReader* const reader = makeFromPrivateModule<CreateColorConfigReader>(
+        kColorConfigModule, kCreateColorConfigReader);
+    return reader;
 }
 
 std::shared_mutex& colorConfigLock() {
@@ -147,9 +143,7 @@ String builtInColorConfigPath() {
 // Loaded on the first call from any thread, once; the module is never released.
 ImageIo* imageIo() {
     static ImageIo* const io = []() -> ImageIo* {
-        const auto create = reinterpret_cast<CreateImageIo>(
-            openPrivateModule(privateModulePath(kImageIoModule), kCreateImageIo));
-        ImageIo* made = create ? create() : nullptr;
+        ImageIo* made = makeFromPrivateModule<CreateImageIo>(kImageIoModule, kCreateImageIo);
         if (made) {
             ConfigInForce& config = configInForce();
             std::lock_guard lock(config.mutex);

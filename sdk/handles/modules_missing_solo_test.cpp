@@ -1,7 +1,7 @@
 // The library without its private modules: this program is built into a folder of its own that has
-// no "vessa" folder beside it, as a library whose modules were removed or renamed away. Image and
-// SVG operations fail with one clear error; everything else works. A program of its own, since
-// each module is looked for once per process.
+// no "vessa" folder beside it, as a library whose modules were removed or renamed away. Image,
+// colour-configuration and SVG operations fail with one clear error; everything else works. A
+// program of its own, since each module is looked for once per process.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -37,6 +37,22 @@ size_t occurrences(const std::string& text, const std::string& part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// First, since the colour-space list is read once per process.
+TEST(ModulesMissing, ColourSpacesAreTheBuiltInOnesAfterOneErrorNamingTheModule) {
+    const std::string path = moduleBesideThisProgram("vessa_color_config.so");
+    StringVector first, second;
+    const std::string log = consoleOutputOf([&] {
+        first = ColorConfig::colorSpaces();
+        second = ColorConfig::colorSpaces();
+    });
+    for (const StringVector& spaces : {first, second})
+        EXPECT_EQ(qm::testing::texts(spaces),
+                  (std::vector<std::string>{"linear", "sRGB", "Rec709"}));
+    EXPECT_EQ(ColorConfig::findColorSpace(" srgb "), "sRGB");
+    EXPECT_EQ(occurrences(log, "Cannot load the module " + path + ": "), 1u) << log;
+    EXPECT_THAT(log, HasSubstr("cannot open shared object file")) << log;
 }
 
 TEST(ModulesMissing, ImageOperationsFailWithOneErrorNamingTheModuleAndTheLoadersReason) {

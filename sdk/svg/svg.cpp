@@ -48,11 +48,8 @@ void exchangeRedAndBlue(unsigned char* pixels, uint64 count) {
 
 // Loaded on the first call from any thread, once; the module is never released.
 const SvgRenderer* svgRenderer() {
-    static const SvgRenderer* const renderer = []() -> const SvgRenderer* {
-        const auto create = reinterpret_cast<CreateSvgRenderer>(
-            openPrivateModule(privateModulePath(kSvgRenderModule), kCreateSvgRenderer));
-        return create ? create() : nullptr;
-    }();
+    static const SvgRenderer* const renderer =
+        makeFromPrivateModule<CreateSvgRenderer>(kSvgRenderModule, kCreateSvgRenderer);
     return renderer;
 }
 
