@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "core/sdk_engine/change_tracking.h"
 #include "core/sdk_engine/node_lookup.h"
@@ -109,7 +110,9 @@ bool Engine::mergeChanges() {
 void Engine::mergeWaitingChanges() {
     using namespace std::chrono_literals;
     const bool files = interactiveModeEnabled() && m_files.changeCount() > 0 && watchGateOpen();
-    std::vector<ChangeRecord> records;
+    // Taken whole, index and all, and let go when the function ends: freeing ten thousand
+    // records and their index is work the restarted render need not wait for.
+    ChangeRecords taken;
     std::shared_ptr<const TrackedState> tracked;
     bool full = false;
     {
@@ -117,10 +120,11 @@ void Engine::mergeWaitingChanges() {
         // A paused render keeps its records for the merge that `resume` asks for.
         if (m_paused.load()) return;
         if (m_changes.empty() && !m_resumePending.load() && !files) return;
-        records = m_changes.take();
+        taken = std::exchange(m_changes, ChangeRecords());
         full = m_resumePending.exchange(false) || m_mergeFailed.load();
         tracked = m_trackedState;
     }
+    const std::vector<ChangeRecord>& records = taken.items();
     vessa::UpdateFlags flags;
     while (m_refreshing.load()) std::this_thread::sleep_for(10us);
     std::lock_guard startStop(m_startStopLock);
