@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/sdk_engine/change_tracking.h"
+#include "core/sdk_engine/mesh_dependents.h"
 #include "core/sdk_engine/node_lookup.h"
 #include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
@@ -38,8 +39,8 @@ bool refersTo(const Node& owner, const char* inputName, const Node& node) {
 
 // What a changed value of render-copy node `node` dirties before the copy takes it; `previous`
 // is the value still held.
-void markDependents(Scene copy, const Node& node, const Input& changed, const Input& previous,
-                    vessa::UpdateFlags& flags) {
+void markDependents(Scene copy, MeshDependents& dependents, const Node& node, const Input& changed,
+                    const Input& previous, vessa::UpdateFlags& flags) {
     const String x = changed.name();
     if (node.isTypeOf("mesh")) {
         if (x == "polygons") clearTangents(node);
@@ -82,12 +83,7 @@ void markDependents(Scene copy, const Node& node, const Input& changed, const In
             flags.set(UpdateFlag::Geometry);
         return;
     }
-    for (Node mesh : copy.nodes("mesh", false)) {
-        const bool displaced = inputOf(mesh, "displacement").connected();
-        const bool grassed = !nodeIn(mesh, "grass").isNull();
-        if ((displaced || grassed) && mesh.dependencies(false, false).contains(node))
-            markMesh(mesh, flags);
-    }
+    for (const Node& mesh : dependents.of(node)) markMesh(mesh, flags);
 }
 
 bool isArrayOrObject(const Input& input) {
@@ -138,10 +134,11 @@ void Engine::mergeWaitingChanges() {
     if (files) m_files.applyFileChanges(flags);
     Scene copy = renderCopy();
     auto context = std::make_unique<MergeContext>(copy);
+    MeshDependents dependents(copy);
     LogProgress progress("Merge changes", records.size(), 100, true);
     for (const ChangeRecord& change : records) {
         progress.step(-1);
-        applyChange(change, *tracked, copy, *context, flags);
+        applyChange(change, *tracked, copy, *context, dependents, flags);
         if (!changesMergeContext(*context, change.node)) continue;
         // The type answers hold whatever the well-known nodes are: they move to the new context.
         auto rebuilt = std::make_unique<MergeContext>(copy);
@@ -168,9 +165,13 @@ void Engine::mergeWaitingChanges() {
 }
 
 void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
-                         const MergeContext& context, vessa::UpdateFlags& flags) {
+                         const MergeContext& context, MeshDependents& dependents,
+                         vessa::UpdateFlags& flags) {
     const Node& n = change.node;
     const Input& i = change.input;
+    // Only a plain value leaves every connection and node reference as it was.
+    if (change.kind != ChangeKind::InputChanged || i.isNode() || isArrayOrObject(i))
+        dependents.forget();
     switch (change.kind) {
         case ChangeKind::NodeAdded: {
             const Node twin = findRenderCopyNode(copy, n, true);
@@ -203,7 +204,7 @@ void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked
             break;
         }
         case ChangeKind::InputChanged:
-            applyInputChanged(change, tracked, copy, context, flags);
+            applyInputChanged(change, tracked, copy, context, dependents, flags);
             break;
         case ChangeKind::InputConnected: {
             Input twin = findRenderCopyInput(copy, i, true);
@@ -222,7 +223,8 @@ void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked
 }
 
 void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
-                               const MergeContext& context, vessa::UpdateFlags& flags) {
+                               const MergeContext& context, MeshDependents& dependents,
+                               vessa::UpdateFlags& flags) {
     const Input& i = change.input;
     const Input parent = i.parent();
     if (parent.isArray()) {
@@ -234,7 +236,10 @@ void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& t
     Input twin = findRenderCopyInput(copy, i, true);
     if (!twin) return;
     // Asked only on a difference: setting the state is far dearer than reading it.
-    if (twin.outputDisabled() != i.outputDisabled()) twin.disableOutput(i.outputDisabled());
+    if (twin.outputDisabled() != i.outputDisabled()) {
+        twin.disableOutput(i.outputDisabled());
+        dependents.forget();
+    }
     if (twin.type() != i.type()) return;
     // Each handle's node costs a cast: asked once. The record holds the input's own node.
     const Node twinNode = twin.node();
@@ -245,7 +250,7 @@ void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& t
         if (value) classifyChange(tracked, context, value, twin, change.node, flags);
         return;
     }
-    markDependents(copy, twinNode, i, twin, flags);
+    markDependents(copy, dependents, twinNode, i, twin, flags);
     // A shared render copy holds the value already.
     if (!(twin == i)) twin.set(i);
 }
