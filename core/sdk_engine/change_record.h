@@ -37,6 +37,7 @@ public:
     // Hands over every record and leaves the list empty, storage freed.
     std::vector<ChangeRecord> take();
     void clear() { take(); }
+    const std::vector<ChangeRecord>& items() const { return m_items; }
 
     bool empty() const { return m_items.empty(); }
     uint64 size() const { return m_items.size(); }

@@ -2,6 +2,7 @@
 
 #include "core/engine/live_light_groups.h"
 #include "core/sdk_engine/node_lookup.h"
+#include "corelib/hash_map.h"
 
 #include <algorithm>
 
@@ -120,8 +121,14 @@ InputVector liveLightGroupsOf(Node node) {
 }
 
 void markRenderCopyClean(Scene copy) {
-    for (Node node : copy.nodes(String(), false))
-        if (!node.isTypeOf("geometry")) node.setDirty(false);
+    // The type test walks the bases: asked once per type, not once per node.
+    ds::HashMap<String, bool> geometry;
+    for (Node node : copy.nodes(String(), false)) {
+        const String type = node.type();
+        const auto* known = geometry.find(type);
+        if (!(known ? known->value : geometry.set(type, node.isTypeOf("geometry"))))
+            node.setDirty(false);
+    }
 }
 
 String beautyPassId(Scene scene) {

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "core/sdk_engine/change_tracking.h"
+#include "core/sdk_engine/mesh_dependents.h"
 #include "core/sdk_engine/node_lookup.h"
 #include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
@@ -37,8 +39,8 @@ bool refersTo(const Node& owner, const char* inputName, const Node& node) {
 
 // What a changed value of render-copy node `node` dirties before the copy takes it; `previous`
 // is the value still held.
-void markDependents(Scene copy, const Node& node, const Input& changed, const Input& previous,
-                    vessa::UpdateFlags& flags) {
+void markDependents(Scene copy, MeshDependents& dependents, const Node& node, const Input& changed,
+                    const Input& previous, vessa::UpdateFlags& flags) {
     const String x = changed.name();
     if (node.isTypeOf("mesh")) {
         if (x == "polygons") clearTangents(node);
@@ -81,12 +83,7 @@ void markDependents(Scene copy, const Node& node, const Input& changed, const In
             flags.set(UpdateFlag::Geometry);
         return;
     }
-    for (Node mesh : copy.nodes("mesh", false)) {
-        const bool displaced = inputOf(mesh, "displacement").connected();
-        const bool grassed = !nodeIn(mesh, "grass").isNull();
-        if ((displaced || grassed) && mesh.dependencies(false, false).contains(node))
-            markMesh(mesh, flags);
-    }
+    for (const Node& mesh : dependents.of(node)) markMesh(mesh, flags);
 }
 
 bool isArrayOrObject(const Input& input) {
@@ -109,7 +106,9 @@ bool Engine::mergeChanges() {
 void Engine::mergeWaitingChanges() {
     using namespace std::chrono_literals;
     const bool files = interactiveModeEnabled() && m_files.changeCount() > 0 && watchGateOpen();
-    std::vector<ChangeRecord> records;
+    // Taken whole, index and all, and let go when the function ends: freeing ten thousand
+    // records and their index is work the restarted render need not wait for.
+    ChangeRecords taken;
     std::shared_ptr<const TrackedState> tracked;
     bool full = false;
     {
@@ -117,10 +116,11 @@ void Engine::mergeWaitingChanges() {
         // A paused render keeps its records for the merge that `resume` asks for.
         if (m_paused.load()) return;
         if (m_changes.empty() && !m_resumePending.load() && !files) return;
-        records = m_changes.take();
+        taken = std::exchange(m_changes, ChangeRecords());
         full = m_resumePending.exchange(false) || m_mergeFailed.load();
         tracked = m_trackedState;
     }
+    const std::vector<ChangeRecord>& records = taken.items();
     vessa::UpdateFlags flags;
     while (m_refreshing.load()) std::this_thread::sleep_for(10us);
     std::lock_guard startStop(m_startStopLock);
@@ -134,10 +134,11 @@ void Engine::mergeWaitingChanges() {
     if (files) m_files.applyFileChanges(flags);
     Scene copy = renderCopy();
     auto context = std::make_unique<MergeContext>(copy);
+    MeshDependents dependents(copy);
     LogProgress progress("Merge changes", records.size(), 100, true);
     for (const ChangeRecord& change : records) {
         progress.step(-1);
-        applyChange(change, *tracked, copy, *context, flags);
+        applyChange(change, *tracked, copy, *context, dependents, flags);
         if (!changesMergeContext(*context, change.node)) continue;
         // The type answers hold whatever the well-known nodes are: they move to the new context.
         auto rebuilt = std::make_unique<MergeContext>(copy);
@@ -164,9 +165,13 @@ void Engine::mergeWaitingChanges() {
 }
 
 void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
-                         const MergeContext& context, vessa::UpdateFlags& flags) {
+                         const MergeContext& context, MeshDependents& dependents,
+                         vessa::UpdateFlags& flags) {
     const Node& n = change.node;
     const Input& i = change.input;
+    // Only a plain value leaves every connection and node reference as it was.
+    if (change.kind != ChangeKind::InputChanged || i.isNode() || isArrayOrObject(i))
+        dependents.forget();
     switch (change.kind) {
         case ChangeKind::NodeAdded: {
             const Node twin = findRenderCopyNode(copy, n, true);
@@ -199,7 +204,7 @@ void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked
             break;
         }
         case ChangeKind::InputChanged:
-            applyInputChanged(change, tracked, copy, context, flags);
+            applyInputChanged(change, tracked, copy, context, dependents, flags);
             break;
         case ChangeKind::InputConnected: {
             Input twin = findRenderCopyInput(copy, i, true);
@@ -218,7 +223,8 @@ void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked
 }
 
 void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& tracked, Scene copy,
-                               const MergeContext& context, vessa::UpdateFlags& flags) {
+                               const MergeContext& context, MeshDependents& dependents,
+                               vessa::UpdateFlags& flags) {
     const Input& i = change.input;
     const Input parent = i.parent();
     if (parent.isArray()) {
@@ -230,7 +236,10 @@ void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& t
     Input twin = findRenderCopyInput(copy, i, true);
     if (!twin) return;
     // Asked only on a difference: setting the state is far dearer than reading it.
-    if (twin.outputDisabled() != i.outputDisabled()) twin.disableOutput(i.outputDisabled());
+    if (twin.outputDisabled() != i.outputDisabled()) {
+        twin.disableOutput(i.outputDisabled());
+        dependents.forget();
+    }
     if (twin.type() != i.type()) return;
     // Each handle's node costs a cast: asked once. The record holds the input's own node.
     const Node twinNode = twin.node();
@@ -241,7 +250,7 @@ void Engine::applyInputChanged(const ChangeRecord& change, const TrackedState& t
         if (value) classifyChange(tracked, context, value, twin, change.node, flags);
         return;
     }
-    markDependents(copy, twinNode, i, twin, flags);
+    markDependents(copy, dependents, twinNode, i, twin, flags);
     // A shared render copy holds the value already.
     if (!(twin == i)) twin.set(i);
 }

@@ -92,6 +92,34 @@ TEST_F(Merge, AQuickMaterialBecomingAnEmitterRebuildsGeometry) {
     EXPECT_EQ(twin(quick).input("type").asString(false), "emitter");
 }
 
+// A value feeding a grassed mesh's grass rebuilds that mesh, and only it, also when an earlier
+// record of the same merge made the link.
+TEST_F(Merge, ValuesFeedingGrassDirtyTheMeshesThatDependOnThem) {
+    struct Grassy {
+        Node mesh, grass, number;
+    };
+    std::vector<Grassy> grassy;
+    for (const char* name : {"A", "B"}) {
+        Grassy made{scene.createNode("mesh", (std::string("Grassy") + name).c_str()),
+                    scene.createNode("grass"), scene.createNode("number")};
+        made.mesh.createInput("grass", AttrType_Node) = made.grass;
+        meshXform.input("children").appendElement() = made.mesh;
+        grassy.push_back(made);
+    }
+    ASSERT_TRUE(grassy[0].grass.input("density").connect(grassy[0].number.output("outValue")));
+    startInteractive();
+    for (const Node& node : {mesh, grassy[0].mesh, grassy[1].mesh}) twin(node).setDirty(false);
+    const auto update = mergeOf([&] {
+        grassy[0].number.input("value") = 2.0;
+        ASSERT_TRUE(grassy[1].grass.input("density").connect(grassy[1].number.output("outValue")));
+        grassy[1].number.input("value") = 3.0;
+    });
+    EXPECT_TRUE(update.flags.has(UF::Geometry));
+    EXPECT_TRUE(twin(grassy[0].mesh).dirty());
+    EXPECT_TRUE(twin(grassy[1].mesh).dirty());
+    EXPECT_FALSE(twin(mesh).dirty());
+}
+
 TEST_F(Merge, GrownArraysAndNewNodesReachTheCopy) {
     startInteractive();
     mergeOf([&] { mesh.input("channels").appendElement() = "uv"; });

@@ -21,10 +21,32 @@ Node findRenderCopyNode(Scene copy, Node node, bool create) {
     return made;
 }
 
+namespace {
+
+// The input of `twin` at the place `input` holds in its own node, followed position by position
+// through the enclosing inputs, each step checked by name: a copy laid out like the host's needs
+// neither the path's text nor name searches. Null where the layouts part.
+Input samePlaceIn(const Node& twin, const Input& input) {
+    const Input parent = input.parent();
+    const uint64 at = input.index();
+    Input found;
+    if (parent) {
+        const Input container = samePlaceIn(twin, parent);
+        if (container && container.hasInput(at)) found = container.input(at);
+    } else if (twin.hasInput(at)) {
+        found = twin.input(at);
+    }
+    return found && found.name() == input.name() ? found : Input();
+}
+
+}  // namespace
+
 Input findRenderCopyInput(Scene copy, Input input, bool create) {
     if (!input) return Input();
     const Node twin = findRenderCopyNode(copy, input.node(), create);
-    return twin ? twin.parseInputPath(input.path()) : Input();
+    if (!twin) return Input();
+    if (Input found = samePlaceIn(twin, input)) return found;
+    return twin.parseInputPath(input.path());
 }
 
 Output findRenderCopyOutput(Scene copy, Output output, bool create) {

@@ -66,5 +66,32 @@ TEST_F(RenderCopy, ValuesAndConnectionsAreCopiedAndKindsMustMatch) {
     EXPECT_EQ(copiedSink.input("value").asReal(false, nullptr), 12.5);
 }
 
+TEST_F(RenderCopy, InputsAreFoundAtTheirPlaceAndByPathWhereTheLayoutsPart) {
+    Input object = sink.createInput("gains", AttrType_Object);
+    object.createInput("low", AttrType_Real);
+    object.createInput("high", AttrType_Real);
+    Input list = sink.createInput("steps", AttrType_Array);
+    ASSERT_FALSE(list.appendElement().isNull());
+    ASSERT_FALSE(list.appendElement().isNull());
+    copy = scene.clone();
+    const Input cases[] = {object, object.input("high"), list.input(uint64(1))};
+    for (const bool shifted : {false, true}) {
+        // The copy loses inputs ahead of each case, so every position there moves.
+        if (shifted) {
+            ASSERT_TRUE(twin(sink).removeInput(uint64(0)));
+            ASSERT_TRUE(twin(sink).input("gains").removeInput("low"));
+        }
+        for (const Input& input : cases) {
+            const Input found = findRenderCopyInput(copy, input, false);
+            ASSERT_FALSE(found.isNull()) << input.path().buf() << " shifted " << shifted;
+            EXPECT_TRUE(found.node() == twin(sink));
+            EXPECT_STREQ(found.path().buf(), input.path().buf());
+        }
+    }
+    // An input the copy lacks has no twin.
+    ASSERT_TRUE(twin(sink).removeInput("gains"));
+    EXPECT_TRUE(findRenderCopyInput(copy, object.input("high"), false).isNull());
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::impl

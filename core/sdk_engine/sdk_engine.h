@@ -12,6 +12,7 @@
 #include "core/sdk_engine/change_record.h"
 #include "core/sdk_engine/file_watcher.h"
 #include "core/sdk_engine/image_buffers.h"
+#include "core/sdk_engine/mesh_dependents.h"
 #include "core/sdk_engine/service_thread.h"
 #include "core/vessa/vessa.h"
 #include "corelib/ref_counted.h"
@@ -159,9 +160,11 @@ private:
     bool mergeChanges();
     void mergeWaitingChanges();
     void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
-                     const MergeContext& context, vessa::UpdateFlags& flags);
+                     const MergeContext& context, MeshDependents& dependents,
+                     vessa::UpdateFlags& flags);
     void applyInputChanged(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
-                           const MergeContext& context, vessa::UpdateFlags& flags);
+                           const MergeContext& context, MeshDependents& dependents,
+                           vessa::UpdateFlags& flags);
     // The refresh thread's task: regenerates the beauty image while no merge is pending.
     bool refreshImages();
     // Runs a mode change over a render under way as pause, change, resume.

@@ -38,7 +38,7 @@ bool Sequencer::start(std::shared_ptr<SolverOld> first, SolverList solvers, Rend
     m_stopRequested = false;
     m_abortRequested = false;
     m_failed = false;
-    m_state = SequencerState::Done;
+    markDone();
     if (first && std::find(solvers.begin(), solvers.end(), first) == solvers.end())
         solvers.insert(solvers.begin(), std::move(first));
     if (solvers.empty()) return false;
@@ -47,7 +47,7 @@ bool Sequencer::start(std::shared_ptr<SolverOld> first, SolverList solvers, Rend
         m_thread = std::thread(&Sequencer::loop, this, std::move(solvers), niceChange);
     } catch (...) {
         // No thread, no sequence: the caller gets the system's error.
-        m_state = SequencerState::Done;
+        markDone();
         throw;
     }
     // Started, even when the thread has already run a short sequence to its end: reading the
@@ -74,7 +74,16 @@ void Sequencer::loop(SolverList solvers, std::optional<int> niceChange) {
         const std::lock_guard lock(m_renderThreadsMutex);
         m_renderThreads.clear();
     }
-    m_state = SequencerState::Done;
+    markDone();
+}
+
+void Sequencer::markDone() {
+    {
+        // Set under the lock the waiters test it under, so that none misses the signal.
+        const std::lock_guard lock(m_doneMutex);
+        m_state = SequencerState::Done;
+    }
+    m_done.notify_all();
 }
 
 void Sequencer::runSolver(SolverOld& solver) {
@@ -111,7 +120,8 @@ void Sequencer::reap() {
 }
 
 void Sequencer::waitUntilDone() const {
-    while (m_state != SequencerState::Done) pause(std::chrono::microseconds(1));
+    std::unique_lock lock(m_doneMutex);
+    m_done.wait(lock, [this] { return m_state == SequencerState::Done; });
 }
 
 bool Sequencer::isRenderThread() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +40,7 @@ public:
     void request(bool abort);
     // Joins the sequencer thread on a joiner thread, so that a later start need not wait for it.
     void reap();
-    // Polls until no sequence runs.
+    // Waits until no sequence runs.
     void waitUntilDone() const;
     // Whether the calling thread is the sequencer thread or the main thread of a solver of the
     // running sequence: it must not wait for the sequence.
@@ -53,6 +54,8 @@ private:
     // Runs one solver to its end, relaying the requests that arrive meanwhile.
     void runSolver(SolverOld& solver);
     void joinThreads();
+    // The end of a sequence, told to every thread that waits for it.
+    void markDone();
 
     RenderContext* m_world = nullptr;
     uint64 m_sceneHash = 0;
@@ -60,6 +63,9 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_abortRequested{false};
     std::atomic<bool> m_failed{false};
+    // Signalled whenever the state becomes Done: a stop waits for it instead of polling.
+    mutable std::mutex m_doneMutex;
+    mutable std::condition_variable m_done;
     // Guards the two thread handles and the start of a sequence.
     std::mutex m_mutex;
     std::thread m_thread;

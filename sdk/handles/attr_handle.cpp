@@ -5,14 +5,20 @@
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_attr.h"
 #include "sdk/api/node_handle.h"
+#include "sdk/handles/interface_of.h"
+#include "sdk/model/input.h"
+#include "sdk/model/output.h"
 
 namespace qm::vessa_sdk {
 
 namespace {
 
 // The attribute side of an input or output; null for an orphan.
-interfaces::IAttr* attrOf(IRefCounted* object) {
-    return dynamic_cast<interfaces::IAttr*>(object);
+interfaces::IAttr* attrOf(interfaces::IInput* input) {
+    return interfaceOf<impl::Input, interfaces::IAttr>(input);
+}
+interfaces::IAttr* attrOf(interfaces::IOutput* output) {
+    return interfaceOf<impl::Output, interfaces::IAttr>(output);
 }
 
 }  // namespace

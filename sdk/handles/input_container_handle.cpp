@@ -2,14 +2,20 @@
 
 #include "sdk/api/input_handle.h"
 #include "sdk/api/interfaces/i_input_container.h"
+#include "sdk/handles/interface_of.h"
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
 
 namespace qm::vessa_sdk {
 
 namespace {
 
 // The container side of a node or input; null for an orphan.
-interfaces::IInputContainer* containerOf(IRefCounted* object) {
-    return dynamic_cast<interfaces::IInputContainer*>(object);
+interfaces::IInputContainer* containerOf(interfaces::INode* node) {
+    return interfaceOf<impl::Node, interfaces::IInputContainer>(node);
+}
+interfaces::IInputContainer* containerOf(interfaces::IInput* input) {
+    return interfaceOf<impl::Input, interfaces::IInputContainer>(input);
 }
 
 }  // namespace

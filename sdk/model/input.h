@@ -110,6 +110,10 @@ public:
     String name() const override {
         return m_name;
     }
+    // The name without a counted copy: by-name lookups read it for every entry they pass.
+    const String& nameText() const {
+        return m_name;
+    }
     AttrType type() const override {
         return m_value.tag;
     }

@@ -69,7 +69,10 @@ interfaces::IInput* Node::meta() {
 }
 
 Input* Node::findMeta() const {
-    return hasInput(kMetaName, AttrType_Object) ? inputByName(kMetaName) : nullptr;
+    // One walk of the inputs: every change the engine merges asks this twice.
+    static const String name(kMetaName);
+    Input* area = node_lists::firstNamed(m_inputs, name);
+    return area && area->type() == AttrType_Object ? area : nullptr;
 }
 
 void Node::appendInput(Input* input) {

@@ -14,9 +14,11 @@ namespace qm::vessa_sdk::impl::node_lists {
 template <class Entry>
 Entry* firstNamed(const ds::Vector<Entry*>& list, const String& name) {
     // Names that differ in length never match: case folding is byte for byte.
-    for (Entry* entry : list)
-        if (entry->name().len() == name.len() && entry->name().compareNoCase(name) == 0)
-            return entry;
+    const uint64 length = name.len();
+    for (Entry* entry : list) {
+        const String& candidate = entry->nameText();
+        if (candidate.len() == length && candidate.compareNoCase(name) == 0) return entry;
+    }
     return nullptr;
 }
 
