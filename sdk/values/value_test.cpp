@@ -157,6 +157,7 @@ TEST(Value, ConvertibilityAndNarrowingOfEveryKindPair) {
             if (from == to) {
                 EXPECT_TRUE(samePayload(dst, source));
             }
+            if (expected != '.') dst.clear();  // a converted matrix holds a block of its own
         }
     }
 }
@@ -169,6 +170,7 @@ TEST(Value, EqualKindsCopyTagAndAllWordsBitwise) {
     ASSERT_TRUE(source.convertTo(dst, &narrowing));
     EXPECT_FALSE(narrowing);
     EXPECT_TRUE(samePayload(dst, source));
+    source.clear();  // dst shares the block
 }
 
 // ---- Scalars ----
@@ -322,7 +324,9 @@ TEST(Value, ColorReadsTakeValuesAboveOneAsBytes) {
 TEST(Value, MatricesNarrowToTheUpperLeftBlockAndWidenWithIdentity) {
     const Mat3 m3(1, 2, 3, 4, 5, 6, 7, 8, 9);
     Value wide(AttrType_Mat4), back = marked(AttrType_Mat3);
-    ASSERT_TRUE(make(AttrType_Mat3, &Value::setMat3, m3).convertTo(wide, nullptr));
+    Value source = make(AttrType_Mat3, &Value::setMat3, m3);
+    ASSERT_TRUE(source.convertTo(wide, nullptr));
+    source.clear();
     const double expectedWide[16] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(wide.component(i), expectedWide[i]) << i;
 
@@ -337,10 +341,12 @@ TEST(Value, MatricesNarrowToTheUpperLeftBlockAndWidenWithIdentity) {
     for (int i = 0; i < 16; ++i) m4.m[i] = i + 1;
     Mat4 roundTrip;
     Value narrow(AttrType_Mat3);
-    ASSERT_TRUE(make(AttrType_Mat4, &Value::setMat4, m4).convertTo(narrow, nullptr));
+    Value full = make(AttrType_Mat4, &Value::setMat4, m4);
+    ASSERT_TRUE(full.convertTo(narrow, nullptr));
     ASSERT_TRUE(narrow.getMat4(roundTrip));
     const double expectedRoundTrip[16] = {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(roundTrip.m[i], expectedRoundTrip[i]) << i;
+    for (Value* held : {&wide, &back, &narrow, &full}) held->clear();
 }
 
 // A matrix keeps its components in a heap block: every way of making, copying and converting
