@@ -76,6 +76,7 @@ bool isScalarElementKeyword(const String& keyword) {
 }
 
 void defaultValueForType(Value& value, AttrType type) {
+    if (value.holdsMatrix()) value.clear();  // the block goes with the kind
     value.tag = type;
     // Bool to Mat4 hold their value in the payload itself; the other kinds keep theirs.
     if (type < AttrType_Bool || type > AttrType_Mat4) return;

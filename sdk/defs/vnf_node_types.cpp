@@ -99,6 +99,7 @@ AttrInfo* describedLike(const AttrInfo& source) {
         to.setString(from.asString(String()));
     } else if (from.tag >= AttrType_Bool && from.tag <= AttrType_Mat4) {
         to = from;
+        to.detachMatrix();
     } else {
         to.tag = from.tag;
         to.payload[Value::kElementTypeWord] = from.payload[Value::kElementTypeWord];

@@ -56,6 +56,7 @@ TEST(VnfKeywords, DefaultsOfEachKind) {
     qm::math::Mat3 m;
     ASSERT_TRUE(matrix.getMat3(m));
     EXPECT_EQ(m, typedDefault<qm::math::Mat3>());
+    matrix.clear();
     impl::Value array;
     array.payload[3] = 7;
     impl::defaultValueForType(array, AttrType_Array);

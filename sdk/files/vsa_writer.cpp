@@ -232,11 +232,18 @@ private:
     }
 
     // The default a value is compared with: its description's, else that of its kind.
-    static Value defaultOf(Input* input) {
+    static const Value& defaultOf(Input* input) {
         if (auto* info = static_cast<AttrInfo*>(input->attrInfo())) return info->defaultValue();
-        Value fallback;
-        defaultValueForType(fallback, input->type());
-        return fallback;
+        // Made once per kind: a matrix's default holds a block of its own.
+        static const Value* const fallbacks = [] {
+            auto* table = new Value[kAttrTypeCount];
+            for (int32 kind = 0; kind < kAttrTypeCount; ++kind)
+                defaultValueForType(table[kind], AttrType(kind));
+            return table;
+        }();
+        static const Value none;
+        const AttrType kind = input->type();
+        return kind >= 0 && kind < kAttrTypeCount ? fallbacks[kind] : none;
     }
 
     void value(Input* input, const std::string& name, bool writeDefaults) {

@@ -189,7 +189,7 @@ public:
         return m_outputPlace;
     }
     void setOutputPlace(uint64 place) {
-        m_outputPlace = place;
+        m_outputPlace = static_cast<uint32>(place);
     }
     // The place of this input among the referrers of the node its value holds, kept by that
     // node; the node lets go of it when it dies first (input_values.cpp).
@@ -197,7 +197,7 @@ public:
         return m_referrerPlace;
     }
     void setReferrerPlace(uint64 place) {
-        m_referrerPlace = place;
+        m_referrerPlace = static_cast<uint32>(place);
     }
     void forgetHeldNode() {
         m_heldNode = nullptr;
@@ -300,12 +300,14 @@ private:
     String m_frozenPath;  // empty while attached: the path is then made on demand
     Output* m_output = nullptr;
     Value m_value;
+    uint64 m_elementCount = 0;
+    Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
+    // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
+    // input alone takes well over 100 bytes), and a scene holds millions of inputs.
+    uint32 m_outputPlace = 0;
+    uint32 m_referrerPlace = 0;
     bool m_meta = false;
     bool m_busy = false;  // while disableOutput runs, against re-entry through connect
-    uint64 m_elementCount = 0;
-    uint64 m_outputPlace = 0;
-    Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
-    uint64 m_referrerPlace = 0;
 };
 
 }  // namespace qm::vessa_sdk::impl

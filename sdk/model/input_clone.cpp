@@ -78,6 +78,11 @@ Input* Input::clone(const Input& source, Node* node, Input* parent) {
             }
             break;
         }
+        case AttrType_Mat3:
+        case AttrType_Mat4:
+            if (!value.detachMatrix())
+                logError("failed to allocate the matrix of '%s'.", source.path().buf());
+            break;
         default:  // Node values are referenced by relinkNodeRefs; the rest is plain data.
             break;
     }

@@ -2,10 +2,10 @@
 #include <type_traits>
 
 #include "corelib/log.h"
-#include "sdk/values/eval_ctx.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/values/eval_ctx.h"
 
 // Reading an input: the typed readers, which evaluate a connected output or convert the stored
 // value, and the default as literal text. Evaluated reads run per shading sample: they neither
@@ -50,11 +50,11 @@ bool readTyped(const Input& input, T& out, bool evaluate, EvalCtx* ctx, AttrType
         if (output->type() == kind && (output->*read)(out, ctx)) return true;
         if (admitsOutput(kind, output->type())) {
             Value evaluated;
-            if (!output->evaluateAsOwnKind(evaluated, ctx)) {
-                out = typedDefault<T>();
-                return false;
-            }
-            return (evaluated.*convert)(out);
+            const bool evaluatedOk = output->evaluateAsOwnKind(evaluated, ctx);
+            const bool read = evaluatedOk && (evaluated.*convert)(out);
+            evaluated.clear();
+            if (!evaluatedOk) out = typedDefault<T>();
+            return read;
         }
     }
     fromStored = true;

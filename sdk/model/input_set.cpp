@@ -88,6 +88,7 @@ void Input::typeAdHoc(AttrType kind, bool announce) {
 
 void Input::storeChanged(const Value& value, const Value& previous) {
     m_value = value;
+    m_value.detachMatrix();
     trackHeldNode();
     if (m_node) m_node->notifyInputChanged(this, previous);
 }
@@ -96,9 +97,11 @@ bool Input::setComponents(const Value& incoming) {
     const AttrType kind = incoming.tag;
     if (m_value.tag == kind && sameSetting(m_value, incoming)) return true;
     typeAdHoc(kind, true);
-    const Value previous = m_value;
+    // The previous matrix block is handed to the node's observers and undo, then freed.
+    Value previous = m_value;
     if (m_value.tag == kind) {
         storeChanged(incoming, previous);
+        previous.clear();
         return true;
     }
     if (!canConvert(kind, m_value.tag, nullptr)) {
@@ -108,7 +111,10 @@ bool Input::setComponents(const Value& incoming) {
     }
     logWarning("Setting %s '%s' to %s [%s].", attrTypeName(m_value.tag), path().buf(),
                attrTypeName(kind), valueText(incoming).buf());
-    storeChanged(convertedFor(incoming, m_value.tag), previous);
+    Value converted = convertedFor(incoming, m_value.tag);
+    storeChanged(converted, previous);
+    converted.clear();
+    previous.clear();
     return true;
 }
 
@@ -120,7 +126,9 @@ bool Input::setComponents(const Value& incoming) {
         VESSA_SDK_INPUT_OWNING_##Word, bool Input::set##Word(Type value) { \
             Value incoming(AttrType_##Word);                               \
             incoming.set##Word(value);                                     \
-            return setComponents(incoming);                                \
+            const bool stored = setComponents(incoming);                   \
+            incoming.clear();                                              \
+            return stored;                                                 \
         }, )
 VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_IMPL_WRITE)
 #undef VESSA_SDK_INPUT_IMPL_WRITE

@@ -44,6 +44,7 @@ void HeldValue::replace(const Value& value) {
             break;
         default:
             m_value = value;
+            m_value.detachMatrix();
             break;
     }
 }

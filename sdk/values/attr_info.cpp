@@ -234,7 +234,9 @@ bool AttrInfo::writeTyped(Value& target, AttrType kind, T value, bool (Value::*s
             source.clear();
             return false;
         }
-        // The converted value may hold the source's text; the target's own is released.
+        // The converted value may hold the source's text or matrix; the target's own is
+        // released, and so is a source the conversion copied rather than took over.
+        if (converted.tag != source.tag) source.clear();
         target.clear();
         target = converted;
         return true;

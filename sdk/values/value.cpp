@@ -75,18 +75,34 @@ namespace {
 
 using interfaces::INode;
 
-// The math types are plain runs of doubles, so their components map onto payload words in order.
+// The math types are plain runs of doubles, so their components map onto payload words in
+// order, or for a matrix onto a new block of its own (the value's earlier words are overwritten
+// without being released). False when that block cannot be allocated.
 template <class T>
-void storeComponents(Value& value, const T& components) {
-    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(double) == 0 &&
-                  sizeof(T) <= sizeof(Value::payload));
-    std::memcpy(value.payload, &components, sizeof(T));
+bool storeComponents(Value& value, const T& components) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(double) == 0);
+    if constexpr (sizeof(T) > sizeof(Value::payload)) {
+        static_assert(sizeof(T) <= 16 * sizeof(double));
+        void* block = std::malloc(sizeof(T));
+        if (!block) return false;
+        std::memcpy(block, &components, sizeof(T));
+        std::memset(value.payload, 0, sizeof(value.payload));
+        value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(block);
+    } else {
+        std::memcpy(value.payload, &components, sizeof(T));
+    }
+    return true;
 }
 
 template <class T>
 T loadComponents(const Value& value) {
     T components;
-    std::memcpy(&components, value.payload, sizeof(T));
+    if constexpr (sizeof(T) > sizeof(Value::payload)) {
+        for (int i = 0; i < int(sizeof(T) / sizeof(double)); ++i)
+            reinterpret_cast<double*>(&components)[i] = value.component(i);
+    } else {
+        std::memcpy(&components, value.payload, sizeof(T));
+    }
     return components;
 }
 
@@ -170,12 +186,10 @@ bool Value::convertTo(Value& dst, bool* narrowing) const {
             break;
         }
         case AttrType_Mat3:
-            storeComponents(dst, narrowMatrix(loadComponents<math::Mat4>(*this)));
-            break;
+            return storeComponents(dst, narrowMatrix(loadComponents<math::Mat4>(*this)));
         case AttrType_Mat4:
-            storeComponents(dst, widenMatrix(loadComponents<math::Mat3>(*this)));
-            break;
-        default:  // a vector kind: a Real fills four words, a vector carries all sixteen
+            return storeComponents(dst, widenMatrix(loadComponents<math::Mat3>(*this)));
+        default:  // a vector kind: a Real fills four words, a vector carries all its words
             if (tag == AttrType_Real) {
                 for (int i = 0; i < 4; ++i) dst.payload[i] = payload[0];
             } else {
@@ -190,6 +204,8 @@ void Value::clear() {
     switch (tag) {
         case AttrType_String:
         case AttrType_Buffer:
+        case AttrType_Mat3:
+        case AttrType_Mat4:
             std::free(heapPointer(*this));
             break;
         case AttrType_Node:
@@ -209,6 +225,33 @@ void Value::clear() {
             break;
     }
     std::memset(payload, 0, sizeof(payload));
+}
+
+bool Value::setComponent(int index, double value) {
+    if (!holdsMatrix()) {
+        if (index < 0 || index >= kWordCount) return false;
+        payload[index] = std::bit_cast<uint64>(value);
+        return true;
+    }
+    if (index < 0 || index >= matrixSize()) return false;
+    if (!payload[kPointerWord]) {
+        void* block = std::calloc(matrixSize(), sizeof(double));
+        if (!block) return false;
+        payload[kPointerWord] = reinterpret_cast<uint64>(block);
+    }
+    reinterpret_cast<double*>(payload[kPointerWord])[index] = value;
+    return true;
+}
+
+bool Value::detachMatrix() {
+    if (!holdsMatrix() || !payload[kPointerWord]) return true;
+    const void* shared = matrixBlock();
+    payload[kPointerWord] = 0;
+    void* own = std::malloc(matrixSize() * sizeof(double));
+    if (!own) return false;
+    std::memcpy(own, shared, matrixSize() * sizeof(double));
+    payload[kPointerWord] = reinterpret_cast<uint64>(own);
+    return true;
 }
 
 bool Value::freeString() {
@@ -388,8 +431,7 @@ template <class T>
 bool storeTyped(Value& value, AttrType kind, const T& components) {
     if (value.tag != kind) return false;
     value.clear();
-    storeComponents(value, components);
-    return true;
+    return storeComponents(value, components);
 }
 
 }  // namespace

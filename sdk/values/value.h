@@ -54,9 +54,11 @@ bool canConvert(AttrType from, AttrType to, bool* narrowing);
 
 namespace qm::vessa_sdk::impl {
 
-// One value of any kind: a kind tag and sixteen 64-bit payload words (room for a Mat4), used
-// from the first word on. A plain record, copied bitwise: a copy holds the same pointers, and
-// exactly one of the copies may later be cleared. The owner releases held data with clear()
+// One value of any kind: a kind tag and five 64-bit payload words, used from the first word on.
+// Scalars and vectors sit in the words themselves; a Mat3 or Mat4 keeps its components in a heap
+// block at the pointer word (null reads as all zero), so that the far more common small values
+// do not pay for sixteen words. A plain record, copied bitwise: a copy holds the same pointers,
+// and exactly one of the copies may later be cleared. The owner releases held data with clear()
 // before it overwrites or destroys the value; heap blocks come from malloc and go back with free.
 struct Value {
     // Payload words of the kinds that hold more than their components.
@@ -67,7 +69,7 @@ struct Value {
         kElementTypeWord = 3,  // Buffer DataType, Array element AttrType
         kOffsetWord = 4,       // Buffer byte offset taken from the source reference
     };
-    static constexpr int kWordCount = 16;
+    static constexpr int kWordCount = 5;
     // A buffer copy is allocated this much larger than its byte size.
     static constexpr uint64 kBufferSlack = 32;
 
@@ -83,10 +85,13 @@ struct Value {
     // Converts this value into the kind `dst` already has; false, with dst untouched, when
     // canConvert refuses. dst's earlier payload is overwritten without being released.
     bool convertTo(Value& dst, bool* narrowing) const;
-    // Releases what the payload holds and zeroes all sixteen words; the tag stays.
+    // Releases what the payload holds and zeroes all the words; the tag stays.
     void clear();
 
     bool freeString();
+    // After a bitwise copy: this copy takes a matrix block of its own, so either copy may be
+    // cleared. False, leaving all-zero components, when the block cannot be allocated.
+    bool detachMatrix();
 
     // Typed reads: `out` is set to typedDefault first and overwritten when the kind is readable
     // as its type. Node gives the stored pointer without a reference; Buffer a dense reference
@@ -134,15 +139,32 @@ struct Value {
     String toLiteral() const;
     uint64 hash(const StringVector& excludedTypes) const;
 
-    // Payload words as doubles, for the component kinds.
-    double component(int word) const {
-        return std::bit_cast<double>(payload[word]);
+    // Component `index` as a double, for the component kinds: a payload word, or an element of
+    // a matrix's block. Beyond the kind's components it reads 0.
+    double component(int index) const {
+        if (holdsMatrix()) {
+            const double* block = matrixBlock();
+            return block && index < matrixSize() ? block[index] : 0.0;
+        }
+        return index < kWordCount ? std::bit_cast<double>(payload[index]) : 0.0;
     }
-    void setComponent(int word, double value) {
-        payload[word] = std::bit_cast<uint64>(value);
+    // Writes component `index`; a matrix gets its block (zeroed) on the first write. False when
+    // the index lies beyond the kind's room or the block cannot be allocated.
+    bool setComponent(int index, double value);
+
+    bool holdsMatrix() const {
+        return tag == AttrType_Mat3 || tag == AttrType_Mat4;
+    }
+    // Components in a matrix's block: 9 or 16.
+    int matrixSize() const {
+        return tag == AttrType_Mat3 ? 9 : 16;
     }
 
 private:
+    const double* matrixBlock() const {
+        return reinterpret_cast<const double*>(payload[kPointerWord]);
+    }
+
     template <class T>
     T readOr(bool (Value::*read)(T&) const, T fallback) const {
         T out;
@@ -150,7 +172,7 @@ private:
     }
 };
 
-static_assert(std::is_trivially_copyable_v<Value> && sizeof(Value) == 8 + 16 * 8,
-              "a Value is copied bitwise: a 32-bit tag, padding and sixteen words");
+static_assert(std::is_trivially_copyable_v<Value> && sizeof(Value) == 8 + Value::kWordCount * 8,
+              "a Value is copied bitwise: a 32-bit tag, padding and five words");
 
 }  // namespace qm::vessa_sdk::impl

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -156,18 +157,20 @@ TEST(Value, ConvertibilityAndNarrowingOfEveryKindPair) {
             if (from == to) {
                 EXPECT_TRUE(samePayload(dst, source));
             }
+            if (expected != '.') dst.clear();  // a converted matrix holds a block of its own
         }
     }
 }
 
 TEST(Value, EqualKindsCopyTagAndAllWordsBitwise) {
     Value source = make(AttrType_Mat4, &Value::setMat4, typedDefault<Mat4>());
-    source.payload[15] = 0x0123456789abcdefull;
+    source.payload[Value::kWordCount - 1] = 0x0123456789abcdefull;
     Value dst = marked(AttrType_Mat4);
     bool narrowing = true;
     ASSERT_TRUE(source.convertTo(dst, &narrowing));
     EXPECT_FALSE(narrowing);
     EXPECT_TRUE(samePayload(dst, source));
+    source.clear();  // dst shares the block
 }
 
 // ---- Scalars ----
@@ -321,7 +324,9 @@ TEST(Value, ColorReadsTakeValuesAboveOneAsBytes) {
 TEST(Value, MatricesNarrowToTheUpperLeftBlockAndWidenWithIdentity) {
     const Mat3 m3(1, 2, 3, 4, 5, 6, 7, 8, 9);
     Value wide(AttrType_Mat4), back = marked(AttrType_Mat3);
-    ASSERT_TRUE(make(AttrType_Mat3, &Value::setMat3, m3).convertTo(wide, nullptr));
+    Value source = make(AttrType_Mat3, &Value::setMat3, m3);
+    ASSERT_TRUE(source.convertTo(wide, nullptr));
+    source.clear();
     const double expectedWide[16] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(wide.component(i), expectedWide[i]) << i;
 
@@ -329,17 +334,94 @@ TEST(Value, MatricesNarrowToTheUpperLeftBlockAndWidenWithIdentity) {
     ASSERT_TRUE(wide.convertTo(back, &narrowing));
     EXPECT_TRUE(narrowing);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(back.component(i), m3.m[i]) << i;
-    for (int i = 9; i < 16; ++i) EXPECT_EQ(back.payload[i], 0xA5A5A5A5A5A5A5A5ull) << i;
+    EXPECT_NE(back.payload[Value::kPointerWord], wide.payload[Value::kPointerWord]);
 
     // The last row and column of a Mat4 do not survive the way through Mat3.
     Mat4 m4;
     for (int i = 0; i < 16; ++i) m4.m[i] = i + 1;
     Mat4 roundTrip;
     Value narrow(AttrType_Mat3);
-    ASSERT_TRUE(make(AttrType_Mat4, &Value::setMat4, m4).convertTo(narrow, nullptr));
+    Value full = make(AttrType_Mat4, &Value::setMat4, m4);
+    ASSERT_TRUE(full.convertTo(narrow, nullptr));
     ASSERT_TRUE(narrow.getMat4(roundTrip));
     const double expectedRoundTrip[16] = {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(roundTrip.m[i], expectedRoundTrip[i]) << i;
+    for (Value* held : {&wide, &back, &narrow, &full}) held->clear();
+}
+
+// A matrix keeps its components in a heap block: every way of making, copying and converting
+// one must leave each block with exactly one owner (ASan reports a leak or a double free).
+TEST(Value, MatricesLiveInABlockWithOneOwner) {
+    Mat4 m4;
+    for (int i = 0; i < 16; ++i) m4.m[i] = i + 0.5;
+    const Mat3 m3(1, 2, 3, 4, 5, 6, 7, 8, 9);
+    struct Case {
+        const char* step;
+        AttrType kind;
+        std::function<void(Value&)> make;
+        int components;
+        const double* expected;
+    };
+    const double zeros[16] = {};
+    const Case cases[] = {
+        {"setMat4", AttrType_Mat4, [&](Value& v) { EXPECT_TRUE(v.setMat4(m4)); }, 16, m4.m},
+        {"setMat3", AttrType_Mat3, [&](Value& v) { EXPECT_TRUE(v.setMat3(m3)); }, 9, m3.m},
+        {"setMat4 twice", AttrType_Mat4,
+         [&](Value& v) { EXPECT_TRUE(v.setMat4(typedDefault<Mat4>()) && v.setMat4(m4)); }, 16,
+         m4.m},
+        {"setComponent", AttrType_Mat4,
+         [&](Value& v) {
+             for (int i = 0; i < 16; ++i) EXPECT_TRUE(v.setComponent(i, m4.m[i]));
+         },
+         16, m4.m},
+        {"untouched", AttrType_Mat3, [](Value&) {}, 9, zeros},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Value v(c.kind);
+        c.make(v);
+        for (int i = 0; i < c.components; ++i) EXPECT_EQ(v.component(i), c.expected[i]) << i;
+        // Past the matrix's components nothing is stored or read.
+        EXPECT_FALSE(v.setComponent(c.components, 1.0));
+        EXPECT_EQ(v.component(c.components), 0.0);
+
+        // A bitwise copy shares the block until it takes one of its own; both are then cleared.
+        Value copy = v;
+        ASSERT_TRUE(copy.detachMatrix());
+        if (v.payload[Value::kPointerWord]) {
+            EXPECT_NE(copy.payload[Value::kPointerWord], v.payload[Value::kPointerWord]);
+        }
+        v.clear();
+        for (int i = 0; i < c.components; ++i) EXPECT_EQ(copy.component(i), c.expected[i]) << i;
+        copy.clear();
+        EXPECT_EQ(copy.payload[Value::kPointerWord], 0u);
+        EXPECT_EQ(copy.type(), c.kind);
+    }
+}
+
+TEST(Value, MatrixConversionsMakeABlockOfTheirOwn) {
+    Mat4 m4;
+    for (int i = 0; i < 16; ++i) m4.m[i] = i + 1;
+    Value wide = make(AttrType_Mat4, &Value::setMat4, m4);
+    Value narrow(AttrType_Mat3), again(AttrType_Mat4);
+    ASSERT_TRUE(wide.convertTo(narrow, nullptr));
+    ASSERT_TRUE(narrow.convertTo(again, nullptr));
+    wide.clear();
+    Mat4 read;
+    ASSERT_TRUE(again.getMat4(read));
+    const double expected[16] = {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(read.m[i], expected[i]) << i;
+    narrow.clear();
+    again.clear();
+
+    // Text forms and hashes read the block like the inline words of the smaller kinds.
+    Value identity = make(AttrType_Mat3, &Value::setMat3, typedDefault<Mat3>());
+    EXPECT_EQ(identity.toLiteral(), String("mat3(1 0 0 0 1 0 0 0 1)"));
+    Value copy = identity;
+    copy.detachMatrix();
+    EXPECT_EQ(copy.hash({}), identity.hash({}));
+    identity.clear();
+    copy.clear();
 }
 
 TEST(Value, FailedReadsLeaveTheTypeDefault) {
