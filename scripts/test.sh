@@ -72,11 +72,12 @@ asan_leg() {
     UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan"
 }
 
-# Only the test programs are built (not the library or the benchmarks).
+# Only the test programs that hold a suite the leg runs are built (not the library or the
+# benchmarks).
 tsan_leg() {
     configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_TSAN=ON \
-        -DVESSA_BUILD_BENCHMARKS=OFF
-    cmake --build "$out/tsan" -j "$jobs" --target vessa_test_programs
+        -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TSAN_SUITES="$tsan_tests"
+    cmake --build "$out/tsan" -j "$jobs" --target vessa_tsan_programs
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \
         run_tests "$out/tsan" -R "$tsan_tests"
 }
