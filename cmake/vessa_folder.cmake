@@ -6,6 +6,38 @@
 # A *_solo_test.cpp file is built into a test executable of its own, NAME_<stem>_tests: for
 # tests of process-wide state that changes once per process (the log's start-up flush, switches
 # read on first use), so that no other test of the folder can have changed it first.
+
+# The ThreadSanitizer leg runs only the suites whose names match VESSA_TSAN_SUITES (a CTest
+# regular expression, given by the script that runs the leg); vessa_tsan_programs builds just
+# the test programs that hold such a suite, found from their sources at configure time.
+set(VESSA_TSAN_SUITES "" CACHE STRING "Suites the ThreadSanitizer leg runs (regular expression)")
+if(VESSA_BUILD_TESTS)
+    add_custom_target(vessa_tsan_programs)
+endif()
+
+# vessa_suites(OUT SOURCE...): the names CTest gives the suites the sources declare; a
+# parameterised suite also under its instantiation's "Prefix/Suite" name.
+function(vessa_suites out)
+    set(names "")
+    foreach(source ${ARGN})
+        file(READ ${source} text)
+        string(REGEX MATCHALL "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \n]*[A-Za-z0-9_]+"
+                              declared "${text}")
+        string(REGEX MATCHALL "INSTANTIATE_TEST_SUITE_P\\([ \n]*[A-Za-z0-9_]+,[ \n]*[A-Za-z0-9_]+"
+                              instantiated "${text}")
+        foreach(match ${declared})
+            string(REGEX REPLACE ".*\\([ \n]*" "" name "${match}")
+            list(APPEND names ${name})
+        endforeach()
+        foreach(match ${instantiated})
+            string(REGEX REPLACE ".*\\([ \n]*([A-Za-z0-9_]+),[ \n]*" "\\1/" name "${match}")
+            list(APPEND names ${name})
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
 function(vessa_test_program target)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
@@ -13,6 +45,15 @@ function(vessa_test_program target)
     vessa_warnings(${target})
     set_property(GLOBAL APPEND PROPERTY VESSA_TEST_PROGRAMS ${target})
     add_dependencies(vessa_test_programs ${target})
+    if(VESSA_TSAN_SUITES)
+        vessa_suites(declared_suites ${ARGN})
+        foreach(suite ${declared_suites})
+            if(suite MATCHES "${VESSA_TSAN_SUITES}")
+                add_dependencies(vessa_tsan_programs ${target})
+                break()
+            endif()
+        endforeach()
+    endif()
     # One CTest entry per test suite, listed from the program once it is built; a program not
     # built (a leg that builds a few) shows as one failing entry.
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)

@@ -30,6 +30,12 @@ tsan_tests='^(Log|DeveloperLog|LastError|Environment|Progress|RefCounted|RefersT
 bench_seconds=300
 bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000)(/|$)'
 
+# The optimised legs keep line tables only (-g1): a failure's stack is still symbolised with
+# functions, files and lines, and their compiles take about a fifth less CPU than with full
+# debug info.
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
 configure() {
     local dir=$1
     shift
@@ -53,7 +59,8 @@ leg() {
 }
 
 release_leg() {
-    configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_VALGRIND=ON
+    configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
+        -DVESSA_VALGRIND=ON
     cmake --build "$out/release" -j "$jobs"
     run_tests "$out/release"
     local log="$out/release/bench-smoke.txt"
@@ -72,11 +79,12 @@ asan_leg() {
     UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan"
 }
 
-# Only the test programs are built (not the library or the benchmarks).
+# Only the test programs that hold a suite the leg runs are built (not the library or the
+# benchmarks).
 tsan_leg() {
-    configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESSA_TSAN=ON \
-        -DVESSA_BUILD_BENCHMARKS=OFF
-    cmake --build "$out/tsan" -j "$jobs" --target vessa_test_programs
+    configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DVESSA_TSAN=ON \
+        -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TSAN_SUITES="$tsan_tests"
+    cmake --build "$out/tsan" -j "$jobs" --target vessa_tsan_programs
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \
         run_tests "$out/tsan" -R "$tsan_tests"
 }
