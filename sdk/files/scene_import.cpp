@@ -35,6 +35,7 @@ void setGlobalText(Scene& scene, const char* name, const String& text) {
 
 interfaces::INode* Scene::import(const String& fileOrText, SceneProgress* progress,
                                  bool numberDisplayNames) {
+    const auto edit = editLock();
     std::scoped_lock locks(m_defsLock, m_nodesLock);
     if (fileOrText.isEmpty()) return nullptr;
     const bool isFile = qm::Path::isFile(fileOrText, true);

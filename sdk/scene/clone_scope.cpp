@@ -5,20 +5,22 @@
 namespace qm::vessa_sdk::impl {
 
 CloneScope::CloneScope(Scene* scene, const String& redoText, const String& undoText)
-    : m_outermost(!scene->m_recordRenames),
-      m_flag(&scene->m_recordRenames),
-      m_table(&scene->m_renames) {
+    : m_scene(scene), m_outermost(!scene->m_recordRenames) {
     if (!m_outermost) return;
     m_step.open(scene, redoText, undoText, true);
-    *m_flag = true;
-    m_table->clear();
+    setRecording(true);
 }
 
 // The step closes after the record is off.
 CloneScope::~CloneScope() {
-    if (!m_outermost) return;
-    *m_flag = false;
-    m_table->clear();
+    if (m_outermost) setRecording(false);
+}
+
+// Lookups of other threads read the record under the node lock once they see the flag.
+void CloneScope::setRecording(bool on) {
+    std::lock_guard lock(m_scene->m_nodesLock);
+    m_scene->m_recordRenames = on;
+    m_scene->m_renames.clear();
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -21,9 +21,10 @@ public:
     CloneScope& operator=(const CloneScope&) = delete;
 
 private:
+    void setRecording(bool on);
+
+    Scene* m_scene;
     bool m_outermost;
-    bool* m_flag;
-    ds::HashMap<String, String>* m_table;
     UndoScope m_step;
 };
 

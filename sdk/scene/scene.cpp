@@ -25,13 +25,11 @@ Scene::Scene(DefinitionStore) : m_id(0) {}
 // Nodes that outlive the scene (a host still holds a handle) lose their way back to it first;
 // nobody is told of anything from here on.
 Scene::~Scene() {
+    const auto edit = editLock();
     std::lock_guard defsLock(m_defsLock);
     std::lock_guard nodesLock(m_nodesLock);
     m_eventsDisabled.exchange(1);
-    {
-        std::lock_guard observersLock(m_observersLock);
-        m_observers.clear();
-    }
+    m_observers.clear();
     // Nodes go with the node values among them cut, so that nodes referring to each other do
     // not keep each other alive (scene_remove.cpp).
     releaseParkedNodes();

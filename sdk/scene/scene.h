@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 
 #include "corelib/ds_vector.h"
 #include "corelib/export.h"
@@ -13,10 +14,10 @@
 #include "sdk/api/interfaces/i_pbr_texture_set.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
-#include "sdk/scene/node_order.h"
 #include "sdk/model/scene_reactions.h"
-#include "sdk/scene/undo_state.h"
+#include "sdk/scene/node_order.h"
 #include "sdk/scene/scene_file_version.h"
+#include "sdk/scene/undo_state.h"
 
 namespace qm::vessa_sdk {
 class Node;
@@ -46,8 +47,12 @@ uint64 splitSequence(const String& name, String& base);
 // names unique, its observers and the counts that silence or group their events. Created by
 // impl_createScene with no reference; the public handle takes the first.
 //
-// Lock order, outermost first: defsLock, nodesLock, undoLock, observersLock. All four are
-// recursive, so an observer may call back into the scene on the notifying thread.
+// Lock order, outermost first: observersLock, defsLock, nodesLock, undoLock, namesLock. The
+// observer lock is held while handlers run (so that unsubscribing waits for a running handler)
+// and across the edits that notify (editLock); handlers may look anything up, so nothing tells
+// the observers while it holds a later lock. The first four are recursive, so an observer may
+// call back into the scene on the notifying thread; the name table's reader lock is held around
+// single table operations only.
 class Scene : public RefCounted, public SceneReactions {
 public:
     Scene();
@@ -294,6 +299,13 @@ public:
 private:
     ~Scene() override;
 
+    // Serialises an edit whose observers hear of its changes while it runs: the observer lock,
+    // which every notification takes, is held across it, and the data locks only around the
+    // tables, never while observers are told.
+    std::unique_lock<std::recursive_mutex> editLock() const {
+        return std::unique_lock(m_observersLock);
+    }
+
     // ---- Scene files (scene_read.cpp, scene_write.cpp, scene_write_zipped.cpp) ----
     interfaces::INode* readForeign(const String& path, bool merge, SceneProgress* progress);
     void clearForRead(bool merge);
@@ -325,6 +337,8 @@ private:
     // Puts a parked node back under its name and tells of it; null when the name is taken or
     // a handler took the node out again.
     interfaces::INode* restoreParked(Node* node);
+    // Lists a new or restored node and enters it in the name table.
+    void addNode(Node* node, const String& name);
     // Marks the names' sequence numbers free again, or a name's taken.
     void releaseNames(const ds::Vector<String>& names);
     void takeName(const String& name);
@@ -347,6 +361,8 @@ private:
     // by `notification`.
     template <class Handle, class Subject, class Record>
     void react(Subject* subject, void (SceneObserver::*notification)(Handle), Record record);
+    // The node of the name table under exactly `name`, else null.
+    Node* findNamed(const String& name) const;
     // The name a requested name was given while renames are recorded, else the name itself.
     const String& resolveName(const String& name) const;
     // Lowers a count by one, never below 0; true when it went from 1 to 0.
@@ -356,13 +372,18 @@ private:
     uint64 m_fileVersion = kVsxFileVersion;
     String m_fileTime;
     StringVector m_fileComments;
-    bool m_reading = false;
+    // Read by lookups of other threads, which then resolve names under the node lock.
+    std::atomic<bool> m_reading{false};
     bool m_parsing = false;
     bool m_parsingDefs = false;
-    bool m_recordRenames = false;
+    std::atomic<bool> m_recordRenames{false};
     mutable std::recursive_mutex m_defsLock;
     mutable std::recursive_mutex m_nodesLock;
     ds::HashMap<String, Node*> m_defsByType;
+    // The name table has a reader lock of its own, so that lookups neither wait for an edit
+    // that holds the node lock nor pay for a recursive lock: its writers hold the node lock and
+    // take this one only around the change itself, never calling out under it.
+    mutable std::shared_mutex m_namesLock;
     ds::HashMap<String, Node*> m_nodesByName;
     ds::Vector<Node*> m_defs;  // one reference each
     NodeOrder m_nodes;         // one reference each

@@ -2,13 +2,13 @@
 #include <unordered_map>
 
 #include "corelib/log_progress.h"
-#include "sdk/scene/clone_scope.h"
-#include "sdk/model/input.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
+#include "sdk/model/input.h"
 #include "sdk/model/input_walk.h"
 #include "sdk/model/node_iterator.h"
+#include "sdk/scene/clone_scope.h"
 #include "sdk/scene/scene.h"
 
 // Copying nodes into a scene, from this scene or another, with or without what they depend on.
@@ -127,8 +127,7 @@ void relinkInput(const Scene& scene, Input* input) {
 
 interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependencies,
                                     bool numberDisplayNames) {
-    std::lock_guard defsLock(m_defsLock);
-    std::lock_guard nodesLock(m_nodesLock);
+    const auto edit = editLock();
     if (!node) return nullptr;
 
     // Handlers hear of the copies and may take any of them out again, with undo off letting it
@@ -144,18 +143,20 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
 
         // Every name is taken before the first copy, so the copies never clash with each other.
         ds::HashMap<String, CloneName> names;
-        for (interfaces::INode* source : sources) {
-            CloneName& entry = names[source->name()];
-            bool illegal = false;
-            entry.newName = makeUniqueName(source->name(), source->type(), illegal);
-            entry.illegal = illegal;
-            m_renames.set(source->name(), entry.newName);
-        }
-
         // Namesakes are counted once, then each copy as it is made.
         DisplayNumbers displayNumbers;
-        if (numberDisplayNames)
-            for (interfaces::INode* other : m_nodes) displayNumbers.add(other);
+        {
+            std::lock_guard lock(m_nodesLock);
+            for (interfaces::INode* source : sources) {
+                CloneName& entry = names[source->name()];
+                bool illegal = false;
+                entry.newName = makeUniqueName(source->name(), source->type(), illegal);
+                entry.illegal = illegal;
+                m_renames.set(source->name(), entry.newName);
+            }
+            if (numberDisplayNames)
+                for (interfaces::INode* other : m_nodes) displayNumbers.add(other);
+        }
         LogProgress progress("Merge nodes", sources.size(), 0, true);
         for (interfaces::INode* source : sources) {
             progress.step(-1);
@@ -163,9 +164,7 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
             const CloneName& entry = names[source->name()];
             Node* copy = static_cast<Node*>(source)->cloneInto(this, entry.newName);
             copies.push_back(vessa_sdk::Node(copy));
-            m_nodes.append(copy);
-            m_nodeCount.store(m_nodes.size());
-            m_nodesByName.set(entry.newName, copy);
+            addNode(copy, entry.newName);
             if (entry.illegal && !source->name().isEmpty() && shown.isEmpty())
                 shown = source->name();
             if (numberDisplayNames && !isUnnamedPath(source)) displayNumbers.number(copy, shown);
@@ -189,16 +188,14 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
 
 interfaces::INode* Scene::cloneNode(const String& name, bool withDependencies,
                                     bool numberDisplayNames) {
-    std::lock_guard defsLock(m_defsLock);
-    std::lock_guard nodesLock(m_nodesLock);
+    const auto edit = editLock();
     interfaces::INode* node = findNode(name);
     return node ? cloneNode(node, withDependencies, numberDisplayNames) : nullptr;
 }
 
 interfaces::INodeIterator* Scene::cloneNodes(const StringVector& names, bool withDependencies,
                                              bool numberDisplayNames) {
-    std::lock_guard defsLock(m_defsLock);
-    std::lock_guard nodesLock(m_nodesLock);
+    const auto edit = editLock();
     if (names.empty()) return nullptr;
     const auto count = static_cast<unsigned long long>(names.size());
     const String word = String("node").pluralize(static_cast<uint32>(names.size()));

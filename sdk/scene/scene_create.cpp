@@ -112,26 +112,41 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
     return name;
 }
 
+void Scene::addNode(Node* node, const String& name) {
+    std::lock_guard nodesLock(m_nodesLock);
+    m_nodes.append(node);
+    m_nodeCount.store(m_nodes.size());
+    std::lock_guard namesLock(m_namesLock);
+    m_nodesByName.set(name, node);
+}
+
+// Observers are told with no scene lock held: a handler that waits for another thread doing a
+// lookup would otherwise deadlock against it.
 interfaces::INode* Scene::createNode(const String& type, const String& name,
                                      const String& displayName) {
-    std::lock_guard defsLock(m_defsLock);
-    std::lock_guard nodesLock(m_nodesLock);
-    Node* definition = static_cast<Node*>(findDef(type));
-    if (!definition) definition = static_cast<Node*>(defineNode(type));
+    RefersTo<Node> definition;
+    {
+        std::lock_guard defsLock(m_defsLock);
+        definition = static_cast<Node*>(findDef(type));
+        if (!definition) definition = static_cast<Node*>(defineNode(type));
+    }
     if (!definition) return nullptr;
 
     beginGroups();
     bool illegal = false;
-    const String unique = makeUniqueName(name, type, illegal);
-    Node* node = definition->cloneInto(this, unique);
-    m_nodes.append(node);
-    m_nodeCount.store(m_nodes.size());
-    m_nodesByName.set(unique, node);
+    // A handler may take the node out again, and with undo off let it go.
+    RefersTo<Node> held;
+    {
+        std::lock_guard defsLock(m_defsLock);
+        std::lock_guard nodesLock(m_nodesLock);
+        const String unique = makeUniqueName(name, type, illegal);
+        held = definition->cloneInto(this, unique);
+        addNode(held.impl(), unique);
+    }
+    Node* node = held.impl();
     // A repaired name stays visible as the node's display name unless the caller chose one.
     const String shown = illegal && !name.isEmpty() && displayName.isEmpty() ? name : displayName;
     if (!shown.isEmpty()) node->setDisplayName(shown);
-    // A handler may take the node out again, and with undo off let it go.
-    const vessa_sdk::Node held(node);
     nodeAdded(node);
     endGroups(String(), String());
     return holdsNode(node) ? node : nullptr;

@@ -82,18 +82,25 @@ void Scene::endGroups(const String& done, const String& undone) {
 
 // ---- Undo groups ----
 
-// Observers hear the begin of the outermost group only when recording opened it.
+// Observers hear the begin of the outermost group only when recording opened it. They are told
+// after the undo lock is let go: handlers hold the observer lock and may ask for the undo state.
 void Scene::pushUndoGroup() {
-    std::lock_guard lock(m_undoLock);
-    if (m_undoState.enterGroup())
-        notifyObservers([](SceneObserver* observer) { observer->onBeginUndoGroup(); });
+    bool opened = false;
+    {
+        std::lock_guard lock(m_undoLock);
+        opened = m_undoState.enterGroup();
+    }
+    if (opened) notifyObservers([](SceneObserver* observer) { observer->onBeginUndoGroup(); });
 }
 
 // The end is announced whenever the depth is 0 afterwards, also when recording is off.
 void Scene::popUndoGroup(const String& done, const String& undone) {
-    std::lock_guard lock(m_undoLock);
-    if (m_undoState.leaveGroup(done, undone) == 0)
-        notifyObservers([](SceneObserver* observer) { observer->onEndUndoGroup(); });
+    bool closed = false;
+    {
+        std::lock_guard lock(m_undoLock);
+        closed = m_undoState.leaveGroup(done, undone) == 0;
+    }
+    if (closed) notifyObservers([](SceneObserver* observer) { observer->onEndUndoGroup(); });
 }
 
 bool Scene::inUndoGroup() const {

@@ -10,16 +10,18 @@ namespace qm::vessa_sdk::impl {
 class Node;
 class Scene;
 
-// Sets a busy flag for the scope and then writes back what it held.
+// Sets a busy flag (a bool, or an atomic one that other threads read) for the scope and then
+// writes back what it held.
+template <class Flag>
 class FlagRestorer {
 public:
-    explicit FlagRestorer(bool& flag) : m_flag(flag), m_saved(flag) { flag = true; }
+    explicit FlagRestorer(Flag& flag) : m_flag(flag), m_saved(flag) { flag = true; }
     ~FlagRestorer() { m_flag = m_saved; }
     FlagRestorer(const FlagRestorer&) = delete;
     FlagRestorer& operator=(const FlagRestorer&) = delete;
 
 private:
-    bool& m_flag;
+    Flag& m_flag;
     bool m_saved;
 };
 

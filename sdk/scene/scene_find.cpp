@@ -14,19 +14,26 @@ const String& Scene::resolveName(const String& name) const {
     return name;
 }
 
+// Renames apply only while a clone or a read runs; the table they live in is the node lock's,
+// so only then is that lock taken.
 interfaces::INode* Scene::findNode(const String& name) const {
-    std::lock_guard lock(m_nodesLock);
     if (name.isEmpty()) return nullptr;
-    // Renames apply only while a clone or a read runs; the usual lookup skips the call.
-    const auto* entry = m_nodesByName.find(m_recordRenames || m_reading ? resolveName(name) : name);
+    if (m_recordRenames || m_reading) {
+        std::lock_guard lock(m_nodesLock);
+        return findNamed(resolveName(name));
+    }
+    return findNamed(name);
+}
+
+Node* Scene::findNamed(const String& name) const {
+    std::shared_lock lock(m_namesLock);
+    const auto* entry = m_nodesByName.find(name);
     return entry ? entry->value : nullptr;
 }
 
 // Exact: a rename recorded by a clone never stands in for the node itself.
 bool Scene::holdsNode(interfaces::INode* node) const {
-    std::lock_guard lock(m_nodesLock);
-    const auto* entry = node ? m_nodesByName.find(node->name()) : nullptr;
-    return entry && entry->value == node;
+    return node && findNamed(node->name()) == node;
 }
 
 interfaces::INodeIterator* Scene::findNodes(const StringVector& names, bool ordered,

@@ -183,8 +183,9 @@ bool Scene::canRemoveNode(interfaces::INode* node) const {
 
 // ---- Removing ----
 
+// Under the edit lock; the node lock is held around the tables only, so that the handlers of the
+// changes run with no scene lock but the observers' held.
 void Scene::removeFound(const NodeList& found, bool reportProgress) {
-    std::lock_guard lock(m_nodesLock);
     const bool keep = undoEnabled() || m_undoState.replaying();
     const NodeSet removing = setOf(found);
     // Without a report the threshold is never passed.
@@ -197,22 +198,33 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
         }
     }
     // The nodes whose values point at a removed node are known from the removed nodes' side.
-    for (interfaces::INode* other : holdersOf(found, removing, m_nodes))
+    NodeList holders;
+    {
+        std::lock_guard lock(m_nodesLock);
+        holders = holdersOf(found, removing, m_nodes);
+    }
+    for (interfaces::INode* other : holders)
         forEachInputOf(other, [&](Input* input) {
             if (heldNodeAmong(input, removing)) input->setNode(nullptr);
         });
 
     LogProgress progress("Remove nodes", found.size(), threshold, true);
-    ds::Vector<String> names;
-    for (interfaces::INode* node : found) {
-        names.push_back(node->name());
-        if (keep) m_removedByName[names.back()].push_back(static_cast<Node*>(node));
+    {
+        std::lock_guard lock(m_nodesLock);
+        ds::Vector<String> names;
+        for (interfaces::INode* node : found) {
+            names.push_back(node->name());
+            if (keep) m_removedByName[names.back()].push_back(static_cast<Node*>(node));
+        }
+        {
+            std::lock_guard namesLock(m_namesLock);
+            eraseWhere(m_nodesByName, names,
+                       [&](const String&, Node* held) { return removing.find(held) != nullptr; });
+        }
+        releaseNames(names);
+        for (interfaces::INode* node : found) m_nodes.remove(static_cast<Node*>(node));
+        m_nodeCount.store(m_nodes.size());
     }
-    eraseWhere(m_nodesByName, names,
-               [&](const String&, Node* held) { return removing.find(held) != nullptr; });
-    releaseNames(names);
-    for (interfaces::INode* node : found) m_nodes.remove(static_cast<Node*>(node));
-    m_nodeCount.store(m_nodes.size());
     for (interfaces::INode* node : found) {
         nodeRemoved(static_cast<Node*>(node));
         static_cast<Node*>(node)->notifyRemoved();
@@ -221,13 +233,13 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
 }
 
 bool Scene::removeNode(interfaces::INode* node) {
-    std::lock_guard lock(m_nodesLock);
+    const auto edit = editLock();
     // A node of another scene is not removed in the place of this scene's node of its name.
     return holdsNode(node) && removeHeldNode(static_cast<Node*>(node));
 }
 
 bool Scene::removeNode(const String& name) {
-    std::lock_guard lock(m_nodesLock);
+    const auto edit = editLock();
     const bool keep = undoEnabled() || m_undoState.replaying();
     auto* node = static_cast<Node*>(findNode(keep ? stripUndoKeys(name) : name));
     return node && removeHeldNode(node);
@@ -269,24 +281,27 @@ StringVector Scene::removeInOneStep(const NodeList& found, bool reportProgress) 
 }
 
 StringVector Scene::removeNodes(const String& type) {
-    std::lock_guard lock(m_nodesLock);
+    const auto edit = editLock();
     NodeList found;
-    for (interfaces::INode* node : m_nodes)
-        if (node->isTypeOf(type)) found.push_back(node);
+    {
+        std::lock_guard lock(m_nodesLock);
+        for (interfaces::INode* node : m_nodes)
+            if (node->isTypeOf(type)) found.push_back(node);
+    }
     return removeInOneStep(found, false);
 }
 
 // The names come back in the order of a map keyed by name.
 StringVector Scene::removeNodes(const StringVector& names) {
     if (names.empty()) return StringVector();
-    std::lock_guard lock(m_nodesLock);
+    const auto edit = editLock();
     NodeList found;
     NodeSet seen;
     for (const String& name : names)
-        if (const auto* entry = m_nodesByName.find(name))
-            if (!seen.find(entry->value)) {
-                seen.set(entry->value, true);
-                found.push_back(entry->value);
+        if (Node* node = findNamed(name))
+            if (!seen.find(node)) {
+                seen.set(node, true);
+                found.push_back(node);
             }
     ds::HashMap<String, bool> removed;
     for (const String& name : removeInOneStep(found, true)) removed.set(name, true);
@@ -298,35 +313,47 @@ StringVector Scene::removeNodes(const StringVector& names) {
 // ---- Restoring ----
 
 interfaces::INode* Scene::restoreNode(const String& name) {
-    std::lock_guard lock(m_nodesLock);
-    const auto* parked = m_removedByName.find(stripUndoKeys(name));
-    return parked && !parked->value.empty() ? restoreParked(parked->value.back()) : nullptr;
+    const auto edit = editLock();
+    Node* node = nullptr;
+    {
+        std::lock_guard lock(m_nodesLock);
+        const auto* parked = m_removedByName.find(stripUndoKeys(name));
+        if (parked && !parked->value.empty()) node = parked->value.back();
+    }
+    return node ? restoreParked(node) : nullptr;
 }
 
 interfaces::INode* Scene::restoreNode(interfaces::INode* node) {
-    std::lock_guard lock(m_nodesLock);
+    const auto edit = editLock();
     auto* own = static_cast<Node*>(node);
-    const auto* parked = node ? m_removedByName.find(node->name()) : nullptr;
-    return parked && parked->value.contains(own) ? restoreParked(own) : nullptr;
+    bool isParked = false;
+    {
+        std::lock_guard lock(m_nodesLock);
+        const auto* parked = node ? m_removedByName.find(node->name()) : nullptr;
+        isParked = parked && parked->value.contains(own);
+    }
+    return isParked ? restoreParked(own) : nullptr;
 }
 
 interfaces::INode* Scene::restoreParked(Node* node) {
     const String name = node->name();
-    if (m_nodesByName.find(name)) {
-        logWarning("Cannot restore node %s: the name is taken.", name.buf());
-        return nullptr;
-    }
-    // The parked list's reference becomes the node list's.
-    auto* parked = m_removedByName.find(name);
-    parked->value.erase(node);
-    if (parked->value.empty()) m_removedByName.erase(name);
-    node->setDirty(true);
-    m_nodesByName.set(name, node);
-    m_nodes.append(node);
-    m_nodeCount.store(m_nodes.size());
-    takeName(name);
     // A handler may take the node out again, and with undo off let it go.
-    const vessa_sdk::Node held(node);
+    RefersTo<Node> held;
+    {
+        std::lock_guard lock(m_nodesLock);
+        if (findNamed(name)) {
+            logWarning("Cannot restore node %s: the name is taken.", name.buf());
+            return nullptr;
+        }
+        // The parked list's reference becomes the node list's.
+        auto* parked = m_removedByName.find(name);
+        parked->value.erase(node);
+        if (parked->value.empty()) m_removedByName.erase(name);
+        node->setDirty(true);
+        addNode(node, name);
+        takeName(name);
+        held = node;
+    }
     nodeAdded(node);
     return holdsNode(node) ? node : nullptr;
 }
@@ -343,7 +370,10 @@ void Scene::releaseNodes(const NodeList& nodes) {
         forEachInputOf(node, [&](Input* input) {
             if (heldNodeAmong(input, released)) input->assignValue(Value(AttrType_Node));
         });
-    for (interfaces::INode* node : nodes) m_leaving.push_back(node);
+    {
+        std::lock_guard lock(m_nodesLock);
+        for (interfaces::INode* node : nodes) m_leaving.push_back(node);
+    }
     if (!inEventGroup()) dropLeavingNodes();
 }
 
@@ -359,17 +389,20 @@ void Scene::dropLeavingNodes() {
 // A parked node gave its name back when it was removed; the name may be another node's now.
 void Scene::releaseParkedNodes() {
     NodeList parked;
-    m_removedByName.forEach([&](const auto& entry) {
-        for (Node* node : entry.value) parked.push_back(node);
-    });
-    m_removedByName.clear();
+    {
+        std::lock_guard lock(m_nodesLock);
+        m_removedByName.forEach([&](const auto& entry) {
+            for (Node* node : entry.value) parked.push_back(node);
+        });
+        m_removedByName.clear();
+    }
     releaseNodes(parked);
 }
 
 // ---- Clearing ----
 
 uint64 Scene::clearNodes(bool unreferencedOnly, const StringVector& keptTypes) {
-    std::lock_guard lock(m_nodesLock);
+    const auto edit = editLock();
     if (unreferencedOnly) {
         const NodeList unreferenced = takeList(unreferencedNodes(StringVector()));
         if (unreferenced.empty()) return 0;
@@ -390,13 +423,18 @@ uint64 Scene::clearNodes(bool unreferencedOnly, const StringVector& keptTypes) {
         return names.size();
     }
 
-    const uint64 count = m_nodes.size();
+    const uint64 count = m_nodeCount.load();
     beginGroups();
     releaseParkedNodes();
-    const NodeList all = m_nodes.takeAll();
-    m_nodeCount.store(0);
-    m_nodesByName.clear();
-    m_nameSeqs.clear();
+    NodeList all;
+    {
+        std::lock_guard lock(m_nodesLock);
+        all = m_nodes.takeAll();
+        m_nodeCount.store(0);
+        std::lock_guard namesLock(m_namesLock);
+        m_nodesByName.clear();
+        m_nameSeqs.clear();
+    }
     releaseNodes(all);
     // Steps recorded before would replay on nodes the scene has let go.
     m_undoState.clearHistory();
