@@ -46,8 +46,13 @@ bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& 
         StringVector ancestors = graph.collectBases(*graph.find(name));
         std::reverse(ancestors.begin(), ancestors.end());
         StringVector bases = definition->bases();
-        for (const String& ancestor : ancestors)
-            if (!bases.contains(ancestor, false)) bases.push_back(ancestor);
+        ds::HashMap<String, bool> listed;
+        for (const String& base : bases) listed.set(base, true);
+        for (const String& ancestor : ancestors) {
+            if (listed.find(ancestor)) continue;
+            listed.set(ancestor, true);
+            bases.push_back(ancestor);
+        }
         definition->setBases(bases);
     }
     return true;
@@ -72,19 +77,29 @@ bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
     return true;
 }
 
-// Every definition among the bases, and theirs, in pre-order without repeats.
+// Every definition among the bases, and theirs, in pre-order without repeats. A name met once
+// names the same definition again, so it is neither looked up nor stacked a second time: the
+// bases lists of a long chain repeat every ancestor.
 std::vector<Node*> collectBaseDefinitions(interfaces::IScene* scene, const Node* definition) {
     std::vector<Node*> gathered;
-    const StringVector own = definition->bases();
+    ds::HashMap<const Node*, bool> metDefinitions;
+    ds::HashMap<String, bool> metNames;
     std::vector<String> pending;
-    pushReversed(pending, own);
+    const auto stackUnmet = [&](const StringVector& names) {
+        for (uint64 i = names.size(); i-- > 0;)
+            if (!metNames.find(names[i])) pending.push_back(names[i]);
+    };
+    stackUnmet(definition->bases());
     while (!pending.empty()) {
         const String name = pending.back();
         pending.pop_back();
+        if (metNames.find(name)) continue;
+        metNames.set(name, true);
         Node* base = definitionOf(scene, name);
-        if (!base || std::find(gathered.begin(), gathered.end(), base) != gathered.end()) continue;
+        if (!base || metDefinitions.find(base)) continue;
+        metDefinitions.set(base, true);
         gathered.push_back(base);
-        pushReversed(pending, base->bases());
+        stackUnmet(base->bases());
     }
     return gathered;
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "corelib/hash_map.h"
 #include "corelib/os/module.h"
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
@@ -80,7 +81,8 @@ struct VnfTypeRecord {
 };
 
 // The types known to one parse and their direct bases, in insertion order; names compare
-// exactly. Searched linearly: a document holds hundreds of types at most.
+// exactly. Found through an index: a long chain of bases looks names up once per ancestor of
+// every type.
 class VnfTypeGraph {
 public:
     void addType(const String& name);
@@ -95,10 +97,8 @@ public:
     bool dependencyOrder(StringVector& order);
 
 private:
-    bool visit(VnfTypeRecord& record, StringVector& order);
-    void collect(const VnfTypeRecord& record, StringVector& names, int depth);
-
     std::vector<VnfTypeRecord> m_records;
+    ds::HashMap<String, uint64> m_indexByName;  // into m_records
 };
 
 // Reads every document type's "bases" into the graph, after the scene's own types.
