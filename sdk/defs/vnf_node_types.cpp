@@ -140,6 +140,75 @@ void copyMissingAttrs(Node* definition, Node* ancestor, bool withInputs) {
     }
 }
 
+// Whether a name's definition, or any definition its bases lists lead to, has something for
+// pass 3 to copy: outputs, or inputs where it is no type of this document. Remembered per name:
+// what pass 3 adds comes from definitions that already had it, so no answer changes during the
+// pass. Without a giver among a type's ancestors the walk over them is skipped, which in a
+// long chain of bases would meet every ancestor's whole bases list.
+class InheritanceGivers {
+public:
+    InheritanceGivers(interfaces::IScene* scene, const VnfJson& root)
+        : m_scene(scene), m_root(root) {}
+
+    bool anyGives(const StringVector& names) {
+        for (const String& name : names)
+            if (gives(name)) return true;
+        return false;
+    }
+
+private:
+    enum class State { Open, Gives, GivesNothing };
+    struct Frame {
+        String name;
+        StringVector bases;
+        uint64 next;
+        bool gives;
+    };
+
+    // Depth first on a stack of its own: a chain of bases in a text from outside may be long.
+    bool gives(const String& start) {
+        if (const auto* known = m_states.find(start)) return known->value != State::GivesNothing;
+        std::vector<Frame> stack;
+        open(stack, start);
+        bool result = false;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.gives || top.next == top.bases.size()) {
+                result = top.gives;
+                m_states.set(top.name, result ? State::Gives : State::GivesNothing);
+                stack.pop_back();
+                if (!stack.empty()) stack.back().gives = stack.back().gives || result;
+                continue;
+            }
+            const String name = top.bases[top.next++];
+            // "node" lists itself; it gives what it has of its own.
+            if (name == top.name) continue;
+            const auto* known = m_states.find(name);
+            // Another name still open is its own ancestor: the walk then decides, as it always
+            // did.
+            if (!known)
+                open(stack, name);
+            else
+                top.gives = top.gives || known->value != State::GivesNothing;
+        }
+        return result;
+    }
+
+    void open(std::vector<Frame>& stack, const String& name) {
+        m_states.set(name, State::Open);
+        const Node* definition = definitionOf(m_scene, name);
+        const bool own =
+            definition &&
+            (definition->outputCount() > 0 ||
+             (definition->inputCount() > 0 && !isDocumentType(m_root, definition->type())));
+        stack.push_back({name, definition ? definition->bases() : StringVector(), 0, own});
+    }
+
+    interfaces::IScene* m_scene;
+    const VnfJson& m_root;
+    ds::HashMap<String, State> m_states;
+};
+
 // The library's value in the definition's input of that name, when the definition has one;
 // a different value already there is an error.
 bool stamp(Node* definition, const char* input, const char* what, const String& value) {
@@ -162,14 +231,16 @@ bool stamp(Node* definition, const char* input, const char* what, const String& 
 // name and another kind is kept beside the derived type's own.
 bool inheritDefinitions(interfaces::IScene* scene, const VnfJson& root,
                         const StringVector& processed, const VnfLibrary& library) {
+    InheritanceGivers givers(scene, root);
     for (const String& name : processed) {
         Node* definition = definitionOf(scene, name);
         if (!definition)
             return vnfError(
                 String::format("failed extending third party node type '%s'", name.buf()));
-        for (Node* ancestor : collectBaseDefinitions(scene, definition))
-            if (ancestor != definition)
-                copyMissingAttrs(definition, ancestor, !isDocumentType(root, ancestor->type()));
+        if (givers.anyGives(definition->bases()))
+            for (Node* ancestor : collectBaseDefinitions(scene, definition))
+                if (ancestor != definition)
+                    copyMissingAttrs(definition, ancestor, !isDocumentType(root, ancestor->type()));
         if (!stamp(definition, "_libID", "libID", library.id)) return false;
         if (!stamp(definition, "_libPrefix", "libPrefix", library.prefix)) return false;
     }

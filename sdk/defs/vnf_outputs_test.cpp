@@ -144,4 +144,18 @@ TEST_F(VnfOutputs, AnOutputDeclaredAgainKeepsItsFirstNameAndKind) {
     EXPECT_EQ(b->outputByIndex(1)->type(), AttrType_Vec3);
 }
 
+// An output of an earlier document's type reaches every type of this one derived from it,
+// through a type that has none of its own.
+TEST_F(VnfOutputs, AnEarlierBasesOutputReachesEveryDerivedType) {
+    ASSERT_TRUE(parse(R"({"X": {"outputs": {"ox": {"type": "real", "value": 0.25}}}})").ok);
+    ASSERT_TRUE(parse(R"({"B": {"bases": ["X"], "inputs": {"i": {"type": "real"}}},
+                          "C": {"bases": ["B"], "outputs": {"oc": {"type": "int"}}}})")
+                    .ok);
+    EXPECT_THAT(outputNames(def("B")), ElementsAre("ox"));
+    EXPECT_THAT(outputNames(def("C")), ElementsAre("oc", "ox"));
+    auto* copied = static_cast<impl::AttrInfo*>(def("C")->outputByName("ox")->attrInfo());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->defaultValue().component(0), 0.25);
+}
+
 }  // namespace
