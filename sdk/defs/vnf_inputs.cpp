@@ -237,7 +237,8 @@ bool declareInput(interfaces::IInputContainer* container, const String& name,
                        ? declareBuffer(container, name, type.element, existing)
                        : declareAttr(container, name, type, existing);
     if (!input) return false;
-    AttrInfo* info = infoOf(input);
+    // A declaration may refine an input that shares its description with other scenes' copies.
+    AttrInfo* info = input->mutableInfo();
     if (!info) return vnfError(String::format("failed to get attr info for %s", name.buf()));
 
     for (const auto& [key, value] : declaration.items())

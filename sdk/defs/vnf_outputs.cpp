@@ -72,7 +72,8 @@ bool parseVnfOutputs(Node* definition, const VnfJson& outputs) {
             return vnfError(String::format("string '%s' is not a valid Input name", name.buf()));
         Output* output = declareOutput(definition, name, jsonText(*type));
         if (!output) return false;
-        AttrInfo* info = infoOf(output);
+        // A declaration may refine an output that shares its description with other copies.
+        AttrInfo* info = output->mutableInfo();
         if (!info) return vnfError(String::format("failed to get attr info for '%s'", name.buf()));
         for (const auto& [member, value] : declaration.items())
             if (!applyKey(output, info, member, value)) return false;
