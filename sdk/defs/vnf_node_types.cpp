@@ -121,6 +121,8 @@ AttrInfo* describedLike(const AttrInfo& source) {
     return info;
 }
 
+// One output per name: the derived type's own, of whatever kind, stands for the ancestor's.
+// Inputs of another kind are copied beside the type's own.
 void copyMissingAttrs(Node* definition, Node* ancestor, bool withInputs) {
     for (uint64 i = 0; withInputs && i < ancestor->inputCount(); ++i) {
         const Input* input = ancestor->inputByIndex(i);
@@ -129,7 +131,7 @@ void copyMissingAttrs(Node* definition, Node* ancestor, bool withInputs) {
     }
     for (uint64 i = 0; i < ancestor->outputCount(); ++i) {
         const Output* output = ancestor->outputByIndex(i);
-        if (definition->hasOutput(output->name(), output->type())) continue;
+        if (definition->hasOutput(output->name(), AttrType_Null)) continue;
         interfaces::IOutput* made =
             output->type() == AttrType_Buffer
                 ? definition->defineOutput(output->name(), output->bufferType())
