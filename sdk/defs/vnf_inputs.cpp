@@ -157,15 +157,13 @@ Value& boundOf(AttrInfo* info, const std::string& key) {
 
 bool parseBound(Input* input, AttrInfo* info, const std::string& key, const VnfJson& value) {
     Value& bound = boundOf(info, key);
-    const String path = input->path();
     if (!prepareVnfBound(info->type(), bound, key.c_str())) return false;
     const bool exclusive = key.size() > 2 && key.compare(key.size() - 2, 2, "ex") == 0;
     const bool lower = key.find("min") != std::string::npos;
     const int direction = exclusive ? (lower ? 1 : -1) : 0;
-    // The bound's place is named only in a warning, so it is made only for one.
-    if (!parseVnfBound(bound, value, direction, [&] { return path + "." + key.c_str(); }))
+    if (!parseVnfBound(bound, value, direction, [&] { return input->path() + "." + key.c_str(); }))
         return vnfError(String::format("failed to parse %s.%s, expected number, found %s",
-                                       path.buf(), key.c_str(), jsonKind(value).buf()));
+                                       input->path().buf(), key.c_str(), jsonKind(value).buf()));
     return true;
 }
 
@@ -178,9 +176,9 @@ uint64 precisionOf(const VnfJson& value) {
 // One key of a declaration, in the key pass.
 bool applyKey(Input* input, AttrInfo* info, const std::string& key, const VnfJson& value,
               os::ModuleHandle module) {
-    const String path = input->path();
+    const VnfPlace where = [input] { return input->path(); };
     const auto wrongKind = [&](const char* format) {
-        return vnfError(String::format(format, path.buf(), key.c_str(), jsonKind(value).buf()));
+        return vnfError(String::format(format, where().buf(), key.c_str(), jsonKind(value).buf()));
     };
     if (key == "type") return true;
     if (key == "accepts")
@@ -205,15 +203,15 @@ bool applyKey(Input* input, AttrInfo* info, const std::string& key, const VnfJso
         info->setRealtime(value.get<bool>());
         return true;
     }
-    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, path, key, value);
+    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, where, key, value);
     if (key == "inputs") {
         if (!value.is_object())
-            return vnfError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
+            return vnfError(String::format("failed to parse %s.%s", where().buf(), key.c_str()));
         return parseVnfObjectInputs(input, value, module) ||
-               vnfError(String::format("failed to parse %s.inputs", path.buf()));
+               vnfError(String::format("failed to parse %s.inputs", where().buf()));
     }
     if (!key.empty() && key[0] == '$') return true;
-    vnfWarning(String::format("unrecognized element at %s: %s", path.buf(), key.c_str()));
+    vnfWarning(String::format("unrecognized element at %s: %s", where().buf(), key.c_str()));
     return true;
 }
 
@@ -239,7 +237,8 @@ bool declareInput(interfaces::IInputContainer* container, const String& name,
                        ? declareBuffer(container, name, type.element, existing)
                        : declareAttr(container, name, type, existing);
     if (!input) return false;
-    AttrInfo* info = infoOf(input);
+    // A declaration may refine an input that shares its description with other scenes' copies.
+    AttrInfo* info = input->mutableInfo();
     if (!info) return vnfError(String::format("failed to get attr info for %s", name.buf()));
 
     for (const auto& [key, value] : declaration.items())
@@ -364,7 +363,8 @@ bool parseVnfInputValue(Input* input, const VnfJson& value) {
     if (!info) return vnfError(String::format("inputInfo is null for '%s'", input->path().buf()));
     const AttrType kind = info->type();
     Value read(kind);
-    if (!parseVnfValue(read, input->path(), value))
+    if (!parseVnfValue(
+            read, [input] { return input->path(); }, value))
         return vnfError(String::format("failed to parse value for '%s'", input->path().buf()));
     const bool readable =
         (kind >= AttrType_Bool && kind <= AttrType_Rgba) || kind == AttrType_String;

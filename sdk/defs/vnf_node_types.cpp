@@ -46,8 +46,13 @@ bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& 
         StringVector ancestors = graph.collectBases(*graph.find(name));
         std::reverse(ancestors.begin(), ancestors.end());
         StringVector bases = definition->bases();
-        for (const String& ancestor : ancestors)
-            if (!bases.contains(ancestor, false)) bases.push_back(ancestor);
+        ds::HashMap<String, bool> listed;
+        for (const String& base : bases) listed.set(base, true);
+        for (const String& ancestor : ancestors) {
+            if (listed.find(ancestor)) continue;
+            listed.set(ancestor, true);
+            bases.push_back(ancestor);
+        }
         definition->setBases(bases);
     }
     return true;
@@ -72,19 +77,29 @@ bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
     return true;
 }
 
-// Every definition among the bases, and theirs, in pre-order without repeats.
+// Every definition among the bases, and theirs, in pre-order without repeats. A name met once
+// names the same definition again, so it is neither looked up nor stacked a second time: the
+// bases lists of a long chain repeat every ancestor.
 std::vector<Node*> collectBaseDefinitions(interfaces::IScene* scene, const Node* definition) {
     std::vector<Node*> gathered;
-    const StringVector own = definition->bases();
+    ds::HashMap<const Node*, bool> metDefinitions;
+    ds::HashMap<String, bool> metNames;
     std::vector<String> pending;
-    pushReversed(pending, own);
+    const auto stackUnmet = [&](const StringVector& names) {
+        for (uint64 i = names.size(); i-- > 0;)
+            if (!metNames.find(names[i])) pending.push_back(names[i]);
+    };
+    stackUnmet(definition->bases());
     while (!pending.empty()) {
         const String name = pending.back();
         pending.pop_back();
+        if (metNames.find(name)) continue;
+        metNames.set(name, true);
         Node* base = definitionOf(scene, name);
-        if (!base || std::find(gathered.begin(), gathered.end(), base) != gathered.end()) continue;
+        if (!base || metDefinitions.find(base)) continue;
+        metDefinitions.set(base, true);
         gathered.push_back(base);
-        pushReversed(pending, base->bases());
+        stackUnmet(base->bases());
     }
     return gathered;
 }
@@ -107,6 +122,8 @@ AttrInfo* describedLike(const AttrInfo& source) {
     return info;
 }
 
+// One output per name: the derived type's own, of whatever kind, stands for the ancestor's.
+// Inputs of another kind are copied beside the type's own.
 void copyMissingAttrs(Node* definition, Node* ancestor, bool withInputs) {
     for (uint64 i = 0; withInputs && i < ancestor->inputCount(); ++i) {
         const Input* input = ancestor->inputByIndex(i);
@@ -115,7 +132,7 @@ void copyMissingAttrs(Node* definition, Node* ancestor, bool withInputs) {
     }
     for (uint64 i = 0; i < ancestor->outputCount(); ++i) {
         const Output* output = ancestor->outputByIndex(i);
-        if (definition->hasOutput(output->name(), output->type())) continue;
+        if (definition->hasOutput(output->name(), AttrType_Null)) continue;
         interfaces::IOutput* made =
             output->type() == AttrType_Buffer
                 ? definition->defineOutput(output->name(), output->bufferType())
@@ -125,6 +142,75 @@ void copyMissingAttrs(Node* definition, Node* ancestor, bool withInputs) {
                 describedLike(*static_cast<AttrInfo*>(output->attrInfo())));
     }
 }
+
+// Whether a name's definition, or any definition its bases lists lead to, has something for
+// pass 3 to copy: outputs, or inputs where it is no type of this document. Remembered per name:
+// what pass 3 adds comes from definitions that already had it, so no answer changes during the
+// pass. Without a giver among a type's ancestors the walk over them is skipped, which in a
+// long chain of bases would meet every ancestor's whole bases list.
+class InheritanceGivers {
+public:
+    InheritanceGivers(interfaces::IScene* scene, const VnfJson& root)
+        : m_scene(scene), m_root(root) {}
+
+    bool anyGives(const StringVector& names) {
+        for (const String& name : names)
+            if (gives(name)) return true;
+        return false;
+    }
+
+private:
+    enum class State { Open, Gives, GivesNothing };
+    struct Frame {
+        String name;
+        StringVector bases;
+        uint64 next;
+        bool gives;
+    };
+
+    // Depth first on a stack of its own: a chain of bases in a text from outside may be long.
+    bool gives(const String& start) {
+        if (const auto* known = m_states.find(start)) return known->value != State::GivesNothing;
+        std::vector<Frame> stack;
+        open(stack, start);
+        bool result = false;
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.gives || top.next == top.bases.size()) {
+                result = top.gives;
+                m_states.set(top.name, result ? State::Gives : State::GivesNothing);
+                stack.pop_back();
+                if (!stack.empty()) stack.back().gives = stack.back().gives || result;
+                continue;
+            }
+            const String name = top.bases[top.next++];
+            // "node" lists itself; it gives what it has of its own.
+            if (name == top.name) continue;
+            const auto* known = m_states.find(name);
+            // Another name still open is its own ancestor: the walk then decides, as it always
+            // did.
+            if (!known)
+                open(stack, name);
+            else
+                top.gives = top.gives || known->value != State::GivesNothing;
+        }
+        return result;
+    }
+
+    void open(std::vector<Frame>& stack, const String& name) {
+        m_states.set(name, State::Open);
+        const Node* definition = definitionOf(m_scene, name);
+        const bool own =
+            definition &&
+            (definition->outputCount() > 0 ||
+             (definition->inputCount() > 0 && !isDocumentType(m_root, definition->type())));
+        stack.push_back({name, definition ? definition->bases() : StringVector(), 0, own});
+    }
+
+    interfaces::IScene* m_scene;
+    const VnfJson& m_root;
+    ds::HashMap<String, State> m_states;
+};
 
 // The library's value in the definition's input of that name, when the definition has one;
 // a different value already there is an error.
@@ -148,14 +234,16 @@ bool stamp(Node* definition, const char* input, const char* what, const String& 
 // name and another kind is kept beside the derived type's own.
 bool inheritDefinitions(interfaces::IScene* scene, const VnfJson& root,
                         const StringVector& processed, const VnfLibrary& library) {
+    InheritanceGivers givers(scene, root);
     for (const String& name : processed) {
         Node* definition = definitionOf(scene, name);
         if (!definition)
             return vnfError(
                 String::format("failed extending third party node type '%s'", name.buf()));
-        for (Node* ancestor : collectBaseDefinitions(scene, definition))
-            if (ancestor != definition)
-                copyMissingAttrs(definition, ancestor, !isDocumentType(root, ancestor->type()));
+        if (givers.anyGives(definition->bases()))
+            for (Node* ancestor : collectBaseDefinitions(scene, definition))
+                if (ancestor != definition)
+                    copyMissingAttrs(definition, ancestor, !isDocumentType(root, ancestor->type()));
         if (!stamp(definition, "_libID", "libID", library.id)) return false;
         if (!stamp(definition, "_libPrefix", "libPrefix", library.prefix)) return false;
     }

@@ -162,6 +162,30 @@ TEST_F(VnfTypes, ATypeOfAnotherLibraryIsInheritedByCopy) {
     libraryB->decRef();
 }
 
+// A type of this document whose bases of an earlier document share an ancestor: every ancestor
+// gives its inputs once, in the pre-order of the bases lists, the first of a name winning.
+TEST_F(VnfTypes, AnEarlierDiamondOfBasesGivesEachInputOnce) {
+    ASSERT_TRUE(parse(R"({
+        "Top": {"inputs": {"t": {"type": "real"}, "shared": {"type": "int"}}},
+        "Left": {"bases": ["Top"], "inputs": {"l": {"type": "real"}}},
+        "Right": {"bases": ["Top"], "inputs": {"r": {"type": "real"},
+                                               "shared": {"type": "int", "value": 7}}}
+    })")
+                    .ok);
+    const VnfParse result = parse(R"({"Low": {"bases": ["Right", "Left"]}})");
+    ASSERT_TRUE(result.ok) << result.log;
+    EXPECT_EQ(result.log, "");
+    impl::Node* low = def("Low");
+    ASSERT_NE(low, nullptr);
+    EXPECT_THAT(texts(low->bases()), ElementsAre("node", "Left", "Top", "Right"));
+    EXPECT_THAT(inputNames(low),
+                ElementsAre("name", "_libID", "_libPrefix", "l", "shared", "t", "r"));
+    // Left, reached first, gives "shared" with Top's default, not Right's value.
+    qm::int64 shared = -1;
+    EXPECT_TRUE(input("Low", "shared")->asInt(shared, false, nullptr));
+    EXPECT_EQ(shared, 0);
+}
+
 // The library's own text is parsed, not the argument, and every type must carry its prefix.
 TEST_F(VnfTypes, TypesOfALibraryCarryItsPrefix) {
     auto* library = new impl::LibInfo();

@@ -49,13 +49,13 @@ Output* declareOutput(Node* definition, const String& name, const String& typeTe
 }
 
 bool applyKey(Output* output, AttrInfo* info, const std::string& key, const VnfJson& value) {
-    const String path = output->path();
+    const VnfPlace where = [output] { return output->path(); };
     if (key == "type" || key == "count" || (!key.empty() && key.back() == '$')) return true;
     if (key == "value")
         return parseVnfOutputValue(output, value) ||
                vnfError("failed to parse 'value' output element");
-    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, path, key, value);
-    vnfWarning(String::format("unrecognized element at %s: %s", path.buf(), key.c_str()));
+    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, where, key, value);
+    vnfWarning(String::format("unrecognized element at %s: %s", where().buf(), key.c_str()));
     return true;
 }
 
@@ -72,7 +72,8 @@ bool parseVnfOutputs(Node* definition, const VnfJson& outputs) {
             return vnfError(String::format("string '%s' is not a valid Input name", name.buf()));
         Output* output = declareOutput(definition, name, jsonText(*type));
         if (!output) return false;
-        AttrInfo* info = infoOf(output);
+        // A declaration may refine an output that shares its description with other copies.
+        AttrInfo* info = output->mutableInfo();
         if (!info) return vnfError(String::format("failed to get attr info for '%s'", name.buf()));
         for (const auto& [member, value] : declaration.items())
             if (!applyKey(output, info, member, value)) return false;
@@ -88,7 +89,8 @@ bool parseVnfOutputValue(Output* output, const VnfJson& value) {
     AttrInfo* info = infoOf(output);
     if (!info) return vnfError(String::format("outputInfo is null for '%s'", output->path().buf()));
     Value read(info->type());
-    if (!parseVnfValue(read, output->path(), value))
+    if (!parseVnfValue(
+            read, [output] { return output->path(); }, value))
         return vnfError(String::format("failed to parse value for '%s'", output->path().buf()));
     Value& fallback = info->defaultValue();
     if (read.tag == AttrType_String) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/testing/vnf_test_support.h"
@@ -133,16 +134,66 @@ TEST(VnfOutputErrors, EachFaultNamesItsOutput) {
 }
 
 // A base's body applied to the derived type finds the outputs there already: the first name and
-// kind stay. Only the copying of the bases' outputs that follows adds the base's kind beside it.
+// kind stay, and the copying of the bases' outputs that follows adds no second output of the
+// name in the base's kind.
 TEST_F(VnfOutputs, AnOutputDeclaredAgainKeepsItsFirstNameAndKind) {
     ASSERT_TRUE(parse(R"({"A": {"outputs": {"Out": {"type": "vec3", "label": {"en": "A's"}}}},
                           "B": {"bases": ["A"], "outputs": {"out": {"type": "real"}}}})")
                     .ok);
     impl::Node* b = def("B");
-    EXPECT_THAT(outputNames(b), ElementsAre("out", "Out"));
+    EXPECT_THAT(outputNames(b), ElementsAre("out"));
     EXPECT_EQ(b->outputByIndex(0)->type(), AttrType_Real);
     EXPECT_EQ(b->outputByIndex(0)->attrInfo()->label("en"), "A's");
-    EXPECT_EQ(b->outputByIndex(1)->type(), AttrType_Vec3);
+}
+
+// Along a chain of bases each type keeps one output per name, of its own kind, whether the
+// bases are of the same document or of an earlier one.
+TEST_F(VnfOutputs, AChainOfBasesKeepsOneOutputPerNameOfTheTypesOwnKind) {
+    const struct {
+        const char* name;
+        std::vector<const char*> documents;
+    } cases[] = {
+        {"one document", {R"({"A": {"outputs": {"o": {"type": "real"}}},
+              "B": {"bases": ["A"], "outputs": {"o": {"type": "int"}}},
+              "C": {"bases": ["B"], "outputs": {"o": {"type": "vec3"}}}})"}},
+        {"bases in earlier documents",
+         {R"({"A": {"outputs": {"o": {"type": "real"}}}})",
+          R"({"B": {"bases": ["A"], "outputs": {"o": {"type": "int"}}}})",
+          R"({"C": {"bases": ["B"], "outputs": {"o": {"type": "vec3"}}}})"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingScene scene;
+        ASSERT_TRUE(defineNodeType(scene));
+        for (const char* document : c.documents) {
+            const VnfParse result = parseVnfText(scene, document);
+            ASSERT_TRUE(result.ok) << result.log;
+        }
+        const struct {
+            const char* type;
+            AttrType kind;
+        } expected[] = {{"A", AttrType_Real}, {"B", AttrType_Int}, {"C", AttrType_Vec3}};
+        for (const auto& e : expected) {
+            impl::Node* node = definition(scene, e.type);
+            ASSERT_NE(node, nullptr) << e.type;
+            EXPECT_THAT(outputNames(node), ElementsAre("o")) << e.type;
+            EXPECT_EQ(node->outputByIndex(0)->type(), e.kind) << e.type;
+        }
+    }
+}
+
+// An output of an earlier document's type reaches every type of this one derived from it,
+// through a type that has none of its own.
+TEST_F(VnfOutputs, AnEarlierBasesOutputReachesEveryDerivedType) {
+    ASSERT_TRUE(parse(R"({"X": {"outputs": {"ox": {"type": "real", "value": 0.25}}}})").ok);
+    ASSERT_TRUE(parse(R"({"B": {"bases": ["X"], "inputs": {"i": {"type": "real"}}},
+                          "C": {"bases": ["B"], "outputs": {"oc": {"type": "int"}}}})")
+                    .ok);
+    EXPECT_THAT(outputNames(def("B")), ElementsAre("ox"));
+    EXPECT_THAT(outputNames(def("C")), ElementsAre("oc", "ox"));
+    auto* copied = static_cast<impl::AttrInfo*>(def("C")->outputByName("ox")->attrInfo());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->defaultValue().component(0), 0.25);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "corelib/hash_map.h"
 #include "corelib/os/module.h"
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
@@ -40,6 +41,9 @@ bool hasMember(const VnfJson& value, const char* name);
 // An integer literal read through its low 32 bits, as sign-extended 64 bits. A literal that
 // does not fit is warned about, naming the place `where` gives (asked only then) and the literal.
 int64 vnfLow32(const VnfJson& number, const std::function<String()>& where);
+// The path of the input or output a message names, made only when a message is written: most
+// declarations log nothing, and joining a path for every key was a large part of the parse.
+using VnfPlace = std::function<String()>;
 // "en" and "auto", made once: every label and choice of every definition names one of them.
 const String& vnfEnglish();
 const String& vnfAutoLanguage();
@@ -80,7 +84,8 @@ struct VnfTypeRecord {
 };
 
 // The types known to one parse and their direct bases, in insertion order; names compare
-// exactly. Searched linearly: a document holds hundreds of types at most.
+// exactly. Found through an index: a long chain of bases looks names up once per ancestor of
+// every type.
 class VnfTypeGraph {
 public:
     void addType(const String& name);
@@ -95,10 +100,8 @@ public:
     bool dependencyOrder(StringVector& order);
 
 private:
-    bool visit(VnfTypeRecord& record, StringVector& order);
-    void collect(const VnfTypeRecord& record, StringVector& names, int depth);
-
     std::vector<VnfTypeRecord> m_records;
+    ds::HashMap<String, uint64> m_indexByName;  // into m_records
 };
 
 // Reads every document type's "bases" into the graph, after the scene's own types.
@@ -114,15 +117,15 @@ bool parseVnfInputs(Node* definition, const VnfJson& inputs, os::ModuleHandle mo
 bool parseVnfObjectInputs(Input* object, const VnfJson& inputs, os::ModuleHandle module);
 bool parseVnfInputValue(Input* input, const VnfJson& value);
 bool checkVnfInputInfo(Input* input);
-// Reads `value` into `target`, whose kind the caller has set; `path` names it in messages.
-bool parseVnfValue(Value& target, const String& path, const VnfJson& value);
+// Reads `value` into `target`, whose kind the caller has set; `where` names it in messages.
+bool parseVnfValue(Value& target, const VnfPlace& where, const VnfJson& value);
 // Stores each (language, text) member of a language-text object through `store`; false for a
 // value that is no object or at the first member that is no string.
 using VnfTextStore = std::function<void(const String& language, const String& text)>;
 bool parseVnfTexts(const VnfJson& value, const VnfTextStore& store);
 // The keys inputs and outputs share to describe themselves: "units", "label" and "help".
 bool isVnfDescriptionKey(const std::string& key);
-bool parseVnfDescriptionKey(AttrInfo* info, const String& path, const std::string& key,
+bool parseVnfDescriptionKey(AttrInfo* info, const VnfPlace& where, const std::string& key,
                             const VnfJson& value);
 bool vnfNumberMember(const VnfJson& object, const char* name, double& out, double fallback);
 

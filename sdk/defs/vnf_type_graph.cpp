@@ -7,7 +7,9 @@
 namespace qm::vessa_sdk::impl {
 
 void VnfTypeGraph::addType(const String& name) {
-    if (!find(name)) m_records.push_back(VnfTypeRecord{name, StringVector(), 0});
+    if (find(name)) return;
+    m_indexByName.set(name, m_records.size());
+    m_records.push_back(VnfTypeRecord{name, StringVector(), 0});
 }
 
 bool VnfTypeGraph::addBase(const String& type, const String& base) {
@@ -20,9 +22,8 @@ bool VnfTypeGraph::addBase(const String& type, const String& base) {
 }
 
 VnfTypeRecord* VnfTypeGraph::find(const String& name) {
-    for (VnfTypeRecord& record : m_records)
-        if (record.name == name) return &record;
-    return nullptr;
+    const auto* found = m_indexByName.find(name);
+    return found ? &m_records[found->value] : nullptr;
 }
 
 std::vector<VnfTypeRecord*> VnfTypeGraph::recordsNamed(const VnfTypeRecord& record) {
@@ -36,12 +37,14 @@ std::vector<VnfTypeRecord*> VnfTypeGraph::recordsNamed(const VnfTypeRecord& reco
 // met (the graph has no cycle once ordered), so it is not walked a second time.
 StringVector VnfTypeGraph::collectBases(const VnfTypeRecord& record) {
     StringVector names;
+    ds::HashMap<String, bool> listed;
     std::vector<String> pending;
     pushReversed(pending, record.bases);
     while (!pending.empty()) {
         const String name = pending.back();
         pending.pop_back();
-        if (names.contains(name, false)) continue;
+        if (listed.find(name)) continue;
+        listed.set(name, true);
         names.push_back(name);
         if (const VnfTypeRecord* base = find(name)) pushReversed(pending, base->bases);
     }

@@ -31,12 +31,15 @@ bool readComponents(const VnfJson& value, double (&out)[4], bool& alphaGiven) {
     return true;
 }
 
-bool readVector(Value& target, const String& path, const VnfJson& value) {
+bool expected(const char* what, const VnfPlace& where, const VnfJson& value) {
+    return vnfError(
+        String::format("expected %s at %s, found %s", what, where().buf(), jsonKind(value).buf()));
+}
+
+bool readVector(Value& target, const VnfPlace& where, const VnfJson& value) {
     double components[4] = {};
     bool alphaGiven = false;
-    if (!readComponents(value, components, alphaGiven))
-        return vnfError(
-            String::format("expected vector at %s, found %s", path.buf(), jsonKind(value).buf()));
+    if (!readComponents(value, components, alphaGiven)) return expected("vector", where, value);
     if (target.tag == AttrType_Rgba) {
         bool bytes = false;
         for (double component : components) bytes = bytes || component > 1.0;
@@ -46,11 +49,6 @@ bool readVector(Value& target, const String& path, const VnfJson& value) {
     }
     for (int i = 0; i < componentCount(target.tag); ++i) target.setComponent(i, components[i]);
     return true;
-}
-
-bool expected(const char* what, const String& path, const VnfJson& value) {
-    return vnfError(
-        String::format("expected %s at %s, found %s", what, path.buf(), jsonKind(value).buf()));
 }
 
 }  // namespace
@@ -64,26 +62,26 @@ bool vnfNumberMember(const VnfJson& object, const char* name, double& out, doubl
     return true;
 }
 
-bool parseVnfValue(Value& target, const String& path, const VnfJson& value) {
+bool parseVnfValue(Value& target, const VnfPlace& where, const VnfJson& value) {
     switch (target.tag) {
         case AttrType_Bool:
-            if (!value.is_boolean()) return expected("boolean", path, value);
+            if (!value.is_boolean()) return expected("boolean", where, value);
             target.payload[0] = value.get<bool>() ? 1 : 0;
             return true;
         case AttrType_Int:
-            if (!value.is_number_integer()) return expected("(u)int", path, value);
+            if (!value.is_number_integer()) return expected("(u)int", where, value);
             target.payload[0] = uint64(value.get<int64>());
             return true;
         case AttrType_UInt:
-            if (!value.is_number_unsigned()) return expected("uint", path, value);
+            if (!value.is_number_unsigned()) return expected("uint", where, value);
             target.payload[0] = value.get<uint64>();
             return true;
         case AttrType_Real:
-            if (!value.is_number()) return expected("number", path, value);
+            if (!value.is_number()) return expected("number", where, value);
             target.setComponent(0, value.get<double>());
             return true;
         case AttrType_String:
-            if (!value.is_string()) return expected("string", path, value);
+            if (!value.is_string()) return expected("string", where, value);
             target.setString(jsonText(value));
             return true;
         case AttrType_Vec2:
@@ -93,7 +91,7 @@ bool parseVnfValue(Value& target, const String& path, const VnfJson& value) {
         case AttrType_Pos3:
         case AttrType_Quat:
         case AttrType_Rgba:
-            return readVector(target, path, value);
+            return readVector(target, where, value);
         case AttrType_Null:
         case AttrType_Mat3:
         case AttrType_Mat4:
@@ -102,7 +100,7 @@ bool parseVnfValue(Value& target, const String& path, const VnfJson& value) {
         case AttrType_Array:
         case AttrType_Object:
             vnfWarning(String::format("'value' element not supported for '%s' input type [%s]",
-                                      attrTypeName(target.tag), path.buf()));
+                                      attrTypeName(target.tag), where().buf()));
             return true;
         default:
             return true;
@@ -123,11 +121,11 @@ bool isVnfDescriptionKey(const std::string& key) {
     return key == "units" || key == "label" || key == "help";
 }
 
-bool parseVnfDescriptionKey(AttrInfo* info, const String& path, const std::string& key,
+bool parseVnfDescriptionKey(AttrInfo* info, const VnfPlace& where, const std::string& key,
                             const VnfJson& value) {
     if (key == "units") {
         if (!value.is_string())
-            return vnfError(String::format("expected string at %s.%s, found %s", path.buf(),
+            return vnfError(String::format("expected string at %s.%s, found %s", where().buf(),
                                            key.c_str(), jsonKind(value).buf()));
         info->setUnits(jsonText(value));
         return true;
@@ -136,7 +134,7 @@ bool parseVnfDescriptionKey(AttrInfo* info, const String& path, const std::strin
     const bool read = parseVnfTexts(value, [&](const String& language, const String& text) {
         label ? info->setLabel(text, language) : info->setHelp(text, language);
     });
-    return read || vnfError(String::format("failed to parse %s.%s", path.buf(), key.c_str()));
+    return read || vnfError(String::format("failed to parse %s.%s", where().buf(), key.c_str()));
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -1,9 +1,10 @@
 #include "sdk/api/input_handle.h"
 
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/api/interfaces/i_enum_item.h"
+#include "sdk/model/input.h"
+#include "sdk/values/attr_info.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk {
@@ -175,6 +176,13 @@ interfaces::IAttrInfo* infoOf(interfaces::IInput* input) {
     return attr ? attr->attrInfo() : nullptr;
 }
 
+// The description a writer changes: the input's own, so that an edit reaches no other scene,
+// clone or node that shared it.
+interfaces::IAttrInfo* writableInfoOf(interfaces::IInput* input) {
+    auto* own = dynamic_cast<impl::Input*>(input);
+    return own ? static_cast<interfaces::IAttrInfo*>(own->mutableInfo()) : infoOf(input);
+}
+
 }  // namespace
 
 bool Input::isEnum() const {
@@ -216,17 +224,17 @@ EnumItem Input::findEnumItem(String value) const {
 }
 
 EnumItem Input::addEnumItem(int64 value, String label, String help, String lang) {
-    auto* info = infoOf(m_impl);
+    auto* info = writableInfoOf(m_impl);
     return info ? EnumItem(info->addEnumItem(value, label, help, lang)) : EnumItem();
 }
 
 EnumItem Input::addEnumItem(double value, String label, String help, String lang) {
-    auto* info = infoOf(m_impl);
+    auto* info = writableInfoOf(m_impl);
     return info ? EnumItem(info->addEnumItem(value, label, help, lang)) : EnumItem();
 }
 
 EnumItem Input::addEnumItem(String value, String label, String help, String lang) {
-    auto* info = infoOf(m_impl);
+    auto* info = writableInfoOf(m_impl);
     return info ? EnumItem(info->addEnumItem(value, label, help, lang)) : EnumItem();
 }
 
@@ -236,7 +244,7 @@ uint64 Input::precision() const {
 }
 
 bool Input::setPrecision(uint64 precision) {
-    auto* info = infoOf(m_impl);
+    auto* info = writableInfoOf(m_impl);
     return info && info->setPrecision(precision);
 }
 
@@ -246,7 +254,7 @@ double Input::step() const {
 }
 
 bool Input::setStep(double step) {
-    auto* info = infoOf(m_impl);
+    auto* info = writableInfoOf(m_impl);
     return info && info->setStep(step);
 }
 
@@ -256,7 +264,7 @@ bool Input::realtime() const {
 }
 
 bool Input::setRealtime(bool realtime) {
-    auto* info = infoOf(m_impl);
+    auto* info = writableInfoOf(m_impl);
     return info && info->setRealtime(realtime);
 }
 
@@ -266,7 +274,7 @@ String Input::units() const {
 }
 
 bool Input::setUnits(String units) {
-    auto* info = infoOf(m_impl);
+    auto* info = writableInfoOf(m_impl);
     return info && info->setUnits(units);
 }
 

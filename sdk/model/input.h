@@ -17,6 +17,7 @@
 
 namespace qm::vessa_sdk::impl {
 
+class AttrInfo;
 class Node;
 class Output;
 class UndoScope;
@@ -145,6 +146,9 @@ public:
         return m_info;
     }
     bool setAttrInfo(interfaces::IAttrInfo* info) override;
+    // The description to change: this input's own, copied first when others share it; null
+    // when the input has none.
+    AttrInfo* mutableInfo();
     bool accepts(const String& nodeType) const override;
     bool accepts(interfaces::INode* node) const override;
     StringVector accepted() const override;

@@ -1,5 +1,5 @@
-#include "sdk/values/attr_info.h"
 #include "sdk/model/input.h"
+#include "sdk/values/attr_info.h"
 
 // What an input holds besides its value lives in its attribute description: readers fall back
 // to the description of the array the input is an element of; writers give the input a
@@ -17,7 +17,11 @@ interfaces::IAttrInfo* Input::ownInfo(AttrType kind) {
         m_info = new AttrInfo(kind);
         m_info->incRef();
     }
-    return m_info;
+    return mutableInfo();
+}
+
+AttrInfo* Input::mutableInfo() {
+    return AttrInfo::detachIfShared(m_info);
 }
 
 // An ad hoc (Null) input gets a description of the block's kind.

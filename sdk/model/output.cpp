@@ -7,6 +7,7 @@
 #include "sdk/model/holed_list.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
+#include "sdk/values/attr_info.h"
 #include "sdk/values/eval_ctx.h"
 
 namespace qm::vessa_sdk::impl {
@@ -298,9 +299,14 @@ StringVector Output::accepted() const {
     return m_info ? m_info->accepted() : StringVector();
 }
 
+AttrInfo* Output::mutableInfo() {
+    return AttrInfo::detachIfShared(m_info);
+}
+
 // An output never makes a description of its own: the writers need the definition's.
 bool Output::setAccepted(const StringVector& nodeTypes) {
-    return m_info && m_info->setAccepted(nodeTypes);
+    AttrInfo* info = mutableInfo();
+    return info && info->setAccepted(nodeTypes);
 }
 
 String Output::label(const String& lang) const {
@@ -310,7 +316,8 @@ String Output::label(const String& lang) const {
 }
 
 bool Output::setLabel(const String& text, const String& lang) {
-    return m_info && m_info->setLabel(text, lang);
+    AttrInfo* info = mutableInfo();
+    return info && info->setLabel(text, lang);
 }
 
 String Output::help(const String& lang) const {
@@ -318,7 +325,8 @@ String Output::help(const String& lang) const {
 }
 
 bool Output::setHelp(const String& text, const String& lang) {
-    return m_info && m_info->setHelp(text, lang);
+    AttrInfo* info = mutableInfo();
+    return info && info->setHelp(text, lang);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -14,6 +14,7 @@
 
 namespace qm::vessa_sdk::impl {
 
+class AttrInfo;
 class Input;
 class Node;
 class Output;
@@ -99,6 +100,9 @@ public:
         return m_info;
     }
     bool setAttrInfo(interfaces::IAttrInfo* info) override;
+    // The description to change: this output's own, copied first when others share it; null
+    // when the output has none.
+    AttrInfo* mutableInfo();
     bool accepts(const String& nodeType) const override;
     bool accepts(interfaces::INode* node) const override;
     StringVector accepted() const override;

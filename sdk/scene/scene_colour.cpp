@@ -25,7 +25,8 @@ const char* colorSpaceEnumFunction(const Node* definition) {
 // The items become the listed names; an application after the first replaces what the previous
 // one (or the definition reader) put there instead of listing every name again.
 void fillColorSpaces(Input* input, AttrInfo::EnumItemsFn enumValues) {
-    auto* info = static_cast<AttrInfo*>(input->attrInfo());
+    // The list depends on this scene's configuration: the scene's own copy takes it.
+    AttrInfo* info = input->mutableInfo();
     info->clearEnumItems();
     info->addEnumItems(enumValues);
 }

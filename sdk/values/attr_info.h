@@ -83,6 +83,12 @@ public:
     // The label texts by language, for the layout entries of described inputs.
     const TextsByLanguage& labels() const { return m_labels; }
 
+    // Copy on write: a holder about to change the description in `slot` (where it keeps one
+    // reference) first puts a copy of its own there when anyone else holds the description too,
+    // so scenes, clones and the parsed definitions share descriptions for reading only. Null
+    // stays null.
+    static AttrInfo* detachIfShared(interfaces::IAttrInfo*& slot);
+
     // The stored values, for the definition parser, which sets their kind (a value that holds
     // data is cleared before its kind changes).
     Value& defaultValue() { return m_defaultValue; }
@@ -105,6 +111,9 @@ private:
     };
 
     ~AttrInfo() override;
+
+    // A description of its own with the same contents, no reference taken.
+    AttrInfo* copy() const;
 
     // The bounds, made of the first kind when there are none yet.
     Bounds& bounds();

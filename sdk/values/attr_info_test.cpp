@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -398,6 +399,70 @@ TEST(AttrInfoConcurrency, ThreadsReadingAPendingListSeeItOnce) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(complete, 8);
     EXPECT_EQ(listedTimes, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What a copy must carry over, as one text: texts, bounds, display settings, items, accepted.
+std::string contentsOf(const AttrInfo& info) {
+    String text, low, high;
+    info.defaultAsString(text);
+    info.minAsString(low);
+    info.maxAsString(high);
+    std::string items;
+    for (uint64_t i = 0; i < info.enumItemCount(); ++i)
+        items += std::string(info.enumItem(i)->label("en").buf()) + ",";
+    return std::string(text.buf()) + "|" + low.buf() + "|" + high.buf() + "|" +
+           info.label("en").buf() + "|" + info.help("fr").buf() + "|" + info.units().buf() + "|" +
+           std::to_string(info.precision()) + "|" + std::to_string(info.step()) + "|" +
+           std::to_string(info.realtime()) + "|" + items + "|" +
+           std::to_string(info.accepted().size());
+}
+
+TEST(AttrInfoCopyOnWrite, ASharedDescriptionIsCopiedForTheWriterOnly) {
+    auto* original = new AttrInfo(AttrType_String);
+    original->setDefaultString("text");
+    original->setMinString("a");
+    original->setMaxString("z");
+    original->setLabel("Label", "en");
+    original->setHelp("Aide", "fr");
+    original->setUnits("cm");
+    original->setPrecision(5);
+    original->setStep(0.5);
+    original->setRealtime(false);
+    original->addEnumItem(String("one"), "One", "", "en");
+    original->setAccepted(StringVector{"mesh"});
+    const std::string before = contentsOf(*original);
+
+    // Two holders of one description, each with its reference.
+    qm::vessa_sdk::interfaces::IAttrInfo* mine = original;
+    qm::vessa_sdk::interfaces::IAttrInfo* theirs = original;
+    original->incRef();
+    original->incRef();
+    AttrInfo* own = AttrInfo::detachIfShared(mine);
+    ASSERT_NE(own, original);
+    EXPECT_EQ(static_cast<qm::vessa_sdk::interfaces::IAttrInfo*>(own), mine);
+    EXPECT_EQ(own->refCount(), 1);
+    EXPECT_EQ(original->refCount(), 1);
+    EXPECT_EQ(contentsOf(*own), before);
+
+    own->setDefaultString("changed");
+    own->setMaxString("y");
+    own->setLabel("Mine", "en");
+    static_cast<qm::vessa_sdk::impl::EnumItem*>(own->enumItem(0))->labels().set("en", "Uno");
+    own->addEnumItem(String("two"), "Two", "", "en");
+    own->accepted().push_back("camera");
+    EXPECT_EQ(contentsOf(*original), before);
+    EXPECT_NE(contentsOf(*own), before);
+
+    // The last holder changes in place.
+    EXPECT_EQ(AttrInfo::detachIfShared(theirs), original);
+    qm::vessa_sdk::interfaces::IAttrInfo* none = nullptr;
+    EXPECT_EQ(AttrInfo::detachIfShared(none), nullptr);
+    own->decRef();
+    original->decRef();
 }
 
 }  // namespace
