@@ -35,8 +35,9 @@ void setGlobalText(Scene& scene, const char* name, const String& text) {
 
 interfaces::INode* Scene::import(const String& fileOrText, SceneProgress* progress,
                                  bool numberDisplayNames) {
+    // The edit lock serialises the import; each copy takes the table locks itself, so the
+    // handlers it notifies run with no table lock held.
     const auto edit = editLock();
-    std::scoped_lock locks(m_defsLock, m_nodesLock);
     if (fileOrText.isEmpty()) return nullptr;
     const bool isFile = qm::Path::isFile(fileOrText, true);
 

@@ -56,9 +56,20 @@ String Scene::applyOcioConfig() {
             const char* function = colorSpaceEnumFunction(definition);
             auto enumValues =
                 reinterpret_cast<AttrInfo::EnumItemsFn>(os::qmSym(String(function), self));
-            if (enumValues)
+            if (enumValues) {
+                const interfaces::IAttrInfo* before = input->attrInfo();
                 fillColorSpaces(input, enumValues);
-            else
+                // Nodes made earlier that share the description the definition held take the
+                // scene's list too; a node with a description of its own keeps it.
+                if (input->attrInfo() != before) {
+                    std::lock_guard nodesGuard(m_nodesLock);
+                    for (interfaces::INode* node : m_nodes) {
+                        auto* own = static_cast<Input*>(
+                            static_cast<Node*>(node)->input(String("colorSpace")));
+                        if (own && own->attrInfo() == before) own->setAttrInfo(input->attrInfo());
+                    }
+                }
+            } else
                 logWarning("Failed to find color space enum values function for %s.",
                            input->path().buf());
         }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "corelib/testing/file_test_support.h"
 #include "corelib/string_vector.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/enum_item_handle.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
@@ -138,12 +138,19 @@ TEST_F(SceneColourSpaces, ConfigurationNamedByTheSettingsFillsEveryChoice) {
     ASSERT_EQ(configured, (Names{"scene-linear", "camera-log", "srgb", "Utility Gamma 2.2"}));
     settings.input("ocioConfig") = m_config.c_str();
     EXPECT_EQ(scene.ocioConfig(), String(m_config.c_str()));
+    // Nodes made and read before the configuration is applied.
+    const Node texture = scene.createNode("fileTexture", "texture");
+    ASSERT_FALSE(choicesOf(settings).empty());
+    EXPECT_EQ(choicesOf(texture).front(), "Auto");
 
     EXPECT_EQ(apply(), "Using specified OCIO config: " + m_config);
     EXPECT_EQ(m_log.find("Failed to find color space enum values function"), std::string::npos)
         << m_log;
     expectChoices(expectedSpaces(configured));
     EXPECT_EQ(choicesOf(scene.findDef("fileTexture")).front(), "Auto");
+    // Nodes made before offer the configuration's spaces too, whatever they listed.
+    EXPECT_EQ(choicesOf(settings), expectedSpaces(configured));
+    EXPECT_EQ(choicesOf(texture), choicesOf(scene.findDef("fileTexture")));
 
     // Applying again lists each name once, not twice.
     apply();

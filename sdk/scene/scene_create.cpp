@@ -120,10 +120,12 @@ void Scene::addNode(Node* node, const String& name) {
     m_nodesByName.set(name, node);
 }
 
-// Observers are told with no scene lock held: a handler that waits for another thread doing a
-// lookup would otherwise deadlock against it.
+// Observers are told with no scene lock held but the edit lock: a handler that waits for another
+// thread doing a lookup would otherwise deadlock against it. The edit lock keeps the creation's
+// groups, undo record and auto-renames apart from another thread's edit.
 interfaces::INode* Scene::createNode(const String& type, const String& name,
                                      const String& displayName) {
+    const auto edit = editLock();
     RefersTo<Node> definition;
     {
         std::lock_guard defsLock(m_defsLock);

@@ -102,6 +102,7 @@ TEST_F(SceneLockOrderConcurrency, HandlersMayWaitForLookupsOfAnotherThread) {
          [](impl::Scene& s) {
              s.removeNodes(StringVector{"mesh", "a_b"});
          }},
+        {"import", [](impl::Scene& s) { s.import("mesh imported;\n", nullptr, false); }},
         {"clear", [](impl::Scene& s) { s.clearNodes(false, StringVector()); }},
     };
     for (const auto& [what, operation] : operations) {

@@ -347,6 +347,7 @@ interfaces::INode* Scene::restoreParked(Node* node) {
         }
         // The parked list's reference becomes the node list's.
         auto* parked = m_removedByName.find(name);
+        if (!parked || !parked->value.contains(node)) return nullptr;
         parked->value.erase(node);
         if (parked->value.empty()) m_removedByName.erase(name);
         node->setDirty(true);

@@ -19,6 +19,9 @@ void Scene::setUndoLimit(int64 limit) {
 
 // Parked nodes exist only for the steps that could restore them.
 void Scene::clearUndo() {
+    // The edit lock keeps a restore, which finds its node and then lets the node lock go, from
+    // seeing the parked node released in between.
+    const auto edit = editLock();
     std::lock_guard lock(m_nodesLock);
     if (refusedInUndoGroup("clear undo")) return;
     m_undoState.clearHistory();

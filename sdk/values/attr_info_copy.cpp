@@ -4,8 +4,8 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-// A value that holds nothing of `from`'s: texts, buffers and node references are copied or
-// taken again.
+// A value that holds nothing of `from`'s: texts, buffers, matrices and node references are
+// copied or taken again.
 Value copied(const Value& from) {
     Value to(from.tag);
     switch (from.tag) {
@@ -28,6 +28,12 @@ Value copied(const Value& from) {
         case AttrType_Object:
             // A description keeps the element kind of a list, never the elements.
             to.payload[Value::kElementTypeWord] = from.payload[Value::kElementTypeWord];
+            break;
+        case AttrType_Mat3:
+        case AttrType_Mat4:
+            // The components live in a block of the value's own.
+            to = from;
+            to.detachMatrix();
             break;
         default:
             to = from;

@@ -465,4 +465,22 @@ TEST(AttrInfoCopyOnWrite, ASharedDescriptionIsCopiedForTheWriterOnly) {
     original->decRef();
 }
 
+// A matrix default lives in a block of its own: the writer's copy frees or changes only its own.
+TEST(AttrInfoCopyOnWrite, AMatrixDefaultIsCopiedWithItsComponents) {
+    auto* original = new AttrInfo(AttrType_Mat4);
+    const math::Mat4 shifted(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    ASSERT_TRUE(original->setDefaultMat4(shifted));
+    qm::vessa_sdk::interfaces::IAttrInfo* mine = original;
+    original->incRef();
+    original->incRef();
+    AttrInfo* own = AttrInfo::detachIfShared(mine);
+    ASSERT_NE(own, original);
+    ASSERT_TRUE(own->setDefaultMat4(math::Mat4(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1)));
+    own->decRef();
+    math::Mat4 kept;
+    ASSERT_TRUE(original->defaultAsMat4(kept));
+    EXPECT_EQ(kept, shifted);
+    original->decRef();
+}
+
 }  // namespace
