@@ -94,7 +94,7 @@ TEST_F(SceneLockOrderConcurrency, HandlersMayWaitForLookupsOfAnotherThread) {
         {"clone with dependencies", [](impl::Scene& s) { s.cloneNode("mesh", true, true); }},
         {"clone a list",
          [](impl::Scene& s) {
-             s.cloneNodes({"mesh", "a_b"}, false, false);
+             if (auto* copies = s.cloneNodes({"mesh", "a_b"}, false, false)) copies->decRef();
          }},
         {"remove a type", [](impl::Scene& s) { s.removeNodes(String("mesh")); }},
         {"restore by name", [](impl::Scene& s) { s.restoreNode("mesh"); }},
