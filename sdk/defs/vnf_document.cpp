@@ -119,8 +119,17 @@ bool vnfError(const String& message) {
     return false;
 }
 
+namespace {
+thread_local uint64 t_warnings = 0;
+}  // namespace
+
 void vnfWarning(const String& message) {
+    ++t_warnings;
     logWarning("%s", message.buf());
+}
+
+uint64 vnfWarningCount() {
+    return t_warnings;
 }
 
 String jsonKind(const VnfJson& value) {
