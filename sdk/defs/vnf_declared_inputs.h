@@ -14,8 +14,8 @@ namespace qm::vessa_sdk::impl {
 // same kind, keys, completion and description. A type's bases' bodies are applied to every
 // type derived from them, so in a chain of bases each declaration is met once per descendant;
 // the input made the first time is kept and cloned for the others (the description shared,
-// copied on its first refinement). A declaration that logged a warning is not kept, so that
-// every application still logs its own, naming its own input.
+// copied on its first refinement). A declaration whose result a copy cannot repeat (see
+// vnfUnrepeatableCount) is not kept: every application of it is made in full.
 class VnfDeclaredInputs {
 public:
     VnfDeclaredInputs() = default;

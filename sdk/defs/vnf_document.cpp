@@ -120,16 +120,20 @@ bool vnfError(const String& message) {
 }
 
 namespace {
-thread_local uint64 t_warnings = 0;
+thread_local uint64 t_unrepeatable = 0;
 }  // namespace
 
 void vnfWarning(const String& message) {
-    ++t_warnings;
+    noteVnfUnrepeatable();
     logWarning("%s", message.buf());
 }
 
-uint64 vnfWarningCount() {
-    return t_warnings;
+void noteVnfUnrepeatable() {
+    ++t_unrepeatable;
+}
+
+uint64 vnfUnrepeatableCount() {
+    return t_unrepeatable;
 }
 
 String jsonKind(const VnfJson& value) {

@@ -358,11 +358,11 @@ bool parseVnfInputs(Node* definition, const VnfJson& inputs, os::ModuleHandle mo
             continue;
         }
         if (declared->cloneInto(definition, declaration)) continue;
-        const uint64 warnings = vnfWarningCount();
+        const uint64 unrepeatable = vnfUnrepeatableCount();
         if (!declareInput(definition, name, declaration, module)) return false;
         // The new input is the last of the definition's (an Object[] as its array).
         declared->madeBy(declaration, *definition->inputByIndex(definition->inputCount() - 1),
-                         vnfWarningCount() == warnings);
+                         vnfUnrepeatableCount() == unrepeatable);
     }
     return true;
 }

@@ -32,8 +32,11 @@ using VnfJson = nlohmann::json;
 bool vnfError(const String& message);
 // Logs the message as it is at warning level; the parse goes on.
 void vnfWarning(const String& message);
-// The warnings vnfWarning has logged on this thread.
-uint64 vnfWarningCount();
+// What a copy of a declaration's result cannot repeat: a warning (logged again, naming each
+// input the declaration reaches) or a list of choices read on first use (a copy of the
+// description would read it). Counted per thread; vnfWarning notes its own.
+void noteVnfUnrepeatable();
+uint64 vnfUnrepeatableCount();
 // The reader's name of the value's kind: "null", "object", "array", "string", "boolean",
 // "number" or "discarded".
 String jsonKind(const VnfJson& value);
