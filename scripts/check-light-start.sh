@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that programs and libraries start light: none needs the image, colour or SVG library or
-# what comes with them (those load from the library's private modules on first use) nor libzip or
+# Checks that programs and libraries start light: none needs the image, colour, SVG or
+# subdivision library or what comes with them (those load from the library's private modules on
+# first use; the subdivision library brings the OpenMP runtime) nor libzip or
 # the ray-tracing kernel (opened on the first archive operation or kernel call), and nothing they
 # load at start brings libhwy, whose start-up code runs an instruction valgrind cannot emulate on
 # some processors, or the cryptography library, whose thousands of symbol bindings every start
@@ -10,7 +11,8 @@ set -euo pipefail
 status=0
 for file in "$@"; do
     heavy=$(readelf -d "$file" | grep -E '\(NEEDED\)' |
-        grep -E 'OpenImageIO|OpenColorIO|librsvg|libcairo|libglib|libgobject|libzip|libembree' || true)
+        grep -E 'OpenImageIO|OpenColorIO|librsvg|libcairo|libglib|libgobject|libzip|libembree|libosd|libgomp' ||
+        true)
     if [ -n "$heavy" ]; then
         echo "$file needs:"
         echo "$heavy"
