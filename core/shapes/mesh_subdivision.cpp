@@ -184,7 +184,7 @@ bool collectLastLevel(Refinement& r, RefinedArrays& out) {
     std::fill_n(nextCopy.data(), vertexCount, ~uint32(0));
     // The current face's vertices and, four by four, its corners' values in each channel.
     int face[4];
-    int values[4 * 32];
+    int values[4 * subdiv::kMostChannels];
     const auto uvOf = [&](int k, uint64 c) {
         const Record<2>& v = r.uvs[c].at(r.level)[values[4 * c + k]];
         return float2(v.v[0], v.v[1]);
@@ -313,7 +313,8 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     const subdiv::Options options = readSubdivisionOptions(settings.subdivision);
 
     const uint64 pointCount = points.size();
-    const uint64 uvChannels = std::min<uint64>(uvChannelCount(), 16);
+    // UV channels and their tangents share the refinement's face-varying channels.
+    const uint64 uvChannels = std::min<uint64>(uvChannelCount(), subdiv::kMostChannels / 2);
     const uint64 base = (normals.size() + pointCount) * 12 + tangents.size() * 16 +
                         quads.size() * 16 + uvs.size() * 8;
     const uint64 faceCount = quads.size();

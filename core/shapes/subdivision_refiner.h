@@ -27,6 +27,9 @@ struct Options {
     Triangles triangles = Triangles::catmullClark;
 };
 
+// The most face-varying channels a topology may have.
+constexpr int kMostChannels = 32;
+
 // The base mesh: faces of `sides[f]` corners listed one face after the other in `corners` (vertex
 // indices) and in `values` (the face-varying value of each corner, the same for every channel).
 struct Topology {

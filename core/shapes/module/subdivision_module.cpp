@@ -109,7 +109,6 @@ class OsdRefiner final : public Refiner {
 public:
     Refined* refine(const Topology& topology, const Options& options,
                     Outcome& outcome) const override {
-        constexpr int kMostChannels = 32;
         if (topology.channelCount > kMostChannels || topology.level < 1) {
             outcome = Outcome::refused;
             return nullptr;
