@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -305,6 +307,37 @@ TEST_F(MeshSubdivision, AnUnknownOptionIsLoggedAndKeepsItsDefault) {
     ASSERT_EQ(other.points.size(), mesh.points.size());
     EXPECT_TRUE(std::equal(mesh.points.data(), mesh.points.data() + mesh.points.size(),
                            other.points.data()));
+}
+
+// Meshes of several scenes are refined at once, one of them loading the module in this
+// process: every thread gets what one thread alone gets.
+TEST(MeshSubdivisionConcurrency, MeshesRefinedAtOnceShareTheModule) {
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<testing::MeshNodeScene>> scenes;
+    for (int i = 0; i < kThreads; ++i) {
+        auto& scene = *scenes.emplace_back(std::make_unique<testing::MeshNodeScene>());
+        scene.points = testing::cubeCorners();
+        scene.polygons = testing::cubeFaces();
+        scene.store();
+        scene.node["subdivision"]["level"].setInt(2);
+    }
+    std::vector<Mesh> meshes(kThreads);
+    std::vector<char> updated(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { updated[i] = scenes[i]->update(meshes[i]); });
+    for (std::thread& thread : threads) thread.join();
+    Mesh alone;
+    ASSERT_TRUE(scenes[0]->update(alone));
+    ASSERT_EQ(alone.settings.appliedLevel, 2u);
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(updated[i]);
+        EXPECT_EQ(meshes[i].settings.appliedLevel, 2u);
+        ASSERT_EQ(meshes[i].points.size(), alone.points.size());
+        EXPECT_TRUE(std::equal(alone.points.data(), alone.points.data() + alone.points.size(),
+                               meshes[i].points.data()));
+    }
 }
 
 TEST(MeshSubdivisionBudget, LevelsAreCutToTheMemoryBudgetAndToFifteen) {
