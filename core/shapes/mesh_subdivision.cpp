@@ -64,7 +64,7 @@ struct Levels {
         return values.create(total);
     }
     Record<N>* at(int l) { return values.data() + start[l]; }
-    float* rows(int l) { return at(l)->v; }
+    float* rows(int l) { return reinterpret_cast<float*>(at(l)); }
 };
 
 // A refined mesh: its topology and the positions, UVs and tangents of each level.
