@@ -81,10 +81,7 @@ String VsaAssignment::targetText(const String& blockName) const {
 VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
     : m_scene(scene), m_lexer(lexer), m_progress(progress) {}
 
-VsaReader::~VsaReader() {
-    for (auto& entry : m_pendingConnections) entry.first->decRef();
-    for (auto& entry : m_pendingReferences) entry.first->decRef();
-}
+VsaReader::~VsaReader() = default;
 
 // ---- Look-ahead ----
 
