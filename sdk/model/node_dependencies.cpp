@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <atomic>
 
 #include "corelib/hash_map.h"
@@ -213,12 +212,27 @@ void ReferenceBatch::withdraw() {
 }
 
 // A node is on the walk's path from its entry until everything it reaches is done: the upstream
-// mark says entered, the downstream mark done. Each node is entered once, so the walk costs what
-// the nodes reached hold, plus sorting the batch by owner.
+// mark says entered, the downstream mark done. Before the walk, an owner's downstream mark lists
+// its references instead (flagged above any search number): the place of its last, each place
+// chained to the one before. Each node is entered once, so the walk costs what the nodes reached
+// hold, and finding a node's references in the batch costs nothing more.
 bool ReferenceBatch::acyclic() const {
-    ds::Vector<Link> byOwner = m_links;
-    std::sort(byOwner.begin(), byOwner.end(),
-              [](const Link& a, const Link& b) { return a.owner < b.owner; });
+    constexpr uint64 kListed = uint64{1} << 63;
+    constexpr uint64 kEnd = ~uint64{0};
+    // A mark left by an earlier batch's walk that stopped at a cycle names a place whose owner
+    // differs (or one not listed yet), so it is never taken for this batch's.
+    const auto listedFrom = [this](const Node* owner, uint64 before) {
+        const uint64 mark = owner->m_downstreamMark;
+        const uint64 place = mark & ~kListed;
+        return (mark & kListed) && place < before && m_links[place].owner == owner ? place : kEnd;
+    };
+    ds::Vector<uint64> previous(m_links.size(), true, kEnd);
+    for (uint64 i = 0; i < m_links.size(); ++i) {
+        Node* owner = m_links[i].owner;
+        if (!owner) continue;
+        previous[i] = listedFrom(owner, i);
+        owner->m_downstreamMark = kListed | i;
+    }
     const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
     struct Frame {
         Node* node;
@@ -233,11 +247,10 @@ bool ReferenceBatch::acyclic() const {
         forEachNodeReferencedFrom(node, [&](interfaces::INode* held) {
             if (auto* impl = dynamic_cast<Node*>(held)) reached.push_back(impl);
         });
-        const Link* first = std::lower_bound(
-            byOwner.begin(), byOwner.end(), node,
-            [](const Link& link, const Node* owner) { return link.owner < owner; });
-        for (const Link* link = first; link != byOwner.end() && link->owner == node; ++link)
-            if (link->target && link->target != node) reached.push_back(link->target);
+        for (uint64 i = listedFrom(node, m_links.size()); i != kEnd; i = previous[i]) {
+            Node* target = m_links[i].target;
+            if (target && target != node) reached.push_back(target);
+        }
         path.push_back(Frame{node, begin, begin});
     };
     const auto done = [&](const Node* node) { return node->m_downstreamMark == epoch; };

@@ -137,6 +137,42 @@ TEST(ReferenceBatch, ALinkMadeMeanwhileEndsItsAnswers) {
     EXPECT_THAT(log, HasSubstr("as it would create a cycle"));
 }
 
+// A batch that found a loop leaves marks on owners it never walked; a later batch over the same
+// nodes still finds its own loop.
+TEST(ReferenceBatch, ALaterBatchOverTheSameNodesFindsItsOwnLoop) {
+    SceneGraph graph;
+    impl::Node* a = graph.xform("a");
+    impl::Node* b = graph.xform("b");
+    impl::Node* c = graph.xform("c");
+    const auto element = [](impl::Node* owner) {
+        return static_cast<impl::Input*>(SceneGraph::children(owner)->appendElement());
+    };
+    {
+        impl::ReferenceBatch looping;
+        looping.add(element(c), a);
+        looping.add(element(a), b);
+        looping.add(element(b), a);
+        looping.check();
+    }
+    impl::Input* fromB = element(b);
+    impl::Input* fromC = element(c);
+    impl::Input* fromA = element(a);
+    impl::ReferenceBatch batch;
+    batch.add(fromB, c);
+    batch.add(fromC, a);
+    batch.add(fromA, b);
+    batch.check();
+    const std::string log = consoleOutputOf([&] {
+        batch.setting(fromB, c);
+        EXPECT_TRUE(fromB->setNode(c));
+        batch.setting(fromC, a);
+        EXPECT_TRUE(fromC->setNode(a));
+        batch.setting(fromA, b);
+        EXPECT_FALSE(fromA->setNode(b));
+    });
+    EXPECT_THAT(log, HasSubstr("as it would create a cycle"));
+}
+
 // A reference other than the one announced is searched: the batch vouches only for its own.
 TEST(ReferenceBatch, AnswersOnlyForTheReferenceAnnounced) {
     SceneGraph graph;
