@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,31 @@ using namespace qm::vessa_sdk;  // AttrType_* enumerators
 namespace impl = qm::vessa_sdk::impl;
 
 using Links = std::vector<std::pair<int, int>>;  // {owner, target}: the owner holds the target
+using References = std::vector<std::pair<impl::Input*, impl::Node*>>;
+
+impl::Input* newElement(impl::Node* owner) {
+    return static_cast<impl::Input*>(SceneGraph::children(owner)->appendElement());
+}
+
+// Sets `references` in order, one by one or together (checked as one batch first); what each
+// setter returned, and the log. `meanwhile` runs between the batch's check and the first setter.
+std::pair<std::vector<bool>, std::string> setAll(const References& references, bool together,
+                                                 const std::function<void()>& meanwhile = {}) {
+    std::vector<bool> set;
+    const std::string log = consoleOutputOf([&] {
+        impl::ReferenceBatch batch;
+        if (together) {
+            for (auto [input, target] : references) batch.add(input, target);
+            batch.check();
+        }
+        if (meanwhile) meanwhile();
+        for (auto [input, target] : references) {
+            if (together) batch.setting(input, target);
+            set.push_back(input->setNode(target));
+        }
+    });
+    return {set, log};
+}
 
 struct Shape {
     const char* name;
@@ -49,8 +75,8 @@ const Shape kShapes[] = {
 
 class ReferenceBatchShapes : public ::testing::TestWithParam<Shape> {
 protected:
-    // The nodes of the shape with its links made; `batched` sets the batch together.
-    static std::pair<std::vector<bool>, std::string> run(const Shape& shape, bool batched) {
+    // The nodes of the shape with its links made, then its batch set.
+    static std::pair<std::vector<bool>, std::string> run(const Shape& shape, bool together) {
         SceneGraph graph;
         std::vector<impl::Node*> nodes;
         for (int i = 0; i < shape.nodes; ++i) {
@@ -64,33 +90,15 @@ protected:
         for (auto [fed, feeding] : shape.fed)
             EXPECT_TRUE(
                 nodes[fed]->inputByName("in")->connect(nodes[feeding]->outputByName("out")));
-        std::vector<impl::Input*> inputs;
+        References references;
         for (auto [owner, target] : shape.batch)
-            inputs.push_back(
-                static_cast<impl::Input*>(SceneGraph::children(nodes[owner])->appendElement()));
-        std::vector<bool> set;
-        const std::string log = consoleOutputOf([&] {
-            impl::ReferenceBatch batch;
-            if (batched) {
-                for (size_t i = 0; i < inputs.size(); ++i)
-                    batch.add(inputs[i], nodes[shape.batch[i].second]);
-                batch.check();
-            }
-            for (size_t i = 0; i < inputs.size(); ++i) {
-                impl::Node* target = nodes[shape.batch[i].second];
-                if (batched) batch.setting(inputs[i], target);
-                set.push_back(inputs[i]->setNode(target));
-            }
-        });
-        return {set, log};
+            references.emplace_back(newElement(nodes[owner]), nodes[target]);
+        return setAll(references, together);
     }
 };
 
 TEST_P(ReferenceBatchShapes, AcceptsAndRefusesAsOneByOne) {
-    const auto [alone, aloneLog] = run(GetParam(), false);
-    const auto [together, togetherLog] = run(GetParam(), true);
-    EXPECT_EQ(together, alone);
-    EXPECT_EQ(togetherLog, aloneLog);
+    EXPECT_EQ(run(GetParam(), true), run(GetParam(), false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ReferenceBatchShapes, ::testing::ValuesIn(kShapes),
@@ -101,18 +109,8 @@ TEST(ReferenceBatch, RefusesTheReferenceThatClosesALoop) {
     SceneGraph graph;
     impl::Node* a = graph.xform("a");
     impl::Node* b = graph.xform("b");
-    auto* first = static_cast<impl::Input*>(SceneGraph::children(a)->appendElement());
-    auto* second = static_cast<impl::Input*>(SceneGraph::children(b)->appendElement());
-    impl::ReferenceBatch batch;
-    batch.add(first, b);
-    batch.add(second, a);
-    batch.check();
-    const std::string log = consoleOutputOf([&] {
-        batch.setting(first, b);
-        EXPECT_TRUE(first->setNode(b));
-        batch.setting(second, a);
-        EXPECT_FALSE(second->setNode(a));
-    });
+    const auto [set, log] = setAll({{newElement(a), b}, {newElement(b), a}}, true);
+    EXPECT_EQ(set, (std::vector<bool>{true, false}));
     EXPECT_THAT(log,
                 HasSubstr("Cannot assign 'a' to 'b.children[0]', as it would create a cycle."));
 }
@@ -125,15 +123,10 @@ TEST(ReferenceBatch, ALinkMadeMeanwhileEndsItsAnswers) {
     impl::Node* b = graph.xform("b");
     b->createInput("in", AttrType_Real);
     a->createOutput("out", AttrType_Real);
-    auto* element = static_cast<impl::Input*>(SceneGraph::children(a)->appendElement());
-    impl::ReferenceBatch batch;
-    batch.add(element, b);
-    batch.check();
-    ASSERT_TRUE(b->inputByName("in")->connect(a->outputByName("out")));
-    const std::string log = consoleOutputOf([&] {
-        batch.setting(element, b);
-        EXPECT_FALSE(element->setNode(b));
+    const auto [set, log] = setAll({{newElement(a), b}}, true, [&] {
+        ASSERT_TRUE(b->inputByName("in")->connect(a->outputByName("out")));
     });
+    EXPECT_EQ(set, std::vector<bool>{false});
     EXPECT_THAT(log, HasSubstr("as it would create a cycle"));
 }
 
@@ -144,32 +137,16 @@ TEST(ReferenceBatch, ALaterBatchOverTheSameNodesFindsItsOwnLoop) {
     impl::Node* a = graph.xform("a");
     impl::Node* b = graph.xform("b");
     impl::Node* c = graph.xform("c");
-    const auto element = [](impl::Node* owner) {
-        return static_cast<impl::Input*>(SceneGraph::children(owner)->appendElement());
-    };
     {
         impl::ReferenceBatch looping;
-        looping.add(element(c), a);
-        looping.add(element(a), b);
-        looping.add(element(b), a);
+        looping.add(newElement(c), a);
+        looping.add(newElement(a), b);
+        looping.add(newElement(b), a);
         looping.check();
     }
-    impl::Input* fromB = element(b);
-    impl::Input* fromC = element(c);
-    impl::Input* fromA = element(a);
-    impl::ReferenceBatch batch;
-    batch.add(fromB, c);
-    batch.add(fromC, a);
-    batch.add(fromA, b);
-    batch.check();
-    const std::string log = consoleOutputOf([&] {
-        batch.setting(fromB, c);
-        EXPECT_TRUE(fromB->setNode(c));
-        batch.setting(fromC, a);
-        EXPECT_TRUE(fromC->setNode(a));
-        batch.setting(fromA, b);
-        EXPECT_FALSE(fromA->setNode(b));
-    });
+    const auto [set, log] =
+        setAll({{newElement(b), c}, {newElement(c), a}, {newElement(a), b}}, true);
+    EXPECT_EQ(set, (std::vector<bool>{true, true, false}));
     EXPECT_THAT(log, HasSubstr("as it would create a cycle"));
 }
 
@@ -180,7 +157,7 @@ TEST(ReferenceBatch, AnswersOnlyForTheReferenceAnnounced) {
     impl::Node* b = graph.xform("b");
     impl::Node* c = graph.xform("c");
     SceneGraph::add(b, a);
-    auto* element = static_cast<impl::Input*>(SceneGraph::children(a)->appendElement());
+    impl::Input* element = newElement(a);
     impl::ReferenceBatch batch;
     batch.add(element, c);
     batch.check();
