@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,11 @@ const Shape kShapes[] = {
     {"TwoLoopsAndAFreeLink", 6, {}, {}, {}, {{0, 1}, {1, 0}, {2, 3}, {3, 4}, {4, 2}, {5, 0}}},
     {"ALoopElsewhereAlready", 5, {}, {}, {{3, 4}, {4, 3}}, {{0, 1}, {1, 2}, {2, 3}}},
 };
+
+// A shape prints as its name (its padding bytes say nothing).
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << shape.name;
+}
 
 class ReferenceBatchShapes : public ::testing::TestWithParam<Shape> {
 protected:
