@@ -61,6 +61,7 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
 
 Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
     std::vector<const Token*> components;
+    components.reserve(statement.target.size());
     for (size_t i = 1; i < statement.target.size(); ++i) {
         if (isComponent(statement.target[i])) components.push_back(&statement.target[i]);
     }
