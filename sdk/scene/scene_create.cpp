@@ -116,7 +116,6 @@ void Scene::addNode(Node* node, const String& name) {
     std::lock_guard nodesLock(m_nodesLock);
     m_nodes.append(node);
     m_nodeCount.store(m_nodes.size());
-    std::lock_guard namesLock(m_namesLock);
     m_nodesByName.set(name, node);
 }
 

@@ -34,9 +34,10 @@ String stripUndoKeys(String name) {
 }
 
 // Removes the entries of `keys` that `dropped(key, value)` accepts.
-template <class K, class V, class Dropped>
-void eraseWhere(ds::HashMap<K, V>& map, const ds::Vector<K>& keys, Dropped dropped) {
-    for (const K& key : keys) map.eraseIf(key, [&](const V& value) { return dropped(key, value); });
+template <class Map, class K, class Dropped>
+void eraseWhere(Map& map, const ds::Vector<K>& keys, Dropped dropped) {
+    for (const K& key : keys)
+        map.eraseIf(key, [&](const auto& value) { return dropped(key, value); });
 }
 
 // Calls visit(input) on every input of the node, each before its elements and members.
@@ -216,11 +217,8 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
             names.push_back(node->name());
             if (keep) m_removedByName[names.back()].push_back(static_cast<Node*>(node));
         }
-        {
-            std::lock_guard namesLock(m_namesLock);
-            eraseWhere(m_nodesByName, names,
-                       [&](const String&, Node* held) { return removing.find(held) != nullptr; });
-        }
+        eraseWhere(m_nodesByName, names,
+                   [&](const String&, Node* held) { return removing.find(held) != nullptr; });
         releaseNames(names);
         for (interfaces::INode* node : found) m_nodes.remove(static_cast<Node*>(node));
         m_nodeCount.store(m_nodes.size());
@@ -432,7 +430,6 @@ uint64 Scene::clearNodes(bool unreferencedOnly, const StringVector& keptTypes) {
         std::lock_guard lock(m_nodesLock);
         all = m_nodes.takeAll();
         m_nodeCount.store(0);
-        std::lock_guard namesLock(m_namesLock);
         m_nodesByName.clear();
         m_nameSeqs.clear();
     }
