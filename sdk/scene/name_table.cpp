@@ -29,7 +29,7 @@ constexpr unsigned kFirstBits = 6;
 constexpr auto kRead = std::memory_order_acquire;
 constexpr auto kWrite = std::memory_order_release;
 
-bool sameText(const std::atomic<const IRefCounted*>& key, std::string_view name) {
+bool sameText(const std::atomic<IRefCounted*>& key, std::string_view name) {
     const auto* record = static_cast<const qm::impl::String*>(key.load(kRead));
     return record->length() == name.size() &&
            (name.empty() || std::memcmp(record->characters(), name.data(), name.size()) == 0);
@@ -37,9 +37,11 @@ bool sameText(const std::atomic<const IRefCounted*>& key, std::string_view name)
 
 }  // namespace
 
-NameTable::NameTable() : m_table(new Table(kFirstBits)), m_keys(uint64(1) << kFirstBits) {}
+NameTable::NameTable() : m_table(new Table(kFirstBits)) {}
 
 NameTable::~NameTable() {
+    clear();
+    for (IRefCounted* key : m_retiredKeys) key->decRef();
     delete m_table.load();
 }
 
@@ -105,23 +107,24 @@ void NameTable::set(const String& name, Node* node) {
     const uint64 hash = name.hash();
     uint64 i = table->home(hash);
     while (table->slots[i].node.load(kRead)) i = table->next(i);
-    storeSlot(table->slots[i], hash, name, node);
-    m_keys[i] = name;
+    IRefCounted* key = const_cast<IRefCounted*>(name.impl());
+    key->incRef();
+    storeSlot(table->slots[i], hash, key, node);
     ++m_count;
     endChange();
 }
 
-void NameTable::storeSlot(Slot& slot, uint64 hash, const String& key, Node* node) {
+void NameTable::storeSlot(Slot& slot, uint64 hash, IRefCounted* key, Node* node) {
     slot.hash.store(hash, kWrite);
-    slot.key.store(key.impl(), kWrite);
+    slot.key.store(key, kWrite);
     slot.node.store(node, kWrite);
 }
 
-// The former array stays for lookups still reading it; the keys move to the new slots.
+// The former array stays for lookups still reading it; its key references move to the new
+// slots, so the keys themselves are not touched.
 void NameTable::grow() {
     Table* old = m_table.load(kRead);
     auto table = std::make_unique<Table>(unsigned(64 - old->shift + 1));
-    std::vector<String> keys(table->size);
     for (uint64 i = 0; i < old->size; ++i) {
         const Slot& from = old->slots[i];
         Node* node = from.node.load(kRead);
@@ -129,10 +132,8 @@ void NameTable::grow() {
         const uint64 hash = from.hash.load(kRead);
         uint64 j = table->home(hash);
         while (table->slots[j].node.load(kRead)) j = table->next(j);
-        storeSlot(table->slots[j], hash, m_keys[i], node);
-        keys[j] = std::move(m_keys[i]);
+        storeSlot(table->slots[j], hash, from.key.load(kRead), node);
     }
-    m_keys.swap(keys);
     m_retiredTables.emplace_back(old);
     m_table.store(table.release(), kWrite);
 }
@@ -142,26 +143,21 @@ void NameTable::grow() {
 void NameTable::eraseSlot(uint64 slot) {
     beginChange();
     Table* table = m_table.load(kRead);
-    m_retiredKeys.push_back(std::move(m_keys[slot]));
+    Slot* slots = table->slots.get();
+    m_retiredKeys.push_back(slots[slot].key.load(kRead));
     uint64 hole = slot;
-    for (uint64 i = table->next(hole); table->slots[i].node.load(kRead); i = table->next(i)) {
-        const uint64 wanted = table->home(table->slots[i].hash.load(kRead));
+    for (uint64 i = table->next(hole); slots[i].node.load(kRead); i = table->next(i)) {
+        const uint64 wanted = table->home(slots[i].hash.load(kRead));
         const bool staysAfterHole =
             hole < i ? (hole < wanted && wanted <= i) : (hole < wanted || wanted <= i);
         if (staysAfterHole) continue;
-        moveSlot(i, hole);
+        storeSlot(slots[hole], slots[i].hash.load(kRead), slots[i].key.load(kRead),
+                  slots[i].node.load(kRead));
         hole = i;
     }
-    table->slots[hole].node.store(nullptr, kWrite);
-    m_keys[hole] = String();
+    slots[hole].node.store(nullptr, kWrite);
     --m_count;
     endChange();
-}
-
-void NameTable::moveSlot(uint64 from, uint64 to) {
-    Slot* slots = m_table.load(kRead)->slots.get();
-    storeSlot(slots[to], slots[from].hash.load(kRead), m_keys[from], slots[from].node.load(kRead));
-    m_keys[to] = std::move(m_keys[from]);
 }
 
 void NameTable::clear() {
@@ -171,8 +167,7 @@ void NameTable::clear() {
     for (uint64 i = 0; i < table->size; ++i) {
         if (!table->slots[i].node.load(kRead)) continue;
         table->slots[i].node.store(nullptr, kWrite);
-        m_retiredKeys.push_back(std::move(m_keys[i]));
-        m_keys[i] = String();
+        m_retiredKeys.push_back(table->slots[i].key.load(kRead));
     }
     m_count = 0;
     endChange();

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include "corelib/ds_vector.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
 
@@ -49,8 +48,9 @@ private:
     struct Slot {
         std::atomic<uint64> hash{0};
         // The key's immutable text record, read as one pointer so that its length and
-        // characters always belong together.
-        std::atomic<const IRefCounted*> key{nullptr};
+        // characters always belong together; an occupied slot holds one reference to it, which
+        // moves with the entry.
+        std::atomic<IRefCounted*> key{nullptr};
         std::atomic<Node*> node{nullptr};
     };
     struct Table;
@@ -62,9 +62,7 @@ private:
     uint64 slotOf(const String& name) const;
     Node* nodeAt(uint64 slot) const;
     void eraseSlot(uint64 slot);
-    // Moves the entry of slot `from` (with its key) into the empty slot `to`.
-    void moveSlot(uint64 from, uint64 to);
-    void storeSlot(Slot& slot, uint64 hash, const String& key, Node* node);
+    static void storeSlot(Slot& slot, uint64 hash, IRefCounted* key, Node* node);
     void grow();
     // A change runs between these two; the version is odd meanwhile.
     void beginChange();
@@ -74,12 +72,11 @@ private:
     std::atomic<Table*> m_table{nullptr};
     // Writers and lookups that met a change take this.
     mutable std::mutex m_writeLock;
-    // The key of every occupied slot, by slot: the references that keep the slots' characters.
-    std::vector<String> m_keys;
     uint64 m_count = 0;
-    // Replaced arrays and removed names, kept for lookups that may still read them.
+    // Replaced arrays and the references of removed names, kept for lookups that may still read
+    // them.
     std::vector<std::unique_ptr<Table>> m_retiredTables;
-    ds::Vector<String> m_retiredKeys;
+    std::vector<IRefCounted*> m_retiredKeys;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -17,6 +17,7 @@
 #include "sdk/scene/name_table.h"
 #include "sdk/scene/node_order.h"
 #include "sdk/scene/scene_file_version.h"
+#include "sdk/scene/sequence_set.h"
 #include "sdk/scene/undo_state.h"
 
 namespace qm::vessa_sdk {
@@ -32,7 +33,7 @@ namespace qm::vessa_sdk::impl {
 // search for a free number short when thousands of nodes are named from one type; whatever
 // gives a number back lowers `freeFrom` to it.
 struct NameSeqs {
-    ds::HashMap<uint64, String> taken;
+    SequenceSet taken;
     uint64 freeFrom = 0;
 };
 

@@ -140,13 +140,10 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
     sequencesByBase.forEach([&](const auto& released) {
         auto* seqs = m_nameSeqs.find(released.key);
         if (!seqs) return;
-        ds::HashMap<uint64, bool> freed;
         for (uint64 sequence : released.value) {
-            freed.set(sequence, true);
+            seqs->value.taken.erase(sequence);
             if (sequence < seqs->value.freeFrom) seqs->value.freeFrom = sequence;
         }
-        eraseWhere(seqs->value.taken, released.value,
-                   [&](uint64 sequence, const String&) { return freed.find(sequence) != nullptr; });
     });
 }
 
@@ -154,8 +151,8 @@ void Scene::takeName(const String& name) {
     String base;
     const uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
-    seqs.taken.set(sequence, name);
-    while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
+    seqs.taken.insert(sequence);
+    while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
 }
 
 // ---- Which nodes may go ----
