@@ -66,7 +66,8 @@ set(vessa_tests_without_pch
     corelib/dev_render_id_test.cpp
     corelib/log_test.cpp
     corelib/os/environment_test.cpp
-    corelib/string_io_test.cpp)
+    corelib/string_io_test.cpp
+    sdk/svg/svg_icon_set_test.cpp)
 
 function(vessa_test_program target)
     add_executable(${target} ${ARGN})
