@@ -49,9 +49,10 @@ Node* NameTable::find(const String& name) const {
     const uint64 hash = name.hash();
     const uint64 before = m_version.load(std::memory_order_acquire);
     if ((before & 1) == 0) {
+        // The probe's loads are all acquires, so the second read of the version cannot move
+        // before them.
         Node* found = probe(hash, name);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (m_version.load(std::memory_order_relaxed) == before) return found;
+        if (m_version.load(std::memory_order_acquire) == before) return found;
     }
     std::lock_guard lock(m_writeLock);
     return probe(hash, name);
@@ -173,10 +174,10 @@ void NameTable::clear() {
     endChange();
 }
 
-// The release fence keeps the slot stores after the odd version for a lookup that reads them.
+// Every slot store of a change is a release, so a lookup that reads one also sees the odd
+// version (no fence needed, and none that the thread checker cannot follow).
 void NameTable::beginChange() {
     m_version.store(m_version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
 }
 
 void NameTable::endChange() {
