@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "corelib/file.h"
 #include "corelib/file_system.h"
@@ -169,14 +170,21 @@ bool Scene::generateLibInfo(const String& text, const String& path, LibInfo*& li
     return entry.loaded;
 }
 
+// Init is the library's code, which may look definitions up or create nodes, perhaps waiting for
+// another thread that does: it runs once the definition lock is let go, in the definitions'
+// order, each definition held so that a clear meanwhile cannot free it.
 void Scene::bindUnboundDefs(LibInfo* lib) {
-    std::lock_guard lock(m_defsLock);
-    for (Node* definition : m_defs) {
-        if (definition->libInfo()) continue;
-        lib->bindNodeEntryPoints(definition->type());
-        definition->bindEntryPoints(lib);
-        if (definition->nodeInitFn()) definition->nodeInit();
+    std::vector<RefersTo<Node>> bound;
+    {
+        std::lock_guard lock(m_defsLock);
+        for (Node* definition : m_defs) {
+            if (definition->libInfo()) continue;
+            lib->bindNodeEntryPoints(definition->type());
+            definition->bindEntryPoints(lib);
+            if (definition->nodeInitFn()) bound.emplace_back(definition);
+        }
     }
+    for (RefersTo<Node>& definition : bound) definition->nodeInit();
 }
 
 void Scene::fillMissingIcons() {
