@@ -69,15 +69,23 @@ void Engine::unload() {
 }
 
 bool Engine::giveRenderCopy(Scene scene) {
-    std::lock_guard copying(m_renderSceneLock);
     // The last copy goes before the next is made, so that the two never take memory together: a
     // large scene's copy would otherwise double the peak and fault in fresh pages.
     {
-        std::lock_guard lock(m_copyLock);
-        m_renderCopy = Scene(nullptr);
+        std::lock_guard copying(m_renderSceneLock);
+        {
+            std::lock_guard lock(m_copyLock);
+            m_renderCopy = Scene(nullptr);
+        }
+        m_core->context()->adoptSdkScene(Scene(nullptr));
     }
-    m_core->context()->setSdkScene(Scene(nullptr));
-    if (!m_core->context()->setSdkScene(scene)) return false;
+    // Copied with the render-scene lock let go: copying takes the host scene's locks, and the
+    // host's edits come to the mirror, which takes the render-scene lock, with them held. The
+    // callers' start-stop lock keeps the merge out meanwhile, and the mirror skips a null copy.
+    const Scene copy = vessa::renderCopyOf(scene);
+    if (!scene.isNull() && copy.isNull()) return false;
+    std::lock_guard copying(m_renderSceneLock);
+    m_core->context()->adoptSdkScene(copy);
     publishRenderCopy(scene);
     return true;
 }
@@ -163,13 +171,14 @@ bool Engine::reRender(String pass) {
         logError("Cannot re-render: engine is not enabled.");
         return false;
     }
+    // Looked up before the render-scene lock, which is never held while the host's scene locks.
+    const Node hostPass = m_scene.findNode(pass);
+    if (hostPass.isNull()) {
+        logError("Cannot re-render: pass '%s' not found.", pass.buf());
+        return false;
+    }
     {
         std::lock_guard copying(m_renderSceneLock);
-        const Node hostPass = m_scene.findNode(pass);
-        if (hostPass.isNull()) {
-            logError("Cannot re-render: pass '%s' not found.", pass.buf());
-            return false;
-        }
         Node copyPass = m_core->context()->sdkScene().findNode(pass);
         if (copyPass.isNull()) {
             logError("Cannot re-render: (internal) pass '%s' not found.", pass.buf());

@@ -30,7 +30,10 @@ namespace qm::vessa_sdk::impl {
 // Lock order where two are held: `m_startStopLock` before `m_renderSceneLock` before
 // `m_observerLock`; the image buffers' lock before `m_observerLock` (delivery). `m_changeLock`,
 // `m_filterLock` and `m_copyLock` are held alone. `m_observerLock` is held only to copy the list:
-// observers are always called outside every lock of the engine but the image buffers'.
+// observers are always called outside every lock of the engine but the image buffers'. The host
+// scene's locks come before `m_renderSceneLock`, which the mirror takes inside the scene's
+// notifications: nothing holding it calls into the host's scene, but the merge over a shared
+// render copy (the host's scene itself), which the mirror leaves alone.
 class Engine : public RefCounted, public SceneObserver, public vessa::VessaObserver {
 public:
     Engine();

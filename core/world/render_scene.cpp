@@ -44,9 +44,13 @@ vessa_sdk::Scene renderCopyOf(vessa_sdk::Scene scene) {
 }
 
 bool RenderScene::setSdkScene(vessa_sdk::Scene scene) {
-    if (m_world) m_world->clear();
-    m_sdkScene = renderCopyOf(scene);
+    adoptSdkScene(renderCopyOf(scene));
     return !scene || m_sdkScene;
+}
+
+void RenderScene::adoptSdkScene(vessa_sdk::Scene copy) {
+    if (m_world) m_world->clear();
+    m_sdkScene = copy;
 }
 
 vessa_sdk::Scene RenderScene::sdkScene() {

@@ -21,6 +21,10 @@ public:
     // Drops the render objects and keeps `scene` itself when it defines the shared-scene marker,
     // otherwise a clone of it. False when a clone cannot be made.
     bool setSdkScene(vessa_sdk::Scene scene);
+    // Drops the render objects and renders `copy`, made by renderCopyOf beforehand: a caller that
+    // guards the render copy with a lock of its own need not hold it while the host's scene is
+    // copied.
+    void adoptSdkScene(vessa_sdk::Scene copy);
     vessa_sdk::Scene sdkScene() override;
     CameraView* currentCamera() override;
 
