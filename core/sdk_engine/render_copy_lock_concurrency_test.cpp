@@ -36,35 +36,32 @@ namespace {
 
 constexpr int kRounds = 8;
 
-struct RenderCopyLockConcurrency : testing::InteractiveFixture {
-    Node sensor;
+using RenderCopyLockConcurrency = testing::InteractiveFixture;
 
-    void SetUp() override {
-        InteractiveFixture::SetUp();
-        sensor = scene.createNode("bloomSensor", "Sensor1");
-        camera.input("sensor") = sensor;
-        testing::defineBoundTypes(scene, R"({"lockProbe": {"inputs": {"v": {"type": "real"}}}})");
-        g_inits = 0;
-    }
-    // Creates `count` probes in the host's scene; each Init edits the sensor's mirrored "iso".
-    void createProbes(int count) {
-        t_editedByInit = sensor.input("iso");
-        for (int k = 0; k < count; ++k) scene.createNode("lockProbe", String(), String());
-        t_editedByInit = Input();
-    }
-};
+// Creates `count` probes in `scene`; each Init edits `edited`.
+void createProbes(Scene scene, Input edited, int count) {
+    t_editedByInit = edited;
+    for (int k = 0; k < count; ++k) scene.createNode("lockProbe", String(), String());
+    t_editedByInit = Input();
+}
 
 TEST_F(RenderCopyLockConcurrency, RestartsCopyTheSceneWhileInitsEditMirroredInputs) {
     const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
+    testing::defineBoundTypes(scene, R"({"lockProbe": {"inputs": {"v": {"type": "real"}}}})");
+    // A sensor's "iso" is mirrored into the render copy from inside the notification.
+    Node sensor = scene.createNode("bloomSensor", "Sensor1");
+    camera.input("sensor") = sensor;
+    const Input iso = sensor.input("iso");
+    g_inits = 0;
     startInteractive();
     // Each path once on its own, so that both orders are taken whatever the timing below.
-    std::thread([&] { createProbes(1); }).join();
+    std::thread([&] { createProbes(scene, iso, 1); }).join();
     ASSERT_EQ(g_inits.load(), 1);
     EXPECT_EQ(copy().findNode("Sensor1").input("iso").asReal(false), 100.0);
     ASSERT_TRUE(engine.start());
 
-    std::thread host([&] { createProbes(kRounds); });
-    for (int round = 0; round < kRounds; ++round) ASSERT_TRUE(engine.start());
+    std::thread host([&] { createProbes(scene, iso, kRounds); });
+    for (int round = 0; round < kRounds; ++round) EXPECT_TRUE(engine.start());
     host.join();
     EXPECT_EQ(g_inits.load(), 1 + kRounds);
     EXPECT_EQ(scene.nodeNames(String("lockProbe")).size(), uint64(1 + kRounds));
