@@ -169,7 +169,7 @@ struct IteratorHold {
 // and ignoring case, depth first: where the path lookup of the definition would stop, without
 // making a path for every input it passes.
 const Input* matchingAt(const std::vector<const Input*>& chain, uint64 level, Input* candidate) {
-    if (candidate->name().compareNoCase(chain[level]->name()) != 0) return nullptr;
+    if (candidate->nameText().compareNoCase(chain[level]->nameText()) != 0) return nullptr;
     if (level + 1 == chain.size()) return candidate;
     if (!candidate->isArray(AttrType_Null) && !candidate->isObject()) return nullptr;
     for (uint64 i = 0; i < candidate->inputCount(); ++i) {
@@ -185,7 +185,7 @@ const interfaces::IInput* definitionTwin(const Node& definition, const Input& in
     std::vector<const Input*> chain;
     for (const Input* level = &input; level; level = level->parentInput()) chain.push_back(level);
     std::reverse(chain.begin(), chain.end());
-    if (chain.front()->name().compareNoCase(definition.name()) == 0)
+    if (chain.front()->nameText().compareNoCase(definition.name()) == 0)
         return definition.findInput(input.path().fromFirst('.'));
     for (uint64 i = 0; i < definition.inputCount(); ++i)
         if (const Input* found = matchingAt(chain, 0, definition.inputByIndex(i))) return found;
