@@ -252,16 +252,6 @@ bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force, std::st
 
 }  // namespace
 
-bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force) {
-    auto* input = static_cast<Input*>(anyInput);
-    if (!input) return false;
-    const Input* parent = input->parentInput();
-    const interfaces::INode* node = input->node();
-    const String base = parent ? parent->path() : node ? node->name() : String();
-    std::string path(base.buf(), base.len());
-    return writeVsxInput(file, input, force, path);
-}
-
 uint64 definitionElementCount(const interfaces::IInput* anyArray) {
     const auto* array = static_cast<const Input*>(anyArray);
     Node* node = array->ownerNode();
