@@ -10,6 +10,7 @@
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/files/level_path.h"
 #include "sdk/files/vsx_format.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -110,25 +111,6 @@ bool writeValue(File& file, const BufRef& buffer, const Input& input) {
     if (buffer.count == 0 || !buffer.ptr) return true;
     return writeVsxBufferData(file, buffer) || valueWriteFailed(file, input);
 }
-
-// The path of the input being written: its level is added on entry and cut off on leaving, so no
-// command builds its input's path from the node down. Holds its parent's path before.
-class LevelPath {
-public:
-    LevelPath(std::string& text, const Input& input) : m_text(text), m_mark(text.size()) {
-        if (!input.isArrayElement(AttrType_Null)) m_text += '.';
-        m_text.append(input.nameText().buf(), input.nameText().len());
-    }
-    ~LevelPath() { m_text.resize(m_mark); }
-    LevelPath(const LevelPath&) = delete;
-    LevelPath& operator=(const LevelPath&) = delete;
-
-    String text() const { return String(m_text.data(), m_text.size()); }
-
-private:
-    std::string& m_text;
-    uint64 m_mark;
-};
 
 // The assign command and the value bytes of its kind; Array, Object and Null carry none.
 bool writeAssign(File& file, const Input& input, const String& path) {
