@@ -274,6 +274,7 @@ void VsaReader::resolveReferences() {
                                             : dynamic_cast<Node*>(m_scene.findNode(name.text));
     };
     ReferenceBatch batch;
+    batch.reserve(pending.size());
     for (const auto& [input, name] : pending)
         if (Node* node = target(name)) batch.add(input, node);
     batch.check();

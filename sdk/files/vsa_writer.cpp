@@ -11,6 +11,7 @@
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/interfaces/i_scene.h"
 #include "sdk/defs/vnf_keywords.h"
+#include "sdk/files/level_path.h"
 #include "sdk/files/vsx_records.h"
 #include "sdk/files/vsx_writer.h"
 #include "sdk/model/input.h"
@@ -161,9 +162,11 @@ public:
     }
 
     void block(Node* node) {
+        const String name = node->name();
+        m_path.assign(name.buf(), name.len());
         m_out += node->type().buf();
         m_out += ' ';
-        m_out += node->name().buf();
+        m_out += name.buf();
         m_out += ":\n";
         const size_t start = m_out.size();
         for (uint64 i = 0; i < node->inputCount(); ++i) {
@@ -183,6 +186,7 @@ private:
     // One input: containers recurse into their elements or members; `forced` writes a leaf even
     // when it holds its default, so that the array it ends keeps its length.
     void input(Input* input, bool writeDefaults, bool inObjectArray, bool forced) {
+        const LevelPath level(m_path, *input);
         if (input->type() == AttrType_Array || input->type() == AttrType_Object) {
             const uint64 count = input->inputCount();
             if (!writeDefaults && input->isObjectArray() && count > 1) {
@@ -213,10 +217,9 @@ private:
         // Most leaves of a large scene hold their defaults: a name is made only for what is
         // written.
         if (!valueWritten && !connected && !nullConnection) return;
-        const String path = input->path();
-        const int64 dot = path.find('.');
+        const size_t dot = m_path.find('.');
         std::string name = "  ";
-        name += dot < 0 ? path.buf() : path.buf() + dot;
+        name.append(m_path, dot == std::string::npos ? 0 : dot);
         if (input->isArrayElement(AttrType_Node)) name = name.substr(0, name.rfind('[') + 1) + "*]";
 
         if (valueWritten) value(input, name, writeDefaults);
@@ -341,6 +344,8 @@ private:
     File* m_file;
     StringIO* m_text;
     std::string m_out;
+    // The path of the input being written (LevelPath).
+    std::string m_path;
     // Sticky: once a write failed, nothing more is written, so the result never has a hole.
     bool m_failed = false;
 };

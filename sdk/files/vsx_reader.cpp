@@ -137,7 +137,7 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
 
     VsxPendingReferences references;
     VsxPendingConnections connections;
-    VsxWalk walk{file, {}};
+    VsxWalk walk{file, {}, {}};
     for (uint64 k = 0; !file.eof(); ++k) {
         if (progress && interval > 0 && k % interval == 0)
             progress->onProgress("Reading VSX",
@@ -230,8 +230,8 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
     // Arrays and objects come into being through their elements' and members' commands.
     if (type == AttrType_Null || type == AttrType_Array || type == AttrType_Object) return true;
 
-    InputPath path = InputPath::parse(command.inputPath);
-    const String nodeName = path.extract(0).name;
+    String nodeName;
+    const InputPath& path = walk.paths.split(command.inputPath, nodeName);
     auto* node = static_cast<Node*>(scene.findNode(nodeName));
     if (!node && nodeName != kTakeOwnershipNode) {
         logError("Failed to find node '%s'.", nodeName.buf());

@@ -5,6 +5,7 @@
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "sdk/files/scene_file_limits.h"
+#include "sdk/files/vsx_paths.h"
 #include "sdk/values/input_path.h"
 #include "sdk/values/value.h"
 
@@ -34,11 +35,12 @@ struct VsxPendingConnection {
 using VsxPendingReferences = ds::Vector<VsxPendingReference>;
 using VsxPendingConnections = ds::Vector<VsxPendingConnection>;
 
-// What the path walks of one read share: the file, asked only for its position in messages, and
-// the read's budget of skipped array elements.
+// What the path walks of one read share: the file, asked only for its position in messages, the
+// read's budget of skipped array elements, and the paths split so far.
 struct VsxWalk {
     File& file;
     ArrayGrowthBudget budget;
+    VsxPaths paths;
 };
 
 // `file` is open for binary reading, just past the magic. The header goes into the scene's file

@@ -229,6 +229,7 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
 // The references are checked for cycles together first; each is then set as on its own.
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
     ReferenceBatch batch;
+    batch.reserve(references.size());
     for (VsxPendingReference& pending : references) {
         Input* input = pending.input.impl();
         if (input && !pending.nodeName.isEmpty())

@@ -16,6 +16,11 @@ const interfaces::IAttr* attrOf(const Attr* attr) {
     return dynamic_cast<const interfaces::IAttr*>(attr);
 }
 
+String pathOf(const interfaces::IInput* input) {
+    const interfaces::IAttr* attr = attrOf(input);
+    return attr ? attr->path() : String();
+}
+
 }  // namespace
 
 VsxFileHeader::VsxFileHeader() : time(sys::Time::strftime(sys::Time::Fmt_Iso8601, true)) {}
@@ -30,19 +35,25 @@ VsxRemoveCommand::VsxRemoveCommand(const interfaces::INode* node) {
     if (node) nodeName = node->id();
 }
 
-VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input) {
+VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input)
+    : VsxAssignCommand(input, pathOf(input)) {}
+
+VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input, const String& path) {
     const interfaces::IAttr* attr = attrOf(input);
     if (!attr) return;
     valueType = attr->type();
-    inputPath = attr->path();
+    inputPath = path;
     // Node references are written once for the whole array, whatever the element.
     if (input->isArrayElement(AttrType_Node)) inputPath = inputPath.toLast('[', true) + "*]";
 }
 
-VsxConnectCommand::VsxConnectCommand(const interfaces::IInput* input) {
+VsxConnectCommand::VsxConnectCommand(const interfaces::IInput* input)
+    : VsxConnectCommand(input, pathOf(input)) {}
+
+VsxConnectCommand::VsxConnectCommand(const interfaces::IInput* input, const String& path) {
     const interfaces::IAttr* attr = attrOf(input);
     if (!attr) return;
-    inputPath = attr->path();
+    inputPath = path;
     if (const interfaces::IAttr* output = attrOf(input->output())) outputPath = output->path();
 }
 

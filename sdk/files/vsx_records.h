@@ -51,6 +51,8 @@ struct VsxAssignCommand {
     String inputPath;
 
     explicit VsxAssignCommand(const interfaces::IInput* input);
+    // With the input's path as the caller has it already.
+    VsxAssignCommand(const interfaces::IInput* input, const String& path);
     // The value that follows is the caller's.
     bool write(File& file) const;
     bool read(File& file);
@@ -62,6 +64,7 @@ struct VsxConnectCommand {
     String outputPath;
 
     explicit VsxConnectCommand(const interfaces::IInput* input);
+    VsxConnectCommand(const interfaces::IInput* input, const String& path);
     bool write(File& file) const;
     bool read(File& file);
 };

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/files/level_path.h"
 #include "sdk/files/vsx_format.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -111,8 +113,8 @@ bool writeValue(File& file, const BufRef& buffer, const Input& input) {
 }
 
 // The assign command and the value bytes of its kind; Array, Object and Null carry none.
-bool writeAssign(File& file, const Input& input) {
-    if (!VsxAssignCommand(&input).write(file)) return false;
+bool writeAssign(File& file, const Input& input, const String& path) {
+    if (!VsxAssignCommand(&input, path).write(file)) return false;
     switch (input.type()) {
 #define VESSA_SDK_VSX_WRITE_VALUE(Word, Type)                     \
     case AttrType_##Word: {                                       \
@@ -131,15 +133,21 @@ bool isSkippedNode(const interfaces::INode* node) {
     return node && node->isTypeOf(vsxSkippedNodeTypes());
 }
 
+// The input's commands and those of its elements or members; `path` holds its parent's path (or
+// its node's name), as it does again on return.
+bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force, std::string& path);
+
 // Every element of an array of objects gets a command for its first plain member, so that the
 // reader recreates all of them even when they hold nothing but defaults.
-void writeFirstMembers(File& file, Input& array) {
+void writeFirstMembers(File& file, Input& array, std::string& path) {
     for (uint64 i = 0; i < array.inputCount(); ++i) {
         auto* element = static_cast<Input*>(array.input(i));
-        for (uint64 m = 0; element && m < element->inputCount(); ++m) {
+        if (!element) continue;
+        const LevelPath elementPath(path, *element);
+        for (uint64 m = 0; m < element->inputCount(); ++m) {
             auto* member = static_cast<Input*>(element->input(m));
             if (member->isArray(AttrType_Null) || member->isObject()) continue;
-            writeVsxInput(file, member, true);
+            writeVsxInput(file, member, true, path);
             break;
         }
     }
@@ -148,11 +156,11 @@ void writeFirstMembers(File& file, Input& array) {
 // Elements or members in order. The last element of an array longer than its definition's is
 // always written, so the reader rebuilds the array to its full length: trailing defaults and a
 // lone default object would otherwise vanish.
-bool writeChildren(File& file, Input& input, bool force) {
+bool writeChildren(File& file, Input& input, bool force, std::string& path) {
     const uint64 count = input.inputCount();
     const bool extends = input.isArray(AttrType_Null) && count > definitionElementCount(&input);
     for (uint64 i = 0; i < count; ++i)
-        if (!writeVsxInput(file, input.input(i), force || (extends && i + 1 == count)))
+        if (!writeVsxInput(file, input.input(i), force || (extends && i + 1 == count), path))
             return false;
     return true;
 }
@@ -169,7 +177,7 @@ struct IteratorHold {
 // and ignoring case, depth first: where the path lookup of the definition would stop, without
 // making a path for every input it passes.
 const Input* matchingAt(const std::vector<const Input*>& chain, uint64 level, Input* candidate) {
-    if (candidate->name().compareNoCase(chain[level]->name()) != 0) return nullptr;
+    if (candidate->nameText().compareNoCase(chain[level]->nameText()) != 0) return nullptr;
     if (level + 1 == chain.size()) return candidate;
     if (!candidate->isArray(AttrType_Null) && !candidate->isObject()) return nullptr;
     for (uint64 i = 0; i < candidate->inputCount(); ++i) {
@@ -185,7 +193,7 @@ const interfaces::IInput* definitionTwin(const Node& definition, const Input& in
     std::vector<const Input*> chain;
     for (const Input* level = &input; level; level = level->parentInput()) chain.push_back(level);
     std::reverse(chain.begin(), chain.end());
-    if (chain.front()->name().compareNoCase(definition.name()) == 0)
+    if (chain.front()->nameText().compareNoCase(definition.name()) == 0)
         return definition.findInput(input.path().fromFirst('.'));
     for (uint64 i = 0; i < definition.inputCount(); ++i)
         if (const Input* found = matchingAt(chain, 0, definition.inputByIndex(i))) return found;
@@ -199,26 +207,32 @@ const StringVector& vsxSkippedNodeTypes() {
     return types;
 }
 
-bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force) {
+namespace {
+
+bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force, std::string& path) {
     auto* input = static_cast<Input*>(anyInput);
     if (!input) return false;
+    const LevelPath level(path, *input);
     if (!force && input->isObjectArray() && input->inputCount() > 1)
-        writeFirstMembers(file, *input);
+        writeFirstMembers(file, *input, path);
 
     interfaces::INode* referenced = nullptr;
     const bool emptyReference = input->isArrayElement(AttrType_Node) &&
                                 input->type() == AttrType_Node &&
                                 (!input->asNode(referenced, false, nullptr) || !referenced);
     if (!emptyReference && (force || worthWriting(*input))) {
-        if (!writeAssign(file, *input)) return false;
+        if (!writeAssign(file, *input, level.text())) return false;
         if (input->isArray(AttrType_Null) || input->isObject())
-            if (!writeChildren(file, *input, force)) return false;
+            if (!writeChildren(file, *input, force, path)) return false;
     }
 
     Output* output = input->connectedOutput();
-    if (output && !isSkippedNode(output->node())) return VsxConnectCommand(input).write(file);
+    if (output && !isSkippedNode(output->node()))
+        return VsxConnectCommand(input, level.text()).write(file);
     return true;
 }
+
+}  // namespace
 
 uint64 definitionElementCount(const interfaces::IInput* anyArray) {
     const auto* array = static_cast<const Input*>(anyArray);
@@ -233,8 +247,10 @@ uint64 definitionElementCount(const interfaces::IInput* anyArray) {
 bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {
     auto* node = static_cast<Node*>(anyNode);
     if (!node || !VsxCreateCommand(node).write(file)) return false;
+    const String name = node->name();
+    std::string path(name.buf(), name.len());
     for (uint64 i = 0; i < node->inputCount(); ++i)
-        if (!writeVsxInput(file, node->inputByIndex(i), force)) return false;
+        if (!writeVsxInput(file, node->inputByIndex(i), force, path)) return false;
     return true;
 }
 

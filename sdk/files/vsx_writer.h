@@ -23,9 +23,8 @@ const StringVector& vsxSkippedNodeTypes();
 // whole scene was written and the file closed; on a failure the file stays open with what was
 // written so far.
 bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progress);
+// The node's create command and the commands of its inputs.
 bool writeVsxNode(File& file, interfaces::INode* node, bool force);
-// The input's commands and those of its elements or members.
-bool writeVsxInput(File& file, interfaces::IInput* input, bool force);
 
 // The elements a new node of the array's type starts with at the array's path. A reader makes
 // those by itself: both writers write an array's last element, whatever it holds, only when the

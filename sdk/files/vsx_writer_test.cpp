@@ -164,6 +164,28 @@ TEST_F(VsxWriter, ArraysKeepTheirLengthsAndObjectArraysEveryElement) {
               (Lines{"assign Node h.refs[*] 'other'", "assign Node h.refs[*] 'other'"}));
 }
 
+// Each command names its input by the path the input gives itself, at every depth and whichever
+// command reaches it: elements, members of elements, ad hoc members and connected members.
+TEST_F(VsxWriter, CommandsNameNestedInputsAsTheirPaths) {
+    Node* h = create("holder", "h");
+    Node* g = create("holder", "g");
+    Input* layers = input(h, "layers");
+    layers->appendElement();
+    auto* second = static_cast<Input*>(layers->input(1));
+    auto* depth = static_cast<Input*>(second->input("depth"));
+    ASSERT_TRUE(depth->connect(g->findOutput("outValue")));
+    auto* note = static_cast<Input*>(input(h, "extra")->createInput("note", AttrType_Real));
+    ASSERT_TRUE(note->setReal(2.5));
+    static_cast<Input*>(input(h, "weights")->appendElement())->setReal(0.5);
+
+    const Lines lines = commands();
+    for (const Input* nested : {depth, note, second})
+        EXPECT_FALSE(assignsOf(lines, nested->path().buf()).empty()) << nested->path().buf();
+    EXPECT_TRUE(has(lines, "connect h.layers[1].depth g.outValue"));
+    EXPECT_TRUE(has(lines, "assign Real h.extra.note 2.5"));
+    EXPECT_TRUE(has(lines, "assign Real h.weights[0] 0.5"));
+}
+
 TEST_F(VsxWriter, AnArrayAtItsDefinitionsLengthWritesNoDefaultElement) {
     // The definition gives "layers" one default object, which a reader makes by itself.
     Node* h = create("holder", "h");

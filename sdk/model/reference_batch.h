@@ -21,6 +21,8 @@ public:
     ReferenceBatch& operator=(const ReferenceBatch&) = delete;
     ~ReferenceBatch();
 
+    // Room for `count` references, for a caller that knows how many it may add.
+    void reserve(uint64 count) { m_links.reserve(count); }
     // A reference to be set: `input` will hold `target`. Added in the order they will be set.
     void add(Input* input, Node* target);
     // Checks the references added together with the links the nodes hold now; when they close no

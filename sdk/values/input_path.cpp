@@ -10,8 +10,26 @@ bool isSeparator(char c) {
     return c == '.' || c == '[';
 }
 
+// Plain digits between the brackets, read without the copies the general case makes: every
+// element of a scene file's paths passes here. -1 for any other text.
+int64 plainIndex(const String& bracketed) {
+    constexpr uint64 kMaxDigits = 18;  // stays below int64's limit
+    const uint64 length = bracketed.len();
+    if (length < 3 || length > kMaxDigits + 2 || bracketed[0] != '[' ||
+        bracketed[length - 1] != ']')
+        return -1;
+    int64 index = 0;
+    for (uint64 i = 1; i + 1 < length; ++i) {
+        const char c = bracketed[i];
+        if (!String::isDigit(c)) return -1;
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
 // The number between the brackets of `bracketed`, or one of the two special indices.
 int64 elementIndex(const String& bracketed, const String& path) {
+    if (const int64 plain = plainIndex(bracketed); plain >= 0) return plain;
     const String inner = bracketed.trimChars("[", "]");
     if (inner == "*") return InputPath::kAppend;
     int64 index = 0;
@@ -25,6 +43,10 @@ int64 elementIndex(const String& bracketed, const String& path) {
 InputPath InputPath::parse(const String& text) {
     InputPath path;
     const uint64 length = text.len();
+    // One element per separator at most, and the last: the list is sized once.
+    uint64 separators = 0;
+    for (uint64 i = 0; i < length; ++i) separators += isSeparator(text[i]) ? 1 : 0;
+    path.m_elements.reserve(separators + 1);
     uint64 start = 0;  // where the current segment begins
     for (uint64 i = 0; i < length; ++i) {
         const char c = text[i];

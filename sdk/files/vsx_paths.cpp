@@ -1,0 +1,47 @@
+#include "sdk/files/vsx_paths.h"
+
+namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Where the node's name ends, when what follows it splits the same whatever the name: a name
+// that is not empty and holds no separator or closing bracket ends at its first separator, after
+// which the split depends only on the text from there. 0 otherwise.
+uint64 nameEnd(const String& text) {
+    const uint64 length = text.len();
+    for (uint64 i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c == ']') return 0;
+        if (c == '.' || c == '[') return i;
+    }
+    return 0;
+}
+
+bool hasBadIndex(const InputPath& path) {
+    for (uint64 i = 0; i < path.count(); ++i)
+        if (path[i].index == InputPath::kBadIndex) return true;
+    return false;
+}
+
+}  // namespace
+
+const InputPath& VsxPaths::split(const String& text, String& nodeName) {
+    const uint64 end = nameEnd(text);
+    const std::string_view rest(text.buf() + end, text.len() - end);
+    if (end > 0) {
+        if (auto kept = m_split.find(rest); kept != m_split.end()) {
+            nodeName = text.substring(0, end);
+            return kept->second;
+        }
+    }
+    InputPath path = InputPath::parse(text);
+    nodeName = path.extract(0).name;
+    if (end == 0 || hasBadIndex(path)) {
+        m_unkept = std::move(path);
+        return m_unkept;
+    }
+    if (m_split.size() >= kMaxEntries) m_split.clear();
+    return m_split.emplace(std::string(rest), std::move(path)).first->second;
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "corelib/string.h"
+#include "sdk/values/input_path.h"
+
+// The input paths of a binary file's assign commands, split into elements once per distinct text
+// after the node's name: a scene's nodes of one type repeat the same few, and the split of every
+// command was a tenth of a read.
+namespace qm::vessa_sdk::impl {
+
+class VsxPaths {
+public:
+    // The elements after the node's name, as the whole path's split less its first element;
+    // that element's name goes into `nodeName`. Valid until the next call. A path with an
+    // unreadable index is split (and logged) again each time.
+    const InputPath& split(const String& text, String& nodeName);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    // Bounded, so a file of distinct paths costs no more memory than a few of them.
+    static constexpr size_t kMaxEntries = 4096;
+
+    std::unordered_map<std::string, InputPath, Hash, std::equal_to<>> m_split;
+    InputPath m_unkept;
+};
+
+}  // namespace qm::vessa_sdk::impl
