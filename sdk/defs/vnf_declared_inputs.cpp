@@ -46,6 +46,25 @@ void VnfDeclaredInputs::madeBy(const VnfJson& declaration, const Input& made, bo
         m_made.set(&declaration, Input::clone(made, made.ownerNode(), nullptr));
 }
 
+void VnfDeclaredInputs::startBases() {
+    m_baseInputs.clear();
+    m_settled = nullptr;
+}
+
+void VnfDeclaredInputs::noteBaseInputs(const VnfJson& inputs) {
+    if (!inputs.is_object()) return;
+    for (const auto& entry : inputs.items())
+        m_baseInputs.insert(String(entry.key().c_str(), entry.key().size()));
+}
+
+void VnfDeclaredInputs::settleOwn(const Node* definition, bool firstWasClean) {
+    m_settled = firstWasClean ? definition : nullptr;
+}
+
+bool VnfDeclaredInputs::settled(const Node* definition, const String& name) const {
+    return definition == m_settled && m_baseInputs.count(name) == 0;
+}
+
 void VnfDeclaredInputs::index(const String& name) {
     m_names.insert(name);
     ++m_indexedCount;

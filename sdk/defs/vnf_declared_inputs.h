@@ -34,6 +34,17 @@ public:
     // keeps a copy of it unless `keep` is false.
     void madeBy(const VnfJson& declaration, const Input& made, bool keep);
 
+    // A type's own body is applied again after its bases' bodies, so that its declarations
+    // refine what a base declared under the same name. Its other inputs are already what that
+    // application would make again (each key of a declaration sets what it names), so they are
+    // skipped when the first application logged nothing (a warning is logged again each time).
+    // Between startBases and settleOwn, the inputs the bases' bodies declare are noted.
+    void startBases();
+    void noteBaseInputs(const VnfJson& inputs);
+    void settleOwn(const Node* definition, bool firstWasClean);
+    // Whether the definition's own declaration of that name may be skipped.
+    bool settled(const Node* definition, const String& name) const;
+
 private:
     // Names as Node::hasInput compares them: ASCII letters folded, other bytes as they are.
     struct FoldedHash {
@@ -48,7 +59,10 @@ private:
     ds::HashMap<const VnfJson*, Input*> m_made;  // each counted once
     const Node* m_indexed = nullptr;
     uint64 m_indexedCount = 0;  // the definition's inputs the index holds
-    std::unordered_set<String, FoldedHash, FoldedEqual> m_names;
+    using FoldedNames = std::unordered_set<String, FoldedHash, FoldedEqual>;
+    FoldedNames m_names;
+    FoldedNames m_baseInputs;         // declared by the bases' bodies of the type in hand
+    const Node* m_settled = nullptr;  // the definition whose own inputs may be skipped
 };
 
 }  // namespace qm::vessa_sdk::impl
