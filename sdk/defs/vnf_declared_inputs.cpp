@@ -47,22 +47,18 @@ void VnfDeclaredInputs::madeBy(const VnfJson& declaration, const Input& made, bo
 }
 
 void VnfDeclaredInputs::startBases() {
-    m_baseInputs.clear();
+    m_refined.clear();
     m_settled = nullptr;
-}
-
-void VnfDeclaredInputs::noteBaseInputs(const VnfJson& inputs) {
-    if (!inputs.is_object()) return;
-    for (const auto& entry : inputs.items())
-        m_baseInputs.insert(String(entry.key().c_str(), entry.key().size()));
 }
 
 void VnfDeclaredInputs::settleOwn(const Node* definition, bool firstWasClean) {
     m_settled = firstWasClean ? definition : nullptr;
 }
 
-bool VnfDeclaredInputs::settled(const Node* definition, const String& name) const {
-    return definition == m_settled && m_baseInputs.count(name) == 0;
+bool VnfDeclaredInputs::settled(const Node* definition, const String& name) {
+    if (definition == m_settled && m_refined.count(name) == 0) return true;
+    m_refined.insert(name);
+    return false;
 }
 
 void VnfDeclaredInputs::index(const String& name) {

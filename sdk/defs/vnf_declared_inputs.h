@@ -38,12 +38,12 @@ public:
     // refine what a base declared under the same name. Its other inputs are already what that
     // application would make again (each key of a declaration sets what it names), so they are
     // skipped when the first application logged nothing (a warning is logged again each time).
-    // Between startBases and settleOwn, the inputs the bases' bodies declare are noted.
+    // startBases comes before the bases' bodies, settleOwn before the own body again.
     void startBases();
-    void noteBaseInputs(const VnfJson& inputs);
     void settleOwn(const Node* definition, bool firstWasClean);
-    // Whether the definition's own declaration of that name may be skipped.
-    bool settled(const Node* definition, const String& name) const;
+    // Whether the declaration of an input the definition has may be skipped; when not, its name
+    // is noted as refined since startBases.
+    bool settled(const Node* definition, const String& name);
 
 private:
     // Names as Node::hasInput compares them: ASCII letters folded, other bytes as they are.
@@ -61,7 +61,7 @@ private:
     uint64 m_indexedCount = 0;  // the definition's inputs the index holds
     using FoldedNames = std::unordered_set<String, FoldedHash, FoldedEqual>;
     FoldedNames m_names;
-    FoldedNames m_baseInputs;         // declared by the bases' bodies of the type in hand
+    FoldedNames m_refined;            // inputs of the type in hand refined since startBases
     const Node* m_settled = nullptr;  // the definition whose own inputs may be skipped
 };
 

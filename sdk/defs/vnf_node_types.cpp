@@ -78,7 +78,6 @@ bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
             if (base == name) continue;
             const auto found = root.find(base.buf());
             if (found == root.end() || !found->is_object()) continue;
-            if (hasMember(*found, "inputs")) declared.noteBaseInputs(found->at("inputs"));
             if (!parseVnfNodeType(definition, *found, library.module, &declared))
                 return vnfError(String::format("failed to extend def '%s' with definition '%s'",
                                                definition->type().buf(), base.buf()));
