@@ -66,7 +66,8 @@ bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& 
 
 // Pass 2: the bodies of the bases in this document, then the type's own body once more. A base's
 // declaration is met again by every type derived from it: from the second time on, the input
-// it made is cloned. The type's own inputs that no base declares are left as pass 1 made them.
+// it made is cloned. The type's own inputs that no base refined are left as pass 1 made them,
+// unless pass 1 logged a warning for the type (it is logged again).
 bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
                         const StringVector& processed, const VnfLibrary& library,
                         const CleanBodies& clean) {
