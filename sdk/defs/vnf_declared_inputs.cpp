@@ -1,5 +1,6 @@
 #include "sdk/defs/vnf_declared_inputs.h"
 
+#include "corelib/fnv.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 
@@ -7,10 +8,10 @@ namespace qm::vessa_sdk::impl {
 
 // FNV-1a over the folded bytes.
 uint64 VnfDeclaredInputs::FoldedHash::operator()(const String& name) const {
-    uint64 hash = 14695981039346656037ull;
+    uint64 hash = kFnv1a64Basis;
     const char* text = name.buf();
     for (uint64 i = 0; i < name.len(); ++i)
-        hash = (hash ^ uint8(String::toLower(text[i]))) * 1099511628211ull;
+        hash = fnv1a64Step(hash, uint8(String::toLower(text[i])));
     return hash;
 }
 
@@ -43,6 +44,21 @@ void VnfDeclaredInputs::madeBy(const VnfJson& declaration, const Input& made, bo
     index(made.name());
     if (keep && !m_made.find(&declaration))
         m_made.set(&declaration, Input::clone(made, made.ownerNode(), nullptr));
+}
+
+void VnfDeclaredInputs::startBases() {
+    m_refined.clear();
+    m_settled = nullptr;
+}
+
+void VnfDeclaredInputs::settleOwn(const Node* definition, bool firstWasClean) {
+    m_settled = firstWasClean ? definition : nullptr;
+}
+
+bool VnfDeclaredInputs::settled(const Node* definition, const String& name) {
+    if (definition == m_settled && m_refined.count(name) == 0) return true;
+    m_refined.insert(name);
+    return false;
 }
 
 void VnfDeclaredInputs::index(const String& name) {

@@ -34,6 +34,17 @@ public:
     // keeps a copy of it unless `keep` is false.
     void madeBy(const VnfJson& declaration, const Input& made, bool keep);
 
+    // A type's own body is applied again after its bases' bodies, so that its declarations
+    // refine what a base declared under the same name. Its other inputs are already what that
+    // application would make again (each key of a declaration sets what it names), so they are
+    // skipped when the first application logged nothing (a warning is logged again each time).
+    // startBases comes before the bases' bodies, settleOwn before the own body again.
+    void startBases();
+    void settleOwn(const Node* definition, bool firstWasClean);
+    // Whether the declaration of an input the definition has may be skipped; when not, its name
+    // is noted as refined since startBases.
+    bool settled(const Node* definition, const String& name);
+
 private:
     // Names as Node::hasInput compares them: ASCII letters folded, other bytes as they are.
     struct FoldedHash {
@@ -48,7 +59,10 @@ private:
     ds::HashMap<const VnfJson*, Input*> m_made;  // each counted once
     const Node* m_indexed = nullptr;
     uint64 m_indexedCount = 0;  // the definition's inputs the index holds
-    std::unordered_set<String, FoldedHash, FoldedEqual> m_names;
+    using FoldedNames = std::unordered_set<String, FoldedHash, FoldedEqual>;
+    FoldedNames m_names;
+    FoldedNames m_refined;            // inputs of the type in hand refined since startBases
+    const Node* m_settled = nullptr;  // the definition whose own inputs may be skipped
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -354,6 +354,7 @@ bool parseVnfInputs(Node* definition, const VnfJson& inputs, os::ModuleHandle mo
     for (const auto& [key, declaration] : inputs.items()) {
         const String name(key.c_str(), key.size());
         if (declared->has(definition, name)) {
+            if (declared->settled(definition, name)) continue;
             if (!declareInput(definition, name, declaration, module)) return false;
             continue;
         }

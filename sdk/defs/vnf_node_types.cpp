@@ -24,9 +24,13 @@ bool isDocumentType(const VnfJson& root, const String& type) {
     return found != root.end() && found->is_object();
 }
 
+// The types whose own body logged nothing the first time it was applied.
+using CleanBodies = ds::HashMap<String, bool>;
+
 // Pass 1: a definition per document type, its own body, its flags and its full bases list.
 bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& root,
-                 const StringVector& order, const VnfLibrary& library, StringVector& processed) {
+                 const StringVector& order, const VnfLibrary& library, StringVector& processed,
+                 CleanBodies& clean) {
     for (const String& name : order) {
         const auto found = root.find(name.buf());
         if (found == root.end() || !found->is_object()) continue;
@@ -38,8 +42,10 @@ bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& 
         if (!made)
             return vnfError(String::format("failed to find or define node type '%s'", name.buf()));
         auto* definition = static_cast<Node*>(made);
+        const uint64 unrepeatable = vnfUnrepeatableCount();
         if (!parseVnfNodeType(definition, *found, library.module))
             return vnfError(String::format("failed to parse node type '%s'", name.buf()));
+        if (vnfUnrepeatableCount() == unrepeatable) clean.set(name, true);
         // Read without a kind check: the reader's type error ends the document.
         if (found->contains("abstract")) definition->setAbstract(found->at("abstract").get<bool>());
         if (found->contains("internal")) definition->setInternal(found->at("internal").get<bool>());
@@ -60,12 +66,15 @@ bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& 
 
 // Pass 2: the bodies of the bases in this document, then the type's own body once more. A base's
 // declaration is met again by every type derived from it: from the second time on, the input
-// it made is cloned.
+// it made is cloned. The type's own inputs that no base refined are left as pass 1 made them,
+// unless pass 1 logged a warning for the type (it is logged again).
 bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
-                        const StringVector& processed, const VnfLibrary& library) {
+                        const StringVector& processed, const VnfLibrary& library,
+                        const CleanBodies& clean) {
     VnfDeclaredInputs declared;
     for (const String& name : processed) {
         Node* definition = definitionOf(scene, name);
+        declared.startBases();
         for (const String& base : definition->bases()) {
             if (base == name) continue;
             const auto found = root.find(base.buf());
@@ -74,7 +83,9 @@ bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
                 return vnfError(String::format("failed to extend def '%s' with definition '%s'",
                                                definition->type().buf(), base.buf()));
         }
-        if (!parseVnfNodeType(definition, root.at(name.buf()), library.module, &declared))
+        const VnfJson& own = root.at(name.buf());
+        declared.settleOwn(definition, clean.find(name) != nullptr);
+        if (!parseVnfNodeType(definition, own, library.module, &declared))
             return vnfError("failed final round parsing");
     }
     return true;
@@ -261,8 +272,9 @@ bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const Vnf
     if (!graph.dependencyOrder(order)) return vnfError("dependency cycle detected");
 
     StringVector processed;
-    if (!defineTypes(scene, graph, root, order, library, processed)) return false;
-    if (!applyDocumentBases(scene, root, processed, library)) return false;
+    CleanBodies clean;
+    if (!defineTypes(scene, graph, root, order, library, processed, clean)) return false;
+    if (!applyDocumentBases(scene, root, processed, library, clean)) return false;
     if (!inheritDefinitions(scene, root, processed, library)) return false;
 
     for (const String& name : processed) {

@@ -102,6 +102,37 @@ TEST_F(VnfTypes, EachDerivedTypeOwnsWhatItsBasesDeclare) {
     EXPECT_EQ(fromB, fromC);
 }
 
+// A type's own declarations are applied again after its bases' bodies only where they must be:
+// a base that declares the same name (in any case) is refined back to the type's own, and a
+// declaration that warned warns again for its type, as when every one was applied twice.
+TEST_F(VnfTypes, OwnDeclarationsRefineWhatBasesDeclareAndWarnAsBefore) {
+    const VnfParse result = parse(R"({
+        "B": {"inputs": {"Size": {"type": "real", "value": 1, "label": {"en": "from B"}}}},
+        "T": {"bases": ["B"],
+              "inputs": {"size": {"type": "real", "value": 3, "label": {"en": "from T"}},
+                         "own": {"type": "int", "value": 4}}},
+        "W": {"inputs": {"w": {"type": "int", "odd": true}}},
+        "X": {"inputs": {"x": {"type": "int", "odd": true}}}
+    })");
+    ASSERT_TRUE(result.ok) << result.log;
+    EXPECT_EQ(info("T", "size")->label("en"), "from T");
+    double size = -1;
+    EXPECT_TRUE(input("T", "size")->asReal(size, false, nullptr));
+    EXPECT_EQ(size, 3.0);
+    qm::int64 own = -1;
+    EXPECT_TRUE(input("T", "own")->asInt(own, false, nullptr));
+    EXPECT_EQ(own, 4);
+    // The two types' warnings interleave, so none is taken for a repeat of the one before.
+    for (const char* place : {"W.w", "X.x"}) {
+        const std::string warning = std::string("unrecognized element at ") + place + ": odd";
+        std::string::size_type count = 0;
+        for (auto at = result.log.find(warning); at != std::string::npos;
+             at = result.log.find(warning, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << place << "\n" << result.log;
+    }
+}
+
 // Each fault ends the document with its message; what an earlier document defined stays.
 TEST(VnfTypeErrors, GraphAndNameFaultsKeepEarlierDefinitions) {
     const struct {
