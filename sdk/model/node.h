@@ -156,6 +156,12 @@ public:
     // Logged lookups that never create.
     Input* inputByName(const String& name) const;
     Input* inputByIndex(uint64 index) const;
+    // The entry at `index` as stored, a shared one not made the node's own: for walks that read
+    // values and follow links (a shared entry has neither node values nor connections); never
+    // to be handed out.
+    Input* storedInput(uint64 index) const {
+        return index < m_inputs.size() ? m_inputs[index] : nullptr;
+    }
     Output* outputByName(const String& name) const;
     Output* outputByIndex(uint64 index) const;
     // The meta input when one of type Object exists; never creates it.
@@ -234,6 +240,10 @@ private:
     // The texts of a node type. A definition shares its texts with every node made from it;
     // whoever changes them first takes a copy of its own, so each node still reads what it
     // was made with.
+    struct SharedInput {
+        const Input* source;
+        Input* copy;  // counted
+    };
     struct Texts {
         TextsByLanguage labels;
         TextsByLanguage helps;
@@ -245,6 +255,14 @@ private:
     Texts& ownTexts();
 
     // Input creation behind createInput and createArray.
+    // `entry` (from m_inputs, may be null) as an input of this node that may be handed out: a
+    // shared entry is replaced by a copy of its own first.
+    Input* ownInput(Input* entry) const;
+    // The entry to give a copy of this node, one reference: a shared copy where it can be (the
+    // same one for every node made from this one while the input is unchanged), else its own.
+    Input* inputForCopy(const Input* entry, Node* copy) const;
+    // The shared copy of `entry`, made anew when the entry no longer matches the last one.
+    Input* sharedCopyOf(const Input& entry) const;
     interfaces::IInput* addInput(const String& name, AttrType type, AttrType elementType);
     interfaces::IInput* reuseInput(const String& name, AttrType type, AttrType elementType) const;
     // Output creation behind createOutput and defineOutput; `make` builds the new output.
@@ -288,7 +306,9 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     std::atomic<int32> m_changedGuard{0};
-    ds::Vector<Input*> m_inputs;              // one reference each
+    // One reference each. An entry that belongs to no node is a copy shared with the other
+    // nodes made from the same source, until first handed out; see ownInput.
+    mutable ds::Vector<Input*> m_inputs;
     ds::Vector<Output*> m_outputs;            // one reference each
     std::shared_ptr<Texts> m_texts;           // null while there are none
     interfaces::ILayout* m_layout = nullptr;  // counted
@@ -305,6 +325,9 @@ private:
     std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
     // Made by the first point-cloud request (point_cloud.cpp): most nodes never sample one.
     std::unique_ptr<PointCloudCache> m_pointCloud;
+    // The shared copies this node gave the nodes made from it, each beside the input it was
+    // made from; null until the first.
+    mutable std::unique_ptr<ds::Vector<SharedInput>> m_sharedInputs;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp).

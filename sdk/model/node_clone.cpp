@@ -6,7 +6,10 @@
 
 // A copy of a node for a scene: a node made from its type's definition, or a copy of a node.
 // The copy shares the definition's descriptions, texts, layout, library and entry points, owns
-// new inputs and outputs, and gets its own data record from Init.
+// new outputs, and gets its own data record from Init. Inputs that link to nothing are one copy
+// shared by the nodes made from the same source until a node first hands one out, when it gets
+// its own (most inputs of most nodes keep their definition's value for good, and a scene may
+// hold millions of nodes).
 namespace qm::vessa_sdk::impl {
 
 Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
@@ -34,13 +37,56 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
 
     // Built quietly: nobody hears of the new inputs, connections and node references.
     copy->m_quiet = true;
-    for (const Input* input : m_inputs)
-        copy->m_inputs.push_back(Input::clone(*input, copy, nullptr));
-    for (Input* input : copy->m_inputs) input->relinkNodeRefs();
+    for (Input* input : m_inputs) copy->m_inputs.push_back(inputForCopy(input, copy));
+    for (Input* input : copy->m_inputs)
+        if (input->ownerNode() == copy) input->relinkNodeRefs();
     for (const Output* output : m_outputs)
         copy->m_outputs.push_back(Output::cloneFor(*output, copy));
     copy->nodeInit();
     copy->m_quiet = m_quiet;
+    return copy;
+}
+
+Input* Node::inputForCopy(const Input* entry, Node* copy) const {
+    Input* shared = const_cast<Input*>(entry);
+    if (entry->ownerNode() == this) {
+        // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
+        if (m_texture3d || !entry->shareable()) return Input::clone(*entry, copy, nullptr);
+        shared = sharedCopyOf(*entry);
+    }
+    shared->incRef();
+    return shared;
+}
+
+Input* Node::sharedCopyOf(const Input& entry) const {
+    std::lock_guard lock(m_mutex);
+    if (!m_sharedInputs) m_sharedInputs = std::make_unique<ds::Vector<SharedInput>>();
+    SharedInput* slot = nullptr;
+    for (SharedInput& candidate : *m_sharedInputs)
+        if (candidate.source == &entry) slot = &candidate;
+    // The input changed since its copy was made: the nodes made before keep the old copy.
+    if (slot && slot->copy->matches(entry)) return slot->copy;
+    Input* made = Input::clone(entry, nullptr, nullptr);
+    if (slot) {
+        slot->copy->decRef();
+        slot->copy = made;
+    } else {
+        m_sharedInputs->push_back(SharedInput{&entry, made});
+    }
+    return made;
+}
+
+Input* Node::ownInput(Input* entry) const {
+    if (!entry || entry->ownerNode() == this) return entry;
+    const int64 place = m_inputs.find(entry);
+    if (place < 0) return entry;
+    std::lock_guard lock(m_mutex);
+    // Another thread may have made the copy meanwhile.
+    Input* current = m_inputs[static_cast<uint64>(place)];
+    if (current->ownerNode() == this) return current;
+    Input* copy = Input::clone(*current, const_cast<Node*>(this), nullptr);
+    m_inputs[static_cast<uint64>(place)] = copy;
+    current->decRef();
     return copy;
 }
 

@@ -72,7 +72,7 @@ Input* Node::findMeta() const {
     // One walk of the inputs: every change the engine merges asks this twice.
     static const String name(kMetaName);
     Input* area = node_lists::firstNamed(m_inputs, name);
-    return area && area->type() == AttrType_Object ? area : nullptr;
+    return area && area->type() == AttrType_Object ? ownInput(area) : nullptr;
 }
 
 void Node::appendInput(Input* input) {
@@ -101,11 +101,11 @@ bool Node::hasInput(uint64 index, AttrType type) const {
 }
 
 Input* Node::inputByName(const String& name) const {
-    return node_lists::namedOrLogged(m_inputs, name, "Input", m_type, m_name);
+    return ownInput(node_lists::namedOrLogged(m_inputs, name, "Input", m_type, m_name));
 }
 
 Input* Node::inputByIndex(uint64 index) const {
-    return node_lists::atOrLogged(m_inputs, index, "Input", m_type, m_name);
+    return ownInput(node_lists::atOrLogged(m_inputs, index, "Input", m_type, m_name));
 }
 
 interfaces::IInput* Node::input(const String& name) {
@@ -121,8 +121,8 @@ interfaces::IInput* Node::input(uint64 index) {
 interfaces::IInput* Node::findInput(const String& path) const {
     const String prefix = m_name + ".";
     const String full = path.startsWith(prefix, true) ? path : prefix + path;
-    for (Input* input : m_inputs)
-        if (Input* found = findByPath(input, full)) return found;
+    for (uint64 i = 0; i < m_inputs.size(); ++i)
+        if (Input* found = findByPath(ownInput(m_inputs[i]), full)) return found;
     return nullptr;
 }
 

@@ -115,7 +115,7 @@ private:
         uint64 h = m_nameExcluded ? node.type().hash() : node.name().hash();
         const bool pathNode = node.isTypeOf("path");
         for (uint64 i = 0; i < node.inputCount(); ++i) {
-            const Input* input = node.inputByIndex(i);
+            const Input* input = node.storedInput(i);
             if (pathNode && input->name() == "dir") continue;
             const uint64 d = inputHash(input, hashOf);
             if (d != 0) h = hashCombine(h, d);

@@ -1,0 +1,160 @@
+// Nodes made from one source share one copy of each input that links to nothing, until a node
+// first hands that input out.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "sdk/model/input.h"
+#include "sdk/model/node.h"
+#include "sdk/testing/scene_double_test_support.h"
+
+namespace {
+
+using qm::String;
+using qm::uint64;
+using qm::vessa_sdk::testing::RecordingScene;
+using namespace qm::vessa_sdk;  // AttrType_* enumerators
+namespace impl = qm::vessa_sdk::impl;
+namespace math = qm::math;
+
+const math::Mat4 kPlace(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+
+// A definition "lamp" with a Real "gain" 0.5, a String "tag", a Mat4 "place", an empty Node
+// array "targets" and a Real array "weights" {0.25, 0.75}; every node made here is released at
+// the end.
+struct SharedInputs : ::testing::Test {
+    RecordingScene scene;
+    impl::Node* def = nullptr;
+    std::vector<impl::Node*> made;
+
+    SharedInputs() {
+        def = new impl::Node(&scene, "lamp", "lamp");
+        in(def, "gain", AttrType_Real)->setReal(0.5);
+        in(def, "tag", AttrType_String)->set("warm");
+        in(def, "place", AttrType_Mat4)->setMat4(kPlace);
+        def->createArray("targets", AttrType_Node);
+        auto* weights = static_cast<impl::Input*>(def->createArray("weights", AttrType_Real));
+        weights->appendElement()->setReal(0.25);
+        weights->appendElement()->setReal(0.75);
+    }
+    ~SharedInputs() override {
+        for (impl::Node* node : made) node->decRef();
+        if (def) def->decRef();
+    }
+    static impl::Input* in(impl::Node* node, const char* name, AttrType type) {
+        return static_cast<impl::Input*>(node->createInput(name, type));
+    }
+    impl::Node* make(const impl::Node* source, const char* name) {
+        made.push_back(source->cloneInto(&scene, name));
+        return made.back();
+    }
+    static double gain(impl::Node* node) {
+        double value = -1;
+        node->inputByName("gain")->asReal(value, false, nullptr);
+        return value;
+    }
+    static math::Mat4 place(impl::Node* node) {
+        math::Mat4 value;
+        node->inputByName("place")->asMat4(value, false, nullptr);
+        return value;
+    }
+    static String tag(impl::Node* node) {
+        String value;
+        node->inputByName("tag")->asString(value, false, nullptr);
+        return value;
+    }
+};
+
+TEST_F(SharedInputs, NodesFromOneSourceHoldOneCopyOfEachUntouchedInput) {
+    const qm::int64 before = impl_inputInstanceCount();
+    for (int i = 0; i < 50; ++i) make(def, "lamp");
+    EXPECT_EQ(impl_inputInstanceCount() - before, 7);  // five inputs, two elements
+
+    // Handed out, an input is the node's own, with the node's path and the source's value.
+    impl::Node* last = made.back();
+    impl::Input* own = last->inputByName("place");
+    EXPECT_EQ(own->ownerNode(), last);
+    EXPECT_EQ(own->path(), "lamp.place");
+    EXPECT_EQ(last->inputByName("place"), own);
+    EXPECT_EQ(place(last), kPlace);
+    EXPECT_EQ(impl_inputInstanceCount() - before, 8);
+}
+
+// Each kind with a heap part (text, matrix block) is written on one node and read on the others.
+TEST_F(SharedInputs, AFirstWriteChangesThatNodeOnly) {
+    impl::Node* a = make(def, "a");
+    impl::Node* b = make(def, "b");
+    const math::Mat4 moved(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 1, 1, 1);
+    a->inputByName("gain")->setReal(3);
+    a->inputByName("tag")->set("cold");
+    a->inputByName("place")->setMat4(moved);
+    a->inputByName("targets")->appendElement()->setNode(b);
+    a->inputByName("weights")->input(uint64{1})->setReal(9);
+
+    EXPECT_EQ(gain(a), 3);
+    EXPECT_EQ(tag(a), "cold");
+    EXPECT_EQ(place(a), moved);
+    EXPECT_EQ(a->inputByName("targets")->inputCount(), 1u);
+    EXPECT_EQ(static_cast<impl::Input*>(a->inputByName("weights")->input(uint64{1}))->path(),
+              "a.weights[1]");
+    for (impl::Node* other : {b, def, make(def, "c")}) {
+        SCOPED_TRACE(other->name().buf());
+        EXPECT_EQ(gain(other), 0.5);
+        EXPECT_EQ(tag(other), "warm");
+        EXPECT_EQ(place(other), kPlace);
+        EXPECT_EQ(other->inputByName("targets")->inputCount(), 0u);
+        double weight = 0;
+        other->inputByName("weights")->input(uint64{1})->asReal(weight, false, nullptr);
+        EXPECT_EQ(weight, 0.75);
+    }
+}
+
+// The source changed after some nodes were made from it, through an input pointer it handed out
+// before: those nodes keep what they were made with, later ones take the change.
+TEST_F(SharedInputs, ASourceChangedLaterLeavesEarlierNodesAsTheyWere) {
+    impl::Input* gainOfDef = def->inputByName("gain");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool(impl::Node*)> changed;
+    } cases[] = {
+        {"value", [&] { gainOfDef->setReal(0.75); }, [](impl::Node* n) { return gain(n) == 0.75; }},
+        {"description", [&] { gainOfDef->setDefaultReal(2); },
+         [](impl::Node* n) {
+             double value = 0;
+             return n->inputByName("gain")->defaultAsReal(value) && value == 2;
+         }},
+        {"element", [&] { def->inputByName("weights")->input(uint64{0})->setReal(5); },
+         [](impl::Node* n) {
+             double value = 0;
+             return n->inputByName("weights")->input(uint64{0})->asReal(value, false, nullptr) &&
+                    value == 5;
+         }},
+        {"matrix", [&] { def->inputByName("place")->setMat4(math::Mat4()); },
+         [](impl::Node* n) { return place(n) == math::Mat4(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        impl::Node* before = make(def, "before");
+        c.change();
+        impl::Node* after = make(def, "after");
+        EXPECT_FALSE(c.changed(before));
+        EXPECT_TRUE(c.changed(after));
+        EXPECT_TRUE(c.changed(def));
+    }
+}
+
+// Copies of a node made from the source, and the nodes, outlive the source.
+TEST_F(SharedInputs, NodesOutliveTheirSource) {
+    impl::Node* a = make(def, "a");
+    def->decRef();
+    def = nullptr;
+    impl::Node* copy = make(a, "copy");
+    EXPECT_EQ(gain(copy), 0.5);
+    EXPECT_EQ(place(copy), kPlace);
+    EXPECT_EQ(tag(a), "warm");
+    EXPECT_EQ(copy->inputByName("gain")->path(), "copy.gain");
+}
+
+}  // namespace
