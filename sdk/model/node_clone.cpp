@@ -2,6 +2,7 @@
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
+#include "sdk/model/node_lists.h"
 #include "sdk/model/output.h"
 
 // A copy of a node for a scene: a node made from its type's definition, or a copy of a node.
@@ -78,15 +79,13 @@ Input* Node::sharedCopyOf(const Input& entry) const {
 
 Input* Node::ownInput(Input* entry) const {
     if (!entry || entry->ownerNode() == this) return entry;
-    const int64 place = m_inputs.find(entry);
-    if (place < 0) return entry;
     std::lock_guard lock(m_mutex);
-    // Another thread may have made the copy meanwhile.
-    Input* current = m_inputs[static_cast<uint64>(place)];
-    if (current->ownerNode() == this) return current;
-    Input* copy = Input::clone(*current, const_cast<Node*>(this), nullptr);
+    const int64 place = m_inputs.find(entry);
+    // Another thread made it the node's own meanwhile: names within a node are unique.
+    if (place < 0) return node_lists::firstNamed(m_inputs, entry->nameText());
+    Input* copy = Input::clone(*entry, const_cast<Node*>(this), nullptr);
     m_inputs[static_cast<uint64>(place)] = copy;
-    current->decRef();
+    entry->decRef();
     return copy;
 }
 
