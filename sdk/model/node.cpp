@@ -62,6 +62,8 @@ Node::~Node() {
     for (Output* output : outputs) output->decRef();
     if (m_sharedInputs)
         for (SharedInput& shared : *m_sharedInputs) shared.copy->decRef();
+    if (m_replacedInputs)
+        for (Input* replaced : *m_replacedInputs) replaced->decRef();
 
     if (m_layout) m_layout->decRef();
     m_scene = nullptr;

@@ -159,9 +159,7 @@ public:
     // The entry at `index` as stored, a shared one not made the node's own: for walks that read
     // values and follow links (a shared entry has neither node values nor connections); never
     // to be handed out.
-    Input* storedInput(uint64 index) const {
-        return index < m_inputs.size() ? m_inputs[index] : nullptr;
-    }
+    Input* storedInput(uint64 index) const;
     Output* outputByName(const String& name) const;
     Output* outputByIndex(uint64 index) const;
     // The meta input when one of type Object exists; never creates it.
@@ -328,6 +326,10 @@ private:
     // The shared copies this node gave the nodes made from it, each beside the input it was
     // made from; null until the first.
     mutable std::unique_ptr<ds::Vector<SharedInput>> m_sharedInputs;
+    // The shared copies this node replaced by its own (one reference each), kept while it lives:
+    // a thread that read the entry just before may still be reading the copy. Null until the
+    // first.
+    mutable std::unique_ptr<ds::Vector<Input*>> m_replacedInputs;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp).

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/model/input.h"
@@ -38,7 +40,8 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
 
     // Built quietly: nobody hears of the new inputs, connections and node references.
     copy->m_quiet = true;
-    for (Input* input : m_inputs) copy->m_inputs.push_back(inputForCopy(input, copy));
+    for (uint64 i = 0; i < m_inputs.size(); ++i)
+        copy->m_inputs.push_back(inputForCopy(node_lists::entryAt(m_inputs, i), copy));
     for (Input* input : copy->m_inputs)
         if (input->ownerNode() == copy) input->relinkNodeRefs();
     for (const Output* output : m_outputs)
@@ -84,8 +87,11 @@ Input* Node::ownInput(Input* entry) const {
     // Another thread made it the node's own meanwhile: names within a node are unique.
     if (place < 0) return node_lists::firstNamed(m_inputs, entry->nameText());
     Input* copy = Input::clone(*entry, const_cast<Node*>(this), nullptr);
-    m_inputs[static_cast<uint64>(place)] = copy;
-    entry->decRef();
+    // Readers take the list without the lock (see node_lists::entryAt).
+    std::atomic_ref<Input*>(m_inputs[static_cast<uint64>(place)])
+        .store(copy, std::memory_order_release);
+    if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
+    m_replacedInputs->push_back(entry);
     return copy;
 }
 

@@ -100,6 +100,10 @@ bool Node::hasInput(uint64 index, AttrType type) const {
     return node_lists::hasAt(m_inputs, index, type);
 }
 
+Input* Node::storedInput(uint64 index) const {
+    return index < m_inputs.size() ? node_lists::entryAt(m_inputs, index) : nullptr;
+}
+
 Input* Node::inputByName(const String& name) const {
     return ownInput(node_lists::namedOrLogged(m_inputs, name, "Input", m_type, m_name));
 }
@@ -122,7 +126,8 @@ interfaces::IInput* Node::findInput(const String& path) const {
     const String prefix = m_name + ".";
     const String full = path.startsWith(prefix, true) ? path : prefix + path;
     for (uint64 i = 0; i < m_inputs.size(); ++i)
-        if (Input* found = findByPath(ownInput(m_inputs[i]), full)) return found;
+        if (Input* found = findByPath(ownInput(node_lists::entryAt(m_inputs, i)), full))
+            return found;
     return nullptr;
 }
 

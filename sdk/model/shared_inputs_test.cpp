@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <latch>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "sdk/model/input.h"
@@ -155,6 +158,68 @@ TEST_F(SharedInputs, NodesOutliveTheirSource) {
     EXPECT_EQ(place(copy), kPlace);
     EXPECT_EQ(tag(a), "warm");
     EXPECT_EQ(copy->inputByName("gain")->path(), "copy.gain");
+}
+
+// Several threads hand out the same fresh node's inputs at once (the engine's workers read one
+// shared node so); each must get the one input the node made its own, with or without the
+// source still alive (when it is gone, the node held the last reference to the shared copy).
+struct SharedInputsConcurrency : SharedInputs {
+    using HandOut = std::function<impl::Input*(impl::Node*, uint64, const String&)>;
+
+    static void expectOneOwnInputEach(impl::Node* node, const HandOut& handOut) {
+        constexpr int kThreads = 8;
+        std::vector<String> names;
+        for (uint64 i = 0; i < node->inputCount(); ++i)
+            names.push_back(node->storedInput(i)->nameText());
+        std::vector<std::vector<impl::Input*>> got(kThreads);
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (uint64 i = 0; i < names.size(); ++i)
+                    got[t].push_back(handOut(node, i, names[i]));
+            });
+        for (std::thread& thread : threads) thread.join();
+
+        std::set<std::string> listed;
+        for (uint64 i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i].buf());
+            impl::Input* own = node->storedInput(i);
+            EXPECT_EQ(own->ownerNode(), node);
+            for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[t][i], own);
+            listed.insert(own->nameText().buf());
+        }
+        EXPECT_EQ(listed.size(), 5u);
+        EXPECT_EQ(node->inputCount(), 5u);
+    }
+};
+
+TEST_F(SharedInputsConcurrency, ThreadsHandingOutOneNodesInputsGetItsOwnOnce) {
+    const struct {
+        const char* way;
+        HandOut handOut;
+    } ways[] = {
+        {"name", [](impl::Node* n, uint64, const String& name) { return n->inputByName(name); }},
+        {"index",
+         [](impl::Node* n, uint64 index, const String&) { return n->inputByIndex(index); }},
+        {"path", [](impl::Node* n, uint64,
+                    const String& name) { return static_cast<impl::Input*>(n->findInput(name)); }},
+    };
+    constexpr int kRounds = 4;
+    for (const bool dropSource : {false, true}) {
+        std::vector<impl::Node*> fresh;
+        for (int i = 0; i < kRounds * 3; ++i) fresh.push_back(make(def, "lamp"));
+        if (dropSource) {
+            def->decRef();
+            def = nullptr;
+        }
+        for (int i = 0; i < kRounds * 3; ++i) {
+            SCOPED_TRACE(::testing::Message()
+                         << ways[i % 3].way << (dropSource ? ", source gone" : ""));
+            expectOneOwnInputEach(fresh[i], ways[i % 3].handOut);
+        }
+    }
 }
 
 }  // namespace
