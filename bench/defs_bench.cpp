@@ -22,10 +22,15 @@ namespace {
 using namespace qm;
 using namespace qm::vessa_sdk;
 
-// The figure the probe printed for `count` scenes, in seconds; negative when it failed.
-double probeSeconds(const char* count) {
+struct ProbeFigures {
+    double wallSeconds = -1;  // negative when the probe failed
+    double cpuSeconds = -1;
+};
+
+// The figures the probe printed for the last of `count` scenes.
+ProbeFigures probeSeconds(const char* count) {
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return -1;
+    if (pipe(pipeEnds) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
@@ -37,26 +42,33 @@ double probeSeconds(const char* count) {
     posix_spawn_file_actions_destroy(&actions);
     close(pipeEnds[1]);
     long long nanoseconds = -1;
+    long long cpuNanoseconds = -1;
     if (FILE* out = fdopen(pipeEnds[0], "r")) {
-        if (std::fscanf(out, "%lld", &nanoseconds) != 1) nanoseconds = -1;
+        if (std::fscanf(out, "%lld %lld", &nanoseconds, &cpuNanoseconds) != 2) nanoseconds = -1;
         std::fclose(out);
     } else {
         close(pipeEnds[0]);
     }
     int status = 0;
-    if (!started || waitpid(child, &status, 0) != child || status != 0) return -1;
-    return nanoseconds < 0 ? -1 : double(nanoseconds) * 1e-9;
+    if (!started || waitpid(child, &status, 0) != child || status != 0) return {};
+    if (nanoseconds < 0) return {};
+    return {double(nanoseconds) * 1e-9, double(cpuNanoseconds) * 1e-9};
 }
 
+// The scene's own CPU time is reported beside the wall time, as "scene_cpu_ms" (mean).
 void sceneInFreshProcess(benchmark::State& state, const char* count) {
+    double cpuSeconds = 0;
     for (auto _ : state) {
-        const double seconds = probeSeconds(count);
-        if (seconds < 0) {
+        const ProbeFigures figures = probeSeconds(count);
+        if (figures.wallSeconds < 0) {
             state.SkipWithError("the probe process failed");
             return;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(figures.wallSeconds);
+        cpuSeconds += figures.cpuSeconds;
     }
+    state.counters["scene_cpu_ms"] =
+        benchmark::Counter(cpuSeconds * 1e3 / double(state.iterations()));
 }
 
 void BM_BuiltInDefsFirstScene(benchmark::State& state) {

@@ -38,11 +38,49 @@ function(vessa_suites out)
     set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
+# Parsing gtest, gmock and the standard headers is about half of a test file's compile time, so
+# the test programs share one precompiled header of them, built once per tree by a target of its
+# own that has the flags common to every test program (a program's own definitions come after it;
+# a definition the header was built with and a program lacks would make g++ refuse it, and the
+# refusal is a warning, so an error under VESSA_WERROR). The objects are position-independent
+# executables' objects, like the programs'.
+if(VESSA_BUILD_TESTS)
+    # CMake builds a precompiled header only for a target with a source of its own.
+    set(unit ${PROJECT_BINARY_DIR}/vessa_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "")
+    add_library(vessa_test_pch OBJECT ${unit})
+    target_link_libraries(vessa_test_pch PRIVATE vessa_objects GTest::gtest GTest::gmock)
+    set_target_properties(vessa_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(vessa_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    vessa_warnings(vessa_test_pch)
+    target_precompile_headers(vessa_test_pch PRIVATE
+        <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint>
+        <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
+        <random> <set> <sstream> <string> <thread> <utility> <vector>)
+endif()
+
+# Test files in which g++ 12 reports a false -Warray-bounds once it reads the standard library
+# from the precompiled header (a std::string temporary joined to a literal by operator+, inlined
+# differently then; read as text, the same file compiles clean): they are compiled without it.
+set(vessa_tests_without_pch
+    corelib/dev_render_id_test.cpp
+    corelib/log_test.cpp
+    corelib/os/environment_test.cpp
+    corelib/string_io_test.cpp
+    sdk/svg/svg_icon_set_test.cpp)
+
 function(vessa_test_program target)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
                                             GTest::gtest_main)
     vessa_warnings(${target})
+    target_precompile_headers(${target} REUSE_FROM vessa_test_pch)
+    foreach(source ${ARGN})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        if(relative IN_LIST vessa_tests_without_pch)
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
     set_property(GLOBAL APPEND PROPERTY VESSA_TEST_PROGRAMS ${target})
     add_dependencies(vessa_test_programs ${target})
     if(VESSA_TSAN_SUITES)

@@ -181,11 +181,11 @@ bool runPython(const char* mode, const std::string& input, std::string& output) 
     close(outFile);
     std::ofstream(inPath, std::ios::binary) << input;
 
-    const char* argv[] = {"python3", script.c_str(), mode, inPath, outPath, nullptr};
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), mode, inPath, outPath, nullptr};
     pid_t pid = 0;
     int status = -1;
     bool ran =
-        posix_spawnp(&pid, "python3", nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
+        posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
         waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (ran) {
         std::ifstream in(outPath, std::ios::binary);

@@ -22,11 +22,14 @@ String privateModulePath(const String& file);
 void* openPrivateModule(const String& path, const char* entry);
 
 // What the entry `entry` of the private module `file` makes: an entry of type `Create` takes
-// nothing and returns a new object. Null, after the one logged error, when either fails to load.
-template <class Create>
-std::invoke_result_t<Create> makeFromPrivateModule(const String& file, const char* entry) {
+// `arguments` and returns a new object. Null, after the one logged error, when either fails to
+// load.
+template <class Create, class... Arguments>
+std::invoke_result_t<Create, Arguments...> makeFromPrivateModule(const String& file,
+                                                                 const char* entry,
+                                                                 Arguments... arguments) {
     const auto create = reinterpret_cast<Create>(openPrivateModule(privateModulePath(file), entry));
-    return create ? create() : nullptr;
+    return create ? create(arguments...) : nullptr;
 }
 
 }  // namespace qm

@@ -94,9 +94,9 @@ fuzz_leg() {
         echo "clang++ not found: fuzz targets skipped"
         return
     fi
-    configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-        -DCMAKE_CXX_COMPILER=clang++ -DVESSA_FUZZ=ON -DVESSA_BUILD_TESTS=OFF \
-        -DVESSA_BUILD_BENCHMARKS=OFF
+    configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESSA_FUZZ=ON \
+        -DVESSA_BUILD_TESTS=OFF -DVESSA_BUILD_BENCHMARKS=OFF
     cmake --build "$out/fuzz" -j "$jobs" --target vessa_fuzz
     run_tests "$out/fuzz"
 }

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -254,6 +256,87 @@ TEST_F(MeshSubdivision, ATriangleMakesThreeQuadsAndTangentsRideAlong) {
         // Bilinear refinement of a flat triangle keeps each UV at its position.
         EXPECT_NEAR(mesh.uvs[v].x, mesh.points[v].x, 1e-6) << v;
         EXPECT_NEAR(mesh.uvs[v].y, mesh.points[v].y, 1e-6) << v;
+    }
+}
+
+TEST_F(MeshSubdivision, BoundaryAndUvOptionsReachTheRefinement) {
+    // One flat unit quad whose UVs are its positions, refined once: where its corner at the
+    // origin goes and which UV it keeps say which rules applied.
+    points = {float3(0, 0, 0), float3(1, 0, 0), float3(1, 1, 0), float3(0, 1, 0)};
+    polygons = {{0, 1, 2, 3}};
+    uvs = {float2(0, 0), float2(1, 0), float2(1, 1), float2(0, 1)};
+    store();
+    struct Case {
+        const char* boundary;
+        const char* uvRule;
+        float corner;  // x and y of the corner's refined position
+        float uv;      // u and v at that corner
+    };
+    // A sharp corner stays; a smooth one moves to 3/4 of itself and 1/8 of each neighbour. UVs
+    // linear at corners keep the corner's own; UVs smoothed everywhere move as a smooth corner.
+    for (const Case& c :
+         {Case{"edgesAndCorners", "all", 0.f, 0.f}, Case{"edgesOnly", "all", 0.125f, 0.f},
+          Case{"edgesOnly", "cornersOnly", 0.125f, 0.f},
+          Case{"edgesOnly", "none", 0.125f, 0.125f}}) {
+        SCOPED_TRACE(std::string(c.boundary) + " " + c.uvRule);
+        node["subdivision"]["level"].setInt(1);
+        node["subdivision"]["vtxBoundaryInterp"].setString(c.boundary);
+        node["subdivision"]["fvarLinearInterp"].setString(c.uvRule);
+        Mesh refined;
+        ASSERT_TRUE(update(refined));
+        ASSERT_EQ(refined.quads.size(), 4u);
+        const float3* corner = std::min_element(
+            refined.points.data(), refined.points.data() + refined.points.size(),
+            [](const float3& a, const float3& b) { return a.x + a.y < b.x + b.y; });
+        EXPECT_NEAR(corner->x, c.corner, 1e-6);
+        EXPECT_NEAR(corner->y, c.corner, 1e-6);
+        const float2& uv = refined.uvs[uint64(corner - refined.points.data())];
+        EXPECT_NEAR(uv.x, c.uv, 1e-6);
+        EXPECT_NEAR(uv.y, c.uv, 1e-6);
+    }
+}
+
+TEST_F(MeshSubdivision, AnUnknownOptionIsLoggedAndKeepsItsDefault) {
+    node["subdivision"]["level"].setInt(1);
+    ASSERT_TRUE(update(mesh));
+    node["subdivision"]["vtxBoundaryInterp"].setString("sideways");
+    Mesh other;
+    const std::string log = qm::testing::consoleOutputOf([&] { ASSERT_TRUE(update(other)); });
+    EXPECT_NE(log.find("Unknown SubD vtxBoundaryInterp value: sideways."), std::string::npos)
+        << log;
+    ASSERT_EQ(other.points.size(), mesh.points.size());
+    EXPECT_TRUE(std::equal(mesh.points.data(), mesh.points.data() + mesh.points.size(),
+                           other.points.data()));
+}
+
+// Meshes of several scenes are refined at once, one of them loading the module in this
+// process: every thread gets what one thread alone gets.
+TEST(MeshSubdivisionConcurrency, MeshesRefinedAtOnceShareTheModule) {
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<testing::MeshNodeScene>> scenes;
+    for (int i = 0; i < kThreads; ++i) {
+        auto& scene = *scenes.emplace_back(std::make_unique<testing::MeshNodeScene>());
+        scene.points = testing::cubeCorners();
+        scene.polygons = testing::cubeFaces();
+        scene.store();
+        scene.node["subdivision"]["level"].setInt(2);
+    }
+    std::vector<Mesh> meshes(kThreads);
+    std::vector<char> updated(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { updated[i] = scenes[i]->update(meshes[i]); });
+    for (std::thread& thread : threads) thread.join();
+    Mesh alone;
+    ASSERT_TRUE(scenes[0]->update(alone));
+    ASSERT_EQ(alone.settings.appliedLevel, 2u);
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(updated[i]);
+        EXPECT_EQ(meshes[i].settings.appliedLevel, 2u);
+        ASSERT_EQ(meshes[i].points.size(), alone.points.size());
+        EXPECT_TRUE(std::equal(alone.points.data(), alone.points.data() + alone.points.size(),
+                               meshes[i].points.data()));
     }
 }
 

@@ -1,9 +1,6 @@
-// Uniform subdivision of a mesh through OpenSubdiv: coincident points are welded first so the
-// refined surface stays closed across split vertices, UVs and tangents ride along as
+// Uniform subdivision of a mesh through the subdivision module: coincident points are welded
+// first so the refined surface stays closed across split vertices, UVs and tangents ride along as
 // face-varying data, and refined vertices are split again wherever their corners disagree.
-#include <opensubdiv/far/primvarRefiner.h>
-#include <opensubdiv/far/topologyDescriptor.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -13,23 +10,18 @@
 #include "core/shapes/mesh.h"
 #include "core/shapes/mesh_arrays.h"
 #include "core/shapes/mesh_subdivision.h"
+#include "core/shapes/subdivision_refiner.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 
 namespace qm::vessa {
 
-using namespace OpenSubdiv;
-
 namespace {
 
-// A record of N floats that OpenSubdiv's interpolation can blend.
+// A row of N floats that the refinement blends.
 template <int N>
 struct Record {
     float v[N];
-    void Clear(void* = nullptr) { std::fill_n(v, N, 0.0f); }
-    void AddWithWeight(const Record& source, float weight) {
-        for (int i = 0; i < N; ++i) v[i] += source.v[i] * weight;
-    }
 };
 
 // An option's name in the node and its value.
@@ -45,14 +37,6 @@ bool choose(const Choice<Value> (&choices)[N], const String& text, const Set& se
     for (const Choice<Value>& choice : choices)
         if (isWord(text, choice.name)) return set(choice.value), true;
     return false;
-}
-
-// OpenSubdiv reports topology it can't refine through process-wide callbacks.
-void reportTopologyError(Far::ErrorType, const char* message) {
-    logError("Subdivision: %s", message);
-}
-void reportTopologyWarning(const char* message) {
-    logDevWarning("Subdivision: %s", message);
 }
 
 uint64 saturatingTimes(uint64 a, uint64 b) {
@@ -80,14 +64,15 @@ struct Levels {
         return values.create(total);
     }
     Record<N>* at(int l) { return values.data() + start[l]; }
+    float* rows(int l) { return reinterpret_cast<float*>(at(l)); }
 };
 
-// A mesh refined by OpenSubdiv: its refiner and the positions, UVs and tangents of each level.
+// A refined mesh: its topology and the positions, UVs and tangents of each level.
 struct Refinement {
     int level = 0;
     uint64 uvChannels = 0;
     uint64 tangentChannels = 0;  // one per UV channel when the mesh has tangents
-    std::unique_ptr<Far::TopologyRefiner> refiner;
+    std::unique_ptr<subdiv::Refined> refined;
     Levels<3> vertices;
     std::unique_ptr<Levels<2>[]> uvs;
     std::unique_ptr<Levels<4>[]> tangents;
@@ -95,13 +80,14 @@ struct Refinement {
     int tangentChannel(uint64 c) const { return int(uvChannels + c); }
 };
 
-enum class Outcome { done, outOfMemory, refused };
+using subdiv::Outcome;
 
 // Refines the polygons over the welded points to the refinement's level; the face-varying
 // channels keep the unwelded corners, so UVs and tangents may differ across a weld.
-Outcome refineTopology(Refinement& r, const Vector<math::Vec4u>& quads, uint64 pointCount,
-                       const Vector<uint32>& weldOf, uint64 weldedCount, Sdc::SchemeType scheme,
-                       const Sdc::Options& options) {
+Outcome refineTopology(Refinement& r, const subdiv::Refiner& refiner,
+                       const Vector<math::Vec4u>& quads, uint64 pointCount,
+                       const Vector<uint32>& weldOf, uint64 weldedCount,
+                       const subdiv::Options& options) {
     const uint64 faceCount = quads.size();
     Vector<int> sides, corners, unwelded;
     if (!sides.create(faceCount) || !corners.create(4 * faceCount) ||
@@ -117,44 +103,34 @@ Outcome refineTopology(Refinement& r, const Vector<math::Vec4u>& quads, uint64 p
             unwelded[cornerCount] = int(index[k]);
         }
     }
-    const int fvarCount = int(r.uvChannels + r.tangentChannels);
-    Far::TopologyDescriptor::FVarChannel fvarChannels[32];
-    for (int c = 0; c < fvarCount; ++c) {
-        fvarChannels[c].numValues = int(pointCount);
-        fvarChannels[c].valueIndices = unwelded.data();
-    }
-    Far::TopologyDescriptor descriptor;
-    descriptor.numVertices = int(weldedCount);
-    descriptor.numFaces = int(faceCount);
-    descriptor.numVertsPerFace = sides.data();
-    descriptor.vertIndicesPerFace = corners.data();
-    descriptor.numFVarChannels = fvarCount;
-    descriptor.fvarChannels = fvarChannels;
-    using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    try {
-        r.refiner.reset(Factory::Create(descriptor, Factory::Options(scheme, options)));
-        if (r.refiner) r.refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(r.level));
-    } catch (const std::bad_alloc&) {
-        return Outcome::outOfMemory;
-    }
-    return r.refiner ? Outcome::done : Outcome::refused;
+    subdiv::Topology topology;
+    topology.level = r.level;
+    topology.vertexCount = int(weldedCount);
+    topology.faceCount = int(faceCount);
+    topology.sides = sides.data();
+    topology.corners = corners.data();
+    topology.channelCount = int(r.uvChannels + r.tangentChannels);
+    topology.valueCount = int(pointCount);
+    topology.values = unwelded.data();
+    Outcome outcome = Outcome::refused;
+    r.refined.reset(refiner.refine(topology, options, outcome));
+    return r.refined ? Outcome::done : outcome;
 }
 
 // Every level's positions (from the welded points), UVs and tangents (from the mesh's
 // interleaved channels); false when their room can't be had.
 bool interpolatePrimvars(Refinement& r, const Vector<math::Vec3f>& welded, const Mesh& mesh) {
-    const Far::TopologyRefiner& refiner = *r.refiner;
+    const subdiv::Refined& refined = *r.refined;
     const uint64 pointCount = mesh.points.size();
     const uint64 uvStride = mesh.uvChannelCount();
     const uint64 tangentStride = pointCount ? mesh.tangents.size() / pointCount : 0;
-    if (!r.vertices.create(r.level, [&](int l) { return refiner.GetLevel(l).GetNumVertices(); }))
-        return false;
+    if (!r.vertices.create(r.level, [&](int l) { return refined.vertexCount(l); })) return false;
     std::memcpy(r.vertices.values.data(), welded.data(), welded.size() * sizeof(Record<3>));
     r.uvs.reset(new (std::nothrow) Levels<2>[r.uvChannels]);
     r.tangents.reset(new (std::nothrow) Levels<4>[r.tangentChannels]);
     if (!r.uvs || !r.tangents) return false;
     const auto fvarCount = [&](int fvar) {
-        return [&refiner, fvar](int l) { return refiner.GetLevel(l).GetNumFVarValues(fvar); };
+        return [&refined, fvar](int l) { return refined.valueCount(l, fvar); };
     };
     for (uint64 c = 0; c < r.uvChannels; ++c) {
         if (!r.uvs[c].create(r.level, fvarCount(int(c)))) return false;
@@ -168,21 +144,13 @@ bool interpolatePrimvars(Refinement& r, const Vector<math::Vec3f>& welded, const
             std::memcpy(r.tangents[c].values[p].v, &mesh.tangents[p * tangentStride + from],
                         sizeof(float4));
     }
-    const Far::PrimvarRefiner primvars(refiner);
     for (int l = 1; l <= r.level; ++l) {
-        Record<3>* source = r.vertices.at(l - 1);
-        Record<3>* target = r.vertices.at(l);
-        primvars.Interpolate(l, source, target);
-        for (uint64 c = 0; c < r.uvChannels; ++c) {
-            Record<2>* from = r.uvs[c].at(l - 1);
-            Record<2>* to = r.uvs[c].at(l);
-            primvars.InterpolateFaceVarying(l, from, to, int(c));
-        }
-        for (uint64 c = 0; c < r.tangentChannels; ++c) {
-            Record<4>* from = r.tangents[c].at(l - 1);
-            Record<4>* to = r.tangents[c].at(l);
-            primvars.InterpolateFaceVarying(l, from, to, r.tangentChannel(c));
-        }
+        refined.interpolate(l, 3, r.vertices.rows(l - 1), r.vertices.rows(l));
+        for (uint64 c = 0; c < r.uvChannels; ++c)
+            refined.interpolateValues(l, int(c), 2, r.uvs[c].rows(l - 1), r.uvs[c].rows(l));
+        for (uint64 c = 0; c < r.tangentChannels; ++c)
+            refined.interpolateValues(l, r.tangentChannel(c), 4, r.tangents[c].rows(l - 1),
+                                      r.tangents[c].rows(l));
     }
     return true;
 }
@@ -198,9 +166,9 @@ struct RefinedArrays {
 // The last level's quads over its vertices; a vertex whose corners disagree on a UV or tangent
 // gets a copy for each other set of values. False when the arrays can't be had.
 bool collectLastLevel(Refinement& r, RefinedArrays& out) {
-    const Far::TopologyLevel& last = r.refiner->GetLevel(r.level);
-    const uint64 vertexCount = uint64(last.GetNumVertices());
-    const uint64 faceCount = uint64(last.GetNumFaces());
+    const subdiv::Refined& refined = *r.refined;
+    const uint64 vertexCount = uint64(refined.vertexCount(r.level));
+    const uint64 faceCount = uint64(refined.faceCount());
     const uint64 uvChannels = r.uvChannels, tangentChannels = r.tangentChannels;
     Vector<uint8_t> seen;
     Vector<uint32> nextCopy;  // the chain of each vertex's copies
@@ -214,26 +182,28 @@ bool collectLastLevel(Refinement& r, RefinedArrays& out) {
     }
     std::fill_n(seen.data(), vertexCount, uint8_t(0));
     std::fill_n(nextCopy.data(), vertexCount, ~uint32(0));
-    const auto uvOf = [&](uint64 f, int k, uint64 c) {
-        const Record<2>& v = r.uvs[c].at(r.level)[last.GetFaceFVarValues(Far::Index(f), int(c))[k]];
+    // The current face's vertices and, four by four, its corners' values in each channel.
+    int face[4];
+    int values[4 * subdiv::kMostChannels];
+    const auto uvOf = [&](int k, uint64 c) {
+        const Record<2>& v = r.uvs[c].at(r.level)[values[4 * c + k]];
         return float2(v.v[0], v.v[1]);
     };
-    const auto tangentOf = [&](uint64 f, int k, uint64 c) {
-        const Record<4>& v = r.tangents[c].at(
-            r.level)[last.GetFaceFVarValues(Far::Index(f), r.tangentChannel(c))[k]];
+    const auto tangentOf = [&](int k, uint64 c) {
+        const Record<4>& v = r.tangents[c].at(r.level)[values[4 * r.tangentChannel(c) + k]];
         return float4(v.v[0], v.v[1], v.v[2], v.v[3]);
     };
-    const auto matches = [&](uint64 vertex, uint64 f, int k) {
+    const auto matches = [&](uint64 vertex, int k) {
         for (uint64 c = 0; c < uvChannels; ++c)
-            if (!(out.uvs[vertex * uvChannels + c] == uvOf(f, k, c))) return false;
+            if (!(out.uvs[vertex * uvChannels + c] == uvOf(k, c))) return false;
         for (uint64 c = 0; c < tangentChannels; ++c)
-            if (!(out.tangents[vertex * tangentChannels + c] == tangentOf(f, k, c))) return false;
+            if (!(out.tangents[vertex * tangentChannels + c] == tangentOf(k, c))) return false;
         return true;
     };
-    const auto take = [&](uint64 vertex, uint64 f, int k) {
-        for (uint64 c = 0; c < uvChannels; ++c) out.uvs[vertex * uvChannels + c] = uvOf(f, k, c);
+    const auto take = [&](uint64 vertex, int k) {
+        for (uint64 c = 0; c < uvChannels; ++c) out.uvs[vertex * uvChannels + c] = uvOf(k, c);
         for (uint64 c = 0; c < tangentChannels; ++c)
-            out.tangents[vertex * tangentChannels + c] = tangentOf(f, k, c);
+            out.tangents[vertex * tangentChannels + c] = tangentOf(k, c);
     };
     // A copy of `vertex` appended to every array; ~0 when an array can't grow.
     const auto copyOf = [&](uint32 vertex) {
@@ -251,21 +221,21 @@ bool collectLastLevel(Refinement& r, RefinedArrays& out) {
         return copy;
     };
     for (uint64 f = 0; f < faceCount; ++f) {
-        const Far::ConstIndexArray face = last.GetFaceVertices(Far::Index(f));
+        refined.face(int(f), face, values);
         uint32 index[4];
         for (int k = 0; k < 4; ++k) {
             uint32 vertex = uint32(face[k]);
             if (!seen[vertex]) {
                 seen[vertex] = 1;
-                take(vertex, f, k);
+                take(vertex, k);
             } else if (uvChannels + tangentChannels != 0) {
                 // The vertex itself or one of its copies with these values, else a new copy.
                 uint32 found = vertex;
-                while (found != ~uint32(0) && !matches(found, f, k)) found = nextCopy[found];
+                while (found != ~uint32(0) && !matches(found, k)) found = nextCopy[found];
                 if (found == ~uint32(0)) {
                     found = copyOf(vertex);
                     if (found == ~uint32(0)) return false;
-                    take(found, f, k);
+                    take(found, k);
                 }
                 vertex = found;
             }
@@ -278,50 +248,40 @@ bool collectLastLevel(Refinement& r, RefinedArrays& out) {
 
 }  // namespace
 
-Sdc::SchemeType readSubdivisionOptions(Sdc::Options& options, const vessa_sdk::Input& holder) {
-    options = Sdc::Options();
-    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_NONE);
-    options.SetFVarLinearInterpolation(Sdc::Options::FVAR_LINEAR_ALL);
-    options.SetTriangleSubdivision(Sdc::Options::TRI_SUB_CATMARK);
-    // Creases always follow Chaikin's rule, whatever the node says.
-    options.SetCreasingMethod(Sdc::Options::CREASE_CHAIKIN);
+subdiv::Options readSubdivisionOptions(const vessa_sdk::Input& holder) {
+    using namespace subdiv;
+    Options options;
     // An option the settings lack keeps its value quietly.
-    const auto apply = [&](const char* name, const auto& choose) {
+    const auto apply = [&](const char* name, const auto& choices, auto& option) {
         const vessa_sdk::Input input = subdivisionMember(holder, name);
-        if (input && !choose(input.asString()))
+        if (input && !choose(choices, input.asString(), [&](auto v) { option = v; }))
             logError("Unknown SubD %s value: %s.", name, input.asString().buf());
     };
-    apply("vtxBoundaryInterp", [&](const String& value) {
-        static constexpr Choice<Sdc::Options::VtxBoundaryInterpolation> kChoices[] = {
-            {"none", Sdc::Options::VTX_BOUNDARY_NONE},
-            {"edgesOnly", Sdc::Options::VTX_BOUNDARY_EDGE_ONLY},
-            {"edgesAndCorners", Sdc::Options::VTX_BOUNDARY_EDGE_AND_CORNER}};
-        return choose(kChoices, value, [&](auto v) { options.SetVtxBoundaryInterpolation(v); });
-    });
-    apply("fvarLinearInterp", [&](const String& value) {
-        static constexpr Choice<Sdc::Options::FVarLinearInterpolation> kChoices[] = {
-            {"none", Sdc::Options::FVAR_LINEAR_NONE},
-            {"cornersOnly", Sdc::Options::FVAR_LINEAR_CORNERS_ONLY},
-            {"cornersPlus1", Sdc::Options::FVAR_LINEAR_CORNERS_PLUS1},
-            {"cornersPlus2", Sdc::Options::FVAR_LINEAR_CORNERS_PLUS2},
-            {"boundaries", Sdc::Options::FVAR_LINEAR_BOUNDARIES},
-            {"all", Sdc::Options::FVAR_LINEAR_ALL}};
-        return choose(kChoices, value, [&](auto v) { options.SetFVarLinearInterpolation(v); });
-    });
-    apply("triSubdiv", [&](const String& value) {
-        if (isWord(value, "smooth"))
-            return options.SetTriangleSubdivision(Sdc::Options::TRI_SUB_SMOOTH), true;
-        if (isWord(value, "catmark"))
-            return options.SetTriangleSubdivision(Sdc::Options::TRI_SUB_CATMARK), true;
-        return false;
-    });
+    static constexpr Choice<VertexBoundary> kBoundaries[] = {
+        {"none", VertexBoundary::none},
+        {"edgesOnly", VertexBoundary::edgesOnly},
+        {"edgesAndCorners", VertexBoundary::edgesAndCorners}};
+    static constexpr Choice<FaceVaryingLinear> kLinear[] = {
+        {"none", FaceVaryingLinear::none},
+        {"cornersOnly", FaceVaryingLinear::cornersOnly},
+        {"cornersPlus1", FaceVaryingLinear::cornersPlus1},
+        {"cornersPlus2", FaceVaryingLinear::cornersPlus2},
+        {"boundaries", FaceVaryingLinear::boundaries},
+        {"all", FaceVaryingLinear::all}};
+    static constexpr Choice<Triangles> kTriangles[] = {{"smooth", Triangles::smooth},
+                                                       {"catmark", Triangles::catmullClark}};
+    apply("vtxBoundaryInterp", kBoundaries, options.vertexBoundary);
+    apply("fvarLinearInterp", kLinear, options.faceVaryingLinear);
+    apply("triSubdiv", kTriangles, options.triangles);
     const vessa_sdk::Input schemeInput = subdivisionMember(holder, "scheme");
     String scheme = schemeInput ? schemeInput.asString() : String("catmark");
     // Loop subdivision needs triangles only; every mesh here is refined as Catmull-Clark.
     if (scheme == String("loop")) scheme = "catmark";
-    if (isWord(scheme, "bilinear")) return Sdc::SCHEME_BILINEAR;
-    if (!isWord(scheme, "catmark")) logError("Unknown SubD scheme value: %s.", scheme.buf());
-    return Sdc::SCHEME_CATMARK;
+    if (isWord(scheme, "bilinear"))
+        options.scheme = Scheme::bilinear;
+    else if (!isWord(scheme, "catmark"))
+        logError("Unknown SubD scheme value: %s.", scheme.buf());
+    return options;
 }
 
 uint64 budgetedSubdivisionLevel(uint64 level, uint64 baseBytes, uint64 maxMemory,
@@ -348,26 +308,27 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     settings.appliedLevel = 0;
     normalsResult = false;
     if (!settings.subdivide || settings.subdivisionLevel == 0) return false;
-    static const bool routed = (Far::SetErrorCallback(&reportTopologyError),
-                                Far::SetWarningCallback(&reportTopologyWarning), true);
-    (void)routed;
     const String nodeName = node.name();
     const char* meshName = nodeName.buf();
-    Sdc::Options options;
-    const Sdc::SchemeType scheme = readSubdivisionOptions(options, settings.subdivision);
+    const subdiv::Options options = readSubdivisionOptions(settings.subdivision);
 
     const uint64 pointCount = points.size();
-    const uint64 uvChannels = std::min<uint64>(uvChannelCount(), 16);
+    // UV channels and their tangents share the refinement's face-varying channels.
+    const uint64 uvChannels = std::min<uint64>(uvChannelCount(), subdiv::kMostChannels / 2);
     const uint64 base = (normals.size() + pointCount) * 12 + tangents.size() * 16 +
                         quads.size() * 16 + uvs.size() * 8;
     const uint64 faceCount = quads.size();
     int level = int(
         budgetedSubdivisionLevel(settings.subdivisionLevel, base, settings.maxMemory, meshName));
-    // OpenSubdiv counts faces, vertices and values in ints.
+    // The refinement counts faces, vertices and values in ints.
     constexpr uint64 kMostFaces = uint64(INT32_MAX) / 8;
     if (pointCount > kMostFaces) level = 0;
     while (level > 0 && faceCount > (kMostFaces >> (2 * level))) --level;
     if (level == 0) return false;
+    // The module loads with the first mesh refined; without it (one error logged) meshes stay
+    // unrefined.
+    const subdiv::Refiner* const refiner = subdiv::refiner();
+    if (!refiner) return false;
 
     const auto fail = [&] {
         logInfo("Mesh '%s': failed to allocate memory for subdiv level %llu.", meshName,
@@ -384,7 +345,8 @@ bool Mesh::subdivide(bool recomputeNormals, bool& normalsResult) {
     // Tangents ride along only when every point has them.
     refinement.tangentChannels =
         tangents.size() >= pointCount && !tangents.empty() ? uvChannels : 0;
-    switch (refineTopology(refinement, quads, pointCount, weldOf, welded.size(), scheme, options)) {
+    switch (
+        refineTopology(refinement, *refiner, quads, pointCount, weldOf, welded.size(), options)) {
         case Outcome::done:
             break;
         case Outcome::outOfMemory:

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <opensubdiv/sdc/options.h>
-#include <opensubdiv/sdc/types.h>
-
+#include "core/shapes/subdivision_refiner.h"
 #include "corelib/types.h"
 #include "sdk/api/input_handle.h"
 
@@ -14,8 +12,7 @@ vessa_sdk::Input subdivisionMember(const vessa_sdk::Input& subdivision, const ch
 
 // The scheme and options the subdivision settings ask for; values it does not know are logged
 // and leave the option as it was. Creases always follow Chaikin's rule, "loop" is Catmull-Clark.
-OpenSubdiv::Sdc::SchemeType readSubdivisionOptions(OpenSubdiv::Sdc::Options& options,
-                                                   const vessa_sdk::Input& subdivision);
+subdiv::Options readSubdivisionOptions(const vessa_sdk::Input& subdivision);
 
 // The level (at most 15) whose estimated memory, from `baseBytes` of input arrays growing four
 // times a level, stays within `maxMemory` megabytes; logs the limit it applies.

@@ -119,8 +119,21 @@ bool vnfError(const String& message) {
     return false;
 }
 
+namespace {
+thread_local uint64 t_unrepeatable = 0;
+}  // namespace
+
 void vnfWarning(const String& message) {
+    noteVnfUnrepeatable();
     logWarning("%s", message.buf());
+}
+
+void noteVnfUnrepeatable() {
+    ++t_unrepeatable;
+}
+
+uint64 vnfUnrepeatableCount() {
+    return t_unrepeatable;
 }
 
 String jsonKind(const VnfJson& value) {

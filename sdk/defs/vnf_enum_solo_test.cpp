@@ -12,6 +12,13 @@ QM_C_API void vnfTestColours_enumValues(qm::StringVector* values) {
     values->push_back("dark green");
 }
 
+// Counts its calls: a list read on first use must not be read by the parse.
+int g_countedListReads = 0;
+QM_C_API void vnfTestCounted_enumValues(qm::StringVector* values) {
+    ++g_countedListReads;
+    values->push_back("only");
+}
+
 namespace {
 
 using namespace qm::vessa_sdk::testing;
@@ -67,6 +74,37 @@ TEST_F(VnfEnumFunctions, AFunctionOutsideTheModuleOnlyWarns) {
                                            "T.x.enum.values [err: "));
         EXPECT_FALSE(x->attrInfo()->isEnum());
     }
+}
+
+// A list the library's own module gives is read on first use, also when the declaration reaches
+// several derived types and one of them refines it after another base: the parse reads none.
+TEST_F(VnfEnumFunctions, ADeferredListReachingDerivedTypesStaysUnread) {
+    ASSERT_TRUE(defineNodeType(scene));
+    const impl::VnfJson root = impl::VnfJson::parse(R"({
+        "A": {"inputs": {"x": {"type": "string", "enum": {"values": "vnfTestCounted_enumValues"}}}},
+        "B": {"bases": ["A"]},
+        "C": {"bases": ["A"]},
+        "D": {"bases": ["E", "A"]},
+        "E": {"inputs": {"x": {"type": "string", "label": {"en": "from E"}}}}
+    })");
+    qm::StringVector types;
+    impl::VnfTypeGraph graph;
+    for (const auto& [name, body] : root.items()) {
+        types.push_back(name.c_str());
+        graph.addType(name.c_str());
+    }
+    impl::VnfLibrary library;
+    library.module = qm::os::qmOpen("");
+    bool ok = false;
+    const std::string log = qm::testing::consoleOutputOf([&] {
+        ok = impl::readVnfBases(&scene, graph, root, types) &&
+             impl::parseVnfNodeTypes(&scene, graph, root, library);
+    });
+    ASSERT_TRUE(ok) << log;
+    EXPECT_EQ(g_countedListReads, 0);
+    EXPECT_EQ(info("D", "x")->label("en"), "from E");
+    EXPECT_EQ(info("C", "x")->enumItemCount(), 1u);
+    EXPECT_EQ(g_countedListReads, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sdk/defs/vnf_declared_inputs.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
@@ -346,8 +347,24 @@ void completeReal(Input* input, AttrInfo* info, AttrType kind) {
 
 }  // namespace
 
-bool parseVnfInputs(Node* definition, const VnfJson& inputs, os::ModuleHandle module) {
-    return declareInputs(definition, inputs, module);
+bool parseVnfInputs(Node* definition, const VnfJson& inputs, os::ModuleHandle module,
+                    VnfDeclaredInputs* declared) {
+    if (!declared) return declareInputs(definition, inputs, module);
+    if (!inputs.is_object()) return vnfError("jsonInputs must be an object");
+    for (const auto& [key, declaration] : inputs.items()) {
+        const String name(key.c_str(), key.size());
+        if (declared->has(definition, name)) {
+            if (!declareInput(definition, name, declaration, module)) return false;
+            continue;
+        }
+        if (declared->cloneInto(definition, declaration)) continue;
+        const uint64 unrepeatable = vnfUnrepeatableCount();
+        if (!declareInput(definition, name, declaration, module)) return false;
+        // The new input is the last of the definition's (an Object[] as its array).
+        declared->madeBy(declaration, *definition->inputByIndex(definition->inputCount() - 1),
+                         vnfUnrepeatableCount() == unrepeatable);
+    }
+    return true;
 }
 
 bool parseVnfObjectInputs(Input* object, const VnfJson& inputs, os::ModuleHandle module) {

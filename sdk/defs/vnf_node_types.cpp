@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "sdk/defs/vnf_declared_inputs.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -43,35 +44,37 @@ bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& 
         if (found->contains("abstract")) definition->setAbstract(found->at("abstract").get<bool>());
         if (found->contains("internal")) definition->setInternal(found->at("internal").get<bool>());
 
+        // The ancestors come without repeats; only those the definition already lists are
+        // left out.
         StringVector ancestors = graph.collectBases(*graph.find(name));
         std::reverse(ancestors.begin(), ancestors.end());
         StringVector bases = definition->bases();
         ds::HashMap<String, bool> listed;
         for (const String& base : bases) listed.set(base, true);
-        for (const String& ancestor : ancestors) {
-            if (listed.find(ancestor)) continue;
-            listed.set(ancestor, true);
-            bases.push_back(ancestor);
-        }
+        for (const String& ancestor : ancestors)
+            if (!listed.find(ancestor)) bases.push_back(ancestor);
         definition->setBases(bases);
     }
     return true;
 }
 
-// Pass 2: the bodies of the bases in this document, then the type's own body once more.
+// Pass 2: the bodies of the bases in this document, then the type's own body once more. A base's
+// declaration is met again by every type derived from it: from the second time on, the input
+// it made is cloned.
 bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
                         const StringVector& processed, const VnfLibrary& library) {
+    VnfDeclaredInputs declared;
     for (const String& name : processed) {
         Node* definition = definitionOf(scene, name);
         for (const String& base : definition->bases()) {
             if (base == name) continue;
             const auto found = root.find(base.buf());
             if (found == root.end() || !found->is_object()) continue;
-            if (!parseVnfNodeType(definition, *found, library.module))
+            if (!parseVnfNodeType(definition, *found, library.module, &declared))
                 return vnfError(String::format("failed to extend def '%s' with definition '%s'",
                                                definition->type().buf(), base.buf()));
         }
-        if (!parseVnfNodeType(definition, root.at(name.buf()), library.module))
+        if (!parseVnfNodeType(definition, root.at(name.buf()), library.module, &declared))
             return vnfError("failed final round parsing");
     }
     return true;
@@ -272,7 +275,8 @@ bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const Vnf
     return true;
 }
 
-bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module) {
+bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module,
+                      VnfDeclaredInputs* declared) {
     if (!body.is_object())
         return vnfError(
             String::format("malformed json, expected object, found %s", jsonKind(body).buf()));
@@ -283,7 +287,7 @@ bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle mo
         if (!inputs.is_object())
             return vnfError(
                 String::format("'inputs' must be an obejct, not %s", jsonKind(inputs).buf()));
-        if (!parseVnfInputs(definition, inputs, module))
+        if (!parseVnfInputs(definition, inputs, module, declared))
             return vnfError(
                 String::format("failed to parse 'inputs' for node type '%s'", type.buf()));
     }

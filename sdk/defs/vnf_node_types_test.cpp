@@ -68,6 +68,40 @@ TEST_F(VnfTypes, LongChainOfBasesInheritsEveryInput) {
     }
 }
 
+// A base's declaration reaches every type derived from it, each taking an input of its own: a
+// later base refining it in one type changes neither the base nor a sibling, a declaration that
+// warns warns for every type it reaches, and a name differing only in case is the same input.
+TEST_F(VnfTypes, EachDerivedTypeOwnsWhatItsBasesDeclare) {
+    const VnfParse result = parse(R"({
+        "A": {"inputs": {"v": {"type": "real", "value": 2, "label": {"en": "from A"}},
+                         "w": {"type": "int", "odd": true},
+                         "m": {"type": "mat3", "value": [1, 2, 3, 4, 5, 6, 7, 8, 9]}}},
+        "B": {"bases": ["A"]},
+        "C": {"bases": ["A"]},
+        "D": {"bases": ["B"], "inputs": {"V": {"type": "real", "value": 5}}},
+        "G": {"bases": ["H", "A"]},
+        "H": {"inputs": {"v": {"type": "real", "label": {"en": "from H"}}}}
+    })");
+    ASSERT_TRUE(result.ok) << result.log;
+    for (const char* type : {"A", "B", "C", "D"})
+        EXPECT_EQ(info(type, "v")->label("en"), "from A") << type;
+    EXPECT_EQ(info("G", "v")->label("en"), "from H");
+    for (const char* type : {"A", "B", "C", "G"}) {
+        double value = -1;
+        EXPECT_TRUE(input(type, "v")->asReal(value, false, nullptr));
+        EXPECT_EQ(value, 2.0) << type;
+        EXPECT_THAT(result.log,
+                    HasSubstr(std::string("unrecognized element at ") + type + ".w: odd"));
+    }
+    EXPECT_THAT(inputNames(def("D")), ElementsAre("name", "V", "m", "w", "_libID", "_libPrefix"));
+    // Each copy of a matrix holds its own block.
+    EXPECT_NE(input("B", "m"), input("C", "m"));
+    qm::math::Mat3 fromB{}, fromC{};
+    EXPECT_TRUE(input("B", "m")->asMat3(fromB, false, nullptr));
+    EXPECT_TRUE(input("C", "m")->asMat3(fromC, false, nullptr));
+    EXPECT_EQ(fromB, fromC);
+}
+
 // Each fault ends the document with its message; what an earlier document defined stays.
 TEST(VnfTypeErrors, GraphAndNameFaultsKeepEarlierDefinitions) {
     const struct {

@@ -47,10 +47,12 @@ void addFunctionItems(AttrInfo* info, const String& function, const String& path
     const auto list = reinterpret_cast<AttrInfo::EnumItemsFn>(symbol);
     // The library's own module stays for the process, so its lists can wait for their first
     // read; another node library's module may be closed while its descriptions live on.
-    if (module == os::qmOpen(String()))
+    if (module == os::qmOpen(String())) {
         info->addEnumItemsOnFirstUse(list);
-    else
+        noteVnfUnrepeatable();
+    } else {
         info->addEnumItems(list);
+    }
 }
 
 // One choice written in "values".

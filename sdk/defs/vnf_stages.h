@@ -20,6 +20,7 @@ class AttrInfo;
 class Input;
 class Node;
 class Output;
+class VnfDeclaredInputs;
 
 // Objects keep their members in ascending byte order of the names, so every walk over them
 // visits the keys in that order.
@@ -31,6 +32,11 @@ using VnfJson = nlohmann::json;
 bool vnfError(const String& message);
 // Logs the message as it is at warning level; the parse goes on.
 void vnfWarning(const String& message);
+// What a copy of a declaration's result cannot repeat: a warning (logged again, naming each
+// input the declaration reaches) or a list of choices read on first use (a copy of the
+// description would read it). Counted per thread; vnfWarning notes its own.
+void noteVnfUnrepeatable();
+uint64 vnfUnrepeatableCount();
 // The reader's name of the value's kind: "null", "object", "array", "string", "boolean",
 // "number" or "discarded".
 String jsonKind(const VnfJson& value);
@@ -109,11 +115,14 @@ bool readVnfBases(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson&
                   const StringVector& documentTypes);
 bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& root,
                        const VnfLibrary& library);
-bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module);
+// With `declared`, inputs made before by the same declarations are cloned from there.
+bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module,
+                      VnfDeclaredInputs* declared = nullptr);
 
 // ---- Inputs and values (vnf_inputs.cpp, vnf_values.cpp) ----
 
-bool parseVnfInputs(Node* definition, const VnfJson& inputs, os::ModuleHandle module);
+bool parseVnfInputs(Node* definition, const VnfJson& inputs, os::ModuleHandle module,
+                    VnfDeclaredInputs* declared = nullptr);
 bool parseVnfObjectInputs(Input* object, const VnfJson& inputs, os::ModuleHandle module);
 bool parseVnfInputValue(Input* input, const VnfJson& value);
 bool checkVnfInputInfo(Input* input);

@@ -34,19 +34,26 @@ std::vector<VnfTypeRecord*> VnfTypeGraph::recordsNamed(const VnfTypeRecord& reco
 }
 
 // Pre-order without repeats. A name met again has had its ancestors listed when it was first
-// met (the graph has no cycle once ordered), so it is not walked a second time.
+// met (the graph has no cycle once ordered), so it is not walked a second time. Every name in a
+// bases list has a record (addBase adds it), so records, not names, are marked as met: a type at
+// the end of a long chain meets every ancestor.
 StringVector VnfTypeGraph::collectBases(const VnfTypeRecord& record) {
     StringVector names;
-    ds::HashMap<String, bool> listed;
-    std::vector<String> pending;
-    pushReversed(pending, record.bases);
+    std::vector<bool> met(m_records.size(), false);
+    std::vector<const VnfTypeRecord*> pending;
+    const auto stackBases = [&](const VnfTypeRecord& from) {
+        for (uint64 i = from.bases.size(); i-- > 0;)
+            if (const VnfTypeRecord* base = find(from.bases[i])) pending.push_back(base);
+    };
+    stackBases(record);
     while (!pending.empty()) {
-        const String name = pending.back();
+        const VnfTypeRecord* base = pending.back();
         pending.pop_back();
-        if (listed.find(name)) continue;
-        listed.set(name, true);
-        names.push_back(name);
-        if (const VnfTypeRecord* base = find(name)) pushReversed(pending, base->bases);
+        const uint64 place = uint64(base - m_records.data());
+        if (met[place]) continue;
+        met[place] = true;
+        names.push_back(base->name);
+        stackBases(*base);
     }
     return names;
 }

@@ -82,7 +82,7 @@ void Scene::refreshNameSeqs() {
 bool Scene::nameSeqTaken(const String& base, uint64 sequence) const {
     std::lock_guard lock(m_nodesLock);
     const auto* entry = m_nameSeqs.find(base);
-    return entry && entry->value.taken.find(sequence);
+    return entry && entry->value.taken.contains(sequence);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -9,6 +9,7 @@
 #include "sdk/files/vsa_reader.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
+#include "sdk/model/reference_batch.h"
 #include "sdk/scene/scene.h"
 
 namespace qm::vessa_sdk::impl {
@@ -43,14 +44,6 @@ DataType bufferElementType(const Value& value) {
     return static_cast<DataType>(static_cast<int32>(value.payload[Value::kElementTypeWord]));
 }
 
-// The last of an input's statements of one kind wins; the first holds the input.
-template <class Pending>
-void pend(std::unordered_map<Input*, Pending>& pending, Input* input, Pending&& what) {
-    auto [entry, added] = pending.try_emplace(input);
-    if (added) input->incRef();
-    entry->second = std::move(what);
-}
-
 }  // namespace
 
 void VsaReader::apply(Node* node, VsaAssignment& statement) {
@@ -58,9 +51,9 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
     if (statement.connection) {
         String source;
         for (const Token& token : statement.source) source = source + token.text;
-        pend(m_pendingConnections, input, std::move(source));
+        m_pendingConnections.add(input, std::move(source));
     } else if (statement.reference) {
-        pend(m_pendingReferences, input, std::move(statement.referenceToken));
+        m_pendingReferences.add(input, std::move(statement.referenceToken));
     } else {
         assignTo(input, statement);
     }
@@ -68,6 +61,7 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
 
 Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
     std::vector<const Token*> components;
+    components.reserve(statement.target.size());
     for (size_t i = 1; i < statement.target.size(); ++i) {
         if (isComponent(statement.target[i])) components.push_back(&statement.target[i]);
     }
@@ -253,8 +247,7 @@ void VsaReader::checkEnum(Input* input, const VsaAssignment& statement) const {
 }
 
 void VsaReader::resolveConnections() {
-    auto pending = std::exchange(m_pendingConnections, {});
-    for (auto& [input, source] : pending) {
+    for (auto& [input, source] : m_pendingConnections.take()) {
         const StringVector parts = source.split('.', true);
         if (source.trim().toLower(true) == "null") {
             input->disconnect();
@@ -273,12 +266,22 @@ void VsaReader::resolveConnections() {
     }
 }
 
+// The references are checked for cycles together first; each is then set as on its own.
 void VsaReader::resolveReferences() {
-    auto pending = std::exchange(m_pendingReferences, {});
-    for (auto& [input, name] : pending) {
+    const auto pending = m_pendingReferences.take();
+    const auto target = [this](const Token& name) {
+        return name.kind == TokenKind::Null ? nullptr
+                                            : dynamic_cast<Node*>(m_scene.findNode(name.text));
+    };
+    ReferenceBatch batch;
+    for (const auto& [input, name] : pending)
+        if (Node* node = target(name)) batch.add(input, node);
+    batch.check();
+    for (const auto& [input, name] : pending) {
         if (name.kind == TokenKind::Null) {
             input->setNode(nullptr);
         } else if (interfaces::INode* node = m_scene.findNode(name.text)) {
+            batch.setting(input, dynamic_cast<Node*>(node));
             input->setNode(node);
         } else {
             logWarning("Cannot assign nonexistent node %s to %s.", name.text.buf(),

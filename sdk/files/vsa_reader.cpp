@@ -81,10 +81,7 @@ String VsaAssignment::targetText(const String& blockName) const {
 VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
     : m_scene(scene), m_lexer(lexer), m_progress(progress) {}
 
-VsaReader::~VsaReader() {
-    for (auto& entry : m_pendingConnections) entry.first->decRef();
-    for (auto& entry : m_pendingReferences) entry.first->decRef();
-}
+VsaReader::~VsaReader() = default;
 
 // ---- Look-ahead ----
 
@@ -285,13 +282,17 @@ bool VsaReader::readNode() {
 // ---- Assignments ----
 
 bool VsaReader::readPath(std::vector<Token>& path) {
+    // Room for the usual paths at once, rather than growing from one token per statement.
+    constexpr size_t kUsualTokens = 8;
     if (peekKind(1) == TokenKind::Id && peekKind(2) == TokenKind::Dot &&
         peekKind(3) == TokenKind::Id) {
+        path.reserve(kUsualTokens);
         for (int i = 0; i < 3; ++i) {
             next();
             path.push_back(m_last);
         }
     } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
+        path.reserve(kUsualTokens);
         for (int i = 0; i < 2; ++i) {
             next();
             path.push_back(m_last);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include "corelib/file.h"
@@ -9,6 +8,7 @@
 #include "corelib/types.h"
 #include "sdk/files/scene_file_limits.h"
 #include "sdk/files/vsa_lexer.h"
+#include "sdk/files/vsa_pending.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk {
@@ -129,11 +129,10 @@ private:
     // Inside the block of a node the reader passes over.
     bool m_skippingBlock = false;
     std::vector<RefersTo<Node>> m_definedNodes;
-    // The last connection (its source path as written) and node reference (its name or "null"
-    // token) of each input: only what resolving needs is kept, not the whole statement. Every
-    // key holds one extra reference on its input until it is resolved or the reader goes.
-    std::unordered_map<Input*, String> m_pendingConnections;
-    std::unordered_map<Input*, Token> m_pendingReferences;
+    // The connections (their source paths as written) and node references (their name or
+    // "null" tokens): only what resolving needs is kept, not the whole statement.
+    VsaPending<String> m_pendingConnections;
+    VsaPending<Token> m_pendingReferences;
     String m_fileTime;
     static constexpr uint64 kNone = ~uint64{0};
     uint64 m_fileVersion = kNone;

@@ -187,6 +187,50 @@ TEST_F(VsaReader, ConnectionsAndReferencesWaitForTheWholeText) {
     EXPECT_EQ(input("a.power")->output(), nullptr);
 }
 
+struct LoopCase {
+    const char* name;
+    std::string text;
+    const char* refusal;  // the one message for the reference refused, or null
+};
+
+class VsaReferenceLoops : public VsaFixture, public ::testing::WithParamInterface<LoopCase> {};
+
+// References wait for the whole text and are checked for loops together; the reference that
+// closes a loop, in the order of the text, is refused with the setter's own message and the
+// others are set.
+TEST_P(VsaReferenceLoops, RefuseOnlyTheReferenceThatClosesALoop) {
+    std::string log;
+    ASSERT_TRUE(parse("lamp a; lamp b; lamp c;\n" + GetParam().text, log));
+    const char* refusal = GetParam().refusal;
+    if (refusal) {
+        EXPECT_THAT(log, HasSubstr(refusal));
+    }
+    const auto count = [&log](const std::string& text) {
+        size_t found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count("Cannot assign"), refusal ? 1u : 0u) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, VsaReferenceLoops,
+    ::testing::Values(
+        LoopCase{"Chain", "a.target = b; b.target = c;", nullptr},
+        LoopCase{"TwoNodes", "a.children[*] = b; b.children[*] = a;",
+                 "Cannot assign 'a' to 'b.children[0]', as it would create a cycle."},
+        LoopCase{"ThreeNodes", "a.target = b; b.target = c; c.children[*] = a;",
+                 "Cannot assign 'a' to 'c.children[0]', as it would create a cycle."},
+        LoopCase{"ClosedByTheFirstReference", "c.target = a; a.target = b; b.target = c;",
+                 "Cannot assign 'c' to 'b.target', as it would create a cycle."},
+        LoopCase{"ThroughAConnection", "a.power |= b.outPower; b.children[*] = a;",
+                 "Cannot assign 'a' to 'b.children[0]', as it would create a cycle."},
+        LoopCase{"Itself", "a.children[*] = a;", "Cannot assign 'a' to itself at 'a.children[0]'."},
+        // The last statement of an input wins: the loop the first would close never forms.
+        LoopCase{"OverriddenBeforeItCloses", "a.target = b; b.target = a; b.target = c;", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VsaReader, PathsGrowArraysAndTypeWhatTheyCreate) {
     std::string log;
     ASSERT_TRUE(parse(R"(

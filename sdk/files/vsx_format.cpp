@@ -1,5 +1,6 @@
 #include "sdk/files/vsx_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -55,20 +56,33 @@ void logVsxWriteFailure(const File& file, const String& name) {
              static_cast<unsigned long long>(file.pos()));
 }
 
-bool readVsxReserved(File& file, uint64 size, const String& name) {
-    ds::Vector<unsigned char> block(size, true, 0);
-    if (file.read(block, Compression::None)) return true;
-    logError("Failed to read buffer: %s (pos: %llu, err: %s).", name.buf(),
-             static_cast<unsigned long long>(file.pos()), file.error().buf());
-    return false;
+// Reserved bytes pass through a block of the largest reserved size, not one made per record.
+bool readVsxReserved(File& file, uint64 size, const char* name) {
+    unsigned char skipped[kVsxHeaderReserved];
+    for (uint64 left = size; left != 0;) {
+        const uint64 step = std::min<uint64>(left, sizeof skipped);
+        if (!file.read(skipped, step)) {
+            logError("Failed to read buffer: %s (pos: %llu, err: %s).", name,
+                     static_cast<unsigned long long>(file.pos()), file.error().buf());
+            return false;
+        }
+        left -= step;
+    }
+    return true;
 }
 
-bool writeVsxReserved(File& file, uint64 size, const String& name) {
-    const ds::Vector<unsigned char> block(size, true, 0xFF);
-    if (file.write(block, Compression::None)) return true;
-    logError("Failed to write buffer: %s (file offset %llu).", name.buf(),
-             static_cast<unsigned long long>(file.pos()));
-    return false;
+bool writeVsxReserved(File& file, uint64 size, const char* name) {
+    static const ds::Vector<unsigned char> kFilled(kVsxHeaderReserved, true, 0xFF);
+    for (uint64 left = size; left != 0;) {
+        const uint64 step = std::min<uint64>(left, kFilled.size());
+        if (!file.write(kFilled.data(), step, Compression::None)) {
+            logError("Failed to write buffer: %s (file offset %llu).", name,
+                     static_cast<unsigned long long>(file.pos()));
+            return false;
+        }
+        left -= step;
+    }
+    return true;
 }
 
 // ---- Records ----

@@ -40,21 +40,21 @@ void logVsxReadFailure(const File& file, const String& name, const String& reaso
 void logVsxWriteFailure(const File& file, const String& name);
 
 template <class T>
-bool readVsxField(File& file, T& value, const String& name) {
+bool readVsxField(File& file, T& value, const char* name) {
     if (file.read(value)) return true;
     logVsxReadFailure(file, name);
     return false;
 }
 
 template <class T>
-bool writeVsxField(File& file, const T& value, const String& name) {
+bool writeVsxField(File& file, const T& value, const char* name) {
     if (file.write(value)) return true;
     logVsxWriteFailure(file, name);
     return false;
 }
 
-bool readVsxReserved(File& file, uint64 size, const String& name);
-bool writeVsxReserved(File& file, uint64 size, const String& name);
+bool readVsxReserved(File& file, uint64 size, const char* name);
+bool writeVsxReserved(File& file, uint64 size, const char* name);
 
 // The byte size of `count` elements of `type`; false when the product does not fit 64 bits.
 bool vsxBufferBytes(DataType type, uint64 count, uint64& bytes);

@@ -102,7 +102,8 @@ TEST(VsxFormat, ACutRecordNamesTheFieldThatWasCut) {
     const std::string name = VsxBytes().text("holder").bytes();
     const std::vector<Case> cases = {
         {name.substr(0, 5), "Failed to read value: create.type"},
-        {name + VsxBytes().u64(3).bytes() + "ab", "Failed to read value: create.name"},
+        {std::string(name).append(VsxBytes().u64(3).bytes()).append("ab"),
+         "Failed to read value: create.name"},
         {name + name + std::string(31, '\xff'), "Failed to read buffer: create.reserved"},
     };
     TempFolder folder;
@@ -145,8 +146,9 @@ TEST(VsxFormat, BufferDataLongerThanTheFileIsRefusedBeforeAllocating) {
         std::string bytes;
         uint64 byteSize;
     };
-    const std::string block =
-        ".1." + VsxBytes().u64(uint64{1} << 62).bytes() + "." + VsxBytes().u64(4).bytes() + ".abcd";
+    std::string block = ".1.";
+    block.append(VsxBytes().u64(uint64{1} << 62).bytes()).append(".");
+    block.append(VsxBytes().u64(4).bytes()).append(".abcd");
     const std::vector<Case> cases = {
         {DataType::Float, "abcd", uint64{1} << 62},
         {DataType::Byte, "plain bytes", uint64{1} << 62},

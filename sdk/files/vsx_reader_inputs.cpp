@@ -5,6 +5,7 @@
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/model/reference_batch.h"
 #include "sdk/scene/scene.h"
 
 // The inputs a binary command file reaches: the path walk that finds or creates them, the kind
@@ -225,7 +226,16 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
     return false;
 }
 
+// The references are checked for cycles together first; each is then set as on its own.
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
+    ReferenceBatch batch;
+    for (VsxPendingReference& pending : references) {
+        Input* input = pending.input.impl();
+        if (input && !pending.nodeName.isEmpty())
+            if (auto* node = dynamic_cast<Node*>(scene.findNode(pending.nodeName)))
+                batch.add(input, node);
+    }
+    batch.check();
     for (VsxPendingReference& pending : references) {
         const String& name = pending.nodeName;
         Input* input = pending.input.impl();
@@ -238,10 +248,13 @@ bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
             continue;
         }
         interfaces::INode* node = scene.findNode(name);
-        if (!node)
+        if (!node) {
             logWarning("Failed to find node '%s', referenced by '%s'.", name.buf(),
                        input->path().buf());
-        else if (!input->setNode(node))
+            continue;
+        }
+        batch.setting(input, dynamic_cast<Node*>(node));
+        if (!input->setNode(node))
             logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(),
                        name.buf());
     }

@@ -413,6 +413,38 @@ TEST_F(VsxReader, AWrittenSceneReadsBackAndWritesTheSameCommands) {
     EXPECT_EQ(static_cast<Input*>(copy.findNode("h")->findInput("layers"))->inputCount(), 2u);
 }
 
+// A file whose references form a loop (written from a scene where one was assigned unchecked)
+// reads back with the reference that closes the loop, in file order, refused and named.
+TEST_F(VsxReader, TheReferenceThatClosesALoopIsRefused) {
+    Node* h = create("holder", "h");
+    Node* g = create("holder", "g");
+    Node* f = create("holder", "f");
+    ASSERT_TRUE(input(h, "target")->setNode(g));
+    ASSERT_TRUE(input(g, "target")->setNode(f));
+    Value loop(AttrType_Node);
+    loop.setNode(h);
+    input(f, "target")->assignValue(loop);
+    const std::string file = path("loop.vsx");
+    ASSERT_TRUE(write(file));
+    input(f, "target")->setNode(nullptr);
+
+    RefersTo<interfaces::IScene> copyHandle{impl_createScene()};
+    auto& copy = *static_cast<Scene*>(copyHandle.impl());
+    loadDefinitions(copy);
+    const testing::VsxRead result = read(copy, file);
+    ASSERT_TRUE(result.ok) << result.log;
+    EXPECT_TRUE(
+        contains(result.log, "Cannot assign 'h' to 'f.target', as it would create a cycle."))
+        << result.log;
+    EXPECT_TRUE(contains(result.log, "Failed to set node reference on 'f.target' to 'h'."))
+        << result.log;
+    interfaces::INode* held = nullptr;
+    static_cast<Input*>(copy.findNode("h")->findInput("target"))->asNode(held, false, nullptr);
+    EXPECT_EQ(held, copy.findNode("g"));
+    static_cast<Input*>(copy.findNode("g")->findInput("target"))->asNode(held, false, nullptr);
+    EXPECT_EQ(held, copy.findNode("f"));
+}
+
 TEST_F(VsxReader, ASmallFileReportsOnlyThatItIsBusy) {
     const std::string file = path("small.vsx");
     qm::testing::writeBytes(file, VsxBytes().header().create("holder", "h").bytes());

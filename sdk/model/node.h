@@ -332,9 +332,11 @@ private:
     mutable std::unique_ptr<ds::Vector<Input*>> m_replacedInputs;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
-    // The last cycle test that reached this node from either side (node_dependencies.cpp).
+    // The last cycle test that reached this node from either side (node_dependencies.cpp); a
+    // batch of references marks the nodes its one walk enters and leaves.
     uint64 m_upstreamMark = 0;
     uint64 m_downstreamMark = 0;
+    friend class ReferenceBatch;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -5,10 +5,12 @@
 #include "sdk/model/node.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/model/output.h"
+#include "sdk/model/reference_batch.h"
 
 // The nodes a node depends on: a depth-first walk through node values, elements and members,
 // and connections, each node once, which the dependency query and the deep dirty test share; and
-// the cycle test of new references and connections. Every walk keeps its own stack.
+// the cycle test of new references and connections, one at a time or a file's at once. Every walk
+// keeps its own stack.
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -75,6 +77,9 @@ private:
 // from either side, so no search needs a set of its own.
 std::atomic<uint64> g_searchEpoch{0};
 
+// The batch whose references this thread is setting, while its answers stand.
+thread_local ReferenceBatch* t_standingBatch = nullptr;
+
 }  // namespace
 
 void Node::collectNodes(interfaces::INode* node, NodeList& list, bool downstream) {
@@ -122,6 +127,7 @@ void Node::forEachDependant(Reached&& reached) const {
 // answer rests on the references themselves.
 bool Node::dependsOn(Node* node, Node* dependency) {
     if (!node || !dependency || node == dependency) return false;
+    if (ReferenceBatch::vouches(node, dependency)) return false;
     const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
     ds::Vector<Node*> upstream{node};
     ds::Vector<Node*> downstream{dependency};
@@ -163,6 +169,110 @@ bool Node::dependsOn(Node* node, Node* dependency) {
         stepUpstream();
     }
     return found;
+}
+
+// ---- References set together ----
+
+ReferenceBatch::~ReferenceBatch() {
+    withdraw();
+}
+
+void ReferenceBatch::add(Input* input, Node* target) {
+    m_links.push_back(Link{input->ownerNode(), target});
+}
+
+void ReferenceBatch::check() {
+    withdraw();
+    m_next = 0;
+    if (acyclic()) t_standingBatch = this;
+}
+
+void ReferenceBatch::setting(Input* input, Node* target) {
+    if (t_standingBatch != this) return;
+    const bool next = m_next < m_links.size() && m_links[m_next].owner == input->ownerNode() &&
+                      m_links[m_next].target == target;
+    if (!next) return withdraw();
+    m_armed = m_links[m_next++];
+}
+
+bool ReferenceBatch::vouches(Node* target, Node* owner) {
+    ReferenceBatch* batch = t_standingBatch;
+    if (!batch) return false;
+    if (batch->m_armed.owner != owner || batch->m_armed.target != target) {
+        batch->withdraw();
+        return false;
+    }
+    batch->m_armed = Link{};
+    return true;
+}
+
+void ReferenceBatch::withdraw() {
+    if (t_standingBatch == this) t_standingBatch = nullptr;
+    m_armed = Link{};
+}
+
+// A node is on the walk's path from its entry until everything it reaches is done: the upstream
+// mark says entered, the downstream mark done. Before the walk, an owner's downstream mark lists
+// its references instead (flagged above any search number): the place of its last, each place
+// chained to the one before. Each node is entered once, so the walk costs what the nodes reached
+// hold, and finding a node's references in the batch costs nothing more.
+bool ReferenceBatch::acyclic() const {
+    constexpr uint64 kListed = uint64{1} << 63;
+    constexpr uint64 kEnd = ~uint64{0};
+    // A mark left by an earlier batch's walk that stopped at a cycle names a place whose owner
+    // differs (or one not listed yet), so it is never taken for this batch's.
+    const auto listedFrom = [this](const Node* owner, uint64 before) {
+        const uint64 mark = owner->m_downstreamMark;
+        const uint64 place = mark & ~kListed;
+        return (mark & kListed) && place < before && m_links[place].owner == owner ? place : kEnd;
+    };
+    ds::Vector<uint64> previous(m_links.size(), true, kEnd);
+    for (uint64 i = 0; i < m_links.size(); ++i) {
+        Node* owner = m_links[i].owner;
+        if (!owner) continue;
+        previous[i] = listedFrom(owner, i);
+        owner->m_downstreamMark = kListed | i;
+    }
+    const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
+    struct Frame {
+        Node* node;
+        uint64 begin;  // its reached nodes lie from here to the end of `reached`
+        uint64 next;
+    };
+    ds::Vector<Frame> path;
+    ds::Vector<Node*> reached;
+    const auto enter = [&](Node* node) {
+        node->m_upstreamMark = epoch;
+        const uint64 begin = reached.size();
+        forEachNodeReferencedFrom(node, [&](interfaces::INode* held) {
+            if (auto* impl = dynamic_cast<Node*>(held)) reached.push_back(impl);
+        });
+        for (uint64 i = listedFrom(node, m_links.size()); i != kEnd; i = previous[i]) {
+            Node* target = m_links[i].target;
+            if (target && target != node) reached.push_back(target);
+        }
+        path.push_back(Frame{node, begin, begin});
+    };
+    const auto done = [&](const Node* node) { return node->m_downstreamMark == epoch; };
+    for (const Link& start : m_links) {
+        // The setter refuses an input without a node, and a node itself, before any cycle test.
+        if (!start.owner || start.owner == start.target || done(start.owner)) continue;
+        enter(start.owner);
+        while (!path.empty()) {
+            Frame& top = path.back();
+            if (top.next == reached.size()) {
+                top.node->m_downstreamMark = epoch;
+                reached.resize(top.begin);
+                path.pop_back();
+                continue;
+            }
+            Node* node = reached[top.next++];
+            if (done(node)) continue;
+            if (node->m_upstreamMark == epoch) return false;
+            enter(node);
+        }
+    }
+    return true;
 }
 
 }  // namespace qm::vessa_sdk::impl

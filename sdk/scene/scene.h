@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <shared_mutex>
 
 #include "corelib/ds_vector.h"
 #include "corelib/export.h"
@@ -15,8 +14,10 @@
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/scene_reactions.h"
+#include "sdk/scene/name_table.h"
 #include "sdk/scene/node_order.h"
 #include "sdk/scene/scene_file_version.h"
+#include "sdk/scene/sequence_set.h"
 #include "sdk/scene/undo_state.h"
 
 namespace qm::vessa_sdk {
@@ -32,7 +33,7 @@ namespace qm::vessa_sdk::impl {
 // search for a free number short when thousands of nodes are named from one type; whatever
 // gives a number back lowers `freeFrom` to it.
 struct NameSeqs {
-    ds::HashMap<uint64, String> taken;
+    SequenceSet taken;
     uint64 freeFrom = 0;
 };
 
@@ -47,12 +48,12 @@ uint64 splitSequence(const String& name, String& base);
 // names unique, its observers and the counts that silence or group their events. Created by
 // impl_createScene with no reference; the public handle takes the first.
 //
-// Lock order, outermost first: observersLock, defsLock, nodesLock, undoLock, namesLock. The
+// Lock order, outermost first: observersLock, defsLock, nodesLock, undoLock, the name table's. The
 // observer lock is held while handlers run (so that unsubscribing waits for a running handler)
 // and across the edits that notify (editLock); handlers may look anything up, so nothing tells
 // the observers while it holds a later lock. The first four are recursive, so an observer may
-// call back into the scene on the notifying thread; the name table's reader lock is held around
-// single table operations only.
+// call back into the scene on the notifying thread; the name table's writer lock is held around
+// single table operations only, and lookups take none.
 class Scene : public RefCounted, public SceneReactions {
 public:
     Scene();
@@ -380,11 +381,10 @@ private:
     mutable std::recursive_mutex m_defsLock;
     mutable std::recursive_mutex m_nodesLock;
     ds::HashMap<String, Node*> m_defsByType;
-    // The name table has a reader lock of its own, so that lookups neither wait for an edit
-    // that holds the node lock nor pay for a recursive lock: its writers hold the node lock and
-    // take this one only around the change itself, never calling out under it.
-    mutable std::shared_mutex m_namesLock;
-    ds::HashMap<String, Node*> m_nodesByName;
+    // Lookups read the name table without a lock, so they neither wait for an edit that holds
+    // the node lock nor pay for a lock of their own; its writers hold the node lock, and the
+    // table's own writer lock only around the change itself, never calling out under it.
+    NameTable m_nodesByName;
     ds::Vector<Node*> m_defs;  // one reference each
     NodeOrder m_nodes;         // one reference each
     // The answer of findGlobal and the list's global version it was found at

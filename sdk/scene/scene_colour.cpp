@@ -59,14 +59,18 @@ String Scene::applyOcioConfig() {
             if (enumValues) {
                 const interfaces::IAttrInfo* before = input->attrInfo();
                 fillColorSpaces(input, enumValues);
-                // Nodes made earlier that share the description the definition held take the
-                // scene's list too; a node with a description of its own keeps it.
+                // Nodes of this type made earlier that share the description the definition
+                // held take the scene's list too; a node with a description of its own keeps it.
+                // Sibling types may share one description, so the type decides, not the pointer.
                 if (input->attrInfo() != before) {
                     std::lock_guard nodesGuard(m_nodesLock);
-                    for (interfaces::INode* node : m_nodes) {
-                        auto* own = static_cast<Input*>(
-                            static_cast<Node*>(node)->input(String("colorSpace")));
-                        if (own && own->attrInfo() == before) own->setAttrInfo(input->attrInfo());
+                    for (interfaces::INode* listed : m_nodes) {
+                        auto* node = static_cast<Node*>(listed);
+                        if (!(node->type() == definition->type()) ||
+                            !node->hasInput(input->name(), AttrType_Null))
+                            continue;
+                        Input* own = node->inputByName(input->name());
+                        if (own->attrInfo() == before) own->setAttrInfo(input->attrInfo());
                     }
                 }
             } else

@@ -140,6 +140,7 @@ TEST_F(SceneColourSpaces, ConfigurationNamedByTheSettingsFillsEveryChoice) {
     EXPECT_EQ(scene.ocioConfig(), String(m_config.c_str()));
     // Nodes made and read before the configuration is applied.
     const Node texture = scene.createNode("fileTexture", "texture");
+    const Node plain = scene.createNode("xform", "plain");
     ASSERT_FALSE(choicesOf(settings).empty());
     EXPECT_EQ(choicesOf(texture).front(), "Auto");
 
@@ -151,6 +152,8 @@ TEST_F(SceneColourSpaces, ConfigurationNamedByTheSettingsFillsEveryChoice) {
     // Nodes made before offer the configuration's spaces too, whatever they listed.
     EXPECT_EQ(choicesOf(settings), expectedSpaces(configured));
     EXPECT_EQ(choicesOf(texture), choicesOf(scene.findDef("fileTexture")));
+    // A node without the input is left as it was.
+    EXPECT_FALSE(plain.hasInput("colorSpace"));
 
     // Applying again lists each name once, not twice.
     apply();

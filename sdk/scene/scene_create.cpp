@@ -94,17 +94,17 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
     String base;
     uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
-    if (seqs.taken.find(sequence)) {
+    if (seqs.taken.contains(sequence)) {
         // The all-ones number of a name without digits wraps to 0.
         uint64 candidate = sequence + 1;
         if (candidate < seqs.freeFrom) candidate = seqs.freeFrom;
-        while (seqs.taken.find(candidate)) ++candidate;
+        while (seqs.taken.contains(candidate)) ++candidate;
         sequence = candidate;
         name = base + String(sequence);
     }
-    seqs.taken.set(sequence, name);
+    seqs.taken.insert(sequence);
     if (sequence == seqs.freeFrom)
-        while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
+        while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
     if (vessa::isDevMode() && name != asked && !isQuietlyNamed(fallback))
         logWarning("Scene %llu: create '%s' (auto-named from '%s').",
                    static_cast<unsigned long long>(m_id), name.buf(), asked.buf());
@@ -116,7 +116,6 @@ void Scene::addNode(Node* node, const String& name) {
     std::lock_guard nodesLock(m_nodesLock);
     m_nodes.append(node);
     m_nodeCount.store(m_nodes.size());
-    std::lock_guard namesLock(m_namesLock);
     m_nodesByName.set(name, node);
 }
 

@@ -26,9 +26,7 @@ interfaces::INode* Scene::findNode(const String& name) const {
 }
 
 Node* Scene::findNamed(const String& name) const {
-    std::shared_lock lock(m_namesLock);
-    const auto* entry = m_nodesByName.find(name);
-    return entry ? entry->value : nullptr;
+    return m_nodesByName.find(name);
 }
 
 // Exact: a rename recorded by a clone never stands in for the node itself.

@@ -34,9 +34,10 @@ String stripUndoKeys(String name) {
 }
 
 // Removes the entries of `keys` that `dropped(key, value)` accepts.
-template <class K, class V, class Dropped>
-void eraseWhere(ds::HashMap<K, V>& map, const ds::Vector<K>& keys, Dropped dropped) {
-    for (const K& key : keys) map.eraseIf(key, [&](const V& value) { return dropped(key, value); });
+template <class Map, class K, class Dropped>
+void eraseWhere(Map& map, const ds::Vector<K>& keys, Dropped dropped) {
+    for (const K& key : keys)
+        map.eraseIf(key, [&](const auto& value) { return dropped(key, value); });
 }
 
 // Calls visit(input) on every input of the node, each before its elements and members.
@@ -139,13 +140,10 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
     sequencesByBase.forEach([&](const auto& released) {
         auto* seqs = m_nameSeqs.find(released.key);
         if (!seqs) return;
-        ds::HashMap<uint64, bool> freed;
         for (uint64 sequence : released.value) {
-            freed.set(sequence, true);
+            seqs->value.taken.erase(sequence);
             if (sequence < seqs->value.freeFrom) seqs->value.freeFrom = sequence;
         }
-        eraseWhere(seqs->value.taken, released.value,
-                   [&](uint64 sequence, const String&) { return freed.find(sequence) != nullptr; });
     });
 }
 
@@ -153,8 +151,8 @@ void Scene::takeName(const String& name) {
     String base;
     const uint64 sequence = splitSequence(name, base);
     NameSeqs& seqs = m_nameSeqs[base];
-    seqs.taken.set(sequence, name);
-    while (seqs.taken.find(seqs.freeFrom)) ++seqs.freeFrom;
+    seqs.taken.insert(sequence);
+    while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
 }
 
 // ---- Which nodes may go ----
@@ -216,11 +214,8 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
             names.push_back(node->name());
             if (keep) m_removedByName[names.back()].push_back(static_cast<Node*>(node));
         }
-        {
-            std::lock_guard namesLock(m_namesLock);
-            eraseWhere(m_nodesByName, names,
-                       [&](const String&, Node* held) { return removing.find(held) != nullptr; });
-        }
+        eraseWhere(m_nodesByName, names,
+                   [&](const String&, Node* held) { return removing.find(held) != nullptr; });
         releaseNames(names);
         for (interfaces::INode* node : found) m_nodes.remove(static_cast<Node*>(node));
         m_nodeCount.store(m_nodes.size());
@@ -432,7 +427,6 @@ uint64 Scene::clearNodes(bool unreferencedOnly, const StringVector& keptTypes) {
         std::lock_guard lock(m_nodesLock);
         all = m_nodes.takeAll();
         m_nodeCount.store(0);
-        std::lock_guard namesLock(m_namesLock);
         m_nodesByName.clear();
         m_nameSeqs.clear();
     }

@@ -1,0 +1,187 @@
+#include "sdk/scene/name_table.h"
+
+#include <cstring>
+
+#include "corelib/string_impl.h"
+
+namespace qm::vessa_sdk::impl {
+
+// Open addressing over a power-of-two array, at most half full; a name's home slot is the top
+// bits of its hash times a large odd number, so hashes that differ only high up still spread.
+struct NameTable::Table {
+    explicit Table(unsigned bits)
+        : shift(64 - bits), size(uint64(1) << bits), slots(new Slot[size]) {}
+
+    uint64 home(uint64 hash) const { return (hash * 0x9e3779b97f4a7c15ull) >> shift; }
+    uint64 next(uint64 i) const { return (i + 1) & (size - 1); }
+
+    const unsigned shift;
+    const uint64 size;
+    const std::unique_ptr<Slot[]> slots;
+};
+
+namespace {
+
+constexpr unsigned kFirstBits = 6;
+
+// Every field is published with a release store and read with an acquire load, which cost
+// nothing more than plain moves here and order the characters of a name before its slot.
+constexpr auto kRead = std::memory_order_acquire;
+constexpr auto kWrite = std::memory_order_release;
+
+bool sameText(const std::atomic<IRefCounted*>& key, std::string_view name) {
+    const auto* record = static_cast<const qm::impl::String*>(key.load(kRead));
+    return record->length() == name.size() &&
+           (name.empty() || std::memcmp(record->characters(), name.data(), name.size()) == 0);
+}
+
+}  // namespace
+
+NameTable::NameTable() : m_table(new Table(kFirstBits)) {}
+
+NameTable::~NameTable() {
+    clear();
+    for (IRefCounted* key : m_retiredKeys) key->decRef();
+    delete m_table.load();
+}
+
+Node* NameTable::find(const String& name) const {
+    const uint64 hash = name.hash();
+    const uint64 before = m_version.load(std::memory_order_acquire);
+    if ((before & 1) == 0) {
+        // The probe's loads are all acquires, so the second read of the version cannot move
+        // before them.
+        Node* found = probe(hash, name);
+        if (m_version.load(std::memory_order_acquire) == before) return found;
+    }
+    std::lock_guard lock(m_writeLock);
+    return probe(hash, name);
+}
+
+// Bounded by the array's size: a lookup racing a change may meet slots in any state, and its
+// answer is then thrown away, but it must end.
+Node* NameTable::probe(uint64 hash, const String& name) const {
+    const std::string_view text = qm::impl::bytesOf(name);
+    const Table* table = m_table.load(kRead);
+    uint64 i = table->home(hash);
+    for (uint64 tries = 0; tries < table->size; ++tries, i = table->next(i)) {
+        const Slot& slot = table->slots[i];
+        Node* node = slot.node.load(kRead);
+        if (!node) return nullptr;
+        if (slot.hash.load(kRead) == hash && sameText(slot.key, text)) return node;
+    }
+    return nullptr;
+}
+
+uint64 NameTable::slotOf(const String& name) const {
+    const uint64 hash = name.hash();
+    const std::string_view text = qm::impl::bytesOf(name);
+    const Table* table = m_table.load(kRead);
+    for (uint64 i = table->home(hash);; i = table->next(i)) {
+        const Slot& slot = table->slots[i];
+        if (!slot.node.load(kRead)) return kNone;
+        if (slot.hash.load(kRead) == hash && sameText(slot.key, text)) return i;
+    }
+}
+
+Node* NameTable::nodeAt(uint64 slot) const {
+    return m_table.load(kRead)->slots[slot].node.load(kRead);
+}
+
+uint64 NameTable::size() const {
+    std::lock_guard lock(m_writeLock);
+    return m_count;
+}
+
+void NameTable::set(const String& name, Node* node) {
+    if (!node) return;
+    std::lock_guard lock(m_writeLock);
+    if (const uint64 held = slotOf(name); held != kNone) {
+        beginChange();
+        m_table.load(kRead)->slots[held].node.store(node, kWrite);
+        endChange();
+        return;
+    }
+    beginChange();
+    if ((m_count + 1) * 2 > m_table.load(kRead)->size) grow();
+    Table* table = m_table.load(kRead);
+    const uint64 hash = name.hash();
+    uint64 i = table->home(hash);
+    while (table->slots[i].node.load(kRead)) i = table->next(i);
+    IRefCounted* key = const_cast<IRefCounted*>(name.impl());
+    key->incRef();
+    storeSlot(table->slots[i], hash, key, node);
+    ++m_count;
+    endChange();
+}
+
+void NameTable::storeSlot(Slot& slot, uint64 hash, IRefCounted* key, Node* node) {
+    slot.hash.store(hash, kWrite);
+    slot.key.store(key, kWrite);
+    slot.node.store(node, kWrite);
+}
+
+// The former array stays for lookups still reading it; its key references move to the new
+// slots, so the keys themselves are not touched.
+void NameTable::grow() {
+    Table* old = m_table.load(kRead);
+    auto table = std::make_unique<Table>(unsigned(64 - old->shift + 1));
+    for (uint64 i = 0; i < old->size; ++i) {
+        const Slot& from = old->slots[i];
+        Node* node = from.node.load(kRead);
+        if (!node) continue;
+        const uint64 hash = from.hash.load(kRead);
+        uint64 j = table->home(hash);
+        while (table->slots[j].node.load(kRead)) j = table->next(j);
+        storeSlot(table->slots[j], hash, from.key.load(kRead), node);
+    }
+    m_retiredTables.emplace_back(old);
+    m_table.store(table.release(), kWrite);
+}
+
+// Later entries of the run move back into the hole, so that no probe meets an empty slot
+// before its name.
+void NameTable::eraseSlot(uint64 slot) {
+    beginChange();
+    Table* table = m_table.load(kRead);
+    Slot* slots = table->slots.get();
+    m_retiredKeys.push_back(slots[slot].key.load(kRead));
+    uint64 hole = slot;
+    for (uint64 i = table->next(hole); slots[i].node.load(kRead); i = table->next(i)) {
+        const uint64 wanted = table->home(slots[i].hash.load(kRead));
+        const bool staysAfterHole =
+            hole < i ? (hole < wanted && wanted <= i) : (hole < wanted || wanted <= i);
+        if (staysAfterHole) continue;
+        storeSlot(slots[hole], slots[i].hash.load(kRead), slots[i].key.load(kRead),
+                  slots[i].node.load(kRead));
+        hole = i;
+    }
+    slots[hole].node.store(nullptr, kWrite);
+    --m_count;
+    endChange();
+}
+
+void NameTable::clear() {
+    std::lock_guard lock(m_writeLock);
+    beginChange();
+    Table* table = m_table.load(kRead);
+    for (uint64 i = 0; i < table->size; ++i) {
+        if (!table->slots[i].node.load(kRead)) continue;
+        table->slots[i].node.store(nullptr, kWrite);
+        m_retiredKeys.push_back(table->slots[i].key.load(kRead));
+    }
+    m_count = 0;
+    endChange();
+}
+
+// Every slot store of a change is a release, so a lookup that reads one also sees the odd
+// version (no fence needed, and none that the thread checker cannot follow).
+void NameTable::beginChange() {
+    m_version.store(m_version.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void NameTable::endChange() {
+    m_version.store(m_version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "corelib/string.h"
+#include "corelib/types.h"
+
+namespace qm::vessa_sdk::impl {
+
+class Node;
+
+// The scene's nodes by name, read without a lock. A lookup reads the table under a version that
+// every change makes odd while it runs: a lookup that saw no change finish or start meanwhile
+// has its answer, any other asks again under the writers' lock. So that a lookup racing a change
+// never reads freed memory, nothing it can reach is freed while the table lives: a table that
+// grows keeps its former slot array (all former arrays together are smaller than the current
+// one), and the texts of removed names stay referenced (a removed node parked for undo refers to
+// the same text, so that costs one pointer per removal). A name's slot keeps its hash and text
+// beside the node, so a probe compares hash and length before any characters.
+class NameTable {
+public:
+    NameTable();
+    ~NameTable();
+    NameTable(const NameTable&) = delete;
+    NameTable& operator=(const NameTable&) = delete;
+
+    // The node under exactly `name`, else null.
+    Node* find(const String& name) const;
+    // Enters `node` under `name`, replacing the node entered under it before; null is refused.
+    void set(const String& name, Node* node);
+    // Removes the name's entry when accept(node) agrees; true when one went.
+    template <class Accept>
+    bool eraseIf(const String& name, Accept accept) {
+        std::lock_guard lock(m_writeLock);
+        const uint64 slot = slotOf(name);
+        if (slot == kNone || !accept(static_cast<Node*>(nodeAt(slot)))) return false;
+        eraseSlot(slot);
+        return true;
+    }
+    // Every entry removed.
+    void clear();
+    uint64 size() const;
+
+private:
+    struct Slot {
+        std::atomic<uint64> hash{0};
+        // The key's immutable text record, read as one pointer so that its length and
+        // characters always belong together; an occupied slot holds one reference to it, which
+        // moves with the entry.
+        std::atomic<IRefCounted*> key{nullptr};
+        std::atomic<Node*> node{nullptr};
+    };
+    struct Table;
+    static constexpr uint64 kNone = ~uint64(0);
+
+    // The probe shared by lookups with and without the lock.
+    Node* probe(uint64 hash, const String& name) const;
+    // Under the writers' lock: the slot holding `name`, else kNone.
+    uint64 slotOf(const String& name) const;
+    Node* nodeAt(uint64 slot) const;
+    void eraseSlot(uint64 slot);
+    static void storeSlot(Slot& slot, uint64 hash, IRefCounted* key, Node* node);
+    void grow();
+    // A change runs between these two; the version is odd meanwhile.
+    void beginChange();
+    void endChange();
+
+    std::atomic<uint64> m_version{0};
+    std::atomic<Table*> m_table{nullptr};
+    // Writers and lookups that met a change take this.
+    mutable std::mutex m_writeLock;
+    uint64 m_count = 0;
+    // Replaced arrays and the references of removed names, kept for lookups that may still read
+    // them.
+    std::vector<std::unique_ptr<Table>> m_retiredTables;
+    std::vector<IRefCounted*> m_retiredKeys;
+};
+
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,121 @@
+#include "sdk/scene/name_table.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+// Stand-ins for nodes: the table stores and compares the pointers, never follows them.
+Node* fakeNode(uint64 i) {
+    return reinterpret_cast<Node*>(uintptr_t((i + 1) * 16));
+}
+
+String nameOf(uint64 i) {
+    return String("node") + String(i);
+}
+
+TEST(NameTable, TellsNamesApartByTheirWholeText) {
+    NameTable table;
+    const char* names[] = {"a", "a0", "a00", "b", "node1", "node10", "node100"};
+    for (uint64 i = 0; i < std::size(names); ++i) table.set(names[i], fakeNode(i));
+    for (uint64 i = 0; i < std::size(names); ++i) EXPECT_EQ(table.find(names[i]), fakeNode(i));
+    for (const char* missing : {"", "a000", "node", "node1000", "A"})
+        EXPECT_EQ(table.find(missing), nullptr) << missing;
+
+    // A name set again keeps one entry under the new node; a null node is refused.
+    table.set("a0", fakeNode(40));
+    table.set("b", nullptr);
+    EXPECT_EQ(table.find("a0"), fakeNode(40));
+    EXPECT_EQ(table.find("b"), fakeNode(3));
+    EXPECT_EQ(table.size(), std::size(names));
+}
+
+TEST(NameTable, RemovesOnlyWhatTheCallerAccepts) {
+    NameTable table;
+    table.set("kept", fakeNode(1));
+    EXPECT_FALSE(table.eraseIf("kept", [](Node* node) { return node == fakeNode(2); }));
+    EXPECT_FALSE(table.eraseIf("absent", [](Node*) { return true; }));
+    EXPECT_EQ(table.find("kept"), fakeNode(1));
+    EXPECT_TRUE(table.eraseIf("kept", [](Node* node) { return node == fakeNode(1); }));
+    EXPECT_EQ(table.find("kept"), nullptr);
+    EXPECT_EQ(table.size(), 0u);
+}
+
+// Random sets, removals and clears over enough names to grow the table several times and to
+// wrap runs of slots around its end, checked against the standard map after every step.
+TEST(NameTable, FollowsTheStandardMapThroughRandomEdits) {
+    NameTable table;
+    std::unordered_map<std::string, Node*> expected;
+    std::mt19937_64 random(40);
+    constexpr uint64 kNames = 3000;
+    for (int step = 0; step < 40000; ++step) {
+        const uint64 key = random() % kNames;
+        const String name = nameOf(key);
+        const uint64 action = random() % 100;
+        if (action < 55) {
+            table.set(name, fakeNode(key + step));
+            expected[name.buf()] = fakeNode(key + step);
+        } else if (action < 99) {
+            const bool erased = table.eraseIf(name, [](Node*) { return true; });
+            EXPECT_EQ(erased, expected.erase(name.buf()) == 1) << step;
+        } else if (step % 7 == 0) {
+            table.clear();
+            expected.clear();
+        }
+        const String probe = nameOf(random() % kNames);
+        const auto held = expected.find(probe.buf());
+        ASSERT_EQ(table.find(probe), held == expected.end() ? nullptr : held->second)
+            << "step " << step << " name " << probe.buf();
+    }
+    ASSERT_EQ(table.size(), expected.size());
+    for (uint64 key = 0; key < kNames; ++key) {
+        const auto held = expected.find(nameOf(key).buf());
+        EXPECT_EQ(table.find(nameOf(key)), held == expected.end() ? nullptr : held->second);
+    }
+}
+
+// Lookups on other threads while the table grows and shifts entries back over removals: a name that
+// stays always gives its node, and a name that comes and goes gives its node or nothing, never
+// another's.
+TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
+    NameTable table;
+    constexpr uint64 kStaying = 200, kChanging = 4000;
+    for (uint64 i = 0; i < kStaying; ++i) table.set(nameOf(i), fakeNode(i));
+    std::vector<String> names;
+    for (uint64 i = 0; i < kStaying + kChanging; ++i) names.push_back(nameOf(i));
+
+    std::atomic<bool> done{false};
+    std::atomic<uint64> wrong{0};
+    auto look = [&](uint64 seed) {
+        std::mt19937_64 random(seed);
+        while (!done.load()) {
+            const uint64 i = random() % names.size();
+            Node* found = table.find(names[i]);
+            const bool fine = i < kStaying ? found == fakeNode(i) : !found || found == fakeNode(i);
+            if (!fine) wrong.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> readers;
+    for (uint64 seed = 1; seed <= 3; ++seed) readers.emplace_back(look, seed);
+    for (int round = 0; round < 3; ++round) {
+        for (uint64 i = kStaying; i < names.size(); ++i) table.set(names[i], fakeNode(i));
+        for (uint64 i = kStaying; i < names.size(); i += 2)
+            table.eraseIf(names[i], [](Node*) { return true; });
+        for (uint64 i = kStaying + 1; i < names.size(); i += 2)
+            table.eraseIf(names[i], [](Node*) { return true; });
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_EQ(table.size(), kStaying);
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "corelib/hash_map.h"
+#include "corelib/types.h"
+
+namespace qm::vessa_sdk::impl {
+
+// The sequence numbers taken under one base name. Automatic names take the numbers from 0 up, so
+// the low numbers are bits of one array, which a search for the next free number walks in place;
+// the array covers only as many numbers as a few bytes per held number pay for, and higher
+// numbers (a name like box4000000000, or the all-ones number of a name without digits) are kept
+// apart.
+class SequenceSet {
+public:
+    bool contains(uint64 sequence) const;
+    void insert(uint64 sequence);
+    void erase(uint64 sequence);
+
+private:
+    uint64 covered() const { return m_bits.size() * 64; }
+    // Widens the array to hold `sequence` when the held numbers pay for it; false when not.
+    bool cover(uint64 sequence);
+
+    std::vector<uint64> m_bits;
+    ds::HashMap<uint64, bool> m_high;
+    uint64 m_count = 0;
+};
+
+}  // namespace qm::vessa_sdk::impl
