@@ -234,7 +234,7 @@ bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {
     auto* node = static_cast<Node*>(anyNode);
     if (!node || !VsxCreateCommand(node).write(file)) return false;
     for (uint64 i = 0; i < node->inputCount(); ++i)
-        if (!writeVsxInput(file, node->inputByIndex(i), force)) return false;
+        if (!writeVsxInput(file, node->inputToRead(i).impl(), force)) return false;
     return true;
 }
 

@@ -256,6 +256,9 @@ public:
     // Whether `other` has this input's name, description and value, its elements alike: a shared
     // copy still stands for this input.
     bool matches(const Input& other) const;
+    // Whether this input or one of its elements or members has a name of `names` (ignoring
+    // case): read without handing anything out.
+    bool holdsNamed(const StringVector& names) const;
 
     // A copy of `source` for `node` as a member or element of `parent` (null: top level), with
     // its connection re-made in the node's scene; one reference, outside any list

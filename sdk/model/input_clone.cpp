@@ -4,6 +4,7 @@
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/model/input.h"
+#include "sdk/model/input_walk.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/model/scene_reactions.h"
@@ -54,6 +55,13 @@ bool Input::matches(const Input& other) const {
     for (uint64 i = 0; i < m_elementCount; ++i)
         if (!elements()[i]->matches(*other.elements()[i])) return false;
     return true;
+}
+
+bool Input::holdsNamed(const StringVector& names) const {
+    const bool walked = walkInputTree(const_cast<Input*>(this), [&](Input* input) {
+        return names.contains(input->name(), true) ? InputWalk::Stop : InputWalk::Descend;
+    });
+    return !walked;
 }
 
 Input* Input::clone(const Input& source, Node* node, Input* parent) {

@@ -52,37 +52,52 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
 }
 
 Input* Node::inputForCopy(const Input* entry, Node* copy) const {
-    Input* shared = const_cast<Input*>(entry);
-    if (entry->ownerNode() == this) {
-        // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
-        if (m_texture3d || !entry->shareable()) return Input::clone(*entry, copy, nullptr);
-        shared = sharedCopyOf(*entry);
+    if (entry->ownerNode() != this) {
+        // Already shared: this node holds its reference while it is being copied.
+        const_cast<Input*>(entry)->incRef();
+        return const_cast<Input*>(entry);
     }
-    shared->incRef();
-    return shared;
+    // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
+    if (m_texture3d || !entry->shareable()) return Input::clone(*entry, copy, nullptr);
+    return sharedCopyOf(*entry);
 }
 
 Input* Node::sharedCopyOf(const Input& entry) const {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_inputsLock);
     if (!m_sharedInputs) m_sharedInputs = std::make_unique<ds::Vector<SharedInput>>();
     SharedInput* slot = nullptr;
     for (SharedInput& candidate : *m_sharedInputs)
         if (candidate.source == &entry) slot = &candidate;
-    // The input changed since its copy was made: the nodes made before keep the old copy.
-    if (slot && slot->copy->matches(entry)) return slot->copy;
-    Input* made = Input::clone(entry, nullptr, nullptr);
-    if (slot) {
+    if (!slot) {
+        m_sharedInputs->push_back(SharedInput{&entry, nullptr});
+        slot = &m_sharedInputs->back();
+    } else if (!slot->copy->matches(entry)) {
+        // The input changed since its copy was made: the nodes made before keep the old copy.
         slot->copy->decRef();
-        slot->copy = made;
-    } else {
-        m_sharedInputs->push_back(SharedInput{&entry, made});
+        slot->copy = nullptr;
     }
-    return made;
+    if (!slot->copy) slot->copy = Input::clone(entry, nullptr, nullptr);
+    slot->copy->incRef();
+    return slot->copy;
+}
+
+void Node::dropSharedCopyOf(const Input* entry) {
+    Input* copy = nullptr;
+    {
+        std::lock_guard lock(m_inputsLock);
+        if (!m_sharedInputs) return;
+        for (uint64 i = 0; i < m_sharedInputs->size() && !copy; ++i) {
+            if ((*m_sharedInputs)[i].source != entry) continue;
+            copy = (*m_sharedInputs)[i].copy;
+            m_sharedInputs->erase_at(i);
+        }
+    }
+    if (copy) copy->decRef();
 }
 
 Input* Node::ownInput(Input* entry) const {
     if (!entry || entry->ownerNode() == this) return entry;
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_inputsLock);
     const int64 place = m_inputs.find(entry);
     // Another thread made it the node's own meanwhile: names within a node are unique.
     if (place < 0) return node_lists::firstNamed(m_inputs, entry->nameText());
@@ -93,6 +108,15 @@ Input* Node::ownInput(Input* entry) const {
     if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
     m_replacedInputs->push_back(entry);
     return copy;
+}
+
+RefersTo<Input> Node::inputToRead(uint64 index) const {
+    Input* stored = storedInput(index);
+    if (!stored || stored->ownerNode() == this) return RefersTo<Input>(stored);
+    Input* view = Input::clone(*stored, const_cast<Node*>(this), nullptr);
+    RefersTo<Input> held(view);
+    view->decRef();
+    return held;
 }
 
 }  // namespace qm::vessa_sdk::impl

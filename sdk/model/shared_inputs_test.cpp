@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "sdk/api/input_handle.h"
+#include "sdk/api/interfaces/node_observer.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/testing/scene_double_test_support.h"
@@ -160,6 +162,103 @@ TEST_F(SharedInputs, NodesOutliveTheirSource) {
     EXPECT_EQ(copy->inputByName("gain")->path(), "copy.gain");
 }
 
+// Whether each input of `node` is still the shared entry (true) or the node's own (false), in
+// list order.
+std::vector<bool> sharing(const impl::Node* node) {
+    std::vector<bool> shared;
+    for (uint64 i = 0; i < node->inputCount(); ++i)
+        shared.push_back(node->storedInput(i)->ownerNode() != node);
+    return shared;
+}
+
+// Walks that only read, or that are after one input, leave the others shared.
+TEST_F(SharedInputs, LookupsHandOutOnlyTheInputTheyReach) {
+    impl::Node* bend = make(def, "bend");
+    bend->setBases(qm::StringVector{"modifier"});
+    bend->createInput("modifies", AttrType_String)->set("gain");
+    def->createArray("modifiers", AttrType_Node);
+    // gain, tag, place, targets, weights, modifiers
+    const struct {
+        const char* what;
+        std::function<void(impl::Node*)> walk;
+        std::vector<bool> left;
+    } cases[] = {
+        {"element path",
+         [](impl::Node* n) { EXPECT_NE(n->findInput("weights[1]"), nullptr); },
+         {true, true, true, true, false, true}},
+        {"full path",
+         [](impl::Node* n) { EXPECT_NE(n->findInput("lamp.tag"), nullptr); },
+         {true, false, true, true, true, true}},
+        {"prefix of a name",
+         [](impl::Node* n) { EXPECT_EQ(n->findInput("ta"), nullptr); },
+         {true, true, true, true, true, true}},
+        {"hash",
+         [](impl::Node* n) { n->hash(qm::StringVector()); },
+         {true, true, true, true, true, true}},
+        {"modifiers",
+         [&](impl::Node* n) {
+             ASSERT_TRUE(n->inputByName("modifiers")->appendElement()->setNode(bend));
+             n->collectModifiedInputs();
+             EXPECT_TRUE(n->hasInput("gain_stash", AttrType_Real));
+         },
+         {false, true, true, true, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        impl::Node* node = make(def, "lamp");
+        c.walk(node);
+        EXPECT_EQ(sharing(node), c.left);
+    }
+}
+
+// A material passes over its "preview" settings whether or not they were handed out.
+TEST_F(SharedInputs, AMaterialsHashIgnoresItsPreviewWhetherHandedOutOrNot) {
+    auto* material = new impl::Node(&scene, "material", "glass");
+    made.push_back(material);
+    in(material, "ior", AttrType_Real)->setReal(1.5);
+    in(material, "preview", AttrType_Object)->createInput("samples", AttrType_Int)->setInt(4);
+    impl::Node* node = make(material, "glass");
+    const uint64 untouched = node->hash(qm::StringVector());
+    node->inputByName("preview");
+    EXPECT_EQ(node->hash(qm::StringVector()), untouched);
+    node->inputByName("preview")->input("samples")->setInt(64);
+    EXPECT_EQ(node->hash(qm::StringVector()), untouched);
+    node->inputByName("ior")->setReal(2);
+    EXPECT_NE(node->hash(qm::StringVector()), untouched);
+}
+
+// The copies a source keeps for the nodes made from it go with the inputs they were made from:
+// a source whose inputs come and go, or which is copied again and again, holds no more copies.
+TEST_F(SharedInputs, ASourceHoldsNoCopiesOfInputsItNoLongerHas) {
+    const auto copyAndRelease = [&](impl::Node* source) {
+        source->cloneInto(&scene, "copy")->decRef();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> round;
+    } cases[] = {
+        {"input re-made",
+         [&] {
+             in(def, "extra", AttrType_Real)->setReal(1);
+             copyAndRelease(def);
+             def->removeInput(String("extra"));
+         }},
+        {"copied again", [&] { copyAndRelease(def); }},
+        {"changed and copied again",
+         [&] {
+             def->inputByName("gain")->setReal(gain(def) + 1);
+             copyAndRelease(def);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.round();
+        const qm::int64 settled = impl_inputInstanceCount();
+        for (int i = 0; i < 20; ++i) c.round();
+        EXPECT_EQ(impl_inputInstanceCount(), settled);
+    }
+}
+
 // Several threads hand out the same fresh node's inputs at once (the engine's workers read one
 // shared node so); each must get the one input the node made its own, with or without the
 // source still alive (when it is gone, the node held the last reference to the shared copy).
@@ -220,6 +319,37 @@ TEST_F(SharedInputsConcurrency, ThreadsHandingOutOneNodesInputsGetItsOwnOnce) {
             expectOneOwnInputEach(fresh[i], ways[i % 3].handOut);
         }
     }
+}
+
+// Handlers run under their node's observer lock; one that reads another node's input must not
+// wait for that node's observer lock, or two nodes whose handlers read each other deadlock.
+TEST_F(SharedInputsConcurrency, HandlersReadingEachOthersNodeDoNotDeadlock) {
+    struct ReadsOther : qm::vessa_sdk::NodeObserver {
+        impl::Node* other = nullptr;
+        void onInputChanged(const qm::vessa_sdk::Input&) override { tag(other); }
+    };
+    impl::Node* x = make(def, "x");
+    impl::Node* y = make(def, "y");
+    ReadsOther onX, onY;
+    onX.other = y;
+    onY.other = x;
+    x->subscribe(&onX);
+    y->subscribe(&onY);
+    std::latch start(2);
+    std::thread first([&] {
+        start.arrive_and_wait();
+        x->inputByName("gain")->setReal(1);
+    });
+    std::thread second([&] {
+        start.arrive_and_wait();
+        y->inputByName("gain")->setReal(2);
+    });
+    first.join();
+    second.join();
+    x->unsubscribe(&onX);
+    y->unsubscribe(&onY);
+    EXPECT_EQ(sharing(x)[1], false);
+    EXPECT_EQ(sharing(y)[1], false);
 }
 
 }  // namespace
