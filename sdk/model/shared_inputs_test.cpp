@@ -233,14 +233,20 @@ TEST_F(SharedInputs, ASourceHoldsNoCopiesOfInputsItNoLongerHas) {
     const auto copyAndRelease = [&](impl::Node* source) {
         source->cloneInto(&scene, "copy")->decRef();
     };
+    // The removed inputs are held to the end, as handles would hold them, so that every new
+    // input has an address of its own.
+    std::vector<impl::Input*> removed;
     const struct {
         const char* what;
         std::function<void()> round;
     } cases[] = {
         {"input re-made",
          [&] {
-             in(def, "extra", AttrType_Real)->setReal(1);
+             impl::Input* extra = in(def, "extra", AttrType_Real);
+             extra->setReal(1);
              copyAndRelease(def);
+             extra->incRef();
+             removed.push_back(extra);
              def->removeInput(String("extra"));
          }},
         {"copied again", [&] { copyAndRelease(def); }},
@@ -253,8 +259,10 @@ TEST_F(SharedInputs, ASourceHoldsNoCopiesOfInputsItNoLongerHas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.round();
-        const qm::int64 settled = impl_inputInstanceCount();
+        const qm::int64 settled = impl_inputInstanceCount() - qm::int64(removed.size());
         for (int i = 0; i < 20; ++i) c.round();
+        for (impl::Input* input : removed) input->decRef();
+        removed.clear();
         EXPECT_EQ(impl_inputInstanceCount(), settled);
     }
 }
