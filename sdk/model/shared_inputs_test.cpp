@@ -336,8 +336,10 @@ TEST_F(SharedInputsConcurrency, HandlersReadingEachOthersNodeDoNotDeadlock) {
         impl::Node* other = nullptr;
         void onInputChanged(const qm::vessa_sdk::Input&) override { tag(other); }
     };
+    // Each node in a scene of its own: the recording scene serves one thread.
+    RecordingScene otherScene;
     impl::Node* x = make(def, "x");
-    impl::Node* y = make(def, "y");
+    impl::Node* y = def->cloneInto(&otherScene, "y");
     ReadsOther onX, onY;
     onX.other = y;
     onY.other = x;
@@ -358,6 +360,7 @@ TEST_F(SharedInputsConcurrency, HandlersReadingEachOthersNodeDoNotDeadlock) {
     y->unsubscribe(&onY);
     EXPECT_EQ(sharing(x)[1], false);
     EXPECT_EQ(sharing(y)[1], false);
+    y->decRef();
 }
 
 }  // namespace
