@@ -4,6 +4,7 @@
 // peak_MiB is the process's peak resident size when the step ends. The smoke run builds the
 // 10^3 scene only.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -79,6 +80,27 @@ void BM_ScatterSceneWriteBinary(benchmark::State& state) {
 void BM_ScatterSceneReadBinary(benchmark::State& state) {
     writeAndRead(state, ".vsx", true);
 }
+
+// Heap bytes held after the scene is built, beside those held after it is written in either
+// form: a write only reads the scene, so it must leave the scene's size as it was.
+void BM_ScatterSceneBytesAfterWrites(benchmark::State& state) {
+    const auto heapBytes = [] { return double(mallinfo2().uordblks); };
+    const std::string text = scenePath(".vsa"), binary = scenePath(".vsx");
+    for (auto _ : state) {
+        const double before = heapBytes();
+        Scene scene = scatterScene(state.range(0));
+        state.counters["bytes_built"] = heapBytes() - before;
+        if (!scene.write(text.c_str()) || !scene.write(binary.c_str()))
+            state.SkipWithError("write failed");
+        state.counters["bytes_written"] = heapBytes() - before;
+    }
+    std::remove(text.c_str());
+    std::remove(binary.c_str());
+}
+BENCHMARK(BM_ScatterSceneBytesAfterWrites)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void scatterSizes(benchmark::internal::Benchmark* bench) {
     bench->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(

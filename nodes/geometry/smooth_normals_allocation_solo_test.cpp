@@ -27,6 +27,10 @@ long allocationsOfSmoothing(uint32 segments, uint32 rings) {
     setPolygons(mesh, sphere.polygons);
     setPoints(mesh, 0, sphere.points);
     setPoints(mesh, 1, sphere.points);
+    // A node copies the inputs it shares with the other nodes of its type on their first
+    // hand-out: those copies are the node model's, made before the smoothing.
+    for (auto* node : {mesh, static_cast<impl::Node*>(modifier.impl())})
+        for (uint64 i = 0; i < node->inputCount(); ++i) node->inputByIndex(i);
     interfaces::ModifyFlags flags;
     bool modified = false;
     const long allocations =

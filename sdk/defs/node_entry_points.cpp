@@ -192,7 +192,7 @@ void Node::collectModifiedInputs() {
     const StringVector names = modifiedNames(*inputByName("modifiers"));
     if (names.empty()) return;
     for (uint64 i = 0; i < m_inputs.size(); ++i) {
-        if (m_inputs[i]) stashNamed(m_inputs[i], names);
+        if (storedInput(i)->holdsNamed(names)) stashNamed(inputByIndex(i), names);
     }
 }
 

@@ -170,7 +170,7 @@ public:
         m_out += ":\n";
         const size_t start = m_out.size();
         for (uint64 i = 0; i < node->inputCount(); ++i) {
-            input(static_cast<Input*>(node->input(i)), m_writeDefaults, false, false);
+            input(node->inputToRead(i).impl(), m_writeDefaults, false, false);
         }
         if (m_out.size() == start) {
             // Nothing below the node: one line of type, name and ";".

@@ -250,7 +250,7 @@ bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {
     const String name = node->name();
     std::string path(name.buf(), name.len());
     for (uint64 i = 0; i < node->inputCount(); ++i)
-        if (!writeVsxInput(file, node->inputByIndex(i), force, path)) return false;
+        if (!writeVsxInput(file, node->inputToRead(i).impl(), force, path)) return false;
     return true;
 }
 

@@ -249,6 +249,17 @@ public:
     // (also for an empty name or a Null type); never creates (input_meta.cpp).
     Input* findMeta(const String& name, AttrType type) const;
 
+    // Whether nodes made from this input's node may share a copy of it until they first hand it
+    // out: nothing in it or its elements links to other objects (no connection, node reference
+    // or buffer data).
+    bool shareable() const;
+    // Whether `other` has this input's name, description and value, its elements alike: a shared
+    // copy still stands for this input.
+    bool matches(const Input& other) const;
+    // Whether this input or one of its elements or members has a name of `names` (ignoring
+    // case): read without handing anything out.
+    bool holdsNamed(const StringVector& names) const;
+
     // A copy of `source` for `node` as a member or element of `parent` (null: top level), with
     // its connection re-made in the node's scene; one reference, outside any list
     // (input_clone.cpp).

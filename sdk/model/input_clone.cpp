@@ -4,6 +4,7 @@
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/model/input.h"
+#include "sdk/model/input_walk.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/model/scene_reactions.h"
@@ -28,6 +29,40 @@ bool takesOwnership(const SceneReactions* scene) {
 }
 
 }  // namespace
+
+bool Input::shareable() const {
+    if (m_output || m_heldNode || m_busy) return false;
+    switch (m_value.tag) {
+        case AttrType_Node:
+        case AttrType_Buffer:
+            return m_value.payload[Value::kPointerWord] == 0;
+        case AttrType_Array:
+        case AttrType_Object:
+            for (uint64 i = 0; i < m_elementCount; ++i)
+                if (!elements()[i]->shareable()) return false;
+            return true;
+        default:
+            return true;
+    }
+}
+
+bool Input::matches(const Input& other) const {
+    if (m_info != other.m_info || m_name != other.m_name) return false;
+    if (!hasElements() || m_value.tag != other.m_value.tag) return m_value.sameAs(other.m_value);
+    if (m_elementCount != other.m_elementCount ||
+        m_value.payload[Value::kElementTypeWord] != other.m_value.payload[Value::kElementTypeWord])
+        return false;
+    for (uint64 i = 0; i < m_elementCount; ++i)
+        if (!elements()[i]->matches(*other.elements()[i])) return false;
+    return true;
+}
+
+bool Input::holdsNamed(const StringVector& names) const {
+    const bool walked = walkInputTree(const_cast<Input*>(this), [&](Input* input) {
+        return names.contains(input->name(), true) ? InputWalk::Stop : InputWalk::Descend;
+    });
+    return !walked;
+}
 
 Input* Input::clone(const Input& source, Node* node, Input* parent) {
     auto* copy = new Input(node, parent, source.m_name, AttrType_Null, AttrType_Null);

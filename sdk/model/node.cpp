@@ -43,12 +43,16 @@ Node::~Node() {
     if (m_free) m_free(this, &m_data);
     if (m_data) logError("MEMORY LEAK: user data not freed for node '%s'.", m_name.buf());
 
+    // Inputs shared from another node are left as they are: only their reference goes.
+    const auto owned = [this](Input* input) { return input->ownerNode() == this; };
     for (Input* input : m_inputs) {
+        if (!owned(input)) continue;
         input->freezeHeldPaths();
         input->attachTo(nullptr);
     }
     for (Output* output : m_outputs) output->attachTo(nullptr);
-    for (Input* input : m_inputs) input->disconnect();
+    for (Input* input : m_inputs)
+        if (owned(input)) input->disconnect();
 
     ds::Vector<Input*> inputs;
     ds::Vector<Output*> outputs;
@@ -56,6 +60,10 @@ Node::~Node() {
     outputs.swap(m_outputs);
     for (Input* input : inputs) input->decRef();
     for (Output* output : outputs) output->decRef();
+    if (m_sharedInputs)
+        for (SharedInput& shared : *m_sharedInputs) shared.copy->decRef();
+    if (m_replacedInputs)
+        for (Input* replaced : *m_replacedInputs) replaced->decRef();
 
     if (m_layout) m_layout->decRef();
     m_scene = nullptr;

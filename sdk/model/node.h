@@ -15,6 +15,7 @@
 #include "sdk/api/interfaces/i_input_container.h"
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node.h"
+#include "sdk/model/input_list_lock.h"
 #include "sdk/model/point_cloud.h"
 #include "sdk/values/enum_item.h"
 #include "sdk/values/input_path.h"
@@ -156,6 +157,14 @@ public:
     // Logged lookups that never create.
     Input* inputByName(const String& name) const;
     Input* inputByIndex(uint64 index) const;
+    // The entry at `index` as stored, a shared one not made the node's own: for walks that read
+    // values and follow links (a shared entry has neither node values nor connections); never
+    // to be handed out.
+    Input* storedInput(uint64 index) const;
+    // The entry at `index` for a reader that needs it as this node's (its path, its node), one
+    // reference: the entry itself, or for a shared one a copy attached to the node for that
+    // reader alone, so that reading never leaves the node with a copy of its own.
+    RefersTo<Input> inputToRead(uint64 index) const;
     Output* outputByName(const String& name) const;
     Output* outputByIndex(uint64 index) const;
     // The meta input when one of type Object exists; never creates it.
@@ -231,6 +240,11 @@ public:
     TextsByLanguage& helps() { return ownTexts().helps; }
 
 private:
+    // A copy of one of this node's inputs shared with the nodes made from it.
+    struct SharedInput {
+        const Input* source;
+        Input* copy;  // counted
+    };
     // The texts of a node type. A definition shares its texts with every node made from it;
     // whoever changes them first takes a copy of its own, so each node still reads what it
     // was made with.
@@ -245,6 +259,17 @@ private:
     Texts& ownTexts();
 
     // Input creation behind createInput and createArray.
+    // `entry` (from m_inputs, may be null) as an input of this node that may be handed out: a
+    // shared entry is replaced by a copy of its own first.
+    Input* ownInput(Input* entry) const;
+    // The entry to give a copy of this node, one reference: a shared copy where it can be (the
+    // same one for every node made from this one while the input is unchanged), else its own.
+    Input* inputForCopy(const Input* entry, Node* copy) const;
+    // The shared copy of `entry`, made anew when the entry no longer matches the last one; one
+    // reference, taken under the lock so that a clone changing the slot cannot free it first.
+    Input* sharedCopyOf(const Input& entry) const;
+    // Lets go of the shared copy made from `entry`, which leaves the node.
+    void dropSharedCopyOf(const Input* entry);
     interfaces::IInput* addInput(const String& name, AttrType type, AttrType elementType);
     interfaces::IInput* reuseInput(const String& name, AttrType type, AttrType elementType) const;
     // Output creation behind createOutput and defineOutput; `make` builds the new output.
@@ -288,7 +313,11 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     std::atomic<int32> m_changedGuard{0};
-    ds::Vector<Input*> m_inputs;              // one reference each
+    // Taken by every change of m_inputs and m_sharedInputs (one byte: it sits in the padding).
+    mutable InputListLock m_inputsLock;
+    // One reference each. An entry that belongs to no node is a copy shared with the other
+    // nodes made from the same source, until first handed out; see ownInput.
+    mutable ds::Vector<Input*> m_inputs;
     ds::Vector<Output*> m_outputs;            // one reference each
     std::shared_ptr<Texts> m_texts;           // null while there are none
     interfaces::ILayout* m_layout = nullptr;  // counted
@@ -305,6 +334,13 @@ private:
     std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
     // Made by the first point-cloud request (point_cloud.cpp): most nodes never sample one.
     std::unique_ptr<PointCloudCache> m_pointCloud;
+    // The shared copies this node gave the nodes made from it, each beside the input it was
+    // made from; null until the first.
+    mutable std::unique_ptr<ds::Vector<SharedInput>> m_sharedInputs;
+    // The shared copies this node replaced by its own (one reference each), kept while it lives:
+    // a thread that read the entry just before may still be reading the copy. Null until the
+    // first.
+    mutable std::unique_ptr<ds::Vector<Input*>> m_replacedInputs;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp); a

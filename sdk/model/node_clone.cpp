@@ -1,12 +1,18 @@
+#include <atomic>
+
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
+#include "sdk/model/node_lists.h"
 #include "sdk/model/output.h"
 
 // A copy of a node for a scene: a node made from its type's definition, or a copy of a node.
 // The copy shares the definition's descriptions, texts, layout, library and entry points, owns
-// new inputs and outputs, and gets its own data record from Init.
+// new outputs, and gets its own data record from Init. Inputs that link to nothing are one copy
+// shared by the nodes made from the same source until a node first hands one out, when it gets
+// its own (most inputs of most nodes keep their definition's value for good, and a scene may
+// hold millions of nodes).
 namespace qm::vessa_sdk::impl {
 
 Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
@@ -34,14 +40,83 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
 
     // Built quietly: nobody hears of the new inputs, connections and node references.
     copy->m_quiet = true;
-    for (const Input* input : m_inputs)
-        copy->m_inputs.push_back(Input::clone(*input, copy, nullptr));
-    for (Input* input : copy->m_inputs) input->relinkNodeRefs();
+    for (uint64 i = 0; i < m_inputs.size(); ++i)
+        copy->m_inputs.push_back(inputForCopy(node_lists::entryAt(m_inputs, i), copy));
+    for (Input* input : copy->m_inputs)
+        if (input->ownerNode() == copy) input->relinkNodeRefs();
     for (const Output* output : m_outputs)
         copy->m_outputs.push_back(Output::cloneFor(*output, copy));
     copy->nodeInit();
     copy->m_quiet = m_quiet;
     return copy;
+}
+
+Input* Node::inputForCopy(const Input* entry, Node* copy) const {
+    if (entry->ownerNode() != this) {
+        // Already shared: this node holds its reference while it is being copied.
+        const_cast<Input*>(entry)->incRef();
+        return const_cast<Input*>(entry);
+    }
+    // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
+    if (m_texture3d || !entry->shareable()) return Input::clone(*entry, copy, nullptr);
+    return sharedCopyOf(*entry);
+}
+
+Input* Node::sharedCopyOf(const Input& entry) const {
+    std::lock_guard lock(m_inputsLock);
+    if (!m_sharedInputs) m_sharedInputs = std::make_unique<ds::Vector<SharedInput>>();
+    SharedInput* slot = nullptr;
+    for (SharedInput& candidate : *m_sharedInputs)
+        if (candidate.source == &entry) slot = &candidate;
+    if (!slot) {
+        m_sharedInputs->push_back(SharedInput{&entry, nullptr});
+        slot = &m_sharedInputs->back();
+    } else if (!slot->copy->matches(entry)) {
+        // The input changed since its copy was made: the nodes made before keep the old copy.
+        slot->copy->decRef();
+        slot->copy = nullptr;
+    }
+    if (!slot->copy) slot->copy = Input::clone(entry, nullptr, nullptr);
+    slot->copy->incRef();
+    return slot->copy;
+}
+
+void Node::dropSharedCopyOf(const Input* entry) {
+    Input* copy = nullptr;
+    {
+        std::lock_guard lock(m_inputsLock);
+        if (!m_sharedInputs) return;
+        for (uint64 i = 0; i < m_sharedInputs->size() && !copy; ++i) {
+            if ((*m_sharedInputs)[i].source != entry) continue;
+            copy = (*m_sharedInputs)[i].copy;
+            m_sharedInputs->erase_at(i);
+        }
+    }
+    if (copy) copy->decRef();
+}
+
+Input* Node::ownInput(Input* entry) const {
+    if (!entry || entry->ownerNode() == this) return entry;
+    std::lock_guard lock(m_inputsLock);
+    const int64 place = m_inputs.find(entry);
+    // Another thread made it the node's own meanwhile: names within a node are unique.
+    if (place < 0) return node_lists::firstNamed(m_inputs, entry->nameText());
+    Input* copy = Input::clone(*entry, const_cast<Node*>(this), nullptr);
+    // Readers take the list without the lock (see node_lists::entryAt).
+    std::atomic_ref<Input*>(m_inputs[static_cast<uint64>(place)])
+        .store(copy, std::memory_order_release);
+    if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
+    m_replacedInputs->push_back(entry);
+    return copy;
+}
+
+RefersTo<Input> Node::inputToRead(uint64 index) const {
+    Input* stored = storedInput(index);
+    if (!stored || stored->ownerNode() == this) return RefersTo<Input>(stored);
+    Input* view = Input::clone(*stored, const_cast<Node*>(this), nullptr);
+    RefersTo<Input> held(view);
+    view->decRef();
+    return held;
 }
 
 }  // namespace qm::vessa_sdk::impl

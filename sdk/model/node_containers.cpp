@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <mutex>
 
 #include "corelib/log.h"
 #include "sdk/model/input.h"
@@ -22,6 +23,17 @@ Input* findByPath(Input* input, const String& path) {
     for (uint64 i = 0; i < input->inputCount(); ++i)
         if (Input* found = findByPath(static_cast<Input*>(input->input(i)), path)) return found;
     return nullptr;
+}
+
+// Whether `path`, the node's name in its first `start` bytes, names the top-level input `name`
+// or something inside it (ignoring case, as findByPath compares).
+bool pathRunsThrough(const String& path, uint64 start, const String& name) {
+    const uint64 end = start + name.len();
+    if (path.len() < end) return false;
+    for (uint64 i = 0; i < name.len(); ++i)
+        if (String::compare(path.buf()[start + i], name.buf()[i], true) != 0) return false;
+    const char next = path.buf()[end];
+    return next == '\0' || next == '.' || next == '[';
 }
 
 }  // namespace
@@ -72,13 +84,16 @@ Input* Node::findMeta() const {
     // One walk of the inputs: every change the engine merges asks this twice.
     static const String name(kMetaName);
     Input* area = node_lists::firstNamed(m_inputs, name);
-    return area && area->type() == AttrType_Object ? area : nullptr;
+    return area && area->type() == AttrType_Object ? ownInput(area) : nullptr;
 }
 
 void Node::appendInput(Input* input) {
     if (!input) return;
     m_dirty = true;
-    m_inputs.push_back(input);
+    {
+        std::lock_guard lock(m_inputsLock);
+        m_inputs.push_back(input);
+    }
     notifyInputAdded(input);
 }
 
@@ -86,7 +101,10 @@ void Node::sortByName() {
     const auto byName = [](const auto* a, const auto* b) {
         return a->name().compareNoCase(b->name()) < 0;
     };
-    std::sort(m_inputs.begin(), m_inputs.end(), byName);
+    {
+        std::lock_guard lock(m_inputsLock);
+        std::sort(m_inputs.begin(), m_inputs.end(), byName);
+    }
     std::sort(m_outputs.begin(), m_outputs.end(), byName);
 }
 
@@ -100,12 +118,16 @@ bool Node::hasInput(uint64 index, AttrType type) const {
     return node_lists::hasAt(m_inputs, index, type);
 }
 
+Input* Node::storedInput(uint64 index) const {
+    return index < m_inputs.size() ? node_lists::entryAt(m_inputs, index) : nullptr;
+}
+
 Input* Node::inputByName(const String& name) const {
-    return node_lists::namedOrLogged(m_inputs, name, "Input", m_type, m_name);
+    return ownInput(node_lists::namedOrLogged(m_inputs, name, "Input", m_type, m_name));
 }
 
 Input* Node::inputByIndex(uint64 index) const {
-    return node_lists::atOrLogged(m_inputs, index, "Input", m_type, m_name);
+    return ownInput(node_lists::atOrLogged(m_inputs, index, "Input", m_type, m_name));
 }
 
 interfaces::IInput* Node::input(const String& name) {
@@ -121,8 +143,12 @@ interfaces::IInput* Node::input(uint64 index) {
 interfaces::IInput* Node::findInput(const String& path) const {
     const String prefix = m_name + ".";
     const String full = path.startsWith(prefix, true) ? path : prefix + path;
-    for (Input* input : m_inputs)
-        if (Input* found = findByPath(input, full)) return found;
+    // Only the input the path runs through is handed out: the others may stay shared.
+    for (uint64 i = 0; i < m_inputs.size(); ++i) {
+        Input* stored = node_lists::entryAt(m_inputs, i);
+        if (!pathRunsThrough(full, prefix.len(), stored->nameText())) continue;
+        if (Input* found = findByPath(ownInput(stored), full)) return found;
+    }
     return nullptr;
 }
 
@@ -178,7 +204,12 @@ interfaces::IInput* Node::findInputByPath(InputPath path) {
 bool Node::removeInputAt(Input* input) {
     if (!input) return false;
     m_dirty = true;
-    m_inputs.erase_at(static_cast<uint64>(m_inputs.find(input)));
+    {
+        std::lock_guard lock(m_inputsLock);
+        m_inputs.erase_at(static_cast<uint64>(m_inputs.find(input)));
+    }
+    // Nodes made from this one keep their copy; a later input of the name gets a slot anew.
+    dropSharedCopyOf(input);
     notifyInputRemoved(input);
     // Kept alive elsewhere, it belongs to no node any more.
     input->freezeHeldPaths();

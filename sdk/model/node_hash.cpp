@@ -30,7 +30,9 @@ public:
     }
 
     uint64 ofInput(const Input* input) {
-        return inputHash(input, [this](const interfaces::INode* node) { return ofNode(node); });
+        const Node* owner = input->ownerNode();
+        return inputHash(input, owner && owner->isTypeOf("material"),
+                         [this](const interfaces::INode* node) { return ofNode(node); });
     }
 
     uint64 ofOutput(const Output* output) {
@@ -114,10 +116,12 @@ private:
     uint64 nodeHash(const Node& node, HashOf&& hashOf) const {
         uint64 h = m_nameExcluded ? node.type().hash() : node.name().hash();
         const bool pathNode = node.isTypeOf("path");
+        // Asked of the node hashed: a shared input belongs to no node.
+        const bool material = node.isTypeOf("material");
         for (uint64 i = 0; i < node.inputCount(); ++i) {
-            const Input* input = node.inputByIndex(i);
+            const Input* input = node.storedInput(i);
             if (pathNode && input->name() == "dir") continue;
-            const uint64 d = inputHash(input, hashOf);
+            const uint64 d = inputHash(input, material, hashOf);
             if (d != 0) h = hashCombine(h, d);
         }
         return h;
@@ -125,7 +129,7 @@ private:
 
     // An input's name, value and connection; an element's hash folds into its container's value.
     template <class HashOf>
-    uint64 inputHash(const Input* root, HashOf&& hashOf) const {
+    uint64 inputHash(const Input* root, bool material, HashOf&& hashOf) const {
         struct Partial {
             uint64 value;
             bool passed;
@@ -135,7 +139,7 @@ private:
         walkInputTree(
             const_cast<Input*>(root),
             [&](Input* input) {
-                if (passedOver(*input)) {
+                if (passedOver(*input, material)) {
                     partials.push_back(Partial{0, true});
                     return InputWalk::Skip;
                 }
@@ -187,12 +191,11 @@ private:
     }
 
     // Excluded names, meta and underscore inputs, and a material's preview settings.
-    bool passedOver(const Input& input) const {
+    bool passedOver(const Input& input, bool material) const {
         const String name = input.name();
         if (excludedName(name) || input.isMeta() || name.buf()[0] == '_') return true;
         const Input* parent = input.parentInput();
-        const Node* node = input.ownerNode();
-        return parent && parent->name() == "preview" && node && node->isTypeOf("material");
+        return material && parent && parent->name() == "preview";
     }
 
     // Compared byte by byte ignoring case, names of another length never match: most inputs

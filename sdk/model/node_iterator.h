@@ -39,7 +39,7 @@ void forEachNodeReferencedFrom(interfaces::INode* node, Reached&& reached) {
     auto* container = dynamic_cast<Node*>(node);
     if (!container) return;
     for (uint64 i = 0; i < container->inputCount(); ++i)
-        forEachNodeReferencedBy(container->inputByIndex(i), reached);
+        forEachNodeReferencedBy(container->storedInput(i), reached);
 }
 
 // `nodes` with every node placed after the nodes it depends on (through node values, elements

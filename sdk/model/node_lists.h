@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "corelib/ds_vector.h"
 #include "corelib/log.h"
 #include "corelib/string.h"
@@ -11,11 +13,20 @@
 // node's type and name fill the messages of the logged lookups.
 namespace qm::vessa_sdk::impl::node_lists {
 
+// The entry at `index`, loaded with acquire: a node makes a shared input its own in place while
+// other threads read its list (Node::ownInput publishes it with release).
+template <class Entry>
+Entry* entryAt(const ds::Vector<Entry*>& list, uint64 index) {
+    return std::atomic_ref<Entry*>(const_cast<Entry*&>(list[index]))
+        .load(std::memory_order_acquire);
+}
+
 template <class Entry>
 Entry* firstNamed(const ds::Vector<Entry*>& list, const String& name) {
     // Names that differ in length never match: case folding is byte for byte.
     const uint64 length = name.len();
-    for (Entry* entry : list) {
+    for (uint64 i = 0; i < list.size(); ++i) {
+        Entry* entry = entryAt(list, i);
         const String& candidate = entry->nameText();
         if (candidate.len() == length && candidate.compareNoCase(name) == 0) return entry;
     }
@@ -31,7 +42,7 @@ bool hasNamed(const ds::Vector<Entry*>& list, const String& name, AttrType type)
 
 template <class Entry>
 bool hasAt(const ds::Vector<Entry*>& list, uint64 index, AttrType type) {
-    return index < list.size() && (type == AttrType_Null || type == list[index]->type());
+    return index < list.size() && (type == AttrType_Null || type == entryAt(list, index)->type());
 }
 
 template <class Entry>
@@ -46,7 +57,7 @@ Entry* namedOrLogged(const ds::Vector<Entry*>& list, const String& name, const c
 template <class Entry>
 Entry* atOrLogged(const ds::Vector<Entry*>& list, uint64 index, const char* kind,
                   const String& nodeType, const String& nodeName) {
-    if (index < list.size()) return list[index];
+    if (index < list.size()) return entryAt(list, index);
     logError("%s index %llu out of range (%llu) for '%s' node '%s'.", kind,
              static_cast<unsigned long long>(index), static_cast<unsigned long long>(list.size()),
              nodeType.buf(), nodeName.buf());

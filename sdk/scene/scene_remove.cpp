@@ -45,7 +45,7 @@ template <class Visit>
 void forEachInputOf(interfaces::INode* node, Visit visit) {
     auto* owner = static_cast<Node*>(node);
     for (uint64 i = 0; i < owner->inputCount(); ++i)
-        walkInputTree(owner->inputByIndex(i), [&](Input* input) {
+        walkInputTree(owner->storedInput(i), [&](Input* input) {
             visit(input);
             return InputWalk::Descend;
         });

@@ -227,6 +227,31 @@ void Value::clear() {
     std::memset(payload, 0, sizeof(payload));
 }
 
+bool Value::sameAs(const Value& other) const {
+    if (tag != other.tag) return false;
+    switch (tag) {
+        case AttrType_String: {
+            const auto* text = static_cast<const char*>(heapPointer(*this));
+            const auto* otherText = static_cast<const char*>(heapPointer(other));
+            return std::strcmp(text ? text : "", otherText ? otherText : "") == 0;
+        }
+        case AttrType_Mat3:
+        case AttrType_Mat4:
+            for (int i = 0; i < matrixSize(); ++i)
+                if (std::bit_cast<uint64>(component(i)) !=
+                    std::bit_cast<uint64>(other.component(i)))
+                    return false;
+            return true;
+        case AttrType_Array:
+        case AttrType_Object:
+            // Lists of elements never match: only two empty ones do.
+            return payload[kElementTypeWord] == other.payload[kElementTypeWord] &&
+                   payload[kCountWord] == 0 && other.payload[kCountWord] == 0;
+        default:
+            return std::memcmp(payload, other.payload, sizeof(payload)) == 0;
+    }
+}
+
 bool Value::setComponent(int index, double value) {
     if (!holdsMatrix()) {
         if (index < 0 || index >= kWordCount) return false;

@@ -133,6 +133,10 @@ struct Value {
         return readOr(&Value::getString, fallback);
     }
 
+    // Whether `other` holds the same kind and the same value: texts and matrix components
+    // compared, not the pointers to them.
+    bool sameAs(const Value& other) const;
+
     // Text forms: a short description for messages, the literal of scene text, and the value's
     // part of an input's structural hash.
     String describe() const;
