@@ -14,6 +14,7 @@
 #include "sdk/api/interfaces/i_input_container.h"
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node.h"
+#include "sdk/model/node_entry_points.h"
 #include "sdk/model/node_lock.h"
 #include "sdk/model/point_cloud.h"
 #include "sdk/values/enum_item.h"
@@ -242,14 +243,8 @@ private:
 
     // The library of a node type and the entry points bound from it: one record shared by the
     // definition and every node made from it, replaced whole when the node is bound again.
-    struct EntryPoints {
+    struct EntryPoints : NodeEntryPoints {
         RefersTo<interfaces::ILibInfo> library;
-        NodeInitFn init = nullptr;
-        NodePrepFn prep = nullptr;
-        NodeEvalFn eval = nullptr;
-        NodeModifyFn modify = nullptr;
-        NodeFreeFn free = nullptr;
-        NodeChangedFn changed = nullptr;
     };
 
     ~Node() override;
