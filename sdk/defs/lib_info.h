@@ -7,21 +7,12 @@
 #include "corelib/types.h"
 #include "sdk/api/interfaces/entry_points.h"
 #include "sdk/api/interfaces/i_lib_info.h"
+#include "sdk/model/node_entry_points.h"
 
 namespace qm::vessa_sdk::impl {
 
 // The path under which the scene loads the built-in set; it names no file.
 inline constexpr const char* kBuiltInLibPath = "vessa_nodes.vnf";
-
-// The entry points one node type's library exports; null where it exports none.
-struct NodeEntryPoints {
-    NodeInitFn init = nullptr;
-    NodePrepFn prep = nullptr;
-    NodeEvalFn eval = nullptr;
-    NodeModifyFn modify = nullptr;
-    NodeChangedFn changed = nullptr;
-    NodeFreeFn free = nullptr;
-};
 
 // One node library: the built-in set, a node-definition file (".vnf") or a node-library module
 // (".vnl"). Loading finds and opens the file, takes the definition text, reads and checks its

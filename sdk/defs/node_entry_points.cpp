@@ -51,32 +51,41 @@ StringVector modifiedNames(Input& modifiers) {
 
 }  // namespace
 
+const Node::EntryPoints& Node::entryPoints() const {
+    static const EntryPoints kUnbound;
+    return m_entryPoints ? *m_entryPoints : kUnbound;
+}
+
 interfaces::ILibInfo* Node::libInfo() const {
-    return const_cast<interfaces::ILibInfo*>(m_library.impl());
+    return const_cast<interfaces::ILibInfo*>(entryPoints().library.impl());
 }
 
 String Node::libPath() const {
-    return m_library ? m_library->libPath() : String();
+    const RefersTo<interfaces::ILibInfo>& library = entryPoints().library;
+    return library ? library->libPath() : String();
 }
 
 String Node::libID() const {
-    return m_library ? m_library->id() : String();
+    const RefersTo<interfaces::ILibInfo>& library = entryPoints().library;
+    return library ? library->id() : String();
 }
 
+// Nodes made from this one keep the record they were made with; this node takes a new one.
 bool Node::bindEntryPoints(LibInfo* library) {
     if (!library) return false;
-    m_library = library;
+    auto bound = std::make_shared<EntryPoints>(entryPoints());
+    bound->library = library;
     // The own type first, then the bases from the last to the first.
     for (uint64 left = m_bases.size() + 1; left > 0; --left) {
         const String& type = left > m_bases.size() ? m_type : m_bases[left - 1];
-        if (!m_init && !m_free) {
+        if (!bound->init && !bound->free) {
             const NodeInitFn init = library->findNodeInit(type);
             const NodeFreeFn free = library->findNodeFree(type);
             if (init && free) {
-                m_init = init;
-                m_free = free;
-                m_prep = library->findNodePrep(type);
-                m_eval = library->findNodeEval(type);
+                bound->init = init;
+                bound->free = free;
+                bound->prep = library->findNodePrep(type);
+                bound->eval = library->findNodeEval(type);
             } else if (init) {
                 logWarning("Found %sInit but not %sFree for node type %s (%s).", type.buf(),
                            type.buf(), m_type.buf(), library->libPath().buf());
@@ -85,10 +94,11 @@ bool Node::bindEntryPoints(LibInfo* library) {
                            type.buf(), m_type.buf(), library->libPath().buf());
             }
         }
-        if (!m_changed) m_changed = library->findNodeChanged(type);
-        if (!m_modify) m_modify = library->findNodeModify(type);
+        if (!bound->changed) bound->changed = library->findNodeChanged(type);
+        if (!bound->modify) bound->modify = library->findNodeModify(type);
     }
-    return (m_init && m_free) || m_modify || m_changed;
+    m_entryPoints = bound;
+    return (bound->init && bound->free) || bound->modify || bound->changed;
 }
 
 const nodes::Texture3dPlacement& Node::texture3d() const {
@@ -133,29 +143,32 @@ bool Node::nodeInit() {
         if (!m_texture3d) m_texture3d = std::make_unique<nodes::Texture3dPlacement>();
         bindTexture3d();
     }
-    return m_init ? m_init(this, &m_data) : true;
+    const NodeInitFn init = entryPoints().init;
+    return init ? init(this, &m_data) : true;
 }
 
 bool Node::nodePrep() {
     const bool texture3d = texture3dActive();
     if (texture3d && !refreshTexture3dInputs()) return false;
-    if (m_prep && !m_prep(this, m_data)) return false;
+    const NodePrepFn prep = entryPoints().prep;
+    if (prep && !prep(this, m_data)) return false;
     if (texture3d) readTexture3dImage();
     return true;
 }
 
 // Runs per shading sample on every render thread: nothing here allocates, locks or logs.
 bool Node::nodeEval(EvalCtx* ctx, void* out) {
-    if (!m_eval || !ctx || !out) return false;
-    if (!texture3dActive() || m_texture3d->projectionCode == 0) return m_eval(ctx, out);
-    return evalProjected(ctx, out);
+    const NodeEvalFn eval = entryPoints().eval;
+    if (!eval || !ctx || !out) return false;
+    if (!texture3dActive() || m_texture3d->projectionCode == 0) return eval(ctx, out);
+    return evalProjected(ctx, out, eval);
 }
 
 // A projected texture reads its projected pair through every UV set for the length of its Eval.
 // The caller's UV pointer is kept here rather than in the context's one-level stash, so that a
 // texture evaluated inside another's stash leaves that stash as it was; scratch sets the caller
 // was reading come back too.
-bool Node::evalProjected(EvalCtx* ctx, void* out) {
+bool Node::evalProjected(EvalCtx* ctx, void* out, NodeEvalFn eval) {
     TextureCoords coords;
     textureCoords(coords, ctx, *m_texture3d);
     const math::Vec2f uv(float(coords.finalPair.x), float(coords.finalPair.y));
@@ -168,23 +181,26 @@ bool Node::evalProjected(EvalCtx* ctx, void* out) {
     const int count = std::clamp<int>(ctx->numUVs(), 1, EvalCtx::kScratchUVCount);
     std::fill_n(scratch, count, uv);
     ctx->useScratchUVs();
-    const bool result = m_eval(ctx, out);
+    const bool result = eval(ctx, out);
     ctx->setUVs(callerUVs);
     if (onScratch) std::copy_n(kept, EvalCtx::kScratchUVCount, scratch);
     return result;
 }
 
 bool Node::nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* target) {
-    return m_modify && m_modify(this, flags, target);
+    const NodeModifyFn modify = entryPoints().modify;
+    return modify && modify(this, flags, target);
 }
 
 bool Node::nodeChanged(interfaces::IInput* input) {
-    if (m_changed && input) m_changed(input);
+    const NodeChangedFn changed = entryPoints().changed;
+    if (changed && input) changed(input);
     return true;
 }
 
 bool Node::nodeFree() {
-    return m_free ? m_free(this, &m_data) : true;
+    const NodeFreeFn free = entryPoints().free;
+    return free ? free(this, &m_data) : true;
 }
 
 void Node::collectModifiedInputs() {

@@ -42,7 +42,10 @@ Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrT
     if (type == AttrType_Array) m_value.payload[Value::kElementTypeWord] = elementType;
     incRef();
     refreshPath();
-    storeValueAsDefault();
+    // The new value is the blank one of its kind, which the shared blank description keeps as
+    // its default: the input takes a description of its own only when it is described further.
+    m_info = AttrInfo::blank(type);
+    if (m_info) m_info->incRef();
     g_liveInputs.fetch_add(1);
 }
 
@@ -249,28 +252,8 @@ void Input::releaseValue() {
     m_elementCount = hasElements() ? m_value.payload[Value::kCountWord] : 0;
 }
 
-// Bool to Mat4 and Node: the value becomes the default of the own description, which is made
-// here when the input has none.
 void Input::storeValueAsDefault() {
-    switch (m_value.tag) {
-#define VESSA_SDK_INPUT_NO_DEFAULT_String ~, 1
-#define VESSA_SDK_INPUT_NO_DEFAULT_Buffer ~, 1
-#define VESSA_SDK_INPUT_STORE_DEFAULT(Word, Type)               \
-    VESSA_SDK_WORD_CHOICE(                                      \
-        VESSA_SDK_INPUT_NO_DEFAULT_##Word, case AttrType_##Word \
-        : {                                                     \
-            Type current;                                       \
-            m_value.get##Word(current);                         \
-            setDefault##Word(current);                          \
-            break;                                              \
-        }, )
-        VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_STORE_DEFAULT)
-#undef VESSA_SDK_INPUT_STORE_DEFAULT
-#undef VESSA_SDK_INPUT_NO_DEFAULT_String
-#undef VESSA_SDK_INPUT_NO_DEFAULT_Buffer
-        default:
-            break;
-    }
+    AttrInfo::storeDefault(m_info, m_value);
 }
 
 void releaseElement(Input* element) {

@@ -13,11 +13,7 @@ interfaces::IAttrInfo* Input::readableInfo() const {
 }
 
 interfaces::IAttrInfo* Input::ownInfo(AttrType kind) {
-    if (!m_info) {
-        m_info = new AttrInfo(kind);
-        m_info->incRef();
-    }
-    return mutableInfo();
+    return AttrInfo::own(m_info, kind);
 }
 
 AttrInfo* Input::mutableInfo() {

@@ -36,11 +36,11 @@ Node::~Node() {
     m_quiet = true;
     {
         std::lock_guard lock(m_mutex);
-        m_observers.clear();
+        m_observers.reset();
     }
     // Inputs that held this node without a reference of their own no longer list it.
     for (Input* referrer : m_referrers) referrer->forgetHeldNode();
-    if (m_free) m_free(this, &m_data);
+    if (const NodeFreeFn free = entryPoints().free) free(this, &m_data);
     if (m_data) logError("MEMORY LEAK: user data not freed for node '%s'.", m_name.buf());
 
     // Inputs shared from another node are left as they are: only their reference goes.
@@ -167,7 +167,7 @@ bool Node::setDisplayName(const String& text) {
 }
 
 String Node::svgIcon(bool ownOnly) const {
-    if (!m_icon.isEmpty()) return m_icon.removeUtf8Bom();
+    if (m_texts && !m_texts->icon.isEmpty()) return m_texts->icon.removeUtf8Bom();
     if (ownOnly) return String();
     for (const String& base : m_bases) {
         const String icon = findSvg(base).removeUtf8Bom();

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "corelib/buf_ref.h"
 #include "corelib/ds_vector.h"
@@ -16,6 +15,8 @@
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/model/input_list_lock.h"
+#include "sdk/model/node_entry_points.h"
+#include "sdk/model/node_lock.h"
 #include "sdk/model/point_cloud.h"
 #include "sdk/values/enum_item.h"
 #include "sdk/values/input_path.h"
@@ -109,23 +110,23 @@ public:
     interfaces::ILibInfo* libInfo() const override;
     String libPath() const override;
     String libID() const override;
-    bool hasNodeInit() const override { return m_init != nullptr; }
-    bool hasNodePrep() const override { return m_prep != nullptr; }
-    bool hasNodeEval() const override { return m_eval != nullptr; }
-    bool hasNodeModify() const override { return m_modify != nullptr; }
-    bool hasNodeChanged() const override { return m_changed != nullptr; }
-    bool hasNodeFree() const override { return m_free != nullptr; }
+    bool hasNodeInit() const override { return entryPoints().init != nullptr; }
+    bool hasNodePrep() const override { return entryPoints().prep != nullptr; }
+    bool hasNodeEval() const override { return entryPoints().eval != nullptr; }
+    bool hasNodeModify() const override { return entryPoints().modify != nullptr; }
+    bool hasNodeChanged() const override { return entryPoints().changed != nullptr; }
+    bool hasNodeFree() const override { return entryPoints().free != nullptr; }
     bool nodeInit() override;
     bool nodePrep() override;
     bool nodeEval(EvalCtx* ctx, void* out) override;
     bool nodeModify(interfaces::ModifyFlags* flags, interfaces::INode* target) override;
     bool nodeChanged(interfaces::IInput* input) override;
     bool nodeFree() override;
-    NodeInitFn nodeInitFn() const override { return m_init; }
-    NodePrepFn nodePrepFn() const override { return m_prep; }
-    NodeEvalFn nodeEvalFn() const override { return m_eval; }
-    NodeModifyFn nodeModifyFn() const override { return m_modify; }
-    NodeChangedFn nodeChangedFn() const override { return m_changed; }
+    NodeInitFn nodeInitFn() const override { return entryPoints().init; }
+    NodePrepFn nodePrepFn() const override { return entryPoints().prep; }
+    NodeEvalFn nodeEvalFn() const override { return entryPoints().eval; }
+    NodeModifyFn nodeModifyFn() const override { return entryPoints().modify; }
+    NodeChangedFn nodeChangedFn() const override { return entryPoints().changed; }
     void* data() const override { return m_data; }
 
     // ---- INode: icon, help, copies, meshes ----
@@ -235,7 +236,7 @@ public:
     void setBases(const StringVector& bases) { m_bases = bases; }
     void setAbstract(bool value) { m_abstract = value; }
     void setInternal(bool value) { m_internal = value; }
-    void setIcon(const String& svg) { m_icon = svg; }
+    void setIcon(const String& svg) { ownTexts().icon = svg; }
     TextsByLanguage& labels() { return ownTexts().labels; }
     TextsByLanguage& helps() { return ownTexts().helps; }
 
@@ -251,12 +252,21 @@ private:
     struct Texts {
         TextsByLanguage labels;
         TextsByLanguage helps;
+        String icon;
+    };
+
+    // The library of a node type and the entry points bound from it: one record shared by the
+    // definition and every node made from it, replaced whole when the node is bound again.
+    struct EntryPoints : NodeEntryPoints {
+        RefersTo<interfaces::ILibInfo> library;
     };
 
     ~Node() override;
 
     // The texts, held by this node alone from the call on.
     Texts& ownTexts();
+    // The bound record, or an empty one before the node is bound.
+    const EntryPoints& entryPoints() const;
 
     // Input creation behind createInput and createArray.
     // `entry` (from m_inputs, may be null) as an input of this node that may be handed out: a
@@ -291,15 +301,16 @@ private:
     bool refreshTexture3dInputs();
     // After Prep: the image's resolution and aspect from the node's own outputs.
     void readTexture3dImage();
-    // Eval with the projected texture coordinate in every UV set of `ctx`.
-    bool evalProjected(EvalCtx* ctx, void* out);
+    // `eval` with the projected texture coordinate in every UV set of `ctx`.
+    bool evalProjected(EvalCtx* ctx, void* out, NodeEvalFn eval);
     // Calls `reached` with the owner of every input connected to an output of this node or
     // holding this node as its value.
     template <class Reached>
     void forEachDependant(Reached&& reached) const;
 
-    ds::Vector<NodeObserver*> m_observers;
-    mutable std::recursive_mutex m_mutex;
+    // Made by the first subscription, under the lock: most nodes are never observed.
+    std::unique_ptr<ds::Vector<NodeObserver*>> m_observers;
+    mutable NodeLock m_mutex;
     SceneReactions* m_scene = nullptr;
     SceneReactions* m_hostScene = nullptr;
     String m_type;
@@ -318,17 +329,10 @@ private:
     // One reference each. An entry that belongs to no node is a copy shared with the other
     // nodes made from the same source, until first handed out; see ownInput.
     mutable ds::Vector<Input*> m_inputs;
-    ds::Vector<Output*> m_outputs;            // one reference each
-    std::shared_ptr<Texts> m_texts;           // null while there are none
-    interfaces::ILayout* m_layout = nullptr;  // counted
-    RefersTo<interfaces::ILibInfo> m_library;
-    NodeInitFn m_init = nullptr;
-    NodePrepFn m_prep = nullptr;
-    NodeEvalFn m_eval = nullptr;
-    NodeModifyFn m_modify = nullptr;
-    NodeFreeFn m_free = nullptr;
-    NodeChangedFn m_changed = nullptr;
-    String m_icon;
+    ds::Vector<Output*> m_outputs;                     // one reference each
+    std::shared_ptr<Texts> m_texts;                    // null while there are none
+    interfaces::ILayout* m_layout = nullptr;           // counted
+    std::shared_ptr<const EntryPoints> m_entryPoints;  // null until bound
     void* m_data = nullptr;
     // Made by Init for "texture3d" nodes only: most nodes never place a 3D texture.
     std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;

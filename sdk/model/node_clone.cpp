@@ -27,14 +27,7 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     copy->m_dirty = m_dirty;
     copy->m_serializing = m_serializing;
     copy->m_modifiersActive = m_modifiersActive;
-    copy->m_library = m_library;
-    copy->m_init = m_init;
-    copy->m_prep = m_prep;
-    copy->m_eval = m_eval;
-    copy->m_modify = m_modify;
-    copy->m_free = m_free;
-    copy->m_changed = m_changed;
-    copy->m_icon = m_icon;
+    copy->m_entryPoints = m_entryPoints;
     if (m_pointCloud) copy->m_pointCloud = std::make_unique<PointCloudCache>(*m_pointCloud);
     copy->setLayout(m_layout);
 

@@ -2,8 +2,8 @@
 #include "sdk/api/interfaces/node_observer.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/model/node.h"
-#include "sdk/model/undo_scope.h"
 #include "sdk/model/scene_reactions.h"
+#include "sdk/model/undo_scope.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -11,20 +11,21 @@ namespace qm::vessa_sdk::impl {
 
 bool Node::subscribe(NodeObserver* observer) {
     std::lock_guard lock(m_mutex);
-    if (m_observers.contains(observer)) return false;
-    m_observers.push_back(observer);
+    if (!m_observers) m_observers = std::make_unique<ds::Vector<NodeObserver*>>();
+    if (m_observers->contains(observer)) return false;
+    m_observers->push_back(observer);
     return true;
 }
 
 bool Node::unsubscribe(NodeObserver* observer) {
     std::lock_guard lock(m_mutex);
-    return m_observers.erase(observer) > 0;
+    return m_observers && m_observers->erase(observer) > 0;
 }
 
 bool Node::unsubscribeAll() {
     std::lock_guard lock(m_mutex);
-    const bool had = !m_observers.empty();
-    m_observers.clear();
+    const bool had = m_observers && !m_observers->empty();
+    if (m_observers) m_observers->clear();
     return had;
 }
 
@@ -33,9 +34,10 @@ bool Node::unsubscribeAll() {
 template <class Handler>
 void Node::callObservers(Handler handler) {
     std::lock_guard lock(m_mutex);
-    const ds::Vector<NodeObserver*> observers = m_observers;
+    if (!m_observers) return;
+    const ds::Vector<NodeObserver*> observers = *m_observers;
     for (NodeObserver* observer : observers)
-        if (m_observers.contains(observer)) handler(observer);
+        if (m_observers->contains(observer)) handler(observer);
 }
 
 // ---- The seven notifications ----
@@ -73,10 +75,11 @@ void Node::notifyInputChanged(interfaces::IInput* input, const Value& previous) 
     notify(true, [&] {
         callObservers([input](NodeObserver* o) { o->onInputChanged(vessa_sdk::Input(input)); });
         if (m_scene) m_scene->inputChanged(input, previous);
-        if (!m_changed) return;
+        const NodeChangedFn changed = entryPoints().changed;
+        if (!changed) return;
         // A change made from inside Changed reaches the scene and the observers, not Changed.
         if (m_changedGuard.exchange(1) != 0) return;
-        m_changed(input);
+        changed(input);
         m_changedGuard.store(0);
     });
 }

@@ -22,13 +22,13 @@ String storedLanguage(const String& lang) {
 // Two reals closer than this name the same enum item.
 constexpr double kEnumRealTolerance = 1e-12;
 
-// Taken while a pending list is added; pending lists are few and each is added once.
-std::mutex& pendingItemsLock() {
+}  // namespace
+
+// Pending lists are few and each is added once.
+std::mutex& AttrInfo::pendingItemsLock() {
     static std::mutex* const lock = new std::mutex();
     return *lock;
 }
-
-}  // namespace
 
 AttrInfo::AttrInfo(AttrType kind) : m_defaultValue(kind), m_boundsKind(kind) {}
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "corelib/ds_vector.h"
 #include "corelib/ref_counted.h"
@@ -88,6 +89,16 @@ public:
     // so scenes, clones and the parsed definitions share descriptions for reading only. Null
     // stays null.
     static AttrInfo* detachIfShared(interfaces::IAttrInfo*& slot);
+    // The description in `slot`, for this holder alone: made of kind `kind` when the slot is
+    // empty, copied first when shared.
+    static AttrInfo* own(interfaces::IAttrInfo*& slot, AttrType kind);
+    // Writes `value` as the default of the description in `slot` (made or copied first, as
+    // `own` does) for the kinds that keep one: every typed kind but String and Buffer.
+    static void storeDefault(interfaces::IAttrInfo*& slot, const Value& value);
+    // What `storeDefault` of a new value of `kind` makes in an empty slot, made once and shared
+    // by every holder of such a value. This process keeps a reference of its own, so a holder
+    // about to change it always takes a copy. Null for the kinds that keep no default.
+    static interfaces::IAttrInfo* blank(AttrType kind);
 
     // The stored values, for the definition parser, which sets their kind (a value that holds
     // data is cleared before its kind changes).
@@ -127,6 +138,8 @@ private:
     template <class T>
     static bool writeTyped(Value& target, AttrType kind, T value, bool (Value::*set)(T));
 
+    // Taken while a pending list is added or copied.
+    static std::mutex& pendingItemsLock();
     // The items, after those of a pending list are added (once, from whichever thread reads
     // first).
     const ds::Vector<EnumItem*>& enumItems() const;

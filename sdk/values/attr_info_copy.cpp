@@ -51,13 +51,19 @@ AttrInfo* AttrInfo::copy() const {
         result->m_bounds.reset(new Bounds{copied(m_bounds->min), copied(m_bounds->max),
                                           copied(m_bounds->softMin), copied(m_bounds->softMax)});
     // Items get their own copies too: the enum parser adds languages to an item's texts. A
-    // pending list is added first, so no reader of this description adds it while it is copied.
-    for (const EnumItem* item : enumItems()) {
-        auto* twin =
-            new EnumItem(item->index(), item->intValue(), item->realValue(), item->strValue());
-        twin->labels() = const_cast<EnumItem*>(item)->labels();
-        twin->helps() = const_cast<EnumItem*>(item)->helps();
-        result->m_enumItems.push_back(twin);
+    // list still to be read on first use stays unread in the copy (reading a colour
+    // configuration is costly); the lock keeps a reader from adding it meanwhile.
+    {
+        std::lock_guard lock(pendingItemsLock());
+        for (const EnumItem* item : m_enumItems) {
+            auto* twin =
+                new EnumItem(item->index(), item->intValue(), item->realValue(), item->strValue());
+            twin->labels() = const_cast<EnumItem*>(item)->labels();
+            twin->helps() = const_cast<EnumItem*>(item)->helps();
+            result->m_enumItems.push_back(twin);
+        }
+        result->m_pendingItems.store(m_pendingItems.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
     }
     result->m_accepted = m_accepted.dup();
     result->m_precision = m_precision;
@@ -77,6 +83,14 @@ AttrInfo* AttrInfo::detachIfShared(interfaces::IAttrInfo*& slot) {
     slot = own;
     shared->decRef();
     return own;
+}
+
+AttrInfo* AttrInfo::own(interfaces::IAttrInfo*& slot, AttrType kind) {
+    if (!slot) {
+        slot = new AttrInfo(kind);
+        slot->incRef();
+    }
+    return detachIfShared(slot);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -484,3 +484,68 @@ TEST(AttrInfoCopyOnWrite, AMatrixDefaultIsCopiedWithItsComponents) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list to be read on first use stays unread through the copy a writer takes; each side then
+// reads it once, after the items each already had, and the copy's own additions follow.
+TEST(AttrInfoCopyOnWrite, APendingListIsCopiedUnread) {
+    listedTimes = 0;
+    auto* original = new AttrInfo(AttrType_String);
+    original->addEnumItem(String("Auto"), "", "", "");
+    original->addEnumItemsOnFirstUse(listTwoTexts);
+    qm::vessa_sdk::interfaces::IAttrInfo* mine = original;
+    original->incRef();
+    original->incRef();
+    AttrInfo* own = AttrInfo::detachIfShared(mine);
+    ASSERT_NE(own, original);
+    EXPECT_EQ(listedTimes, 0);
+
+    ASSERT_EQ(own->enumItemCount(), 3u);
+    EXPECT_EQ(listedTimes, 1);
+    EXPECT_EQ(own->enumItem(0)->strValue(), "Auto");
+    EXPECT_EQ(own->enumItem(2)->strValue(), "sRGB");
+    EXPECT_EQ(own->addEnumItem(String("raw"), "", "", "")->index(), 3);
+    EXPECT_EQ(listedTimes, 1);
+
+    EXPECT_EQ(original->enumItemCount(), 3u);
+    EXPECT_EQ(listedTimes, 2);
+    EXPECT_EQ(original->findEnumItem(String("raw")), nullptr);
+    own->decRef();
+    original->decRef();
+}
+
+// Every new value of a kind shares one blank description, the one a fresh description of that
+// kind with the value stored as its default would be; it stays blank whatever a writer does to
+// the copy it takes.
+TEST(AttrInfoBlank, EachKindSharesOneThatWritersNeverChange) {
+    for (int32_t k = 0; k < qm::vessa_sdk::kAttrTypeCount; ++k) {
+        const auto kind = AttrType(k);
+        SCOPED_TRACE(attrTypeName(kind));
+        qm::vessa_sdk::interfaces::IAttrInfo* made = nullptr;
+        AttrInfo::storeDefault(made, qm::vessa_sdk::impl::Value(kind));
+        qm::vessa_sdk::interfaces::IAttrInfo* blank = AttrInfo::blank(kind);
+        ASSERT_EQ(blank == nullptr, made == nullptr);
+        if (!blank) continue;
+        EXPECT_EQ(AttrInfo::blank(kind), blank);
+        const std::string fresh = contentsOf(*static_cast<AttrInfo*>(made));
+        EXPECT_EQ(contentsOf(*static_cast<AttrInfo*>(blank)), fresh);
+        EXPECT_EQ(blank->type(), kind);
+
+        qm::vessa_sdk::interfaces::IAttrInfo* slot = blank;
+        blank->incRef();
+        AttrInfo* own = AttrInfo::own(slot, kind);
+        ASSERT_NE(static_cast<qm::vessa_sdk::interfaces::IAttrInfo*>(own), blank);
+        own->setLabel("Changed", "en");
+        own->setPrecision(7);
+        own->setAccepted(StringVector{"mesh"});
+        own->setDefaultString("1");
+        EXPECT_EQ(contentsOf(*static_cast<AttrInfo*>(blank)), fresh);
+        own->decRef();
+        made->decRef();
+    }
+    EXPECT_EQ(AttrInfo::blank(AttrType(-1)), nullptr);
+    EXPECT_EQ(AttrInfo::blank(AttrType(qm::vessa_sdk::kAttrTypeCount)), nullptr);
+}
+
+}  // namespace
