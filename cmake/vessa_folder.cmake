@@ -69,16 +69,49 @@ set(vessa_tests_without_pch
     corelib/string_io_test.cpp
     sdk/svg/svg_icon_set_test.cpp)
 
+# Test files that would not compile in a batch with others of their program (a helper of the
+# same internal name as another file's, or a name found differently once another file's headers
+# are read): compiled on their own.
+set(vessa_tests_alone
+    core/engine/live_light_groups_test.cpp
+    core/geometry/surface_hit_test.cpp
+    corelib/file_test.cpp
+    corelib/string_parse_test.cpp
+    corelib/string_unicode_test.cpp
+    nodes/framework/file_texture_records_test.cpp
+    nodes/framework/reference_file_stamp_test.cpp
+    nodes/materials/material_graphs_test.cpp
+    nodes/materials/pbr_material_test.cpp
+    nodes/materials/principled_material_test.cpp
+    nodes/materials/quick_material_test.cpp
+    nodes/materials/uber_material_test.cpp
+    nodes/matrix_scale_test.cpp
+    nodes/xform_math_test.cpp
+    sdk/colour/color_transfer_test.cpp
+    sdk/defs/vnf_ranges_test.cpp
+    sdk/files/scene_formats_test.cpp
+    sdk/files/vsa_lexer_test.cpp
+    sdk/model/hierarchy_test.cpp
+    sdk/solar/sun_position_test.cpp)
+
 function(vessa_test_program target)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
                                             GTest::gtest_main)
     vessa_warnings(${target})
     target_precompile_headers(${target} REUSE_FROM vessa_test_pch)
+    if(VESSA_UNITY_TESTS)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                              UNITY_BUILD_BATCH_SIZE ${VESSA_UNITY_BATCH_SIZE})
+    endif()
     foreach(source ${ARGN})
         file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
         if(relative IN_LIST vessa_tests_without_pch)
-            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            # A batch would read the header for them too.
+            set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                                        SKIP_UNITY_BUILD_INCLUSION ON)
+        elseif(relative IN_LIST vessa_tests_alone)
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         endif()
     endforeach()
     set_property(GLOBAL APPEND PROPERTY VESSA_TEST_PROGRAMS ${target})

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "corelib/math_types.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/interfaces/i_path.h"
 #include "sdk/api/interfaces/i_path_iterator.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/testing/scene_double_test_support.h"
+#include "sdk/testing/scene_test_support.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::testing {
@@ -85,10 +86,6 @@ std::vector<std::string> listed(Iterator* iterator, Text text) {
         texts.push_back(text(item).buf());
     iterator->decRef();
     return texts;
-}
-
-inline std::vector<std::string> namesOf(interfaces::INodeIterator* nodes) {
-    return listed(nodes, [](interfaces::INode* node) { return node->name(); });
 }
 
 inline std::vector<std::string> textsOf(interfaces::IPathIterator* paths) {
