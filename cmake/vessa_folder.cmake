@@ -75,6 +75,7 @@ set(vessa_tests_without_pch
 set(vessa_tests_alone
     core/engine/live_light_groups_test.cpp
     core/geometry/surface_hit_test.cpp
+    core/sdk_engine/render_copy_test.cpp
     corelib/file_test.cpp
     corelib/string_parse_test.cpp
     corelib/string_unicode_test.cpp
