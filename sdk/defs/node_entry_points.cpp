@@ -52,8 +52,9 @@ StringVector modifiedNames(Input& modifiers) {
 }  // namespace
 
 const Node::EntryPoints& Node::entryPoints() const {
-    static const EntryPoints kUnbound;
-    return m_entryPoints ? *m_entryPoints : kUnbound;
+    // Never destroyed: nodes released while the process ends still ask.
+    static const auto* const kUnbound = new EntryPoints;
+    return m_entryPoints ? *m_entryPoints : *kUnbound;
 }
 
 interfaces::ILibInfo* Node::libInfo() const {

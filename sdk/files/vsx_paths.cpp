@@ -36,7 +36,7 @@ const InputPath& VsxPaths::split(const String& text, String& nodeName) {
     }
     InputPath path = InputPath::parse(text);
     nodeName = path.extract(0).name;
-    if (end == 0 || hasBadIndex(path)) {
+    if (end == 0 || rest.size() > kMaxKeptLength || hasBadIndex(path)) {
         m_unkept = std::move(path);
         return m_unkept;
     }

@@ -18,6 +18,7 @@ public:
     // that element's name goes into `nodeName`. Valid until the next call. A path with an
     // unreadable index is split (and logged) again each time.
     const InputPath& split(const String& text, String& nodeName);
+    size_t keptCount() const { return m_split.size(); }
 
 private:
     struct Hash {
@@ -26,8 +27,10 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
-    // Bounded, so a file of distinct paths costs no more memory than a few of them.
+    // Bounded in count and in each text's length, so a file of distinct or very long paths costs
+    // no more memory than a few ordinary ones.
     static constexpr size_t kMaxEntries = 4096;
+    static constexpr size_t kMaxKeptLength = 1024;
 
     std::unordered_map<std::string, InputPath, Hash, std::equal_to<>> m_split;
     InputPath m_unkept;

@@ -77,5 +77,22 @@ TEST(VsxPaths, ManyDistinctPathsStillSplitRight) {
     }
 }
 
+// A file may name inputs by paths of any length; keeping thousands of long ones would hold many
+// times the file's size.
+TEST(VsxPaths, LongPathsSplitRightButAreNotKept) {
+    VsxPaths paths;
+    for (int i = 0; i < 50; ++i) {
+        String text = String::format("n.p%d", i);
+        for (int level = 0; level < 600; ++level) text += ".x";
+        String nodeName;
+        ASSERT_EQ(elementsOf(paths.split(text, nodeName)), splitAlone(text).elements);
+        ASSERT_EQ(std::string(nodeName.buf()), "n");
+    }
+    EXPECT_EQ(paths.keptCount(), 0u);
+    String nodeName;
+    paths.split("n.short", nodeName);
+    EXPECT_EQ(paths.keptCount(), 1u);
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::impl
