@@ -217,6 +217,21 @@ TEST_F(Connections, DisconnectingClearsBothSidesAndMarksTheNodeDirty) {
     EXPECT_EQ(x->refCount(), 1);
 }
 
+// An input held beyond its node (by a handle) must not stay listed by the output it fed.
+TEST_F(Connections, ReleasingANodeDisconnectsItsInputs) {
+    impl::Output* out = output("out", AttrType_Real);
+    impl::Input* x = input(b, "x", AttrType_Real);
+    ASSERT_TRUE(x->connect(out));
+    x->incRef();
+    b->decRef();
+    b = new impl::Node(&scene, "T", "b");
+    EXPECT_FALSE(x->connected());
+    EXPECT_FALSE(out->connectedTo(x));
+    EXPECT_EQ(out->inputCount(), 0u);
+    EXPECT_EQ(x->refCount(), 1);
+    x->decRef();
+}
+
 // ---- Disabled outputs ----
 
 struct DisabledOutputs : Connections {

@@ -51,8 +51,9 @@ Node::~Node() {
         input->attachTo(nullptr);
     }
     for (Output* output : m_outputs) output->attachTo(nullptr);
-    for (Input* input : m_inputs)
-        if (owned(input)) input->disconnect();
+    // Every entry, since the owned ones no longer name this node; a shared copy is never
+    // connected, so this leaves it as it was.
+    for (Input* input : m_inputs) input->disconnect();
 
     ds::Vector<Input*> inputs;
     ds::Vector<Output*> outputs;

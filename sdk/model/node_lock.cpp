@@ -23,28 +23,36 @@ TagPool& tagPool() {
     return *pool;
 }
 
-struct ThreadTag {
-    uint32 value;
-    ThreadTag() {
+// Plain, so it stays readable while the thread's other thread-locals are destroyed: those may
+// release the last reference to a node, which locks.
+thread_local uint32 t_tag = 0;
+
+// Gives the thread's tag back when the thread ends. A lock taken after that (by a thread-local
+// destroyed later) takes a fresh tag that is never given back, so no live thread can share it.
+struct TagReturn {
+    ~TagReturn() {
         TagPool& pool = tagPool();
         std::lock_guard lock(pool.mutex);
-        if (pool.free.empty()) {
-            value = pool.next++;
-        } else {
-            value = pool.free.back();
-            pool.free.pop_back();
-        }
-    }
-    ~ThreadTag() {
-        TagPool& pool = tagPool();
-        std::lock_guard lock(pool.mutex);
-        pool.free.push_back(value);
+        pool.free.push_back(t_tag);
+        t_tag = 0;
     }
 };
 
+uint32 takeTag() {
+    TagPool& pool = tagPool();
+    std::lock_guard lock(pool.mutex);
+    if (pool.free.empty()) return pool.next++;
+    const uint32 tag = pool.free.back();
+    pool.free.pop_back();
+    return tag;
+}
+
 uint32 currentThreadTag() {
-    thread_local const ThreadTag tag;
-    return tag.value;
+    if (t_tag == 0) {
+        t_tag = takeTag();
+        thread_local TagReturn giveBack;  // made once per thread: a later tag is kept
+    }
+    return t_tag;
 }
 
 // Handlers under the lock are short; a waiter that finds it taken this many times sleeps.
