@@ -13,6 +13,7 @@
 #include "sdk/api/node_handle.h"
 #include "sdk/api/output_handle.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/testing/scene_text_test_support.h"
 #include "sdk/values/eval_ctx.h"
 
 using qm::vessa_sdk::EvalCtx;
@@ -51,11 +52,7 @@ protected:
     // The document's text without its header's time of writing, which may move on between two
     // texts of the same document.
     std::string documentText() {
-        const std::string text = m_scene.serialize().buf();
-        const size_t time = text.find("# time:");
-        return time == std::string::npos
-                   ? text
-                   : text.substr(0, time) + text.substr(text.find('\n', time));
+        return withoutTimeLine(m_scene.serialize().buf());
     }
 
     Scene m_scene;

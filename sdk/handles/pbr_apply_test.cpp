@@ -14,6 +14,7 @@
 #include "sdk/scene/scene.h"
 #include "sdk/testing/pbr_test_support.h"
 #include "sdk/testing/scene_test_support.h"
+#include "sdk/testing/scene_text_test_support.h"
 
 namespace qm::vessa_sdk::testing {
 namespace {
@@ -176,7 +177,7 @@ TEST_F(PbrApply, ANodeOfAnotherTypeIsReusedAsItIs) {
 TEST_F(PbrApply, RefusesOtherMaterialsAndEmptySetsWithoutChangingTheScene) {
     Node checker = scene.createNode("checker", "c");
     Node material = scene.createNode("principled", "m");
-    const std::string before = scene.serialize().buf();
+    const std::string before = withoutTimeLine(scene.serialize().buf());
     const PbrTextureSet set = resolved({"Wood_Color.png", "Wood_Roughness.png"});
     std::string log = consoleOutputOf([&] { EXPECT_FALSE(set.applyTo(checker)); });
     EXPECT_THAT(log, HasSubstr("Cannot apply PBR texture set to other than PBR, Uber, or "
@@ -184,13 +185,13 @@ TEST_F(PbrApply, RefusesOtherMaterialsAndEmptySetsWithoutChangingTheScene) {
     log = consoleOutputOf([&] { EXPECT_FALSE(PbrTextureSet().applyTo(material)); });
     EXPECT_THAT(log, HasSubstr("Cannot apply PBR texture set with zero resolved paths."));
     EXPECT_FALSE(set.applyTo(Node()));
-    EXPECT_EQ(std::string(scene.serialize().buf()), before);
+    EXPECT_EQ(withoutTimeLine(scene.serialize().buf()), before);
 }
 
 TEST_F(PbrApply, OneUndoStepAndOneEventGroup) {
     Node material = scene.createNode("principled", "mat1");
     scene.enableUndo();
-    const std::string before = scene.serialize().buf();
+    const std::string before = withoutTimeLine(scene.serialize().buf());
     std::vector<std::string> journal;
     JournalSceneObserver observer(journal);
     scene.subscribe(&observer);
@@ -204,7 +205,7 @@ TEST_F(PbrApply, OneUndoStepAndOneEventGroup) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "begin"), 1);
     EXPECT_EQ(scene.undoList().size(), 1u);
     EXPECT_TRUE(scene.undo(1));
-    EXPECT_EQ(std::string(scene.serialize().buf()), before);
+    EXPECT_EQ(withoutTimeLine(scene.serialize().buf()), before);
 }
 
 }  // namespace
