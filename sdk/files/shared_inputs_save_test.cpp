@@ -1,5 +1,6 @@
 // Saving a scene whose nodes still share inputs with the nodes they were made from: each file is
 // that of the same scene with every input its node's own, and the sharing survives the save.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -74,6 +75,19 @@ TEST_F(SharedInputsSaveText, WritesSharedInputsAsTheNodesOwn) {
                                       "");
         });
     }
+}
+
+// What the writer logs about a shared input names it by the node being written.
+TEST_F(SharedInputsSaveText, NamesASharedInputByItsNodeInMessages) {
+    auto* a = static_cast<impl::Node*>(scene.createNode("lamp", "a", ""));
+    a->createInput("blob", AttrType_Buffer);
+    auto* copy = static_cast<impl::Node*>(scene.cloneNode(a, false, false));
+    ASSERT_EQ(sharedCount({copy}), copy->inputCount());
+    StringIO text;
+    const std::string log = qm::testing::consoleOutputOf(
+        [&] { EXPECT_TRUE(impl::writeVsaString(&scene, text, true, nullptr)); });
+    EXPECT_THAT(log, ::testing::HasSubstr("Cannot write default for " +
+                                          std::string(copy->name().buf()) + ".blob buffer."));
 }
 
 using SharedInputsSaveBinary = VsxFixture;

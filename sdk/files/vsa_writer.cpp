@@ -162,6 +162,7 @@ public:
     }
 
     void block(Node* node) {
+        m_node = node;
         const String name = node->name();
         m_path.assign(name.buf(), name.len());
         m_out += node->type().buf();
@@ -170,7 +171,7 @@ public:
         m_out += ":\n";
         const size_t start = m_out.size();
         for (uint64 i = 0; i < node->inputCount(); ++i) {
-            input(node->inputToRead(i).impl(), m_writeDefaults, false, false);
+            input(node->storedInput(i), m_writeDefaults, false, false);
         }
         if (m_out.size() == start) {
             // Nothing below the node: one line of type, name and ";".
@@ -195,7 +196,7 @@ private:
             // An array longer than its definition's keeps its length only when its last
             // element is written, whatever that element holds.
             const bool extends =
-                input->type() == AttrType_Array && count > definitionElementCount(input);
+                input->type() == AttrType_Array && count > definitionElementCount(*m_node, *input);
             for (uint64 i = 0; i < count; ++i) {
                 const bool last = extends && i + 1 == count;
                 auto* element = static_cast<Input*>(input->input(i));
@@ -294,7 +295,7 @@ private:
             const auto* info = static_cast<AttrInfo*>(input->attrInfo());
             const DataType type = info ? info->bufferType() : DataType::Null;
             if (type == DataType::Null) {
-                logError("Cannot write default for %s buffer.", input->path().buf());
+                logError("Cannot write default for %s buffer.", m_path.c_str());
                 return;
             }
             padded(name, kValueWidth);
@@ -305,7 +306,7 @@ private:
         }
         if (!hasTextKeyword(ref.type)) {
             logError("Cannot write %s buffer in text form: %s.", dataTypeName(ref.type),
-                     input->path().buf());
+                     m_path.c_str());
             return;
         }
         padded(name, kValueWidth);
@@ -344,7 +345,10 @@ private:
     File* m_file;
     StringIO* m_text;
     std::string m_out;
-    // The path of the input being written (LevelPath).
+    // The node being written and the path of the input being written (LevelPath). The inputs are
+    // read as stored: one shared with the nodes made from the same source belongs to none of
+    // them, so the node and the path come from the walk.
+    Node* m_node = nullptr;
     std::string m_path;
     // Sticky: once a write failed, nothing more is written, so the result never has a hole.
     bool m_failed = false;

@@ -83,33 +83,33 @@ bool worthWriting(const Input& input) {
 
 // ---- Value bytes ----
 
-// The input's path, with the field's suffix, is made only for the message of a failure.
-bool valueWriteFailed(const File& file, const Input& input, const char* field = "") {
-    logError("Failed to write value for %s%s (offset: %llu, error: %s).", input.path().buf(), field,
+// `path` names the input, with the field's suffix, in the message of a failure.
+bool valueWriteFailed(const File& file, const String& path, const char* field = "") {
+    logError("Failed to write value for %s%s (offset: %llu, error: %s).", path.buf(), field,
              static_cast<unsigned long long>(file.pos()), file.error().buf());
     return false;
 }
 
 template <class T>
-bool writeValue(File& file, const T& value, const Input& input, const char* field = "") {
-    return file.write(value) || valueWriteFailed(file, input, field);
+bool writeValue(File& file, const T& value, const String& path, const char* field = "") {
+    return file.write(value) || valueWriteFailed(file, path, field);
 }
 
-bool writeValue(File& file, interfaces::INode* node, const Input& input) {
-    return writeValue(file, node ? node->name() : String(), input);
+bool writeValue(File& file, interfaces::INode* node, const String& path) {
+    return writeValue(file, node ? node->name() : String(), path);
 }
 
 // The header names each field after the input; the elements follow only when there are any.
-bool writeValue(File& file, const BufRef& buffer, const Input& input) {
+bool writeValue(File& file, const BufRef& buffer, const String& path) {
     const uint32 type = static_cast<uint32>(buffer.type);
     const uint32 stride = static_cast<uint32>(buffer.effectiveStride());
     const uint32 offset = static_cast<uint32>(buffer.offset);
-    if (!writeValue(file, type, input, ".type") ||
-        !writeValue(file, uint64{buffer.count}, input, ".count") ||
-        !writeValue(file, stride, input, ".stride") || !writeValue(file, offset, input, ".offset"))
+    if (!writeValue(file, type, path, ".type") ||
+        !writeValue(file, uint64{buffer.count}, path, ".count") ||
+        !writeValue(file, stride, path, ".stride") || !writeValue(file, offset, path, ".offset"))
         return false;
     if (buffer.count == 0 || !buffer.ptr) return true;
-    return writeVsxBufferData(file, buffer) || valueWriteFailed(file, input);
+    return writeVsxBufferData(file, buffer) || valueWriteFailed(file, path);
 }
 
 // The assign command and the value bytes of its kind; Array, Object and Null carry none.
@@ -120,7 +120,7 @@ bool writeAssign(File& file, const Input& input, const String& path) {
     case AttrType_##Word: {                                       \
         Type value{};                                             \
         if (!input.as##Word(value, false, nullptr)) return false; \
-        return writeValue(file, value, input);                    \
+        return writeValue(file, value, path);                     \
     }
         VESSA_SDK_TYPED_VALUES(VESSA_SDK_VSX_WRITE_VALUE)
 #undef VESSA_SDK_VSX_WRITE_VALUE
@@ -133,21 +133,30 @@ bool isSkippedNode(const interfaces::INode* node) {
     return node && node->isTypeOf(vsxSkippedNodeTypes());
 }
 
-// The input's commands and those of its elements or members; `path` holds its parent's path (or
-// its node's name), as it does again on return.
-bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force, std::string& path);
+// The walk over one node's inputs. The inputs are read as stored: one shared with the nodes made
+// from the same source belongs to none of them, so the node and the path come from the walk.
+struct NodeWrite {
+    File& file;
+    const Node& node;
+    // The path of the input the walk stands at (LevelPath).
+    std::string path;
+};
+
+// The input's commands and those of its elements or members; the walk's path holds its parent's
+// path (or its node's name), as it does again on return.
+bool writeVsxInput(NodeWrite& write, interfaces::IInput* anyInput, bool force);
 
 // Every element of an array of objects gets a command for its first plain member, so that the
 // reader recreates all of them even when they hold nothing but defaults.
-void writeFirstMembers(File& file, Input& array, std::string& path) {
+void writeFirstMembers(NodeWrite& write, Input& array) {
     for (uint64 i = 0; i < array.inputCount(); ++i) {
         auto* element = static_cast<Input*>(array.input(i));
         if (!element) continue;
-        const LevelPath elementPath(path, *element);
+        const LevelPath elementPath(write.path, *element);
         for (uint64 m = 0; m < element->inputCount(); ++m) {
             auto* member = static_cast<Input*>(element->input(m));
             if (member->isArray(AttrType_Null) || member->isObject()) continue;
-            writeVsxInput(file, member, true, path);
+            writeVsxInput(write, member, true);
             break;
         }
     }
@@ -156,11 +165,12 @@ void writeFirstMembers(File& file, Input& array, std::string& path) {
 // Elements or members in order. The last element of an array longer than its definition's is
 // always written, so the reader rebuilds the array to its full length: trailing defaults and a
 // lone default object would otherwise vanish.
-bool writeChildren(File& file, Input& input, bool force, std::string& path) {
+bool writeChildren(NodeWrite& write, Input& input, bool force) {
     const uint64 count = input.inputCount();
-    const bool extends = input.isArray(AttrType_Null) && count > definitionElementCount(&input);
+    const bool extends =
+        input.isArray(AttrType_Null) && count > definitionElementCount(write.node, input);
     for (uint64 i = 0; i < count; ++i)
-        if (!writeVsxInput(file, input.input(i), force || (extends && i + 1 == count), path))
+        if (!writeVsxInput(write, input.input(i), force || (extends && i + 1 == count)))
             return false;
     return true;
 }
@@ -193,8 +203,12 @@ const interfaces::IInput* definitionTwin(const Node& definition, const Input& in
     std::vector<const Input*> chain;
     for (const Input* level = &input; level; level = level->parentInput()) chain.push_back(level);
     std::reverse(chain.begin(), chain.end());
-    if (chain.front()->nameText().compareNoCase(definition.name()) == 0)
-        return definition.findInput(input.path().fromFirst('.'));
+    if (chain.front()->nameText().compareNoCase(definition.name()) == 0) {
+        // The path below the node: a shared input, which belongs to no node, starts with its own
+        // name.
+        const String path = input.path();
+        return definition.findInput(chain.front()->ownerNode() ? path.fromFirst('.') : path);
+    }
     for (uint64 i = 0; i < definition.inputCount(); ++i)
         if (const Input* found = matchingAt(chain, 0, definition.inputByIndex(i))) return found;
     return nullptr;
@@ -209,48 +223,52 @@ const StringVector& vsxSkippedNodeTypes() {
 
 namespace {
 
-bool writeVsxInput(File& file, interfaces::IInput* anyInput, bool force, std::string& path) {
+bool writeVsxInput(NodeWrite& write, interfaces::IInput* anyInput, bool force) {
     auto* input = static_cast<Input*>(anyInput);
     if (!input) return false;
-    const LevelPath level(path, *input);
+    const LevelPath level(write.path, *input);
     if (!force && input->isObjectArray() && input->inputCount() > 1)
-        writeFirstMembers(file, *input, path);
+        writeFirstMembers(write, *input);
 
     interfaces::INode* referenced = nullptr;
     const bool emptyReference = input->isArrayElement(AttrType_Node) &&
                                 input->type() == AttrType_Node &&
                                 (!input->asNode(referenced, false, nullptr) || !referenced);
     if (!emptyReference && (force || worthWriting(*input))) {
-        if (!writeAssign(file, *input, level.text())) return false;
+        if (!writeAssign(write.file, *input, level.text())) return false;
         if (input->isArray(AttrType_Null) || input->isObject())
-            if (!writeChildren(file, *input, force, path)) return false;
+            if (!writeChildren(write, *input, force)) return false;
     }
 
     Output* output = input->connectedOutput();
     if (output && !isSkippedNode(output->node()))
-        return VsxConnectCommand(input, level.text()).write(file);
+        return VsxConnectCommand(input, level.text()).write(write.file);
     return true;
 }
 
 }  // namespace
 
+uint64 definitionElementCount(const Node& node, const Input& array) {
+    interfaces::IScene* scene = node.scene(false);
+    auto* definition = scene ? static_cast<Node*>(scene->findDef(node.type())) : nullptr;
+    if (!definition || definition == &node) return 0;
+    const interfaces::IInput* twin = definitionTwin(*definition, array);
+    return twin ? static_cast<const Input*>(twin)->inputCount() : 0;
+}
+
 uint64 definitionElementCount(const interfaces::IInput* anyArray) {
     const auto* array = static_cast<const Input*>(anyArray);
-    Node* node = array->ownerNode();
-    interfaces::IScene* scene = node ? node->scene(false) : nullptr;
-    auto* definition = scene ? static_cast<Node*>(scene->findDef(node->type())) : nullptr;
-    if (!definition || definition == node) return 0;
-    const interfaces::IInput* twin = definitionTwin(*definition, *array);
-    return twin ? static_cast<const Input*>(twin)->inputCount() : 0;
+    const Node* node = array->ownerNode();
+    return node ? definitionElementCount(*node, *array) : 0;
 }
 
 bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {
     auto* node = static_cast<Node*>(anyNode);
     if (!node || !VsxCreateCommand(node).write(file)) return false;
     const String name = node->name();
-    std::string path(name.buf(), name.len());
+    NodeWrite write{file, *node, std::string(name.buf(), name.len())};
     for (uint64 i = 0; i < node->inputCount(); ++i)
-        if (!writeVsxInput(file, node->inputToRead(i).impl(), force, path)) return false;
+        if (!writeVsxInput(write, node->storedInput(i), force)) return false;
     return true;
 }
 

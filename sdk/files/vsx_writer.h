@@ -12,6 +12,8 @@ class SceneProgress;
 // command followed by the assign and connect commands of its inputs, in the node's input order.
 namespace qm::vessa_sdk::impl {
 
+class Input;
+class Node;
 class Scene;
 
 // Node types whose nodes, and the connections from them, are never written: the renderer makes
@@ -26,9 +28,12 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
 // The node's create command and the commands of its inputs.
 bool writeVsxNode(File& file, interfaces::INode* node, bool force);
 
-// The elements a new node of the array's type starts with at the array's path. A reader makes
+// The elements a new node of `node`'s type starts with at the array's path. A reader makes
 // those by itself: both writers write an array's last element, whatever it holds, only when the
-// array is longer, so that it keeps its length.
+// array is longer, so that it keeps its length. `node` is the node whose walk reached the array:
+// an input shared with the nodes made from one source belongs to none of them.
+uint64 definitionElementCount(const Node& node, const Input& array);
+// The same for an array attached to its node.
 uint64 definitionElementCount(const interfaces::IInput* array);
 
 }  // namespace qm::vessa_sdk::impl

@@ -61,10 +61,11 @@ Node::~Node() {
     outputs.swap(m_outputs);
     for (Input* input : inputs) input->decRef();
     for (Output* output : outputs) output->decRef();
-    if (m_sharedInputs)
-        for (SharedInput& shared : *m_sharedInputs) shared.copy->decRef();
-    if (m_replacedInputs)
-        for (Input* replaced : *m_replacedInputs) replaced->decRef();
+    if (m_sharedInputs) {
+        for (Input* copy : m_sharedInputs->copies)
+            if (copy) copy->decRef();
+        for (Input* replaced : m_sharedInputs->replaced) replaced->decRef();
+    }
 
     if (m_layout) m_layout->decRef();
     m_scene = nullptr;

@@ -159,13 +159,10 @@ public:
     Input* inputByName(const String& name) const;
     Input* inputByIndex(uint64 index) const;
     // The entry at `index` as stored, a shared one not made the node's own: for walks that read
-    // values and follow links (a shared entry has neither node values nor connections); never
-    // to be handed out.
+    // values and follow links (a shared entry has neither node values nor connections) and that
+    // carry the node and the path themselves (a shared entry belongs to no node); never to be
+    // handed out.
     Input* storedInput(uint64 index) const;
-    // The entry at `index` for a reader that needs it as this node's (its path, its node), one
-    // reference: the entry itself, or for a shared one a copy attached to the node for that
-    // reader alone, so that reading never leaves the node with a copy of its own.
-    RefersTo<Input> inputToRead(uint64 index) const;
     Output* outputByName(const String& name) const;
     Output* outputByIndex(uint64 index) const;
     // The meta input when one of type Object exists; never creates it.
@@ -241,10 +238,15 @@ public:
     TextsByLanguage& helps() { return ownTexts().helps; }
 
 private:
-    // A copy of one of this node's inputs shared with the nodes made from it.
-    struct SharedInput {
-        const Input* source;
-        Input* copy;  // counted
+    // The copies of this node's inputs it shares with the nodes made from it, and the shared
+    // copies it stopped using itself.
+    struct SharedInputs {
+        // The copy given for the input at each index, null where none was made yet; one that no
+        // longer matches its input is made anew, so a stale slot costs sharing, never a result.
+        ds::Vector<Input*> copies;  // counted
+        // The shared copies this node replaced by its own (one reference each), kept while it
+        // lives: a thread that read the entry just before may still be reading the copy.
+        ds::Vector<Input*> replaced;
     };
     // The texts of a node type. A definition shares its texts with every node made from it;
     // whoever changes them first takes a copy of its own, so each node still reads what it
@@ -274,12 +276,16 @@ private:
     Input* ownInput(Input* entry) const;
     // The entry to give a copy of this node, one reference: a shared copy where it can be (the
     // same one for every node made from this one while the input is unchanged), else its own.
-    Input* inputForCopy(const Input* entry, Node* copy) const;
-    // The shared copy of `entry`, made anew when the entry no longer matches the last one; one
-    // reference, taken under the lock so that a clone changing the slot cannot free it first.
-    Input* sharedCopyOf(const Input& entry) const;
-    // Lets go of the shared copy made from `entry`, which leaves the node.
-    void dropSharedCopyOf(const Input* entry);
+    Input* inputForCopy(uint64 index, const Input* entry, Node* copy) const;
+    // The shared copy of `entry`, the input at `index`, made anew when the entry no longer
+    // matches the last one; one reference, taken under the lock so that a clone changing the
+    // slot cannot free it first.
+    Input* sharedCopyOf(uint64 index, const Input& entry) const;
+    // The record of shared copies, made on first use; under the inputs lock.
+    SharedInputs& sharedInputs() const;
+    // Under the inputs lock, as the input at `index` leaves the node: its shared copy leaves its
+    // slot (the later slots move down with their inputs), one reference for the caller to drop.
+    Input* takeSharedCopyAt(uint64 index);
     interfaces::IInput* addInput(const String& name, AttrType type, AttrType elementType);
     interfaces::IInput* reuseInput(const String& name, AttrType type, AttrType elementType) const;
     // Output creation behind createOutput and defineOutput; `make` builds the new output.
@@ -338,13 +344,9 @@ private:
     std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
     // Made by the first point-cloud request (point_cloud.cpp): most nodes never sample one.
     std::unique_ptr<PointCloudCache> m_pointCloud;
-    // The shared copies this node gave the nodes made from it, each beside the input it was
-    // made from; null until the first.
-    mutable std::unique_ptr<ds::Vector<SharedInput>> m_sharedInputs;
-    // The shared copies this node replaced by its own (one reference each), kept while it lives:
-    // a thread that read the entry just before may still be reading the copy. Null until the
-    // first.
-    mutable std::unique_ptr<ds::Vector<Input*>> m_replacedInputs;
+    // Null until this node is first copied or first hands out a shared input: most nodes of a
+    // large scene are never copied.
+    mutable std::unique_ptr<SharedInputs> m_sharedInputs;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp); a

@@ -34,7 +34,7 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     // Built quietly: nobody hears of the new inputs, connections and node references.
     copy->m_quiet = true;
     for (uint64 i = 0; i < m_inputs.size(); ++i)
-        copy->m_inputs.push_back(inputForCopy(node_lists::entryAt(m_inputs, i), copy));
+        copy->m_inputs.push_back(inputForCopy(i, node_lists::entryAt(m_inputs, i), copy));
     for (Input* input : copy->m_inputs)
         if (input->ownerNode() == copy) input->relinkNodeRefs();
     for (const Output* output : m_outputs)
@@ -44,7 +44,7 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     return copy;
 }
 
-Input* Node::inputForCopy(const Input* entry, Node* copy) const {
+Input* Node::inputForCopy(uint64 index, const Input* entry, Node* copy) const {
     if (entry->ownerNode() != this) {
         // Already shared: this node holds its reference while it is being copied.
         const_cast<Input*>(entry)->incRef();
@@ -52,40 +52,32 @@ Input* Node::inputForCopy(const Input* entry, Node* copy) const {
     }
     // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
     if (m_texture3d || !entry->shareable()) return Input::clone(*entry, copy, nullptr);
-    return sharedCopyOf(*entry);
+    return sharedCopyOf(index, *entry);
 }
 
-Input* Node::sharedCopyOf(const Input& entry) const {
+Node::SharedInputs& Node::sharedInputs() const {
+    if (!m_sharedInputs) m_sharedInputs = std::make_unique<SharedInputs>();
+    return *m_sharedInputs;
+}
+
+Input* Node::sharedCopyOf(uint64 index, const Input& entry) const {
     std::lock_guard lock(m_inputsLock);
-    if (!m_sharedInputs) m_sharedInputs = std::make_unique<ds::Vector<SharedInput>>();
-    SharedInput* slot = nullptr;
-    for (SharedInput& candidate : *m_sharedInputs)
-        if (candidate.source == &entry) slot = &candidate;
-    if (!slot) {
-        m_sharedInputs->push_back(SharedInput{&entry, nullptr});
-        slot = &m_sharedInputs->back();
-    } else if (!slot->copy->matches(entry)) {
+    ds::Vector<Input*>& copies = sharedInputs().copies;
+    if (copies.size() <= index) copies.resize(m_inputs.size(), true, nullptr);
+    Input*& copy = copies[index];
+    if (copy && !copy->matches(entry)) {
         // The input changed since its copy was made: the nodes made before keep the old copy.
-        slot->copy->decRef();
-        slot->copy = nullptr;
+        copy->decRef();
+        copy = nullptr;
     }
-    if (!slot->copy) slot->copy = Input::clone(entry, nullptr, nullptr);
-    slot->copy->incRef();
-    return slot->copy;
+    if (!copy) copy = Input::clone(entry, nullptr, nullptr);
+    copy->incRef();
+    return copy;
 }
 
-void Node::dropSharedCopyOf(const Input* entry) {
-    Input* copy = nullptr;
-    {
-        std::lock_guard lock(m_inputsLock);
-        if (!m_sharedInputs) return;
-        for (uint64 i = 0; i < m_sharedInputs->size() && !copy; ++i) {
-            if ((*m_sharedInputs)[i].source != entry) continue;
-            copy = (*m_sharedInputs)[i].copy;
-            m_sharedInputs->erase_at(i);
-        }
-    }
-    if (copy) copy->decRef();
+Input* Node::takeSharedCopyAt(uint64 index) {
+    if (!m_sharedInputs || index >= m_sharedInputs->copies.size()) return nullptr;
+    return m_sharedInputs->copies.extract(index);
 }
 
 Input* Node::ownInput(Input* entry) const {
@@ -98,18 +90,8 @@ Input* Node::ownInput(Input* entry) const {
     // Readers take the list without the lock (see node_lists::entryAt).
     std::atomic_ref<Input*>(m_inputs[static_cast<uint64>(place)])
         .store(copy, std::memory_order_release);
-    if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
-    m_replacedInputs->push_back(entry);
+    sharedInputs().replaced.push_back(entry);
     return copy;
-}
-
-RefersTo<Input> Node::inputToRead(uint64 index) const {
-    Input* stored = storedInput(index);
-    if (!stored || stored->ownerNode() == this) return RefersTo<Input>(stored);
-    Input* view = Input::clone(*stored, const_cast<Node*>(this), nullptr);
-    RefersTo<Input> held(view);
-    view->decRef();
-    return held;
 }
 
 }  // namespace qm::vessa_sdk::impl

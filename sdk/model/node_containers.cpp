@@ -204,12 +204,15 @@ interfaces::IInput* Node::findInputByPath(InputPath path) {
 bool Node::removeInputAt(Input* input) {
     if (!input) return false;
     m_dirty = true;
+    Input* sharedCopy = nullptr;
     {
         std::lock_guard lock(m_inputsLock);
-        m_inputs.erase_at(static_cast<uint64>(m_inputs.find(input)));
+        const auto place = static_cast<uint64>(m_inputs.find(input));
+        m_inputs.erase_at(place);
+        sharedCopy = takeSharedCopyAt(place);
     }
     // Nodes made from this one keep their copy; a later input of the name gets a slot anew.
-    dropSharedCopyOf(input);
+    if (sharedCopy) sharedCopy->decRef();
     notifyInputRemoved(input);
     // Kept alive elsewhere, it belongs to no node any more.
     input->freezeHeldPaths();

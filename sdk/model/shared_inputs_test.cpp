@@ -267,6 +267,47 @@ TEST_F(SharedInputs, ASourceHoldsNoCopiesOfInputsItNoLongerHas) {
     }
 }
 
+// The source's list of inputs changed after a node was made from it: a later node gets every
+// input the source now has, with its value, and still shares those the first node got where
+// they stand unchanged.
+TEST_F(SharedInputs, ASourceWhoseInputsMovedGivesLaterNodesTheRightInputs) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<const char*> sharedWithFirst;
+    } cases[] = {
+        {"sorted", [&] { def->sortByName(); }, {"gain", "targets", "weights"}},
+        {"removed",
+         [&] { def->removeInput(String("tag")); },
+         {"gain", "place", "targets", "weights"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        impl::Node* first = make(def, "first");
+        c.change();
+        impl::Node* later = make(def, "later");
+        ASSERT_EQ(later->inputCount(), def->inputCount());
+        for (uint64 i = 0; i < def->inputCount(); ++i)
+            EXPECT_EQ(later->storedInput(i)->nameText(), def->storedInput(i)->nameText());
+        for (const char* name : c.sharedWithFirst) {
+            const auto stored = [&](const impl::Node* node) {
+                for (uint64 i = 0; i < node->inputCount(); ++i)
+                    if (node->storedInput(i)->nameText() == name) return node->storedInput(i);
+                return static_cast<impl::Input*>(nullptr);
+            };
+            EXPECT_EQ(stored(later), stored(first)) << name;
+        }
+        EXPECT_EQ(gain(later), 0.5);
+        EXPECT_EQ(place(later), kPlace);
+        if (def->hasInput("tag", AttrType_String)) {
+            EXPECT_EQ(tag(later), "warm");
+        }
+        double weight = 0;
+        later->inputByName("weights")->input(uint64{1})->asReal(weight, false, nullptr);
+        EXPECT_EQ(weight, 0.75);
+    }
+}
+
 // Several threads hand out the same fresh node's inputs at once (the engine's workers read one
 // shared node so); each must get the one input the node made its own, with or without the
 // source still alive (when it is gone, the node held the last reference to the shared copy).
