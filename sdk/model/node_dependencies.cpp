@@ -158,11 +158,16 @@ bool Node::dependsOn(Node* node, Node* dependency) {
         });
     };
     // The downstream side steps first: a node that nothing depends on yet (one just made, the
-    // top of a hierarchy) answers at once, without a walk through the other node's inputs.
+    // top of a hierarchy) answers at once, without a walk through the other node's inputs. It
+    // takes two steps to the other side's one, since a step there reads a list of referrers
+    // where one upstream walks every input of a node: a short way down to the top of a hierarchy
+    // (a group under the world) then answers without any walk, and the cost stays linear in the
+    // smaller side.
+    constexpr int kDownstreamSteps = 2;
     while (!found) {
         if (!met) {
-            if (downstream.empty()) break;
-            stepDownstream();
+            for (int step = 0; step < kDownstreamSteps && !met && !downstream.empty(); ++step)
+                stepDownstream();
             if (!met && downstream.empty()) break;
         }
         if (upstream.empty()) break;

@@ -65,8 +65,10 @@ interfaces::INode* Scene::findDef(const String& type) const {
 bool Scene::isLegalNodeName(const String& name) {
     if (!name.isSimpleCID()) return false;
     // The text form reads these words, in any case, as values, never as names.
+    // Compared as characters: every node made passes here, and a String per keyword would cost
+    // an allocation each time.
     for (const char* keyword : {"true", "false", "null", "nan"})
-        if (name.compareNoCase(keyword) == 0) return false;
+        if (String::compareNoCase(name.buf(), keyword) == 0) return false;
     return true;
 }
 
