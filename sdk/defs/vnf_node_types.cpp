@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "sdk/defs/vnf_declared_inputs.h"
+#include "sdk/defs/vnf_declared_outputs.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -84,6 +85,7 @@ bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
                         const StringVector& processed, const VnfLibrary& library,
                         const CleanBodies& clean) {
     VnfDeclaredInputs declared;
+    VnfDeclaredOutputs declaredOutputs;
     for (const String& name : processed) {
         Node* definition = definitionOf(scene, name);
         declared.startBases();
@@ -93,7 +95,7 @@ bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
             const auto found = root.find(base.buf());
             if (found == root.end() || !found->is_object()) continue;
             touched |= partsSetBy(*found);
-            if (!parseVnfNodeType(definition, *found, library.module, &declared))
+            if (!parseVnfNodeType(definition, *found, library.module, &declared, &declaredOutputs))
                 return vnfError(String::format("failed to extend def '%s' with definition '%s'",
                                                definition->type().buf(), base.buf()));
         }
@@ -105,7 +107,8 @@ bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
         }
         if (again == 0) continue;
         declared.settleOwn(definition, firstWasClean);
-        if (!parseVnfNodeType(definition, root.at(name.buf()), library.module, &declared, again))
+        if (!parseVnfNodeType(definition, root.at(name.buf()), library.module, &declared,
+                              &declaredOutputs, again))
             return vnfError("failed final round parsing");
     }
     return true;
@@ -308,7 +311,8 @@ bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const Vnf
 }
 
 bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module,
-                      VnfDeclaredInputs* declared, unsigned parts) {
+                      VnfDeclaredInputs* declared, VnfDeclaredOutputs* declaredOutputs,
+                      unsigned parts) {
     if (!body.is_object())
         return vnfError(
             String::format("malformed json, expected object, found %s", jsonKind(body).buf()));
@@ -328,7 +332,7 @@ bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle mo
         if (!outputs.is_object())
             return vnfError(
                 String::format("'outputs' must be an obejct, not %s", jsonKind(outputs).buf()));
-        if (!parseVnfOutputs(definition, outputs))
+        if (!parseVnfOutputs(definition, outputs, declaredOutputs))
             return vnfError(
                 String::format("failed to parse 'outputs' for node type '%s'", type.buf()));
     }

@@ -21,6 +21,7 @@ class Input;
 class Node;
 class Output;
 class VnfDeclaredInputs;
+class VnfDeclaredOutputs;
 
 // Objects keep their members in ascending byte order of the names, so every walk over them
 // visits the keys in that order.
@@ -123,10 +124,12 @@ enum VnfBodyPart : unsigned {
     kVnfTexts = 1u << 3,  // the label, with the English title of the type's name, and the help
     kVnfWholeBody = kVnfInputs | kVnfOutputs | kVnfIcon | kVnfTexts,
 };
-// With `declared`, inputs made before by the same declarations are cloned from there. Only the
-// `parts` named are applied.
+// With `declared` and `declaredOutputs`, inputs and outputs made before by the same
+// declarations are made again from there. Only the `parts` named are applied.
 bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module,
-                      VnfDeclaredInputs* declared = nullptr, unsigned parts = kVnfWholeBody);
+                      VnfDeclaredInputs* declared = nullptr,
+                      VnfDeclaredOutputs* declaredOutputs = nullptr,
+                      unsigned parts = kVnfWholeBody);
 
 // ---- Inputs and values (vnf_inputs.cpp, vnf_values.cpp) ----
 
@@ -167,7 +170,8 @@ void inheritVnfLayout(interfaces::IScene* scene, const String& type);
 
 // ---- Outputs (vnf_outputs.cpp) ----
 
-bool parseVnfOutputs(Node* definition, const VnfJson& outputs);
+bool parseVnfOutputs(Node* definition, const VnfJson& outputs,
+                     VnfDeclaredOutputs* declared = nullptr);
 bool parseVnfOutputValue(Output* output, const VnfJson& value);
 bool checkVnfOutputInfo(Output* output);
 
