@@ -1,6 +1,8 @@
 #include "corelib/icons.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "corelib/hash_map.h"
 
@@ -120,6 +122,37 @@ constexpr const char* kMark =
 constexpr const char* kMarkOnSquare =
     "<path fill=\"#007ED8\" d=\"M76 40h52l16 130 16-130h52L176 248h-64Z\"/>\n";
 
+// Each icon's name and the drawing of its document, in ascending byte order of the names: the
+// names are listed without drawing any icon (a definition load asks for them first).
+struct IconMaker {
+    const char* name;
+    String (*draw)();
+};
+constexpr IconMaker kIcons[] = {
+    {"clone-all", [] { return nodeBox(true); }},
+    {"clone-one", [] { return nodeBox(false); }},
+    {"close", [] { return diagonalCross("#A10000"); }},
+    {"copy", [] { return square288(kCopy); }},
+    {"export", [] { return square288(kExport); }},
+    {"help", help},
+    {"hidden", [] { return roundedSquare("#4D4D4D"); }},
+    {"import", [] { return square288(kImport); }},
+    {"info", info},
+    {"inherit", [] { return roundedSquare("#007ED8"); }},
+    {"misc", [] { return square288(kMisc); }},
+    {"node-help", help},
+    {"output-link", [] { return square224(kOutputLink); }},
+    {"remove", [] { return diagonalCross("#D50000"); }},
+    {"vessa", [] { return document("33.7539", "49.7734", "0 0 33.75 49.77", kMark); }},
+    {"vessa-b", [] { return square288(kMarkOnSquare); }},
+    {"visible", [] { return roundedSquare("#F7DA6D"); }},
+    {"x", [] { return diagonalCross("#A10000"); }},
+};
+static_assert(std::is_sorted(std::begin(kIcons), std::end(kIcons),
+                             [](const IconMaker& a, const IconMaker& b) {
+                                 return std::string_view(a.name) < std::string_view(b.name);
+                             }));
+
 struct IconSet {
     ds::HashMap<String, String> byName;
     String fallback;
@@ -129,29 +162,9 @@ struct IconSet {
 // Built on first use and never destroyed, so no unload order applies.
 const IconSet& iconSet() {
     static const IconSet* const set = [] {
-        const String cross = diagonalCross("#A10000");
-        const String helpIcon = help();
-        return new IconSet{ds::HashMap<String, String>{
-                               {"vessa", document("33.7539", "49.7734", "0 0 33.75 49.77", kMark)},
-                               {"vessa-b", square288(kMarkOnSquare)},
-                               {"clone-all", nodeBox(true)},
-                               {"clone-one", nodeBox(false)},
-                               {"close", cross},
-                               {"copy", square288(kCopy)},
-                               {"export", square288(kExport)},
-                               {"help", helpIcon},
-                               {"hidden", roundedSquare("#4D4D4D")},
-                               {"import", square288(kImport)},
-                               {"info", info()},
-                               {"inherit", roundedSquare("#007ED8")},
-                               {"misc", square288(kMisc)},
-                               {"node-help", helpIcon},
-                               {"output-link", square224(kOutputLink)},
-                               {"remove", diagonalCross("#D50000")},
-                               {"visible", roundedSquare("#F7DA6D")},
-                               {"x", cross},
-                           },
-                           questionMarkAlone(), questionMarkAlone()};
+        auto* made = new IconSet{{}, questionMarkAlone(), questionMarkAlone()};
+        for (const IconMaker& icon : kIcons) made->byName.set(icon.name, icon.draw());
+        return made;
     }();
     return *set;
 }
@@ -165,11 +178,9 @@ String svgIcon(const String& name) {
 }
 
 StringVector svgIconNames() {
-    ds::Vector<String> names = iconSet().byName.keys();
-    std::sort(names.begin(), names.end());
     StringVector list;
-    list.reserve(names.size());
-    for (const String& name : names) list << name;
+    list.reserve(std::size(kIcons));
+    for (const IconMaker& icon : kIcons) list << String(icon.name);
     return list;
 }
 

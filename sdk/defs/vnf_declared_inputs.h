@@ -44,6 +44,8 @@ public:
     // Whether the declaration of an input the definition has may be skipped; when not, its name
     // is noted as refined since startBases.
     bool settled(const Node* definition, const String& name);
+    // Whether any input was noted as refined since startBases.
+    bool refinedAny() const { return !m_refined.empty(); }
 
 private:
     // Names as Node::hasInput compares them: ASCII letters folded, other bytes as they are.

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "sdk/defs/vnf_declared_inputs.h"
+#include "sdk/defs/vnf_declared_outputs.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -64,28 +65,50 @@ bool defineTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& 
     return true;
 }
 
-// Pass 2: the bodies of the bases in this document, then the type's own body once more. A base's
-// declaration is met again by every type derived from it: from the second time on, the input
-// it made is cloned. The type's own inputs that no base refined are left as pass 1 made them,
-// unless pass 1 logged a warning for the type (it is logged again).
+// The parts of the body whose application sets something: the texts always (the English
+// label of the type's name).
+unsigned partsSetBy(const VnfJson& body) {
+    unsigned parts = kVnfTexts;
+    if (hasMember(body, "inputs")) parts |= kVnfInputs;
+    if (hasMember(body, "outputs")) parts |= kVnfOutputs;
+    if (hasMember(body, "svgIcon")) parts |= kVnfIcon;
+    return parts;
+}
+
+// Pass 2: the bodies of the bases in this document, then the type's own body once more, so that
+// it refines what they declared. A base's declaration is met again by every type derived from
+// it: from the second time on, the input it made is cloned. When pass 1 logged no warning for
+// the type, its own body is applied again only in the parts the bases' bodies set something of,
+// and of its inputs only those a base refined: the rest is as pass 1 left it. Otherwise the
+// whole body is applied again (its warnings are logged again).
 bool applyDocumentBases(interfaces::IScene* scene, const VnfJson& root,
                         const StringVector& processed, const VnfLibrary& library,
                         const CleanBodies& clean) {
     VnfDeclaredInputs declared;
+    VnfDeclaredOutputs declaredOutputs;
     for (const String& name : processed) {
         Node* definition = definitionOf(scene, name);
         declared.startBases();
+        unsigned touched = 0;
         for (const String& base : definition->bases()) {
             if (base == name) continue;
             const auto found = root.find(base.buf());
             if (found == root.end() || !found->is_object()) continue;
-            if (!parseVnfNodeType(definition, *found, library.module, &declared))
+            touched |= partsSetBy(*found);
+            if (!parseVnfNodeType(definition, *found, library.module, &declared, &declaredOutputs))
                 return vnfError(String::format("failed to extend def '%s' with definition '%s'",
                                                definition->type().buf(), base.buf()));
         }
-        const VnfJson& own = root.at(name.buf());
-        declared.settleOwn(definition, clean.find(name) != nullptr);
-        if (!parseVnfNodeType(definition, own, library.module, &declared))
+        const bool firstWasClean = clean.find(name) != nullptr;
+        unsigned again = kVnfWholeBody;
+        if (firstWasClean) {
+            again = touched & ~kVnfInputs;
+            if (declared.refinedAny()) again |= kVnfInputs;
+        }
+        if (again == 0) continue;
+        declared.settleOwn(definition, firstWasClean);
+        if (!parseVnfNodeType(definition, root.at(name.buf()), library.module, &declared,
+                              &declaredOutputs, again))
             return vnfError("failed final round parsing");
     }
     return true;
@@ -288,13 +311,14 @@ bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const Vnf
 }
 
 bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module,
-                      VnfDeclaredInputs* declared) {
+                      VnfDeclaredInputs* declared, VnfDeclaredOutputs* declaredOutputs,
+                      unsigned parts) {
     if (!body.is_object())
         return vnfError(
             String::format("malformed json, expected object, found %s", jsonKind(body).buf()));
     const String type = definition->type();
 
-    if (hasMember(body, "inputs")) {
+    if ((parts & kVnfInputs) && hasMember(body, "inputs")) {
         const VnfJson& inputs = body.at("inputs");
         if (!inputs.is_object())
             return vnfError(
@@ -303,16 +327,16 @@ bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle mo
             return vnfError(
                 String::format("failed to parse 'inputs' for node type '%s'", type.buf()));
     }
-    if (hasMember(body, "outputs")) {
+    if ((parts & kVnfOutputs) && hasMember(body, "outputs")) {
         const VnfJson& outputs = body.at("outputs");
         if (!outputs.is_object())
             return vnfError(
                 String::format("'outputs' must be an obejct, not %s", jsonKind(outputs).buf()));
-        if (!parseVnfOutputs(definition, outputs))
+        if (!parseVnfOutputs(definition, outputs, declaredOutputs))
             return vnfError(
                 String::format("failed to parse 'outputs' for node type '%s'", type.buf()));
     }
-    if (hasMember(body, "svgIcon")) {
+    if ((parts & kVnfIcon) && hasMember(body, "svgIcon")) {
         const VnfJson& icon = body.at("svgIcon");
         if (!icon.is_string())
             return vnfError(
@@ -320,6 +344,7 @@ bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle mo
         definition->setIcon(jsonText(icon).trim());
     }
 
+    if (!(parts & kVnfTexts)) return true;
     const VnfTextStore storeLabel = [&](const String& language, const String& text) {
         definition->labels().set(language, text);
     };

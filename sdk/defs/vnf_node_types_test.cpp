@@ -133,6 +133,57 @@ TEST_F(VnfTypes, OwnDeclarationsRefineWhatBasesDeclareAndWarnAsBefore) {
     }
 }
 
+// A type's own label, help, icon and outputs win over what its bases give where both give
+// them: the English title of the type's name too, which each base's body sets again. What only
+// a base gives stays, and a type with no base in the document keeps its own.
+TEST_F(VnfTypes, OwnTextsIconAndOutputsWinOverTheBases) {
+    const VnfParse result = parse(R"({
+        "B": {"label": {"en": "Base B", "de": "Basis"}, "help": {"en": "help B"},
+              "svgIcon": "<svg id='b'/>",
+              "outputs": {"out": {"type": "real", "label": {"en": "B out"}, "value": 1},
+                          "bOnly": {"type": "int"}}},
+        "T": {"bases": ["B"], "label": {"en": "Own T"}, "help": {"en": "help T"},
+              "svgIcon": "<svg id='t'/>",
+              "outputs": {"out": {"type": "real", "label": {"en": "T out"}, "value": 2}}},
+        "U": {"bases": ["B"]},
+        "V": {"bases": ["B"], "label": {"fr": "V fr"}},
+        "W": {"label": {"en": "Own W"}, "svgIcon": "<svg id='w'/>"}
+    })");
+    ASSERT_TRUE(result.ok) << result.log;
+    EXPECT_EQ(result.log, "");
+    const struct {
+        const char* type;
+        const char* english;
+        const char* german;
+        const char* help;
+        const char* icon;
+    } cases[] = {
+        {"T", "Own T", "Basis", "help T", "<svg id='t'/>"},
+        {"U", "U", "Basis", "help B", "<svg id='b'/>"},
+        {"V", "V", "Basis", "help B", "<svg id='b'/>"},
+        {"W", "Own W", "", "", "<svg id='w'/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        impl::Node* made = def(c.type);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->labels().find("en")->value, c.english);
+        const auto* german = made->labels().find("de");
+        EXPECT_EQ(german ? german->value : String(), c.german);
+        const auto* help = made->helps().find("en");
+        EXPECT_EQ(help ? help->value : String(), c.help);
+        EXPECT_EQ(made->svgIcon(true), c.icon);
+    }
+    EXPECT_EQ(def("V")->labels().find("fr")->value, "V fr");
+    EXPECT_THAT(outputNames(def("T")), ElementsAre("out", "bOnly"));
+    const auto outputLabel = [&](const char* type) {
+        return static_cast<impl::AttrInfo*>(def(type)->outputByName("out")->attrInfo())
+            ->label("en");
+    };
+    EXPECT_EQ(outputLabel("T"), "T out");
+    EXPECT_EQ(outputLabel("U"), "B out");
+}
+
 // Each fault ends the document with its message; what an earlier document defined stays.
 TEST(VnfTypeErrors, GraphAndNameFaultsKeepEarlierDefinitions) {
     const struct {

@@ -1,3 +1,4 @@
+#include "sdk/defs/vnf_declared_outputs.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/node.h"
@@ -61,7 +62,7 @@ bool applyKey(Output* output, AttrInfo* info, const std::string& key, const VnfJ
 
 }  // namespace
 
-bool parseVnfOutputs(Node* definition, const VnfJson& outputs) {
+bool parseVnfOutputs(Node* definition, const VnfJson& outputs, VnfDeclaredOutputs* declared) {
     for (const auto& [key, declaration] : outputs.items()) {
         const String name(key.c_str(), key.size());
         if (!declaration.is_object()) return vnfError("jsonOutput must be an an object");
@@ -70,6 +71,9 @@ bool parseVnfOutputs(Node* definition, const VnfJson& outputs) {
             return vnfError("jsonOutput missing 'type' attribute");
         if (!name.isSimpleCID())
             return vnfError(String::format("string '%s' is not a valid Input name", name.buf()));
+        const bool lacked = declared && !definition->hasOutput(name, AttrType_Null);
+        if (lacked && declared->makeFromKept(definition, name, declaration)) continue;
+        const uint64 unrepeatable = vnfUnrepeatableCount();
         Output* output = declareOutput(definition, name, jsonText(*type));
         if (!output) return false;
         // A declaration may refine an output that shares its description with other copies.
@@ -80,6 +84,7 @@ bool parseVnfOutputs(Node* definition, const VnfJson& outputs) {
         if (!checkVnfOutputInfo(output))
             return vnfError(
                 String::format("Failed to check OutputInfo for '%s'", output->path().buf()));
+        if (lacked) declared->madeBy(declaration, *output, vnfUnrepeatableCount() == unrepeatable);
     }
     return true;
 }

@@ -196,4 +196,40 @@ TEST_F(VnfOutputs, AnEarlierBasesOutputReachesEveryDerivedType) {
     EXPECT_EQ(copied->defaultValue().component(0), 0.25);
 }
 
+// A base's output reaches each type derived from it with its kind and description; a later
+// base refining it in the first type it reaches changes neither the base's nor the siblings',
+// and a declaration that warns warns for every type it reaches.
+TEST_F(VnfOutputs, EachDerivedTypeTakesItsBasesOutputsAlone) {
+    const VnfParse result = parse(R"({
+        "A": {"outputs": {"o": {"type": "real", "value": 2, "label": {"en": "from A"}},
+                          "samples": {"type": "float[]", "units": "cm"},
+                          "w": {"type": "int", "odd": true}}},
+        "H": {"outputs": {"o": {"type": "real", "value": 5, "label": {"en": "from H"}}}},
+        "B": {"bases": ["H", "A"]},
+        "C": {"bases": ["A"]},
+        "D": {"bases": ["C"]},
+        "E": {"bases": ["A"]}
+    })");
+    ASSERT_TRUE(result.ok) << result.log;
+    const struct {
+        const char* type;
+        const char* label;
+        double value;
+    } cases[] = {{"A", "from A", 2}, {"B", "from H", 5}, {"C", "from A", 2},
+                 {"D", "from A", 2}, {"E", "from A", 2}, {"H", "from H", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto* o = static_cast<impl::AttrInfo*>(def(c.type)->outputByName("o")->attrInfo());
+        EXPECT_EQ(o->label("en"), c.label);
+        EXPECT_EQ(o->defaultValue().component(0), c.value);
+        if (std::string(c.type) == "H") continue;
+        const impl::Output* samples = def(c.type)->outputByName("samples");
+        EXPECT_EQ(samples->bufferType(), DataType::Float);
+        EXPECT_EQ(samples->type(), AttrType_Buffer);
+        EXPECT_EQ(static_cast<impl::AttrInfo*>(samples->attrInfo())->units(), "cm");
+        EXPECT_THAT(result.log,
+                    HasSubstr(std::string("unrecognized element at ") + c.type + ".w: odd"));
+    }
+}
+
 }  // namespace

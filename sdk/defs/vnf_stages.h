@@ -21,6 +21,7 @@ class Input;
 class Node;
 class Output;
 class VnfDeclaredInputs;
+class VnfDeclaredOutputs;
 
 // Objects keep their members in ascending byte order of the names, so every walk over them
 // visits the keys in that order.
@@ -115,9 +116,20 @@ bool readVnfBases(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson&
                   const StringVector& documentTypes);
 bool parseVnfNodeTypes(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& root,
                        const VnfLibrary& library);
-// With `declared`, inputs made before by the same declarations are cloned from there.
+// The parts of a type's body, as bits: a body applied again may need only some of them.
+enum VnfBodyPart : unsigned {
+    kVnfInputs = 1u << 0,
+    kVnfOutputs = 1u << 1,
+    kVnfIcon = 1u << 2,
+    kVnfTexts = 1u << 3,  // the label, with the English title of the type's name, and the help
+    kVnfWholeBody = kVnfInputs | kVnfOutputs | kVnfIcon | kVnfTexts,
+};
+// With `declared` and `declaredOutputs`, inputs and outputs made before by the same
+// declarations are made again from there. Only the `parts` named are applied.
 bool parseVnfNodeType(Node* definition, const VnfJson& body, os::ModuleHandle module,
-                      VnfDeclaredInputs* declared = nullptr);
+                      VnfDeclaredInputs* declared = nullptr,
+                      VnfDeclaredOutputs* declaredOutputs = nullptr,
+                      unsigned parts = kVnfWholeBody);
 
 // ---- Inputs and values (vnf_inputs.cpp, vnf_values.cpp) ----
 
@@ -158,7 +170,8 @@ void inheritVnfLayout(interfaces::IScene* scene, const String& type);
 
 // ---- Outputs (vnf_outputs.cpp) ----
 
-bool parseVnfOutputs(Node* definition, const VnfJson& outputs);
+bool parseVnfOutputs(Node* definition, const VnfJson& outputs,
+                     VnfDeclaredOutputs* declared = nullptr);
 bool parseVnfOutputValue(Output* output, const VnfJson& value);
 bool checkVnfOutputInfo(Output* output);
 
