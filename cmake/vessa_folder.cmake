@@ -95,6 +95,43 @@ set(vessa_tests_alone
     sdk/model/hierarchy_test.cpp
     sdk/solar/sun_position_test.cpp)
 
+# Library files that would not compile in a batch with others of their folder (an internal name
+# that another file of the folder defines too, or a name found differently once a neighbour's
+# headers are read): compiled on their own.
+set(vessa_library_alone
+    sdk/defs/vnf_ranges.cpp
+    sdk/handles/pbr_apply.cpp
+    sdk/handles/pbr_archive.cpp
+    sdk/handles/pbr_normal_variants.cpp
+    sdk/handles/scene_scopes.cpp
+    sdk/model/node.cpp
+    sdk/prepare/tangent_space.cpp
+    sdk/scene/find_or_create_node.cpp
+    sdk/scene/material_conversion.cpp
+    sdk/scene/pbr_texture_network.cpp
+    sdk/scene/scene_convert.cpp
+    sdk/scene/scene_libs.cpp)
+
+# vessa_library_batches(FOLDER SOURCE...): puts the folder's library sources, in their order, into
+# batches of VESSA_UNITY_LIBRARY_BATCH_SIZE, leaving out those compiled alone.
+function(vessa_library_batches folder)
+    if(NOT VESSA_UNITY_LIBRARY)
+        return()
+    endif()
+    set(index 0)
+    foreach(source ${ARGN})
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+        if(relative IN_LIST vessa_library_alone)
+            continue()
+        endif()
+        math(EXPR batch "${index} / ${VESSA_UNITY_LIBRARY_BATCH_SIZE}")
+        # The property belongs to the folder of the target that compiles the source.
+        set_source_files_properties(${source} TARGET_DIRECTORY vessa_objects
+                                    PROPERTIES UNITY_GROUP ${folder}_${batch})
+        math(EXPR index "${index} + 1")
+    endforeach()
+endfunction()
+
 function(vessa_test_program target)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
@@ -172,6 +209,7 @@ function(vessa_folder name)
         list(REMOVE_ITEM tests ${solo_tests})
     endif()
     target_sources(vessa_objects PRIVATE ${sources})
+    vessa_library_batches(${name} ${sources})
     # Programs built from the objects are the library's module themselves, so their folder gets
     # the layout the library finds beside its own file.
     configure_file(${vessa_ocio_config} ${CMAKE_CURRENT_BINARY_DIR}/vessa/ocio/config.ocio COPYONLY)

@@ -36,7 +36,7 @@ private:
 };
 
 // The system's text for the error the last call left in errno.
-String systemText() {
+String lastCallErrorText() {
     captureCurrentError("privateTempFolder");
     return currentErrorMessage();
 }
@@ -49,12 +49,12 @@ int openPrivateLevel(int parent, const String& name, String& reason) {
         fd = ::openat(parent, name.buf(), kFolderFlags);
     if (fd < 0) {
         reason = errno == ELOOP || errno == ENOTDIR ? String("it is a link or not a folder")
-                                                    : systemText();
+                                                    : lastCallErrorText();
         return -1;
     }
     struct stat status;
     if (::fstat(fd, &status) != 0)
-        reason = systemText();
+        reason = lastCallErrorText();
     else if (status.st_uid != ::geteuid())
         reason = "it belongs to another user";
     else if ((status.st_mode & 077) != 0)
@@ -71,7 +71,7 @@ bool privateTempFolder(const std::vector<String>& parts, String& out, String& re
     out = fs::tempDir();
     Descriptor folder(::open(out.buf(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0) {
-        reason = systemText();
+        reason = lastCallErrorText();
         return false;
     }
     std::vector<String> levels{String::format("vessa-%u", unsigned(::geteuid()))};

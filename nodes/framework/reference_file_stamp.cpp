@@ -2,10 +2,10 @@
 
 namespace qm::vessa_sdk::nodes {
 
-ReferenceFileStamp::ReferenceFileStamp(Path file)
+ReferenceFileStamp::ReferenceFileStamp(qm::Path file)
     : isFile(file.isFile()),
       modified(file.mtime()),
-      path(isFile ? Path::canonical(file.normalized()) : file.normalized()),
-      name(Path::file(path, false, true)) {}
+      path(isFile ? qm::Path::canonical(file.normalized()) : file.normalized()),
+      name(qm::Path::file(path, false, true)) {}
 
 }  // namespace qm::vessa_sdk::nodes

@@ -12,7 +12,9 @@ struct ReferenceFileStamp {
     ReferenceFileStamp() = default;
     // The canonical form of a path that names a file, else its normalised form; the
     // modification time in whole seconds, as the render world compares them.
-    explicit ReferenceFileStamp(Path file);
+    // The file system's path type, named in full: where the public headers were read first,
+    // `Path` here would name the scene path handle.
+    explicit ReferenceFileStamp(qm::Path file);
 
     bool isFile = false;
     uint64 modified = 0;

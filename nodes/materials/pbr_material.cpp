@@ -197,7 +197,7 @@ void setThenConnect(Input input, double value, const Output& output) {
 }
 
 // A slot of the mixer: `layer` weighed by `weight`, or an empty node at 0 without a layer.
-void fillSlot(const Input& materials, uint64 slot, const Node& layer, const Output& weight) {
+void fillLayerSlot(const Input& materials, uint64 slot, const Node& layer, const Output& weight) {
     memberOf(materials, slot, "material").setNode(layer);
     setThenConnect(memberOf(materials, slot, "opacity"), layer ? 100.0 : 0.0,
                    layer ? weight : Output());
@@ -293,10 +293,10 @@ MaterialGraph buildPbr(PbrInfo& record, const Node& material, const Scene& scene
     growTo(materials, 3);
     const Channel conductorWeight = metalRoughness ? kMetallic : kSpecular;
     const bool metalSlot = conductor && nodes[conductorWeight];
-    fillSlot(materials, 0, metalSlot ? conductor : Node(),
-             metalSlot ? outputOf(nodes[conductorWeight], "outAlpha") : Output());
-    fillSlot(materials, 1, subsurface, outputOf(nodes[kScattering], "outAlpha"));
-    fillSlot(materials, 2, plastic, Output());
+    fillLayerSlot(materials, 0, metalSlot ? conductor : Node(),
+                  metalSlot ? outputOf(nodes[conductorWeight], "outAlpha") : Output());
+    fillLayerSlot(materials, 1, subsurface, outputOf(nodes[kScattering], "outAlpha"));
+    fillLayerSlot(materials, 2, plastic, Output());
     memberOf(materials, 2, "opacity").setReal(100.0);
 
     if (nodes[kOpacity]) inputOf(nodes[kOpacity], "strictAlpha").setBool(false);

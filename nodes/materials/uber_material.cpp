@@ -20,7 +20,7 @@ bool differs(const math::Rgba& color, const math::Rgba& from) {
 }
 
 // Whether a colour input is connected or holds another colour than `neutral`.
-bool tinted(const Input& color, const math::Rgba& neutral) {
+bool isTinted(const Input& color, const math::Rgba& neutral) {
     return color.connected() || differs(color.asRgba(false), neutral);
 }
 
@@ -112,9 +112,9 @@ MaterialGraph buildUber(const Node& material, const Scene& scene) {
         memberOf(materials, slot, "material").setNode(Node());
 
     const bool weighted = weighs(in("thinMedium.weight"), [](double w) { return w > 0.0; });
-    const bool tint = tinted(in("thinMedium.color"), kWhite);
+    const bool tint = isTinted(in("thinMedium.color"), kWhite);
     const bool albedo = weighs(in("thinMedium.albedo"), [](double a) { return a > 0.0; });
-    const bool scattering = albedo && tinted(in("thinMedium.scattering"), math::Rgba(0, 0, 0, 1));
+    const bool scattering = albedo && isTinted(in("thinMedium.scattering"), math::Rgba(0, 0, 0, 1));
     const bool medium = weighted && (tint || scattering);
     const Input specular = in("specular.weight");
     if (weighs(specular, [](double s) { return s > 0.0; }) || alone || medium) {

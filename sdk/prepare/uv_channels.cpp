@@ -13,10 +13,6 @@ namespace {
 // the user made stays even when it binds nothing.
 constexpr const char* kMadeForBindingMark = "_uvChannelBinding";
 
-unsigned long long wide(uint64 value) {
-    return static_cast<unsigned long long>(value);
-}
-
 // The node owning the output connected to `node`'s input `name`; null when not connected.
 Node sourceOf(const Node& node, const char* name) {
     if (!node.hasInput(name)) return Node();
@@ -32,7 +28,7 @@ nodes::NamedUVInfo* namedUvRecord(const Node& node) {
 // The index of "uv0" .. "uv15"; kNoUvChannel for any other output name.
 int64 defaultUvIndex(const String& output) {
     for (uint64 c = 0; c < kMaxUvChannels; ++c)
-        if (output == String::format("uv%llu", wide(c))) return int64(c);
+        if (output == String::format("uv%llu", static_cast<unsigned long long>(c))) return int64(c);
     return kNoUvChannel;
 }
 
@@ -181,7 +177,7 @@ void assignUvChannels(Scene scene, const NodeVector& nodes) {
         if (!record) {
             logError("Null data on named UV for assignment %s -> %s (index %llu).",
                      assignment.xform.name().buf(), assignment.holder.name().buf(),
-                     wide(uint64(assignment.channel)));
+                     static_cast<unsigned long long>(assignment.channel));
             continue;
         }
         record->xformChannels.set(assignment.xform.impl(), assignment.channel);
