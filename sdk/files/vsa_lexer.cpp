@@ -80,6 +80,46 @@ TokenKind punctuationKind(unsigned char c) {
     }
 }
 
+// The texts of the tokens that always read the same (punctuation, keywords, the end), made once
+// for the process and never destroyed: a statement holds several of them, and each would
+// otherwise cost an allocation of its own.
+const String& punctuationText(unsigned char c) {
+    static const String* const texts = [] {
+        auto* table = new String[256];
+        for (int p = 0; p < 256; ++p) {
+            if (punctuationKind(static_cast<unsigned char>(p)) != TokenKind::Invalid)
+                table[p] = String(char(p));
+        }
+        return table;
+    }();
+    return texts[c];
+}
+
+struct Keyword {
+    const char* text;
+    TokenKind kind;
+};
+constexpr Keyword kKeywords[] = {{"true", TokenKind::True},
+                                 {"false", TokenKind::False},
+                                 {"null", TokenKind::Null},
+                                 // A NaN without its sign starts like a word.
+                                 {"nan", TokenKind::Real}};
+constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
+
+const String& keywordText(size_t i) {
+    static const String* const texts = [] {
+        auto* table = new String[kKeywordCount];
+        for (size_t k = 0; k < kKeywordCount; ++k) table[k] = String(kKeywords[k].text);
+        return table;
+    }();
+    return texts[i];
+}
+
+const String& endText() {
+    static const String* const text = new String("EOF");
+    return *text;
+}
+
 }  // namespace
 
 // What tells a brace list from a parenthesis list: its delimiters, the separators that stand
@@ -114,7 +154,7 @@ unsigned char Lexer::getChar() {
 Token Lexer::nextToken() {
     while (m_lookahead != kEnd && isBlank(m_lookahead)) getChar();
     const unsigned char c = m_lookahead;
-    if (c == kEnd) return here(TokenKind::Eof, "EOF");
+    if (c == kEnd) return here(TokenKind::Eof, endText());
     switch (c) {
         case '"':
             return scanString();
@@ -138,7 +178,7 @@ Token Lexer::nextToken() {
 }
 
 Token Lexer::punctuation(TokenKind kind) {
-    Token token = here(kind, String(char(m_lookahead)));
+    Token token = here(kind, punctuationText(m_lookahead));
     getChar();
     return token;
 }
@@ -170,17 +210,9 @@ Token Lexer::scanIdentifier() {
     m_text.clear();
     append(getChar());
     while (isIdentifierChar(m_lookahead)) append(getChar());
-    static constexpr struct {
-        const char* text;
-        TokenKind kind;
-    } kKeywords[] = {{"true", TokenKind::True},
-                     {"false", TokenKind::False},
-                     {"null", TokenKind::Null},
-                     // A NaN without its sign starts like a word.
-                     {"nan", TokenKind::Real}};
-    for (const auto& keyword : kKeywords) {
-        if (String::compareNoCase(m_text.c_str(), keyword.text) == 0) {
-            return here(keyword.kind, keyword.text);
+    for (size_t i = 0; i < kKeywordCount; ++i) {
+        if (String::compareNoCase(m_text.c_str(), kKeywords[i].text) == 0) {
+            return here(kKeywords[i].kind, keywordText(i));
         }
     }
     return scanned(TokenKind::Id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace qm::vessa_sdk::impl {
 // kept in the order read: a list, not a map, so that a large file costs one append per
 // statement and is resolved in its own order. The last statement of an input wins, resolved at
 // the place of its first. Every statement holds one reference on its input until it is taken.
+// A deque, since a growing vector would copy every text it holds at each step.
 template <class What>
 class VsaPending {
 public:
@@ -35,8 +37,8 @@ public:
 
     // One entry per input, in the order of their first statements, each holding its input's
     // reference for the caller to release; the list is left empty.
-    std::vector<Entry> take() {
-        std::vector<Entry> entries = std::exchange(m_entries, {});
+    std::deque<Entry> take() {
+        std::deque<Entry> entries = std::exchange(m_entries, {});
         // Sorted by input, then place: the first of a run keeps its place and takes the last's
         // statement; the others are dropped.
         std::vector<std::pair<Input*, uint64>> order;
@@ -64,7 +66,7 @@ public:
     }
 
 private:
-    std::vector<Entry> m_entries;
+    std::deque<Entry> m_entries;
 };
 
 }  // namespace qm::vessa_sdk::impl

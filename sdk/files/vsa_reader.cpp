@@ -71,6 +71,15 @@ String VsaAssignment::foundText() const {
     return text.len() > kShown ? text.left(kShown) + "..." : text;
 }
 
+void VsaAssignment::reset() {
+    target.clear();
+    source.clear();
+    valueToken = countToken = elementsToken = componentsToken = referenceToken = Token();
+    scalar = buffer = connection = reference = false;
+    value.clear();
+    value = Value();
+}
+
 String VsaAssignment::targetText(const String& blockName) const {
     String text;
     if (!target.empty() && target.front().kind == TokenKind::Dot) text = blockName;
@@ -321,7 +330,8 @@ bool VsaReader::readPath(std::vector<Token>& path) {
 }
 
 bool VsaReader::readAssignment() {
-    VsaAssignment statement;
+    VsaAssignment& statement = m_statement;
+    statement.reset();
     if (!readPath(statement.target)) return false;
     if (peekKind(1) == TokenKind::Pipe) {
         readConnection(statement);

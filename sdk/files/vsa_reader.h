@@ -50,6 +50,9 @@ struct VsaAssignment {
     VsaAssignment& operator=(const VsaAssignment&) = delete;
     ~VsaAssignment() { value.clear(); }
 
+    // Empty again for the next statement; the path lists keep their room.
+    void reset();
+
     // The value as messages show it: the value token's text, "[]" added for a buffer, cut after
     // 20 characters.
     String foundText() const;
@@ -129,6 +132,8 @@ private:
     // Inside the block of a node the reader passes over.
     bool m_skippingBlock = false;
     std::vector<RefersTo<Node>> m_definedNodes;
+    // One statement object serves every assignment in turn.
+    VsaAssignment m_statement;
     // The connections (their source paths as written) and node references (their name or
     // "null" tokens): only what resolving needs is kept, not the whole statement.
     VsaPending<String> m_pendingConnections;

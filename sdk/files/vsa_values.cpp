@@ -169,7 +169,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             bool ok = true;
             forEachPart(body(m_last.text), [&](std::string_view part) {
                 if (read == wanted) return false;  // surplus components are ignored
-                ok = String::parse(String(part.data(), part.size()), components[read++]);
+                ok = parseReal<double>(part, &components[read++]) == Parsed::Ok;
                 return ok;
             });
             if (type == AttrType_Rgba && ok && read == 3) components[read++] = 1.0;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "corelib/ds_vector.h"
+#include <deque>
+
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
@@ -32,8 +33,9 @@ struct VsxPendingConnection {
     String inputPath;
     String outputPath;
 };
-using VsxPendingReferences = ds::Vector<VsxPendingReference>;
-using VsxPendingConnections = ds::Vector<VsxPendingConnection>;
+// Deques: a growing vector would copy every text and reference it holds at each step.
+using VsxPendingReferences = std::deque<VsxPendingReference>;
+using VsxPendingConnections = std::deque<VsxPendingConnection>;
 
 // What the path walks of one read share: the file, asked only for its position in messages, the
 // read's budget of skipped array elements, and the paths split so far.

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "corelib/log.h"
 #include "sdk/files/vsx_reader.h"
@@ -226,20 +227,25 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
     return false;
 }
 
-// The references are checked for cycles together first; each is then set as on its own.
+// The references are checked for cycles together first; each is then set as on its own. Each
+// name is looked up once, for both.
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
+    std::vector<interfaces::INode*> targets;
+    targets.reserve(references.size());
     ReferenceBatch batch;
     batch.reserve(references.size());
     for (VsxPendingReference& pending : references) {
         Input* input = pending.input.impl();
-        if (input && !pending.nodeName.isEmpty())
-            if (auto* node = dynamic_cast<Node*>(scene.findNode(pending.nodeName)))
-                batch.add(input, node);
+        interfaces::INode* node = input && !pending.nodeName.isEmpty()
+                                      ? scene.findNode(pending.nodeName)
+                                      : nullptr;
+        targets.push_back(node);
+        if (auto* target = dynamic_cast<Node*>(node)) batch.add(input, target);
     }
     batch.check();
-    for (VsxPendingReference& pending : references) {
-        const String& name = pending.nodeName;
-        Input* input = pending.input.impl();
+    for (uint64 i = 0; i < references.size(); ++i) {
+        const String& name = references[i].nodeName;
+        Input* input = references[i].input.impl();
         if (!input) {
             logWarning("Input null for reference to '%s'.", name.buf());
             continue;
@@ -248,7 +254,7 @@ bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
             input->setNode(nullptr);
             continue;
         }
-        interfaces::INode* node = scene.findNode(name);
+        interfaces::INode* node = targets[i];
         if (!node) {
             logWarning("Failed to find node '%s', referenced by '%s'.", name.buf(),
                        input->path().buf());
