@@ -33,6 +33,9 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
 
     // Built quietly: nobody hears of the new inputs, connections and node references.
     copy->m_quiet = true;
+    // Sized exactly: growing by doubling would leave most nodes of a large scene with unused room.
+    copy->m_inputs.reserve(m_inputs.size());
+    copy->m_outputs.reserve(m_outputs.size());
     for (uint64 i = 0; i < m_inputs.size(); ++i)
         copy->m_inputs.push_back(inputForCopy(node_lists::entryAt(m_inputs, i), copy));
     for (Input* input : copy->m_inputs)
