@@ -56,7 +56,7 @@ Input::~Input() {
     attachTo(nullptr);
     m_parent = nullptr;
     if (hasElements())
-        for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->m_parent = nullptr;
+        for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->m_parent = nullptr;
     if (m_heldNode) m_heldNode->dropReferrer(this);
     m_value.clear();
     if (m_info) m_info->decRef();
@@ -123,7 +123,7 @@ bool Input::isObjectArray() const {
 
 bool Input::containsElement(interfaces::IInput* element) const {
     if (m_value.tag != AttrType_Array) return false;
-    for (uint64 i = 0; i < m_elementCount; ++i)
+    for (uint64 i = 0; i < elementCount(); ++i)
         if (elements()[i] == element) return true;
     return false;
 }
@@ -131,11 +131,11 @@ bool Input::containsElement(interfaces::IInput* element) const {
 void Input::attachTo(Node* node) {
     m_node = node;
     if (!hasElements()) return;
-    for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->attachTo(node);
+    for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->attachTo(node);
 }
 
 String Input::path() const {
-    if (!m_frozenPath.isEmpty()) return m_frozenPath;
+    if (m_frozenPath) return *m_frozenPath;
     if (m_parent && m_parent->isArray(AttrType_Null))
         return joinedPath(m_parent->path(), "", m_name);
     return joinedPath(m_parent ? m_parent->path()
@@ -146,9 +146,12 @@ String Input::path() const {
 
 // Only what a handle or record keeps alive needs its path after the links are gone.
 void Input::freezeHeldPaths() {
-    if (refCount() > 1 && m_frozenPath.isEmpty()) m_frozenPath = path();
+    if (refCount() > 1 && !m_frozenPath) {
+        String frozen = path();
+        if (!frozen.isEmpty()) m_frozenPath = std::make_unique<const String>(frozen);
+    }
     if (!hasElements()) return;
-    for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->freezeHeldPaths();
+    for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->freezeHeldPaths();
 }
 
 namespace {
@@ -167,13 +170,13 @@ bool bringsMetaMark(const String& text, bool dotted) {
 // A meta input is one whose path holds the mark. Element names are "[n]", so the mark never
 // spans two names: it lies in the parent's path or in this input's own part.
 void Input::refreshPath() {
-    if (!m_frozenPath.isEmpty()) m_frozenPath = String();
+    m_frozenPath.reset();
     const bool dotted = !(m_parent && m_parent->isArray(AttrType_Null));
     const bool above =
         m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->name(), false);
     m_meta = above || bringsMetaMark(m_name, dotted);
     if (!hasElements()) return;
-    for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->refreshPath();
+    for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->refreshPath();
 }
 
 // ---- Labels, help and accepted types ----
@@ -222,8 +225,7 @@ bool Input::assignValue(const Value& value) {
     trackHeldNode();
     if (hasElements()) {
         // The elements taken over become this input's own.
-        m_elementCount = m_value.payload[Value::kCountWord];
-        for (uint64 i = 0; i < m_elementCount; ++i) {
+        for (uint64 i = 0; i < elementCount(); ++i) {
             elements()[i]->m_parent = this;
             elements()[i]->attachTo(m_node);
         }
@@ -244,12 +246,11 @@ void Input::releaseValue() {
             break;
         }
         case AttrType_Object:
-            for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->releaseValue();
+            for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->releaseValue();
             break;
         default:
             break;
     }
-    m_elementCount = hasElements() ? m_value.payload[Value::kCountWord] : 0;
 }
 
 void Input::storeValueAsDefault() {

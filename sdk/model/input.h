@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "corelib/buf_ref.h"
 #include "corelib/data_type.h"
 #include "corelib/export.h"
@@ -164,7 +166,7 @@ public:
     bool hasInput(const String& name, AttrType type) const override;
     bool hasInput(uint64 index, AttrType type) const override;
     uint64 inputCount() const override {
-        return m_elementCount;
+        return elementCount();
     }
     // A missing member of an Object is logged and created ad hoc, of type Null.
     interfaces::IInput* input(const String& name) override;
@@ -276,6 +278,10 @@ private:
     bool hasElements() const {
         return m_value.tag == AttrType_Array || m_value.tag == AttrType_Object;
     }
+    // The value's own count: an input keeps no second copy of it.
+    uint64 elementCount() const {
+        return hasElements() ? m_value.payload[Value::kCountWord] : 0;
+    }
     // Element count and byte size from the list's count.
     void setElementListCount(uint64 count);
     void renameElements();
@@ -312,10 +318,11 @@ private:
     String m_name;
     Node* m_node = nullptr;
     Input* m_parent = nullptr;
-    String m_frozenPath;  // empty while attached: the path is then made on demand
+    // Null while attached, when the path is made on demand: only inputs that a handle or record
+    // keeps past their removal hold one, and a scene holds millions of inputs.
+    std::unique_ptr<const String> m_frozenPath;
     Output* m_output = nullptr;
     Value m_value;
-    uint64 m_elementCount = 0;
     Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
     // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
     // input alone takes well over 100 bytes), and a scene holds millions of inputs.

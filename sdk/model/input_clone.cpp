@@ -38,7 +38,7 @@ bool Input::shareable() const {
             return m_value.payload[Value::kPointerWord] == 0;
         case AttrType_Array:
         case AttrType_Object:
-            for (uint64 i = 0; i < m_elementCount; ++i)
+            for (uint64 i = 0; i < elementCount(); ++i)
                 if (!elements()[i]->shareable()) return false;
             return true;
         default:
@@ -49,10 +49,10 @@ bool Input::shareable() const {
 bool Input::matches(const Input& other) const {
     if (m_info != other.m_info || m_name != other.m_name) return false;
     if (!hasElements() || m_value.tag != other.m_value.tag) return m_value.sameAs(other.m_value);
-    if (m_elementCount != other.m_elementCount ||
+    if (elementCount() != other.elementCount() ||
         m_value.payload[Value::kElementTypeWord] != other.m_value.payload[Value::kElementTypeWord])
         return false;
-    for (uint64 i = 0; i < m_elementCount; ++i)
+    for (uint64 i = 0; i < elementCount(); ++i)
         if (!elements()[i]->matches(*other.elements()[i])) return false;
     return true;
 }
@@ -106,7 +106,6 @@ Input* Input::clone(const Input& source, Node* node, Input* parent) {
             value.payload[Value::kPointerWord] = 0;
             value.payload[Value::kCountWord] = 0;
             value.payload[Value::kByteSizeWord] = 0;
-            copy->m_elementCount = 0;
             for (uint64 i = 0; i < count; ++i) {
                 Input* element = clone(*source.elements()[i], node, copy);
                 if (!copy->appendChild(element)) element->decRef();
@@ -123,7 +122,6 @@ Input* Input::clone(const Input& source, Node* node, Input* parent) {
     }
     copy->refreshPath();
     copy->connectLike(source);
-    copy->m_elementCount = copy->hasElements() ? value.payload[Value::kCountWord] : 0;
     return copy;
 }
 
@@ -155,7 +153,7 @@ void Input::connectLike(const Input& source) {
 
 void Input::relinkNodeRefs() {
     if (hasElements()) {
-        for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->relinkNodeRefs();
+        for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->relinkNodeRefs();
         return;
     }
     interfaces::INode* referred = nullptr;

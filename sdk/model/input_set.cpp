@@ -204,7 +204,7 @@ void Input::resetToDefault() {
             }
             break;
         case AttrType_Object:
-            for (uint64 i = 0; i < m_elementCount; ++i) elements()[i]->resetToDefault();
+            for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->resetToDefault();
             break;
         default:
             break;

@@ -249,6 +249,31 @@ TEST_F(InputFixture, RemovingAnElementRenamesTheLaterOnes) {
     EXPECT_FALSE(list->removeLastInput());
 }
 
+// Short element names are shared texts, longer lists make their own: both sides of that
+// boundary name and rename elements by their places.
+TEST_F(InputFixture, ElementNamesFollowTheirPlacesInLongArrays) {
+    auto* list = static_cast<impl::Input*>(node->createArray("list", AttrType_Real));
+    constexpr uint64 kCount = 1100;
+    for (uint64 i = 0; i < kCount; ++i) ASSERT_NE(list->appendElement(), nullptr);
+    const auto elementAt = [&](uint64 index) {
+        return static_cast<impl::Input*>(list->input(index));
+    };
+    const auto nameAt = [&](uint64 index) { return elementAt(index)->name(); };
+    const auto named = [](uint64 index) {
+        return String::format("[%llu]", static_cast<unsigned long long>(index));
+    };
+    for (const uint64 index : {uint64{0}, uint64{9}, uint64{1023}, uint64{1024}, kCount - 1})
+        EXPECT_EQ(nameAt(index), named(index));
+
+    EXPECT_TRUE(list->removeInput(uint64{0}));
+    EXPECT_EQ(list->inputCount(), kCount - 1);
+    EXPECT_EQ(nameAt(1023), "[1023]");
+    EXPECT_EQ(nameAt(1024), "[1024]");
+    EXPECT_EQ(elementAt(1024)->path(), "n.list[1024]");
+    ASSERT_NE(list->appendElement(), nullptr);
+    EXPECT_EQ(nameAt(kCount - 1), named(kCount - 1));
+}
+
 TEST_F(InputFixture, RemovingAMemberKeepsTheOtherNames) {
     impl::Input* object = make("obj", AttrType_Object);
     for (const char* name : {"a", "b", "c"}) object->createInput(name, AttrType_Real);

@@ -21,17 +21,32 @@ interfaces::IInputContainer* containerOfNodeValue(const Value& value) {
     return dynamic_cast<interfaces::IInputContainer*>(node);
 }
 
+// "[index]": the names of the first elements are made once and shared, since a scene holds
+// millions of short arrays and each name would otherwise be a block of its own.
+String elementName(uint64 index) {
+    constexpr uint64 kSharedNames = 1024;
+    const auto format = [](uint64 i) {
+        return String::format("[%llu]", static_cast<unsigned long long>(i));
+    };
+    // Never destroyed: inputs released while the process exits still copy them.
+    static const String* const shared = [&] {
+        auto* names = new String[kSharedNames];
+        for (uint64 i = 0; i < kSharedNames; ++i) names[i] = format(i);
+        return names;
+    }();
+    return index < kSharedNames ? shared[index] : format(index);
+}
+
 }  // namespace
 
 void Input::setElementListCount(uint64 count) {
     m_value.payload[Value::kCountWord] = count;
     m_value.payload[Value::kByteSizeWord] = count * sizeof(Input*);
-    m_elementCount = count;
 }
 
 void Input::renameElements() {
-    for (uint64 i = 0; i < m_elementCount; ++i) {
-        elements()[i]->m_name = String::format("[%llu]", static_cast<unsigned long long>(i));
+    for (uint64 i = 0; i < elementCount(); ++i) {
+        elements()[i]->m_name = elementName(i);
         elements()[i]->refreshPath();
     }
 }
@@ -89,7 +104,7 @@ Input* Input::findExisting(const String& name, AttrType type, AttrType elementTy
 }
 
 bool Input::appendChild(Input* child) {
-    const uint64 count = m_elementCount;
+    const uint64 count = elementCount();
     // The list grows by doubling, so that appending element after element costs linear time;
     // the allocator knows the room a list has, whoever allocated it.
     if ((count + 1) * sizeof(Input*) > malloc_usable_size(elements())) {
@@ -107,7 +122,7 @@ interfaces::IInput* Input::appendElement() {
         logError("Cannot append to (non-array) %s '%s'.", attrTypeName(m_value.tag), m_name.buf());
         return nullptr;
     }
-    if (m_elementCount == 0) return createChild("[0]", arrayType(), AttrType_Null);
+    if (elementCount() == 0) return createChild(elementName(0), arrayType(), AttrType_Null);
     // Later elements copy the structure of the first one, quietly, and then take the defaults.
     const bool silenced = m_node && !m_node->quiet();
     if (silenced) m_node->setQuiet(true);
@@ -119,7 +134,7 @@ interfaces::IInput* Input::appendElement() {
                  path().buf());
         return element;
     }
-    element->m_name = String::format("[%llu]", static_cast<unsigned long long>(m_elementCount - 1));
+    element->m_name = elementName(elementCount() - 1);
     element->refreshPath();
     // Detached, the reset reaches no node and so sends nothing.
     element->attachTo(nullptr);
@@ -141,9 +156,9 @@ interfaces::IInput* Input::lookupChild(const String& name, bool create) {
                  attrTypeName(m_value.tag), m_name.buf());
         return nullptr;
     }
-    for (uint64 i = 0; i < m_elementCount; ++i)
+    for (uint64 i = 0; i < elementCount(); ++i)
         if (elements()[i]->m_name == name) return elements()[i];
-    for (uint64 i = 0; i < m_elementCount; ++i)
+    for (uint64 i = 0; i < elementCount(); ++i)
         if (elements()[i]->m_name.compareNoCase(name) == 0) return elements()[i];
     if (!create) return nullptr;
     logInfo("Creating ad hoc input '%s'.", name.buf());
@@ -168,9 +183,9 @@ interfaces::IInput* Input::input(uint64 index) {
                  String(index).buf(), attrTypeName(m_value.tag), m_name.buf());
         return nullptr;
     }
-    if (index < m_elementCount) return elements()[index];
+    if (index < elementCount()) return elements()[index];
     logError("Index %s out of range for %s '%s' (count=%s).", String(index).buf(),
-             attrTypeName(m_value.tag), m_name.buf(), String(m_elementCount).buf());
+             attrTypeName(m_value.tag), m_name.buf(), String(elementCount()).buf());
     return nullptr;
 }
 
@@ -190,8 +205,8 @@ bool Input::removeInput(uint64 index) {
     auto* removed = static_cast<Input*>(input(index));
     if (!removed || !hasElements()) return false;
     Input** list = elements();
-    for (uint64 i = index + 1; i < m_elementCount; ++i) list[i - 1] = list[i];
-    const uint64 count = m_elementCount - 1;
+    for (uint64 i = index + 1; i < elementCount(); ++i) list[i - 1] = list[i];
+    const uint64 count = elementCount() - 1;
     if (count == 0) {
         std::free(list);
         m_value.payload[Value::kPointerWord] = 0;
@@ -214,15 +229,15 @@ bool Input::removeInput(const String& name) {
                  attrTypeName(m_value.tag), m_name.buf());
         return false;
     }
-    for (uint64 i = 0; i < m_elementCount; ++i)
+    for (uint64 i = 0; i < elementCount(); ++i)
         if (elements()[i]->m_name == name) return removeInput(i);
-    for (uint64 i = 0; i < m_elementCount; ++i)
+    for (uint64 i = 0; i < elementCount(); ++i)
         if (elements()[i]->m_name.compareNoCase(name) == 0) return removeInput(i);
     return false;
 }
 
 bool Input::removeLastInput() {
-    return m_elementCount != 0 && removeInput(m_elementCount - 1);
+    return elementCount() != 0 && removeInput(elementCount() - 1);
 }
 
 namespace {
@@ -273,11 +288,11 @@ bool Input::clearInputs() {
         return false;
     }
     // An object array keeps its first element, so the array still shows its members' layout.
-    const uint64 kept = isObjectArray() && m_elementCount > 0 ? 1 : 0;
-    while (m_elementCount > kept) removeInput(m_elementCount - 1);
+    const uint64 kept = isObjectArray() && elementCount() > 0 ? 1 : 0;
+    while (elementCount() > kept) removeInput(elementCount() - 1);
     if (kept == 0) return true;
     Input* first = elements()[0];
-    for (uint64 i = 0; i < first->m_elementCount; ++i) resetMember(*first->elements()[i]);
+    for (uint64 i = 0; i < first->elementCount(); ++i) resetMember(*first->elements()[i]);
     return true;
 }
 
