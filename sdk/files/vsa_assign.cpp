@@ -266,26 +266,22 @@ void VsaReader::resolveConnections() {
     }
 }
 
-// The references are checked for cycles together first; each is then set as on its own. Each
-// name is looked up once, for both.
+// The references are checked for cycles together first; each is then set as on its own.
 void VsaReader::resolveReferences() {
     const auto pending = m_pendingReferences.take();
-    std::vector<interfaces::INode*> targets;
-    targets.reserve(pending.size());
+    const auto target = [this](const Token& name) {
+        return name.kind == TokenKind::Null ? nullptr
+                                            : dynamic_cast<Node*>(m_scene.findNode(name.text));
+    };
     ReferenceBatch batch;
     batch.reserve(pending.size());
-    for (const auto& [input, name] : pending) {
-        interfaces::INode* node =
-            name.kind == TokenKind::Null ? nullptr : m_scene.findNode(name.text);
-        targets.push_back(node);
-        if (auto* target = dynamic_cast<Node*>(node)) batch.add(input, target);
-    }
+    for (const auto& [input, name] : pending)
+        if (Node* node = target(name)) batch.add(input, node);
     batch.check();
-    for (size_t i = 0; i < pending.size(); ++i) {
-        const auto& [input, name] = pending[i];
+    for (const auto& [input, name] : pending) {
         if (name.kind == TokenKind::Null) {
             input->setNode(nullptr);
-        } else if (interfaces::INode* node = targets[i]) {
+        } else if (interfaces::INode* node = m_scene.findNode(name.text)) {
             batch.setting(input, dynamic_cast<Node*>(node));
             input->setNode(node);
         } else {

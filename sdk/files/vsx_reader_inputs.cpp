@@ -1,5 +1,4 @@
 #include <string>
-#include <vector>
 
 #include "corelib/log.h"
 #include "sdk/files/vsx_reader.h"
@@ -227,25 +226,20 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
     return false;
 }
 
-// The references are checked for cycles together first; each is then set as on its own. Each
-// name is looked up once, for both.
+// The references are checked for cycles together first; each is then set as on its own.
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
-    std::vector<interfaces::INode*> targets;
-    targets.reserve(references.size());
     ReferenceBatch batch;
     batch.reserve(references.size());
     for (VsxPendingReference& pending : references) {
         Input* input = pending.input.impl();
-        interfaces::INode* node = input && !pending.nodeName.isEmpty()
-                                      ? scene.findNode(pending.nodeName)
-                                      : nullptr;
-        targets.push_back(node);
-        if (auto* target = dynamic_cast<Node*>(node)) batch.add(input, target);
+        if (input && !pending.nodeName.isEmpty())
+            if (auto* node = dynamic_cast<Node*>(scene.findNode(pending.nodeName)))
+                batch.add(input, node);
     }
     batch.check();
-    for (uint64 i = 0; i < references.size(); ++i) {
-        const String& name = references[i].nodeName;
-        Input* input = references[i].input.impl();
+    for (VsxPendingReference& pending : references) {
+        const String& name = pending.nodeName;
+        Input* input = pending.input.impl();
         if (!input) {
             logWarning("Input null for reference to '%s'.", name.buf());
             continue;
@@ -254,7 +248,7 @@ bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
             input->setNode(nullptr);
             continue;
         }
-        interfaces::INode* node = targets[i];
+        interfaces::INode* node = scene.findNode(name);
         if (!node) {
             logWarning("Failed to find node '%s', referenced by '%s'.", name.buf(),
                        input->path().buf());

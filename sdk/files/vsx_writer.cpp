@@ -204,10 +204,9 @@ const interfaces::IInput* definitionTwin(const Node& definition, const Input& in
     for (const Input* level = &input; level; level = level->parentInput()) chain.push_back(level);
     std::reverse(chain.begin(), chain.end());
     if (chain.front()->nameText().compareNoCase(definition.name()) == 0) {
-        // The path below the node: a shared input, which belongs to no node, starts with its own
-        // name.
-        const String path = input.path();
-        return definition.findInput(chain.front()->ownerNode() ? path.fromFirst('.') : path);
+        // The path below the node: a shared input, which belongs to no node, has an empty node
+        // name before its first ".".
+        return definition.findInput(input.path().fromFirst('.'));
     }
     for (uint64 i = 0; i < definition.inputCount(); ++i)
         if (const Input* found = matchingAt(chain, 0, definition.inputByIndex(i))) return found;

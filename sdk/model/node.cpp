@@ -61,11 +61,11 @@ Node::~Node() {
     outputs.swap(m_outputs);
     for (Input* input : inputs) input->decRef();
     for (Output* output : outputs) output->decRef();
-    if (m_sharedInputs) {
-        for (Input* copy : m_sharedInputs->copies)
+    if (m_sharedCopies)
+        for (Input* copy : *m_sharedCopies)
             if (copy) copy->decRef();
-        for (Input* replaced : m_sharedInputs->replaced) replaced->decRef();
-    }
+    if (m_replacedInputs)
+        for (Input* replaced : *m_replacedInputs) replaced->decRef();
 
     if (m_layout) m_layout->decRef();
     m_scene = nullptr;

@@ -238,16 +238,6 @@ public:
     TextsByLanguage& helps() { return ownTexts().helps; }
 
 private:
-    // The copies of this node's inputs it shares with the nodes made from it, and the shared
-    // copies it stopped using itself.
-    struct SharedInputs {
-        // The copy given for the input at each index, null where none was made yet; one that no
-        // longer matches its input is made anew, so a stale slot costs sharing, never a result.
-        ds::Vector<Input*> copies;  // counted
-        // The shared copies this node replaced by its own (one reference each), kept while it
-        // lives: a thread that read the entry just before may still be reading the copy.
-        ds::Vector<Input*> replaced;
-    };
     // The texts of a node type. A definition shares its texts with every node made from it;
     // whoever changes them first takes a copy of its own, so each node still reads what it
     // was made with.
@@ -282,7 +272,6 @@ private:
     // slot cannot free it first.
     Input* sharedCopyOf(uint64 index, const Input& entry) const;
     // The record of shared copies, made on first use; under the inputs lock.
-    SharedInputs& sharedInputs() const;
     // Under the inputs lock, as the input at `index` leaves the node: its shared copy leaves its
     // slot (the later slots move down with their inputs), one reference for the caller to drop.
     Input* takeSharedCopyAt(uint64 index);
@@ -330,7 +319,7 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     std::atomic<int32> m_changedGuard{0};
-    // Taken by every change of m_inputs and m_sharedInputs (one byte: it sits in the padding).
+    // Taken by every change of m_inputs and m_sharedCopies (one byte: it sits in the padding).
     mutable InputListLock m_inputsLock;
     // One reference each. An entry that belongs to no node is a copy shared with the other
     // nodes made from the same source, until first handed out; see ownInput.
@@ -344,9 +333,14 @@ private:
     std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
     // Made by the first point-cloud request (point_cloud.cpp): most nodes never sample one.
     std::unique_ptr<PointCloudCache> m_pointCloud;
-    // Null until this node is first copied or first hands out a shared input: most nodes of a
-    // large scene are never copied.
-    mutable std::unique_ptr<SharedInputs> m_sharedInputs;
+    // The copy given for the input at each index (counted), null where none was made yet; one
+    // that no longer matches its input is made anew, so a stale slot costs sharing, never a
+    // result. Null until this node is first copied: most nodes of a large scene never are.
+    mutable std::unique_ptr<ds::Vector<Input*>> m_sharedCopies;
+    // The shared copies this node replaced by its own (one reference each), kept while it lives:
+    // a thread that read the entry just before may still be reading the copy. Null until the
+    // first. Apart from m_sharedCopies: most nodes that replace one are never copied.
+    mutable std::unique_ptr<ds::Vector<Input*>> m_replacedInputs;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp); a

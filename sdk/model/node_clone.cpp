@@ -58,14 +58,10 @@ Input* Node::inputForCopy(uint64 index, const Input* entry, Node* copy) const {
     return sharedCopyOf(index, *entry);
 }
 
-Node::SharedInputs& Node::sharedInputs() const {
-    if (!m_sharedInputs) m_sharedInputs = std::make_unique<SharedInputs>();
-    return *m_sharedInputs;
-}
-
 Input* Node::sharedCopyOf(uint64 index, const Input& entry) const {
     std::lock_guard lock(m_inputsLock);
-    ds::Vector<Input*>& copies = sharedInputs().copies;
+    if (!m_sharedCopies) m_sharedCopies = std::make_unique<ds::Vector<Input*>>();
+    ds::Vector<Input*>& copies = *m_sharedCopies;
     if (copies.size() <= index) copies.resize(m_inputs.size(), true, nullptr);
     Input*& copy = copies[index];
     if (copy && !copy->matches(entry)) {
@@ -79,8 +75,8 @@ Input* Node::sharedCopyOf(uint64 index, const Input& entry) const {
 }
 
 Input* Node::takeSharedCopyAt(uint64 index) {
-    if (!m_sharedInputs || index >= m_sharedInputs->copies.size()) return nullptr;
-    return m_sharedInputs->copies.extract(index);
+    if (!m_sharedCopies || index >= m_sharedCopies->size()) return nullptr;
+    return m_sharedCopies->extract(index);
 }
 
 Input* Node::ownInput(Input* entry) const {
@@ -93,7 +89,8 @@ Input* Node::ownInput(Input* entry) const {
     // Readers take the list without the lock (see node_lists::entryAt).
     std::atomic_ref<Input*>(m_inputs[static_cast<uint64>(place)])
         .store(copy, std::memory_order_release);
-    sharedInputs().replaced.push_back(entry);
+    if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
+    m_replacedInputs->push_back(entry);
     return copy;
 }
 

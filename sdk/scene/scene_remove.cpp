@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "corelib/log.h"
 #include "corelib/log_progress.h"
@@ -16,13 +17,20 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-using NodeSet = ds::HashMap<interfaces::INode*, bool>;
+// A sorted list rather than a hash set: it takes 8 bytes a node, and letting go of a scene of
+// millions of nodes must not need more memory than the scene held.
+class NodeSet {
+public:
+    explicit NodeSet(const NodeList& nodes) : m_sorted(nodes.begin(), nodes.end()) {
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+    bool contains(interfaces::INode* node) const {
+        return std::binary_search(m_sorted.begin(), m_sorted.end(), node);
+    }
 
-NodeSet setOf(const NodeList& nodes) {
-    NodeSet set;
-    for (interfaces::INode* node : nodes) set.set(node, true);
-    return set;
-}
+private:
+    std::vector<interfaces::INode*> m_sorted;
+};
 
 // The prefixes that mark a node name as an undo step's. The name-based operations hosts call
 // accept the marked form: restoreNode, and removeNode while undo records, take them out first.
@@ -55,7 +63,7 @@ void forEachInputOf(interfaces::INode* node, Visit visit) {
 interfaces::INode* heldNodeAmong(const Input* input, const NodeSet& nodes) {
     interfaces::INode* held = nullptr;
     if (input->type() != AttrType_Node || !input->value()->getNode(held) || !held) return nullptr;
-    return nodes.find(held) ? held : nullptr;
+    return nodes.contains(held) ? held : nullptr;
 }
 
 // Cuts the node's own connections and node values, and every connection into its outputs,
@@ -94,7 +102,7 @@ NodeList holdersOf(const NodeList& found, const NodeSet& removing, const NodeOrd
     for (interfaces::INode* node : found)
         for (const Input* referrer : static_cast<Node*>(node)->referrers()) {
             Node* owner = referrer->ownerNode();
-            if (owner && sceneNodes.contains(owner) && !removing.find(owner) &&
+            if (owner && sceneNodes.contains(owner) && !removing.contains(owner) &&
                 seen.insert(owner).second)
                 holders.push_back(owner);
         }
@@ -106,10 +114,10 @@ NodeList holdersOf(const NodeList& found, const NodeSet& removing, const NodeOrd
 
 // The nodes in dependency order, only those given.
 NodeList inDependencyOrder(const NodeList& nodes) {
-    const NodeSet given = setOf(nodes);
+    const NodeSet given(nodes);
     NodeList ordered;
     for (interfaces::INode* node : dependencyOrder(nodes, StringVector()))
-        if (given.find(node)) ordered.push_back(node);
+        if (given.contains(node)) ordered.push_back(node);
     return ordered;
 }
 
@@ -185,7 +193,7 @@ bool Scene::canRemoveNode(interfaces::INode* node) const {
 // changes run with no scene lock but the observers' held.
 void Scene::removeFound(const NodeList& found, bool reportProgress) {
     const bool keep = undoEnabled() || m_undoState.replaying();
-    const NodeSet removing = setOf(found);
+    const NodeSet removing(found);
     // Without a report the threshold is never passed.
     const uint64 threshold = reportProgress ? 0 : found.size();
     {
@@ -215,7 +223,7 @@ void Scene::removeFound(const NodeList& found, bool reportProgress) {
             if (keep) m_removedByName[names.back()].push_back(static_cast<Node*>(node));
         }
         eraseWhere(m_nodesByName, names,
-                   [&](const String&, Node* held) { return removing.find(held) != nullptr; });
+                   [&](const String&, Node* held) { return removing.contains(held); });
         releaseNames(names);
         for (interfaces::INode* node : found) m_nodes.remove(static_cast<Node*>(node));
         m_nodeCount.store(m_nodes.size());
@@ -291,13 +299,10 @@ StringVector Scene::removeNodes(const StringVector& names) {
     if (names.empty()) return StringVector();
     const auto edit = editLock();
     NodeList found;
-    NodeSet seen;
+    std::unordered_set<Node*> seen;
     for (const String& name : names)
         if (Node* node = findNamed(name))
-            if (!seen.find(node)) {
-                seen.set(node, true);
-                found.push_back(node);
-            }
+            if (seen.insert(node).second) found.push_back(node);
     ds::HashMap<String, bool> removed;
     for (const String& name : removeInOneStep(found, true)) removed.set(name, true);
     StringVector result;
@@ -357,7 +362,7 @@ interfaces::INode* Scene::restoreParked(Node* node) {
 // ---- Letting go ----
 
 void Scene::releaseNodes(const NodeList& nodes) {
-    const NodeSet released = setOf(nodes);
+    const NodeSet released(nodes);
     for (interfaces::INode* node : nodes) {
         static_cast<Node*>(node)->setScene(nullptr);
         static_cast<Node*>(node)->setHostScene(nullptr);
