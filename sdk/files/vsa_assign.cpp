@@ -1,6 +1,7 @@
 // The meaning of the text scene format's assignments: walking a path to its input (creating what
 // is missing), checking and converting values, and the connections and node references that
 // wait until the whole text is read.
+#include <string_view>
 #include <utility>
 
 #include "corelib/log.h"
@@ -53,7 +54,10 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
         for (const Token& token : statement.source) source = source + token.text;
         m_pendingConnections.add(input, std::move(source));
     } else if (statement.reference) {
-        m_pendingReferences.add(input, std::move(statement.referenceToken));
+        const Token& name = statement.referenceToken;
+        const std::string_view text(name.text.buf(), name.text.len());
+        m_pendingReferences.add(
+            input, m_referenceNames.keep(name.kind == TokenKind::Null ? std::string_view() : text));
     } else {
         assignTo(input, statement);
     }
@@ -269,24 +273,20 @@ void VsaReader::resolveConnections() {
 // The references are checked for cycles together first; each is then set as on its own.
 void VsaReader::resolveReferences() {
     const auto pending = m_pendingReferences.take();
-    const auto target = [this](const Token& name) {
-        return name.kind == TokenKind::Null ? nullptr
-                                            : dynamic_cast<Node*>(m_scene.findNode(name.text));
-    };
     ReferenceBatch batch;
     batch.reserve(pending.size());
     for (const auto& [input, name] : pending)
-        if (Node* node = target(name)) batch.add(input, node);
+        if (*name)
+            if (auto* node = dynamic_cast<Node*>(m_scene.findNode(name))) batch.add(input, node);
     batch.check();
     for (const auto& [input, name] : pending) {
-        if (name.kind == TokenKind::Null) {
+        if (!*name) {
             input->setNode(nullptr);
-        } else if (interfaces::INode* node = m_scene.findNode(name.text)) {
+        } else if (interfaces::INode* node = m_scene.findNode(name)) {
             batch.setting(input, dynamic_cast<Node*>(node));
             input->setNode(node);
         } else {
-            logWarning("Cannot assign nonexistent node %s to %s.", name.text.buf(),
-                       input->path().buf());
+            logWarning("Cannot assign nonexistent node %s to %s.", name, input->path().buf());
         }
         input->decRef();
     }

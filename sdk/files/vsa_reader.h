@@ -6,6 +6,7 @@
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
+#include "sdk/files/name_store.h"
 #include "sdk/files/scene_file_limits.h"
 #include "sdk/files/vsa_lexer.h"
 #include "sdk/files/vsa_pending.h"
@@ -134,10 +135,11 @@ private:
     std::vector<RefersTo<Node>> m_definedNodes;
     // One statement object serves every assignment in turn.
     VsaAssignment m_statement;
-    // The connections (their source paths as written) and node references (their name or
-    // "null" tokens): only what resolving needs is kept, not the whole statement.
+    // The connections (their source paths as written) and node references (the node's name,
+    // empty for "null", kept in the store): only what resolving needs, not the whole statement.
     VsaPending<String> m_pendingConnections;
-    VsaPending<Token> m_pendingReferences;
+    VsaPending<const char*> m_pendingReferences;
+    NameStore m_referenceNames;
     String m_fileTime;
     static constexpr uint64 kNone = ~uint64{0};
     uint64 m_fileVersion = kNone;

@@ -1,5 +1,7 @@
 #include "sdk/files/vsx_reader.h"
 
+#include <string_view>
+
 #include "corelib/log.h"
 #include "sdk/api/scene_progress.h"
 #include "sdk/files/vsx_format.h"
@@ -253,7 +255,9 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
             command.inputPath.buf(), attrTypeName(type));
         return true;
     }
-    if (input->type() == AttrType_Node) references.push_back({input, referenced});
+    if (input->type() == AttrType_Node)
+        references.entries.push_back(
+            {input, references.names.keep(std::string_view(referenced.buf(), referenced.len()))});
     return true;
 }
 

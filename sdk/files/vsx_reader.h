@@ -5,6 +5,7 @@
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
+#include "sdk/files/name_store.h"
 #include "sdk/files/scene_file_limits.h"
 #include "sdk/files/vsx_paths.h"
 #include "sdk/values/input_path.h"
@@ -23,18 +24,21 @@ class Input;
 class Node;
 class Scene;
 
-// A Node value read for `input`, resolved by name after the last command. The input is held,
-// so a later remove command cannot take it away from under the entry.
+// A Node value read for `input`, resolved by name (empty for no node) after the last command.
+// The input is held, so a later remove command cannot take it away from under the entry.
 struct VsxPendingReference {
     RefersTo<Input> input;
-    String nodeName;
+    const char* nodeName;
 };
 struct VsxPendingConnection {
     String inputPath;
     String outputPath;
 };
 // Deques: a growing vector would copy every text and reference it holds at each step.
-using VsxPendingReferences = std::deque<VsxPendingReference>;
+struct VsxPendingReferences {
+    std::deque<VsxPendingReference> entries;
+    NameStore names;  // where the entries' node names are kept
+};
 using VsxPendingConnections = std::deque<VsxPendingConnection>;
 
 // What the path walks of one read share: the file, asked only for its position in messages, the

@@ -229,35 +229,33 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
 // The references are checked for cycles together first; each is then set as on its own.
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
     ReferenceBatch batch;
-    batch.reserve(references.size());
-    for (VsxPendingReference& pending : references) {
+    batch.reserve(references.entries.size());
+    for (VsxPendingReference& pending : references.entries) {
         Input* input = pending.input.impl();
-        if (input && !pending.nodeName.isEmpty())
+        if (input && *pending.nodeName)
             if (auto* node = dynamic_cast<Node*>(scene.findNode(pending.nodeName)))
                 batch.add(input, node);
     }
     batch.check();
-    for (VsxPendingReference& pending : references) {
-        const String& name = pending.nodeName;
+    for (VsxPendingReference& pending : references.entries) {
+        const char* name = pending.nodeName;
         Input* input = pending.input.impl();
         if (!input) {
-            logWarning("Input null for reference to '%s'.", name.buf());
+            logWarning("Input null for reference to '%s'.", name);
             continue;
         }
-        if (name.isEmpty()) {
+        if (!*name) {
             input->setNode(nullptr);
             continue;
         }
         interfaces::INode* node = scene.findNode(name);
         if (!node) {
-            logWarning("Failed to find node '%s', referenced by '%s'.", name.buf(),
-                       input->path().buf());
+            logWarning("Failed to find node '%s', referenced by '%s'.", name, input->path().buf());
             continue;
         }
         batch.setting(input, dynamic_cast<Node*>(node));
         if (!input->setNode(node))
-            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(),
-                       name.buf());
+            logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), name);
     }
     return true;
 }
