@@ -162,7 +162,7 @@ public:
     }
 
     void block(Node* node) {
-        m_node = node;
+        m_definition = typeDefinition(*node);
         const String name = node->name();
         m_path.assign(name.buf(), name.len());
         m_out += node->type().buf();
@@ -195,8 +195,8 @@ private:
             }
             // An array longer than its definition's keeps its length only when its last
             // element is written, whatever that element holds.
-            const bool extends =
-                input->type() == AttrType_Array && count > definitionElementCount(*m_node, *input);
+            const bool extends = input->type() == AttrType_Array &&
+                                 count > definitionElementCount(m_definition, *input);
             for (uint64 i = 0; i < count; ++i) {
                 const bool last = extends && i + 1 == count;
                 auto* element = static_cast<Input*>(input->input(i));
@@ -345,10 +345,10 @@ private:
     File* m_file;
     StringIO* m_text;
     std::string m_out;
-    // The node being written and the path of the input being written (LevelPath). The inputs are
-    // read as stored: one shared with the nodes made from the same source belongs to none of
-    // them, so the node and the path come from the walk.
-    Node* m_node = nullptr;
+    // The typeDefinition of the node being written and the path of the input being written
+    // (LevelPath). The inputs are read as stored: one shared with the nodes made from the same
+    // source belongs to none of them, so the node and the path come from the walk.
+    const Node* m_definition = nullptr;
     std::string m_path;
     // Sticky: once a write failed, nothing more is written, so the result never has a hole.
     bool m_failed = false;

@@ -137,7 +137,8 @@ bool isSkippedNode(const interfaces::INode* node) {
 // from the same source belongs to none of them, so the node and the path come from the walk.
 struct NodeWrite {
     File& file;
-    const Node& node;
+    // The typeDefinition of the node being written.
+    const Node* definition;
     // The path of the input the walk stands at (LevelPath).
     std::string path;
 };
@@ -168,7 +169,7 @@ void writeFirstMembers(NodeWrite& write, Input& array) {
 bool writeChildren(NodeWrite& write, Input& input, bool force) {
     const uint64 count = input.inputCount();
     const bool extends =
-        input.isArray(AttrType_Null) && count > definitionElementCount(write.node, input);
+        input.isArray(AttrType_Null) && count > definitionElementCount(write.definition, input);
     for (uint64 i = 0; i < count; ++i)
         if (!writeVsxInput(write, input.input(i), force || (extends && i + 1 == count)))
             return false;
@@ -247,10 +248,14 @@ bool writeVsxInput(NodeWrite& write, interfaces::IInput* anyInput, bool force) {
 
 }  // namespace
 
-uint64 definitionElementCount(const Node& node, const Input& array) {
+const Node* typeDefinition(const Node& node) {
     interfaces::IScene* scene = node.scene(false);
     auto* definition = scene ? static_cast<Node*>(scene->findDef(node.type())) : nullptr;
-    if (!definition || definition == &node) return 0;
+    return definition == &node ? nullptr : definition;
+}
+
+uint64 definitionElementCount(const Node* definition, const Input& array) {
+    if (!definition) return 0;
     const interfaces::IInput* twin = definitionTwin(*definition, array);
     return twin ? static_cast<const Input*>(twin)->inputCount() : 0;
 }
@@ -258,14 +263,14 @@ uint64 definitionElementCount(const Node& node, const Input& array) {
 uint64 definitionElementCount(const interfaces::IInput* anyArray) {
     const auto* array = static_cast<const Input*>(anyArray);
     const Node* node = array->ownerNode();
-    return node ? definitionElementCount(*node, *array) : 0;
+    return node ? definitionElementCount(typeDefinition(*node), *array) : 0;
 }
 
 bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {
     auto* node = static_cast<Node*>(anyNode);
     if (!node || !VsxCreateCommand(node).write(file)) return false;
     const String name = node->name();
-    NodeWrite write{file, *node, std::string(name.buf(), name.len())};
+    NodeWrite write{file, typeDefinition(*node), std::string(name.buf(), name.len())};
     for (uint64 i = 0; i < node->inputCount(); ++i)
         if (!writeVsxInput(write, node->storedInput(i), force)) return false;
     return true;
