@@ -34,16 +34,33 @@ public:
         return true;
     }
 
+    // A length or count: at most five bytes, the last of them holding at most the top four
+    // bits of 32.
+    bool varying(uint32& out) {
+        uint64 read = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            unsigned char byte = 0;
+            if (!number(byte)) return false;
+            read |= uint64(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) {
+                if (read > 0xffffffffu) return false;
+                out = uint32(read);
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool text(std::string& out) {
         uint32 size = 0;
-        if (!number(size) || m_left < size) return false;
+        if (!varying(size) || m_left < size) return false;
         out.assign(reinterpret_cast<const char*>(m_at), size);
         skip(size);
         return true;
     }
 
     // A count of items of at least `itemBytes` bytes each, checked against the bytes left.
-    bool count(uint32& out, uint64 itemBytes) { return number(out) && out <= m_left / itemBytes; }
+    bool count(uint32& out, uint64 itemBytes) { return varying(out) && out <= m_left / itemBytes; }
 
     bool value(VnfJson& out, int depth) {
         unsigned char kind = 0;
@@ -107,7 +124,7 @@ private:
     bool object(VnfJson& out, int depth) {
         uint32 size = 0;
         // A member is at least a key's length and a kind byte.
-        if (!count(size, sizeof(uint32) + 1)) return false;
+        if (!count(size, 2)) return false;
         out = VnfJson::object();
         auto& members = out.get_ref<VnfJson::object_t&>();
         std::string key;

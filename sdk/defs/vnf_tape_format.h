@@ -5,9 +5,11 @@
 //
 // Layout: the magic, the byte length of the text the tree was parsed from, then the root value.
 // A value is one kind byte and its payload; numbers are in the build machine's byte order (the
-// tape is made and read by the same build). Strings are a 32-bit length and their bytes; an
-// array is a 32-bit count and its values; an object is a 32-bit count and, per member, its
-// key as a string without kind byte, then its value, in the tree's member order.
+// tape is made and read by the same build). A string is its length and its bytes; an array is
+// its count and its values; an object is its count and, per member, its key as a string without
+// kind byte, then its value, in the tree's member order. Lengths and counts fit 32 bits and are
+// written seven bits a byte, low bits first, the high bit marking a byte that is not the last:
+// most take one byte, which keeps the tape, and its inflation, small.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,13 @@ void append(std::string& out, T number) {
     out.append(bytes, sizeof(T));
 }
 
+inline void appendCount(std::string& out, std::uint32_t count) {
+    for (; count >= 0x80; count >>= 7) out += char(0x80 | (count & 0x7f));
+    out += char(count);
+}
+
 inline void appendText(std::string& out, const std::string& text) {
-    append(out, std::uint32_t(text.size()));
+    appendCount(out, std::uint32_t(text.size()));
     out += text;
 }
 
@@ -69,12 +76,12 @@ inline void appendValue(std::string& out, const nlohmann::json& value) {
             return;
         case Type::array:
             out += char(kArray);
-            append(out, std::uint32_t(value.size()));
+            appendCount(out, std::uint32_t(value.size()));
             for (const nlohmann::json& element : value) appendValue(out, element);
             return;
         case Type::object:
             out += char(kObject);
-            append(out, std::uint32_t(value.size()));
+            appendCount(out, std::uint32_t(value.size()));
             for (const auto& [key, member] : value.items()) {
                 appendText(out, key);
                 appendValue(out, member);

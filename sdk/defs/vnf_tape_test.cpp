@@ -99,14 +99,21 @@ TEST(VnfTape, DamagedOrMismatchedTapesAreRefused) {
         tape[at] = byte;
         return tape;
     };
-    const auto withCount = [&](uint64 at, uint32 count) {
+    // The one-byte count or length at `at` replaced with the bytes given.
+    const auto withCount = [&](uint64 at, std::vector<unsigned char> count) {
         std::vector<unsigned char> tape = good;
-        std::memcpy(tape.data() + at, &count, sizeof(count));
+        tape.erase(tape.begin() + std::ptrdiff_t(at));
+        tape.insert(tape.begin() + std::ptrdiff_t(at), count.begin(), count.end());
         return tape;
+    };
+    const auto encoded = [](uint32 count) {
+        std::string bytes;
+        vnf_tape::appendCount(bytes, count);
+        return std::vector<unsigned char>(bytes.begin(), bytes.end());
     };
     // The root object's count follows its kind byte; its first key's length follows that.
     const uint64 rootCount = header + 1;
-    const uint64 firstKey = rootCount + sizeof(uint32);
+    const uint64 firstKey = rootCount + 1;
     const std::vector<unsigned char> deep = [] {
         std::string text;
         for (int i = 0; i < 300; ++i) text += "[";
@@ -116,7 +123,7 @@ TEST(VnfTape, DamagedOrMismatchedTapesAreRefused) {
     const std::vector<unsigned char> unordered = [&] {
         std::vector<unsigned char> tape = good;
         // Renames "a" to "c", which then comes before "b".
-        tape[firstKey + sizeof(uint32)] = 'c';
+        tape[firstKey + 1] = 'c';
         return tape;
     }();
     const std::vector<unsigned char> extra = [&] {
@@ -133,10 +140,12 @@ TEST(VnfTape, DamagedOrMismatchedTapesAreRefused) {
         {"another magic", withByte(0, 'X'), 10},
         {"made from another text", good, 11},
         {"unknown kind", withByte(header, 9), 10},
-        {"count beyond the bytes", withCount(rootCount, 0xffffffffu), 10},
-        {"key length beyond the bytes", withCount(firstKey, 0x7fffffffu), 10},
+        {"count beyond the bytes", withCount(rootCount, encoded(0xffffffffu)), 10},
+        {"key length beyond the bytes", withCount(firstKey, encoded(0x7fffffffu)), 10},
+        {"count beyond 32 bits", withCount(rootCount, {0xff, 0xff, 0xff, 0xff, 0x1f}), 10},
+        {"count of six bytes", withCount(rootCount, {0x82, 0x80, 0x80, 0x80, 0x80, 0x00}), 10},
         {"keys out of order", unordered, 10},
-        {"a key repeated", withByte(firstKey + sizeof(uint32), 'b'), 10},
+        {"a key repeated", withByte(firstKey + 1, 'b'), 10},
         {"a byte after the root", extra, 10},
         {"nested too deep", deep, 10},
     };
