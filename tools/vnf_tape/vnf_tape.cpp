@@ -1,7 +1,7 @@
 // Build-time tool: writes the pre-parsed form of the merged built-in definition document, so
 // that the library reads the tree without scanning the text (see sdk/defs/vnf_tape_format.h).
 //
-//   vnf_tape <merged .vnf> <output tape>
+//   vnf_tape <output tape> <merged .vnf>
 //
 // The document is parsed as the library parses the built-in text (comments skipped). Nothing is
 // written when it does not parse or holds a text or list too long for the tape.
@@ -23,11 +23,11 @@ int fail(const std::string& file, const std::string& message) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "vnf_tape: usage: vnf_tape <merged.vnf> <output tape>\n");
+        std::fprintf(stderr, "vnf_tape: usage: vnf_tape <output tape> <merged.vnf>\n");
         return 1;
     }
-    const std::string input = argv[1];
-    const std::string output = argv[2];
+    const std::string output = argv[1];
+    const std::string input = argv[2];
     std::ifstream in(input, std::ios::binary);
     if (!in) return fail(input, "cannot read the file");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
