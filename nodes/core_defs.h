@@ -10,4 +10,8 @@ namespace qm::vessa_sdk::impl {
 // kept for the life of the process; every call returns the same vector.
 const ds::Vector<unsigned char>& coreDefsBlob();
 
+// The document's tree in its pre-parsed form (sdk/defs/vnf_tape_format.h), made from the same
+// text at build time; inflated and kept as coreDefsBlob() is.
+const ds::Vector<unsigned char>& coreDefsTape();
+
 }  // namespace qm::vessa_sdk::impl

@@ -1,5 +1,6 @@
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "corelib/os/module_exports.h"
 #include "sdk/defs/lib_info.h"
@@ -27,10 +28,14 @@ BuiltInEntryPoints& builtInEntryPoints() {
 // `exports`, when given, tells every name the module defines; no other name is asked for.
 NodeEntryPoints lookUpEntryPoints(const LibInfo& lib, const String& type,
                                   const os::ModuleExports* exports = nullptr) {
+    // The name is put together in one reused buffer: most are only asked of the exports, and
+    // a text of its own is made for those the module defines.
+    std::string name(type.buf(), type.len());
     const auto find = [&](const char* suffix) -> void* {
-        const String name = type + suffix;
-        if (exports && !exports->defines(name.buf())) return nullptr;
-        return lib.findSymbol(name);
+        name.resize(type.len());
+        name += suffix;
+        if (exports && !exports->defines(name.c_str())) return nullptr;
+        return lib.findSymbol(String(name.c_str(), name.size()));
     };
     NodeEntryPoints points;
     points.init = reinterpret_cast<NodeInitFn>(find("Init"));

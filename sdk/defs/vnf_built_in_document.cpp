@@ -1,8 +1,11 @@
 #include <memory>
 #include <mutex>
 
+#include "corelib/log.h"
+#include "nodes/core_defs.h"
 #include "sdk/defs/core_defs_text.h"
 #include "sdk/defs/vnf_stages.h"
+#include "sdk/defs/vnf_tape.h"
 
 // The built-in text is read twice per process, for its library record and for its definitions;
 // it is parsed once for both.
@@ -26,9 +29,16 @@ VnfJson parseText(const String& text) {
     return VnfJson::parse(stripped.buf(), stripped.buf() + stripped.len());
 }
 
-// The built-in text is the merge tool's output, JSON after a comment line: the reader skips the
-// comment itself, so the text is not first copied without it.
+// The built-in text's tree is read from the pre-parsed form the build made of the same text,
+// without scanning the text. Should that form be unreadable, the text is parsed: it is the merge
+// tool's output, JSON after a comment line, and the reader skips the comment itself, so the text
+// is not first copied without it.
 VnfJson parseBuiltInText(const String& text) {
+    const ds::Vector<unsigned char>& tape = coreDefsTape();
+    VnfJson document;
+    if (readVnfTape({tape.data(), tape.size()}, text.len(), document)) return document;
+    logError(
+        "The pre-parsed built-in node definitions do not match their text; the text is parsed.");
     return VnfJson::parse(text.buf(), text.buf() + text.len(), nullptr, true, true);
 }
 

@@ -146,7 +146,7 @@ String jsonText(const VnfJson& value) {
     return String(text.c_str(), text.size());
 }
 
-bool hasMember(const VnfJson& value, const char* name) {
+bool hasMember(const VnfJson& value, std::string_view name) {
     if (!value.is_object()) return false;
     const auto found = value.find(name);
     return found != value.end() && !found->is_null();

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "sdk/defs/vnf_declared_inputs.h"
 #include "sdk/defs/vnf_keywords.h"
@@ -142,11 +143,10 @@ Input* declareBuffer(interfaces::IInputContainer* container, const String& name,
     return made;
 }
 
-bool isRangeKey(const std::string& key) {
-    static const char* const kKeys[] = {"min",  "minex",  "max",  "maxex",
-                                        "smin", "sminex", "smax", "smaxex"};
-    return std::any_of(std::begin(kKeys), std::end(kKeys),
-                       [&](const char* range) { return key == range; });
+bool isRangeKey(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {"min",  "minex",  "max",  "maxex",
+                                                 "smin", "sminex", "smax", "smaxex"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
 Value& boundOf(AttrInfo* info, const std::string& key) {
@@ -178,34 +178,36 @@ uint64 precisionOf(const VnfJson& value) {
 bool applyKey(Input* input, AttrInfo* info, const std::string& key, const VnfJson& value,
               os::ModuleHandle module) {
     const VnfPlace where = [input] { return input->path(); };
+    // Compared as a view: the literals' lengths are known, so no comparison measures them.
+    const std::string_view name(key);
     const auto wrongKind = [&](const char* format) {
         return vnfError(String::format(format, where().buf(), key.c_str(), jsonKind(value).buf()));
     };
-    if (key == "type") return true;
-    if (key == "accepts")
+    if (name == "type") return true;
+    if (name == "accepts")
         return parseVnfAccepts(input, value) || vnfError("Failed to parse 'accepts' element");
-    if (key == "value")
+    if (name == "value")
         return parseVnfInputValue(input, value) ||
                vnfError("failed to parse 'value' input element");
-    if (key == "enum")
+    if (name == "enum")
         return parseVnfEnum(input, value, module) || vnfError("Failed to parse 'enum' element");
     if (isRangeKey(key)) return parseBound(input, info, key, value);
-    if (key == "prec" || key == "step") {
+    if (name == "prec" || name == "step") {
         if (!value.is_number())
             return wrongKind("failed to parse %s.%s, expected number, found %s");
-        if (key == "prec")
+        if (name == "prec")
             info->setPrecision(precisionOf(value));
         else
             info->setStep(value.get<double>());
         return true;
     }
-    if (key == "rt") {
+    if (name == "rt") {
         if (!value.is_boolean()) return wrongKind("failed to parse %s.%s, expected bool, found %s");
         info->setRealtime(value.get<bool>());
         return true;
     }
     if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, where, key, value);
-    if (key == "inputs") {
+    if (name == "inputs") {
         if (!value.is_object())
             return vnfError(String::format("failed to parse %s.%s", where().buf(), key.c_str()));
         return parseVnfObjectInputs(input, value, module) ||

@@ -51,8 +51,9 @@ Output* declareOutput(Node* definition, const String& name, const String& typeTe
 
 bool applyKey(Output* output, AttrInfo* info, const std::string& key, const VnfJson& value) {
     const VnfPlace where = [output] { return output->path(); };
-    if (key == "type" || key == "count" || (!key.empty() && key.back() == '$')) return true;
-    if (key == "value")
+    const std::string_view name(key);
+    if (name == "type" || name == "count" || (!key.empty() && key.back() == '$')) return true;
+    if (name == "value")
         return parseVnfOutputValue(output, value) ||
                vnfError("failed to parse 'value' output element");
     if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, where, key, value);

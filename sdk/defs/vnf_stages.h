@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <vector>
 
 #include "corelib/hash_map.h"
@@ -44,7 +45,7 @@ String jsonKind(const VnfJson& value);
 // The text of a string value; the empty text for any other kind.
 String jsonText(const VnfJson& value);
 // Whether `value` is an object with a member of that name whose value is not null.
-bool hasMember(const VnfJson& value, const char* name);
+bool hasMember(const VnfJson& value, std::string_view name);
 // An integer literal read through its low 32 bits, as sign-extended 64 bits. A literal that
 // does not fit is warned about, naming the place `where` gives (asked only then) and the literal.
 int64 vnfLow32(const VnfJson& number, const std::function<String()>& where);
@@ -145,7 +146,7 @@ bool parseVnfValue(Value& target, const VnfPlace& where, const VnfJson& value);
 using VnfTextStore = std::function<void(const String& language, const String& text)>;
 bool parseVnfTexts(const VnfJson& value, const VnfTextStore& store);
 // The keys inputs and outputs share to describe themselves: "units", "label" and "help".
-bool isVnfDescriptionKey(const std::string& key);
+bool isVnfDescriptionKey(std::string_view key);
 bool parseVnfDescriptionKey(AttrInfo* info, const VnfPlace& where, const std::string& key,
                             const VnfJson& value);
 bool vnfNumberMember(const VnfJson& object, const char* name, double& out, double fallback);

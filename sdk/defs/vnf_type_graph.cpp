@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <functional>
 
+#include "corelib/hash_map.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/defs/vnf_stages.h"
 
@@ -26,10 +28,14 @@ VnfTypeRecord* VnfTypeGraph::find(const String& name) {
     return found ? &m_records[found->value] : nullptr;
 }
 
+// Found by name and then put in record order, which is their order in m_records' storage.
 std::vector<VnfTypeRecord*> VnfTypeGraph::recordsNamed(const VnfTypeRecord& record) {
     std::vector<VnfTypeRecord*> named;
-    for (VnfTypeRecord& candidate : m_records)
-        if (record.bases.contains(candidate.name, false)) named.push_back(&candidate);
+    named.reserve(record.bases.size());
+    for (const String& base : record.bases)
+        if (VnfTypeRecord* found = find(base)) named.push_back(found);
+    std::sort(named.begin(), named.end(), std::less<>());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
     return named;
 }
 
@@ -94,6 +100,10 @@ bool VnfTypeGraph::dependencyOrder(StringVector& order) {
 bool readVnfBases(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson& root,
                   const StringVector& documentTypes) {
     const StringVector sceneTypes = scene->nodeTypes();
+    // Every base is checked against both lists: a set of their names answers at once.
+    ds::HashMap<String, bool> known;
+    for (const StringVector* names : {&sceneTypes, &documentTypes})
+        for (const String& type : *names) known.set(type, true);
     for (const String& type : sceneTypes)
         if (const interfaces::INode* def = scene->findDef(type))
             for (const String& base : def->bases()) graph.addBase(type, base);
@@ -117,7 +127,7 @@ bool readVnfBases(interfaces::IScene* scene, VnfTypeGraph& graph, const VnfJson&
             if (base == type)
                 return vnfError(
                     String::format("type '%s' cannot have itself as a base", type.buf()));
-            if (!sceneTypes.contains(base, false) && !documentTypes.contains(base, false))
+            if (!known.find(base))
                 return vnfError(String::format("unknown base node type '%s'", base.buf()));
             if (!graph.addBase(type, base))
                 return vnfError(

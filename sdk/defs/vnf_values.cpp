@@ -117,20 +117,20 @@ bool parseVnfTexts(const VnfJson& value, const VnfTextStore& store) {
     return true;
 }
 
-bool isVnfDescriptionKey(const std::string& key) {
+bool isVnfDescriptionKey(std::string_view key) {
     return key == "units" || key == "label" || key == "help";
 }
 
 bool parseVnfDescriptionKey(AttrInfo* info, const VnfPlace& where, const std::string& key,
                             const VnfJson& value) {
-    if (key == "units") {
+    if (std::string_view(key) == "units") {
         if (!value.is_string())
             return vnfError(String::format("expected string at %s.%s, found %s", where().buf(),
                                            key.c_str(), jsonKind(value).buf()));
         info->setUnits(jsonText(value));
         return true;
     }
-    const bool label = key == "label";
+    const bool label = std::string_view(key) == "label";
     const bool read = parseVnfTexts(value, [&](const String& language, const String& text) {
         label ? info->setLabel(text, language) : info->setHelp(text, language);
     });

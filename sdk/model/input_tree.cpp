@@ -1,6 +1,7 @@
 #include <malloc.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdlib>
 
 #include "corelib/log.h"
@@ -25,8 +26,12 @@ interfaces::IInputContainer* containerOfNodeValue(const Value& value) {
 // millions of short arrays and each name would otherwise be a block of its own.
 String elementName(uint64 index) {
     constexpr uint64 kSharedNames = 1024;
+    // Written without the formatter: the shared names are all made by the first array.
     const auto format = [](uint64 i) {
-        return String::format("[%llu]", static_cast<unsigned long long>(i));
+        char text[24] = {'['};
+        char* end = std::to_chars(text + 1, text + sizeof(text) - 1, i).ptr;
+        *end++ = ']';
+        return String(text, uint64(end - text));
     };
     // Never destroyed: inputs released while the process exits still copy them.
     static const String* const shared = [&] {
