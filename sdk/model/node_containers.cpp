@@ -181,7 +181,9 @@ interfaces::IInput* Node::findInputByPath(InputPath path) {
         } else {
             auto* array = static_cast<Input*>(current);
             if (!array->isArray(AttrType_Null)) return nullptr;
-            // "[*]" and unreadable indices stand for the position one past the last element.
+            // An unreadable index (logged by the parse) names no element; "[*]" stands for the
+            // position one past the last.
+            if (element.index == InputPath::kBadIndex) return nullptr;
             const uint64 position =
                 element.index < 0 ? array->inputCount() : static_cast<uint64>(element.index);
             if (position >= array->inputCount() + kMaxElementsAppendedByPath) {
