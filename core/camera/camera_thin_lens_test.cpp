@@ -13,10 +13,6 @@ namespace {
 constexpr float kW = 0.036f, kH = 0.024f;
 constexpr uint32 kWidth = 300, kHeight = 200;
 
-double3 wide(const float3& v) {
-    return double3(v.x, v.y, v.z);
-}
-
 double angleBetween(const double3& a, const double3& b) {
     return std::acos(
         std::fmin(1.0, double3::dot(a, b) / (double3::length(a) * double3::length(b))));

@@ -10,10 +10,6 @@ math::Mat4 pathTransformOf(const Instance& instance) {
     return math::Mat4::transpose(instance.transform);
 }
 
-math::Vec3d wide(const float3& v) {
-    return math::Vec3d(v.x, v.y, v.z);
-}
-
 }  // namespace
 
 PathEvalCtx::PathEvalCtx() = default;

@@ -70,10 +70,6 @@ uint32 primitivesOf(const Mesh& mesh) {
     return uint32(std::min<uint64>(mesh.primitiveCount(), polygons));
 }
 
-double3 wide(const float3& v) {
-    return double3(v.x, v.y, v.z);
-}
-
 // Rows are the images of the local axes: the local z axis goes to the unit direction.
 Mat4d alongDirection(const double3& direction) {
     const bool alongX = double3::nearlyEqual(double3::abs(direction), double3(1, 0, 0));

@@ -10,6 +10,13 @@ using float3 = math::Vec3f;
 using float4 = math::Vec4f;
 using double3 = math::Vec3d;
 
+inline double3 wide(const float3& v) {
+    return {v.x, v.y, v.z};
+}
+inline float3 narrow(const double3& v) {
+    return {float(v.x), float(v.y), float(v.z)};
+}
+
 // A ray in double precision; the direction need not be unit length.
 struct Ray {
     double3 origin;

@@ -70,13 +70,6 @@ double3 planeNormalOf(const math::Mat4d& inverse);
 double localZ(const math::Mat4d& inverse, const double3& p);
 float localZ(const math::Mat4f& inverse, const float3& p);
 
-inline double3 wide(const float3& v) {
-    return {v.x, v.y, v.z};
-}
-inline float3 narrow(const double3& v) {
-    return {float(v.x), float(v.y), float(v.z)};
-}
-
 // The origin, direction and far distance of a traced query.
 float3 queryOrigin(const RTCRayHit& query);
 float3 queryDirection(const RTCRayHit& query);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "sdk/defs/vnf_declared_inputs.h"
+#include "sdk/defs/vnf_descriptions.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
@@ -41,10 +42,6 @@ TypeText classify(const String& text) {
         type = {TypeText::Buffer, AttrType_Buffer, dataTypeFromKeyword(keyword)};
     }
     return type;
-}
-
-AttrInfo* infoOf(const Input* input) {
-    return static_cast<AttrInfo*>(input->attrInfo());
 }
 
 int nestingOf(const Input* input) {
@@ -206,7 +203,6 @@ bool applyKey(Input* input, AttrInfo* info, const std::string& key, const VnfJso
         info->setRealtime(value.get<bool>());
         return true;
     }
-    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, where, key, value);
     if (name == "inputs") {
         if (!value.is_object())
             return vnfError(String::format("failed to parse %s.%s", where().buf(), key.c_str()));
@@ -214,8 +210,7 @@ bool applyKey(Input* input, AttrInfo* info, const std::string& key, const VnfJso
                vnfError(String::format("failed to parse %s.inputs", where().buf()));
     }
     if (!key.empty() && key[0] == '$') return true;
-    vnfWarning(String::format("unrecognized element at %s: %s", where().buf(), key.c_str()));
-    return true;
+    return applyVnfDescriptionOrUnknownKey(info, where, key, value);
 }
 
 bool declareInput(interfaces::IInputContainer* container, const String& name,

@@ -1,4 +1,5 @@
 #include "sdk/defs/vnf_declared_outputs.h"
+#include "sdk/defs/vnf_descriptions.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/node.h"
@@ -9,10 +10,6 @@
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-AttrInfo* infoOf(const Output* output) {
-    return static_cast<AttrInfo*>(output->attrInfo());
-}
 
 // The output the member declares: the definition's output of that name, of whatever kind, or a
 // new one with a description of its own.
@@ -56,9 +53,7 @@ bool applyKey(Output* output, AttrInfo* info, const std::string& key, const VnfJ
     if (name == "value")
         return parseVnfOutputValue(output, value) ||
                vnfError("failed to parse 'value' output element");
-    if (isVnfDescriptionKey(key)) return parseVnfDescriptionKey(info, where, key, value);
-    vnfWarning(String::format("unrecognized element at %s: %s", where().buf(), key.c_str()));
-    return true;
+    return applyVnfDescriptionOrUnknownKey(info, where, key, value);
 }
 
 }  // namespace

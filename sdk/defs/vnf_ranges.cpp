@@ -3,6 +3,7 @@
 
 #include "corelib/os/last_error.h"
 #include "corelib/os/module.h"
+#include "sdk/defs/vnf_descriptions.h"
 #include "sdk/defs/vnf_parser.h"
 #include "sdk/defs/vnf_stages.h"
 #include "sdk/model/input.h"
@@ -14,10 +15,6 @@
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-AttrInfo* infoOf(const Input* input) {
-    return static_cast<AttrInfo*>(input->attrInfo());
-}
 
 EnumItem* itemOf(const AttrInfo* info, uint64 index) {
     return static_cast<EnumItem*>(info->enumItem(index));

@@ -323,6 +323,23 @@ TEST_F(VsxReader, AReadSkipsABoundedNumberOfArrayElements) {
     EXPECT_EQ(input("h", "list17"), nullptr);
 }
 
+TEST_F(VsxReader, AnIndexThatNamesNoPositionSetsNothing) {
+    const char* const refused[] = {"h.weights[-5]", "h.weights[18446744073709551614]",
+                                   "h.weights[99999999999999999999]", "h.weights[x]"};
+    VsxBytes bytes;
+    bytes.header().create("holder", "h");
+    bytes.assign(AttrType_Real, "h.weights[1]").f64(1);
+    for (const char* path : refused) bytes.assign(AttrType_Real, path).f64(9);
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    ASSERT_TRUE(result.ok) << result.log;
+    EXPECT_EQ(input("h", "weights")->inputCount(), 2u);
+    EXPECT_EQ(literal("h", "weights[1]"), "1f");
+    for (const char* path : refused)
+        EXPECT_TRUE(contains(result.log, std::string("Invalid element index in path: ") + path))
+            << path << "\n"
+            << result.log;
+}
+
 TEST_F(VsxReader, RemovingAProtectedNodeEndsTheRead) {
     // The global node is protected whatever else the scene holds.
     VsxBytes bytes;

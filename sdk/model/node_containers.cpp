@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/node_lists.h"
@@ -30,8 +31,8 @@ Input* findByPath(Input* input, const String& path) {
 bool pathRunsThrough(const String& path, uint64 start, const String& name) {
     const uint64 end = start + name.len();
     if (path.len() < end) return false;
-    for (uint64 i = 0; i < name.len(); ++i)
-        if (String::compare(path.buf()[start + i], name.buf()[i], true) != 0) return false;
+    if (qm::impl::compareBytes(path.buf() + start, name.len(), name.buf(), name.len(), true) != 0)
+        return false;
     const char next = path.buf()[end];
     return next == '\0' || next == '.' || next == '[';
 }
@@ -181,7 +182,9 @@ interfaces::IInput* Node::findInputByPath(InputPath path) {
         } else {
             auto* array = static_cast<Input*>(current);
             if (!array->isArray(AttrType_Null)) return nullptr;
-            // "[*]" and unreadable indices stand for the position one past the last element.
+            // An unreadable index (logged by the parse) names no element; "[*]" stands for the
+            // position one past the last.
+            if (element.index == InputPath::kBadIndex) return nullptr;
             const uint64 position =
                 element.index < 0 ? array->inputCount() : static_cast<uint64>(element.index);
             if (position >= array->inputCount() + kMaxElementsAppendedByPath) {

@@ -139,6 +139,23 @@ TEST_F(ContainerFixture, ParsedPathsAppendArrayElementsWithinALimit) {
     EXPECT_EQ(list->inputCount(), 1u);
 }
 
+// An index that names no position (negative, past int64, not a number) is refused, never
+// read as "[*]" or as a name: the array keeps its elements.
+TEST_F(ContainerFixture, ParsedPathsRefuseIndicesThatNameNoPosition) {
+    auto* list = static_cast<impl::Input*>(node->createArray("list", AttrType_Int));
+    ASSERT_NE(node->parseInputPath("n.list[*]"), nullptr);
+    for (const char* path : {"n.list[-5]", "n.list[-2]", "n.list[-1]", "n.list[x]",
+                             "n.list[9223372036854775808]", "n.list[18446744073709551614]",
+                             "n.list[18446744073709551615]", "n.list[99999999999999999999]"}) {
+        SCOPED_TRACE(path);
+        interfaces::IInput* found = list;
+        const std::string log = consoleOutputOf([&] { found = node->parseInputPath(path); });
+        EXPECT_EQ(found, nullptr);
+        EXPECT_EQ(log, std::string("[ERROR] Invalid element index in path: ") + path + "\n");
+        EXPECT_EQ(list->inputCount(), 1u);
+    }
+}
+
 TEST_F(ContainerFixture, RemovalAndClearing) {
     EXPECT_TRUE(node->clearInputs());
     EXPECT_FALSE(node->removeLastInput());

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <future>
 #include <mutex>
 #include <vector>
 
@@ -23,9 +21,7 @@ namespace impl = qm::vessa_sdk::impl;
 std::mutex g_initLock;
 std::vector<const interfaces::INode*> g_initialised;
 std::atomic<impl::Scene*> g_probedScene{nullptr};
-std::atomic<bool> g_answered{false};
-// A lookup that did not come back in time; it finishes once the binding lets its lock go.
-std::future<bool> g_stuck;
+qm::vessa_sdk::testing::BoundedProbe g_probe;
 
 void noteInit(const interfaces::INode* node) {
     const std::lock_guard lock(g_initLock);
@@ -51,13 +47,8 @@ QM_C_API bool initFirstFree(const interfaces::INode*, void**) {
 
 QM_C_API bool initProbeInit(const interfaces::INode* node, void**) {
     noteInit(node);
-    if (impl::Scene* scene = g_probedScene.exchange(nullptr)) {
-        std::future<bool> lookup = std::async(std::launch::async, lookUpAndCreate, scene);
-        if (lookup.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
-            g_answered = lookup.get();
-        else
-            g_stuck = std::move(lookup);
-    }
+    if (impl::Scene* scene = g_probedScene.exchange(nullptr))
+        g_probe.run([scene] { return lookUpAndCreate(scene); });
     return true;
 }
 
@@ -89,12 +80,10 @@ struct DefinitionInitConcurrency : SceneFixture {
         ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
         const std::lock_guard lock(g_initLock);
         g_initialised.clear();
-        g_answered = false;
     }
     void TearDown() override {
         g_probedScene = nullptr;
-        if (g_stuck.valid()) g_stuck.wait();
-        g_stuck = std::future<bool>();
+        g_probe.finish();
     }
 
     // The test's definitions that have an Init, in the scene's order.
@@ -112,8 +101,8 @@ struct DefinitionInitConcurrency : SceneFixture {
 TEST_F(DefinitionInitConcurrency, InitMayWaitForLookupsAndCreationsOfAnotherThread) {
     g_probedScene = &scene;
     defineBoundTypes(Scene(&scene), kTypes);
-    EXPECT_FALSE(g_stuck.valid()) << "the other thread's lookup waited for the binding";
-    EXPECT_TRUE(g_answered);
+    EXPECT_FALSE(g_probe.stuck()) << "the other thread's lookup waited for the binding";
+    EXPECT_TRUE(g_probe.answered());
     EXPECT_NE(scene.findNode("made"), nullptr);
 }
 

@@ -15,7 +15,7 @@ namespace qm::vessa_sdk::impl {
 // brings, or the fixed choices of a texture set applied by itself.
 struct PbrNetworkSettings {
     // What every texture's "uvCoord" is connected to; null disconnects it.
-    Output uvCoord;
+    vessa_sdk::Output uvCoord;
     // Copied to every texture's "interpolation" when given.
     std::optional<String> interpolation;
     // The normal map's "flipGreen", and its "strength" when given.
@@ -25,11 +25,11 @@ struct PbrNetworkSettings {
     double bumpStrength = 0.5;
     // The colour and occlusion textures' "borderColor" and its connection, when given.
     std::optional<math::Rgba> border;
-    Output borderOutput;
+    vessa_sdk::Output borderOutput;
     // The material's "opacity" value when given, and an output that feeds it instead of the
     // opacity texture.
     std::optional<double> opacity;
-    Output opacityOutput;
+    vessa_sdk::Output opacityOutput;
     double specularRoughness = 50.0;
     double specularIor = 1.5;
     // The scattering texture's output that drives the subsurface weight.
@@ -40,7 +40,7 @@ struct PbrNetworkSettings {
 // channel file of the set and wires them into the material's "normal", "opacity" and layer
 // inputs; a "uber" material also gets its anisotropy wired. Inputs a reused node lacks are left
 // alone; an input whose texture is missing is disconnected.
-void wirePbrTextures(interfaces::IScene* scene, Node material,
+void wirePbrTextures(interfaces::IScene* scene, vessa_sdk::Node material,
                      const interfaces::IPbrTextureSet& set, const PbrNetworkSettings& settings);
 
 }  // namespace qm::vessa_sdk::impl

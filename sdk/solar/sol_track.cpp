@@ -9,7 +9,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kRadians = 0.017453292519943295;
 constexpr double kDegrees = 57.29577951308232;
 // Below about a degree under the horizon the refraction formula no longer holds: near -5.1° its
 // inner term divides by almost zero and would throw the sun anywhere in the sky. Lower altitudes

@@ -6,6 +6,7 @@
 #include "sdk/api/input_handle.h"
 #include "sdk/api/output_handle.h"
 #include "sdk/solar/calendar_fields.h"
+#include "sdk/solar/sol_track.h"
 #include "sdk/solar/sol_track_loader.h"
 #include "sdk/solar/sun_direction.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 using math::Mat3d;
 using math::Vec2d;
-
-constexpr double kRadians = 0.017453292519943295;
 
 // The time record of a Julian date: the clock of its day fraction and the calendar date of its
 // day number, January and February as months 13 and 14 of the year before.
@@ -45,8 +44,8 @@ SolTrackTime timeOfJulianDate(double julianDate) {
 Vec2d anglesAt(const SolTrackTime& time, double latitude, double longitude) {
     if (!std::isfinite(latitude) || !std::isfinite(longitude)) return Vec2d(0.0, 0.0);
     SolTrackLocation location;
-    location.longitude = longitude * kRadians;
-    location.latitude = latitude * kRadians;
+    location.longitude = longitude * impl::kRadians;
+    location.latitude = latitude * impl::kRadians;
     location.pressure = 101.0;
     location.temperature = 283.0;
     SolTrackPosition position;

@@ -10,30 +10,37 @@ bool isSeparator(char c) {
     return c == '.' || c == '[';
 }
 
+// Text between the brackets that is not plain digits.
+constexpr int64 kNotPlain = -1;
+
 // Plain digits between the brackets, read without the copies the general case makes: every
-// element of a scene file's paths passes here. -1 for any other text.
+// element of a scene file's paths passes here. kBadIndex for a number past int64's range,
+// kNotPlain for any other text.
 int64 plainIndex(const String& bracketed) {
-    constexpr uint64 kMaxDigits = 18;  // stays below int64's limit
     const uint64 length = bracketed.len();
-    if (length < 3 || length > kMaxDigits + 2 || bracketed[0] != '[' ||
-        bracketed[length - 1] != ']')
-        return -1;
+    if (length < 3 || bracketed[0] != '[' || bracketed[length - 1] != ']') return kNotPlain;
     int64 index = 0;
+    bool beyondRange = false;
     for (uint64 i = 1; i + 1 < length; ++i) {
         const char c = bracketed[i];
-        if (!String::isDigit(c)) return -1;
-        index = index * 10 + (c - '0');
+        if (!String::isDigit(c)) return kNotPlain;
+        beyondRange |= __builtin_mul_overflow(index, int64{10}, &index);
+        beyondRange |= __builtin_add_overflow(index, int64{c - '0'}, &index);
     }
-    return index;
+    return beyondRange ? InputPath::kBadIndex : index;
 }
 
-// The number between the brackets of `bracketed`, or one of the two special indices.
+// The number between the brackets of `bracketed`, or one of the two special indices. A number
+// below 0 names no element, and would read as a name (-1) or as "[*]" (-2): it is unreadable.
 int64 elementIndex(const String& bracketed, const String& path) {
-    if (const int64 plain = plainIndex(bracketed); plain >= 0) return plain;
-    const String inner = bracketed.trimChars("[", "]");
-    if (inner == "*") return InputPath::kAppend;
-    int64 index = 0;
-    if (String::parse(inner, index, String::Decimal)) return index;
+    int64 index = plainIndex(bracketed);
+    if (index == kNotPlain) {
+        const String inner = bracketed.trimChars("[", "]");
+        if (inner == "*") return InputPath::kAppend;
+        if (!String::parse(inner, index, String::Decimal) || index < 0)
+            index = InputPath::kBadIndex;
+    }
+    if (index != InputPath::kBadIndex) return index;
     logError("Invalid element index in path: %s", path.buf());
     return InputPath::kBadIndex;
 }

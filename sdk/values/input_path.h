@@ -20,8 +20,9 @@ public:
     };
     // Index of an element: kName for a name, else the number between the brackets.
     static constexpr int64 kName = -1;
-    static constexpr int64 kAppend = -2;    // "[*]": a new element, appended
-    static constexpr int64 kBadIndex = -3;  // the bracketed text is not a number
+    static constexpr int64 kAppend = -2;  // "[*]": a new element, appended
+    // The bracketed text is no number from 0 to int64's largest: it names no element.
+    static constexpr int64 kBadIndex = -3;
 
     struct Element {
         String name;  // a name, or the bracketed text with its brackets: "[3]", "[*]"
