@@ -57,11 +57,9 @@ bool handBufferTo(Input& input, Value& value) {
     return input.setBuffer(block);
 }
 
-// The element of `array` at the path's index, appended up to it; "[*]" appends one, an
-// unreadable index (logged by the parse) none. The elements an index skips come out of the
-// read's budget.
+// The element of `array` at the path's index, appended up to it; "[*]" and an unreadable index
+// (logged by the parse) append one. The elements an index skips come out of the read's budget.
 Input* elementAt(Input& array, int64 index, ArrayGrowthBudget& budget) {
-    if (index == InputPath::kBadIndex) return nullptr;
     const uint64 count = array.inputCount();
     const uint64 position = index < 0 ? count : static_cast<uint64>(index);
     if (position >= count + kMaxElementsAppendedByPath) {

@@ -323,18 +323,22 @@ TEST_F(VsxReader, AReadSkipsABoundedNumberOfArrayElements) {
     EXPECT_EQ(input("h", "list17"), nullptr);
 }
 
-TEST_F(VsxReader, AnIndexThatNamesNoPositionSetsNothing) {
-    const char* const refused[] = {"h.weights[-5]", "h.weights[18446744073709551614]",
-                                   "h.weights[99999999999999999999]", "h.weights[x]"};
+// An index that names no position is logged and appends, as "[*]" does: it never wraps into a
+// name or onto another element.
+TEST_F(VsxReader, AnIndexThatNamesNoPositionAppendsOne) {
+    const char* const unreadable[] = {"h.weights[-5]", "h.weights[18446744073709551614]",
+                                      "h.weights[99999999999999999999]", "h.weights[x]"};
     VsxBytes bytes;
     bytes.header().create("holder", "h");
     bytes.assign(AttrType_Real, "h.weights[1]").f64(1);
-    for (const char* path : refused) bytes.assign(AttrType_Real, path).f64(9);
+    for (const char* path : unreadable) bytes.assign(AttrType_Real, path).f64(9);
     const testing::VsxRead result = readBytes(bytes.bytes());
     ASSERT_TRUE(result.ok) << result.log;
-    EXPECT_EQ(input("h", "weights")->inputCount(), 2u);
+    EXPECT_EQ(input("h", "weights")->inputCount(), 6u);
     EXPECT_EQ(literal("h", "weights[1]"), "1f");
-    for (const char* path : refused)
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ(literal("h", ("weights[" + std::to_string(i) + "]").c_str()), "9f") << i;
+    for (const char* path : unreadable)
         EXPECT_TRUE(contains(result.log, std::string("Invalid element index in path: ") + path))
             << path << "\n"
             << result.log;

@@ -182,9 +182,8 @@ interfaces::IInput* Node::findInputByPath(InputPath path) {
         } else {
             auto* array = static_cast<Input*>(current);
             if (!array->isArray(AttrType_Null)) return nullptr;
-            // An unreadable index (logged by the parse) names no element; "[*]" stands for the
-            // position one past the last.
-            if (element.index == InputPath::kBadIndex) return nullptr;
+            // "[*]" and unreadable indices (logged by the parse) stand for the position one past
+            // the last element.
             const uint64 position =
                 element.index < 0 ? array->inputCount() : static_cast<uint64>(element.index);
             if (position >= array->inputCount() + kMaxElementsAppendedByPath) {

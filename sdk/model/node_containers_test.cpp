@@ -139,20 +139,21 @@ TEST_F(ContainerFixture, ParsedPathsAppendArrayElementsWithinALimit) {
     EXPECT_EQ(list->inputCount(), 1u);
 }
 
-// An index that names no position (negative, past int64, not a number) is refused, never
-// read as "[*]" or as a name: the array keeps its elements.
-TEST_F(ContainerFixture, ParsedPathsRefuseIndicesThatNameNoPosition) {
+// An index that names no position (negative, past int64, not a number) is logged and, like
+// "[*]", stands for one past the last element: never a name, never a wrapped position.
+TEST_F(ContainerFixture, ParsedPathsAppendForIndicesThatNameNoPosition) {
     auto* list = static_cast<impl::Input*>(node->createArray("list", AttrType_Int));
     ASSERT_NE(node->parseInputPath("n.list[*]"), nullptr);
+    uint64 count = 1;
     for (const char* path : {"n.list[-5]", "n.list[-2]", "n.list[-1]", "n.list[x]",
                              "n.list[9223372036854775808]", "n.list[18446744073709551614]",
                              "n.list[18446744073709551615]", "n.list[99999999999999999999]"}) {
         SCOPED_TRACE(path);
-        interfaces::IInput* found = list;
+        interfaces::IInput* found = nullptr;
         const std::string log = consoleOutputOf([&] { found = node->parseInputPath(path); });
-        EXPECT_EQ(found, nullptr);
         EXPECT_EQ(log, std::string("[ERROR] Invalid element index in path: ") + path + "\n");
-        EXPECT_EQ(list->inputCount(), 1u);
+        ASSERT_EQ(list->inputCount(), ++count);
+        EXPECT_EQ(found, list->input(count - 1));
     }
 }
 

@@ -21,7 +21,8 @@ public:
     // Index of an element: kName for a name, else the number between the brackets.
     static constexpr int64 kName = -1;
     static constexpr int64 kAppend = -2;  // "[*]": a new element, appended
-    // The bracketed text is no number from 0 to int64's largest: it names no element.
+    // The bracketed text is no number from 0 to int64's largest (logged); like "[*]", it stands
+    // for the position one past the last element.
     static constexpr int64 kBadIndex = -3;
 
     struct Element {
