@@ -7,6 +7,7 @@
 #include "corelib/os/locale.h"
 #include "corelib/path.h"
 #include "sdk/api/interfaces/i_layout.h"
+#include "sdk/model/block_pool.h"
 #include "sdk/model/input.h"
 #include "sdk/model/output.h"
 #include "sdk/model/scene_reactions.h"
@@ -19,7 +20,23 @@ namespace {
 
 std::atomic<int32> g_liveNodes{0};
 
+// Blocks are aligned to whole pointers only.
+static_assert(alignof(Node) <= alignof(void*));
+
+BlockPool& nodePool() {
+    static BlockPool& pool = BlockPool::shared(sizeof(Node));
+    return pool;
+}
+
 }  // namespace
+
+void* Node::operator new(std::size_t size) {
+    return nodePool().allocate(size);
+}
+
+void Node::operator delete(void* block, std::size_t size) {
+    nodePool().release(block, size);
+}
 
 Node::Node() {
     incRef();
