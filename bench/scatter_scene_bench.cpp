@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "sdk/model/block_pool.h"
 #include "sdk/testing/scatter_scene_test_support.h"
+#include "sdk/values/block_pool.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "sdk/model/block_pool.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/block_pool.h"
 
 namespace {
 

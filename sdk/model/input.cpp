@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "corelib/log.h"
-#include "sdk/model/block_pool.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/values/attr_info.h"
+#include "sdk/values/block_pool.h"
 #include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {

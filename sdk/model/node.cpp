@@ -7,12 +7,12 @@
 #include "corelib/os/locale.h"
 #include "corelib/path.h"
 #include "sdk/api/interfaces/i_layout.h"
-#include "sdk/model/block_pool.h"
 #include "sdk/model/input.h"
 #include "sdk/model/output.h"
 #include "sdk/model/scene_reactions.h"
 #include "sdk/svg/svg.h"
 #include "sdk/svg/svg_icons.h"
+#include "sdk/values/block_pool.h"
 
 namespace qm::vessa_sdk::impl {
 

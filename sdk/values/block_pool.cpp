@@ -1,4 +1,4 @@
-#include "sdk/model/block_pool.h"
+#include "sdk/values/block_pool.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "sdk/model/block_pool.h"
+#include "sdk/values/block_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/values/value.h"
 
 namespace {
 
@@ -100,6 +101,34 @@ TEST(BlockPool, SceneObjectsGoBackWithTheirScene) {
         for (int i = 0; i < 100; ++i) scene.createNode("xform").input("children").appendElement();
         EXPECT_GT(impl::pooledBytesInUse(), loaded);
     }
+    EXPECT_EQ(impl::pooledBytesInUse(), before);
+}
+
+// Every way a matrix value gets its block (set, component write, copy, conversion) takes one
+// from the pool, and clearing gives each back, whichever of the two sizes the value has.
+TEST(BlockPool, MatrixValuesHoldOnePooledBlockEach) {
+    using namespace qm::vessa_sdk;
+    using qm::math::Mat3;
+    using qm::math::Mat4;
+    const uint64 before = impl::pooledBytesInUse();
+    const Mat4 place(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    impl::Value wide(AttrType_Mat4), narrow(AttrType_Mat3), written(AttrType_Mat3);
+    ASSERT_TRUE(wide.setMat4(place));
+    ASSERT_TRUE(narrow.setMat3(Mat3(1, 2, 3, 4, 5, 6, 7, 8, 9)));
+    ASSERT_TRUE(written.setComponent(4, 2.5));
+    impl::Value copy = wide;
+    ASSERT_TRUE(copy.detachMatrix());
+    impl::Value converted(AttrType_Mat3);
+    ASSERT_TRUE(wide.convertTo(converted, nullptr));
+    const uint64 held = impl::pooledBytesInUse() - before;
+    EXPECT_EQ(held % 5, 0u);
+    EXPECT_GE(held / 5, 16 * sizeof(double));
+    Mat4 read;
+    ASSERT_TRUE(copy.getMat4(read));
+    EXPECT_EQ(read.m[12], 5.0);
+    EXPECT_EQ(written.component(4), 2.5);
+    EXPECT_EQ(written.component(0), 0.0);
+    for (impl::Value* value : {&wide, &narrow, &written, &copy, &converted}) value->clear();
     EXPECT_EQ(impl::pooledBytesInUse(), before);
 }
 
