@@ -13,6 +13,7 @@
 #include <string>
 
 #include "sdk/testing/scatter_scene_test_support.h"
+#include "sdk/values/block_pool.h"
 
 namespace {
 
@@ -84,7 +85,10 @@ void BM_ScatterSceneReadBinary(benchmark::State& state) {
 // Heap bytes held after the scene is built, beside those held after it is written in either
 // form: a write only reads the scene, so it must leave the scene's size as it was.
 void BM_ScatterSceneBytesAfterWrites(benchmark::State& state) {
-    const auto heapBytes = [] { return double(mallinfo2().uordblks); };
+    // The scene's nodes and inputs come from pools beside the heap.
+    const auto heapBytes = [] {
+        return double(mallinfo2().uordblks + vessa_sdk::impl::pooledBytesInUse());
+    };
     const std::string text = scenePath(".vsa"), binary = scenePath(".vsx");
     for (auto _ : state) {
         const double before = heapBytes();

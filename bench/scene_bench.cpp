@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sdk/scene/scene.h"
+#include "sdk/values/block_pool.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ BENCHMARK(BM_SceneCreateNodeAutoNamed)->RangeMultiplier(10)->Range(10000, 100000
 BENCHMARK(BM_SceneCreateNodeGivenName)->RangeMultiplier(10)->Range(10000, 1000000);
 BENCHMARK(BM_StdMapInsertRecord)->RangeMultiplier(10)->Range(10000, 1000000);
 
-// Heap bytes per node of a type with only "name", beside the bytes per entry of the twin map.
+// Heap bytes per node of a type with only "name", beside the bytes per entry of the twin map;
+// the scene's nodes and inputs come from pools beside the heap.
 uint64 heapBytes() {
-    return uint64(mallinfo2().uordblks);
+    return uint64(mallinfo2().uordblks) + vessa_sdk::impl::pooledBytesInUse();
 }
 void BM_SceneBytesPerEmptyNode(benchmark::State& state) {
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/values/attr_info.h"
+#include "sdk/values/block_pool.h"
 #include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {
@@ -35,7 +36,23 @@ String joinedPath(const String& prefix, std::string_view separator, const String
     return String(text, length);
 }
 
+// Blocks are aligned to whole pointers only.
+static_assert(alignof(Input) <= alignof(void*));
+
+BlockPool& inputPool() {
+    static BlockPool& pool = BlockPool::shared(sizeof(Input));
+    return pool;
+}
+
 }  // namespace
+
+void* Input::operator new(std::size_t size) {
+    return inputPool().allocate(size);
+}
+
+void Input::operator delete(void* block, std::size_t size) {
+    inputPool().release(block, size);
+}
 
 Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrType elementType)
     : m_name(name), m_node(node), m_parent(parent), m_value(type) {

@@ -49,6 +49,9 @@ public:
     Input(Node* node, Input* parent, const String& name, AttrType type, AttrType elementType);
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
+    // From the shared pool of inputs (block_pool.h): a scene holds millions of them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     void incRef() override { RefCounted::incRef(); }
     void decRef() override { RefCounted::decRef(); }

@@ -5,6 +5,7 @@
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/model/vector_kinds.h"
 #include "sdk/values/eval_ctx.h"
 
 // Reading an input: the typed readers, which evaluate a connected output or convert the stored
@@ -15,10 +16,6 @@ namespace qm::vessa_sdk::impl {
 namespace {
 
 using interfaces::IOutput;
-
-bool isVectorKind(AttrType kind) {
-    return kind >= AttrType_Vec2 && kind <= AttrType_Rgba;
-}
 
 // The output kinds whose evaluation a reader of kind `target` takes and converts.
 bool admitsOutput(AttrType target, AttrType output) {

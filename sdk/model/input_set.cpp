@@ -5,6 +5,7 @@
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
+#include "sdk/model/vector_kinds.h"
 #include "sdk/values/real_to_integer.h"
 
 // Setting an input's value from numbers, vectors and matrices, from another input and from a
@@ -13,10 +14,6 @@
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-bool isVectorKind(AttrType kind) {
-    return kind >= AttrType_Vec2 && kind <= AttrType_Rgba;
-}
 
 // Two values of one kind hold the same setting: integers bit for bit, a Real exactly, vectors
 // and matrices within 1e-12 in every component.

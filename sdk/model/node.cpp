@@ -12,6 +12,7 @@
 #include "sdk/model/scene_reactions.h"
 #include "sdk/svg/svg.h"
 #include "sdk/svg/svg_icons.h"
+#include "sdk/values/block_pool.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -19,7 +20,23 @@ namespace {
 
 std::atomic<int32> g_liveNodes{0};
 
+// Blocks are aligned to whole pointers only.
+static_assert(alignof(Node) <= alignof(void*));
+
+BlockPool& nodePool() {
+    static BlockPool& pool = BlockPool::shared(sizeof(Node));
+    return pool;
+}
+
 }  // namespace
+
+void* Node::operator new(std::size_t size) {
+    return nodePool().allocate(size);
+}
+
+void Node::operator delete(void* block, std::size_t size) {
+    nodePool().release(block, size);
+}
 
 Node::Node() {
     incRef();

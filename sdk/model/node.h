@@ -42,6 +42,9 @@ public:
     Node(SceneReactions* scene, const String& type, const String& name);
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    // From the shared pool of nodes (block_pool.h): a scene may hold millions of them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     void incRef() override { RefCounted::incRef(); }
     void decRef() override { RefCounted::decRef(); }

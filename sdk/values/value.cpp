@@ -3,9 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "sdk/api/interfaces/i_node.h"
+#include "sdk/values/block_pool.h"
 #include "sdk/values/real_to_integer.h"
 #include "sdk/values/value_elements.h"
 
@@ -75,6 +77,25 @@ namespace {
 
 using interfaces::INode;
 
+// Matrix components, of either size, live in blocks of one shared pool: a scene may hold a
+// transform for each of a million instances, and one size keeps a block right whatever kind its
+// value is later given.
+constexpr std::size_t kMatrixBlockBytes = 16 * sizeof(double);
+
+BlockPool& matrixPool() {
+    static BlockPool& pool = BlockPool::shared(kMatrixBlockBytes);
+    return pool;
+}
+
+// A block for a matrix, null when the system has no memory left.
+void* newMatrixBlock() {
+    try {
+        return matrixPool().allocate(kMatrixBlockBytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // The math types are plain runs of doubles, so their components map onto payload words in
 // order, or for a matrix onto a new block of its own (the value's earlier words are overwritten
 // without being released). False when that block cannot be allocated.
@@ -82,8 +103,8 @@ template <class T>
 bool storeComponents(Value& value, const T& components) {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(double) == 0);
     if constexpr (sizeof(T) > sizeof(Value::payload)) {
-        static_assert(sizeof(T) <= 16 * sizeof(double));
-        void* block = std::malloc(sizeof(T));
+        static_assert(sizeof(T) <= kMatrixBlockBytes);
+        void* block = newMatrixBlock();
         if (!block) return false;
         std::memcpy(block, &components, sizeof(T));
         std::memset(value.payload, 0, sizeof(value.payload));
@@ -204,9 +225,11 @@ void Value::clear() {
     switch (tag) {
         case AttrType_String:
         case AttrType_Buffer:
+            std::free(heapPointer(*this));
+            break;
         case AttrType_Mat3:
         case AttrType_Mat4:
-            std::free(heapPointer(*this));
+            matrixPool().release(heapPointer(*this), kMatrixBlockBytes);
             break;
         case AttrType_Node:
             if (auto* node = static_cast<INode*>(heapPointer(*this))) node->decRef();
@@ -260,8 +283,9 @@ bool Value::setComponent(int index, double value) {
     }
     if (index < 0 || index >= matrixSize()) return false;
     if (!payload[kPointerWord]) {
-        void* block = std::calloc(matrixSize(), sizeof(double));
+        void* block = newMatrixBlock();
         if (!block) return false;
+        std::memset(block, 0, matrixSize() * sizeof(double));
         payload[kPointerWord] = reinterpret_cast<uint64>(block);
     }
     reinterpret_cast<double*>(payload[kPointerWord])[index] = value;
@@ -272,7 +296,7 @@ bool Value::detachMatrix() {
     if (!holdsMatrix() || !payload[kPointerWord]) return true;
     const void* shared = matrixBlock();
     payload[kPointerWord] = 0;
-    void* own = std::malloc(matrixSize() * sizeof(double));
+    void* own = newMatrixBlock();
     if (!own) return false;
     std::memcpy(own, shared, matrixSize() * sizeof(double));
     payload[kPointerWord] = reinterpret_cast<uint64>(own);

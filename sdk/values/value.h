@@ -59,7 +59,8 @@ namespace qm::vessa_sdk::impl {
 // block at the pointer word (null reads as all zero), so that the far more common small values
 // do not pay for sixteen words. A plain record, copied bitwise: a copy holds the same pointers,
 // and exactly one of the copies may later be cleared. The owner releases held data with clear()
-// before it overwrites or destroys the value; heap blocks come from malloc and go back with free.
+// before it overwrites or destroys the value; heap blocks come from malloc and go back with free,
+// except a matrix's, which comes from the shared pool of matrix blocks (block_pool.h).
 struct Value {
     // Payload words of the kinds that hold more than their components.
     enum Word : int {

@@ -1,0 +1,158 @@
+#include "sdk/values/block_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "sdk/api/node_handle.h"
+#include "sdk/api/scene_handle.h"
+#include "sdk/values/value.h"
+
+namespace {
+
+using qm::uint64;
+using qm::vessa_sdk::impl::BlockPool;
+
+// Fills every byte of each block with a tag of its own, then checks all tags survived: blocks
+// that overlap, or that run past their region's end, overwrite a neighbour's tag.
+void tagBlocks(const std::vector<void*>& blocks, std::size_t size, unsigned char first) {
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        std::memset(blocks[i], static_cast<unsigned char>(first + i), size);
+}
+bool tagsIntact(const std::vector<void*>& blocks, std::size_t size, unsigned char first) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(blocks[i]);
+        for (std::size_t b = 0; b < size; ++b)
+            if (bytes[b] != static_cast<unsigned char>(first + i)) return false;
+    }
+    return true;
+}
+
+// Enough blocks of an input's size to fill more than one 2 MiB region.
+constexpr std::size_t kBlocksOverRegions = 30000;
+
+TEST(BlockPool, BlocksAreDisjointAlignedAndCountedAcrossRegions) {
+    BlockPool pool(165);
+    EXPECT_EQ(pool.blockSize(), 168u);
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < kBlocksOverRegions; ++i) blocks.push_back(pool.allocate(165));
+    EXPECT_EQ(pool.bytesInUse(), kBlocksOverRegions * 168);
+    for (void* block : blocks) ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % 8, 0u);
+    tagBlocks(blocks, pool.blockSize(), 1);
+    EXPECT_TRUE(tagsIntact(blocks, pool.blockSize(), 1));
+    for (void* block : blocks) pool.release(block, 165);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+// Released blocks serve later requests, which must again get blocks of their own.
+TEST(BlockPool, ReleasedBlocksServeLaterRequestsWithoutSharing) {
+    BlockPool pool(48);
+    std::vector<void*> first;
+    for (int i = 0; i < 100; ++i) first.push_back(pool.allocate(48));
+    for (std::size_t i = 0; i < first.size(); i += 2) pool.release(first[i], 48);
+    std::vector<void*> kept;
+    for (std::size_t i = 1; i < first.size(); i += 2) kept.push_back(first[i]);
+    std::vector<void*> second;
+    for (int i = 0; i < 200; ++i) second.push_back(pool.allocate(48));
+    tagBlocks(kept, 48, 0);
+    tagBlocks(second, 48, 100);
+    EXPECT_TRUE(tagsIntact(kept, 48, 0));
+    EXPECT_TRUE(tagsIntact(second, 48, 100));
+    EXPECT_EQ(pool.bytesInUse(), (kept.size() + second.size()) * 48);
+    for (void* block : kept) pool.release(block, 48);
+    for (void* block : second) pool.release(block, 48);
+    pool.release(nullptr, 48);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+// A larger object than the pool's blocks (a derived class) comes from the heap and goes back
+// there, outside the pool's count.
+TEST(BlockPool, LargerObjectsComeFromTheHeap) {
+    BlockPool pool(32);
+    void* large = pool.allocate(4096);
+    std::memset(large, 7, 4096);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+    pool.release(large, 4096);
+}
+
+TEST(BlockPool, SharedPoolsAreOnePerBlockSize) {
+    EXPECT_EQ(&BlockPool::shared(1001), &BlockPool::shared(1004));
+    EXPECT_NE(&BlockPool::shared(1001), &BlockPool::shared(1016));
+    EXPECT_EQ(BlockPool::shared(1001).blockSize(), 1008u);
+}
+
+// Nodes and inputs come from the shared pools and all go back when their scene goes.
+TEST(BlockPool, SceneObjectsGoBackWithTheirScene) {
+    using namespace qm::vessa_sdk;
+    const auto loadedScene = [] {
+        Scene scene;
+        scene.loadDefs("load-core-nodes-only");
+        return scene;
+    };
+    // The first load keeps the built-in definitions for the process.
+    loadedScene();
+    const uint64 before = impl::pooledBytesInUse();
+    {
+        Scene scene = loadedScene();
+        const uint64 loaded = impl::pooledBytesInUse();
+        for (int i = 0; i < 100; ++i) scene.createNode("xform").input("children").appendElement();
+        EXPECT_GT(impl::pooledBytesInUse(), loaded);
+    }
+    EXPECT_EQ(impl::pooledBytesInUse(), before);
+}
+
+// Every way a matrix value gets its block (set, component write, copy, conversion) takes one
+// from the pool, and clearing gives each back, whichever of the two sizes the value has.
+TEST(BlockPool, MatrixValuesHoldOnePooledBlockEach) {
+    using namespace qm::vessa_sdk;
+    using qm::math::Mat3;
+    using qm::math::Mat4;
+    const uint64 before = impl::pooledBytesInUse();
+    const Mat4 place(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    impl::Value wide(AttrType_Mat4), narrow(AttrType_Mat3), written(AttrType_Mat3);
+    ASSERT_TRUE(wide.setMat4(place));
+    ASSERT_TRUE(narrow.setMat3(Mat3(1, 2, 3, 4, 5, 6, 7, 8, 9)));
+    ASSERT_TRUE(written.setComponent(4, 2.5));
+    impl::Value copy = wide;
+    ASSERT_TRUE(copy.detachMatrix());
+    impl::Value converted(AttrType_Mat3);
+    ASSERT_TRUE(wide.convertTo(converted, nullptr));
+    const uint64 held = impl::pooledBytesInUse() - before;
+    EXPECT_EQ(held % 5, 0u);
+    EXPECT_GE(held / 5, 16 * sizeof(double));
+    Mat4 read;
+    ASSERT_TRUE(copy.getMat4(read));
+    EXPECT_EQ(read.m[12], 5.0);
+    EXPECT_EQ(written.component(4), 2.5);
+    EXPECT_EQ(written.component(0), 0.0);
+    for (impl::Value* value : {&wide, &narrow, &written, &copy, &converted}) value->clear();
+    EXPECT_EQ(impl::pooledBytesInUse(), before);
+}
+
+TEST(BlockPoolConcurrency, ThreadsGetBlocksOfTheirOwn) {
+    constexpr int kThreads = 4;
+    constexpr std::size_t kBlocks = 5000;
+    BlockPool pool(64);
+    std::vector<std::thread> threads;
+    std::vector<int> intact(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                std::vector<void*> blocks;
+                for (std::size_t i = 0; i < kBlocks; ++i) blocks.push_back(pool.allocate(64));
+                const auto first = static_cast<unsigned char>(t * 61 + round);
+                tagBlocks(blocks, 64, first);
+                intact[t] += tagsIntact(blocks, 64, first);
+                for (void* block : blocks) pool.release(block, 64);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(intact[t], 3) << "thread " << t;
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+}  // namespace
