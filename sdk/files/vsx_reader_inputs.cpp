@@ -6,6 +6,7 @@
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/model/reference_batch.h"
+#include "sdk/model/vector_kinds.h"
 #include "sdk/scene/scene.h"
 
 // The inputs a binary command file reaches: the path walk that finds or creates them, the kind
@@ -24,10 +25,6 @@ bool isIndex(const InputPath::Element& element) {
 AttrType kindAt(const InputPath& path, uint64 i, AttrType valueKind) {
     if (path.isLast(i)) return valueKind;
     return isIndex(path[i + 1]) ? AttrType_Array : AttrType_Object;
-}
-
-bool isVectorKind(AttrType kind) {
-    return kind >= AttrType_Vec2 && kind <= AttrType_Rgba;
 }
 
 bool isIntegerKind(AttrType kind) {
