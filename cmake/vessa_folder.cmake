@@ -9,7 +9,10 @@
 
 # The ThreadSanitizer leg runs only the suites whose names match VESSA_TSAN_SUITES (a CTest
 # regular expression, given by the script that runs the leg); vessa_tsan_programs builds just
-# the test programs that hold such a suite, found from their sources at configure time.
+# the test programs that hold such a suite, found from their sources at configure time. In that
+# leg's tree such a program is built from just the sources that declare one of those suites: the
+# rest of a large program (all of corelib's tests for the log's suites) would be compiled under
+# ThreadSanitizer for nothing.
 set(VESSA_TSAN_SUITES "" CACHE STRING "Suites the ThreadSanitizer leg runs (regular expression)")
 if(VESSA_BUILD_TESTS)
     add_custom_target(vessa_tsan_programs)
@@ -74,6 +77,7 @@ set(vessa_tests_without_pch
 # are read): compiled on their own.
 set(vessa_tests_alone
     core/engine/live_light_groups_test.cpp
+    core/engine/transform_refresh_test.cpp
     core/geometry/surface_hit_test.cpp
     core/sdk_engine/render_copy_test.cpp
     corelib/file_test.cpp
@@ -132,17 +136,40 @@ function(vessa_library_batches folder)
     endforeach()
 endfunction()
 
+# vessa_tsan_sources(OUT SOURCE...): the sources that declare a suite the ThreadSanitizer leg runs.
+function(vessa_tsan_sources out)
+    set(found)
+    foreach(source ${ARGN})
+        vessa_suites(declared_suites ${source})
+        foreach(suite ${declared_suites})
+            if(suite MATCHES "${VESSA_TSAN_SUITES}")
+                list(APPEND found ${source})
+                break()
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 function(vessa_test_program target)
-    add_executable(${target} ${ARGN})
+    set(sources ${ARGN})
+    if(VESSA_TSAN_SUITES)
+        vessa_tsan_sources(tsan_sources ${ARGN})
+        if(tsan_sources)
+            set(sources ${tsan_sources})
+        endif()
+    endif()
+    add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
                                             GTest::gtest_main)
     vessa_warnings(${target})
+    vessa_fast_link(${target})
     target_precompile_headers(${target} REUSE_FROM vessa_test_pch)
     if(VESSA_UNITY_TESTS)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                               UNITY_BUILD_BATCH_SIZE ${VESSA_UNITY_BATCH_SIZE})
     endif()
-    foreach(source ${ARGN})
+    foreach(source ${sources})
         file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
         if(relative IN_LIST vessa_tests_without_pch)
             # A batch would read the header for them too.
@@ -154,14 +181,8 @@ function(vessa_test_program target)
     endforeach()
     set_property(GLOBAL APPEND PROPERTY VESSA_TEST_PROGRAMS ${target})
     add_dependencies(vessa_test_programs ${target})
-    if(VESSA_TSAN_SUITES)
-        vessa_suites(declared_suites ${ARGN})
-        foreach(suite ${declared_suites})
-            if(suite MATCHES "${VESSA_TSAN_SUITES}")
-                add_dependencies(vessa_tsan_programs ${target})
-                break()
-            endif()
-        endforeach()
+    if(tsan_sources)
+        add_dependencies(vessa_tsan_programs ${target})
     endif()
     # One CTest entry per test suite, listed from the program once it is built; a program not
     # built (a leg that builds a few) shows as one failing entry.

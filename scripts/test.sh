@@ -24,6 +24,10 @@ werror=OFF
 # subjects, or one whose name mentions concurrency (CTest runs one entry per suite), such as
 # `SunPositionConcurrency`.
 tsan_tests='^(Log|DeveloperLog|LastError|Environment|Progress|RefCounted|RefersTo|HashMap|Process|OpenPath)|Concurren'
+# Suites the names above catch that share no state between threads and cannot run under
+# ThreadSanitizer: LogProgressText parses a 2 GiB text on one thread, whose shadow memory grew the
+# process past 21 GB until the system killed it (the other legs run it).
+tsan_skipped='^LogProgressText$'
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
 # node scenes) take minutes to build.
@@ -72,8 +76,11 @@ release_leg() {
     fi
 }
 
+# Line tables only here too: the sanitizers' reports still name function, file and line, and the
+# objects and the seventy programs that link them carry far less debug information.
 asan_leg() {
-    configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DVESSA_SANITIZE=ON -DVESSA_BUILD_BENCHMARKS=OFF
+    configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
+        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESSA_SANITIZE=ON -DVESSA_BUILD_BENCHMARKS=OFF
     cmake --build "$out/asan" -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan"
@@ -86,7 +93,7 @@ tsan_leg() {
         -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TSAN_SUITES="$tsan_tests"
     cmake --build "$out/tsan" -j "$jobs" --target vessa_tsan_programs
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \
-        run_tests "$out/tsan" -R "$tsan_tests"
+        run_tests "$out/tsan" -R "$tsan_tests" -E "$tsan_skipped"
 }
 
 fuzz_leg() {

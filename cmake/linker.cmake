@@ -1,0 +1,17 @@
+# Every test program and fuzz target links the whole library's objects (about seventy programs in
+# a leg), so their links are a large share of a cold build: lld does each in well under half the
+# processor time of the default linker. The shared library, its modules and the benchmarks'
+# programs keep the default linker, so what is installed and what is measured does not change.
+find_program(VESSA_LLD ld.lld)
+if(VESSA_LLD)
+    message(STATUS "Test programs and fuzz targets link with ${VESSA_LLD}")
+else()
+    message(STATUS "ld.lld not found: test programs and fuzz targets link with the default linker")
+endif()
+
+# vessa_fast_link(TARGET): links the program TARGET with lld when it is there.
+function(vessa_fast_link target)
+    if(VESSA_LLD)
+        target_link_options(${target} PRIVATE -fuse-ld=lld)
+    endif()
+endfunction()
