@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::size_t kRegionBytes = std::size_t{2} << 20;  // one huge page on x86-64
 
+// Regions a pool fills before it asks for huge pages. Getting a huge page may make the kernel
+// compact memory first, tens of milliseconds on a busy machine: worth it for a scene of a
+// million nodes, not for the first scene of a short-lived process.
+constexpr uint64 kRegionsBeforeHugePages = 4;
+
 bool checkerWatches() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
@@ -30,7 +35,7 @@ bool checkerWatches() {
 
 // A region aligned to its size, so that the kernel can back it with one huge page: twice the
 // size is mapped and the ends beyond the aligned middle are given back.
-char* mapRegion() {
+char* mapRegion(bool hugePages) {
     void* mapped =
         mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
@@ -39,8 +44,8 @@ char* mapRegion() {
     if (aligned > start) munmap(mapped, aligned - start);
     const std::uintptr_t tail = start + 2 * kRegionBytes - (aligned + kRegionBytes);
     if (tail > 0) munmap(reinterpret_cast<void*>(aligned + kRegionBytes), tail);
-    // Only a hint: without huge pages the region is faulted in page by page as before.
-    madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);
+    // Only a hint: without huge pages the region is faulted in page by page.
+    if (hugePages) madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);
     return reinterpret_cast<char*>(aligned);
 }
 
@@ -94,13 +99,14 @@ uint64 BlockPool::bytesInUse() const {
 }
 
 void BlockPool::addRegion() {
-    char* region = mapRegion();
+    char* region = mapRegion(m_regions >= kRegionsBeforeHugePages);
     if (!region) {
         logError("Failed to map %llu bytes for blocks of %llu bytes.",
                  static_cast<unsigned long long>(kRegionBytes),
                  static_cast<unsigned long long>(m_blockSize));
         throw std::bad_alloc();
     }
+    ++m_regions;
     m_carve = region;
     m_regionEnd = region + kRegionBytes;
 }

@@ -9,7 +9,7 @@
 namespace qm::vessa_sdk::impl {
 
 // Blocks of one size for the objects a scene holds by the million (nodes and inputs), carved in
-// order from regions of 2 MiB that the kernel may back with huge pages: a scene of a million
+// order from regions of 2 MiB that the kernel may back with huge pages once a pool has grown: a scene of a million
 // nodes touches gigabytes, and at one page fault per 4 KiB the faults cost more than the
 // building itself. A released block serves the next request of its pool; the regions stay with
 // the process, as most of what the allocator is given back does. Thread-safe.
@@ -52,6 +52,7 @@ private:
     FreeBlock* m_free = nullptr;
     char* m_carve = nullptr;  // the next block never handed out, in the newest region
     char* m_regionEnd = nullptr;
+    uint64 m_regions = 0;
     std::atomic<uint64> m_blocksInUse{0};
 };
 
