@@ -112,8 +112,9 @@ private:
         uint32 size = 0;
         if (!count(size, 1)) return false;
         out = VnfJson::array();
+        // Not reserved: a damaged count, though bounded by the bytes left, would ask for 16
+        // bytes per byte at every level of nesting at once.
         auto& elements = out.get_ref<VnfJson::array_t&>();
-        elements.reserve(size);
         for (uint32 i = 0; i < size; ++i)
             if (!value(elements.emplace_back(), depth)) return false;
         return true;
