@@ -206,13 +206,9 @@ public:
     const nodes::Texture3dPlacement& texture3d() const;
 
     // A copy for `scene` under `name`, sharing this node's descriptions, texts, layout, library
-    // and entry points, with new inputs and outputs, its Init run; one reference, no
-    // notification (node_clone.cpp).
+    // and entry points, with new inputs and outputs; one reference, no notification
+    // (node_clone.cpp).
     Node* cloneInto(SceneReactions* scene, const String& name) const;
-    // The same copy before its Init, for a caller that runs Init through initCopy once it has
-    // let its own locks go: Init is a node library's code, which may wait for their holders.
-    Node* cloneWithoutInit(SceneReactions* scene, const String& name) const;
-    bool initCopy();
 
     void setScene(SceneReactions* scene) { m_scene = scene; }
     // The node's place in its scene's list of nodes, kept by that list.

@@ -16,12 +16,6 @@
 namespace qm::vessa_sdk::impl {
 
 Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
-    Node* copy = cloneWithoutInit(scene, name);
-    copy->initCopy();
-    return copy;
-}
-
-Node* Node::cloneWithoutInit(SceneReactions* scene, const String& name) const {
     auto* copy = new Node();
     copy->m_scene = scene;
     copy->m_name = name;
@@ -48,17 +42,9 @@ Node* Node::cloneWithoutInit(SceneReactions* scene, const String& name) const {
         if (input->ownerNode() == copy) input->relinkNodeRefs();
     for (const Output* output : m_outputs)
         copy->m_outputs.push_back(Output::cloneFor(*output, copy));
+    copy->nodeInit();
     copy->m_quiet = m_quiet;
     return copy;
-}
-
-bool Node::initCopy() {
-    // What Init sets is part of the copy, as the rest of it was built: nobody hears of it.
-    const bool quiet = m_quiet;
-    m_quiet = true;
-    const bool initialised = nodeInit();
-    m_quiet = quiet;
-    return initialised;
 }
 
 Input* Node::inputForCopy(uint64 index, const Input* entry, Node* copy) const {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -21,7 +23,9 @@ namespace impl = qm::vessa_sdk::impl;
 std::mutex g_initLock;
 std::vector<const interfaces::INode*> g_initialised;
 std::atomic<impl::Scene*> g_probedScene{nullptr};
-qm::vessa_sdk::testing::BoundedProbe g_probe;
+std::atomic<bool> g_answered{false};
+// A lookup that did not come back in time; it finishes once the binding lets its lock go.
+std::future<bool> g_stuck;
 
 void noteInit(const interfaces::INode* node) {
     const std::lock_guard lock(g_initLock);
@@ -47,8 +51,13 @@ QM_C_API bool initFirstFree(const interfaces::INode*, void**) {
 
 QM_C_API bool initProbeInit(const interfaces::INode* node, void**) {
     noteInit(node);
-    if (impl::Scene* scene = g_probedScene.exchange(nullptr))
-        g_probe.run([scene] { return lookUpAndCreate(scene); });
+    if (impl::Scene* scene = g_probedScene.exchange(nullptr)) {
+        std::future<bool> lookup = std::async(std::launch::async, lookUpAndCreate, scene);
+        if (lookup.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            g_answered = lookup.get();
+        else
+            g_stuck = std::move(lookup);
+    }
     return true;
 }
 
@@ -80,10 +89,12 @@ struct DefinitionInitConcurrency : SceneFixture {
         ASSERT_TRUE(scene.loadDefs("load-core-nodes-only"));
         const std::lock_guard lock(g_initLock);
         g_initialised.clear();
+        g_answered = false;
     }
     void TearDown() override {
         g_probedScene = nullptr;
-        g_probe.finish();
+        if (g_stuck.valid()) g_stuck.wait();
+        g_stuck = std::future<bool>();
     }
 
     // The test's definitions that have an Init, in the scene's order.
@@ -101,8 +112,8 @@ struct DefinitionInitConcurrency : SceneFixture {
 TEST_F(DefinitionInitConcurrency, InitMayWaitForLookupsAndCreationsOfAnotherThread) {
     g_probedScene = &scene;
     defineBoundTypes(Scene(&scene), kTypes);
-    EXPECT_FALSE(g_probe.stuck()) << "the other thread's lookup waited for the binding";
-    EXPECT_TRUE(g_probe.answered());
+    EXPECT_FALSE(g_stuck.valid()) << "the other thread's lookup waited for the binding";
+    EXPECT_TRUE(g_answered);
     EXPECT_NE(scene.findNode("made"), nullptr);
 }
 

@@ -307,10 +307,6 @@ private:
         return std::unique_lock(m_observersLock);
     }
 
-    // Fills `copy` for clone (scene_copy.cpp), under this scene's locks; `made` gets the copied
-    // nodes, definitions first, in the order they were made, their Init not run yet.
-    void copyInto(Scene& copy, ds::Vector<Node*>& made) const;
-
     // ---- Scene files (scene_read.cpp, scene_write.cpp, scene_write_zipped.cpp) ----
     interfaces::INode* readForeign(const String& path, bool merge, SceneProgress* progress);
     void clearForRead(bool merge);

@@ -11,41 +11,28 @@
 namespace qm::vessa_sdk::impl {
 
 interfaces::IScene* Scene::clone() {
+    std::lock_guard defsGuard(m_defsLock);
+    std::lock_guard nodesGuard(m_nodesLock);
     // Nobody else can reach the copy until it is returned; the caller takes its first reference.
     auto* copy = new Scene();
-    // In the order they were made. Their Init runs once this scene's locks are let go: it is a
-    // node library's code, which may look into this scene or wait for a thread that does.
-    ds::Vector<Node*> made;
-    {
-        std::lock_guard defsGuard(m_defsLock);
-        std::lock_guard nodesGuard(m_nodesLock);
-        copyInto(*copy, made);
-    }
-    for (Node* node : made) node->initCopy();
-    return copy;
-}
-
-void Scene::copyInto(Scene& copy, ds::Vector<Node*>& made) const {
-    copy.m_fileTime = m_fileTime;
-    copy.m_fileVersion = m_fileVersion;
-    for (const String& comment : m_fileComments) copy.m_fileComments.push_back(comment);
-    copy.m_location = m_location;
-    m_nameSeqs.forEach([&](const auto& entry) { copy.m_nameSeqs.set(entry.key, entry.value); });
-    copy.m_dirty.store(true);
-    copy.m_dirtyCacheValid.store(false);
-    m_libs.forEach([&](const auto& entry) { copy.m_libs.set(entry.key, entry.value); });
+    copy->m_fileTime = m_fileTime;
+    copy->m_fileVersion = m_fileVersion;
+    for (const String& comment : m_fileComments) copy->m_fileComments.push_back(comment);
+    copy->m_location = m_location;
+    m_nameSeqs.forEach([&](const auto& entry) { copy->m_nameSeqs.set(entry.key, entry.value); });
+    copy->m_dirty.store(true);
+    copy->m_dirtyCacheValid.store(false);
+    m_libs.forEach([&](const auto& entry) { copy->m_libs.set(entry.key, entry.value); });
 
     for (Node* definition : m_defs) {
-        Node* c = definition->cloneWithoutInit(&copy, definition->name());
-        made.push_back(c);
-        copy.m_defs.push_back(c);
-        copy.m_defsByType.set(c->type(), c);
+        Node* c = definition->cloneInto(copy, definition->name());
+        copy->m_defs.push_back(c);
+        copy->m_defsByType.set(c->type(), c);
     }
     m_removedByName.forEach([&](const auto& entry) {
         for (Node* parked : entry.value) {
-            Node* c = parked->cloneWithoutInit(&copy, parked->name());
-            made.push_back(c);
-            copy.m_removedByName[c->name()].push_back(c);
+            Node* c = parked->cloneInto(copy, parked->name());
+            copy->m_removedByName[c->name()].push_back(c);
         }
     });
     // Dependencies first, so that every reference a copy re-resolves by name finds its target;
@@ -55,17 +42,17 @@ void Scene::copyInto(Scene& copy, ds::Vector<Node*>& made) const {
     std::unordered_map<const interfaces::INode*, Node*> copies;
     NodeIterator* ordered = NodeIterator::ofTypes(m_nodes.list(), StringVector(), true);
     for (interfaces::INode* node = ordered->first(); node; node = ordered->next()) {
-        Node* c = static_cast<Node*>(node)->cloneWithoutInit(&copy, node->name());
-        made.push_back(c);
-        copy.m_nodesByName.set(c->name(), c);
+        Node* c = static_cast<Node*>(node)->cloneInto(copy, node->name());
+        copy->m_nodesByName.set(c->name(), c);
         copies.emplace(node, c);
     }
     ordered->decRef();
     for (interfaces::INode* node : m_nodes) {
         const auto c = copies.find(node);
-        if (c != copies.end()) copy.m_nodes.append(c->second);
+        if (c != copies.end()) copy->m_nodes.append(c->second);
     }
-    copy.m_nodeCount.store(copy.m_nodes.size());
+    copy->m_nodeCount.store(copy->m_nodes.size());
+    return copy;
 }
 
 String Scene::applyMacros(const String& text) const {
