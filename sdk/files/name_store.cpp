@@ -6,7 +6,8 @@ namespace qm::vessa_sdk::impl {
 
 const char* NameStore::keep(std::string_view name) {
     char* copy = room(name.size() + 1);
-    std::memcpy(copy, name.data(), name.size());
+    // An empty view may carry no pointer at all, which memcpy must not be given.
+    if (!name.empty()) std::memcpy(copy, name.data(), name.size());
     copy[name.size()] = 0;
     return copy;
 }

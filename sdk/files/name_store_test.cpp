@@ -28,6 +28,8 @@ TEST(NameStore, CopiesOnlyTheViewedBytes) {
     NameStore store;
     const std::string text = "mesh0.points";
     EXPECT_STREQ(store.keep(std::string_view(text).substr(0, 5)), "mesh0");
+    // The readers keep "null" as a view with no pointer at all.
+    EXPECT_STREQ(store.keep(std::string_view()), "");
 }
 
 }  // namespace
