@@ -38,9 +38,7 @@ float floored(float value) {
 Vec3f floored(const Vec3f& v) {
     return Vec3f(floored(v.x), floored(v.y), floored(v.z));
 }
-Vec3f narrow(const math::Vec3& v) {
-    return Vec3f(float(v.x), float(v.y), float(v.z));
-}
+using vessa::narrow;
 Mat4f narrow(const math::Mat4d& matrix) {
     Mat4f result;
     for (int i = 0; i < 16; ++i) result.m[i] = float(matrix.m[i]);

@@ -39,7 +39,6 @@ struct Frame {
     // The unit world direction a n + b c t + b d s in double; with a = cos theta, b = sin theta,
     // c = cos phi, d = sin phi, the direction at polar angle theta about the normal.
     void toWorld(double3& out, double a, double b, double c, double d) const {
-        const auto wide = [](const float3& v) { return double3(v.x, v.y, v.z); };
         out = double3::normalized(wide(normal) * a + wide(tangent) * (b * c) +
                                   wide(bitangent) * (b * d));
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/api/interfaces/i_output.h"
 #include "sdk/files/vsa_reader.h"
@@ -55,9 +56,9 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
         m_pendingConnections.add(input, std::move(source));
     } else if (statement.reference) {
         const Token& name = statement.referenceToken;
-        const std::string_view text(name.text.buf(), name.text.len());
         m_pendingReferences.add(
-            input, m_referenceNames.keep(name.kind == TokenKind::Null ? std::string_view() : text));
+            input, m_referenceNames.keep(name.kind == TokenKind::Null ? std::string_view()
+                                                                      : qm::impl::bytesOf(name.text)));
     } else {
         assignTo(input, statement);
     }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/scene_progress.h"
 #include "sdk/files/vsx_format.h"
 #include "sdk/model/input.h"
@@ -257,7 +258,7 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
     }
     if (input->type() == AttrType_Node)
         references.entries.push_back(
-            {input, references.names.keep(std::string_view(referenced.buf(), referenced.len()))});
+            {input, references.names.keep(qm::impl::bytesOf(referenced))});
     return true;
 }
 

@@ -36,22 +36,14 @@ String joinedPath(const String& prefix, std::string_view separator, const String
     return String(text, length);
 }
 
-// Blocks are aligned to whole pointers only.
-static_assert(alignof(Input) <= alignof(void*));
-
-BlockPool& inputPool() {
-    static BlockPool& pool = BlockPool::shared(sizeof(Input));
-    return pool;
-}
-
 }  // namespace
 
 void* Input::operator new(std::size_t size) {
-    return inputPool().allocate(size);
+    return poolOf<Input>().allocate(size);
 }
 
 void Input::operator delete(void* block, std::size_t size) {
-    inputPool().release(block, size);
+    poolOf<Input>().release(block, size);
 }
 
 Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrType elementType)

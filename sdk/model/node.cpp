@@ -20,22 +20,14 @@ namespace {
 
 std::atomic<int32> g_liveNodes{0};
 
-// Blocks are aligned to whole pointers only.
-static_assert(alignof(Node) <= alignof(void*));
-
-BlockPool& nodePool() {
-    static BlockPool& pool = BlockPool::shared(sizeof(Node));
-    return pool;
-}
-
 }  // namespace
 
 void* Node::operator new(std::size_t size) {
-    return nodePool().allocate(size);
+    return poolOf<Node>().allocate(size);
 }
 
 void Node::operator delete(void* block, std::size_t size) {
-    nodePool().release(block, size);
+    poolOf<Node>().release(block, size);
 }
 
 Node::Node() {

@@ -274,7 +274,6 @@ private:
     // matches the last one; one reference, taken under the lock so that a clone changing the
     // slot cannot free it first.
     Input* sharedCopyOf(uint64 index, const Input& entry) const;
-    // The record of shared copies, made on first use; under the inputs lock.
     // Under the inputs lock, as the input at `index` leaves the node: its shared copy leaves its
     // slot (the later slots move down with their inputs), one reference for the caller to drop.
     Input* takeSharedCopyAt(uint64 index);

@@ -16,6 +16,11 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
+// A block's size: rounded up to whole pointers, so that every block stays pointer-aligned.
+std::size_t wholePointers(std::size_t bytes) {
+    return (bytes + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*);
+}
+
 constexpr std::size_t kRegionBytes = std::size_t{2} << 20;  // one huge page on x86-64
 
 // Regions a pool fills before it asks for huge pages. Getting a huge page may make the kernel
@@ -61,7 +66,7 @@ char* mapRegion(bool hugePages) {
 }  // namespace
 
 BlockPool::BlockPool(std::size_t blockSize)
-    : m_blockSize((blockSize + sizeof(void*) - 1) / sizeof(void*) * sizeof(void*)),
+    : m_blockSize(wholePointers(blockSize)),
       m_direct(checkerWatches()) {}
 
 void* BlockPool::allocate(std::size_t size) {
@@ -138,15 +143,10 @@ SharedPools& sharedPools() {
 BlockPool& BlockPool::shared(std::size_t blockSize) {
     SharedPools& shared = sharedPools();
     std::lock_guard lock(shared.lock);
-    auto* pool = new BlockPool(blockSize);
-    for (BlockPool* existing : shared.pools) {
-        if (existing->blockSize() == pool->blockSize()) {
-            delete pool;
-            return *existing;
-        }
-    }
-    shared.pools.push_back(pool);
-    return *pool;
+    for (BlockPool* existing : shared.pools)
+        if (existing->blockSize() == wholePointers(blockSize)) return *existing;
+    shared.pools.push_back(new BlockPool(blockSize));
+    return *shared.pools.back();
 }
 
 uint64 pooledBytesInUse() {

@@ -56,6 +56,14 @@ private:
     std::atomic<uint64> m_blocksInUse{0};
 };
 
+// The shared pool of blocks for objects of type T, for its class operator new and delete.
+template <class T>
+BlockPool& poolOf() {
+    static_assert(alignof(T) <= alignof(void*), "blocks are aligned to whole pointers only");
+    static BlockPool& pool = BlockPool::shared(sizeof(T));
+    return pool;
+}
+
 // Bytes in use in every shared pool.
 uint64 pooledBytesInUse();
 
