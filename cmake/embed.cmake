@@ -1,16 +1,17 @@
-# vessa_embed(<input files> <qualified accessor> [HEADER <include>]): compiles the file, or the
-# files of a list one after the other, into the shared objects as one zlib-compressed blob behind
-# `const qm::ds::Vector<unsigned char>& accessor()`, which inflates it once on first use. A list
-# of more than one file also gets `std::span<const qm::EmbeddedFile> accessorFiles()`, naming
-# each file and its place in the blob. The source is generated again only when an input (or the
-# generator) changes. HEADER names the header that declares the accessors. ZLIB marks one input
-# that is already a zlib stream (a generated table kept compressed): it is embedded as it is.
+# vessa_embed(<input files> <qualified accessor> [HEADER <include>] [ZLIB] [SIZE]): compiles the
+# file, or the files of a list one after the other, into the shared objects as one zlib-compressed
+# blob behind `const qm::ds::Vector<unsigned char>& accessor()`, which inflates it once on first
+# use. A list of more than one file also gets `std::span<const qm::EmbeddedFile> accessorFiles()`,
+# naming each file and its place in the blob. The source is generated again only when an input
+# (or the generator) changes. HEADER names the header that declares the accessors. ZLIB marks one
+# input that is already a zlib stream (a generated table kept compressed): it is embedded as it is.
+# SIZE adds `qm::uint64 accessorSize()`, the inflated size, known without inflating.
 add_executable(embed_blob ${PROJECT_SOURCE_DIR}/tools/embed/embed_blob.cpp)
 target_link_libraries(embed_blob PRIVATE ZLIB::ZLIB)
 vessa_warnings(embed_blob)
 
 function(vessa_embed inputs accessor)
-    cmake_parse_arguments(PARSE_ARGV 2 embed "ZLIB" "HEADER" "")
+    cmake_parse_arguments(PARSE_ARGV 2 embed "ZLIB;SIZE" "HEADER" "")
     set(absolute "")
     set(relative "")
     foreach(input IN LISTS inputs)
@@ -29,6 +30,9 @@ function(vessa_embed inputs accessor)
     if(embed_ZLIB)
         list(APPEND include_options --zlib)
         set(check_options --zlib)
+    endif()
+    if(embed_SIZE)
+        list(APPEND include_options --size)
     endif()
     string(REGEX REPLACE "^.*::" "" stem ${accessor})
     set(output ${PROJECT_BINARY_DIR}/embedded/${stem}.cpp)

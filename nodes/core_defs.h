@@ -9,6 +9,8 @@ namespace qm::vessa_sdk::impl {
 // The document's text (JSON with comments), inflated on the first call, from any thread, and
 // kept for the life of the process; every call returns the same vector.
 const ds::Vector<unsigned char>& coreDefsBlob();
+// The text's size in bytes, known without inflating it.
+uint64 coreDefsBlobSize();
 
 // The document's tree in its pre-parsed form (sdk/defs/vnf_tape_format.h), made from the same
 // text at build time; inflated and kept as coreDefsBlob() is.

@@ -53,10 +53,14 @@ public:
     // module's vnfText export or from the definition file. Failures are reported through
     // status() and a false result; nothing is logged but a libInit without libFree.
     bool load(const String& path, const String& text);
+    // Loads the built-in set from the embedded definitions: the record is read from their
+    // pre-parsed form, and the text is not inflated for it (text() stays empty).
+    bool loadBuiltIn();
     // Drops what the last load set, runs libFree when this was the last load of the path and
     // closes the module; the result is what closing the module gave (false without a module).
     bool unload();
-    // The definition text as loaded, also for the built-in set.
+    // The definition text as loaded, also for the built-in set when it was given one; empty for
+    // the embedded set that loadBuiltIn loads.
     const String& text() const { return m_text; }
     bool isBuiltIn() const { return m_libPath == kBuiltInLibPath; }
     os::ModuleHandle module() const { return m_module; }
@@ -84,6 +88,8 @@ private:
     String listedTypes(interfaces::IScene* scene) const;
     // The table entry of `type`, all null when it has none.
     NodeEntryPoints entryPoints(const String& type) const;
+    // Both loads; `embedded` marks the built-in set's embedded text, which is not held.
+    bool load(const String& path, const String& text, bool embedded);
     // Steps of load: each returns false after setting the status.
     bool openLibrary(const String& path);
     bool takeText();
@@ -103,6 +109,7 @@ private:
     String m_libPath;
     String m_libHash;
     String m_text;
+    bool m_embeddedText = false;
     String m_svgIcon;
     os::ModuleHandle m_module = nullptr;
     LibFn m_libInit = nullptr;

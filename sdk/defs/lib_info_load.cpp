@@ -64,8 +64,17 @@ Json parseLibInfoOnly(const String& text) {
 }  // namespace
 
 bool LibInfo::load(const String& path, const String& text) {
+    return load(path, text, false);
+}
+
+bool LibInfo::loadBuiltIn() {
+    return load(kBuiltInLibPath, String(), true);
+}
+
+bool LibInfo::load(const String& path, const String& text, bool embedded) {
     unload();
     m_text = text;
+    m_embeddedText = embedded;
     if (openLibrary(path) && takeText() && readLibInfo() && checkLibInfo()) initModule();
     m_ok = m_status.isEmpty();
     return m_ok;
@@ -100,6 +109,7 @@ bool LibInfo::openLibrary(const String& path) {
 }
 
 bool LibInfo::takeText() {
+    if (m_embeddedText) return true;
     if (m_text.isEmpty() && m_module) {
         using TextFn = const char* (*)();
         if (auto vnfText = reinterpret_cast<TextFn>(findSymbol("vnfText"))) {
@@ -120,8 +130,9 @@ bool LibInfo::readLibInfo() {
     Json doc;
     try {
         // The built-in text never changes, and every scene reads its record.
-        doc = isBuiltIn() && m_text == coreDefsText() ? builtInLibInfoDocument()
-                                                      : parseLibInfoOnly(m_text);
+        doc = isBuiltIn() && (m_embeddedText || m_text == coreDefsText())
+                  ? builtInLibInfoDocument()
+                  : parseLibInfoOnly(m_text);
     } catch (const Json::exception& error) {
         m_status = String::format("failed to parse VNF: %s", error.what());
         return false;
@@ -229,6 +240,7 @@ bool LibInfo::unload() {
                           &m_version, &m_sdkVersion, &m_libPath, &m_libHash, &m_text, &m_svgIcon}) {
         *field = String();
     }
+    m_embeddedText = false;
     m_module = nullptr;
     m_libInit = nullptr;
     m_libFree = nullptr;

@@ -14,6 +14,8 @@
 #include "corelib/test_support.h"
 #include "corelib/testing/file_test_support.h"
 #include "corelib/version.h"
+#include "nodes/core_defs.h"
+#include "sdk/defs/core_defs_text.h"
 #include "sdk/testdata/plugins/plugin_test_support.h"
 
 namespace qm::vessa_sdk::impl {
@@ -144,6 +146,22 @@ TEST(LibInfo, BuiltInSetNeedsNoPrefixAndDigestsTheLibraryModule) {
     EXPECT_THAT(summary, HasSubstr("   Status:        OK\n"));
     EXPECT_THAT(summary, Not(HasSubstr("Prefix")));
     EXPECT_THAT(summary, Not(HasSubstr("Types")));
+}
+
+// The embedded set is loaded without its text, from the record its pre-parsed form holds: it must
+// read as the same library as its text does.
+TEST(LibInfo, TheEmbeddedSetReadsAsItsText) {
+    LibInfoRef embedded;
+    ASSERT_TRUE(embedded->loadBuiltIn()) << embedded->status().buf();
+    LibInfoRef fromText;
+    ASSERT_TRUE(fromText->load(kBuiltInLibPath, coreDefsText())) << fromText->status().buf();
+    EXPECT_TRUE(embedded->text().isEmpty());
+    EXPECT_FALSE(embedded->version().isEmpty());
+    EXPECT_EQ(embedded->summary(nullptr), fromText->summary(nullptr));
+    EXPECT_EQ(embedded->svgIcon(), fromText->svgIcon());
+    EXPECT_EQ(embedded->libPath(), String(kBuiltInLibPath));
+    // The size the build records is that of the text it embedded.
+    EXPECT_EQ(coreDefsBlobSize(), coreDefsText().len());
 }
 
 TEST(LibInfo, ModuleTextIdAndHash) {

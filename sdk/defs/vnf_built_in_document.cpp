@@ -8,7 +8,7 @@
 #include "sdk/defs/vnf_tape.h"
 
 // The built-in text is read twice per process, for its library record and for its definitions;
-// it is parsed once for both.
+// it is read once for both, from its pre-parsed form, and inflated only when that form fails.
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -30,15 +30,16 @@ VnfJson parseText(const String& text) {
 }
 
 // The built-in text's tree is read from the pre-parsed form the build made of the same text,
-// without scanning the text. Should that form be unreadable, the text is parsed: it is the merge
-// tool's output, JSON after a comment line, and the reader skips the comment itself, so the text
-// is not first copied without it.
-VnfJson parseBuiltInText(const String& text) {
+// without inflating or scanning the text. Should that form be unreadable, the text is parsed: it
+// is the merge tool's output, JSON after a comment line, and the reader skips the comment itself,
+// so the text is not first copied without it.
+VnfJson parseBuiltInText() {
     const ds::Vector<unsigned char>& tape = coreDefsTape();
     VnfJson document;
-    if (readVnfTape({tape.data(), tape.size()}, text.len(), document)) return document;
+    if (readVnfTape({tape.data(), tape.size()}, coreDefsBlobSize(), document)) return document;
     logError(
         "The pre-parsed built-in node definitions do not match their text; the text is parsed.");
+    const String text = coreDefsText();
     return VnfJson::parse(text.buf(), text.buf() + text.len(), nullptr, true, true);
 }
 
@@ -47,7 +48,7 @@ VnfJson parseBuiltInText(const String& text) {
 const VnfJson& builtInLibInfoDocument() {
     static const VnfJson& record = *[] {
         BuiltInDocument& document = builtInDocument();
-        auto parsed = std::make_unique<VnfJson>(parseBuiltInText(coreDefsText()));
+        auto parsed = std::make_unique<VnfJson>(parseBuiltInText());
         // The record alone is kept for the process.
         auto* kept = new VnfJson(parsed->is_object() ? VnfJson::object() : *parsed);
         if (parsed->is_object() && parsed->contains("libInfo"))
@@ -60,7 +61,9 @@ const VnfJson& builtInLibInfoDocument() {
 }
 
 VnfJson parseVnfText(const String& text, bool builtIn) {
-    if (builtIn && text == coreDefsText()) {
+    // An empty built-in text stands for the embedded one, which is not inflated to be compared.
+    const bool embedded = builtIn && text.isEmpty();
+    if (embedded || (builtIn && text == coreDefsText())) {
         BuiltInDocument& document = builtInDocument();
         const std::lock_guard lock(document.mutex);
         if (document.pending) {
@@ -69,7 +72,7 @@ VnfJson parseVnfText(const String& text, bool builtIn) {
             return root;
         }
     }
-    return parseText(text);
+    return parseText(embedded ? coreDefsText() : text);
 }
 
 }  // namespace qm::vessa_sdk::impl

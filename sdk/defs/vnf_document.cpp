@@ -24,7 +24,8 @@ VnfLibrary libraryFacts(const LibInfo* libInfo, String& text) {
     library.sdkVersion = libInfo->sdkVersion();
     library.id = library.core ? String() : libInfo->id();
     library.module = libInfo->module();
-    // The built-in set reports no text of its own; the record holds it.
+    // The built-in set reports no text of its own; the record holds it, or nothing when it is
+    // the embedded text, which the parse then reads from its pre-parsed form.
     text = library.core ? libInfo->text() : libInfo->vnfText();
     return library;
 }

@@ -80,7 +80,8 @@ struct VnfLibrary {
 // Throws as VnfJson::parse does.
 const VnfJson& builtInLibInfoDocument();
 // The text without comments, parsed; the built-in text's document is parsed at most once for
-// this and builtInLibInfoDocument together. Throws as VnfJson::parse does.
+// this and builtInLibInfoDocument together. For the built-in library an empty text stands for the
+// embedded one. Throws as VnfJson::parse does.
 VnfJson parseVnfText(const String& text, bool builtIn);
 
 // ---- Node types and inheritance (vnf_type_graph.cpp, vnf_node_types.cpp) ----

@@ -170,7 +170,8 @@ public:
     // Loads one library file; the empty path loads the built-in library.
     bool loadDefsInternal(const String& path);
     // The scene's library object of `path` in `lib`, made and loaded when the scene has none;
-    // false when it did not load (now or before).
+    // false when it did not load (now or before). The built-in path with no text loads the
+    // embedded set.
     bool generateLibInfo(const String& text, const String& path, LibInfo*& lib);
     // Parses a definition text into the scene for `lib`, or for no library.
     bool parseDefsText(const String& text, LibInfo* lib);

@@ -1,6 +1,5 @@
 #include <mutex>
 
-#include "sdk/defs/core_defs_text.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/scene/scene.h"
 
@@ -34,7 +33,7 @@ const BuiltInDefs& builtInDefs() {
 bool Scene::parseBuiltInDefs() {
     DisableUndoAndEvents silence(this);
     LibInfo* lib = nullptr;
-    if (!generateLibInfo(coreDefsText(), kBuiltInLibPath, lib) || !parseDefsText(String(), lib))
+    if (!generateLibInfo(String(), kBuiltInLibPath, lib) || !parseDefsText(String(), lib))
         return false;
     fillMissingIcons();
     return true;

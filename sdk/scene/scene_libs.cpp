@@ -9,7 +9,6 @@
 #include "corelib/os/module.h"
 #include "corelib/path.h"
 #include "corelib/user_dirs.h"
-#include "sdk/defs/core_defs_text.h"
 #include "sdk/scene/scene.h"
 #include "sdk/svg/svg_icons.h"
 
@@ -115,10 +114,9 @@ bool Scene::loadDefsInternal(const String& path) {
     // A library is tried once per scene; asking again answers how that went.
     if (const auto* entry = m_libs.find(key)) return entry->value.loaded;
 
-    String text;
+    String text;  // stays empty for the built-in set, whose text is embedded
     if (key.isEmpty()) {
         key = kBuiltInLibPath;
-        text = coreDefsText();
     } else if (!Path::isFile(key, true)) {
         logError("Nodelib not found: %s.", key.buf());
         return false;
@@ -164,7 +162,8 @@ bool Scene::generateLibInfo(const String& text, const String& path, LibInfo*& li
     SceneLib& entry = m_libs.set(path, SceneLib{created, false});
     created->decRef();
     lib = created;
-    entry.loaded = created->load(path, text);
+    entry.loaded = path == kBuiltInLibPath && text.isEmpty() ? created->loadBuiltIn()
+                                                             : created->load(path, text);
     if (!entry.loaded && !created->status().isEmpty())
         logError("Nodelib load error: %s", created->status().buf());
     return entry.loaded;

@@ -1,6 +1,8 @@
 #include "sdk/svg/svg_icons.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 
 #include "corelib/hash_map.h"
 #include "corelib/icons.h"
@@ -20,15 +22,20 @@ struct RegisteredTable {
     bool filled = false;
     bool built = false;
 
-    // The registered set's entries, put in the table on the first lookup rather than while the
+    // The registered set's entries, put in the table on the first listing rather than while the
     // library loads, which every process would pay for; the caller holds the lock.
     const IconTable& entries() {
         if (filled && !built) {
             for (const EmbeddedFile& file : set.files)
-                if (file.name) table.set(String(file.name).removeLast(".svg", true) + "_svg", file);
+                if (file.name) table.set(entryName(file), file);
             built = true;
         }
         return table;
+    }
+
+    // A file's entry name: "areaLight.svg" is entered as "areaLight_svg".
+    static String entryName(const EmbeddedFile& file) {
+        return String(file.name).removeLast(".svg", true) + "_svg";
     }
 };
 
@@ -65,8 +72,8 @@ bool takenByCore(const String& entryName) {
 }
 
 // The entries the core icons leave, keyed by lower-case entry name, and the accessor of the
-// set's bytes; built on first lookup; for names differing only in case the later one in bucket
-// order wins.
+// set's bytes; built on first lookup straight from the set's files (the table of entries is made
+// for listings only); of names differing only in case the later file wins.
 struct LowerCaseIndex {
     const ds::Vector<unsigned char>& (*bytes)() = nullptr;
     IconTable table;
@@ -81,9 +88,13 @@ const LowerCaseIndex& lowerCaseIndex() {
         RegisteredTable& source = registered();
         const std::lock_guard sourceGuard(source.lock);
         built.bytes = source.set.bytes;
-        source.entries().forEach([](const IconTable::Entry& entry) {
-            if (!takenByCore(entry.key)) built.table.set(entry.key.toLower(true), entry.value);
-        });
+        if (source.filled) {
+            for (const EmbeddedFile& file : source.set.files) {
+                if (!file.name) continue;
+                const String name = RegisteredTable::entryName(file);
+                if (!takenByCore(name)) built.table.set(name.toLower(true), file);
+            }
+        }
         index = &built;
     }
     return *index;
@@ -106,9 +117,14 @@ String cachedText(const String& key, const LowerCaseIndex& index, const Embedded
     String text;
     if (index.bytes) {
         const ds::Vector<unsigned char>& bytes = index.bytes();
-        if (file.size > 0 && file.offset + file.size <= bytes.size())
-            text = String(reinterpret_cast<const char*>(bytes.data() + file.offset), file.size)
-                       .removeUtf8Bom();
+        if (file.size > 0 && file.offset + file.size <= bytes.size()) {
+            // Cut after the byte-order mark (as removeUtf8Bom would) without a first copy.
+            const auto* start = reinterpret_cast<const char*>(bytes.data() + file.offset);
+            const std::string_view whole(start, file.size);
+            const uint64 mark =
+                std::min<uint64>(whole.find_first_not_of("\xEF\xBB\xBF"), file.size);
+            text = String(start + mark, file.size - mark);
+        }
     }
     cache.set(key, text);
     return text;

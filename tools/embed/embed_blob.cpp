@@ -3,7 +3,7 @@
 // it once, on first use, for the whole process.
 //
 //   embed_blob <output .cpp> <qualified accessor name> [--include <header>]... [--zlib]
-//              <input file>...
+//              [--size] <input file>...
 //
 // The accessor is declared `const qm::ds::Vector<unsigned char>& name()`. A set of more than one
 // file also gets `std::span<const qm::EmbeddedFile> nameFiles()`: each file's name (without its
@@ -12,7 +12,8 @@
 // each other. Inputs are named in the source as given, so a build run from the source root
 // generates the same source in every clone. With --zlib the one input is already a zlib stream
 // (a generated table kept compressed in the repository): it is stored as it is, with the size
-// it inflates to.
+// it inflates to. With --size the source also defines `qm::uint64 nameSize()`, the inflated
+// size, for a caller that needs it without inflating the blob.
 #include <zlib.h>
 
 #include <cstdio>
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         return fail(
             "usage: embed_blob <output.cpp> <qualified accessor> [--include <header>]... "
-            "[--zlib] <input>...");
+            "[--zlib] [--size] <input>...");
     }
     const std::string output = argv[1], qualified = argv[2];
     const size_t split = qualified.rfind("::");
@@ -109,11 +110,14 @@ int main(int argc, char** argv) {
     const std::string name = split == std::string::npos ? qualified : qualified.substr(split + 2);
     std::vector<std::string> includes, inputs;
     bool compressed = false;
+    bool withSize = false;
     for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "--include" && i + 1 < argc)
             includes.push_back(argv[++i]);
         else if (std::string(argv[i]) == "--zlib")
             compressed = true;
+        else if (std::string(argv[i]) == "--size")
+            withSize = true;
         else
             inputs.push_back(argv[i]);
     }
@@ -153,6 +157,8 @@ int main(int argc, char** argv) {
            << "        qm::inflateEmbeddedBlob(kStream, " << packed.size() << "u, " << rawSize
            << "u, \"" << name << "\");\n"
            << "    return bytes;\n}\n";
+    if (withSize)
+        source << "\nqm::uint64 " << name << "Size() {\n    return " << rawSize << "u;\n}\n";
     if (isSet) {
         source << "\nstd::span<const qm::EmbeddedFile> " << name << "Files() {\n"
                << "    static constexpr qm::EmbeddedFile kFiles[] = {" << fileTable(inputs, sizes)
