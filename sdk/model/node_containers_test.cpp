@@ -147,7 +147,8 @@ TEST_F(ContainerFixture, ParsedPathsAppendForIndicesThatNameNoPosition) {
     uint64 count = 1;
     for (const char* path : {"n.list[-5]", "n.list[-2]", "n.list[-1]", "n.list[x]",
                              "n.list[9223372036854775808]", "n.list[18446744073709551614]",
-                             "n.list[18446744073709551615]", "n.list[99999999999999999999]"}) {
+                             "n.list[18446744073709551615]", "n.list[99999999999999999999]",
+                             "n.list[-18446744073709551616]", "n.list[99999999999999999999L]"}) {
         SCOPED_TRACE(path);
         interfaces::IInput* found = nullptr;
         const std::string log = consoleOutputOf([&] { found = node->parseInputPath(path); });
