@@ -64,7 +64,7 @@ Node::~Node() {
     // connected, so this leaves it as it was.
     for (Input* input : m_inputs) input->disconnect();
 
-    ds::Vector<Input*> inputs;
+    InputList inputs;
     ds::Vector<Output*> outputs;
     inputs.swap(m_inputs);
     outputs.swap(m_outputs);

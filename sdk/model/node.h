@@ -14,6 +14,7 @@
 #include "sdk/api/interfaces/i_input_container.h"
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node.h"
+#include "sdk/model/input_list.h"
 #include "sdk/model/input_list_lock.h"
 #include "sdk/model/node_entry_points.h"
 #include "sdk/model/node_lock.h"
@@ -324,8 +325,9 @@ private:
     // Taken by every change of m_inputs and m_sharedCopies (one byte: it sits in the padding).
     mutable InputListLock m_inputsLock;
     // One reference each. An entry that belongs to no node is a copy shared with the other
-    // nodes made from the same source, until first handed out; see ownInput.
-    mutable ds::Vector<Input*> m_inputs;
+    // nodes made from the same source, until first handed out; see ownInput. Lookups read it
+    // without the lock, beside appends (see InputList).
+    mutable InputList m_inputs;
     ds::Vector<Output*> m_outputs;                     // one reference each
     std::shared_ptr<Texts> m_texts;                    // null while there are none
     interfaces::ILayout* m_layout = nullptr;           // counted

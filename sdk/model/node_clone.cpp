@@ -1,5 +1,3 @@
-#include <atomic>
-
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/model/input.h"
@@ -37,7 +35,7 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     copy->m_inputs.reserve(m_inputs.size());
     copy->m_outputs.reserve(m_outputs.size());
     for (uint64 i = 0; i < m_inputs.size(); ++i)
-        copy->m_inputs.push_back(inputForCopy(i, node_lists::entryAt(m_inputs, i), copy));
+        copy->m_inputs.push_back(inputForCopy(i, m_inputs.at(i), copy));
     for (Input* input : copy->m_inputs)
         if (input->ownerNode() == copy) input->relinkNodeRefs();
     for (const Output* output : m_outputs)
@@ -86,9 +84,8 @@ Input* Node::ownInput(Input* entry) const {
     // Another thread made it the node's own meanwhile: names within a node are unique.
     if (place < 0) return node_lists::firstNamed(m_inputs, entry->nameText());
     Input* copy = Input::clone(*entry, const_cast<Node*>(this), nullptr);
-    // Readers take the list without the lock (see node_lists::entryAt).
-    std::atomic_ref<Input*>(m_inputs[static_cast<uint64>(place)])
-        .store(copy, std::memory_order_release);
+    // Readers take the list without the lock.
+    m_inputs.replace(static_cast<uint64>(place), copy);
     if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
     m_replacedInputs->push_back(entry);
     return copy;

@@ -120,7 +120,7 @@ bool Node::hasInput(uint64 index, AttrType type) const {
 }
 
 Input* Node::storedInput(uint64 index) const {
-    return index < m_inputs.size() ? node_lists::entryAt(m_inputs, index) : nullptr;
+    return index < m_inputs.size() ? m_inputs.at(index) : nullptr;
 }
 
 Input* Node::inputByName(const String& name) const {
@@ -146,7 +146,7 @@ interfaces::IInput* Node::findInput(const String& path) const {
     const String full = path.startsWith(prefix, true) ? path : prefix + path;
     // Only the input the path runs through is handed out: the others may stay shared.
     for (uint64 i = 0; i < m_inputs.size(); ++i) {
-        Input* stored = node_lists::entryAt(m_inputs, i);
+        Input* stored = m_inputs.at(i);
         if (!pathRunsThrough(full, prefix.len(), stored->nameText())) continue;
         if (Input* found = findByPath(ownInput(stored), full)) return found;
     }

@@ -1,14 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "corelib/test_support.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
-#include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/model/output.h"
+#include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/testing/scene_double_test_support.h"
 
 namespace {
@@ -147,7 +150,8 @@ TEST_F(ContainerFixture, ParsedPathsAppendForIndicesThatNameNoPosition) {
     uint64 count = 1;
     for (const char* path : {"n.list[-5]", "n.list[-2]", "n.list[-1]", "n.list[x]",
                              "n.list[9223372036854775808]", "n.list[18446744073709551614]",
-                             "n.list[18446744073709551615]", "n.list[99999999999999999999]"}) {
+                             "n.list[18446744073709551615]", "n.list[99999999999999999999]",
+                             "n.list[-18446744073709551616]", "n.list[99999999999999999999L]"}) {
         SCOPED_TRACE(path);
         interfaces::IInput* found = nullptr;
         const std::string log = consoleOutputOf([&] { found = node->parseInputPath(path); });
@@ -202,3 +206,44 @@ TEST_F(ContainerFixture, OutputReuseRules) {
 }
 
 }  // namespace
+
+// Lookups read a node's input list without its lock while another thread appends to it: the
+// list grows (and moves) many times over 2,000 appends, and a node made from another hands its
+// shared inputs out (replacing list entries) meanwhile. Every lookup must find what was there
+// before it started, and see a consistent list.
+TEST(NodeInputsConcurrency, LookupsRunBesideAppends) {
+    constexpr int kReaders = 3;
+    constexpr int kAppends = 2000;
+    qm::vessa_sdk::testing::SceneNode source("T", "source");
+    for (const char* name : {"gain", "bias", "tint"}) source.make(name, AttrType_Real);
+    impl::Node* copy = source->cloneInto(&source.scene, "copy");
+
+    std::atomic<bool> appending{true};
+    std::atomic<int> faults{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back([&] {
+            const String names[] = {"gain", "bias", "tint"};
+            uint64 round = 0;
+            while (appending.load() || round < 3) {
+                const String& name = names[round++ % 3];
+                impl::Input* found = copy->inputByName(name);
+                const bool consistent =
+                    found && found->ownerNode() == copy && copy->hasInput(name, AttrType_Real) &&
+                    copy->findInput(name) == found && !copy->hasInput("absent", AttrType_Null);
+                const uint64 count = copy->inputCount();
+                const impl::Input* last = copy->storedInput(count - 1);
+                if (!consistent || !last || !copy->hasInput(last->nameText(), AttrType_Null))
+                    faults.fetch_add(1);
+            }
+        });
+    for (int i = 0; i < kAppends; ++i)
+        copy->createInput(("in" + std::to_string(i)).c_str(), AttrType_Int);
+    appending.store(false);
+    for (std::thread& reader : readers) reader.join();
+
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(copy->inputCount(), 3u + kAppends);
+    EXPECT_EQ(copy->inputByIndex(3 + kAppends - 1)->name(), "in1999");
+    copy->decRef();
+}

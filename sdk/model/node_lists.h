@@ -7,10 +7,12 @@
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "sdk/api/attr_type.h"
+#include "sdk/model/input_list.h"
 
 // The lookups a node makes in its two ordered lists, of inputs and of outputs: names compare
 // ignoring case and the first match in list order wins. `kind` ("Input", "Output") and the
-// node's type and name fill the messages of the logged lookups.
+// node's type and name fill the messages of the logged lookups. `List` is the node's InputList
+// or its ds::Vector of outputs.
 namespace qm::vessa_sdk::impl::node_lists {
 
 // The entry at `index`, loaded with acquire: a node makes a shared input its own in place while
@@ -21,12 +23,16 @@ Entry* entryAt(const ds::Vector<Entry*>& list, uint64 index) {
         .load(std::memory_order_acquire);
 }
 
-template <class Entry>
-Entry* firstNamed(const ds::Vector<Entry*>& list, const String& name) {
+inline Input* entryAt(const InputList& list, uint64 index) {
+    return list.at(index);
+}
+
+template <class List>
+auto firstNamed(const List& list, const String& name) -> decltype(entryAt(list, 0)) {
     // Names that differ in length never match: case folding is byte for byte.
     const uint64 length = name.len();
     for (uint64 i = 0; i < list.size(); ++i) {
-        Entry* entry = entryAt(list, i);
+        auto* entry = entryAt(list, i);
         const String& candidate = entry->nameText();
         if (candidate.len() == length && candidate.compareNoCase(name) == 0) return entry;
     }
@@ -34,29 +40,29 @@ Entry* firstNamed(const ds::Vector<Entry*>& list, const String& name) {
 }
 
 // Whether an entry of that name exists and, unless `type` is Null, has that kind.
-template <class Entry>
-bool hasNamed(const ds::Vector<Entry*>& list, const String& name, AttrType type) {
-    const Entry* entry = firstNamed(list, name);
+template <class List>
+bool hasNamed(const List& list, const String& name, AttrType type) {
+    const auto* entry = firstNamed(list, name);
     return entry && (type == AttrType_Null || type == entry->type());
 }
 
-template <class Entry>
-bool hasAt(const ds::Vector<Entry*>& list, uint64 index, AttrType type) {
+template <class List>
+bool hasAt(const List& list, uint64 index, AttrType type) {
     return index < list.size() && (type == AttrType_Null || type == entryAt(list, index)->type());
 }
 
-template <class Entry>
-Entry* namedOrLogged(const ds::Vector<Entry*>& list, const String& name, const char* kind,
-                     const String& nodeType, const String& nodeName) {
-    if (Entry* entry = firstNamed(list, name)) return entry;
+template <class List>
+auto namedOrLogged(const List& list, const String& name, const char* kind, const String& nodeType,
+                   const String& nodeName) -> decltype(entryAt(list, 0)) {
+    if (auto* entry = firstNamed(list, name)) return entry;
     logError("%s '%s' not found in '%s' node '%s'.", kind, name.buf(), nodeType.buf(),
              nodeName.buf());
     return nullptr;
 }
 
-template <class Entry>
-Entry* atOrLogged(const ds::Vector<Entry*>& list, uint64 index, const char* kind,
-                  const String& nodeType, const String& nodeName) {
+template <class List>
+auto atOrLogged(const List& list, uint64 index, const char* kind, const String& nodeType,
+                const String& nodeName) -> decltype(entryAt(list, 0)) {
     if (index < list.size()) return entryAt(list, index);
     logError("%s index %llu out of range (%llu) for '%s' node '%s'.", kind,
              static_cast<unsigned long long>(index), static_cast<unsigned long long>(list.size()),

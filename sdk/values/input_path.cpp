@@ -1,5 +1,7 @@
 #include "sdk/values/input_path.h"
 
+#include <string_view>
+
 #include "corelib/log.h"
 
 namespace qm::vessa_sdk::impl {
@@ -13,21 +15,42 @@ bool isSeparator(char c) {
 // Text between the brackets that is not plain digits.
 constexpr int64 kNotPlain = -1;
 
+// The number `digits` spells: kBadIndex past int64's range, kNotPlain unless it is nothing but
+// decimal digits.
+int64 digitsValue(std::string_view digits) {
+    if (digits.empty()) return kNotPlain;
+    int64 index = 0;
+    bool beyondRange = false;
+    for (const char c : digits) {
+        if (!String::isDigit(c)) return kNotPlain;
+        beyondRange |= __builtin_mul_overflow(index, int64{10}, &index);
+        beyondRange |= __builtin_add_overflow(index, int64{c - '0'}, &index);
+    }
+    return beyondRange ? InputPath::kBadIndex : index;
+}
+
 // Plain digits between the brackets, read without the copies the general case makes: every
 // element of a scene file's paths passes here. kBadIndex for a number past int64's range,
 // kNotPlain for any other text.
 int64 plainIndex(const String& bracketed) {
     const uint64 length = bracketed.len();
     if (length < 3 || bracketed[0] != '[' || bracketed[length - 1] != ']') return kNotPlain;
-    int64 index = 0;
-    bool beyondRange = false;
-    for (uint64 i = 1; i + 1 < length; ++i) {
-        const char c = bracketed[i];
-        if (!String::isDigit(c)) return kNotPlain;
-        beyondRange |= __builtin_mul_overflow(index, int64{10}, &index);
-        beyondRange |= __builtin_add_overflow(index, int64{c - '0'}, &index);
-    }
-    return beyondRange ? InputPath::kBadIndex : index;
+    return digitsValue(std::string_view(bracketed.buf() + 1, length - 2));
+}
+
+// Whether `number` is decimal digits, with the sign and suffix letters the number parser
+// accepts, for a value outside 0 to int64's largest: the parser would narrow it to some other
+// position (with a warning) where it names none.
+bool decimalOutsideIndexRange(const String& number) {
+    std::string_view digits(number.buf(), number.len());
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative) digits.remove_prefix(1);
+    const auto isSuffixLetter = [](char c) {
+        return String::toLower(c) == 'l' || String::toLower(c) == 'u';
+    };
+    while (!digits.empty() && isSuffixLetter(digits.back())) digits.remove_suffix(1);
+    const int64 value = digitsValue(digits);
+    return value == InputPath::kBadIndex || (negative && value > 0);
 }
 
 // The number between the brackets of `bracketed`, or one of the two special indices. A number
@@ -37,7 +60,8 @@ int64 elementIndex(const String& bracketed, const String& path) {
     if (index == kNotPlain) {
         const String inner = bracketed.trimChars("[", "]");
         if (inner == "*") return InputPath::kAppend;
-        if (!String::parse(inner, index, String::Decimal) || index < 0)
+        if (decimalOutsideIndexRange(inner) || !String::parse(inner, index, String::Decimal) ||
+            index < 0)
             index = InputPath::kBadIndex;
     }
     if (index != InputPath::kBadIndex) return index;
