@@ -89,8 +89,7 @@ Input* Node::ownInput(Input* entry) const {
     // Readers take the list without the lock (see node_lists::entryAt).
     std::atomic_ref<Input*>(m_inputs[static_cast<uint64>(place)])
         .store(copy, std::memory_order_release);
-    if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
-    m_replacedInputs->push_back(entry);
+    m_replacedInputs.keep(entry);
     return copy;
 }
 
