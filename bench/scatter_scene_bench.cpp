@@ -14,6 +14,7 @@
 
 #include "sdk/testing/scatter_scene_test_support.h"
 #include "sdk/values/block_pool.h"
+#include "sdk/values/page_memory.h"
 
 namespace {
 
@@ -85,9 +86,12 @@ void BM_ScatterSceneReadBinary(benchmark::State& state) {
 // Heap bytes held after the scene is built, beside those held after it is written in either
 // form: a write only reads the scene, so it must leave the scene's size as it was.
 void BM_ScatterSceneBytesAfterWrites(benchmark::State& state) {
-    // The scene's nodes and inputs come from pools beside the heap.
+    // The scene's nodes and inputs come from pools beside the heap, its name table's large
+    // arrays from pages, and the allocator maps its own large blocks apart from its heap.
     const auto heapBytes = [] {
-        return double(mallinfo2().uordblks + vessa_sdk::impl::pooledBytesInUse());
+        const auto heap = mallinfo2();
+        return double(heap.uordblks + heap.hblkhd + vessa_sdk::impl::pooledBytesInUse() +
+                      vessa_sdk::impl::PageBlock::bytesHeld());
     };
     const std::string text = scenePath(".vsa"), binary = scenePath(".vsx");
     for (auto _ : state) {

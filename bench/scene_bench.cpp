@@ -13,6 +13,7 @@
 
 #include "sdk/scene/scene.h"
 #include "sdk/values/block_pool.h"
+#include "sdk/values/page_memory.h"
 
 namespace {
 
@@ -62,9 +63,12 @@ BENCHMARK(BM_SceneCreateNodeGivenName)->RangeMultiplier(10)->Range(10000, 100000
 BENCHMARK(BM_StdMapInsertRecord)->RangeMultiplier(10)->Range(10000, 1000000);
 
 // Heap bytes per node of a type with only "name", beside the bytes per entry of the twin map;
-// the scene's nodes and inputs come from pools beside the heap.
+// the scene's nodes and inputs come from pools beside the heap, its name table's large arrays
+// from pages, and the allocator maps its own large blocks apart from its heap.
 uint64 heapBytes() {
-    return uint64(mallinfo2().uordblks) + vessa_sdk::impl::pooledBytesInUse();
+    const auto heap = mallinfo2();
+    return uint64(heap.uordblks + heap.hblkhd) + vessa_sdk::impl::pooledBytesInUse() +
+           vessa_sdk::impl::PageBlock::bytesHeld();
 }
 void BM_SceneBytesPerEmptyNode(benchmark::State& state) {
     for (auto _ : state) {

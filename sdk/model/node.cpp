@@ -73,8 +73,6 @@ Node::~Node() {
     if (m_sharedCopies)
         for (Input* copy : *m_sharedCopies)
             if (copy) copy->decRef();
-    if (m_replacedInputs)
-        for (Input* replaced : *m_replacedInputs) replaced->decRef();
 
     if (m_layout) m_layout->decRef();
     m_scene = nullptr;

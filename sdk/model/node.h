@@ -19,6 +19,7 @@
 #include "sdk/model/node_entry_points.h"
 #include "sdk/model/node_lock.h"
 #include "sdk/model/point_cloud.h"
+#include "sdk/model/replaced_inputs.h"
 #include "sdk/values/enum_item.h"
 #include "sdk/values/input_path.h"
 #include "sdk/values/value.h"
@@ -341,10 +342,8 @@ private:
     // that no longer matches its input is made anew, so a stale slot costs sharing, never a
     // result. Null until this node is first copied: most nodes of a large scene never are.
     mutable std::unique_ptr<ds::Vector<Input*>> m_sharedCopies;
-    // The shared copies this node replaced by its own (one reference each), kept while it lives:
-    // a thread that read the entry just before may still be reading the copy. Null until the
-    // first. Apart from m_sharedCopies: most nodes that replace one are never copied.
-    mutable std::unique_ptr<ds::Vector<Input*>> m_replacedInputs;
+    // Apart from m_sharedCopies: most nodes that replace one are never copied.
+    mutable ReplacedInputs m_replacedInputs;
     ds::Vector<Input*> m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp); a

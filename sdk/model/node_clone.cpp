@@ -86,8 +86,7 @@ Input* Node::ownInput(Input* entry) const {
     Input* copy = Input::clone(*entry, const_cast<Node*>(this), nullptr);
     // Readers take the list without the lock.
     m_inputs.replace(static_cast<uint64>(place), copy);
-    if (!m_replacedInputs) m_replacedInputs = std::make_unique<ds::Vector<Input*>>();
-    m_replacedInputs->push_back(entry);
+    m_replacedInputs.keep(entry);
     return copy;
 }
 

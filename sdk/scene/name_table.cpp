@@ -1,23 +1,43 @@
 #include "sdk/scene/name_table.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "corelib/string_impl.h"
+#include "sdk/values/page_memory.h"
 
 namespace qm::vessa_sdk::impl {
 
 // Open addressing over a power-of-two array, at most half full; a name's home slot is the top
 // bits of its hash times a large odd number, so hashes that differ only high up still spread.
+// Arrays of this size and more come straight from pages, so that retiring one gives its memory
+// back; the smaller ones of a table add up to less than this.
 struct NameTable::Table {
+    static constexpr uint64 kPagedBytes = uint64(64) << 10;
+
     explicit Table(unsigned bits)
-        : shift(64 - bits), size(uint64(1) << bits), slots(new Slot[size]) {}
+        : shift(64 - bits),
+          size(uint64(1) << bits),
+          pages(size * sizeof(Slot) >= kPagedBytes ? new PageBlock(size * sizeof(Slot)) : nullptr),
+          slots(pages ? new (pages->data()) Slot[size] : new Slot[size]) {}
+    ~Table() {
+        if (!pages) delete[] slots;
+    }
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
 
     uint64 home(uint64 hash) const { return (hash * 0x9e3779b97f4a7c15ull) >> shift; }
     uint64 next(uint64 i) const { return (i + 1) & (size - 1); }
+    // Once replaced: a paged array's memory goes back, and its slots read as empty from then on.
+    void retire() {
+        if (pages) pages->drop();
+    }
 
     const unsigned shift;
     const uint64 size;
-    const std::unique_ptr<Slot[]> slots;
+    const std::unique_ptr<PageBlock> pages;  // null for a small array
+    Slot* const slots;
 };
 
 namespace {
@@ -29,8 +49,8 @@ constexpr unsigned kFirstBits = 6;
 constexpr auto kRead = std::memory_order_acquire;
 constexpr auto kWrite = std::memory_order_release;
 
-bool sameText(const std::atomic<IRefCounted*>& key, std::string_view name) {
-    const auto* record = static_cast<const qm::impl::String*>(key.load(kRead));
+bool sameText(const IRefCounted* key, std::string_view name) {
+    const auto* record = static_cast<const qm::impl::String*>(key);
     return record->length() == name.size() &&
            (name.empty() || std::memcmp(record->characters(), name.data(), name.size()) == 0);
 }
@@ -68,7 +88,10 @@ Node* NameTable::probe(uint64 hash, const String& name) const {
         const Slot& slot = table->slots[i];
         Node* node = slot.node.load(kRead);
         if (!node) return nullptr;
-        if (slot.hash.load(kRead) == hash && sameText(slot.key, text)) return node;
+        if (slot.hash.load(kRead) != hash) continue;
+        // Null in an array emptied after it was replaced.
+        const IRefCounted* key = slot.key.load(kRead);
+        if (key && sameText(key, text)) return node;
     }
     return nullptr;
 }
@@ -80,7 +103,7 @@ uint64 NameTable::slotOf(const String& name) const {
     for (uint64 i = table->home(hash);; i = table->next(i)) {
         const Slot& slot = table->slots[i];
         if (!slot.node.load(kRead)) return kNone;
-        if (slot.hash.load(kRead) == hash && sameText(slot.key, text)) return i;
+        if (slot.hash.load(kRead) == hash && sameText(slot.key.load(kRead), text)) return i;
     }
 }
 
@@ -121,8 +144,8 @@ void NameTable::storeSlot(Slot& slot, uint64 hash, IRefCounted* key, Node* node)
     slot.node.store(node, kWrite);
 }
 
-// The former array stays for lookups still reading it; its key references move to the new
-// slots, so the keys themselves are not touched.
+// The former array stays for lookups still reading it (a paged one emptied); its key references
+// move to the new slots, so the keys themselves are not touched.
 void NameTable::grow() {
     Table* old = m_table.load(kRead);
     auto table = std::make_unique<Table>(unsigned(64 - old->shift + 1));
@@ -137,6 +160,7 @@ void NameTable::grow() {
     }
     m_retiredTables.emplace_back(old);
     m_table.store(table.release(), kWrite);
+    old->retire();
 }
 
 // Later entries of the run move back into the hole, so that no probe meets an empty slot
@@ -144,7 +168,7 @@ void NameTable::grow() {
 void NameTable::eraseSlot(uint64 slot) {
     beginChange();
     Table* table = m_table.load(kRead);
-    Slot* slots = table->slots.get();
+    Slot* slots = table->slots;
     m_retiredKeys.push_back(slots[slot].key.load(kRead));
     uint64 hole = slot;
     for (uint64 i = table->next(hole); slots[i].node.load(kRead); i = table->next(i)) {

@@ -16,9 +16,10 @@ class Node;
 // every change makes odd while it runs: a lookup that saw no change finish or start meanwhile
 // has its answer, any other asks again under the writers' lock. So that a lookup racing a change
 // never reads freed memory, nothing it can reach is freed while the table lives: a table that
-// grows keeps its former slot array (all former arrays together are smaller than the current
-// one), and the texts of removed names stay referenced (a removed node parked for undo refers to
-// the same text, so that costs one pointer per removal). A name's slot keeps its hash and text
+// grows keeps its former slot array, and the texts of removed names stay referenced (a removed
+// node parked for undo refers to the same text, so that costs one pointer per removal). A large
+// former array gives its pages back to the system: a lookup still reading it meets empty slots,
+// and its answer is thrown away with the version. A name's slot keeps its hash and text
 // beside the node, so a probe compares hash and length before any characters.
 class NameTable {
 public:

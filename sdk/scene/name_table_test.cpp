@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sdk/values/page_memory.h"
+
 namespace qm::vessa_sdk::impl {
 namespace {
 
@@ -81,6 +83,23 @@ TEST(NameTable, FollowsTheStandardMapThroughRandomEdits) {
     }
 }
 
+// A table grown to many names holds only its current array: the large arrays it outgrew give
+// their pages back rather than staying beside it.
+TEST(NameTable, GrownArraysGiveTheirMemoryBack) {
+    constexpr uint64 kNames = 200000;
+    constexpr uint64 kArrayBytes = (uint64(1) << 19) * 24;  // at most half full: 2^19 slots
+    std::vector<String> names;
+    for (uint64 i = 0; i < kNames; ++i) names.push_back(nameOf(i));
+    const uint64 before = PageBlock::bytesHeld();
+    {
+        NameTable table;
+        for (uint64 i = 0; i < kNames; ++i) table.set(names[i], fakeNode(i));
+        EXPECT_EQ(PageBlock::bytesHeld() - before, kArrayBytes);
+        for (uint64 i = 0; i < kNames; i += 997) EXPECT_EQ(table.find(names[i]), fakeNode(i));
+    }
+    EXPECT_EQ(PageBlock::bytesHeld(), before);
+}
+
 // Lookups on other threads while the table grows and shifts entries back over removals: a name that
 // stays always gives its node, and a name that comes and goes gives its node or nothing, never
 // another's.
@@ -115,6 +134,39 @@ TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(wrong.load(), 0u);
     EXPECT_EQ(table.size(), kStaying);
+}
+
+// Lookups while a table grows through arrays large enough to give their memory back as they are
+// replaced: a lookup still probing a replaced array reads it emptied, and must neither fail nor
+// answer wrongly.
+TEST(NameTableConcurrency, LookupsInReplacedArraysGiveWholeAnswers) {
+    constexpr uint64 kNames = 60000;
+    std::vector<String> names;
+    for (uint64 i = 0; i < kNames; ++i) names.push_back(nameOf(i));
+    for (int round = 0; round < 3; ++round) {
+        NameTable table;
+        std::atomic<uint64> entered{0};
+        std::atomic<bool> done{false};
+        std::atomic<uint64> wrong{0};
+        auto look = [&](uint64 seed) {
+            std::mt19937_64 random(seed);
+            while (!done.load()) {
+                const uint64 limit = entered.load();
+                if (limit == 0) continue;
+                const uint64 i = random() % limit;
+                if (table.find(names[i]) != fakeNode(i)) wrong.fetch_add(1);
+            }
+        };
+        std::vector<std::thread> readers;
+        for (uint64 seed = 1; seed <= 3; ++seed) readers.emplace_back(look, seed + 10 * round);
+        for (uint64 i = 0; i < kNames; ++i) {
+            table.set(names[i], fakeNode(i));
+            entered.store(i + 1);
+        }
+        done = true;
+        for (std::thread& reader : readers) reader.join();
+        EXPECT_EQ(wrong.load(), 0u) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#include "sdk/model/replaced_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include "sdk/model/input.h"
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+// Every kept copy stays alive while its holder does, and goes with it.
+TEST(ReplacedInputs, KeepEveryCopyUntilTheHolderGoes) {
+    const int64 before = impl_inputInstanceCount();
+    {
+        ReplacedInputs kept;
+        for (int i = 0; i < 3; ++i)
+            kept.keep(new Input(nullptr, nullptr, "x", AttrType_Real, AttrType_Null));
+        EXPECT_EQ(impl_inputInstanceCount(), before + 3);
+    }
+    EXPECT_EQ(impl_inputInstanceCount(), before);
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl
