@@ -82,14 +82,21 @@ bool readLengthPrefixed(State& f, String& out) {
         f.fail("Attempted to read beyond file size.");
         return false;
     }
-    std::unique_ptr<char[]> block(new (std::nothrow) char[n + 1]);
-    if (!block) {
-        f.fail("Failed to read file.");
-        return false;
+    // Names and paths are short: they pass through the stack, and the String is the one
+    // allocation. The String ends at the first zero byte, as a C text would.
+    char nearby[256];
+    std::unique_ptr<char[]> large;
+    char* block = nearby;
+    if (n > sizeof nearby) {
+        large.reset(new (std::nothrow) char[n]);
+        if (!large) {
+            f.fail("Failed to read file.");
+            return false;
+        }
+        block = large.get();
     }
-    if (!f.readBytes(block.get(), n)) return false;
-    block[n] = 0;
-    out = String(block.get());
+    if (!f.readBytes(block, n)) return false;
+    out = String(block, n);
     return true;
 }
 

@@ -1,5 +1,7 @@
 // Trailing sequence numbers of names, the natural order built on them, and plurals.
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "corelib/string.h"
 #include "corelib/string_impl.h"
@@ -7,9 +9,21 @@
 namespace qm {
 
 bool String::splitSeq(String& base, uint64& value) const {
-    base = trimCharsEnd("0123456789");
+    // On the bytes: scenes split the name of every node they make or read.
+    const std::string_view text = impl::bytesOf(*this);
+    uint64 digits = 0;
+    while (digits < text.size() && isDigit(text[text.size() - 1 - digits])) ++digits;
     value = ~uint64(0);
-    if (base.len() == len()) return false;
+    if (digits == 0) {
+        base = *this;
+        return false;
+    }
+    base = span(0, text.size() - digits);
+    // Up to 19 digits always fit; longer runs go through the number rules and their warnings.
+    constexpr uint64 kPlainDigits = 19;
+    const char* first = text.data() + text.size() - digits;
+    if (digits <= kPlainDigits)
+        return std::from_chars(first, first + digits, value).ec == std::errc();
     return parse(substring(base.len()), value, Radix::Decimal);
 }
 

@@ -1,6 +1,8 @@
 // The meaning of the text scene format's assignments: walking a path to its input (creating what
 // is missing), checking and converting values, and the connections and node references that
 // wait until the whole text is read.
+#include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -38,6 +40,28 @@ Expected expectedAt(const std::vector<const Token*>& components, size_t i, AttrT
     return {AttrType_Array, nested ? AttrType_Array : AttrType_Object};
 }
 
+// The position an index component names: "[*]" one past the last element, "[n]" element n. Read
+// from the token's bytes, as every node of a large scene has a few indices; false when the text
+// names no position.
+bool indexPosition(const String& text, uint64 count, uint64& position) {
+    std::string_view inside = qm::impl::bytesOf(text);
+    const auto bracket = [](char c) { return c == '[' || c == ']'; };
+    while (!inside.empty() && bracket(inside.front())) inside.remove_prefix(1);
+    while (!inside.empty() && bracket(inside.back())) inside.remove_suffix(1);
+    if (inside == "*") {
+        position = count;
+        return true;
+    }
+    // Up to 19 plain digits always fit; anything else goes through the number rules.
+    constexpr size_t kPlainDigits = 19;
+    const bool plain = !inside.empty() && inside.size() <= kPlainDigits &&
+                       std::all_of(inside.begin(), inside.end(), String::isDigit);
+    if (plain)
+        return std::from_chars(inside.data(), inside.data() + inside.size(), position).ec ==
+               std::errc();
+    return String::parse(String(inside.data(), inside.size()), position, String::Decimal);
+}
+
 bool isVec3OrPos3(DataType type) {
     return type == DataType::Vec3f || type == DataType::Pos3f;
 }
@@ -56,17 +80,17 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
         m_pendingConnections.add(input, std::move(source));
     } else if (statement.reference) {
         const Token& name = statement.referenceToken;
-        m_pendingReferences.add(
-            input, m_referenceNames.keep(name.kind == TokenKind::Null ? std::string_view()
-                                                                      : qm::impl::bytesOf(name.text)));
+        m_pendingReferences.add(input, m_referenceNames.keep(name.kind == TokenKind::Null
+                                                                 ? std::string_view()
+                                                                 : qm::impl::bytesOf(name.text)));
     } else {
         assignTo(input, statement);
     }
 }
 
 Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
-    std::vector<const Token*> components;
-    components.reserve(statement.target.size());
+    std::vector<const Token*>& components = m_components;
+    components.clear();
     for (size_t i = 1; i < statement.target.size(); ++i) {
         if (isComponent(statement.target[i])) components.push_back(&statement.target[i]);
     }
@@ -103,10 +127,9 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
                                     containerInput->path().buf()));
             }
             const uint64 count = containerInput->inputCount();
-            const String number = text.trimChars("[]");
             uint64 position = count;
             // An index may grow the array by a bounded number of elements only.
-            if ((number != "*" && !String::parse(number, position, String::Decimal)) ||
+            if (!indexPosition(text, count, position) ||
                 position >= count + kMaxElementsAppendedByPath) {
                 fail("PARSE ERROR", String::format("invalid input array index: %s", text.buf()));
             }
@@ -273,14 +296,16 @@ void VsaReader::resolveConnections() {
 
 // The references are checked for cycles together first; each is then set as on its own.
 void VsaReader::resolveReferences() {
-    const auto pending = m_pendingReferences.take();
+    auto pending = m_pendingReferences.take();
     ReferenceBatch batch;
     batch.reserve(pending.size());
     for (const auto& [input, name] : pending)
         if (*name)
             if (auto* node = dynamic_cast<Node*>(m_scene.findNode(name))) batch.add(input, node);
     batch.check();
-    for (const auto& [input, name] : pending) {
+    // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
+    for (; !pending.empty(); pending.pop_front()) {
+        const auto& [input, name] = pending.front();
         if (!*name) {
             input->setNode(nullptr);
         } else if (interfaces::INode* node = m_scene.findNode(name)) {

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "corelib/fnv.h"
+#include "corelib/string_impl.h"
+
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -183,8 +186,16 @@ Token Lexer::punctuation(TokenKind kind) {
     return token;
 }
 
-Token Lexer::scanned(TokenKind kind) const {
-    return here(kind, String(m_text.data(), m_text.size()));
+Token Lexer::scanned(TokenKind kind) {
+    return here(kind, scannedText());
+}
+
+String Lexer::scannedText() {
+    const std::string_view text(m_text);
+    if (text.size() > kLongestRecentText) return String(text.data(), text.size());
+    String& recent = m_recentTexts[fnv1a64(text.data(), text.size()) % kRecentTexts];
+    if (qm::impl::bytesOf(recent) != text) recent = String(text.data(), text.size());
+    return recent;
 }
 
 Token Lexer::unexpectedEnd(const char* what) const {
@@ -210,8 +221,10 @@ Token Lexer::scanIdentifier() {
     m_text.clear();
     append(getChar());
     while (isIdentifierChar(m_lookahead)) append(getChar());
+    // Lengths first: nearly every identifier of a scene is no keyword.
     for (size_t i = 0; i < kKeywordCount; ++i) {
-        if (String::compareNoCase(m_text.c_str(), kKeywords[i].text) == 0) {
+        if (m_text.size() == std::string_view(kKeywords[i].text).size() &&
+            String::compareNoCase(m_text.c_str(), kKeywords[i].text) == 0) {
             return here(kKeywords[i].kind, keywordText(i));
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "corelib/ds_vector.h"
@@ -89,7 +90,11 @@ private:
 
     Token here(TokenKind kind, const String& text) const { return {kind, text, m_line, m_column}; }
     Token punctuation(TokenKind kind);
-    Token scanned(TokenKind kind) const;
+    Token scanned(TokenKind kind);
+    // The text of the token being scanned as a String: short texts come back shared with the
+    // last token of the same text (a scene names the same inputs, types and indices on every
+    // node), so most tokens cost no allocation.
+    String scannedText();
     Token unexpectedEnd(const char* what) const;
     Token invalid(const char* list, unsigned char c) const;
     Token scanComment();
@@ -109,6 +114,10 @@ private:
     const unsigned char* m_windowEnd = nullptr;
     // The text of the token being scanned; its capacity is kept from token to token.
     std::string m_text;
+    // Short texts made lately, one slot per hash of their bytes.
+    static constexpr size_t kRecentTexts = 64;
+    static constexpr size_t kLongestRecentText = 32;
+    std::array<String, kRecentTexts> m_recentTexts;
 };
 
 // Tokens of an open file, read in chunks through the file's own buffer.

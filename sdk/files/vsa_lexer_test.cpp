@@ -169,6 +169,31 @@ TEST(VsaLexer, AfterTheEndEveryCallGivesEofAgain) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(lexer.nextToken().kind, K::Eof);
 }
 
+// Short texts come back shared with earlier tokens of the same bytes: texts that meet in one
+// slot of the lexer's memory must each still come back as written, and so must long ones.
+TEST(VsaLexer, RepeatedTextsComeBackAsWritten) {
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i)
+        words.push_back(std::string(1, 'n').append(std::to_string(i * 7 % 300)));
+    for (int i = 0; i < 300; ++i)
+        words.push_back(std::string(1, '[').append(std::to_string(i % 17)).append(1, ']'));
+    // Longer than any text the lexer shares.
+    words.emplace_back(40, 'x');
+    words.emplace_back(41, 'x');
+    std::string text;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& word : words) text.append(word).append(1, ' ');
+    StringLexer lexer(String(text.c_str()));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const std::string& word : words) {
+            const Token token = lexer.nextToken();
+            EXPECT_EQ(token.kind, word[0] == '[' ? K::Bracket : K::Id) << word;
+            EXPECT_EQ(std::string(token.text.buf(), token.text.len()), word);
+        }
+    }
+    EXPECT_EQ(lexer.nextToken().kind, K::Eof);
+}
+
 TEST(VsaLexer, FileLexerMatchesStringLexerAcrossChunksAndReportsProgress) {
     // Long enough to need several refills, with tokens cut by the chunk edges.
     std::string text = "# header\n";

@@ -1,5 +1,6 @@
 #include "sdk/files/vsa_reader.h"
 
+#include <cstring>
 #include <utility>
 
 #include "corelib/log.h"
@@ -122,7 +123,10 @@ bool VsaReader::accept(TokenKind kind) {
 }
 
 bool VsaReader::peekKeyword(const char* keyword) const {
-    return peekKind(1) == TokenKind::Id && peek(1).text.compareNoCase(keyword) == 0;
+    if (peekKind(1) != TokenKind::Id) return false;
+    // Lengths first, and no String made of the keyword: asked before every statement.
+    const String& text = peek(1).text;
+    return text.len() == std::strlen(keyword) && String::compareNoCase(text.buf(), keyword) == 0;
 }
 
 // ---- Messages ----

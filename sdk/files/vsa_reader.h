@@ -133,8 +133,9 @@ private:
     // Inside the block of a node the reader passes over.
     bool m_skippingBlock = false;
     std::vector<RefersTo<Node>> m_definedNodes;
-    // One statement object serves every assignment in turn.
+    // One statement object serves every assignment in turn, and one list its path's components.
     VsaAssignment m_statement;
+    std::vector<const Token*> m_components;
     // The connections (their source paths as written) and node references (the node's name,
     // empty for "null", kept in the store): only what resolving needs, not the whole statement.
     VsaPending<String> m_pendingConnections;

@@ -258,6 +258,31 @@ TEST_F(VsaReader, PathsGrowArraysAndTypeWhatTheyCreate) {
     EXPECT_EQ(read("a.bag.inner.level", &impl::Input::asUInt), 2u);
 }
 
+// An index is "*" (one past the last element) or a decimal number, with any leading zeros.
+TEST_F(VsaReader, IndexTextsNameTheirElements) {
+    std::string log;
+    ASSERT_TRUE(parse(R"(
+        lamp a:
+          .weights[*] = 1.0;
+          .weights[002] = 3.0;
+          .weights[0000000000000000000001] = 2.0;
+          .weights[*] = 4.0;
+          .weights[0] = 5.0;
+    )",
+                      log))
+        << log;
+    EXPECT_EQ(input("a.weights")->inputCount(), 4u);
+    EXPECT_EQ(real("a.weights[0]"), 5.0);
+    EXPECT_EQ(real("a.weights[1]"), 2.0);
+    EXPECT_EQ(real("a.weights[2]"), 3.0);
+    EXPECT_EQ(real("a.weights[3]"), 4.0);
+
+    // Past 64 bits the number rules decide, with their warning.
+    EXPECT_TRUE(parse("a.weights[18446744073709551616] = 6.0;", log));
+    EXPECT_THAT(log, HasSubstr("Narrowed 18446744073709551616 to UInt64 (0)."));
+    EXPECT_EQ(real("a.weights[0]"), 6.0);
+}
+
 TEST_F(VsaReader, TypeMessagesSkipOrConvertAndCarryTheStatementPosition) {
     struct Case {
         std::string statement;

@@ -234,7 +234,9 @@ bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
                 batch.add(input, node);
     }
     batch.check();
-    for (VsxPendingReference& pending : references.entries) {
+    // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
+    for (; !references.entries.empty(); references.entries.pop_front()) {
+        VsxPendingReference& pending = references.entries.front();
         const char* name = pending.nodeName;
         Input* input = pending.input.impl();
         if (!input) {

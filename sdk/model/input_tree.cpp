@@ -73,7 +73,8 @@ interfaces::IInput* Input::createArray(const String& name, AttrType elementType)
 }
 
 Input* Input::createChild(const String& name, AttrType type, AttrType elementType) {
-    if (!name.isSimpleCID() && !name.startsWith("[")) {
+    // Element names ("[n]") checked by their first byte: every element appended passes here.
+    if (!name.isSimpleCID() && name.buf()[0] != '[') {
         logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), path().buf());
         return nullptr;
     }

@@ -21,27 +21,40 @@ bool walkInputTree(Input* root, Enter&& enter, Leave&& leave) {
         Input* input;
         uint64 next;
     };
-    ds::Vector<Frame> stack;
+    // The first levels stay on the thread's stack: most trees are a level or two deep, and a
+    // cycle test walks every input of every node it reaches.
+    constexpr uint64 kNearbyFrames = 8;
+    Frame nearby[kNearbyFrames];
+    ds::Vector<Frame> deeper;
+    uint64 depth = 0;
+    const auto top = [&]() -> Frame& {
+        return depth <= kNearbyFrames ? nearby[depth - 1] : deeper[depth - 1 - kNearbyFrames];
+    };
     const auto open = [&](Input* input) {
         const InputWalk step = enter(input);
         if (step == InputWalk::Stop) return false;
         const bool listed = input->type() == AttrType_Array || input->type() == AttrType_Object;
-        if (step == InputWalk::Descend && listed)
-            stack.push_back(Frame{input, 0});
-        else
+        if (step == InputWalk::Descend && listed) {
+            if (depth < kNearbyFrames)
+                nearby[depth] = Frame{input, 0};
+            else
+                deeper.push_back(Frame{input, 0});
+            ++depth;
+        } else {
             leave(input);
+        }
         return true;
     };
     if (!root || !open(root)) return !root;
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.input->inputCount()) {
-            Input* done = top.input;
-            stack.pop_back();
+    while (depth > 0) {
+        Frame& frame = top();
+        if (frame.next >= frame.input->inputCount()) {
+            Input* done = frame.input;
+            if (--depth >= kNearbyFrames) deeper.pop_back();
             leave(done);
             continue;
         }
-        auto* element = static_cast<Input*>(top.input->input(top.next++));
+        auto* element = static_cast<Input*>(frame.input->input(frame.next++));
         if (element && !open(element)) return false;
     }
     return true;
