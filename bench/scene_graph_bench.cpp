@@ -137,8 +137,10 @@ BENCHMARK(BM_GraphCreateWithUndo)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterat
 // ---- Parenting ----
 
 // Groups (a type with a "children" list of nodes), each parented to the one made before it, from
-// the top or from the deepest level.
-void parentBenchmark(benchmark::State& state, bool fromDeepest) {
+// the top or from the deepest level, or all to the first (a wide parent).
+enum class Parenting { ChainFromTop, ChainFromDeepest, Wide };
+
+void parentBenchmark(benchmark::State& state, Parenting shape) {
     Scene scene(impl_createScene());
     auto* type = static_cast<qm::vessa_sdk::impl::Node*>(scene->defineNode("group"));
     type->createArray("children", AttrType_Node);
@@ -148,19 +150,24 @@ void parentBenchmark(benchmark::State& state, bool fromDeepest) {
     const uint64 count = levels.size();
     for (auto _ : state)
         for (uint64 k = 1; k < count; ++k) {
-            const uint64 i = fromDeepest ? count - k : k;
-            if (!levels[i]->parentTo(levels[i - 1])) state.SkipWithError("parentTo failed");
+            const uint64 i = shape == Parenting::ChainFromDeepest ? count - k : k;
+            interfaces::INode* parent = shape == Parenting::Wide ? levels[0] : levels[i - 1];
+            if (!levels[i]->parentTo(parent)) state.SkipWithError("parentTo failed");
         }
     perOperation(state, state.range(0) - 1);
 }
 void BM_GraphParentChainFromTop(benchmark::State& state) {
-    parentBenchmark(state, false);
+    parentBenchmark(state, Parenting::ChainFromTop);
 }
 void BM_GraphParentChainFromDeepest(benchmark::State& state) {
-    parentBenchmark(state, true);
+    parentBenchmark(state, Parenting::ChainFromDeepest);
+}
+void BM_GraphParentWide(benchmark::State& state) {
+    parentBenchmark(state, Parenting::Wide);
 }
 BENCHMARK(BM_GraphParentChainFromTop)->Arg(10000)->Arg(100000)->Iterations(1);
 BENCHMARK(BM_GraphParentChainFromDeepest)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_GraphParentWide)->Arg(10000)->Arg(100000)->Iterations(1);
 
 // ---- Cloning ----
 

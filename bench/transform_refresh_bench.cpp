@@ -31,13 +31,9 @@ struct MovedScene {
         sdk.loadDefs("load-core-nodes-only");
         vessa_sdk::Node world = sdk.world(true);
         vessa_sdk::Node mesh = sdk.createNode("mesh", "shape");
-        vessa_sdk::Input children = world["children"];
         for (uint64 i = 0; i < kInstances; ++i) {
             vessa_sdk::Node xform = sdk.createNode("xform", ("x" + std::to_string(i)).c_str());
-            // What parentTo does, without its search of the world's earlier children for this
-            // one: over 10^5 children that search made the set-up quadratic (over a minute on
-            // one core, where the benchmark smoke run seemed to hang).
-            children.appendElement().setNode(xform);
+            xform.parentTo(world);
             mesh.parentTo(xform);
             vessa_sdk::Input steps = xform["steps"];
             if (steps.inputCount() == 0) steps.appendElement();

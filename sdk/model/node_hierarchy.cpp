@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unordered_set>
 
 #include "corelib/log.h"
@@ -142,6 +143,13 @@ int64 Node::indexIn(interfaces::INode* parent) const {
     if (!children->isArray(AttrType_Null)) return -3;
     if (!children->isArray(AttrType_Node)) return -2;
     if (children->inputCount() == 0) return -1;
+    // Only an element that holds this node can be its place. When fewer inputs refer to this node
+    // than the parent has children, they tell a node that is no child, so that parenting into a
+    // wide parent does not grow with its width.
+    if (m_referrers.size() < children->inputCount() &&
+        std::none_of(m_referrers.begin(), m_referrers.end(),
+                     [children](const Input* held) { return held->parentInput() == children; }))
+        return -1;
     for (uint64 i = 0; i < children->inputCount(); ++i)
         if (nodeHeldBy(elementOf(children, i)) == this) return static_cast<int64>(i);
     return -1;
