@@ -123,7 +123,8 @@ String cachedText(const String& key, const LowerCaseIndex& index, const Embedded
             const std::string_view whole(start, file.size);
             const uint64 mark =
                 std::min<uint64>(whole.find_first_not_of("\xEF\xBB\xBF"), file.size);
-            text = String(start + mark, file.size - mark);
+            // A length of 0 would make String measure up to a zero byte.
+            if (mark < file.size) text = String(start + mark, file.size - mark);
         }
     }
     cache.set(key, text);
