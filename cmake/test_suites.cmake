@@ -1,11 +1,12 @@
 # Script mode, run after a test program is built: lists the program's test suites and writes
-# one CTest entry per suite, which runs the program on that suite alone. A process per suite
-# keeps CTest's per-suite report and parallel runs without paying one start-up per test;
-# gtest names each failing test in the output. With PER_PROGRAM on, it writes one entry, named
-# after the program, that runs all of them in one process.
+# one CTest entry per suite to OUTPUT, which runs the program on that suite alone. A process per
+# suite keeps CTest's per-suite report and parallel runs without paying one start-up per test;
+# gtest names each failing test in the output. It also writes to PROGRAM_OUTPUT one entry, named
+# after the program, that runs all of them in one process; the tree's configuration picks one of
+# the two files (VESSA_TEST_ENTRY_PER_PROGRAM).
 #
-#   cmake -D PROGRAM=<program> -D OUTPUT=<file> -D WORKING_DIRECTORY=<dir>
-#         -D ENVIRONMENT=<name=value> -D DISCOVERY_TIMEOUT=<seconds> -D PER_PROGRAM=<ON|OFF>
+#   cmake -D PROGRAM=<program> -D OUTPUT=<file> -D PROGRAM_OUTPUT=<file>
+#         -D WORKING_DIRECTORY=<dir> -D ENVIRONMENT=<name=value> -D DISCOVERY_TIMEOUT=<seconds>
 #         -P test_suites.cmake
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests
                 WORKING_DIRECTORY ${WORKING_DIRECTORY}
@@ -44,12 +45,12 @@ function(entry name filter)
 endfunction()
 
 set(entries "")
-if(PER_PROGRAM)
-    get_filename_component(program_name ${PROGRAM} NAME)
-    entry(${program_name} "*")
-else()
-    foreach(suite IN LISTS suites)
-        entry(${suite} "${suite}.*")
-    endforeach()
-endif()
+foreach(suite IN LISTS suites)
+    entry(${suite} "${suite}.*")
+endforeach()
 file(WRITE ${OUTPUT} "${entries}")
+
+set(entries "")
+get_filename_component(program_name ${PROGRAM} NAME)
+entry(${program_name} "*")
+file(WRITE ${PROGRAM_OUTPUT} "${entries}")

@@ -185,19 +185,24 @@ function(vessa_test_program target)
     # the program once it is built; a program not built (a leg that builds a few) shows as one
     # failing entry.
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    set(whole ${CMAKE_CURRENT_BINARY_DIR}/${target}_whole.cmake)
     add_custom_command(TARGET ${target} POST_BUILD
                        COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}>
-                               -D OUTPUT=${suites} -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+                               -D OUTPUT=${suites} -D PROGRAM_OUTPUT=${whole}
+                               -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
                                -D ENVIRONMENT=VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                                -D DISCOVERY_TIMEOUT=60
-                               -D PER_PROGRAM=${VESSA_TEST_ENTRY_PER_PROGRAM}
                                -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
-                       BYPRODUCTS ${suites}
+                       BYPRODUCTS ${suites} ${whole}
                        VERBATIM)
+    set(entries ${suites})
+    if(VESSA_TEST_ENTRY_PER_PROGRAM)
+        set(entries ${whole})
+    endif()
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
     file(WRITE ${include_file}
-         "if(EXISTS [==[${suites}]==])\n"
-         "    include([==[${suites}]==])\n"
+         "if(EXISTS [==[${entries}]==])\n"
+         "    include([==[${entries}]==])\n"
          "else()\n"
          "    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
          "endif()\n")
