@@ -50,7 +50,10 @@ foreach(suite IN LISTS suites)
 endforeach()
 file(WRITE ${OUTPUT} "${entries}")
 
+# The whole program takes as long as all its suites: the largest (corelib's) ran for 300 s under
+# AddressSanitizer on two busy processors, the limit a single suite gets.
 set(entries "")
 get_filename_component(program_name ${PROGRAM} NAME)
 entry(${program_name} "*")
+string(APPEND entries "set_tests_properties([==[${program_name}]==] PROPERTIES TIMEOUT 900)\n")
 file(WRITE ${PROGRAM_OUTPUT} "${entries}")
