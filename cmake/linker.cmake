@@ -9,8 +9,14 @@ else()
     message(STATUS "ld.lld not found: test programs and fuzz targets link with the default linker")
 endif()
 
-# vessa_fast_link(TARGET): links the program TARGET with lld when it is there.
+# These programs are also linked at a fixed address (-no-pie): the linker then resolves their own
+# addresses, which a position-independent program leaves to the loader at every start, one record
+# each (2.5 million in an ASan test program, a third of its start-up). Each program starts once
+# per test suite it holds, about six hundred times a leg, and its file is a third smaller.
+#
+# vessa_fast_link(TARGET): links the program TARGET at a fixed address, with lld when it is there.
 function(vessa_fast_link target)
+    target_link_options(${target} PRIVATE -no-pie)
     if(VESSA_LLD)
         target_link_options(${target} PRIVATE -fuse-ld=lld)
     endif()

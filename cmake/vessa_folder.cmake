@@ -103,15 +103,12 @@ set(vessa_tests_alone
 # that another file of the folder defines too, or a name found differently once a neighbour's
 # headers are read): compiled on their own.
 set(vessa_library_alone
-    sdk/defs/vnf_ranges.cpp
     sdk/handles/pbr_apply.cpp
     sdk/handles/pbr_archive.cpp
     sdk/handles/pbr_normal_variants.cpp
     sdk/handles/scene_scopes.cpp
     sdk/model/node.cpp
     sdk/prepare/tangent_space.cpp
-    sdk/scene/find_or_create_node.cpp
-    sdk/scene/material_conversion.cpp
     sdk/scene/pbr_texture_network.cpp
     sdk/scene/scene_convert.cpp
     sdk/scene/scene_libs.cpp)
@@ -184,21 +181,28 @@ function(vessa_test_program target)
     if(tsan_sources)
         add_dependencies(vessa_tsan_programs ${target})
     endif()
-    # One CTest entry per test suite, listed from the program once it is built; a program not
-    # built (a leg that builds a few) shows as one failing entry.
+    # One CTest entry per test suite (or per program, VESSA_TEST_ENTRY_PER_PROGRAM), listed from
+    # the program once it is built; a program not built (a leg that builds a few) shows as one
+    # failing entry.
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    set(whole ${CMAKE_CURRENT_BINARY_DIR}/${target}_whole.cmake)
     add_custom_command(TARGET ${target} POST_BUILD
                        COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}>
-                               -D OUTPUT=${suites} -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
+                               -D OUTPUT=${suites} -D PROGRAM_OUTPUT=${whole}
+                               -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
                                -D ENVIRONMENT=VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                                -D DISCOVERY_TIMEOUT=60
                                -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
-                       BYPRODUCTS ${suites}
+                       BYPRODUCTS ${suites} ${whole}
                        VERBATIM)
+    set(entries ${suites})
+    if(VESSA_TEST_ENTRY_PER_PROGRAM)
+        set(entries ${whole})
+    endif()
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
     file(WRITE ${include_file}
-         "if(EXISTS [==[${suites}]==])\n"
-         "    include([==[${suites}]==])\n"
+         "if(EXISTS [==[${entries}]==])\n"
+         "    include([==[${entries}]==])\n"
          "else()\n"
          "    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
          "endif()\n")

@@ -77,10 +77,13 @@ release_leg() {
 }
 
 # Line tables only here too: the sanitizers' reports still name function, file and line, and the
-# objects and the seventy programs that link them carry far less debug information.
+# objects and the seventy programs that link them carry far less debug information. A test
+# program runs once for all its suites: a start under the sanitizers costs about as much as the
+# suite it runs (gtest still names each failing test).
 asan_leg() {
     configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
-        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESSA_SANITIZE=ON -DVESSA_BUILD_BENCHMARKS=OFF
+        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESSA_SANITIZE=ON -DVESSA_BUILD_BENCHMARKS=OFF \
+        -DVESSA_TEST_ENTRY_PER_PROGRAM=ON
     cmake --build "$out/asan" -j "$jobs"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan"
