@@ -29,10 +29,17 @@ String mapCodePoints(const String& text, CodePointMap first, CodePointMap rest) 
     return impl::fromBytes(out);
 }
 
-// Maps the first byte with `first` and every later one with `rest`.
+// Maps the first byte with `first` and every later one with `rest`. A text no byte of which
+// changes comes back as it is, without a copy: most texts a caller lowers are lower already.
 String mapBytes(const String& text, char (*first)(char), char (*rest)(char)) {
-    std::string out(text.buf(), text.len());
-    for (uint64 i = 0; i < out.size(); ++i) out[i] = (i == 0 ? first : rest)(out[i]);
+    const char* bytes = text.buf();
+    const uint64 length = text.len();
+    const auto mapped = [&](uint64 i, char c) { return (i == 0 ? first : rest)(c); };
+    uint64 i = 0;
+    while (i < length && mapped(i, bytes[i]) == bytes[i]) ++i;
+    if (i == length) return text;
+    std::string out(bytes, length);
+    for (; i < length; ++i) out[i] = mapped(i, out[i]);
     return impl::fromBytes(out);
 }
 

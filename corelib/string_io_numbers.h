@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 #include "corelib/string.h"
@@ -32,6 +33,17 @@ char* writeInteger(char* text, T value, qm::String::Radix radix) {
         for (char* c = digits; c < end; ++c)
             if (*c >= 'a') *c = char(*c - ('a' - 'A'));
     return end;
+}
+
+// The value of `digits` when they are 1 to 19 decimal digits, which always fit in 64 bits: the
+// readers' way past String::parse, whose number rules (signs, suffixes, narrowing warnings) any
+// other text goes through.
+inline bool readPlainDecimal(std::string_view digits, qm::uint64& value) {
+    constexpr size_t kAlwaysFits = 19;
+    if (digits.empty() || digits.size() > kAlwaysFits) return false;
+    for (const char c : digits)
+        if (!qm::String::isDigit(c)) return false;
+    return std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc();
 }
 
 // Fixed point with the precision clamped to 0..24, then the trailing zeros of the decimals and

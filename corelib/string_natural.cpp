@@ -1,10 +1,10 @@
 // Trailing sequence numbers of names, the natural order built on them, and plurals.
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
 #include "corelib/string.h"
 #include "corelib/string_impl.h"
+#include "corelib/string_io_numbers.h"
 
 namespace qm {
 
@@ -19,11 +19,7 @@ bool String::splitSeq(String& base, uint64& value) const {
         return false;
     }
     base = span(0, text.size() - digits);
-    // Up to 19 digits always fit; longer runs go through the number rules and their warnings.
-    constexpr uint64 kPlainDigits = 19;
-    const char* first = text.data() + text.size() - digits;
-    if (digits <= kPlainDigits)
-        return std::from_chars(first, first + digits, value).ec == std::errc();
+    if (impl::readPlainDecimal(text.substr(text.size() - digits), value)) return true;
     return parse(substring(base.len()), value, Radix::Decimal);
 }
 

@@ -1,13 +1,12 @@
 // The meaning of the text scene format's assignments: walking a path to its input (creating what
 // is missing), checking and converting values, and the connections and node references that
 // wait until the whole text is read.
-#include <algorithm>
-#include <charconv>
 #include <string_view>
 #include <utility>
 
 #include "corelib/log.h"
 #include "corelib/string_impl.h"
+#include "corelib/string_io_numbers.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/api/interfaces/i_output.h"
 #include "sdk/files/vsa_reader.h"
@@ -52,13 +51,7 @@ bool indexPosition(const String& text, uint64 count, uint64& position) {
         position = count;
         return true;
     }
-    // Up to 19 plain digits always fit; anything else goes through the number rules.
-    constexpr size_t kPlainDigits = 19;
-    const bool plain = !inside.empty() && inside.size() <= kPlainDigits &&
-                       std::all_of(inside.begin(), inside.end(), String::isDigit);
-    if (plain)
-        return std::from_chars(inside.data(), inside.data() + inside.size(), position).ec ==
-               std::errc();
+    if (qm::impl::readPlainDecimal(inside, position)) return true;
     return String::parse(String(inside.data(), inside.size()), position, String::Decimal);
 }
 

@@ -1,5 +1,4 @@
 // The literal values of the text scene format: scalars, vector literals and buffers.
-#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +6,6 @@
 
 #include "corelib/compression.h"
 #include "corelib/log.h"
-#include "corelib/string_impl.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/files/vsa_reader.h"
 #include "sdk/model/input.h"
@@ -18,15 +16,6 @@ namespace {
 
 // The most a zlib stream can inflate per byte it holds.
 constexpr uint64 kMaxInflationRatio = 1032;
-
-// The word with its ASCII capitals lowered; the word itself when it has none, as keywords are
-// usually written, so that reading one allocates nothing.
-String asciiLowered(const String& word) {
-    const std::string_view bytes = qm::impl::bytesOf(word);
-    const bool capitals =
-        std::any_of(bytes.begin(), bytes.end(), [](char c) { return String::isUpper(c); });
-    return capitals ? word.toLower(true) : word;
-}
 
 // A vector keyword ("vec3", "rgba"): its kind, or Null for any other word.
 AttrType vectorKeyword(const String& lower) {
@@ -168,7 +157,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             value = Value(AttrType_Array);
             break;
         case TokenKind::Id: {
-            const AttrType type = vectorKeyword(asciiLowered(token.text));
+            const AttrType type = vectorKeyword(token.text.toLower(true));
             if (type == AttrType_Null || peekKind(2) != TokenKind::Paren) return false;
             statement.valueToken = token;
             next();
@@ -204,7 +193,7 @@ bool VsaReader::readBuffer(VsaAssignment& statement) {
         peekKind(3) != TokenKind::Brace) {
         return false;
     }
-    const DataType type = bufferKeyword(asciiLowered(peek(1).text));
+    const DataType type = bufferKeyword(peek(1).text.toLower(true));
     if (type == DataType::Null) return false;
     next();
     statement.valueToken = m_last;
