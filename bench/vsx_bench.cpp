@@ -3,12 +3,15 @@
 // reader, beside the C library's fwrite and fread of the same bytes in one run, and beside one
 // read() of the whole file into fresh memory. The goal is at least 500 MB/s each way, and a
 // scene read within 1.3 times the plain read(). The file lives in the temporary folder (the page
-// cache) and is removed when the run ends; wall-clock time is reported.
+// cache) and is removed when the run ends; wall-clock time is reported. Both reads start from
+// fresh memory: the allocator gives back what earlier iterations and benchmarks freed, which it
+// would otherwise hand out again with its pages already in place for one side and not the other.
 //
 // The reader reads each buffer's bytes straight into the block the input keeps; the writer
 // passes its bytes through the file's 1 MiB buffer.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,6 +98,14 @@ bool writeScene() {
            impl::writeVsx(meshScene(), file, false, nullptr);
 }
 
+// Gives the allocator's free memory back to the system, outside the timed part, so that the
+// next read faults in the pages it fills, as a read into a new process's memory does.
+void returnFreedMemory(benchmark::State& state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 qm::uint64 fileSize() {
     qm::File file;
     return file.openReadBinary(benchFile().c_str()) ? file.len() : 0;
@@ -111,6 +122,7 @@ BENCHMARK(BM_VsxWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_VsxRead(benchmark::State& state) {
     if (!writeScene()) state.SkipWithError("write failed");
     for (auto _ : state) {
+        returnFreedMemory(state);
         qm::RefersTo<qm::vessa_sdk::interfaces::IScene> handle{impl_createScene()};
         auto* scene = static_cast<impl::Scene*>(handle.impl());
         scene->defineNode("mesh");
@@ -166,6 +178,7 @@ void BM_VsxTwinReadFresh(benchmark::State& state) {
     if (!writeScene()) state.SkipWithError("write failed");
     const qm::uint64 size = fileSize();
     for (auto _ : state) {
+        returnFreedMemory(state);
         const int fd = ::open(benchFile().c_str(), O_RDONLY | O_CLOEXEC);
         auto* bytes = static_cast<char*>(std::malloc(size));
         if (fd < 0 || !bytes || ::read(fd, bytes, size) != ssize_t(size))
