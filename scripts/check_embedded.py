@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks a source made by embed_blob against the files it embeds, with Python's own zlib: the
 byte array inflates to exactly the files one after the other, the sizes the accessor passes are
-right, and a set's table names each file with its place in the inflated bytes. With --zlib the one
-file is itself a zlib stream, embedded as it is: the array equals it, and it is inflated too."""
+right, so is the digest where there is one (their CRC-32), and a set's table names each file
+with its place in the inflated bytes. With --zlib the one file is itself a zlib stream, embedded
+as it is: the array equals it, and it is inflated too."""
 import os
 import re
 import sys
@@ -39,6 +40,9 @@ if len(originals) > 1:
     for original, content in zip(originals, sources):
         expected.append((os.path.basename(original), offset, len(content)))
         offset += len(content)
+digest = re.search(r"Digest\(\) \{\n    return (\d+)u;", text)
+if digest and int(digest.group(1)) != zlib.crc32(source):
+    problems.append(f"digest {digest.group(1)}, the sources' CRC-32 is {zlib.crc32(source)}")
 if table != expected:
     problems.append(f"the file table has {len(table)} rows, not the {len(expected)} expected")
 if problems:

@@ -3,7 +3,7 @@
 // it once, on first use, for the whole process.
 //
 //   embed_blob <output .cpp> <qualified accessor name> [--include <header>]... [--zlib]
-//              [--size] <input file>...
+//              [--size] [--digest] <input file>...
 //
 // The accessor is declared `const qm::ds::Vector<unsigned char>& name()`. A set of more than one
 // file also gets `std::span<const qm::EmbeddedFile> nameFiles()`: each file's name (without its
@@ -13,7 +13,8 @@
 // generates the same source in every clone. With --zlib the one input is already a zlib stream
 // (a generated table kept compressed in the repository): it is stored as it is, with the size
 // it inflates to. With --size the source also defines `qm::uint64 nameSize()`, the inflated
-// size, for a caller that needs it without inflating the blob.
+// size, for a caller that needs it without inflating the blob; with --digest it defines
+// `qm::uint32 nameDigest()`, the CRC-32 of the inflated bytes, known the same way.
 #include <zlib.h>
 
 #include <cstdio>
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         return fail(
             "usage: embed_blob <output.cpp> <qualified accessor> [--include <header>]... "
-            "[--zlib] [--size] <input>...");
+            "[--zlib] [--size] [--digest] <input>...");
     }
     const std::string output = argv[1], qualified = argv[2];
     const size_t split = qualified.rfind("::");
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> includes, inputs;
     bool compressed = false;
     bool withSize = false;
+    bool withDigest = false;
     for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "--include" && i + 1 < argc)
             includes.push_back(argv[++i]);
@@ -118,15 +120,19 @@ int main(int argc, char** argv) {
             compressed = true;
         else if (std::string(argv[i]) == "--size")
             withSize = true;
+        else if (std::string(argv[i]) == "--digest")
+            withDigest = true;
         else
             inputs.push_back(argv[i]);
     }
     if (inputs.empty()) return fail("no input files");
     if (compressed && inputs.size() > 1) return fail("--zlib takes one input");
+    if (compressed && withDigest) return fail("--digest takes the input's own bytes, not --zlib");
 
     std::vector<unsigned char> packed;
     std::vector<size_t> sizes;
     size_t rawSize = 0;
+    uLong digest = crc32(0, nullptr, 0);
     if (compressed) {
         if (!readFile(inputs[0], packed)) return fail("cannot read " + inputs[0]);
         if (!inflatedSize(packed, rawSize)) return fail(inputs[0] + " is no zlib stream");
@@ -139,6 +145,7 @@ int main(int argc, char** argv) {
             sizes.push_back(bytes.size());
         }
         if (!compressBytes(raw, packed)) return fail("cannot compress " + output);
+        digest = crc32(digest, raw.data(), static_cast<uInt>(raw.size()));
         rawSize = raw.size();
     }
     const bool isSet = inputs.size() > 1;
@@ -159,6 +166,8 @@ int main(int argc, char** argv) {
            << "    return bytes;\n}\n";
     if (withSize)
         source << "\nqm::uint64 " << name << "Size() {\n    return " << rawSize << "u;\n}\n";
+    if (withDigest)
+        source << "\nqm::uint32 " << name << "Digest() {\n    return " << digest << "u;\n}\n";
     if (isSet) {
         source << "\nstd::span<const qm::EmbeddedFile> " << name << "Files() {\n"
                << "    static constexpr qm::EmbeddedFile kFiles[] = {" << fileTable(inputs, sizes)
