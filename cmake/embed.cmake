@@ -1,4 +1,4 @@
-# vessa_embed(<input files> <qualified accessor> [HEADER <include>] [ZLIB] [SIZE] [DIGEST]
+# vessa_embed(<input files> <qualified accessor> [HEADER <include>] [ZLIB] [SIZE] [DIGEST] [RAW]
 # [TARGET <target>]): compiles the file, or the files of a list one after the other, into the
 # shared objects (or into the object library TARGET) as one zlib-compressed
 # blob behind `const qm::ds::Vector<unsigned char>& accessor()`, which inflates it once on first
@@ -7,13 +7,14 @@
 # (or the generator) changes. HEADER names the header that declares the accessors. ZLIB marks one
 # input that is already a zlib stream (a generated table kept compressed): it is embedded as it is.
 # SIZE adds `qm::uint64 accessorSize()`, the inflated size, known without inflating; DIGEST adds
-# `qm::uint32 accessorDigest()`, the inflated bytes' CRC-32, known likewise.
+# `qm::uint32 accessorDigest()`, the inflated bytes' CRC-32, known likewise. RAW stores the bytes
+# uncompressed, for a blob every process reads whose inflation would cost more than its room.
 add_executable(embed_blob ${PROJECT_SOURCE_DIR}/tools/embed/embed_blob.cpp)
 target_link_libraries(embed_blob PRIVATE ZLIB::ZLIB)
 vessa_warnings(embed_blob)
 
 function(vessa_embed inputs accessor)
-    cmake_parse_arguments(PARSE_ARGV 2 embed "ZLIB;SIZE;DIGEST" "HEADER;TARGET" "")
+    cmake_parse_arguments(PARSE_ARGV 2 embed "ZLIB;SIZE;DIGEST;RAW" "HEADER;TARGET" "")
     set(absolute "")
     set(relative "")
     foreach(input IN LISTS inputs)
@@ -38,6 +39,10 @@ function(vessa_embed inputs accessor)
     endif()
     if(embed_DIGEST)
         list(APPEND include_options --digest)
+    endif()
+    if(embed_RAW)
+        list(APPEND include_options --raw)
+        set(check_options --raw)
     endif()
     set(target vessa_objects)
     if(embed_TARGET)

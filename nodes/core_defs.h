@@ -16,7 +16,7 @@ uint64 coreDefsBlobSize();
 uint32 coreDefsBlobDigest();
 
 // The finished definition set made from the same text at build time (sdk/defs/defs_image.h);
-// inflated and kept as coreDefsBlob() is. The library embeds it from a target of its own: the
+// stored uncompressed and copied out once. The library embeds it from a target of its own: the
 // tool that makes it is built from the library's objects, and carries an empty stand-in.
 const ds::Vector<unsigned char>& coreDefsImage();
 
