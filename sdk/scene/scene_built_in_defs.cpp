@@ -13,7 +13,7 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-// The parsed set lives in a scene of its own that nothing else reaches and that is never
+// The process's set lives in a scene of its own that nothing else reaches and that is never
 // destroyed, so a scene released late in the process still finds it. It is never changed after
 // it is made; scenes read it from any thread.
 struct BuiltInDefs {
