@@ -157,8 +157,8 @@ function(vessa_test_program target)
         endif()
     endif()
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE vessa_objects GTest::gtest GTest::gmock
-                                            GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE vessa_objects vessa_defs_image GTest::gtest
+                                            GTest::gmock GTest::gtest_main)
     vessa_warnings(${target})
     vessa_fast_link(${target})
     target_precompile_headers(${target} REUSE_FROM vessa_test_pch)

@@ -12,8 +12,12 @@ const ds::Vector<unsigned char>& coreDefsBlob();
 // The text's size in bytes, known without inflating it.
 uint64 coreDefsBlobSize();
 
-// The document's tree in its pre-parsed form (sdk/defs/vnf_tape_format.h), made from the same
-// text at build time; inflated and kept as coreDefsBlob() is.
-const ds::Vector<unsigned char>& coreDefsTape();
+// The text's CRC-32 (zlib's), known without inflating it.
+uint32 coreDefsBlobDigest();
+
+// The finished definition set made from the same text at build time (sdk/defs/defs_image.h);
+// stored uncompressed and copied out once. The library embeds it from a target of its own: the
+// tool that makes it is built from the library's objects, and carries an empty stand-in.
+const ds::Vector<unsigned char>& coreDefsImage();
 
 }  // namespace qm::vessa_sdk::impl

@@ -141,6 +141,13 @@ void* qmOwnSym(const String& symbol, ModuleHandle module) {
     return nullptr;
 }
 
+String exportedSymbolName(const void* address) {
+    Dl_info info{};
+    if (!address || dladdr(address, &info) == 0 || !info.dli_sname || info.dli_saddr != address)
+        return String();
+    return String(info.dli_sname);
+}
+
 String modulePath(ModuleHandle module) {
     ModuleHandle of = module ? module : ownModule();
     link_map* map = nullptr;

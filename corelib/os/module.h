@@ -28,5 +28,8 @@ QM_API void* qmOwnSym(const String& symbol, ModuleHandle module);
 // The canonical path of a loaded module's file; null stands for the library's own module, which is
 // the program itself when the library is built into it. Empty when the loader cannot tell.
 QM_API String modulePath(ModuleHandle module);
+// The exported name of the symbol at `address` (a function a module exports); empty when the
+// loader knows no exported symbol there.
+String exportedSymbolName(const void* address);
 
 }  // namespace qm::os

@@ -14,6 +14,18 @@ namespace qm::vessa_sdk::impl {
 // The path under which the scene loads the built-in set; it names no file.
 inline constexpr const char* kBuiltInLibPath = "vessa_nodes.vnf";
 
+// A library's "libInfo" texts, trimmed, as its record reads them.
+struct LibRecord {
+    String name;
+    String author;
+    String description;
+    String url;
+    String prefix;
+    String version;
+    String sdkVersion;
+    String svgIcon;
+};
+
 // One node library: the built-in set, a node-definition file (".vnf") or a node-library module
 // (".vnl"). Loading finds and opens the file, takes the definition text, reads and checks its
 // "libInfo" record and runs the module's libInit once per path and process; the table of entry
@@ -54,7 +66,7 @@ public:
     // status() and a false result; nothing is logged but a libInit without libFree.
     bool load(const String& path, const String& text);
     // Loads the built-in set from the embedded definitions: the record is read from their
-    // pre-parsed form, and the text is not inflated for it (text() stays empty).
+    // image, and the text is not inflated for it (text() stays empty).
     bool loadBuiltIn();
     // Drops what the last load set, runs libFree when this was the last load of the path and
     // closes the module; the result is what closing the module gave (false without a module).
@@ -63,6 +75,8 @@ public:
     // the embedded set that loadBuiltIn loads.
     const String& text() const { return m_text; }
     bool isBuiltIn() const { return m_libPath == kBuiltInLibPath; }
+    // The texts its record read, the built-in set's prefix included.
+    LibRecord record() const;
     os::ModuleHandle module() const { return m_module; }
 
     // ---- Entry points (lib_info_symbols.cpp) ----
@@ -94,6 +108,7 @@ private:
     bool openLibrary(const String& path);
     bool takeText();
     bool readLibInfo();
+    void takeRecord(const LibRecord& record);
     bool checkLibInfo();
     bool initModule();
 

@@ -7,9 +7,9 @@
 #include "corelib/os/last_error.h"
 #include "corelib/path.h"
 #include "corelib/version.h"
+#include "sdk/defs/built_in_defs_image.h"
 #include "sdk/defs/core_defs_text.h"
 #include "sdk/defs/lib_info.h"
-#include "sdk/defs/vnf_stages.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -127,12 +127,16 @@ bool LibInfo::takeText() {
 }
 
 bool LibInfo::readLibInfo() {
+    // The built-in set's record comes from its image, read once per process for every scene.
+    if (m_embeddedText) {
+        if (const LibRecord* record = builtInLibRecord()) {
+            takeRecord(*record);
+            return true;
+        }
+    }
     Json doc;
     try {
-        // The built-in text never changes, and every scene reads its record.
-        doc = isBuiltIn() && (m_embeddedText || m_text == coreDefsText())
-                  ? builtInLibInfoDocument()
-                  : parseLibInfoOnly(m_text);
+        doc = parseLibInfoOnly(m_embeddedText ? coreDefsText() : m_text);
     } catch (const Json::exception& error) {
         m_status = String::format("failed to parse VNF: %s", error.what());
         return false;
@@ -156,15 +160,24 @@ bool LibInfo::readLibInfo() {
     const auto member = [&info](const char* key) {
         return info.is_object() && info.contains(key) ? trimmedText(info[key]) : String();
     };
-    m_name = member("name");
-    m_author = member("author");
-    m_description = member("description");
-    m_url = member("url");
-    m_prefix = member("prefix");
-    m_version = member("version");
-    m_sdkVersion = member("sdkVersion");
-    m_svgIcon = member("svgIcon");
+    takeRecord({member("name"), member("author"), member("description"), member("url"),
+                member("prefix"), member("version"), member("sdkVersion"), member("svgIcon")});
     return true;
+}
+
+void LibInfo::takeRecord(const LibRecord& record) {
+    m_name = record.name;
+    m_author = record.author;
+    m_description = record.description;
+    m_url = record.url;
+    m_prefix = record.prefix;
+    m_version = record.version;
+    m_sdkVersion = record.sdkVersion;
+    m_svgIcon = record.svgIcon;
+}
+
+LibRecord LibInfo::record() const {
+    return {m_name, m_author, m_description, m_url, m_prefix, m_version, m_sdkVersion, m_svgIcon};
 }
 
 bool LibInfo::checkLibInfo() {

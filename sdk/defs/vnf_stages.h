@@ -75,12 +75,7 @@ struct VnfLibrary {
 
 // ---- The document (vnf_built_in_document.cpp) ----
 
-// The document of the built-in text (as coreDefsText() gives it) with its "libInfo" member
-// alone, parsed once per process; the parse leaves the whole document for parseVnfText to take.
-// Throws as VnfJson::parse does.
-const VnfJson& builtInLibInfoDocument();
-// The text without comments, parsed; the built-in text's document is parsed at most once for
-// this and builtInLibInfoDocument together. For the built-in library an empty text stands for the
+// The text without comments, parsed. For the built-in library an empty text stands for the
 // embedded one. Throws as VnfJson::parse does.
 VnfJson parseVnfText(const String& text, bool builtIn);
 

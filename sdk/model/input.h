@@ -273,6 +273,9 @@ public:
     void relinkNodeRefs();
 
 private:
+    // The definition image reads and rebuilds the built-in definitions field by field.
+    friend struct DefsImageAccess;
+
     ~Input() override;
 
     Input** elements() const {

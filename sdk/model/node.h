@@ -351,6 +351,8 @@ private:
     uint64 m_upstreamMark = 0;
     uint64 m_downstreamMark = 0;
     friend class ReferenceBatch;
+    // The definition image reads and rebuilds the built-in definitions field by field.
+    friend struct DefsImageAccess;
 };
 
 }  // namespace qm::vessa_sdk::impl

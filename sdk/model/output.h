@@ -135,6 +135,9 @@ public:
     bool evaluateAsOwnKind(Value& value, EvalCtx* ctx) const;
 
 private:
+    // The definition image reads and rebuilds the built-in definitions field by field.
+    friend struct DefsImageAccess;
+
     ~Output() override;
 
     // The typed reads: the node's Eval entry point fills `out` (output.cpp).

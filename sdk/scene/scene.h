@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <span>
 
 #include "corelib/ds_vector.h"
 #include "corelib/export.h"
@@ -184,8 +185,15 @@ public:
     // Copies of the built-in definitions, which are parsed once per process
     // (scene_built_in_defs.cpp); false when they did not parse.
     bool copyBuiltInDefs();
-    // Parses the built-in text into this scene, which then holds the process's parsed set.
+    // Makes the built-in set into this scene, which then holds the process's set: from the
+    // embedded definition image.
     bool parseBuiltInDefs();
+    // The same from `image`; an image that cannot be read or was made from another text is
+    // logged, and the text is parsed instead.
+    bool makeBuiltInDefs(std::span<const unsigned char> image);
+    // Parses a built-in text (empty: the embedded one) into this scene as the set is made
+    // without an image, icons filled in; the image is made of what this leaves.
+    bool parseBuiltInText(const String& text);
 
     // ---- Well-known nodes, settings and instance paths (scene_well_known.cpp,
     // scene_settings.cpp, scene_paths.cpp) ----

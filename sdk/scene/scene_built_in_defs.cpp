@@ -1,15 +1,19 @@
 #include <mutex>
+#include <vector>
 
+#include "corelib/log.h"
+#include "sdk/defs/built_in_defs_image.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/scene/scene.h"
 
-// The built-in definitions are parsed once per process: building hundreds of definitions with
-// their descriptions costs far more than copying them, and the text never changes.
+// The built-in definitions are made once per process, from the image of the finished set that
+// the build made of the text: building hundreds of definitions with their descriptions through
+// the parser costs far more than reading them back, and the text never changes.
 namespace qm::vessa_sdk::impl {
 
 namespace {
 
-// The parsed set lives in a scene of its own that nothing else reaches and that is never
+// The process's set lives in a scene of its own that nothing else reaches and that is never
 // destroyed, so a scene released late in the process still finds it. It is never changed after
 // it is made; scenes read it from any thread.
 struct BuiltInDefs {
@@ -31,10 +35,32 @@ const BuiltInDefs& builtInDefs() {
 }  // namespace
 
 bool Scene::parseBuiltInDefs() {
+    return makeBuiltInDefs(builtInDefsImage());
+}
+
+bool Scene::makeBuiltInDefs(std::span<const unsigned char> image) {
     DisableUndoAndEvents silence(this);
     LibInfo* lib = nullptr;
-    if (!generateLibInfo(String(), kBuiltInLibPath, lib) || !parseDefsText(String(), lib))
-        return false;
+    if (!generateLibInfo(String(), kBuiltInLibPath, lib)) return false;
+    std::vector<Node*> made;
+    String error;
+    if (!readDefsImage(image, builtInDefsSource(), this, lib->module(), made, error)) {
+        logError("The built-in node definitions' image cannot be read (%s); the text is parsed.",
+                 error.buf());
+        return parseBuiltInText(String());
+    }
+    std::lock_guard lock(m_defsLock);
+    for (Node* definition : made) {
+        m_defs.push_back(definition);
+        m_defsByType.set(definition->type(), definition);
+    }
+    return true;
+}
+
+bool Scene::parseBuiltInText(const String& text) {
+    DisableUndoAndEvents silence(this);
+    LibInfo* lib = nullptr;
+    if (!generateLibInfo(text, kBuiltInLibPath, lib) || !parseDefsText(text, lib)) return false;
     fillMissingIcons();
     return true;
 }

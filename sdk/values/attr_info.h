@@ -117,6 +117,9 @@ public:
 #undef VESSA_SDK_ATTR_INFO_WRITE
 
 private:
+    // The definition image reads and rebuilds the built-in definitions field by field.
+    friend struct DefsImageAccess;
+
     struct Bounds {
         Value min, max, softMin, softMax;
     };

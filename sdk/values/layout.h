@@ -5,9 +5,9 @@
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "sdk/api/attr_type.h"
-#include "sdk/values/enum_item.h"
 #include "sdk/api/interfaces/forward_types.h"
 #include "sdk/api/interfaces/i_layout.h"
+#include "sdk/values/enum_item.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -58,6 +58,9 @@ public:
     void setExpand(bool expand) { m_expand = expand; }
 
 private:
+    // The definition image reads and rebuilds the built-in definitions field by field.
+    friend struct DefsImageAccess;
+
     Layout() = default;
     ~Layout() override;
 

@@ -3,7 +3,7 @@
 // it once, on first use, for the whole process.
 //
 //   embed_blob <output .cpp> <qualified accessor name> [--include <header>]... [--zlib]
-//              [--size] <input file>...
+//              [--size] [--digest] [--raw] <input file>...
 //
 // The accessor is declared `const qm::ds::Vector<unsigned char>& name()`. A set of more than one
 // file also gets `std::span<const qm::EmbeddedFile> nameFiles()`: each file's name (without its
@@ -13,7 +13,10 @@
 // generates the same source in every clone. With --zlib the one input is already a zlib stream
 // (a generated table kept compressed in the repository): it is stored as it is, with the size
 // it inflates to. With --size the source also defines `qm::uint64 nameSize()`, the inflated
-// size, for a caller that needs it without inflating the blob.
+// size, for a caller that needs it without inflating the blob; with --digest it defines
+// `qm::uint32 nameDigest()`, the CRC-32 of the inflated bytes, known the same way. With --raw
+// the bytes are stored as they are, not compressed: for a blob read on every start, whose
+// inflation would cost more than its room.
 #include <zlib.h>
 
 #include <cstdio>
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         return fail(
             "usage: embed_blob <output.cpp> <qualified accessor> [--include <header>]... "
-            "[--zlib] [--size] <input>...");
+            "[--zlib] [--size] [--digest] [--raw] <input>...");
     }
     const std::string output = argv[1], qualified = argv[2];
     const size_t split = qualified.rfind("::");
@@ -111,6 +114,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> includes, inputs;
     bool compressed = false;
     bool withSize = false;
+    bool withDigest = false;
+    bool raw = false;
     for (int i = 3; i < argc; ++i) {
         if (std::string(argv[i]) == "--include" && i + 1 < argc)
             includes.push_back(argv[++i]);
@@ -118,28 +123,39 @@ int main(int argc, char** argv) {
             compressed = true;
         else if (std::string(argv[i]) == "--size")
             withSize = true;
+        else if (std::string(argv[i]) == "--digest")
+            withDigest = true;
+        else if (std::string(argv[i]) == "--raw")
+            raw = true;
         else
             inputs.push_back(argv[i]);
     }
     if (inputs.empty()) return fail("no input files");
     if (compressed && inputs.size() > 1) return fail("--zlib takes one input");
+    if (compressed && withDigest) return fail("--digest takes the input's own bytes, not --zlib");
+    if (compressed && raw) return fail("--raw stores the input's own bytes, not --zlib");
 
     std::vector<unsigned char> packed;
     std::vector<size_t> sizes;
     size_t rawSize = 0;
+    uLong digest = crc32(0, nullptr, 0);
     if (compressed) {
         if (!readFile(inputs[0], packed)) return fail("cannot read " + inputs[0]);
         if (!inflatedSize(packed, rawSize)) return fail(inputs[0] + " is no zlib stream");
     } else {
-        std::vector<unsigned char> raw;
+        std::vector<unsigned char> bytes;
         for (const std::string& input : inputs) {
-            std::vector<unsigned char> bytes;
-            if (!readFile(input, bytes)) return fail("cannot read " + input);
-            raw.insert(raw.end(), bytes.begin(), bytes.end());
-            sizes.push_back(bytes.size());
+            std::vector<unsigned char> file;
+            if (!readFile(input, file)) return fail("cannot read " + input);
+            bytes.insert(bytes.end(), file.begin(), file.end());
+            sizes.push_back(file.size());
         }
-        if (!compressBytes(raw, packed)) return fail("cannot compress " + output);
-        rawSize = raw.size();
+        if (raw)
+            packed = bytes;
+        else if (!compressBytes(bytes, packed))
+            return fail("cannot compress " + output);
+        digest = crc32(digest, bytes.data(), static_cast<uInt>(bytes.size()));
+        rawSize = bytes.size();
     }
     const bool isSet = inputs.size() > 1;
 
@@ -152,13 +168,19 @@ int main(int argc, char** argv) {
     if (!scope.empty()) source << "namespace " << scope << " {\n\n";
     source << "namespace {\nconstexpr unsigned char kStream[] = {" << byteArray(packed)
            << "\n};\n}  // namespace\n\n"
-           << "const qm::ds::Vector<unsigned char>& " << name << "() {\n"
-           << "    static const qm::ds::Vector<unsigned char> bytes =\n"
-           << "        qm::inflateEmbeddedBlob(kStream, " << packed.size() << "u, " << rawSize
-           << "u, \"" << name << "\");\n"
-           << "    return bytes;\n}\n";
+           << "const qm::ds::Vector<unsigned char>& " << name << "() {\n";
+    if (raw)
+        source << "    static const qm::ds::Vector<unsigned char> bytes(kStream, kStream + "
+               << rawSize << "u);\n";
+    else
+        source << "    static const qm::ds::Vector<unsigned char> bytes =\n"
+               << "        qm::inflateEmbeddedBlob(kStream, " << packed.size() << "u, " << rawSize
+               << "u, \"" << name << "\");\n";
+    source << "    return bytes;\n}\n";
     if (withSize)
         source << "\nqm::uint64 " << name << "Size() {\n    return " << rawSize << "u;\n}\n";
+    if (withDigest)
+        source << "\nqm::uint32 " << name << "Digest() {\n    return " << digest << "u;\n}\n";
     if (isSet) {
         source << "\nstd::span<const qm::EmbeddedFile> " << name << "Files() {\n"
                << "    static constexpr qm::EmbeddedFile kFiles[] = {" << fileTable(inputs, sizes)
