@@ -35,16 +35,15 @@ VsxRemoveCommand::VsxRemoveCommand(const interfaces::INode* node) {
     if (node) nodeName = node->id();
 }
 
-VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input)
-    : VsxAssignCommand(input, pathOf(input)) {}
+VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input) {
+    if (const interfaces::IAttr* attr = attrOf(input))
+        *this = VsxAssignCommand(attr->type(), attr->path(), input->isArrayElement(AttrType_Node));
+}
 
-VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input, const String& path) {
-    const interfaces::IAttr* attr = attrOf(input);
-    if (!attr) return;
-    valueType = attr->type();
-    inputPath = path;
+VsxAssignCommand::VsxAssignCommand(AttrType type, const String& path, bool nodeArrayElement)
+    : valueType(type), inputPath(path) {
     // Node references are written once for the whole array, whatever the element.
-    if (input->isArrayElement(AttrType_Node)) inputPath = inputPath.toLast('[', true) + "*]";
+    if (nodeArrayElement) inputPath = inputPath.toLast('[', true) + "*]";
 }
 
 VsxConnectCommand::VsxConnectCommand(const interfaces::IInput* input)

@@ -51,8 +51,9 @@ struct VsxAssignCommand {
     String inputPath;
 
     explicit VsxAssignCommand(const interfaces::IInput* input);
-    // With the input's path as the caller has it already.
-    VsxAssignCommand(const interfaces::IInput* input, const String& path);
+    // With the input's kind and path as the caller has them already: the writer passes every
+    // input of a scene, and asking an input for its second interface costs more than the command.
+    VsxAssignCommand(AttrType type, const String& path, bool nodeArrayElement);
     // The value that follows is the caller's.
     bool write(File& file) const;
     bool read(File& file);

@@ -114,7 +114,8 @@ bool writeValue(File& file, const BufRef& buffer, const String& path) {
 
 // The assign command and the value bytes of its kind; Array, Object and Null carry none.
 bool writeAssign(File& file, const Input& input, const String& path) {
-    if (!VsxAssignCommand(&input, path).write(file)) return false;
+    if (!VsxAssignCommand(input.type(), path, input.isArrayElement(AttrType_Node)).write(file))
+        return false;
     switch (input.type()) {
 #define VESSA_SDK_VSX_WRITE_VALUE(Word, Type)                     \
     case AttrType_##Word: {                                       \

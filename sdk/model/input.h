@@ -271,6 +271,9 @@ public:
     static Input* clone(const Input& source, Node* node, Input* parent);
     // After a clone into another scene: Node values refer to that scene's nodes of their names.
     void relinkNodeRefs();
+    // After a clone whose values are reset next (an appended element): Node values let go of the
+    // node they copied, never referenced, which is marked dirty as a relink and the reset would.
+    void dropClonedNodeRefs();
 
 private:
     // The definition image reads and rebuilds the built-in definitions field by field.

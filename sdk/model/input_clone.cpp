@@ -120,7 +120,8 @@ Input* Input::clone(const Input& source, Node* node, Input* parent) {
         default:  // Node values are referenced by relinkNodeRefs; the rest is plain data.
             break;
     }
-    copy->refreshPath();
+    // The meta flags need no refresh: the constructor set them from the same name, parent and
+    // node, and each element's from its parent's, already set.
     copy->connectLike(source);
     return copy;
 }
@@ -173,6 +174,17 @@ void Input::relinkNodeRefs() {
     // Kept as it was: the reference of the node it referred to before.
     m_value.setNode(referred);
     trackHeldNode();
+}
+
+void Input::dropClonedNodeRefs() {
+    if (hasElements()) {
+        for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->dropClonedNodeRefs();
+        return;
+    }
+    interfaces::INode* referred = nullptr;
+    if (!m_value.getNode(referred) || !referred) return;
+    m_value.payload[Value::kPointerWord] = 0;
+    referred->setDirty(true);
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -129,11 +129,12 @@ interfaces::IInput* Input::appendElement() {
         return nullptr;
     }
     if (elementCount() == 0) return createChild(elementName(0), arrayType(), AttrType_Null);
-    // Later elements copy the structure of the first one, quietly, and then take the defaults.
+    // Later elements copy the structure of the first one, quietly, and then take the defaults:
+    // the copied node values go at once, without the cycle test a relink would make.
     const bool silenced = m_node && !m_node->quiet();
     if (silenced) m_node->setQuiet(true);
     Input* element = clone(*elements()[0], m_node, this);
-    element->relinkNodeRefs();
+    element->dropClonedNodeRefs();
     if (silenced) m_node->setQuiet(false);
     if (!appendChild(element)) {
         logError("failed to allocate space to store input '%s' on '%s'.", element->m_name.buf(),

@@ -159,11 +159,11 @@ bool Node::dependsOn(Node* node, Node* dependency) {
     };
     // The downstream side steps first: a node that nothing depends on yet (one just made, the
     // top of a hierarchy) answers at once, without a walk through the other node's inputs. It
-    // takes two steps to the other side's one, since a step there reads a list of referrers
+    // takes four steps to the other side's one, since a step there reads a list of referrers
     // where one upstream walks every input of a node: a short way down to the top of a hierarchy
-    // (a group under the world) then answers without any walk, and the cost stays linear in the
-    // smaller side.
-    constexpr int kDownstreamSteps = 2;
+    // (a group, the world, the state and the global node) then answers without any walk, and the
+    // cost stays linear in the smaller side.
+    constexpr int kDownstreamSteps = 4;
     while (!found) {
         if (!met) {
             for (int step = 0; step < kDownstreamSteps && !met && !downstream.empty(); ++step)

@@ -33,13 +33,17 @@ void forEachNodeReferencedBy(Input* input, Reached&& reached) {
 }
 
 // Calls `reached` with every node the inputs of `node` refer to, in walk order; nothing for a
-// node that is no impl::Node.
+// node that is no impl::Node. Entries shared with other nodes are passed over: only an input
+// that links to nothing is shared (Input::shareable), and a cycle test walks every node it
+// reaches, most of whose inputs are shared.
 template <class Reached>
 void forEachNodeReferencedFrom(interfaces::INode* node, Reached&& reached) {
     auto* container = dynamic_cast<Node*>(node);
     if (!container) return;
-    for (uint64 i = 0; i < container->inputCount(); ++i)
-        forEachNodeReferencedBy(container->storedInput(i), reached);
+    for (uint64 i = 0; i < container->inputCount(); ++i) {
+        Input* entry = container->storedInput(i);
+        if (entry && entry->ownerNode() == container) forEachNodeReferencedBy(entry, reached);
+    }
 }
 
 // `nodes` with every node placed after the nodes it depends on (through node values, elements

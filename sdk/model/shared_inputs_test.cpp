@@ -115,6 +115,47 @@ TEST_F(SharedInputs, AFirstWriteChangesThatNodeOnly) {
     }
 }
 
+// The cycle test passes over a node's shared entries: the links it must find are in the inputs
+// the node made its own, however many of its inputs are still shared.
+TEST_F(SharedInputs, CyclesThroughANodesOwnInputsAreRefusedBesideItsSharedOnes) {
+    impl::Node* a = make(def, "a");
+    impl::Node* b = make(def, "b");
+    impl::Node* c = make(def, "c");
+    ASSERT_TRUE(a->inputByName("targets")->appendElement()->setNode(b));
+    ASSERT_TRUE(b->inputByName("targets")->appendElement()->setNode(c));
+    EXPECT_NE(a->storedInput(0)->ownerNode(), a);  // "gain" is still shared
+    auto* back = static_cast<impl::Input*>(c->inputByName("targets")->appendElement());
+    EXPECT_FALSE(back->setNode(a));
+    EXPECT_TRUE(back->setNode(def));
+    std::set<impl::Node*> reached;
+    qm::vessa_sdk::impl::NodeList list;
+    impl::Node::collectNodes(a, list, false);
+    for (auto* node : list) reached.insert(static_cast<impl::Node*>(node));
+    EXPECT_EQ(reached, (std::set<impl::Node*>{a, b, c, def}));
+}
+
+// An element appended to a node array starts empty, whatever the first one holds: the held node
+// keeps the first element alone among its referrers, and is marked changed as before.
+TEST_F(SharedInputs, ElementsAppendedToANodeArrayStartEmpty) {
+    impl::Node* a = make(def, "a");
+    impl::Node* b = make(def, "b");
+    impl::Input* targets = a->inputByName("targets");
+    auto* first = static_cast<impl::Input*>(targets->appendElement());
+    ASSERT_TRUE(first->setNode(b));
+    b->setDirty(false);
+    for (int i = 0; i < 3; ++i) {
+        auto* added = static_cast<impl::Input*>(targets->appendElement());
+        qm::vessa_sdk::interfaces::INode* held = b;
+        EXPECT_TRUE(added->asNode(held, false, nullptr));
+        EXPECT_EQ(held, nullptr);
+        EXPECT_EQ(added->path(), String::format("a.targets[%d]", i + 1));
+    }
+    EXPECT_TRUE(b->dirty(false));
+    ASSERT_EQ(b->referrers().size(), 1u);
+    EXPECT_EQ(b->referrers()[0], first);
+    EXPECT_EQ(b->refCount(), 2);  // its maker's and the first element's
+}
+
 // The source changed after some nodes were made from it, through an input pointer it handed out
 // before: those nodes keep what they were made with, later ones take the change.
 TEST_F(SharedInputs, ASourceChangedLaterLeavesEarlierNodesAsTheyWere) {

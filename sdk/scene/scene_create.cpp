@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "corelib/dev_switches.h"
 #include "corelib/log.h"
 #include "sdk/api/node_handle.h"
@@ -65,10 +67,11 @@ interfaces::INode* Scene::findDef(const String& type) const {
 bool Scene::isLegalNodeName(const String& name) {
     if (!name.isSimpleCID()) return false;
     // The text form reads these words, in any case, as values, never as names.
-    // Compared as characters: every node made passes here, and a String per keyword would cost
-    // an allocation each time.
+    // Compared as characters, lengths first: every node made passes here, and a String per
+    // keyword would cost an allocation each time.
     for (const char* keyword : {"true", "false", "null", "nan"})
-        if (String::compareNoCase(name.buf(), keyword) == 0) return false;
+        if (name.len() == std::strlen(keyword) && String::compareNoCase(name.buf(), keyword) == 0)
+            return false;
     return true;
 }
 
