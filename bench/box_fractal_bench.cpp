@@ -9,7 +9,7 @@
 #include "core/shapes/fractal.h"
 #include "core/testing/shape_test_support.h"
 
-namespace qm::vessa {
+namespace qm::vessa::box_fractal_bench {
 namespace {
 
 constexpr int kRays = 4096;
@@ -95,4 +95,4 @@ void FractalView512(benchmark::State& state) {
 BENCHMARK(FractalView512)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-}  // namespace qm::vessa
+}  // namespace qm::vessa::box_fractal_bench

@@ -9,7 +9,7 @@
 #include "core/testing/camera_test_support.h"
 #include "core/testing/surface_test_support.h"
 
-namespace qm::vessa {
+namespace qm::vessa::camera_bench {
 namespace {
 
 void runRays(benchmark::State& state, const char* shape, bool pinhole) {
@@ -85,4 +85,4 @@ void BareInputRead(benchmark::State& state) {
 BENCHMARK(BareInputRead);
 
 }  // namespace
-}  // namespace qm::vessa
+}  // namespace qm::vessa::camera_bench

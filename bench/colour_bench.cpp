@@ -10,6 +10,7 @@
 #include "sdk/colour/color_processors.h"
 #include "sdk/colour/color_transfer.h"
 
+namespace colour_bench {
 namespace {
 
 using qm::vessa_sdk::impl::Transfer;
@@ -67,3 +68,4 @@ void BM_SrgbToLinearConfigProcessor(benchmark::State& state) {
 BENCHMARK(BM_SrgbToLinearConfigProcessor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace colour_bench

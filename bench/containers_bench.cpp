@@ -19,6 +19,7 @@
 #include "corelib/string.h"
 #include "corelib/vessa_vector.h"
 
+namespace containers_bench {
 namespace {
 
 // Key counts from a node's handful of inputs to a million-name scene.
@@ -151,3 +152,4 @@ void BM_StdVectorPushBack(benchmark::State& state) {
 BENCHMARK(BM_StdVectorPushBack)->Apply(arraySizes);
 
 }  // namespace
+}  // namespace containers_bench

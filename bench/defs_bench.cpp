@@ -17,6 +17,7 @@
 
 extern char** environ;
 
+namespace defs_bench {
 namespace {
 
 using namespace qm;
@@ -107,3 +108,4 @@ BENCHMARK(BM_DefsChainOfBases)->Arg(60)->Arg(125)->Arg(250)->Unit(benchmark::kMi
 BENCHMARK(BM_DefsTypesWithoutBases)->Arg(60)->Arg(125)->Arg(250)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace defs_bench

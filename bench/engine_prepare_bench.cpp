@@ -11,6 +11,7 @@
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
 
+namespace engine_prepare_bench {
 namespace {
 
 using namespace qm;
@@ -78,3 +79,4 @@ void BM_CloneSharedBufferMeshes(benchmark::State& state) {
 BENCHMARK(BM_CloneSharedBufferMeshes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace engine_prepare_bench

@@ -15,6 +15,7 @@
 #include "sdk/api/engine.h"
 #include "sdk/api/input_handle.h"
 
+namespace engine_start_bench {
 namespace {
 
 using namespace qm::vessa;
@@ -72,3 +73,4 @@ void BM_SceneClone(benchmark::State& state) {
 BENCHMARK(BM_SceneClone)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace engine_start_bench

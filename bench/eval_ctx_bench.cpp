@@ -6,14 +6,15 @@
 
 #include "sdk/testdata/plugins/evaluation_graph.h"
 
+namespace eval_ctx_bench {
 namespace {
 
 using namespace qm;
 using namespace qm::vessa_sdk;
-using testing::EvaluationGraph;
+using vessa_sdk::testing::EvaluationGraph;
 
 void BM_EvalScopeDataScopeSetInput(benchmark::State& state) {
-    EvaluationGraph& g = testing::sharedEvaluationGraph(VESSA_TEST_NODE_LIBRARY);
+    EvaluationGraph& g = vessa_sdk::testing::sharedEvaluationGraph(VESSA_TEST_NODE_LIBRARY);
     if (!g.ok()) {
         state.SkipWithError("the test node library did not load");
         return;
@@ -56,3 +57,4 @@ BENCHMARK(BM_EvalScopeDataScopeSetInput);
 BENCHMARK(BM_PlainFieldAssignment);
 
 }  // namespace
+}  // namespace eval_ctx_bench

@@ -9,14 +9,15 @@
 #include "nodes/framework/node_info.h"
 #include "sdk/testdata/plugins/evaluation_graph.h"
 
+namespace evaluation_bench {
 namespace {
 
 using namespace qm;
 using namespace qm::vessa_sdk;
-using testing::EvaluationGraph;
+using vessa_sdk::testing::EvaluationGraph;
 
 EvaluationGraph& graph() {
-    return testing::sharedEvaluationGraph(VESSA_TEST_NODE_LIBRARY);
+    return vessa_sdk::testing::sharedEvaluationGraph(VESSA_TEST_NODE_LIBRARY);
 }
 
 template <class T, bool (interfaces::IInput::*read)(T&, bool, EvalCtx*) const>
@@ -129,3 +130,4 @@ BENCHMARK(BM_BindingReadConnected);
 BENCHMARK(BM_PlainFieldRead);
 
 }  // namespace
+}  // namespace evaluation_bench

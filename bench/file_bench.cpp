@@ -29,6 +29,7 @@
 
 extern char** environ;
 
+namespace file_bench {
 namespace {
 
 constexpr size_t kPiece = size_t(1) << 20;
@@ -198,3 +199,4 @@ void BM_Md5sum(benchmark::State& state) {
 BENCHMARK(BM_Md5sum)->Apply(sizes);
 
 }  // namespace
+}  // namespace file_bench

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "sdk/api/handle_vectors.h"
-#include "sdk/model/node.h"
 #include "sdk/api/node_handle.h"
+#include "sdk/model/node.h"
 
+namespace handles_bench {
 namespace {
 
 using qm::vessa_sdk::Node;
@@ -90,3 +91,4 @@ void SharedPtrVectorIterate(benchmark::State& state) {
 BENCHMARK(SharedPtrVectorIterate)->Range(8, 1 << 14);
 
 }  // namespace
+}  // namespace handles_bench

@@ -16,6 +16,7 @@
 #include "core/testing/vessa_test_support.h"
 #include "sdk/api/engine.h"
 
+namespace interactive_edits_bench {
 namespace {
 
 using namespace qm;
@@ -121,3 +122,4 @@ void BM_CopyTenThousandValues(benchmark::State& state) {
 BENCHMARK(BM_CopyTenThousandValues)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace interactive_edits_bench

@@ -11,7 +11,7 @@
 
 QM_C_API bool quickMaterialEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 
-namespace qm::vessa_sdk {
+namespace qm::vessa_sdk::material_prep_bench {
 namespace {
 
 constexpr int kMaterials = 1000;
@@ -169,4 +169,4 @@ void BM_QuickMaterialOutColorEval(benchmark::State& state) {
 BENCHMARK(BM_QuickMaterialOutColorEval);
 
 }  // namespace
-}  // namespace qm::vessa_sdk
+}  // namespace qm::vessa_sdk::material_prep_bench

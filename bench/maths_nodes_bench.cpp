@@ -3,7 +3,7 @@
 
 #include "sdk/api/vessa.h"
 
-namespace qm::vessa_sdk {
+namespace qm::vessa_sdk::maths_nodes_bench {
 namespace {
 
 void BM_ScalarOpEvaluatedRead(benchmark::State& state) {
@@ -39,4 +39,4 @@ void BM_ScalarOpInline(benchmark::State& state) {
 BENCHMARK(BM_ScalarOpInline);
 
 }  // namespace
-}  // namespace qm::vessa_sdk
+}  // namespace qm::vessa_sdk::maths_nodes_bench

@@ -15,6 +15,7 @@
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 
+namespace mesh_bench {
 namespace {
 
 namespace impl = qm::vessa_sdk::impl;
@@ -172,3 +173,4 @@ BENCHMARK(BM_ObbGaussianFit)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObbAxisAligned)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace mesh_bench

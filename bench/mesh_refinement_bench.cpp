@@ -21,6 +21,7 @@
 #include "nodes/geometry/smooth_normals.h"
 #include "nodes/testing/mesh_test_support.h"
 
+namespace mesh_refinement_bench {
 namespace {
 
 using namespace qm;
@@ -154,3 +155,4 @@ BENCHMARK(BM_MeshSubdivide_Grid100kQuadsLevel2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshSubdivide_OpenSubdivAloneTwin)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace mesh_refinement_bench

@@ -13,7 +13,7 @@
 #include "core/testing/surface_test_support.h"
 #include "core/world/instance.h"
 
-namespace qm::vessa {
+namespace qm::vessa::mesh_surface_bench {
 namespace {
 
 constexpr uint32 kCells = 708;  // 2 * 708^2 = 1,002,528 triangles
@@ -161,4 +161,4 @@ void BarycentricPositionPerHit(benchmark::State& state) {
 BENCHMARK(BarycentricPositionPerHit);
 
 }  // namespace
-}  // namespace qm::vessa
+}  // namespace qm::vessa::mesh_surface_bench

@@ -14,6 +14,7 @@
 #include "corelib/math_types.h"
 #include "sdk/prepare/mesh_tangents.h"
 
+namespace mesh_tangents_bench {
 namespace {
 
 using qm::math::Vec2f;
@@ -139,3 +140,4 @@ void BM_MeshTangentsPlainPerTriangle(benchmark::State& state) {
 BENCHMARK(BM_MeshTangentsPlainPerTriangle)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace mesh_tangents_bench

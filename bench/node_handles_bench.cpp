@@ -7,14 +7,15 @@
 #include "sdk/api/output_handle.h"
 #include "sdk/testdata/plugins/evaluation_graph.h"
 
+namespace node_handles_bench {
 namespace {
 
 using namespace qm;
 using namespace qm::vessa_sdk;
-using testing::EvaluationGraph;
+using vessa_sdk::testing::EvaluationGraph;
 
 EvaluationGraph& graph() {
-    return testing::sharedEvaluationGraph(VESSA_TEST_NODE_LIBRARY);
+    return vessa_sdk::testing::sharedEvaluationGraph(VESSA_TEST_NODE_LIBRARY);
 }
 
 // Runs `read` with the graph's Real input and a copy of its context, or skips without a graph.
@@ -64,3 +65,4 @@ BENCHMARK(BM_OutputAsRealThroughHandle);
 BENCHMARK(BM_OutputAsRealThroughInterface);
 
 }  // namespace
+}  // namespace node_handles_bench

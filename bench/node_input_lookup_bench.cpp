@@ -10,6 +10,7 @@
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 
+namespace node_input_lookup_bench {
 namespace {
 
 using qm::int64;
@@ -44,14 +45,17 @@ void lookupLoop(benchmark::State& state, Lookup lookup) {
 }
 
 void BM_NodeInputByName(benchmark::State& state) {
-    lookupLoop(state, [](impl::Node& n, const String& name, uint64) { return n.inputByName(name); });
+    lookupLoop(state,
+               [](impl::Node& n, const String& name, uint64) { return n.inputByName(name); });
 }
 void BM_NodeOutputByName(benchmark::State& state) {
-    lookupLoop(state, [](impl::Node& n, const String& name, uint64) { return n.outputByName(name); });
+    lookupLoop(state,
+               [](impl::Node& n, const String& name, uint64) { return n.outputByName(name); });
 }
 void BM_NodeHasInput(benchmark::State& state) {
-    lookupLoop(state,
-               [](impl::Node& n, const String& name, uint64) { return n.hasInput(name, AttrType_Real); });
+    lookupLoop(state, [](impl::Node& n, const String& name, uint64) {
+        return n.hasInput(name, AttrType_Real);
+    });
 }
 void BM_NodeHasOutput(benchmark::State& state) {
     lookupLoop(state, [](impl::Node& n, const String& name, uint64) {
@@ -59,10 +63,12 @@ void BM_NodeHasOutput(benchmark::State& state) {
     });
 }
 void BM_NodeInputByIndex(benchmark::State& state) {
-    lookupLoop(state, [](impl::Node& n, const String&, uint64 index) { return n.inputByIndex(index); });
+    lookupLoop(state,
+               [](impl::Node& n, const String&, uint64 index) { return n.inputByIndex(index); });
 }
 void BM_NodeOutputByIndex(benchmark::State& state) {
-    lookupLoop(state, [](impl::Node& n, const String&, uint64 index) { return n.outputByIndex(index); });
+    lookupLoop(state,
+               [](impl::Node& n, const String&, uint64 index) { return n.outputByIndex(index); });
 }
 void BM_NodeFindInput(benchmark::State& state) {
     lookupLoop(state, [](impl::Node& n, const String& name, uint64) { return n.findInput(name); });
@@ -81,3 +87,4 @@ BENCHMARK(BM_NodeFindInput)->Arg(8)->Arg(64);
 BENCHMARK(BM_NodeFindOutput)->Arg(8)->Arg(64);
 
 }  // namespace
+}  // namespace node_input_lookup_bench

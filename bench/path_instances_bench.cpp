@@ -14,6 +14,7 @@
 #include "sdk/api/path_handle.h"
 #include "sdk/api/scene_handle.h"
 
+namespace path_instances_bench {
 namespace {
 
 using namespace qm;
@@ -157,3 +158,4 @@ void BM_GeometryUpdateRemovingNothing(benchmark::State& state) {
 BENCHMARK(BM_GeometryUpdateRemovingNothing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace path_instances_bench

@@ -16,6 +16,7 @@
 #include "sdk/api/pbr_texture_set_handle.h"
 #include "sdk/api/vessa.h"
 
+namespace pbr_bench {
 namespace {
 
 constexpr int kSets = 10;
@@ -110,3 +111,4 @@ void BM_PbrPrepFullSet(benchmark::State& state) {
 BENCHMARK(BM_PbrPrepFullSet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace pbr_bench

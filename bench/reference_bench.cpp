@@ -11,7 +11,7 @@
 
 #include "sdk/api/vessa.h"
 
-namespace qm::vessa_sdk {
+namespace qm::vessa_sdk::reference_bench {
 namespace {
 
 constexpr int kMeshes = 200;
@@ -107,4 +107,4 @@ BENCHMARK_DEFINE_F(ReferencePrep, MaterialCopyReused)(benchmark::State& state) {
 BENCHMARK_REGISTER_F(ReferencePrep, MaterialCopyReused)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace qm::vessa_sdk
+}  // namespace qm::vessa_sdk::reference_bench

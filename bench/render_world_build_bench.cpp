@@ -12,6 +12,7 @@
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
 
+namespace render_world_build_bench {
 namespace {
 
 using namespace qm;
@@ -88,3 +89,4 @@ void BM_InstanceBoundsWalk(benchmark::State& state) {
 BENCHMARK(BM_InstanceBoundsWalk)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace render_world_build_bench

@@ -8,6 +8,7 @@
 #include "corelib/pcg_rng.h"
 #include "corelib/sha256.h"
 
+namespace rng_digest_bench {
 namespace {
 
 void BM_PcgUniformUInt(benchmark::State& state) {
@@ -69,3 +70,4 @@ void BM_Md5(benchmark::State& state) {
 BENCHMARK(BM_Md5)->Range(64, 1 << 20);
 
 }  // namespace
+}  // namespace rng_digest_bench

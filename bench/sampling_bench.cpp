@@ -15,6 +15,7 @@
 #include "core/sampling/simplex_noise.h"
 #include "corelib/pcg_rng.h"
 
+namespace sampling_bench {
 namespace {
 
 using qm::vessa::CdfTree8;
@@ -136,3 +137,4 @@ void BM_Mt19937_64Draws(benchmark::State& state) {
 BENCHMARK(BM_Mt19937_64Draws)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace sampling_bench

@@ -16,11 +16,12 @@
 #include "sdk/values/block_pool.h"
 #include "sdk/values/page_memory.h"
 
+namespace scatter_scene_bench {
 namespace {
 
 using namespace qm;
 using namespace qm::vessa_sdk;
-using testing::scatterScene;
+using vessa_sdk::testing::scatterScene;
 
 double peakMiB() {
     rusage usage{};
@@ -57,7 +58,7 @@ void writeAndRead(benchmark::State& state, const char* extension, bool reading) 
         Scene scene = scatterScene(state.range(0));
         if (reading) {
             if (!scene.write(path.c_str())) state.SkipWithError("write failed");
-            scene = testing::coreNodesScene();
+            scene = vessa_sdk::testing::coreNodesScene();
         }
         state.ResumeTiming();
         const bool done = reading ? !scene.read(path.c_str()).isNull() : scene.write(path.c_str());
@@ -121,3 +122,4 @@ BENCHMARK(BM_ScatterSceneWriteBinary)->Apply(scatterSizes);
 BENCHMARK(BM_ScatterSceneReadBinary)->Apply(scatterSizes);
 
 }  // namespace
+}  // namespace scatter_scene_bench

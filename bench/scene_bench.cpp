@@ -15,6 +15,7 @@
 #include "sdk/values/block_pool.h"
 #include "sdk/values/page_memory.h"
 
+namespace scene_bench {
 namespace {
 
 using namespace qm;
@@ -107,3 +108,4 @@ BENCHMARK(BM_SceneFindNode)->RangeMultiplier(10)->Range(10000, 1000000);
 BENCHMARK(BM_StdMapFindNode)->RangeMultiplier(10)->Range(10000, 1000000);
 
 }  // namespace
+}  // namespace scene_bench

@@ -20,6 +20,8 @@
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
 
+namespace scene_file_scale_bench {
+
 namespace impl = qm::vessa_sdk::impl;
 
 namespace {
@@ -103,3 +105,5 @@ BENCHMARK(BM_VsaReadListedChildren)->Arg(2000)->Arg(20000)->Unit(benchmark::kMil
 BENCHMARK(BM_VsaReadChildrenAlone)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VsxReadListedChildren)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VsxReadChildrenAlone)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace scene_file_scale_bench

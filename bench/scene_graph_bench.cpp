@@ -9,6 +9,7 @@
 #include "sdk/api/interfaces/i_output.h"
 #include "sdk/scene/scene.h"
 
+namespace scene_graph_bench {
 namespace {
 
 using namespace qm;
@@ -193,3 +194,4 @@ BENCHMARK(BM_GraphCloneChainWithDependencies)->Arg(10000)->Arg(100000)->Iteratio
 BENCHMARK(BM_GraphBuildChain)->Arg(10000)->Arg(100000)->Iterations(1);
 
 }  // namespace
+}  // namespace scene_graph_bench

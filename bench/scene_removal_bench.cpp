@@ -6,6 +6,7 @@
 
 #include "sdk/scene/scene.h"
 
+namespace scene_removal_bench {
 namespace {
 
 using namespace qm;
@@ -77,3 +78,4 @@ BENCHMARK(BM_SceneClearUnreferenced100k)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_SceneCreateNodes100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+}  // namespace scene_removal_bench

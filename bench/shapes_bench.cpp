@@ -8,7 +8,7 @@
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/shape_test_support.h"
 
-namespace qm::vessa {
+namespace qm::vessa::shapes_bench {
 namespace {
 
 constexpr int kSpheres = 10000;
@@ -103,4 +103,4 @@ void SphereInteractionPerHit(benchmark::State& state) {
 BENCHMARK(SphereInteractionPerHit);
 
 }  // namespace
-}  // namespace qm::vessa
+}  // namespace qm::vessa::shapes_bench

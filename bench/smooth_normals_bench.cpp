@@ -13,6 +13,7 @@
 #include "nodes/testing/mesh_test_support.h"
 #include "nodes/testing/position_map_normals_test_support.h"
 
+namespace smooth_normals_bench {
 namespace {
 
 using qm::math::Vec3f;
@@ -67,3 +68,4 @@ BENCHMARK(BM_SmoothNormals_PositionTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothNormals_UnorderedMapTwin)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace smooth_normals_bench

@@ -14,7 +14,7 @@
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/shape_test_support.h"
 
-namespace qm::vessa {
+namespace qm::vessa::space_partition_bench {
 namespace {
 
 constexpr int kSurfaces = 100;
@@ -133,4 +133,4 @@ void IntersectRayBareKernel(benchmark::State& state) {
 BENCHMARK(IntersectRayBareKernel);
 
 }  // namespace
-}  // namespace qm::vessa
+}  // namespace qm::vessa::space_partition_bench

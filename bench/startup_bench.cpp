@@ -16,6 +16,7 @@
 
 extern char** environ;
 
+namespace startup_bench {
 namespace {
 
 double seconds(const timeval& time) {
@@ -107,3 +108,4 @@ void BM_FirstImageReadInAFreshProcess(benchmark::State& state) {
 BENCHMARK(BM_FirstImageReadInAFreshProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace startup_bench

@@ -9,7 +9,7 @@
 #include "core/shapes/mesh.h"
 #include "core/testing/strand_test_support.h"
 
-namespace qm::vessa {
+namespace qm::vessa::strands_bench {
 namespace {
 
 constexpr uint32 kCells = 100;
@@ -135,4 +135,4 @@ void BM_GrassUniformFill(benchmark::State& state) {
 BENCHMARK(BM_GrassUniformFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace qm::vessa
+}  // namespace qm::vessa::strands_bench

@@ -8,6 +8,7 @@
 #include "corelib/hash.h"
 #include "corelib/string.h"
 
+namespace string_bench {
 namespace {
 
 std::string sampleText(size_t length) {
@@ -133,3 +134,4 @@ void BM_StdStringDefault(benchmark::State& state) {
 BENCHMARK(BM_StdStringDefault)->Threads(1)->Threads(4);
 
 }  // namespace
+}  // namespace string_bench

@@ -12,6 +12,7 @@
 
 #include "corelib/string_io.h"
 
+namespace string_io_bench {
 namespace {
 
 constexpr int kMixedBytes = 16 * 1024;
@@ -112,3 +113,4 @@ void BM_OstringstreamMixed(benchmark::State& state) {
 BENCHMARK(BM_OstringstreamMixed);
 
 }  // namespace
+}  // namespace string_io_bench

@@ -22,6 +22,7 @@
 
 #include "corelib/string.h"
 
+namespace string_number_bench {
 namespace {
 
 // Values of every magnitude a scene file holds: coordinates, colours, small factors.
@@ -213,3 +214,4 @@ void BM_PrintfSnprintf(benchmark::State& state) {
 BENCHMARK(BM_PrintfSnprintf);
 
 }  // namespace
+}  // namespace string_number_bench

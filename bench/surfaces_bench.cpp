@@ -12,7 +12,7 @@
 #include "core/testing/surface_test_support.h"
 #include "core/world/instance.h"
 
-namespace qm::vessa {
+namespace qm::vessa::surfaces_bench {
 namespace {
 
 constexpr int kInstances = 100000;
@@ -92,4 +92,4 @@ void ConnectPointArithmeticOnly(benchmark::State& state) {
 BENCHMARK(ConnectPointArithmeticOnly);
 
 }  // namespace
-}  // namespace qm::vessa
+}  // namespace qm::vessa::surfaces_bench

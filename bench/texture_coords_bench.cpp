@@ -8,6 +8,7 @@
 #include "nodes/xform_math.h"
 #include "sdk/testdata/plugins/projected_texture_graph.h"
 
+namespace texture_coords_bench {
 namespace {
 
 using namespace qm;
@@ -102,3 +103,4 @@ BENCHMARK(BM_EvaluatedReadPlanarTexture);
 BENCHMARK(BM_EvaluatedReadSurfaceTexture);
 
 }  // namespace
+}  // namespace texture_coords_bench

@@ -13,6 +13,7 @@
 #include "core/engine/stopwatch.h"
 #include "core/testing/work_stealing_test_support.h"
 
+namespace threads_bench {
 namespace {
 
 constexpr qm::uint32 kWorkers = 8;
@@ -60,3 +61,4 @@ void BM_SteadyClockNow(benchmark::State& state) {
 BENCHMARK(BM_SteadyClockNow);
 
 }  // namespace
+}  // namespace threads_bench

@@ -15,6 +15,7 @@
 #include "sdk/api/path_handle.h"
 #include "sdk/api/scene_handle.h"
 
+namespace transform_refresh_bench {
 namespace {
 
 using namespace qm;
@@ -76,3 +77,4 @@ void BM_SetTransformLoop(benchmark::State& state) {
 BENCHMARK(BM_SetTransformLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace transform_refresh_bench

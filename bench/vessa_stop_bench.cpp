@@ -12,6 +12,7 @@
 #include "core/testing/vessa_test_support.h"
 #include "sdk/api/input_handle.h"
 
+namespace vessa_stop_bench {
 namespace {
 
 using namespace qm::vessa;
@@ -71,3 +72,4 @@ void BM_FlagAndJoinThread(benchmark::State& state) {
 BENCHMARK(BM_FlagAndJoinThread)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace vessa_stop_bench

@@ -12,11 +12,13 @@
 
 #include "corelib/ref_counted.h"
 #include "corelib/string_io.h"
+#include "sdk/files/vsa_reader.h"
+#include "sdk/files/vsa_writer.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/files/vsa_reader.h"
-#include "sdk/files/vsa_writer.h"
+
+namespace vsa_bench {
 
 namespace impl = qm::vessa_sdk::impl;
 using qm::vessa_sdk::AttrType_Buffer;
@@ -152,3 +154,5 @@ BENCHMARK(BM_VsaWriteMesh)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_PrintfFloats)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VsaReadMesh)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrtofFloats)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace vsa_bench

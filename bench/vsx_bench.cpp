@@ -28,6 +28,7 @@
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
 
+namespace vsx_bench {
 namespace {
 
 namespace impl = qm::vessa_sdk::impl;
@@ -192,3 +193,4 @@ void BM_VsxTwinReadFresh(benchmark::State& state) {
 BENCHMARK(BM_VsxTwinReadFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+}  // namespace vsx_bench

@@ -55,7 +55,8 @@ install(FILES ${PROJECT_BINARY_DIR}/vessaConfig.cmake ${PROJECT_BINARY_DIR}/vess
 install(FILES ${PROJECT_SOURCE_DIR}/sdk/data/third_party_notices.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# A host project outside the tree, built against an installation and nothing else.
+# A host project outside the tree, built against an installation and nothing else, by the
+# tree's compiler (a sanitizer's runtime and instrumentation come from one compiler).
 if(VESSA_BUILD_TESTS)
     set(vessa_host_flags)
     if(VESSA_SANITIZE)
@@ -64,7 +65,8 @@ if(VESSA_BUILD_TESTS)
         set(vessa_host_flags "-fsanitize=thread")
     endif()
     add_test(NAME InstalledSdk.HostBuildsAgainstTheInstalledPackageAlone
-             COMMAND bash ${PROJECT_SOURCE_DIR}/sdk/testdata/host/run-host-test.sh
+             COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER}
+                     bash ${PROJECT_SOURCE_DIR}/sdk/testdata/host/run-host-test.sh
                      ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/sdk/testdata/host
                      "${vessa_host_flags}")
     # It configures and compiles a whole host project: beside the rest of the suite on a loaded

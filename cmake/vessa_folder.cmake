@@ -41,6 +41,11 @@ function(vessa_suites out)
     set(${out} ${names} PARENT_SCOPE)
 endfunction()
 
+# Test sources may compile at another optimisation level than the library (an option such as -O1;
+# empty: the build type's). A program links the library's objects before its own, so that where
+# both hold an inline function the linker keeps the library's copy.
+set(VESSA_TEST_OPTIMIZATION "" CACHE STRING "Optimisation option of the test sources")
+
 # Parsing gtest, gmock and the standard headers is about half of a test file's compile time, so
 # the test programs share one precompiled header of them, built once per tree by a target of its
 # own that has the flags common to every test program (a program's own definitions come after it;
@@ -54,7 +59,8 @@ if(VESSA_BUILD_TESTS)
     add_library(vessa_test_pch OBJECT ${unit})
     target_link_libraries(vessa_test_pch PRIVATE vessa_objects GTest::gtest GTest::gmock)
     set_target_properties(vessa_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-    target_compile_options(vessa_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    target_compile_options(vessa_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE}
+                                                  ${VESSA_TEST_OPTIMIZATION})
     vessa_warnings(vessa_test_pch)
     target_precompile_headers(vessa_test_pch PRIVATE
         <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint>
@@ -161,6 +167,7 @@ function(vessa_test_program target)
                                             GTest::gmock GTest::gtest_main)
     vessa_warnings(${target})
     vessa_fast_link(${target})
+    target_compile_options(${target} PRIVATE ${VESSA_TEST_OPTIMIZATION})
     target_precompile_headers(${target} REUSE_FROM vessa_test_pch)
     if(VESSA_UNITY_TESTS)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON
@@ -181,24 +188,28 @@ function(vessa_test_program target)
     if(tsan_sources)
         add_dependencies(vessa_tsan_programs ${target})
     endif()
-    # One CTest entry per test suite (or per program, VESSA_TEST_ENTRY_PER_PROGRAM), listed from
-    # the program once it is built; a program not built (a leg that builds a few) shows as one
-    # failing entry.
-    set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+    # One CTest entry per test suite, listed from the program once it is built, or one entry per
+    # program (VESSA_TEST_ENTRY_PER_PROGRAM), which needs no listing; a program not built (a leg
+    # that builds a few) shows as one failing entry. Turning the option over relinks the programs
+    # (their post-build step changes), which lists their suites when they are needed.
     set(whole ${CMAKE_CURRENT_BINARY_DIR}/${target}_whole.cmake)
+    set(entries ${whole})
+    set(suites)
+    set(suite_listing)
+    if(NOT VESSA_TEST_ENTRY_PER_PROGRAM)
+        set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+        set(entries ${suites})
+        set(suite_listing -D OUTPUT=${suites})
+    endif()
     add_custom_command(TARGET ${target} POST_BUILD
                        COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}>
-                               -D OUTPUT=${suites} -D PROGRAM_OUTPUT=${whole}
+                               -D PROGRAM_OUTPUT=${whole} ${suite_listing}
                                -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
                                -D ENVIRONMENT=VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                                -D DISCOVERY_TIMEOUT=60
                                -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
-                       BYPRODUCTS ${suites} ${whole}
+                       BYPRODUCTS ${whole} ${suites}
                        VERBATIM)
-    set(entries ${suites})
-    if(VESSA_TEST_ENTRY_PER_PROGRAM)
-        set(entries ${whole})
-    endif()
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
     file(WRITE ${include_file}
          "if(EXISTS [==[${entries}]==])\n"

@@ -58,8 +58,11 @@ TEST(Log, FormattedVariants) {
     EXPECT_EQ(consoleOutputOf([] { qm::logError("%s", "e"); }), "[ERROR] e\n");
     EXPECT_EQ(consoleOutputOf([] { qm::logCustom("plain %u", 7u); }), "plain 7\n");
     EXPECT_EQ(consoleOutputOf([] { qm::logMessage(LogType::Warning, "m%c", 'x'); }), "[WARN] mx\n");
-    const char* empty = "";
-    EXPECT_EQ(consoleOutputOf([&] { qm::logInfo(empty); }), "");
+    // An empty format, which g++ flags as a mistake, is a case of its own.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+    EXPECT_EQ(consoleOutputOf([] { qm::logInfo(""); }), "");
+#pragma GCC diagnostic pop
 }
 
 TEST(Log, OnlyAnImmediateRepeatIsDropped) {

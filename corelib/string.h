@@ -146,8 +146,9 @@ public:
     // Every number in the system prints and reads through these, so a value looks the same in
     // every file, message and builder, whatever the process locale is.
 
-    // Integer radix; every value other than Decimal acts as Hexadecimal.
-    enum Radix { Decimal = 0, Hexadecimal = 1 };
+    // Integer radix; every value other than Decimal acts as Hexadecimal (the fixed underlying
+    // type makes every int a valid Radix, not only the two named values).
+    enum Radix : int { Decimal = 0, Hexadecimal = 1 };
 
     String(signed char value);
     String(unsigned char value);

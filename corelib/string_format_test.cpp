@@ -140,9 +140,12 @@ TEST(StringFormat, RealsUnderDecimalCommaLocale) {
 }
 
 void checkPrintfTable() {
-    const char* empty = "";
-    const char* null = nullptr;
-    EXPECT_EQ(String::format(empty), "");
+    // An empty format, which g++ flags as a mistake, is a case of its own.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+    EXPECT_EQ(String::format(""), "");
+#pragma GCC diagnostic pop
+    const char* const null = nullptr;
     EXPECT_EQ(String::format(null), "");
     EXPECT_EQ(String::format("%d-%s-%.2f", 5, "x", 1.5), "5-x-1.50");
     EXPECT_EQ(String::format("%g|%e", 0.25, 1.5), "0.25|1.500000e+00");

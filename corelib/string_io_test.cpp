@@ -100,8 +100,11 @@ TEST(StringIO, Appending) {
     EXPECT_EQ(text(lines), "one\ntwo.34-x\n\n");
     EXPECT_EQ(text(StringIO::format("%05.1f|%s", 3.5, "z")), "003.5|z");
     EXPECT_TRUE(StringIO::format(nullptr).isEmpty());
-    const char* emptyFormat = "";
-    EXPECT_TRUE(StringIO::format(emptyFormat).isEmpty());
+    // An empty format, which g++ flags as a mistake, is a case of its own.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-zero-length"
+    EXPECT_TRUE(StringIO::format("").isEmpty());
+#pragma GCC diagnostic pop
 }
 
 // Numbers go straight into the builder's storage: every width and edge value must give exactly
@@ -173,7 +176,8 @@ TEST(StringIO, WritingIntoItself) {
     small.write(small, false);
     EXPECT_EQ(text(small), "abab");
     // Assigning from its own text, inline or on the heap.
-    io = io;
+    const StringIO& itself = io;
+    io = itself;
     EXPECT_EQ(io.len(), 81u);
     io = io.buf() + 70;
     EXPECT_EQ(text(io), std::string(10, 'q') + "\n");

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "corelib/math_colors.h"
+#include "corelib/sanitizers.h"
 #include "corelib/string.h"
 #include "corelib/test_support.h"
 
@@ -343,7 +344,7 @@ void checkRoundTrips(int count, int minExponent, int maxExponent) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_ADDRESS_SANITIZER)
 constexpr int kRoundTrips = 200000;  // the instrumented build is many times slower
 #else
 constexpr int kRoundTrips = 2000000;

@@ -4,8 +4,9 @@
 #             benchmark at its smaller sizes (so that a benchmark that crashes fails the run);
 #   asan      the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan      the suites of process-wide shared state under ThreadSanitizer;
-#   fuzz      every fuzz target for a short, bounded time (libFuzzer needs clang; skipped
-#             without it).
+#   fuzz      every fuzz target for a short, bounded time.
+# The asan and fuzz legs share one tree; run together (as by default), the asan leg builds and
+# runs the fuzz targets beside the test programs.
 # With the CI variable set, compiler warnings are errors. Arguments name the legs to run (all by
 # default), e.g. `test.sh tsan`.
 #
@@ -28,6 +29,15 @@ tsan_tests='^(Log|DeveloperLog|LastError|Environment|Progress|RefCounted|RefersT
 # ThreadSanitizer: LogProgressText parses a 2 GiB text on one thread, whose shadow memory grew the
 # process past 21 GB until the system killed it (the other legs run it).
 tsan_skipped='^LogProgressText$'
+# Tests the asan leg leaves out (a gtest filter; the release leg runs them), each because its cost
+# under the sanitizers is all size, which they have no more to find in than in the smaller cases
+# the leg runs:
+# - HairPatchCap builds a patch capped at 20 million hairs (2 GiB; 200 s here, 7 s in the release
+#   leg): the capped count goes through the same sizing and loop as every count of the hair-patch
+#   suites;
+# - StringSearch.PositionsPastTwoGibibytes searches a 2 GiB text (140 s, 9 s): what it proves is
+#   that positions past 2^31 come out exact, which the release leg checks as well.
+asan_skipped='HairPatchCap.*:StringSearch.PositionsPastTwoGibibytes'
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
 # node scenes) take minutes to build.
@@ -53,18 +63,22 @@ run_tests() {
 }
 
 # Runs one leg and prints its wall time. Under CI a leg's tree is removed once it passes: the
-# four trees together outgrow the disk of a small machine (a failing leg's tree stays).
+# trees together outgrow the disk of a small machine (a failing leg's tree stays).
+declare -A trees=([release]=release [asan]=asan [tsan]=tsan [fuzz]=asan)
 leg() {
     local name=$1 started=$SECONDS
     echo "== $name"
     "${name}_leg"
     echo "== $name: $((SECONDS - started)) s"
-    if [ -n "${CI:-}" ]; then rm -rf "${out:?}/$name"; fi
+    if [ -n "${CI:-}" ]; then rm -rf "${out:?}/${trees[$name]}"; fi
 }
 
+# The test sources compile unoptimised: 40% less compile time than at -O2 for 10% more suite time.
+# The library, the fuzz targets' replays and the benchmarks stay optimised, and a test program
+# keeps the library's copy of an inline function that both hold.
 release_leg() {
     configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
-        -DVESSA_VALGRIND=ON
+        -DVESSA_VALGRIND=ON -DVESSA_TEST_OPTIMIZATION=-O0
     cmake --build "$out/release" -j "$jobs"
     run_tests "$out/release"
     local log="$out/release/bench-smoke.txt"
@@ -76,17 +90,37 @@ release_leg() {
     fi
 }
 
-# Line tables only here too: the sanitizers' reports still name function, file and line, and the
-# objects and the seventy programs that link them carry far less debug information. A test
-# program runs once for all its suites: a start under the sanitizers costs about as much as the
-# suite it runs (gtest still names each failing test).
-asan_leg() {
-    configure "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 \
-        -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVESSA_SANITIZE=ON -DVESSA_BUILD_BENCHMARKS=OFF \
+# The tree of the asan and fuzz legs. clang compiles it in half the time g++ takes, and its library
+# objects carry libFuzzer's coverage as well (VESSA_FUZZ), so that they serve the test programs
+# and the fuzz targets alike. Unoptimised, with line tables only: the sanitizers' reports still
+# name function, file and line. A test program runs once for all its suites: a start under the
+# sanitizers costs about as much as the suite it runs (gtest still names each failing test).
+sanitizer_tree() {
+    configure "$out/asan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+        -DVESSA_SANITIZE=ON -DVESSA_FUZZ=ON -DVESSA_BUILD_BENCHMARKS=OFF \
         -DVESSA_TEST_ENTRY_PER_PROGRAM=ON
-    cmake --build "$out/asan" -j "$jobs"
+}
+
+run_sanitized() {
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 \
-    UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan"
+    UBSAN_OPTIONS=print_stacktrace=1 run_tests "$@"
+}
+
+# Whether the asan leg also builds and runs the fuzz targets: when both legs run.
+fuzz_with_asan() {
+    [[ " ${legs[*]} " == *" asan "* && " ${legs[*]} " == *" fuzz "* ]]
+}
+
+asan_leg() {
+    sanitizer_tree
+    local targets=(all) tests=(-LE fuzz)
+    if fuzz_with_asan; then
+        targets+=(vessa_fuzz)
+        tests=()
+    fi
+    cmake --build "$out/asan" -j "$jobs" --target "${targets[@]}"
+    GTEST_FILTER="-$asan_skipped" run_sanitized "$out/asan" "${tests[@]}"
 }
 
 # Only the test programs that hold a suite the leg runs are built (not the library or the
@@ -100,15 +134,13 @@ tsan_leg() {
 }
 
 fuzz_leg() {
-    if ! command -v clang++ >/dev/null; then
-        echo "clang++ not found: fuzz targets skipped"
+    if fuzz_with_asan; then
+        echo "the fuzz targets ran in the asan leg"
         return
     fi
-    configure "$out/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVESSA_FUZZ=ON \
-        -DVESSA_BUILD_TESTS=OFF -DVESSA_BUILD_BENCHMARKS=OFF
-    cmake --build "$out/fuzz" -j "$jobs" --target vessa_fuzz
-    run_tests "$out/fuzz"
+    sanitizer_tree
+    cmake --build "$out/asan" -j "$jobs" --target vessa_fuzz
+    run_sanitized "$out/asan" -L fuzz
 }
 
 legs=("$@")

@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Writes down what it is told, as "name:slot:pass[:text]"; `onProgressDo` runs inside onProgress.
-class Recorder : public VessaObserver {
+class Recorder final : public VessaObserver {
 public:
     Recorder(std::vector<std::string>* log, const char* name) : m_log(log), m_name(name) {}
 

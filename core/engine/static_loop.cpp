@@ -1,6 +1,8 @@
 #include "core/engine/static_loop.h"
 
-#if defined(__SANITIZE_THREAD__)
+#include "corelib/sanitizers.h"
+
+#if defined(QM_THREAD_SANITIZER)
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -13,7 +15,7 @@
 
 namespace qm::vessa {
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(QM_THREAD_SANITIZER)
 
 // The task library is not instrumented, so ThreadSanitizer would miss every race inside its
 // workers: under it the same shares run on plain threads.

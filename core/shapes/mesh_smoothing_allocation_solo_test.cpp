@@ -7,17 +7,18 @@
 #include <cstddef>
 
 #include "core/testing/mesh_node_test_support.h"
+#include "corelib/sanitizers.h"
 
 namespace {
 constexpr size_t kLimit = size_t(2) << 20;
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_ADDRESS_SANITIZER)
 // Seen by the sanitizer runtime only when visible outside the program.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=2";
 }
-#elif defined(__SANITIZE_THREAD__)
+#elif defined(QM_THREAD_SANITIZER)
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
     return "allocator_may_return_null=1:max_allocation_size_mb=2";
 }

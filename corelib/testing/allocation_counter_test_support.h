@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "corelib/sanitizers.h"
+
 namespace qm::testing::allocation_counter {
 
 inline std::atomic<bool> g_counting{false};
@@ -20,7 +22,7 @@ inline void noteAllocation() {
 
 }  // namespace qm::testing::allocation_counter
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(QM_ADDRESS_SANITIZER) || defined(QM_THREAD_SANITIZER)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
                                                                             size_t),
                                                          void (*freeHook)(const volatile void*));

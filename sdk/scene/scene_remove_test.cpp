@@ -57,7 +57,9 @@ TEST_F(SceneRemove, WellKnownNodesAreProtected) {
     for (const auto& [name, node] : cases) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(scene.canRemoveNode(node));
-        const std::string log = consoleOutputOf([&] { EXPECT_FALSE(scene.removeNode(node)); });
+        // Captured by an initialiser: clang 14 cannot capture a structured binding.
+        const std::string log =
+            consoleOutputOf([&, &node = node] { EXPECT_FALSE(scene.removeNode(node)); });
         EXPECT_THAT(log, HasSubstr(std::string("Cannot remove node ") + name + "."));
         EXPECT_TRUE(scene.findNode(name));
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corelib/log.h"
+#include "corelib/sanitizers.h"
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -28,17 +29,8 @@ constexpr std::size_t kRegionBytes = std::size_t{2} << 20;  // one huge page on 
 // million nodes, not for the first scene of a short-lived process.
 constexpr uint64 kRegionsBeforeHugePages = 4;
 
-// g++ says AddressSanitizer with a macro, clang (the fuzz targets' compiler) with a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define VESSA_ADDRESS_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VESSA_ADDRESS_CHECKED 1
-#endif
-#endif
-
 bool checkerWatches() {
-#if defined(VESSA_ADDRESS_CHECKED)
+#if defined(QM_ADDRESS_SANITIZER)
     return true;
 #elif defined(RUNNING_ON_VALGRIND)
     return RUNNING_ON_VALGRIND != 0;

@@ -3,6 +3,7 @@
 # compiles on its own, none includes another package's header or holds internal classes), then
 # configures, builds and runs the host project against that prefix alone.
 # Usage: run-host-test.sh BUILD_DIR HOST_SOURCE_DIR [EXTRA_COMPILER_FLAGS]
+# CXX: the compiler (default c++).
 set -euo pipefail
 build_dir=$1
 host_source=$2
@@ -24,9 +25,9 @@ done
 [ -f "$prefix/share/doc/vessa/third_party_notices.md" ] ||
     { echo "licence notices not installed"; exit 1; }
 
-status=0
-while IFS= read -r header; do
-    name=${header#"$include_dir"/}
+# check_header HEADER: fails, saying why, unless the installed HEADER stands on its own.
+check_header() {
+    local header=$1 name=${1#"$include_dir"/} status=0
     # Standard headers have no folder and no extension; anything else is another package's.
     if grep -E '^#include <([^>]*/[^>]*|[^>]*\.h(pp)?)>' "$header"; then
         echo "$name includes a header of another package"
@@ -38,13 +39,19 @@ while IFS= read -r header; do
     fi
     # shellcheck disable=SC2086
     if ! printf '#include <vessa/%s>\n' "$name" |
-            c++ -std=c++20 -Wall -Wextra -Wshadow -Werror $extra_flags -fsyntax-only -I"$prefix/include" \
+            "${CXX:-c++}" -std=c++20 -Wall -Wextra -Wshadow -Werror $extra_flags -fsyntax-only -I"$prefix/include" \
                 -x c++ -; then
         echo "$name does not compile on its own"
         status=1
     fi
-done < <(find "$include_dir" -name '*.h' | sort)
-[ $status -eq 0 ] || exit $status
+    return $status
+}
+# The headers are checked on every processor at once: the test runs alone, and one after the other
+# they took most of its time.
+export -f check_header
+export include_dir prefix extra_flags
+find "$include_dir" -name '*.h' | sort | xargs -P "$(nproc)" -I{} bash -c 'check_header "$1"' _ {} ||
+    exit 1
 
 cmake -S "$host_source" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wshadow -Werror $extra_flags" \
