@@ -41,6 +41,12 @@ Node::Node(SceneReactions* scene, const String& type, const String& name)
     g_liveNodes.fetch_add(1);
 }
 
+Node::Node(SceneReactions* scene, const String& name, const Node& source)
+    : m_scene(scene), m_type(source.m_type), m_bases(source.m_bases), m_name(name) {
+    incRef();
+    g_liveNodes.fetch_add(1);
+}
+
 Node::~Node() {
     m_quiet = true;
     {

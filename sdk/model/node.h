@@ -259,6 +259,9 @@ private:
     };
 
     ~Node() override;
+    // A copy's start: the scene, the name, and the type and bases of `source`, taken without a
+    // list of bases made only to be replaced (cloneInto).
+    Node(SceneReactions* scene, const String& name, const Node& source);
 
     // The texts, held by this node alone from the call on.
     Texts& ownTexts();

@@ -14,11 +14,7 @@
 namespace qm::vessa_sdk::impl {
 
 Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
-    auto* copy = new Node();
-    copy->m_scene = scene;
-    copy->m_name = name;
-    copy->m_type = m_type;
-    copy->m_bases = m_bases;
+    auto* copy = new Node(scene, name, *this);
     copy->m_abstract = m_abstract;
     copy->m_internal = m_internal;
     copy->m_texts = m_texts;
