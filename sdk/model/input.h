@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "corelib/buf_ref.h"
 #include "corelib/data_type.h"
 #include "corelib/export.h"
@@ -16,6 +14,7 @@
 #include "sdk/api/interfaces/typed_value_choice.h"
 #include "sdk/api/interfaces/typed_values.h"
 #include "sdk/values/value.h"
+#include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -281,8 +280,9 @@ private:
 
     ~Input() override;
 
-    Input** elements() const {
-        return reinterpret_cast<Input**>(m_value.payload[Value::kPointerWord]);
+    // Element or member `index`, below the count (value_elements.h).
+    Input* element(uint64 index) const {
+        return elementAt(m_value, index);
     }
     bool hasElements() const {
         return m_value.tag == AttrType_Array || m_value.tag == AttrType_Object;
@@ -291,8 +291,6 @@ private:
     uint64 elementCount() const {
         return hasElements() ? m_value.payload[Value::kCountWord] : 0;
     }
-    // Element count and byte size from the list's count.
-    void setElementListCount(uint64 count);
     void renameElements();
     // The own description, created (of kind `kind`) when the input has none.
     interfaces::IAttrInfo* ownInfo(AttrType kind);
@@ -327,9 +325,6 @@ private:
     String m_name;
     Node* m_node = nullptr;
     Input* m_parent = nullptr;
-    // Null while attached, when the path is made on demand: only inputs that a handle or record
-    // keeps past their removal hold one, and a scene holds millions of inputs.
-    std::unique_ptr<const String> m_frozenPath;
     Output* m_output = nullptr;
     Value m_value;
     Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
@@ -339,6 +334,9 @@ private:
     uint32 m_referrerPlace = 0;
     bool m_meta = false;
     bool m_busy = false;  // while disableOutput runs, against re-entry through connect
+    // Whether the path is kept as it was when the input left (frozen_paths.h): only inputs that a
+    // handle or record keeps past their removal have one, and a scene holds millions of inputs.
+    bool m_pathFrozen = false;
 };
 
 }  // namespace qm::vessa_sdk::impl

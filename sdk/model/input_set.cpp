@@ -201,7 +201,7 @@ void Input::resetToDefault() {
             }
             break;
         case AttrType_Object:
-            for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->resetToDefault();
+            for (uint64 i = 0; i < elementCount(); ++i) element(i)->resetToDefault();
             break;
         default:
             break;
