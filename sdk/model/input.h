@@ -301,9 +301,10 @@ private:
     // The setters (input_set.cpp, input_values.cpp). An ad hoc input takes `kind` for good,
     // announced to the node with the info line when `announce` is set.
     void typeAdHoc(AttrType kind, bool announce);
-    // The setters of Bool to Mat4: `incoming` holds the new value in the setter's own kind.
+    // The setters of Bool to Mat4: `incoming` holds the new value in the setter's own kind, and
+    // is taken over: stored with its matrix block, or released.
     bool setComponents(const Value& incoming);
-    // Stores `value` and tells the node, with `previous` for undo.
+    // Stores `value`, taking over what it holds, and tells the node, with `previous` for undo.
     void storeChanged(const Value& value, const Value& previous);
     // A buffer set from outside replaces what a stash would restore.
     void dropStash();

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstring>
 
 #include "corelib/dev_switches.h"
@@ -105,7 +106,11 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
         if (candidate < seqs.freeFrom) candidate = seqs.freeFrom;
         while (seqs.taken.contains(candidate)) ++candidate;
         sequence = candidate;
-        name = base + String(sequence);
+        // The digits joined as characters: a text of them first would cost every automatic name
+        // an allocation more.
+        char digits[24] = {};
+        std::to_chars(digits, digits + sizeof(digits) - 1, sequence);
+        name = base + digits;
     }
     seqs.taken.insert(sequence);
     if (sequence == seqs.freeFrom)
