@@ -108,7 +108,7 @@ void Node::addReferrer(Input* input) {
 void Node::dropReferrer(Input* input) {
     const uint64 place = input->referrerPlace();
     Input* last = m_referrers.back();
-    m_referrers[place] = last;
+    m_referrers.set(place, last);
     last->setReferrerPlace(place);
     m_referrers.pop_back();
 }
