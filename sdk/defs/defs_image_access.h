@@ -35,7 +35,13 @@ struct DefsImageAccess {
     static const Value& value(const Input& input) { return input.m_value; }
     // Takes the value over whole; the input held nothing that needs releasing.
     static void setValue(Input& input, const Value& value) { input.m_value = value; }
-    static Input* const* elements(const Input& input) { return input.elements(); }
+    // The elements of `input` by index: a single one lives in the value itself
+    // (value_elements.h), so there is no list to point at.
+    struct Elements {
+        const Input& input;
+        Input* operator[](uint64 index) const { return input.element(index); }
+    };
+    static Elements elements(const Input& input) { return Elements{input}; }
     static uint64 elementCount(const Input& input) { return input.elementCount(); }
     // A Buffer output, or one of any other kind, built as Output::cloneFor builds one.
     static Output* makeOutput(Node* node, const String& name, AttrType type, DataType dataType) {

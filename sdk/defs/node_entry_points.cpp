@@ -140,7 +140,9 @@ void Node::readTexture3dImage() {
 }
 
 bool Node::nodeInit() {
-    if (isTypeOf(String("texture3d"))) {
+    // Made once: every node created passes here.
+    static const String kTexture3d("texture3d");
+    if (isTypeOf(kTexture3d)) {
         if (!m_texture3d) m_texture3d = std::make_unique<nodes::Texture3dPlacement>();
         bindTexture3d();
     }

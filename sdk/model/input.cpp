@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "corelib/log.h"
+#include "sdk/model/frozen_paths.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/values/attr_info.h"
@@ -65,10 +66,11 @@ Input::~Input() {
     attachTo(nullptr);
     m_parent = nullptr;
     if (hasElements())
-        for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->m_parent = nullptr;
+        for (uint64 i = 0; i < elementCount(); ++i) element(i)->m_parent = nullptr;
     if (m_heldNode) m_heldNode->dropReferrer(this);
     m_value.clear();
     if (m_info) m_info->decRef();
+    if (m_pathFrozen) frozen_paths::forget(this);
     g_liveInputs.fetch_sub(1);
 }
 
@@ -130,21 +132,21 @@ bool Input::isObjectArray() const {
     return isArray(AttrType_Object);
 }
 
-bool Input::containsElement(interfaces::IInput* element) const {
+bool Input::containsElement(interfaces::IInput* candidate) const {
     if (m_value.tag != AttrType_Array) return false;
     for (uint64 i = 0; i < elementCount(); ++i)
-        if (elements()[i] == element) return true;
+        if (element(i) == candidate) return true;
     return false;
 }
 
 void Input::attachTo(Node* node) {
     m_node = node;
     if (!hasElements()) return;
-    for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->attachTo(node);
+    for (uint64 i = 0; i < elementCount(); ++i) element(i)->attachTo(node);
 }
 
 String Input::path() const {
-    if (m_frozenPath) return *m_frozenPath;
+    if (m_pathFrozen) return frozen_paths::of(this);
     if (m_parent && m_parent->isArray(AttrType_Null))
         return joinedPath(m_parent->path(), "", m_name);
     return joinedPath(m_parent ? m_parent->path()
@@ -155,12 +157,15 @@ String Input::path() const {
 
 // Only what a handle or record keeps alive needs its path after the links are gone.
 void Input::freezeHeldPaths() {
-    if (refCount() > 1 && !m_frozenPath) {
-        String frozen = path();
-        if (!frozen.isEmpty()) m_frozenPath = std::make_unique<const String>(frozen);
+    if (refCount() > 1 && !m_pathFrozen) {
+        const String frozen = path();
+        if (!frozen.isEmpty()) {
+            frozen_paths::keep(this, frozen);
+            m_pathFrozen = true;
+        }
     }
     if (!hasElements()) return;
-    for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->freezeHeldPaths();
+    for (uint64 i = 0; i < elementCount(); ++i) element(i)->freezeHeldPaths();
 }
 
 namespace {
@@ -179,13 +184,16 @@ bool bringsMetaMark(const String& text, bool dotted) {
 // A meta input is one whose path holds the mark. Element names are "[n]", so the mark never
 // spans two names: it lies in the parent's path or in this input's own part.
 void Input::refreshPath() {
-    m_frozenPath.reset();
+    if (m_pathFrozen) {
+        frozen_paths::forget(this);
+        m_pathFrozen = false;
+    }
     const bool dotted = !(m_parent && m_parent->isArray(AttrType_Null));
     const bool above =
         m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->name(), false);
     m_meta = above || bringsMetaMark(m_name, dotted);
     if (!hasElements()) return;
-    for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->refreshPath();
+    for (uint64 i = 0; i < elementCount(); ++i) element(i)->refreshPath();
 }
 
 // ---- Labels, help and accepted types ----
@@ -235,8 +243,8 @@ bool Input::assignValue(const Value& value) {
     if (hasElements()) {
         // The elements taken over become this input's own.
         for (uint64 i = 0; i < elementCount(); ++i) {
-            elements()[i]->m_parent = this;
-            elements()[i]->attachTo(m_node);
+            element(i)->m_parent = this;
+            element(i)->attachTo(m_node);
         }
         refreshPath();
     }
@@ -255,7 +263,7 @@ void Input::releaseValue() {
             break;
         }
         case AttrType_Object:
-            for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->releaseValue();
+            for (uint64 i = 0; i < elementCount(); ++i) element(i)->releaseValue();
             break;
         default:
             break;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "corelib/buf_ref.h"
 #include "corelib/data_type.h"
 #include "corelib/export.h"
@@ -16,6 +14,7 @@
 #include "sdk/api/interfaces/typed_value_choice.h"
 #include "sdk/api/interfaces/typed_values.h"
 #include "sdk/values/value.h"
+#include "sdk/values/value_elements.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -281,8 +280,9 @@ private:
 
     ~Input() override;
 
-    Input** elements() const {
-        return reinterpret_cast<Input**>(m_value.payload[Value::kPointerWord]);
+    // Element or member `index`, below the count (value_elements.h).
+    Input* element(uint64 index) const {
+        return elementAt(m_value, index);
     }
     bool hasElements() const {
         return m_value.tag == AttrType_Array || m_value.tag == AttrType_Object;
@@ -291,8 +291,6 @@ private:
     uint64 elementCount() const {
         return hasElements() ? m_value.payload[Value::kCountWord] : 0;
     }
-    // Element count and byte size from the list's count.
-    void setElementListCount(uint64 count);
     void renameElements();
     // The own description, created (of kind `kind`) when the input has none.
     interfaces::IAttrInfo* ownInfo(AttrType kind);
@@ -303,9 +301,10 @@ private:
     // The setters (input_set.cpp, input_values.cpp). An ad hoc input takes `kind` for good,
     // announced to the node with the info line when `announce` is set.
     void typeAdHoc(AttrType kind, bool announce);
-    // The setters of Bool to Mat4: `incoming` holds the new value in the setter's own kind.
+    // The setters of Bool to Mat4: `incoming` holds the new value in the setter's own kind, and
+    // is taken over: stored with its matrix block, or released.
     bool setComponents(const Value& incoming);
-    // Stores `value` and tells the node, with `previous` for undo.
+    // Stores `value`, taking over what it holds, and tells the node, with `previous` for undo.
     void storeChanged(const Value& value, const Value& previous);
     // A buffer set from outside replaces what a stash would restore.
     void dropStash();
@@ -327,9 +326,6 @@ private:
     String m_name;
     Node* m_node = nullptr;
     Input* m_parent = nullptr;
-    // Null while attached, when the path is made on demand: only inputs that a handle or record
-    // keeps past their removal hold one, and a scene holds millions of inputs.
-    std::unique_ptr<const String> m_frozenPath;
     Output* m_output = nullptr;
     Value m_value;
     Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
@@ -339,6 +335,9 @@ private:
     uint32 m_referrerPlace = 0;
     bool m_meta = false;
     bool m_busy = false;  // while disableOutput runs, against re-entry through connect
+    // Whether the path is kept as it was when the input left (frozen_paths.h): only inputs that a
+    // handle or record keeps past their removal have one, and a scene holds millions of inputs.
+    bool m_pathFrozen = false;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -39,7 +39,7 @@ bool Input::shareable() const {
         case AttrType_Array:
         case AttrType_Object:
             for (uint64 i = 0; i < elementCount(); ++i)
-                if (!elements()[i]->shareable()) return false;
+                if (!element(i)->shareable()) return false;
             return true;
         default:
             return true;
@@ -53,7 +53,7 @@ bool Input::matches(const Input& other) const {
         m_value.payload[Value::kElementTypeWord] != other.m_value.payload[Value::kElementTypeWord])
         return false;
     for (uint64 i = 0; i < elementCount(); ++i)
-        if (!elements()[i]->matches(*other.elements()[i])) return false;
+        if (!element(i)->matches(*other.element(i))) return false;
     return true;
 }
 
@@ -107,7 +107,7 @@ Input* Input::clone(const Input& source, Node* node, Input* parent) {
             value.payload[Value::kCountWord] = 0;
             value.payload[Value::kByteSizeWord] = 0;
             for (uint64 i = 0; i < count; ++i) {
-                Input* element = clone(*source.elements()[i], node, copy);
+                Input* element = clone(*source.element(i), node, copy);
                 if (!copy->appendChild(element)) element->decRef();
             }
             break;
@@ -154,7 +154,7 @@ void Input::connectLike(const Input& source) {
 
 void Input::relinkNodeRefs() {
     if (hasElements()) {
-        for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->relinkNodeRefs();
+        for (uint64 i = 0; i < elementCount(); ++i) element(i)->relinkNodeRefs();
         return;
     }
     interfaces::INode* referred = nullptr;
@@ -178,7 +178,7 @@ void Input::relinkNodeRefs() {
 
 void Input::dropClonedNodeRefs() {
     if (hasElements()) {
-        for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->dropClonedNodeRefs();
+        for (uint64 i = 0; i < elementCount(); ++i) element(i)->dropClonedNodeRefs();
         return;
     }
     interfaces::INode* referred = nullptr;

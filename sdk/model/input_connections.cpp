@@ -12,8 +12,12 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-// The meta input that records a parked (disabled) connection.
-const char* const kDisabledOutputMeta = "_od";
+// The name of the meta input that records a parked (disabled) connection: made once, since every
+// connection, disconnection and node value set looks for the record first.
+const String& disabledOutputMeta() {
+    static const String name("_od");
+    return name;
+}
 
 }  // namespace
 
@@ -79,7 +83,7 @@ void Input::disconnect() {
 // ---- Disabled outputs ----
 
 Input* Input::disabledOutputRecord() const {
-    Input* record = findMeta(kDisabledOutputMeta, m_value.tag);
+    Input* record = findMeta(disabledOutputMeta(), m_value.tag);
     return record && record->connected() ? record : nullptr;
 }
 
@@ -135,7 +139,7 @@ bool Input::disableOutput(bool disable) {
         // connected from the output's side) moves to the current output, so that enabling
         // brings back what the user sees now.
         UndoScope scope(scene, text("Disable"), text("Enable"));
-        if (!record) record = static_cast<Input*>(meta(kDisabledOutputMeta, m_value.tag));
+        if (!record) record = static_cast<Input*>(meta(disabledOutputMeta(), m_value.tag));
         done = record && record->connect(current);
         if (done) disconnect();
     } else {
@@ -147,7 +151,7 @@ bool Input::disableOutput(bool disable) {
 }
 
 bool Input::isDisabledOutputMeta() const {
-    return m_meta && path().endsWith(String(".") + kDisabledOutputMeta);
+    return m_meta && path().endsWith(String(".") + disabledOutputMeta());
 }
 
 namespace {
@@ -155,7 +159,7 @@ namespace {
 // The first input of the tree under `input`, depth first, whose disabled-output record is
 // `record`.
 Input* findDisabledOutputOwner(Input* input, const Input* record) {
-    if (input->findMeta(kDisabledOutputMeta, input->type()) == record) return input;
+    if (input->findMeta(disabledOutputMeta(), input->type()) == record) return input;
     if (input->type() != AttrType_Array && input->type() != AttrType_Object) return nullptr;
     for (uint64 i = 0; i < input->inputCount(); ++i)
         if (Input* owner = findDisabledOutputOwner(static_cast<Input*>(input->input(i)), record))

@@ -85,32 +85,37 @@ void Input::typeAdHoc(AttrType kind, bool announce) {
 
 void Input::storeChanged(const Value& value, const Value& previous) {
     m_value = value;
-    m_value.detachMatrix();
     trackHeldNode();
     if (m_node) m_node->notifyInputChanged(this, previous);
 }
 
 bool Input::setComponents(const Value& incoming) {
-    const AttrType kind = incoming.tag;
-    if (m_value.tag == kind && sameSetting(m_value, incoming)) return true;
+    // What is not stored goes: a matrix comes in its own block, which the input keeps.
+    Value given = incoming;
+    const AttrType kind = given.tag;
+    if (m_value.tag == kind && sameSetting(m_value, given)) {
+        given.clear();
+        return true;
+    }
     typeAdHoc(kind, true);
     // The previous matrix block is handed to the node's observers and undo, then freed.
     Value previous = m_value;
     if (m_value.tag == kind) {
-        storeChanged(incoming, previous);
+        storeChanged(given, previous);
         previous.clear();
         return true;
     }
     if (!canConvert(kind, m_value.tag, nullptr)) {
         logError("Cannot set %s '%s' to %s [%s].", attrTypeName(m_value.tag), path().buf(),
-                 attrTypeName(kind), valueText(incoming).buf());
+                 attrTypeName(kind), valueText(given).buf());
+        given.clear();
         return false;
     }
     logWarning("Setting %s '%s' to %s [%s].", attrTypeName(m_value.tag), path().buf(),
-               attrTypeName(kind), valueText(incoming).buf());
-    Value converted = convertedFor(incoming, m_value.tag);
+               attrTypeName(kind), valueText(given).buf());
+    const Value converted = convertedFor(given, m_value.tag);
+    given.clear();
     storeChanged(converted, previous);
-    converted.clear();
     previous.clear();
     return true;
 }
@@ -123,9 +128,7 @@ bool Input::setComponents(const Value& incoming) {
         VESSA_SDK_INPUT_OWNING_##Word, bool Input::set##Word(Type value) { \
             Value incoming(AttrType_##Word);                               \
             incoming.set##Word(value);                                     \
-            const bool stored = setComponents(incoming);                   \
-            incoming.clear();                                              \
-            return stored;                                                 \
+            return setComponents(incoming);                                \
         }, )
 VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_IMPL_WRITE)
 #undef VESSA_SDK_INPUT_IMPL_WRITE
@@ -201,7 +204,7 @@ void Input::resetToDefault() {
             }
             break;
         case AttrType_Object:
-            for (uint64 i = 0; i < elementCount(); ++i) elements()[i]->resetToDefault();
+            for (uint64 i = 0; i < elementCount(); ++i) element(i)->resetToDefault();
             break;
         default:
             break;

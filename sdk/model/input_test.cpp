@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "corelib/ref_counted.h"
 #include "corelib/test_support.h"
@@ -192,6 +193,23 @@ TEST(InputPaths, HeldInputsKeepTheirPathsWhenTheirNodeOrParentGoes) {
     EXPECT_EQ(removedMember->path(), "lamp.list[0].weight");
 }
 
+// Kept paths live beside the inputs, by address: one that goes takes its kept path along, so the
+// next input made in its place answers with its own.
+TEST(InputPaths, AKeptPathGoesWithItsInput) {
+    SceneNode holder("T", "lamp");
+    for (int round = 0; round < 4; ++round) {
+        const String name = String::format("gone%d", round);
+        {
+            RefersTo<impl::Input> held(holder.make(name.buf(), AttrType_Real));
+            ASSERT_TRUE(holder->removeInput(name));
+            EXPECT_EQ(held->path(), String("lamp.") + name);
+        }
+        impl::Input* next = holder.make(String::format("next%d", round).buf(), AttrType_Real);
+        EXPECT_EQ(next->path(), String::format("lamp.next%d", round));
+        ASSERT_TRUE(holder->removeInput(next->name()));
+    }
+}
+
 // An input is meta when its path holds "._meta" in any case, at any depth.
 TEST(InputPaths, MetaFollowsTheMarkInThePath) {
     SceneNode holder;
@@ -272,6 +290,65 @@ TEST_F(InputFixture, ElementNamesFollowTheirPlacesInLongArrays) {
     EXPECT_EQ(elementAt(1024)->path(), "n.list[1024]");
     ASSERT_NE(list->appendElement(), nullptr);
     EXPECT_EQ(nameAt(kCount - 1), named(kCount - 1));
+}
+
+// A list of one element keeps it in the value itself, longer lists in a block: every length on
+// the way up and down, each place removed, keeps the elements in order, named, parented and
+// counted, and a copy of each length holds copies of its own.
+TEST_F(InputFixture, ElementListsKeepTheirElementsAtEveryLength) {
+    const qm::int64 before = impl_inputInstanceCount();
+    const auto valuesOf = [](impl::Input* list) {
+        std::vector<double> values;
+        for (uint64 i = 0; i < list->inputCount(); ++i) {
+            auto* element = static_cast<impl::Input*>(list->input(i));
+            EXPECT_EQ(element->parent(), list);
+            EXPECT_EQ(element->path(),
+                      list->path() + String::format("[%llu]", static_cast<unsigned long long>(i)));
+            double value = -1;
+            element->asReal(value, false, nullptr);
+            values.push_back(value);
+        }
+        return values;
+    };
+    const struct {
+        uint64 length;
+        uint64 removed;
+        std::vector<double> left;
+    } cases[] = {
+        {1, 0, {}},     {2, 0, {1}},    {2, 1, {0}},          {3, 0, {1, 2}},
+        {3, 1, {0, 2}}, {3, 2, {0, 1}}, {5, 4, {0, 1, 2, 3}}, {5, 0, {1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(String::format("%llu elements, removing [%llu]",
+                                    static_cast<unsigned long long>(c.length),
+                                    static_cast<unsigned long long>(c.removed))
+                         .buf());
+        auto* list = static_cast<impl::Input*>(node->createArray("list", AttrType_Real));
+        std::vector<double> all;
+        for (uint64 i = 0; i < c.length; ++i) {
+            ASSERT_TRUE(list->appendElement()->setReal(double(i)));
+            all.push_back(double(i));
+            EXPECT_EQ(valuesOf(list), all);
+        }
+        RefersTo<impl::Input> copy(impl::Input::clone(*list, node, nullptr));
+        copy->decRef();  // the clone's own reference; the handle keeps it
+        ASSERT_EQ(copy->inputCount(), c.length);
+        for (uint64 i = 0; i < c.length; ++i) EXPECT_NE(copy->input(i), list->input(i));
+        EXPECT_EQ(copy->hash(StringVector()), list->hash(StringVector()));
+
+        ASSERT_TRUE(list->removeInput(c.removed));
+        EXPECT_EQ(valuesOf(list), c.left);
+        EXPECT_EQ(valuesOf(copy.impl()), all);
+        ASSERT_TRUE(list->appendElement()->setReal(9));
+        std::vector<double> grown = c.left;
+        grown.push_back(9);
+        EXPECT_EQ(valuesOf(list), grown);
+        while (list->removeLastInput()) {
+        }
+        EXPECT_EQ(list->inputCount(), 0u);
+        ASSERT_TRUE(node->removeInput("list"));
+    }
+    EXPECT_EQ(impl_inputInstanceCount(), before);
 }
 
 TEST_F(InputFixture, RemovingAMemberKeepsTheOtherNames) {

@@ -1,8 +1,4 @@
-#include <malloc.h>
-
-#include <bit>
 #include <charconv>
-#include <cstdlib>
 
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_attr_info.h"
@@ -10,7 +6,7 @@
 #include "sdk/model/node.h"
 
 // The elements of an Array input and the members of an Object input: creation, lookup, removal
-// and clearing. The list is a heap array of pointers that grows by doubling.
+// and clearing. The list itself is the value's (value_elements.h).
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -44,15 +40,10 @@ String elementName(uint64 index) {
 
 }  // namespace
 
-void Input::setElementListCount(uint64 count) {
-    m_value.payload[Value::kCountWord] = count;
-    m_value.payload[Value::kByteSizeWord] = count * sizeof(Input*);
-}
-
 void Input::renameElements() {
     for (uint64 i = 0; i < elementCount(); ++i) {
-        elements()[i]->m_name = elementName(i);
-        elements()[i]->refreshPath();
+        element(i)->m_name = elementName(i);
+        element(i)->refreshPath();
     }
 }
 
@@ -110,17 +101,7 @@ Input* Input::findExisting(const String& name, AttrType type, AttrType elementTy
 }
 
 bool Input::appendChild(Input* child) {
-    const uint64 count = elementCount();
-    // The list grows by doubling, so that appending element after element costs linear time;
-    // the allocator knows the room a list has, whoever allocated it.
-    if ((count + 1) * sizeof(Input*) > malloc_usable_size(elements())) {
-        void* grown = std::realloc(elements(), std::bit_ceil(count + 1) * sizeof(Input*));
-        if (!grown) return false;
-        m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(grown);
-    }
-    elements()[count] = child;
-    setElementListCount(count + 1);
-    return true;
+    return appendElementTo(m_value, child);
 }
 
 interfaces::IInput* Input::appendElement() {
@@ -133,22 +114,22 @@ interfaces::IInput* Input::appendElement() {
     // the copied node values go at once, without the cycle test a relink would make.
     const bool silenced = m_node && !m_node->quiet();
     if (silenced) m_node->setQuiet(true);
-    Input* element = clone(*elements()[0], m_node, this);
-    element->dropClonedNodeRefs();
+    Input* added = clone(*element(0), m_node, this);
+    added->dropClonedNodeRefs();
     if (silenced) m_node->setQuiet(false);
-    if (!appendChild(element)) {
-        logError("failed to allocate space to store input '%s' on '%s'.", element->m_name.buf(),
+    if (!appendChild(added)) {
+        logError("failed to allocate space to store input '%s' on '%s'.", added->m_name.buf(),
                  path().buf());
-        return element;
+        return added;
     }
-    element->m_name = elementName(elementCount() - 1);
-    element->refreshPath();
+    added->m_name = elementName(elementCount() - 1);
+    added->refreshPath();
     // Detached, the reset reaches no node and so sends nothing.
-    element->attachTo(nullptr);
-    element->resetToDefault();
-    element->attachTo(m_node);
-    if (m_node) m_node->notifyInputAdded(element);
-    return element;
+    added->attachTo(nullptr);
+    added->resetToDefault();
+    added->attachTo(m_node);
+    if (m_node) m_node->notifyInputAdded(added);
+    return added;
 }
 
 // ---- Lookup ----
@@ -164,9 +145,9 @@ interfaces::IInput* Input::lookupChild(const String& name, bool create) {
         return nullptr;
     }
     for (uint64 i = 0; i < elementCount(); ++i)
-        if (elements()[i]->m_name == name) return elements()[i];
+        if (element(i)->m_name == name) return element(i);
     for (uint64 i = 0; i < elementCount(); ++i)
-        if (elements()[i]->m_name.compareNoCase(name) == 0) return elements()[i];
+        if (element(i)->m_name.compareNoCase(name) == 0) return element(i);
     if (!create) return nullptr;
     logInfo("Creating ad hoc input '%s'.", name.buf());
     if (isObject()) return createChild(name, AttrType_Null, AttrType_Null);
@@ -190,7 +171,7 @@ interfaces::IInput* Input::input(uint64 index) {
                  String(index).buf(), attrTypeName(m_value.tag), m_name.buf());
         return nullptr;
     }
-    if (index < elementCount()) return elements()[index];
+    if (index < elementCount()) return element(index);
     logError("Index %s out of range for %s '%s' (count=%s).", String(index).buf(),
              attrTypeName(m_value.tag), m_name.buf(), String(elementCount()).buf());
     return nullptr;
@@ -211,16 +192,7 @@ bool Input::hasInput(uint64 index, AttrType type) const {
 bool Input::removeInput(uint64 index) {
     auto* removed = static_cast<Input*>(input(index));
     if (!removed || !hasElements()) return false;
-    Input** list = elements();
-    for (uint64 i = index + 1; i < elementCount(); ++i) list[i - 1] = list[i];
-    const uint64 count = elementCount() - 1;
-    if (count == 0) {
-        std::free(list);
-        m_value.payload[Value::kPointerWord] = 0;
-    } else if (void* shrunk = std::realloc(list, count * sizeof(Input*))) {
-        m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(shrunk);
-    }
-    setElementListCount(count);
+    removeElementFrom(m_value, index);
     if (m_value.tag == AttrType_Array) renameElements();
     if (m_node) m_node->notifyInputRemoved(removed);
     // Kept alive elsewhere, it belongs to no node any more.
@@ -237,9 +209,9 @@ bool Input::removeInput(const String& name) {
         return false;
     }
     for (uint64 i = 0; i < elementCount(); ++i)
-        if (elements()[i]->m_name == name) return removeInput(i);
+        if (element(i)->m_name == name) return removeInput(i);
     for (uint64 i = 0; i < elementCount(); ++i)
-        if (elements()[i]->m_name.compareNoCase(name) == 0) return removeInput(i);
+        if (element(i)->m_name.compareNoCase(name) == 0) return removeInput(i);
     return false;
 }
 
@@ -298,8 +270,8 @@ bool Input::clearInputs() {
     const uint64 kept = isObjectArray() && elementCount() > 0 ? 1 : 0;
     while (elementCount() > kept) removeInput(elementCount() - 1);
     if (kept == 0) return true;
-    Input* first = elements()[0];
-    for (uint64 i = 0; i < first->elementCount(); ++i) resetMember(*first->elements()[i]);
+    Input* first = element(0);
+    for (uint64 i = 0; i < first->elementCount(); ++i) resetMember(*first->element(i));
     return true;
 }
 

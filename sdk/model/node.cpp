@@ -41,11 +41,17 @@ Node::Node(SceneReactions* scene, const String& type, const String& name)
     g_liveNodes.fetch_add(1);
 }
 
+Node::Node(SceneReactions* scene, const String& name, const Node& source)
+    : m_scene(scene), m_type(source.m_type), m_bases(source.m_bases), m_name(name) {
+    incRef();
+    g_liveNodes.fetch_add(1);
+}
+
 Node::~Node() {
     m_quiet = true;
     {
         std::lock_guard lock(m_mutex);
-        m_observers.reset();
+        if (Extras* extra = findExtras()) extra->observers.clear();
     }
     // Inputs that held this node without a reference of their own no longer list it.
     for (Input* referrer : m_referrers) referrer->forgetHeldNode();
@@ -70,20 +76,36 @@ Node::~Node() {
     outputs.swap(m_outputs);
     for (Input* input : inputs) input->decRef();
     for (Output* output : outputs) output->decRef();
-    if (m_sharedCopies)
-        for (Input* copy : *m_sharedCopies)
+    Extras* extra = m_extras.exchange(nullptr);
+    if (extra)
+        for (Input* copy : extra->sharedCopies)
             if (copy) copy->decRef();
 
     if (m_layout) m_layout->decRef();
     m_scene = nullptr;
-    m_hostScene = nullptr;
+    delete extra;
     g_liveNodes.fetch_sub(1);
+}
+
+Node::Extras& Node::extras() const {
+    if (Extras* found = findExtras()) return *found;
+    auto* made = new Extras();
+    Extras* expected = nullptr;
+    // Another thread may make them at the same time: the first one made stays.
+    if (m_extras.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *expected;
+}
+
+void Node::setHostScene(SceneReactions* scene) {
+    if (scene || findExtras()) extras().hostScene = scene;
 }
 
 // ---- Identity and type ----
 
 interfaces::IScene* Node::scene(bool host) const {
-    return host && m_hostScene ? m_hostScene : m_scene;
+    const Extras* extra = host ? findExtras() : nullptr;
+    return extra && extra->hostScene ? extra->hostScene : m_scene;
 }
 
 String Node::typeDesc() const {

@@ -19,6 +19,7 @@
 #include "sdk/model/node_entry_points.h"
 #include "sdk/model/node_lock.h"
 #include "sdk/model/point_cloud.h"
+#include "sdk/model/referrer_list.h"
 #include "sdk/model/replaced_inputs.h"
 #include "sdk/values/enum_item.h"
 #include "sdk/values/input_path.h"
@@ -189,7 +190,7 @@ public:
     static bool dependsOn(Node* node, Node* dependency);
     // The inputs whose Node value holds this node, in no particular order, kept by those inputs
     // (node_dependencies.cpp).
-    const ds::Vector<Input*>& referrers() const { return m_referrers; }
+    const ReferrerList& referrers() const { return m_referrers; }
     void addReferrer(Input* input);
     void dropReferrer(Input* input);
 
@@ -216,7 +217,7 @@ public:
     // The node's place in its scene's list of nodes, kept by that list.
     uint64 scenePlace() const { return m_scenePlace; }
     void setScenePlace(uint64 place) { m_scenePlace = place; }
-    void setHostScene(SceneReactions* scene) { m_hostScene = scene; }
+    void setHostScene(SceneReactions* scene);
 
     // The seven change notifications (node_notify.cpp). Each marks the node dirty; a quiet node
     // does nothing more.
@@ -252,6 +253,20 @@ private:
         String icon;
     };
 
+    // What few nodes ever have: most nodes of a large scene are never observed, copied, placed in
+    // another scene or sampled for points, and each of these would cost them a word.
+    struct Extras {
+        // Under m_mutex.
+        ds::Vector<NodeObserver*> observers;
+        SceneReactions* hostScene = nullptr;
+        // Made by the first point-cloud request (point_cloud.cpp).
+        std::unique_ptr<PointCloudCache> pointCloud;
+        // Under m_inputsLock: the copy given for the input at each index (counted), null where
+        // none was made yet; one that no longer matches its input is made anew, so a stale slot
+        // costs sharing, never a result.
+        ds::Vector<Input*> sharedCopies;
+    };
+
     // The library of a node type and the entry points bound from it: one record shared by the
     // definition and every node made from it, replaced whole when the node is bound again.
     struct EntryPoints : NodeEntryPoints {
@@ -259,7 +274,14 @@ private:
     };
 
     ~Node() override;
+    // A copy's start: the scene, the name, and the type and bases of `source`, taken without a
+    // list of bases made only to be replaced (cloneInto).
+    Node(SceneReactions* scene, const String& name, const Node& source);
 
+    // The extras, made by the first call from any thread (each part keeps its own lock); the
+    // lookup alone never makes them.
+    Extras& extras() const;
+    Extras* findExtras() const { return m_extras.load(std::memory_order_acquire); }
     // The texts, held by this node alone from the call on.
     Texts& ownTexts();
     // The bound record, or an empty one before the node is bound.
@@ -307,11 +329,8 @@ private:
     template <class Reached>
     void forEachDependant(Reached&& reached) const;
 
-    // Made by the first subscription, under the lock: most nodes are never observed.
-    std::unique_ptr<ds::Vector<NodeObserver*>> m_observers;
     mutable NodeLock m_mutex;
     SceneReactions* m_scene = nullptr;
-    SceneReactions* m_hostScene = nullptr;
     String m_type;
     StringVector m_bases;
     String m_name;
@@ -323,7 +342,7 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     std::atomic<int32> m_changedGuard{0};
-    // Taken by every change of m_inputs and m_sharedCopies (one byte: it sits in the padding).
+    // Taken by every change of m_inputs and the shared copies (one byte: it sits in the padding).
     mutable InputListLock m_inputsLock;
     // One reference each. An entry that belongs to no node is a copy shared with the other
     // nodes made from the same source, until first handed out; see ownInput. Lookups read it
@@ -336,15 +355,11 @@ private:
     void* m_data = nullptr;
     // Made by Init for "texture3d" nodes only: most nodes never place a 3D texture.
     std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
-    // Made by the first point-cloud request (point_cloud.cpp): most nodes never sample one.
-    std::unique_ptr<PointCloudCache> m_pointCloud;
-    // The copy given for the input at each index (counted), null where none was made yet; one
-    // that no longer matches its input is made anew, so a stale slot costs sharing, never a
-    // result. Null until this node is first copied: most nodes of a large scene never are.
-    mutable std::unique_ptr<ds::Vector<Input*>> m_sharedCopies;
-    // Apart from m_sharedCopies: most nodes that replace one are never copied.
+    // Made on first use, never taken back before the node goes (see extras()).
+    mutable std::atomic<Extras*> m_extras{nullptr};
+    // Apart from the shared copies: most nodes that replace one are never copied.
     mutable ReplacedInputs m_replacedInputs;
-    ds::Vector<Input*> m_referrers;
+    ReferrerList m_referrers;
     uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp); a
     // batch of references marks the nodes its one walk enters and leaves.

@@ -14,11 +14,7 @@
 namespace qm::vessa_sdk::impl {
 
 Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
-    auto* copy = new Node();
-    copy->m_scene = scene;
-    copy->m_name = name;
-    copy->m_type = m_type;
-    copy->m_bases = m_bases;
+    auto* copy = new Node(scene, name, *this);
     copy->m_abstract = m_abstract;
     copy->m_internal = m_internal;
     copy->m_texts = m_texts;
@@ -26,7 +22,8 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     copy->m_serializing = m_serializing;
     copy->m_modifiersActive = m_modifiersActive;
     copy->m_entryPoints = m_entryPoints;
-    if (m_pointCloud) copy->m_pointCloud = std::make_unique<PointCloudCache>(*m_pointCloud);
+    if (const Extras* extra = findExtras(); extra && extra->pointCloud)
+        copy->extras().pointCloud = std::make_unique<PointCloudCache>(*extra->pointCloud);
     copy->setLayout(m_layout);
 
     // Built quietly: nobody hears of the new inputs, connections and node references.
@@ -58,8 +55,7 @@ Input* Node::inputForCopy(uint64 index, const Input* entry, Node* copy) const {
 
 Input* Node::sharedCopyOf(uint64 index, const Input& entry) const {
     std::lock_guard lock(m_inputsLock);
-    if (!m_sharedCopies) m_sharedCopies = std::make_unique<ds::Vector<Input*>>();
-    ds::Vector<Input*>& copies = *m_sharedCopies;
+    ds::Vector<Input*>& copies = extras().sharedCopies;
     if (copies.size() <= index) copies.resize(m_inputs.size(), true, nullptr);
     Input*& copy = copies[index];
     if (copy && !copy->matches(entry)) {
@@ -73,8 +69,9 @@ Input* Node::sharedCopyOf(uint64 index, const Input& entry) const {
 }
 
 Input* Node::takeSharedCopyAt(uint64 index) {
-    if (!m_sharedCopies || index >= m_sharedCopies->size()) return nullptr;
-    return m_sharedCopies->extract(index);
+    Extras* extra = findExtras();
+    if (!extra || index >= extra->sharedCopies.size()) return nullptr;
+    return extra->sharedCopies.extract(index);
 }
 
 Input* Node::ownInput(Input* entry) const {

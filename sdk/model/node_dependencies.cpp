@@ -1,4 +1,8 @@
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <memory_resource>
+#include <vector>
 
 #include "corelib/hash_map.h"
 #include "sdk/model/input.h"
@@ -104,7 +108,7 @@ void Node::addReferrer(Input* input) {
 void Node::dropReferrer(Input* input) {
     const uint64 place = input->referrerPlace();
     Input* last = m_referrers.back();
-    m_referrers[place] = last;
+    m_referrers.set(place, last);
     last->setReferrerPlace(place);
     m_referrers.pop_back();
 }
@@ -129,8 +133,17 @@ bool Node::dependsOn(Node* node, Node* dependency) {
     if (!node || !dependency || node == dependency) return false;
     if (ReferenceBatch::vouches(node, dependency)) return false;
     const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
-    ds::Vector<Node*> upstream{node};
-    ds::Vector<Node*> downstream{dependency};
+    // Both sides start in room on the stack: every reference and connection set takes a test,
+    // most reach a few nodes, and two allocations would cost more than such a search.
+    constexpr uint64 kLocalEntries = 32;
+    std::array<std::byte, 2 * kLocalEntries * sizeof(Node*)> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<Node*> upstream(&arena);
+    std::pmr::vector<Node*> downstream(&arena);
+    upstream.reserve(kLocalEntries);
+    downstream.reserve(kLocalEntries);
+    upstream.push_back(node);
+    downstream.push_back(dependency);
     node->m_upstreamMark = epoch;
     dependency->m_downstreamMark = epoch;
     bool met = false;
@@ -164,13 +177,12 @@ bool Node::dependsOn(Node* node, Node* dependency) {
     // (a group, the world, the state and the global node) then answers without any walk, and the
     // cost stays linear in the smaller side.
     constexpr int kDownstreamSteps = 4;
-    while (!found) {
+    while (!found && !upstream.empty()) {
         if (!met) {
             for (int step = 0; step < kDownstreamSteps && !met && !downstream.empty(); ++step)
                 stepDownstream();
             if (!met && downstream.empty()) break;
         }
-        if (upstream.empty()) break;
         stepUpstream();
     }
     return found;

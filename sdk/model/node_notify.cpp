@@ -11,21 +11,23 @@ namespace qm::vessa_sdk::impl {
 
 bool Node::subscribe(NodeObserver* observer) {
     std::lock_guard lock(m_mutex);
-    if (!m_observers) m_observers = std::make_unique<ds::Vector<NodeObserver*>>();
-    if (m_observers->contains(observer)) return false;
-    m_observers->push_back(observer);
+    ds::Vector<NodeObserver*>& observers = extras().observers;
+    if (observers.contains(observer)) return false;
+    observers.push_back(observer);
     return true;
 }
 
 bool Node::unsubscribe(NodeObserver* observer) {
     std::lock_guard lock(m_mutex);
-    return m_observers && m_observers->erase(observer) > 0;
+    Extras* extra = findExtras();
+    return extra && extra->observers.erase(observer) > 0;
 }
 
 bool Node::unsubscribeAll() {
     std::lock_guard lock(m_mutex);
-    const bool had = m_observers && !m_observers->empty();
-    if (m_observers) m_observers->clear();
+    Extras* extra = findExtras();
+    const bool had = extra && !extra->observers.empty();
+    if (extra) extra->observers.clear();
     return had;
 }
 
@@ -34,10 +36,11 @@ bool Node::unsubscribeAll() {
 template <class Handler>
 void Node::callObservers(Handler handler) {
     std::lock_guard lock(m_mutex);
-    if (!m_observers) return;
-    const ds::Vector<NodeObserver*> observers = *m_observers;
+    const Extras* extra = findExtras();
+    if (!extra || extra->observers.empty()) return;
+    const ds::Vector<NodeObserver*> observers = extra->observers;
     for (NodeObserver* observer : observers)
-        if (m_observers->contains(observer)) handler(observer);
+        if (extra->observers.contains(observer)) handler(observer);
 }
 
 // ---- The seven notifications ----

@@ -3,20 +3,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "corelib/test_support.h"
-#include "sdk/values/attr_info.h"
-#include "sdk/model/input.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/interfaces/node_observer.h"
-#include "sdk/values/layout.h"
-#include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/api/node_handle.h"
+#include "sdk/model/input.h"
 #include "sdk/model/output.h"
+#include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/testing/scene_double_test_support.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/values/layout.h"
 
 namespace {
 
@@ -77,6 +78,47 @@ TEST(Node, InputsHeldByAHandleOutliveTheirNodeDetached) {
     // The element outlives its array too and points at neither.
     EXPECT_EQ(static_cast<impl::Input*>(element.impl())->node(), nullptr);
     EXPECT_EQ(static_cast<impl::Input*>(element.impl())->parent(), nullptr);
+}
+
+// A node held by one input keeps it in place, by more in a block: holders come and go in every
+// order, and the node lists exactly the inputs that hold it.
+TEST(Node, ReferrersFollowTheirHoldersInAnyOrder) {
+    SceneNode holder("T", "holder");
+    auto* target = new impl::Node(&holder.scene, "T", "target");
+    std::vector<impl::Input*> inputs;
+    for (int i = 0; i < 4; ++i)
+        inputs.push_back(holder.make(String::format("h%d", i).buf(), AttrType_Node));
+    const auto expectReferrers = [&](std::vector<int> holding) {
+        std::vector<impl::Input*> expected,
+            listed(target->referrers().begin(), target->referrers().end());
+        for (const int i : holding) expected.push_back(inputs[i]);
+        std::sort(expected.begin(), expected.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, expected);
+    };
+    const struct {
+        std::vector<int> set, cleared, left;
+    } cases[] = {
+        {{0}, {0}, {}},
+        {{0, 1}, {0}, {1}},
+        {{0, 1}, {1}, {0}},
+        {{0, 1, 2}, {1, 0}, {2}},
+        {{3, 0, 1, 2}, {3, 0, 2}, {1}},
+    };
+    for (const auto& c : cases) {
+        for (const int i : c.set) ASSERT_TRUE(inputs[i]->setNode(target));
+        expectReferrers(c.set);
+        for (const int i : c.cleared) ASSERT_TRUE(inputs[i]->setNode(nullptr));
+        expectReferrers(c.left);
+        for (const int i : c.left) ASSERT_TRUE(inputs[i]->setNode(nullptr));
+        expectReferrers({});
+    }
+    // Holders that go first leave the node's list as they go.
+    for (impl::Input* input : inputs) ASSERT_TRUE(input->setNode(target));
+    ASSERT_TRUE(holder->removeInput("h1"));
+    inputs.erase(inputs.begin() + 1);
+    expectReferrers({0, 1, 2});
+    target->decRef();
 }
 
 TEST(Node, TypeDescriptionAndTypeTests) {

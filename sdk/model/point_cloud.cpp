@@ -134,7 +134,8 @@ void PointCloudCache::assign(const math::Pos3f* points, uint64 count) {
 // ---- The node's cloud ----
 
 uint64 Node::pointCloudCount() const {
-    return m_pointCloud ? m_pointCloud->count() : 0;
+    const Extras* extra = findExtras();
+    return extra && extra->pointCloud ? extra->pointCloud->count() : 0;
 }
 
 BufRef Node::pointCloud(double density, int64 maxCount) {
@@ -151,16 +152,17 @@ BufRef Node::pointCloud(double density, int64 maxCount) {
     if (found) found->decRef();
 
     const uint64 key = keyOf(meshes);
-    if (!m_pointCloud) m_pointCloud = std::make_unique<PointCloudCache>();
-    if (m_pointCloud->matches(key, density, maxCount)) return m_pointCloud->buffer();
+    std::unique_ptr<PointCloudCache>& cache = extras().pointCloud;
+    if (!cache) cache = std::make_unique<PointCloudCache>();
+    if (cache->matches(key, density, maxCount)) return cache->buffer();
     uint64 total = 0;
     // Counted in points, as sampled: a buffer of loose floats holds a third as many.
     for (const SampledMesh& mesh : meshes) total += mesh.points.count;
     const int64 limit = maxCount < 0 ? static_cast<int64>(total) : maxCount;
     ds::Vector<math::Pos3f> points;
     if (total > 0 && limit > 0) points = sample(meshes, total, density, limit);
-    m_pointCloud->store(points, key, density, maxCount);
-    return m_pointCloud->buffer();
+    cache->store(points, key, density, maxCount);
+    return cache->buffer();
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -411,6 +411,34 @@ TEST_F(SharedInputsConcurrency, ThreadsHandingOutOneNodesInputsGetItsOwnOnce) {
     }
 }
 
+// A node's rarely used parts are made by their first use, which a subscription (under the observer
+// lock) and a copy (under the inputs lock) may make at once: both keep what they made.
+TEST_F(SharedInputsConcurrency, FirstSubscriptionAndFirstCopyAtOnceKeepBoth) {
+    struct Silent : qm::vessa_sdk::NodeObserver {};
+    constexpr int kRounds = 64;
+    for (int round = 0; round < kRounds; ++round) {
+        auto* source = new impl::Node(&scene, "lamp", "source");
+        made.push_back(source);
+        in(source, "gain", AttrType_Real)->setReal(0.5);
+        Silent observer;
+        impl::Node* copy = nullptr;
+        std::latch start(2);
+        std::thread subscriber([&] {
+            start.arrive_and_wait();
+            EXPECT_TRUE(source->subscribe(&observer));
+        });
+        std::thread copier([&] {
+            start.arrive_and_wait();
+            copy = source->cloneInto(&scene, "copy");
+        });
+        subscriber.join();
+        copier.join();
+        made.push_back(copy);
+        EXPECT_EQ(make(source, "again")->storedInput(0), copy->storedInput(0));
+        EXPECT_TRUE(source->unsubscribe(&observer));
+    }
+}
+
 // Handlers run under their node's observer lock; one that reads another node's input must not
 // wait for that node's observer lock, or two nodes whose handlers read each other deadlock.
 TEST_F(SharedInputsConcurrency, HandlersReadingEachOthersNodeDoNotDeadlock) {

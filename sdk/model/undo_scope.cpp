@@ -13,10 +13,12 @@ void UndoScope::open(interfaces::IScene* scene, const String& redoText, const St
                      bool withEvents) {
     close();
     m_scene = scene;
+    // Most scopes have no scene to record in (undo off, or a step already open): they keep no
+    // texts.
+    if (!m_scene) return;
     m_withEvents = withEvents;
     m_redoText = redoText;
     m_undoText = undoText;
-    if (!m_scene) return;
     if (m_withEvents) m_scene->pushEventGroup();
     m_scene->pushUndoGroup();
 }

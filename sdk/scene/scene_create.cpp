@@ -1,4 +1,6 @@
+#include <charconv>
 #include <cstring>
+#include <string>
 
 #include "corelib/dev_switches.h"
 #include "corelib/log.h"
@@ -17,6 +19,22 @@ bool isQuietlyNamed(const String& type) {
     for (const char* quiet : {"impactInfo", "defaultUVs", "namedUV"})
         if (type == quiet) return true;
     return false;
+}
+
+// `base` and the decimal digits of `sequence` as one text made in one allocation: every
+// automatic name passes here, and joining texts would make the digits' text and then the name.
+String sequencedName(const String& base, uint64 sequence) {
+    constexpr uint64 kDigits = 20;
+    char local[128];
+    std::string spilled;
+    char* text = local;
+    if (base.len() + kDigits > sizeof local) {
+        spilled.resize(base.len() + kDigits);
+        text = spilled.data();
+    }
+    std::memcpy(text, base.buf(), base.len());
+    char* end = std::to_chars(text + base.len(), text + base.len() + kDigits, sequence).ptr;
+    return String(text, uint64(end - text));
 }
 
 }  // namespace
@@ -105,7 +123,7 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
         if (candidate < seqs.freeFrom) candidate = seqs.freeFrom;
         while (seqs.taken.contains(candidate)) ++candidate;
         sequence = candidate;
-        name = base + String(sequence);
+        name = sequencedName(base, sequence);
     }
     seqs.taken.insert(sequence);
     if (sequence == seqs.freeFrom)

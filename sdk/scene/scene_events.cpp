@@ -110,11 +110,13 @@ bool Scene::inUndoGroup() const {
 
 // ---- Reactions ----
 
+// Every change of the scene passes here, mostly with the caches already stale: only the count
+// takes a write each time, the flags one when they change.
 void Scene::invalidate() {
     m_changeCount.fetch_add(1);
-    m_cachedHash.exchange(kNoHash);
-    m_dirty.exchange(true);
-    m_dirtyCacheValid.exchange(false);
+    if (m_cachedHash.load() != kNoHash) m_cachedHash.store(kNoHash);
+    if (!m_dirty.load()) m_dirty.store(true);
+    if (m_dirtyCacheValid.load()) m_dirtyCacheValid.store(false);
 }
 
 bool Scene::suppressed() const {

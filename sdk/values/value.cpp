@@ -238,10 +238,9 @@ void Value::clear() {
         case AttrType_Object: {
             // The element list holds the inputs as their own class, not as the interface: the
             // two pointers differ, so the list is read as what it holds.
-            auto** elements = static_cast<Input**>(heapPointer(*this));
-            for (uint64 i = 0; elements && i < payload[kCountWord]; ++i)
-                if (elements[i]) releaseElement(elements[i]);
-            std::free(elements);
+            for (uint64 i = 0; i < payload[kCountWord]; ++i)
+                if (Input* element = elementAt(*this, i)) releaseElement(element);
+            freeElementList(*this);
             break;
         }
         default:

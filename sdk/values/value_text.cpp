@@ -141,9 +141,9 @@ uint64 Value::hash(const StringVector& excludedTypes) const {
             break;
         case AttrType_Array:
         case AttrType_Object: {
-            const auto* elements = reinterpret_cast<const Input* const*>(payload[kPointerWord]);
-            for (uint64 i = 0; elements && i < payload[kCountWord]; ++i) {
-                const uint64 v = elements[i] ? elementHash(elements[i], excludedTypes) : 0;
+            for (uint64 i = 0; i < payload[kCountWord]; ++i) {
+                const Input* element = elementAt(*this, i);
+                const uint64 v = element ? elementHash(element, excludedTypes) : 0;
                 if (v) h = hashCombine(h, v);
             }
             break;
