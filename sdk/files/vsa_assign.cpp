@@ -43,8 +43,8 @@ Expected expectedAt(const std::vector<const Token*>& components, size_t i, AttrT
 // The position an index component names: "[*]" one past the last element, "[n]" element n. Read
 // from the token's bytes, as every node of a large scene has a few indices; false when the text
 // names no position.
-bool indexPosition(const String& text, uint64 count, uint64& position) {
-    std::string_view inside = qm::impl::bytesOf(text);
+bool indexPosition(std::string_view text, uint64 count, uint64& position) {
+    std::string_view inside = text;
     const auto bracket = [](char c) { return c == '[' || c == ']'; };
     while (!inside.empty() && bracket(inside.front())) inside.remove_prefix(1);
     while (!inside.empty() && bracket(inside.back())) inside.remove_suffix(1);
@@ -96,17 +96,19 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
     Input* containerInput = nullptr;
     Input* input = nullptr;
     for (size_t i = 0; i < components.size(); ++i) {
-        // Nothing below asks for another recent text before this one's last use.
-        const String& text = m_texts.of(components[i]->text);
+        const Token& component = *components[i];
         const Expected expected = expectedAt(components, i, valueType);
         input = nullptr;
         made = false;
         // An index into an array goes to its element by number: looking "[n]" up by name would
-        // scan every element, which makes a long array read element by element quadratic.
-        const bool index = components[i]->kind == TokenKind::Bracket && containerInput &&
+        // scan every element, which makes a long array read element by element quadratic. Only
+        // what is looked up or made by name needs its text as a String; nothing below asks for
+        // another recent text before this one's last use.
+        const bool index = component.kind == TokenKind::Bracket && containerInput &&
                            containerInput->type() == AttrType_Array;
-        if (!index && container->hasInput(text, AttrType_Null)) {
-            input = static_cast<Input*>(container->input(text));
+        const String* name = index ? nullptr : &m_texts.of(component.text);
+        if (name && container->hasInput(*name, AttrType_Null)) {
+            input = static_cast<Input*>(container->input(*name));
         } else if (containerInput && containerInput->type() == AttrType_Array) {
             if (containerInput->arrayType() == AttrType_Null) {
                 Value typed(AttrType_Array);
@@ -128,9 +130,10 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
             const uint64 count = containerInput->inputCount();
             uint64 position = count;
             // An index may grow the array by a bounded number of elements only.
-            if (!indexPosition(text, count, position) ||
+            if (!indexPosition(stringBytes(component), count, position) ||
                 position >= count + kMaxElementsAppendedByPath) {
-                fail("PARSE ERROR", String::format("invalid input array index: %s", text.buf()));
+                fail("PARSE ERROR",
+                     String::format("invalid input array index: %s", component.text.c_str()));
             }
             if (!m_growth.take(position > count ? position - count : 0)) {
                 fail("PARSE ERROR",
@@ -145,9 +148,10 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
                 made = position >= count;
             }
         } else {
+            // Not an index, so named.
             input = static_cast<Input*>(expected.type == AttrType_Array
-                                            ? container->createArray(text, expected.elementType)
-                                            : container->createInput(text, expected.type));
+                                            ? container->createArray(*name, expected.elementType)
+                                            : container->createInput(*name, expected.type));
             made = true;
         }
         if (!input) {

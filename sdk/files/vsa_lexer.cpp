@@ -194,7 +194,12 @@ void Lexer::skipBlanks() {
 }
 
 void Lexer::nextToken(Token& token) {
-    token.text.clear();
+    // The room of a long list is not kept for the short tokens that follow it.
+    constexpr size_t kKeptRoom = 4096;
+    if (token.text.capacity() > kKeptRoom)
+        std::string().swap(token.text);
+    else
+        token.text.clear();
     skipBlanks();
     const unsigned char c = m_lookahead;
     if (c == kEnd) {

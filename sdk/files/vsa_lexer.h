@@ -42,7 +42,8 @@ enum class TokenKind : int32 {
 struct Token {
     TokenKind kind = TokenKind::Eof;
     // The bytes as scanned (keywords in lower case); for Eof and Invalid the message. A token
-    // scanned into keeps its room, so a reader that reuses its tokens scans without allocating.
+    // scanned into keeps its room (unless it held a long list), so a reader that reuses its
+    // tokens scans without allocating.
     std::string text;
     // One-character tokens stand at the character consumed before them; longer tokens at their
     // last character; Eof and Invalid at the last character consumed.

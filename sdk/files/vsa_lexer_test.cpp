@@ -182,6 +182,7 @@ TEST(VsaLexer, ATokenScannedIntoAgainHoldsOnlyTheNewText) {
         words.push_back(std::string(1, 'n').append(std::to_string(i * 7 % 300)));
         words.push_back(std::string(1, '[').append(std::to_string(i % 17)).append(1, ']'));
         if (i % 50 == 0) words.emplace_back(40 + i, 'x');
+        if (i % 100 == 0) words.emplace_back(5000 + i, 'y');  // longer than the room kept
     }
     std::string text;
     for (const std::string& word : words) text.append(word).append(1, ' ');

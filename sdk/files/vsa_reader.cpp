@@ -233,7 +233,7 @@ void VsaReader::parseDateNumber(const String& text) {
 
 // A directive: its keyword, a name and the end token; consumed when all three match.
 bool VsaReader::readDirective(const char* keyword, TokenKind end, String& name) {
-    if (!peekKeyword(keyword) || peekKind(2) != TokenKind::Id || peekKind(3) != end) return false;
+    if (peekKind(3) != end || peekKind(2) != TokenKind::Id || !peekKeyword(keyword)) return false;
     name = m_texts.of(peek(2).text);
     for (int i = 0; i < 3; ++i) next();
     return true;

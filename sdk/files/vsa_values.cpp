@@ -37,12 +37,14 @@ std::string_view body(std::string_view list) {
     return list.size() < 2 ? std::string_view() : list.substr(1, list.size() - 2);
 }
 
+// Parts are a few characters each: a loop finds the blank after one sooner than a search call.
 template <class Visit>
 void forEachPart(std::string_view text, Visit visit) {
     while (!text.empty()) {
-        const size_t blank = text.find(' ');
+        size_t blank = 0;
+        while (blank < text.size() && text[blank] != ' ') ++blank;
         if (!visit(text.substr(0, blank))) return;
-        if (blank == std::string_view::npos) return;
+        if (blank == text.size()) return;
         text.remove_prefix(blank + 1);
     }
 }
