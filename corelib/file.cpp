@@ -28,16 +28,10 @@ File::~File() {
     close();
 }
 
-bool File::readGuard() {
-    if (!stream) {
-        fail("File not successfully opened, cannot read.");
-        return false;
-    }
-    if (mode == qm::File::Write) {
-        fail("File is open for writing, cannot read.");
-        return false;
-    }
-    return true;
+bool File::refuseRead() {
+    fail(stream ? "File is open for writing, cannot read."
+                : "File not successfully opened, cannot read.");
+    return false;
 }
 
 bool File::writeGuard() {

@@ -71,7 +71,7 @@ bool File::write(const ds::Vector<unsigned char>& bytes, Compression c) {
 
 bool File::read(void* data, uint64 n) {
     return impl::guarded(state(), "read",
-                         [&](impl::File& f) { return f.readGuard() && f.readBytes(data, n); });
+                         [&](impl::File& f) { return f.readGuard() && f.readBuffered(data, n); });
 }
 
 bool File::read(ds::Vector<unsigned char>& bytes, Compression c, uint64 expected) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "corelib/file.h"
@@ -17,8 +18,10 @@ inline void storeLittleEndian(uint64 value, unsigned char* out, int bytes) {
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// Unrolled, the shifts of a fixed width compile to one load on a little-endian host.
 inline uint64 loadLittleEndian(const unsigned char* in, int bytes) {
     uint64 value = 0;
+#pragma GCC unroll 8
     for (int i = 0; i < bytes; ++i) value |= uint64(in[i]) << (8 * i);
     return value;
 }
@@ -50,8 +53,9 @@ public:
     uint64 seek(int64 offset, int origin);
     unsigned char peek();
 
-    // The guards that open every read and every write; false with the error text set.
-    bool readGuard();
+    // The guards that open every read and every write; false with the error text set. A read's
+    // is asked for every field of a binary file: its passing case takes no call.
+    bool readGuard() { return (stream && mode != qm::File::Write) || refuseRead(); }
     bool writeGuard();
     bool binary() const { return format == qm::File::Binary; }
     // Bytes between the position and the recorded size; what a length read from the file is
@@ -59,6 +63,17 @@ public:
     uint64 remaining() const { return pos < size ? size - pos : 0; }
 
     bool readBytes(void* destination, uint64 n);
+    // readBytes for a read the buffer holds whole, without a call: a binary scene reads its
+    // fields a few bytes at a time. Any other read goes to readBytes.
+    bool readBuffered(void* destination, uint64 n) {
+        const uint64 held = bufEnd - bufStart;
+        if (n > remaining() || cursor == held || n > held - cursor)
+            return readBytes(destination, n);
+        std::memcpy(destination, buffer + cursor, n);
+        cursor += n;
+        pos += n;
+        return true;
+    }
     bool writeBytes(const void* source, uint64 n);
     // The whole file straight from the stream, bypassing the buffer; false on a short read.
     bool readWhole(qm::String& out);
@@ -79,6 +94,8 @@ public:
     uint64 pos = 0;
 
 private:
+    // Sets the error text of a read the guard refuses; false.
+    bool refuseRead();
     void dropBuffer() { bufStart = bufEnd = cursor = 0; }
     bool fillBuffer();
     // Reads `n` bytes from the stream straight into `destination`, past the empty buffer.

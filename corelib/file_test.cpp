@@ -247,6 +247,25 @@ TEST_F(FileTest, EveryMathTypeRoundTripsInBinary) {
     EXPECT_TRUE(file.eof());
 }
 
+// A matrix read where a buffer fill ends holds its doubles; one the file cuts takes the whole
+// components the file holds, fails as a read of the cut one alone does, and leaves the value.
+TEST_F(FileTest, MathValuesAcrossAFillAndCutByTheEnd) {
+    constexpr uint64 kFill = 0x10000;
+    math::MatT<4, double> m4;
+    for (int i = 0; i < 16; ++i) m4.m[i] = i * 0.75 - 3;
+    const std::string matrix = written(File::Binary, [&](File& f) { f << m4; });
+    const std::string content = std::string(kFill - 20, 'x') + matrix + matrix.substr(0, 44);
+    File file = openRead(content);
+    file.seek(int64(kFill - 20));
+    math::MatT<4, double> back;
+    ASSERT_TRUE(file.read(back)) << file.error().buf();
+    EXPECT_TRUE(back == m4);
+    EXPECT_FALSE(file.read(back));
+    EXPECT_TRUE(back == m4);
+    EXPECT_EQ(file.error(), "Attempted to read beyond file size.");
+    EXPECT_EQ(file.pos(), kFill - 20 + 128 + 40);
+}
+
 // ---- the byte engine ----
 
 TEST_F(FileTest, ReadsAcrossTheBufferBoundary) {

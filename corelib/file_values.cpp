@@ -1,4 +1,5 @@
 // Scalars, texts and math values of qm::File, in text form or little-endian binary form.
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstring>
@@ -58,7 +59,7 @@ template <class T>
 bool readScalar(State& f, T& value) {
     if (!f.readGuard()) return false;
     unsigned char bytes[sizeof(T)];
-    if (!f.readBytes(bytes, sizeof(T))) return false;
+    if (!f.readBuffered(bytes, sizeof(T))) return false;
     value = fromBits<T>(impl::loadLittleEndian(bytes, sizeof(T)));
     return true;
 }
@@ -95,7 +96,7 @@ bool readLengthPrefixed(State& f, String& out) {
         }
         block = large.get();
     }
-    if (!f.readBytes(block, n)) return false;
+    if (!f.readBuffered(block, n)) return false;
     out = String(block, n);
     return true;
 }
@@ -124,9 +125,20 @@ bool readDoubles(State& f, M& value, const char* unsupported) {
         f.fail(unsupported);
         return false;
     }
+    if (!f.readGuard()) return false;
+    // The components the file still holds come in one read; a cut one then fails as a read of it
+    // alone does.
+    constexpr uint64 kWidth = sizeof(double);
+    const uint64 held = std::min(f.remaining() / kWidth, kComponents<M>);
+    unsigned char bytes[kComponents<M> * kWidth];
+    if (!f.readBuffered(bytes, held * kWidth)) return false;
+    if (held < kComponents<M>) {
+        f.readBytes(bytes, kWidth);  // fails: less than a component is left
+        return false;
+    }
     double c[kComponents<M>];
-    for (double& component : c)
-        if (!readScalar(f, component)) return false;
+    for (uint64 i = 0; i < kComponents<M>; ++i)
+        c[i] = fromBits<double>(impl::loadLittleEndian(bytes + i * kWidth, int(kWidth)));
     std::memcpy(&value, c, sizeof c);
     return true;
 }

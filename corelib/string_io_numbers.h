@@ -41,9 +41,13 @@ char* writeInteger(char* text, T value, qm::String::Radix radix) {
 inline bool readPlainDecimal(std::string_view digits, qm::uint64& value) {
     constexpr size_t kAlwaysFits = 19;
     if (digits.empty() || digits.size() > kAlwaysFits) return false;
-    for (const char c : digits)
+    qm::uint64 read = 0;
+    for (const char c : digits) {
         if (!qm::String::isDigit(c)) return false;
-    return std::from_chars(digits.data(), digits.data() + digits.size(), value).ec == std::errc();
+        read = read * 10 + qm::uint64(c - '0');
+    }
+    value = read;
+    return true;
 }
 
 // Fixed point with the precision clamped to 0..24, then the trailing zeros of the decimals and

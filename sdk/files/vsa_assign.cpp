@@ -1,6 +1,7 @@
 // The meaning of the text scene format's assignments: walking a path to its input (creating what
 // is missing), checking and converting values, and the connections and node references that
 // wait until the whole text is read.
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -42,8 +43,8 @@ Expected expectedAt(const std::vector<const Token*>& components, size_t i, AttrT
 // The position an index component names: "[*]" one past the last element, "[n]" element n. Read
 // from the token's bytes, as every node of a large scene has a few indices; false when the text
 // names no position.
-bool indexPosition(const String& text, uint64 count, uint64& position) {
-    std::string_view inside = qm::impl::bytesOf(text);
+bool indexPosition(std::string_view text, uint64 count, uint64& position) {
+    std::string_view inside = text;
     const auto bracket = [](char c) { return c == '[' || c == ']'; };
     while (!inside.empty() && bracket(inside.front())) inside.remove_prefix(1);
     while (!inside.empty() && bracket(inside.back())) inside.remove_suffix(1);
@@ -66,22 +67,25 @@ DataType bufferElementType(const Value& value) {
 }  // namespace
 
 void VsaReader::apply(Node* node, VsaAssignment& statement) {
-    Input* input = walk(node, statement);
+    bool made = false;
+    Input* input = walk(node, statement, made);
     if (statement.connection) {
-        String source;
-        for (const Token& token : statement.source) source = source + token.text;
-        m_pendingConnections.add(input, std::move(source));
+        std::string source;
+        for (const Token& token : statement.source) source += stringBytes(token);
+        m_pendingConnections.add(input, qm::impl::fromBytes(source), made);
     } else if (statement.reference) {
         const Token& name = statement.referenceToken;
-        m_pendingReferences.add(input, m_referenceNames.keep(name.kind == TokenKind::Null
-                                                                 ? std::string_view()
-                                                                 : qm::impl::bytesOf(name.text)));
+        m_pendingReferences.add(
+            input,
+            m_referenceNames.keep(name.kind == TokenKind::Null ? std::string_view()
+                                                               : stringBytes(name)),
+            made);
     } else {
         assignTo(input, statement);
     }
 }
 
-Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
+Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
     std::vector<const Token*>& components = m_components;
     components.clear();
     for (size_t i = 1; i < statement.target.size(); ++i) {
@@ -92,15 +96,19 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
     Input* containerInput = nullptr;
     Input* input = nullptr;
     for (size_t i = 0; i < components.size(); ++i) {
-        const String& text = components[i]->text;
+        const Token& component = *components[i];
         const Expected expected = expectedAt(components, i, valueType);
         input = nullptr;
+        made = false;
         // An index into an array goes to its element by number: looking "[n]" up by name would
-        // scan every element, which makes a long array read element by element quadratic.
-        const bool index = components[i]->kind == TokenKind::Bracket && containerInput &&
+        // scan every element, which makes a long array read element by element quadratic. Only
+        // what is looked up or made by name needs its text as a String; nothing below asks for
+        // another recent text before this one's last use.
+        const bool index = component.kind == TokenKind::Bracket && containerInput &&
                            containerInput->type() == AttrType_Array;
-        if (!index && container->hasInput(text, AttrType_Null)) {
-            input = static_cast<Input*>(container->input(text));
+        const String* name = index ? nullptr : &m_texts.of(component.text);
+        if (name && container->hasInput(*name, AttrType_Null)) {
+            input = static_cast<Input*>(container->input(*name));
         } else if (containerInput && containerInput->type() == AttrType_Array) {
             if (containerInput->arrayType() == AttrType_Null) {
                 Value typed(AttrType_Array);
@@ -122,9 +130,10 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
             const uint64 count = containerInput->inputCount();
             uint64 position = count;
             // An index may grow the array by a bounded number of elements only.
-            if (!indexPosition(text, count, position) ||
+            if (!indexPosition(stringBytes(component), count, position) ||
                 position >= count + kMaxElementsAppendedByPath) {
-                fail("PARSE ERROR", String::format("invalid input array index: %s", text.buf()));
+                fail("PARSE ERROR",
+                     String::format("invalid input array index: %s", component.text.c_str()));
             }
             if (!m_growth.take(position > count ? position - count : 0)) {
                 fail("PARSE ERROR",
@@ -136,11 +145,14 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement) {
             }
             if (position < containerInput->inputCount()) {
                 input = static_cast<Input*>(containerInput->input(position));
+                made = position >= count;
             }
         } else {
+            // Not an index, so named.
             input = static_cast<Input*>(expected.type == AttrType_Array
-                                            ? container->createArray(text, expected.elementType)
-                                            : container->createInput(text, expected.type));
+                                            ? container->createArray(*name, expected.elementType)
+                                            : container->createInput(*name, expected.type));
+            made = true;
         }
         if (!input) {
             const String blockName = m_blockNode ? m_blockNode->name() : String();
@@ -257,8 +269,8 @@ void VsaReader::checkEnum(Input* input, const VsaAssignment& statement) const {
     if (statement.valueToken.kind != TokenKind::String) return;
     const interfaces::IAttrInfo* info = input->attrInfo();
     if (!info || !info->isEnum() || input->name() == "colorSpace") return;
-    const String text =
-        statement.valueToken.text.substring(1, statement.valueToken.text.len() - 2).unescape();
+    const String token = qm::impl::fromBytes(statement.valueToken.text);
+    const String text = token.substring(1, token.len() - 2).unescape();
     if (info->findEnumItem(text)) return;
     if (text.isEmpty() && input->type() == AttrType_String && input->name() == "ext") return;
     logWarning("%s",
@@ -287,22 +299,25 @@ void VsaReader::resolveConnections() {
     }
 }
 
-// The references are checked for cycles together first; each is then set as on its own.
+// The references are checked for cycles together first; each is then set as on its own. Each
+// name is looked up again just before its set: a handler told of an earlier set may remove or
+// rename the node. The scene's nodes are all of the model's own class.
 void VsaReader::resolveReferences() {
     auto pending = m_pendingReferences.take();
     ReferenceBatch batch;
     batch.reserve(pending.size());
     for (const auto& [input, name] : pending)
         if (*name)
-            if (auto* node = dynamic_cast<Node*>(m_scene.findNode(name))) batch.add(input, node);
+            if (auto* node = static_cast<Node*>(m_scene.findNode(m_texts.of(name))))
+                batch.add(input, node);
     batch.check();
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
     for (; !pending.empty(); pending.pop_front()) {
         const auto& [input, name] = pending.front();
         if (!*name) {
             input->setNode(nullptr);
-        } else if (interfaces::INode* node = m_scene.findNode(name)) {
-            batch.setting(input, dynamic_cast<Node*>(node));
+        } else if (interfaces::INode* node = m_scene.findNode(m_texts.of(name))) {
+            batch.setting(input, static_cast<Node*>(node));
             input->setNode(node);
         } else {
             logWarning("Cannot assign nonexistent node %s to %s.", name, input->path().buf());

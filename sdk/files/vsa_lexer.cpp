@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
-
-#include "corelib/fnv.h"
-#include "corelib/string_impl.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -18,6 +14,8 @@ enum CharClass : unsigned char {
     kBlank = 1,
     kIdentifier = 2,
     kNumber = 4,
+    // The blanks a run of them passes over: all but the byte 0xFF, which ends the input.
+    kSkipped = 8,
 };
 
 constexpr std::array<unsigned char, 256> kClasses = [] {
@@ -27,6 +25,7 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
         const bool digit = c >= '0' && c <= '9';
         const bool hex = digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
         if (c == ' ' || c < 0x20 || c > 0x7E) classes[c] |= kBlank;
+        if ((classes[c] & kBlank) && c != 0xFF) classes[c] |= kSkipped;
         if (letter || digit || c == '_') classes[c] |= kIdentifier;
         // Digits, the hexadecimal letters (which bring the exponent and the "f" suffix) and the
         // signs, point and letters of "nan", "inf" and the unsigned suffix.
@@ -40,10 +39,6 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
 
 bool isBlank(unsigned char c) {
     return kClasses[c] & kBlank;
-}
-
-bool isIdentifierChar(unsigned char c) {
-    return kClasses[c] & kIdentifier;
 }
 
 bool isNumberChar(unsigned char c) {
@@ -83,23 +78,8 @@ TokenKind punctuationKind(unsigned char c) {
     }
 }
 
-// The texts of the tokens that always read the same (punctuation, keywords, the end), made once
-// for the process and never destroyed: a statement holds several of them, and each would
-// otherwise cost an allocation of its own.
-const String& punctuationText(unsigned char c) {
-    static const String* const texts = [] {
-        auto* table = new String[256];
-        for (int p = 0; p < 256; ++p) {
-            if (punctuationKind(static_cast<unsigned char>(p)) != TokenKind::Invalid)
-                table[p] = String(char(p));
-        }
-        return table;
-    }();
-    return texts[c];
-}
-
 struct Keyword {
-    const char* text;
+    std::string_view text;
     TokenKind kind;
 };
 constexpr Keyword kKeywords[] = {{"true", TokenKind::True},
@@ -107,21 +87,6 @@ constexpr Keyword kKeywords[] = {{"true", TokenKind::True},
                                  {"null", TokenKind::Null},
                                  // A NaN without its sign starts like a word.
                                  {"nan", TokenKind::Real}};
-constexpr size_t kKeywordCount = sizeof(kKeywords) / sizeof(kKeywords[0]);
-
-const String& keywordText(size_t i) {
-    static const String* const texts = [] {
-        auto* table = new String[kKeywordCount];
-        for (size_t k = 0; k < kKeywordCount; ++k) table[k] = String(kKeywords[k].text);
-        return table;
-    }();
-    return texts[i];
-}
-
-const String& endText() {
-    static const String* const text = new String("EOF");
-    return *text;
-}
 
 }  // namespace
 
@@ -154,175 +119,240 @@ unsigned char Lexer::getChar() {
     return m_current;
 }
 
-Token Lexer::nextToken() {
-    while (m_lookahead != kEnd && isBlank(m_lookahead)) getChar();
+// Names and numbers hold no line feed: the lookahead and the window's bytes before `end` move
+// the position as getChar would, at once.
+void Lexer::consumeRun(const unsigned char* end) {
+    const int64 taken = 1 + (end - m_window);
+    if (m_current == '\n') {
+        ++m_line;
+        m_column = taken;
+    } else {
+        m_column += taken;
+    }
+    m_count += taken;
+    m_current = end == m_window ? m_lookahead : end[-1];
+    m_window = end;
+    m_lookahead = nextByte();
+}
+
+// Names, numbers and blanks are the bulk of every scene text: their runs go over the window at
+// once. A byte 0xFF belongs to no class but the blanks, and no run passes it.
+void Lexer::appendRun(std::string& text, unsigned char charClass) {
+    do {
+        const unsigned char* end = m_window;
+        while (end != m_windowEnd && (kClasses[*end] & charClass)) ++end;
+        text.push_back(char(m_lookahead));
+        text.append(reinterpret_cast<const char*>(m_window), size_t(end - m_window));
+        consumeRun(end);
+    } while (kClasses[m_lookahead] & charClass);
+}
+
+// As getChar for each byte, without a refill test per byte.
+void Lexer::consumeThrough(const unsigned char* end) {
+    unsigned char previous = m_current;
+    const auto step = [&](unsigned char c) {
+        if (previous == '\n') {
+            ++m_line;
+            m_column = 1;
+        } else {
+            ++m_column;
+        }
+        previous = c;
+    };
+    step(m_lookahead);
+    for (const unsigned char* c = m_window; c != end; ++c) step(*c);
+    m_count += 1 + (end - m_window);
+    m_current = previous;
+    m_window = end;
+    m_lookahead = nextByte();
+}
+
+// A list's numbers and the single blanks between them come out as they stand: a run of them
+// goes over the window at once, as a run of names does.
+void Lexer::appendNumbers(std::string& text) {
+    do {
+        const unsigned char* end = m_window;
+        for (;;) {
+            while (end != m_windowEnd && isNumberChar(*end)) ++end;
+            if (m_windowEnd - end < 2 || end[0] != ' ' || !isNumberChar(end[1])) break;
+            end += 2;
+        }
+        text.push_back(char(m_lookahead));
+        text.append(reinterpret_cast<const char*>(m_window), size_t(end - m_window));
+        consumeRun(end);
+    } while (isNumberChar(m_lookahead));
+}
+
+// Most runs of blanks lie within a line: those move the position as a run of names does.
+void Lexer::skipBlanks() {
+    while (m_lookahead != kEnd && isBlank(m_lookahead)) {
+        const unsigned char* end = m_window;
+        bool lineFeed = m_lookahead == '\n';
+        for (; end != m_windowEnd && (kClasses[*end] & kSkipped); ++end) lineFeed |= *end == '\n';
+        lineFeed ? consumeThrough(end) : consumeRun(end);
+    }
+}
+
+void Lexer::nextToken(Token& token) {
+    // The room of a long list is not kept for the short tokens that follow it.
+    constexpr size_t kKeptRoom = 4096;
+    if (token.text.capacity() > kKeptRoom)
+        std::string().swap(token.text);
+    else
+        token.text.clear();
+    skipBlanks();
     const unsigned char c = m_lookahead;
-    if (c == kEnd) return here(TokenKind::Eof, endText());
+    if (c == kEnd) {
+        token.text.assign("EOF");
+        return finish(token, TokenKind::Eof);
+    }
     switch (c) {
         case '"':
-            return scanString();
+            return scanString(token);
         case '#':
-            return scanComment();
+            return scanComment(token);
         case '(':
-            return scanList({TokenKind::Paren, '(', ')', kParenSeparators, "PARENS", "PAREN"});
+            return scanList(token,
+                            {TokenKind::Paren, '(', ')', kParenSeparators, "PARENS", "PAREN"});
         case '[':
-            return scanBracketList();
+            return scanBracketList(token);
         case '{':
-            return scanList({TokenKind::Brace, '{', '}', kBraceSeparators, "BRACES", "BRACE"});
+            return scanList(token,
+                            {TokenKind::Brace, '{', '}', kBraceSeparators, "BRACES", "BRACE"});
         default:
             break;
     }
     if (const TokenKind kind = punctuationKind(c); kind != TokenKind::Invalid) {
-        return punctuation(kind);
+        return punctuation(token, kind);
     }
-    if (String::isLetter(char(c)) || c == '_') return scanIdentifier();
-    if (c == '-' || String::isDigit(char(c))) return scanNumber();
-    return invalid(nullptr, c);
+    if (String::isLetter(char(c)) || c == '_') return scanIdentifier(token);
+    if (c == '-' || String::isDigit(char(c))) return scanNumber(token);
+    return invalid(token, nullptr, c);
 }
 
-Token Lexer::punctuation(TokenKind kind) {
-    Token token = here(kind, punctuationText(m_lookahead));
+void Lexer::finish(Token& token, TokenKind kind) const {
+    token.kind = kind;
+    token.line = m_line;
+    token.column = m_column;
+}
+
+void Lexer::punctuation(Token& token, TokenKind kind) {
+    token.text.assign(1, char(m_lookahead));
+    finish(token, kind);
     getChar();
-    return token;
 }
 
-Token Lexer::scanned(TokenKind kind) {
-    return here(kind, scannedText());
+void Lexer::unexpectedEnd(Token& token, const char* what) const {
+    token.text.assign("UNEXPECTED EOF while parsing ").append(what);
+    finish(token, TokenKind::Eof);
 }
 
-String Lexer::scannedText() {
-    const std::string_view text(m_text);
-    if (text.size() > kLongestRecentText) return String(text.data(), text.size());
-    String& recent = m_recentTexts[fnv1a64(text.data(), text.size()) % kRecentTexts];
-    if (qm::impl::bytesOf(recent) != text) recent = String(text.data(), text.size());
-    return recent;
-}
-
-Token Lexer::unexpectedEnd(const char* what) const {
-    return here(TokenKind::Eof, String::format("UNEXPECTED EOF while parsing %s", what));
-}
-
-Token Lexer::invalid(const char* list, unsigned char c) const {
+void Lexer::invalid(Token& token, const char* list, unsigned char c) const {
     const auto line = static_cast<long long>(m_line);
     const auto column = static_cast<long long>(m_column);
-    String text =
+    const String text =
         list ? String::format("INVALID %s LIST TOKEN (%lld,%lld): '%c'", list, line, column, c)
              : String::format("INVALID TOKEN (%lld,%lld): '%c'", line, column, c);
-    return here(TokenKind::Invalid, text);
+    token.text.assign(text.buf(), text.len());
+    finish(token, TokenKind::Invalid);
 }
 
-Token Lexer::scanComment() {
-    m_text.clear();
-    while (m_lookahead != '\r' && m_lookahead != '\n' && m_lookahead != kEnd) append(getChar());
-    return scanned(TokenKind::Comment);
+void Lexer::scanComment(Token& token) {
+    while (m_lookahead != '\r' && m_lookahead != '\n' && m_lookahead != kEnd)
+        token.text.push_back(char(getChar()));
+    finish(token, TokenKind::Comment);
 }
 
-Token Lexer::scanIdentifier() {
-    m_text.clear();
-    append(getChar());
-    while (isIdentifierChar(m_lookahead)) append(getChar());
+void Lexer::scanIdentifier(Token& token) {
+    std::string& text = token.text;
+    appendRun(text, kIdentifier);
     // Lengths first: nearly every identifier of a scene is no keyword.
-    for (size_t i = 0; i < kKeywordCount; ++i) {
-        if (m_text.size() == std::string_view(kKeywords[i].text).size() &&
-            String::compareNoCase(m_text.c_str(), kKeywords[i].text) == 0) {
-            return here(kKeywords[i].kind, keywordText(i));
+    for (const Keyword& keyword : kKeywords) {
+        if (text.size() == keyword.text.size() &&
+            String::compareNoCase(text.c_str(), keyword.text.data()) == 0) {
+            text.assign(keyword.text);
+            return finish(token, keyword.kind);
         }
     }
-    return scanned(TokenKind::Id);
+    finish(token, TokenKind::Id);
 }
 
-// The lookahead and the number characters after it go over a window at a time: the run of
-// numbers is the bulk of every large list. A number holds no line feed, so only the column moves.
-void Lexer::appendNumberRun() {
-    append(getChar());
-    while (isNumberChar(m_lookahead)) {
-        const unsigned char* end = m_window;
-        while (end != m_windowEnd && isNumberChar(*end)) ++end;
-        append(m_lookahead);
-        m_text.append(reinterpret_cast<const char*>(m_window), size_t(end - m_window));
-        const int64 taken = 1 + (end - m_window);
-        m_column += taken;
-        m_count += taken;
-        m_current = end == m_window ? m_lookahead : end[-1];
-        m_window = end;
-        m_lookahead = nextByte();
-    }
+void Lexer::scanNumber(Token& token) {
+    appendRun(token.text, kNumber);
+    const bool real = token.text.find_first_of(".fFnNaAiI") != std::string::npos;
+    finish(token, real ? TokenKind::Real : TokenKind::Int);
 }
 
-Token Lexer::scanNumber() {
-    m_text.clear();
-    appendNumberRun();
-    const bool real = m_text.find_first_of(".fFnNaAiI") != std::string::npos;
-    return scanned(real ? TokenKind::Real : TokenKind::Int);
-}
-
-Token Lexer::scanString() {
-    m_text.clear();
+void Lexer::scanString(Token& token) {
+    std::string& text = token.text;
     do {
-        if (m_lookahead == kEnd) return unexpectedEnd("STRING");
+        if (m_lookahead == kEnd) return unexpectedEnd(token, "STRING");
         const unsigned char c = getChar();
-        append(c);
+        text.push_back(char(c));
         // An escaped pair neither ends the string nor escapes what follows it.
-        if (c == '\\' && (m_lookahead == '"' || m_lookahead == '\\')) append(getChar());
+        if (c == '\\' && (m_lookahead == '"' || m_lookahead == '\\'))
+            text.push_back(char(getChar()));
     } while (m_lookahead != '"');
-    append(getChar());
-    return scanned(TokenKind::String);
+    text.push_back(char(getChar()));
+    finish(token, TokenKind::String);
 }
 
-Token Lexer::scanBracketList() {
-    m_text.clear();
+void Lexer::scanBracketList(Token& token) {
     do {
         const unsigned char c = m_lookahead;
-        if (c == kEnd) return unexpectedEnd("BRACKETS");
+        if (c == kEnd) return unexpectedEnd(token, "BRACKETS");
         if (isPrintableNonSpace(c) && c != '[' && c != ']' && c != '*' &&
             !String::isDigit(char(c))) {
-            return invalid("BRACKET", c);
+            return invalid(token, "BRACKET", c);
         }
-        append(getChar());
+        token.text.push_back(char(getChar()));
     } while (m_lookahead != ']');
-    append(getChar());
-    return scanned(TokenKind::Bracket);
+    token.text.push_back(char(getChar()));
+    finish(token, TokenKind::Bracket);
 }
 
 // The list's numbers with single spaces between them, inside its outer delimiters; inner
 // delimiters vanish without standing for a separator.
-Token Lexer::scanList(const ListRules& rules) {
-    m_text.clear();
+void Lexer::scanList(Token& token, const ListRules& rules) {
+    std::string& text = token.text;
     int64 depth = 0;
     const auto isSeparator = [&](unsigned char c) {
-        return isBlank(c) || std::strchr(rules.separators, c) != nullptr;
+        return isBlank(c) ||
+               std::string_view(rules.separators).find(char(c)) != std::string_view::npos;
     };
     do {
         const unsigned char c = m_lookahead;
-        if (c == kEnd) return unexpectedEnd(rules.eofName);
-        if (isPrintableNonSpace(c) && c != rules.open && c != rules.close && !isSeparator(c) &&
-            !isNumberChar(c)) {
-            return invalid(rules.invalidName, c);
-        }
+        if (c == kEnd) return unexpectedEnd(token, rules.eofName);
         if (isNumberChar(c)) {
-            appendNumberRun();
-        } else if (!m_text.empty() && c == rules.open) {
+            appendNumbers(text);
+            continue;
+        }
+        if (isPrintableNonSpace(c) && c != rules.open && c != rules.close && !isSeparator(c)) {
+            return invalid(token, rules.invalidName, c);
+        }
+        if (!text.empty() && c == rules.open) {
             getChar();
             ++depth;
         } else if (depth > 0 && c == rules.close) {
             getChar();
             --depth;
         } else if (c == rules.open) {
-            append(getChar());
+            text.push_back(char(getChar()));
         } else if (isSeparator(c)) {
             if (isPrintableNonSpace(c)) {
                 getChar();
             } else {
-                while (m_lookahead != kEnd && isBlank(m_lookahead)) getChar();
+                skipBlanks();
             }
-            const unsigned char last = m_text.empty() ? 0 : m_text.back();
-            if (!isBlank(last) && last != rules.open && m_lookahead != rules.close) append(' ');
+            const unsigned char last = text.empty() ? 0 : text.back();
+            if (!isBlank(last) && last != rules.open && m_lookahead != rules.close)
+                text.push_back(' ');
         }
     } while (depth > 0 || m_lookahead != rules.close);
     // A separator run just before the close ("3 , }") leaves no blank before it either.
-    if (m_text.back() == ' ') m_text.pop_back();
-    append(getChar());
-    return scanned(rules.kind);
+    if (text.back() == ' ') text.pop_back();
+    text.push_back(char(getChar()));
+    finish(token, rules.kind);
 }
 
 FileLexer::FileLexer(File file) : m_file(std::move(file)) {

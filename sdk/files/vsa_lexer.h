@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <string>
+#include <string_view>
 
 #include "corelib/ds_vector.h"
 #include "corelib/file.h"
@@ -41,16 +41,26 @@ enum class TokenKind : int32 {
 
 struct Token {
     TokenKind kind = TokenKind::Eof;
-    String text;
+    // The bytes as scanned (keywords in lower case); for Eof and Invalid the message. A token
+    // scanned into keeps its room (unless it held a long list), so a reader that reuses its
+    // tokens scans without allocating.
+    std::string text;
     // One-character tokens stand at the character consumed before them; longer tokens at their
     // last character; Eof and Invalid at the last character consumed.
     int64 line = 0;
     int64 column = 0;
 };
 
+// The bytes a String of the token's text holds: those before its first NUL, which only
+// brackets, strings and comments can carry.
+inline std::string_view stringBytes(const Token& token) {
+    return token.text.c_str();
+}
+
 // Scans one source into tokens, one `nextToken` at a time. The bytes come through a window that
-// a subclass refills, so a character costs no virtual call. A byte 0xFF ends the input wherever
-// it stands. Positions are 64-bit, so texts beyond 2 GiB keep counting right.
+// a subclass refills, so a character costs no virtual call, and runs of blanks, names and
+// numbers are taken a window at a time. A byte 0xFF ends the input wherever it stands.
+// Positions are 64-bit, so texts beyond 2 GiB keep counting right.
 class Lexer {
 public:
     Lexer(const Lexer&) = delete;
@@ -61,7 +71,8 @@ public:
     virtual uint64 position() const { return 0; }
     virtual uint64 size() const { return 0; }
 
-    Token nextToken();
+    // The next token, scanned into `token` over whatever it held.
+    void nextToken(Token& token);
 
     int64 count() const { return m_count; }
     int64 line() const { return m_line; }
@@ -86,24 +97,27 @@ private:
         return *m_window++;
     }
     unsigned char getChar();
-    void appendNumberRun();
+    // Consumes the lookahead and the window's bytes before `end`, none a line feed, then takes
+    // the next lookahead.
+    void consumeRun(const unsigned char* end);
+    // The same for bytes that may hold line feeds.
+    void consumeThrough(const unsigned char* end);
+    // Appends the lookahead and the characters of the class after it, a window at a time.
+    void appendRun(std::string& text, unsigned char charClass);
+    // Appends the numbers of a list from the lookahead on, with the single blanks between them.
+    void appendNumbers(std::string& text);
+    void skipBlanks();
 
-    Token here(TokenKind kind, const String& text) const { return {kind, text, m_line, m_column}; }
-    Token punctuation(TokenKind kind);
-    Token scanned(TokenKind kind);
-    // The text of the token being scanned as a String: short texts come back shared with the
-    // last token of the same text (a scene names the same inputs, types and indices on every
-    // node), so most tokens cost no allocation.
-    String scannedText();
-    Token unexpectedEnd(const char* what) const;
-    Token invalid(const char* list, unsigned char c) const;
-    Token scanComment();
-    Token scanIdentifier();
-    Token scanNumber();
-    Token scanString();
-    Token scanBracketList();
-    Token scanList(const ListRules& rules);
-    void append(unsigned char c) { m_text.push_back(char(c)); }
+    void finish(Token& token, TokenKind kind) const;
+    void punctuation(Token& token, TokenKind kind);
+    void unexpectedEnd(Token& token, const char* what) const;
+    void invalid(Token& token, const char* list, unsigned char c) const;
+    void scanComment(Token& token);
+    void scanIdentifier(Token& token);
+    void scanNumber(Token& token);
+    void scanString(Token& token);
+    void scanBracketList(Token& token);
+    void scanList(Token& token, const ListRules& rules);
 
     unsigned char m_current = 0;
     unsigned char m_lookahead = kEnd;
@@ -112,12 +126,6 @@ private:
     int64 m_column = 0;
     const unsigned char* m_window = nullptr;
     const unsigned char* m_windowEnd = nullptr;
-    // The text of the token being scanned; its capacity is kept from token to token.
-    std::string m_text;
-    // Short texts made lately, one slot per hash of their bytes.
-    static constexpr size_t kRecentTexts = 64;
-    static constexpr size_t kLongestRecentText = 32;
-    std::array<String, kRecentTexts> m_recentTexts;
 };
 
 // Tokens of an open file, read in chunks through the file's own buffer.

@@ -29,9 +29,9 @@ void PrintTo(const Expected& token, std::ostream* out) {
 // Every token up to and including the first Eof or Invalid.
 std::vector<Expected> tokensOf(Lexer& lexer) {
     std::vector<Expected> out;
-    for (;;) {
-        const Token token = lexer.nextToken();
-        out.push_back({token.kind, token.text.buf(), token.line, token.column});
+    for (Token token;;) {
+        lexer.nextToken(token);
+        out.push_back({token.kind, token.text, token.line, token.column});
         if (token.kind == K::Eof || token.kind == K::Invalid) return out;
     }
 }
@@ -165,39 +165,51 @@ INSTANTIATE_TEST_SUITE_P(VsaLexer, VsaLexerCases, ::testing::ValuesIn(kCases),
 
 TEST(VsaLexer, AfterTheEndEveryCallGivesEofAgain) {
     StringLexer lexer("x");
-    EXPECT_EQ(lexer.nextToken().kind, K::Id);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(lexer.nextToken().kind, K::Eof);
+    Token token;
+    lexer.nextToken(token);
+    EXPECT_EQ(token.kind, K::Id);
+    for (int i = 0; i < 3; ++i) {
+        lexer.nextToken(token);
+        EXPECT_EQ(token.kind, K::Eof);
+    }
 }
 
-// Short texts come back shared with earlier tokens of the same bytes: texts that meet in one
-// slot of the lexer's memory must each still come back as written, and so must long ones.
-TEST(VsaLexer, RepeatedTextsComeBackAsWritten) {
+// One token scanned into again and again keeps its room: a short text after a long one, and a
+// keyword (which comes back in lower case) after a name, must still come back as written.
+TEST(VsaLexer, ATokenScannedIntoAgainHoldsOnlyTheNewText) {
     std::vector<std::string> words;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         words.push_back(std::string(1, 'n').append(std::to_string(i * 7 % 300)));
-    for (int i = 0; i < 300; ++i)
         words.push_back(std::string(1, '[').append(std::to_string(i % 17)).append(1, ']'));
-    // Longer than any text the lexer shares.
-    words.emplace_back(40, 'x');
-    words.emplace_back(41, 'x');
-    std::string text;
-    for (int pass = 0; pass < 2; ++pass)
-        for (const std::string& word : words) text.append(word).append(1, ' ');
-    StringLexer lexer(String(text.c_str()));
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const std::string& word : words) {
-            const Token token = lexer.nextToken();
-            EXPECT_EQ(token.kind, word[0] == '[' ? K::Bracket : K::Id) << word;
-            EXPECT_EQ(std::string(token.text.buf(), token.text.len()), word);
-        }
+        if (i % 50 == 0) words.emplace_back(40 + i, 'x');
+        if (i % 100 == 0) words.emplace_back(5000 + i, 'y');  // longer than the room kept
     }
-    EXPECT_EQ(lexer.nextToken().kind, K::Eof);
+    std::string text;
+    for (const std::string& word : words) text.append(word).append(1, ' ');
+    text += "nullable TRUE";
+    StringLexer lexer(String(text.c_str()));
+    Token token;
+    for (const std::string& word : words) {
+        lexer.nextToken(token);
+        EXPECT_EQ(token.kind, word[0] == '[' ? K::Bracket : K::Id) << word;
+        EXPECT_EQ(token.text, word);
+    }
+    lexer.nextToken(token);
+    EXPECT_EQ(token.text, "nullable");
+    lexer.nextToken(token);
+    EXPECT_EQ(token.kind, K::True);
+    EXPECT_EQ(token.text, "true");
+    lexer.nextToken(token);
+    EXPECT_EQ(token.kind, K::Eof);
 }
 
 TEST(VsaLexer, FileLexerMatchesStringLexerAcrossChunksAndReportsProgress) {
     // Long enough to need several refills, with tokens cut by the chunk edges.
     std::string text = "# header\n";
-    for (int i = 0; i < 20000; ++i) text += "n" + std::to_string(i) + ".v = {1, 2.5 (3)};\n";
+    // Lists of numbers with single blanks between them go over the window in runs of their own.
+    for (int i = 0; i < 20000; ++i)
+        text += "n" + std::to_string(i) +
+                (i % 2 ? ".v = {1 2.5 (3) 40 -5e3};\n" : ".v = {1, 2.5 (3)};\n");
     testing::TempFolder folder;
     const std::string path = folder.path() + "/big.vsa";
     testing::writeBytes(path, text);

@@ -30,8 +30,10 @@ public:
         for (Entry& entry : m_entries) entry.input->decRef();
     }
 
-    void add(Input* input, What&& what) {
+    // `made` says the statement's walk created the input, so no statement before it names it.
+    void add(Input* input, What&& what, bool made) {
         input->incRef();
+        if (!made) m_revisited.push_back(input);
         m_entries.push_back(Entry{input, std::move(what)});
     }
 
@@ -39,11 +41,17 @@ public:
     // reference for the caller to release; the list is left empty.
     std::deque<Entry> take() {
         std::deque<Entry> entries = std::exchange(m_entries, {});
-        // Sorted by input, then place: the first of a run keeps its place and takes the last's
-        // statement; the others are dropped.
+        std::vector<Input*> revisited = std::exchange(m_revisited, {});
+        // An input named twice is named again by a statement that found it made: only those
+        // inputs can have more than one entry.
+        if (revisited.empty()) return entries;
+        std::sort(revisited.begin(), revisited.end());
+        // Their entries sorted by input, then place: the first of a run keeps its place and
+        // takes the last's statement; the others are dropped.
         std::vector<std::pair<Input*, uint64>> order;
-        order.reserve(entries.size());
-        for (uint64 i = 0; i < entries.size(); ++i) order.emplace_back(entries[i].input, i);
+        for (uint64 i = 0; i < entries.size(); ++i)
+            if (std::binary_search(revisited.begin(), revisited.end(), entries[i].input))
+                order.emplace_back(entries[i].input, i);
         std::sort(order.begin(), order.end());
         bool dropped = false;
         for (uint64 first = 0, next = 0; first < order.size(); first = next) {
@@ -67,6 +75,8 @@ public:
 
 private:
     std::deque<Entry> m_entries;
+    // The inputs of the statements whose walk found them made before.
+    std::vector<Input*> m_revisited;
 };
 
 }  // namespace qm::vessa_sdk::impl

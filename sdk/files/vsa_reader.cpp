@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "corelib/time_stamp.h"
 #include "sdk/api/scene_progress.h"
 #include "sdk/files/vsx_records.h"
@@ -67,7 +68,7 @@ bool parseVsa(Scene* scene, const String& text) {
 
 String VsaAssignment::foundText() const {
     constexpr uint64 kShown = 20;
-    String text = valueToken.text;
+    String text = qm::impl::fromBytes(valueToken.text);
     if (buffer) text = text + "[]";
     return text.len() > kShown ? text.left(kShown) + "..." : text;
 }
@@ -75,17 +76,22 @@ String VsaAssignment::foundText() const {
 void VsaAssignment::reset() {
     target.clear();
     source.clear();
-    valueToken = countToken = elementsToken = componentsToken = referenceToken = Token();
+    for (Token* token : {&valueToken, &referenceToken}) {
+        token->kind = TokenKind::Eof;
+        token->text.clear();
+        token->line = token->column = 0;
+    }
     scalar = buffer = connection = reference = false;
     value.clear();
     value = Value();
 }
 
 String VsaAssignment::targetText(const String& blockName) const {
-    String text;
-    if (!target.empty() && target.front().kind == TokenKind::Dot) text = blockName;
-    for (const Token& token : target) text = text + token.text;
-    return text;
+    std::string text;
+    if (!target.empty() && target.front().kind == TokenKind::Dot)
+        text = qm::impl::bytesOf(blockName);
+    for (const Token& token : target) text += stringBytes(token);
+    return qm::impl::fromBytes(text);
 }
 
 VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
@@ -95,25 +101,24 @@ VsaReader::~VsaReader() = default;
 
 // ---- Look-ahead ----
 
-Token VsaReader::take() {
-    Token token = m_lexer.nextToken();
-    if (token.kind == TokenKind::Invalid) throw VsaError{token.text};
-    return token;
+void VsaReader::take(Token& slot) {
+    m_lexer.nextToken(slot);
+    if (slot.kind == TokenKind::Invalid) throw VsaError{qm::impl::fromBytes(slot.text)};
 }
 
 void VsaReader::fillRing() {
-    for (Token& slot : m_ring) slot = take();
-    m_ringIndex = 0;
+    m_lastIndex = 0;
+    for (int k = 1; k < kRingSize; ++k) take(m_ring[k]);
 }
 
+// The token after the ring's goes into the room of the last one taken.
 void VsaReader::next() {
-    m_last = std::move(m_ring[m_ringIndex]);
-    m_ring[m_ringIndex] = take();
-    m_ringIndex = (m_ringIndex + 1) % kRingSize;
+    m_lastIndex = (m_lastIndex + 1) % kRingSize;
+    take(m_ring[(m_lastIndex + kRingSize - 1) % kRingSize]);
 }
 
 const Token& VsaReader::peek(int k) const {
-    return m_ring[(m_ringIndex + k - 1) % kRingSize];
+    return m_ring[(m_lastIndex + k) % kRingSize];
 }
 
 bool VsaReader::accept(TokenKind kind) {
@@ -124,16 +129,16 @@ bool VsaReader::accept(TokenKind kind) {
 
 bool VsaReader::peekKeyword(const char* keyword) const {
     if (peekKind(1) != TokenKind::Id) return false;
-    // Lengths first, and no String made of the keyword: asked before every statement.
-    const String& text = peek(1).text;
-    return text.len() == std::strlen(keyword) && String::compareNoCase(text.buf(), keyword) == 0;
+    // Lengths first: asked before every statement.
+    const std::string& text = peek(1).text;
+    return text.size() == std::strlen(keyword) && String::compareNoCase(text.c_str(), keyword) == 0;
 }
 
 // ---- Messages ----
 
 String VsaReader::located(const char* category, const String& text) const {
-    return String::format("%s (%lld,%lld): %s.", category, static_cast<long long>(m_last.line),
-                          static_cast<long long>(m_last.column), text.buf());
+    return String::format("%s (%lld,%lld): %s.", category, static_cast<long long>(last().line),
+                          static_cast<long long>(last().column), text.buf());
 }
 
 void VsaReader::fail(const char* category, const String& text) const {
@@ -144,14 +149,14 @@ void VsaReader::unrecognizedToken() const {
     const Token& found = peek(1);
     throw VsaError{String::format("PARSE ERROR (%lld,%lld): unrecognized token '%s'..",
                                   static_cast<long long>(found.line),
-                                  static_cast<long long>(found.column), found.text.buf())};
+                                  static_cast<long long>(found.column), found.text.c_str())};
 }
 
 void VsaReader::badToken(const char* expected) const {
     const Token& found = peek(1);
     throw VsaError{String::format(
         "BAD TOKEN (%lld,%lld): expected '%s', found '%s'.", static_cast<long long>(found.line),
-        static_cast<long long>(found.column), expected, found.text.buf())};
+        static_cast<long long>(found.column), expected, found.text.c_str())};
 }
 
 // ---- The statement loop ----
@@ -184,7 +189,7 @@ bool VsaReader::parse() {
 
 bool VsaReader::readComment() {
     if (!accept(TokenKind::Comment)) return false;
-    const String comment = m_last.text.trim();
+    const String comment = qm::impl::fromBytes(last().text).trim();
     if (comment.startsWith("# version:", true)) {
         uint64 version = 0;
         if (parseDecimal(afterFirst(comment, ':'), version)) {
@@ -228,8 +233,8 @@ void VsaReader::parseDateNumber(const String& text) {
 
 // A directive: its keyword, a name and the end token; consumed when all three match.
 bool VsaReader::readDirective(const char* keyword, TokenKind end, String& name) {
-    if (!peekKeyword(keyword) || peekKind(2) != TokenKind::Id || peekKind(3) != end) return false;
-    name = peek(2).text;
+    if (peekKind(3) != end || peekKind(2) != TokenKind::Id || !peekKeyword(keyword)) return false;
+    name = m_texts.of(peek(2).text);
     for (int i = 0; i < 3; ++i) next();
     return true;
 }
@@ -273,9 +278,10 @@ bool VsaReader::readNode() {
         return false;
     }
     next();
-    const String type = m_last.text;
+    const String type = m_texts.of(last().text);
     next();
-    const String name = m_last.text;
+    // Node names seldom repeat in the statements that make them: no slot of the recent texts.
+    const String name = qm::impl::fromBytes(last().text);
     next();
     if (name == kTakeOwnershipNode) {
         // Marks a scene whose copies take over the host's buffers: the library marks its own
@@ -302,13 +308,13 @@ bool VsaReader::readPath(std::vector<Token>& path) {
         path.reserve(kUsualTokens);
         for (int i = 0; i < 3; ++i) {
             next();
-            path.push_back(m_last);
+            path.push_back(last());
         }
     } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
         path.reserve(kUsualTokens);
         for (int i = 0; i < 2; ++i) {
             next();
-            path.push_back(m_last);
+            path.push_back(last());
         }
     } else {
         return false;
@@ -316,12 +322,12 @@ bool VsaReader::readPath(std::vector<Token>& path) {
     // Levels below the node: the first name, then each bracket and each further name.
     for (uint64 levels = 2;; ++levels) {
         if (accept(TokenKind::Bracket)) {
-            path.push_back(m_last);
+            path.push_back(last());
         } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
             next();
-            path.push_back(m_last);
+            path.push_back(last());
             next();
-            path.push_back(m_last);
+            path.push_back(last());
         } else {
             return true;
         }
@@ -358,7 +364,7 @@ bool VsaReader::readAssignment() {
                                                statement.targetText(String()).buf()));
         }
     } else {
-        node = static_cast<Node*>(m_scene.findNode(statement.target.front().text));
+        node = static_cast<Node*>(m_scene.findNode(m_texts.of(statement.target.front().text)));
         if (!node) {
             fail("PARSE ERROR",
                  String::format("node '%s' not found ", statement.targetText(String()).buf()));
@@ -372,7 +378,7 @@ void VsaReader::readConnection(VsaAssignment& statement) {
     next();  // the "|"
     if (!accept(TokenKind::Equals)) badToken("=");
     if (accept(TokenKind::Null)) {
-        statement.source.push_back(m_last);
+        statement.source.push_back(last());
     } else if (!readPath(statement.source)) {
         badToken("(null|path)");
     }
@@ -391,8 +397,8 @@ void VsaReader::readValue(VsaAssignment& statement) {
 bool VsaReader::readReference(VsaAssignment& statement) {
     if (peekKind(1) != TokenKind::Id && peekKind(1) != TokenKind::Null) return false;
     next();
-    statement.valueToken = m_last;
-    statement.referenceToken = m_last;
+    statement.valueToken = last();
+    statement.referenceToken = last();
     statement.reference = true;
     return true;
 }

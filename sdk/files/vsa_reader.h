@@ -7,6 +7,7 @@
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "sdk/files/name_store.h"
+#include "sdk/files/recent_texts.h"
 #include "sdk/files/scene_file_limits.h"
 #include "sdk/files/vsa_lexer.h"
 #include "sdk/files/vsa_pending.h"
@@ -29,14 +30,12 @@ class Scene;
 bool readVsa(Scene* scene, File file, SceneProgress* progress);
 bool parseVsa(Scene* scene, const String& text);
 
-// One parsed value or connection statement.
+// One parsed value or connection statement; one serves every statement of a read, and its value
+// tokens keep their room from one to the next.
 struct VsaAssignment {
     std::vector<Token> target;  // the path as written: node name or ".", names, dots, brackets
     std::vector<Token> source;  // a connection's output path, or the single "null" token
     Token valueToken;           // the first token of the value
-    Token countToken;           // a buffer's bracket
-    Token elementsToken;        // a buffer's brace list
-    Token componentsToken;      // a vector literal's parenthesis list
     Token referenceToken;       // a node reference's name or "null"
     bool scalar = false;
     bool buffer = false;
@@ -76,13 +75,17 @@ public:
     void finish();
 
 private:
-    static constexpr int kRingSize = 3;
+    // The last token taken and the three after it.
+    static constexpr int kRingSize = 4;
 
     // ---- Look-ahead (vsa_reader.cpp) ----
     void fillRing();
-    Token take();
+    // Scans the next token into `slot`; an Invalid one stops the read.
+    void take(Token& slot);
     void next();
+    // The k-th token after the last one taken, k from 1 to 3.
     const Token& peek(int k) const;
+    const Token& last() const { return m_ring[m_lastIndex]; }
     TokenKind peekKind(int k) const { return peek(k).kind; }
     bool accept(TokenKind kind);
     bool peekKeyword(const char* keyword) const;
@@ -107,7 +110,8 @@ private:
 
     // ---- Applying statements (vsa_assign.cpp) ----
     void apply(Node* node, VsaAssignment& statement);
-    Input* walk(Node* node, const VsaAssignment& statement);
+    // The statement's input; `made` tells whether the walk created it.
+    Input* walk(Node* node, const VsaAssignment& statement, bool& made);
     void assignTo(Input* input, VsaAssignment& statement);
     void assignBuffer(Input* input, VsaAssignment& statement);
     void checkEnum(Input* input, const VsaAssignment& statement) const;
@@ -125,9 +129,9 @@ private:
     Scene& m_scene;
     Lexer& m_lexer;
     SceneProgress* m_progress;
+    // Each token is scanned into the room of the one it follows out of the ring.
     Token m_ring[kRingSize];
-    int m_ringIndex = 0;
-    Token m_last;
+    int m_lastIndex = 0;
     // Held, so that a node a statement removes never leaves the reader a dangling pointer.
     RefersTo<Node> m_blockNode;
     // Inside the block of a node the reader passes over.
@@ -136,6 +140,8 @@ private:
     // One statement object serves every assignment in turn, and one list its path's components.
     VsaAssignment m_statement;
     std::vector<const Token*> m_components;
+    // The Strings of names the node model is handed.
+    RecentTexts m_texts;
     // The connections (their source paths as written) and node references (the node's name,
     // empty for "null", kept in the store): only what resolving needs, not the whole statement.
     VsaPending<String> m_pendingConnections;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "corelib/testing/file_test_support.h"
 #include "sdk/api/scene_progress.h"
@@ -228,7 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "Cannot assign 'a' to 'b.children[0]', as it would create a cycle."},
         LoopCase{"Itself", "a.children[*] = a;", "Cannot assign 'a' to itself at 'a.children[0]'."},
         // The last statement of an input wins: the loop the first would close never forms.
-        LoopCase{"OverriddenBeforeItCloses", "a.target = b; b.target = a; b.target = c;", nullptr}),
+        LoopCase{"OverriddenBeforeItCloses", "a.target = b; b.target = a; b.target = c;", nullptr},
+        // Also when the first statement made the input and a later one names it by its index.
+        LoopCase{"AppendedThenOverriddenByIndex",
+                 "a.children[*] = b; b.children[*] = a; a.children[0] = c;", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VsaReader, PathsGrowArraysAndTypeWhatTheyCreate) {
@@ -349,6 +354,80 @@ TEST_F(VsaReader, ValueLiterals) {
     EXPECT_EQ(read("a.xform", &impl::Input::asMat4).m[13], 5.0);
     EXPECT_EQ(real("a.weights[0]"), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(real("a.weights[1]"), std::numeric_limits<double>::infinity());
+}
+
+// The statements waiting for the whole text keep one entry per input: the last statement's, at
+// the place of the first, however each of them reached the input.
+TEST_F(VsaReader, TheLastStatementOfAnInputWins) {
+    ASSERT_TRUE(parse(R"(
+        lamp a:
+          .children[*] = b;
+          .children[*] = c;
+          .children[0] = c;
+          .children[1] = null;
+          .target = b;
+          .target = c;
+          .power |= b.outPower;
+          .weights[*] = 1.0;
+          .weights[0] |= c.outPower;
+        lamp b;
+        lamp c;
+    )"));
+    EXPECT_EQ(input("a.children")->inputCount(), 2u);
+    EXPECT_EQ(nodeName("a.children[0]"), "c");
+    EXPECT_EQ(nodeName("a.children[1]"), "");
+    EXPECT_EQ(nodeName("a.target"), "c");
+    const auto sourceOf = [&](const char* path) {
+        const auto* output = static_cast<impl::Output*>(input(path)->output());
+        return output ? std::string(output->path().buf()) : std::string();
+    };
+    EXPECT_EQ(sourceOf("a.power"), "b.outPower");
+    EXPECT_EQ(sourceOf("a.weights[0]"), "c.outPower");
+    EXPECT_EQ(static_cast<impl::Node*>(scene.findNode("c"))->referrers().size(), 2u);
+}
+
+// Whole numbers are read without the decimal reading, and must come out as it gives them:
+// rounded to a float where a float holds them, past 15 digits read as any other number.
+TEST_F(VsaReader, WholeNumberComponentsReadAsTheirDecimals) {
+    const std::vector<std::string> numbers = {"0",
+                                              "-0",
+                                              "007",
+                                              "990",
+                                              "-16777217",
+                                              "16777219",
+                                              "123456789012345",
+                                              "999999999999999",
+                                              "1234567890123457",
+                                              "9007199254740993",
+                                              "-36028797018963971",
+                                              "1.5",
+                                              "-2e3",
+                                              "3f",
+                                              "0000000000000000000000042",
+                                              "-"};
+    std::string components;
+    for (size_t i = 0; i < 16; ++i) components += (i ? " " : "") + numbers[i % 15];
+    std::string points;
+    for (size_t i = 0; i < 15; ++i) points += (i ? " " : "") + numbers[i];
+    std::string log;
+    ASSERT_TRUE(parse(
+        "lamp a:\n  .xform = mat4(" + components + ");\n  .points = pos3f[5]{" + points + "};\n",
+        log))
+        << log;
+    const math::Mat4 xform = read("a.xform", &impl::Input::asMat4);
+    const BufRef buffer = read("a.points", &impl::Input::asBuffer);
+    ASSERT_EQ(buffer.count, 5u);
+    const auto* floats = static_cast<const float*>(buffer.ptr);
+    for (size_t i = 0; i < 15; ++i) {
+        SCOPED_TRACE(numbers[i]);
+        const double expected = std::strtod(numbers[i].c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&xform.m[i], &expected, sizeof expected), 0) << xform.m[i];
+        const float expectedFloat = std::strtof(numbers[i].c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&floats[i], &expectedFloat, sizeof expectedFloat), 0) << floats[i];
+    }
+    // A sign alone is no number.
+    EXPECT_FALSE(parse("a.points = pos3f[1]{1 - 2};", log));
+    EXPECT_THAT(log, HasSubstr("Failed to read 'pos3f' buffer."));
 }
 
 TEST_F(VsaReader, BuffersFromNumbersOrACompressedBlock) {

@@ -6,6 +6,8 @@
 
 #include "corelib/compression.h"
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
+#include "corelib/string_io_numbers.h"
 #include "sdk/defs/vnf_keywords.h"
 #include "sdk/files/vsa_reader.h"
 #include "sdk/model/input.h"
@@ -31,16 +33,18 @@ DataType bufferKeyword(const String& lower) {
 }
 
 // The list's numbers between its delimiters, which the lexer separated by single blanks.
-std::string_view body(const String& list) {
-    return list.len() < 2 ? std::string_view() : std::string_view(list.buf() + 1, list.len() - 2);
+std::string_view body(std::string_view list) {
+    return list.size() < 2 ? std::string_view() : list.substr(1, list.size() - 2);
 }
 
+// Parts are a few characters each: a loop finds the blank after one sooner than a search call.
 template <class Visit>
 void forEachPart(std::string_view text, Visit visit) {
     while (!text.empty()) {
-        const size_t blank = text.find(' ');
+        size_t blank = 0;
+        while (blank < text.size() && text[blank] != ' ') ++blank;
         if (!visit(text.substr(0, blank))) return;
-        if (blank == std::string_view::npos) return;
+        if (blank == text.size()) return;
         text.remove_prefix(blank + 1);
     }
 }
@@ -67,11 +71,29 @@ Parsed parseInteger(std::string_view part, void* place) {
     return Parsed::Ok;
 }
 
+// A whole number of at most 15 digits and its sign, as T: exact in a double, so T's rounding of
+// it is the decimal reading's.
+template <class T>
+bool readWholeNumber(std::string_view part, T& value) {
+    constexpr size_t kExactDigits = 15;
+    const bool negative = !part.empty() && part.front() == '-';
+    if (negative) part.remove_prefix(1);
+    uint64 digits = 0;
+    if (part.size() > kExactDigits || !qm::impl::readPlainDecimal(part, digits)) return false;
+    value = negative ? -T(digits) : T(digits);
+    return true;
+}
+
 // A real component, read to the nearest value of its own width; beyond the range it becomes an
-// infinity or zero as every real of the scene texts does.
+// infinity or zero as every real of the scene texts does. Whole numbers, the most common
+// components, skip the decimal reading.
 template <class T>
 Parsed parseReal(std::string_view part, void* place) {
     T value{};
+    if (readWholeNumber(part, value)) {
+        std::memcpy(place, &value, sizeof value);
+        return Parsed::Ok;
+    }
     const char* const last = part.data() + part.size();
     const auto [end, error] = std::from_chars(part.data(), last, value);
     if (error != std::errc() || (end != last && std::string_view(end, size_t(last - end)) != "f")) {
@@ -122,12 +144,13 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             value.setBool(token.kind == TokenKind::True);
             break;
         case TokenKind::Int: {
-            const bool unsignedNumber = token.text.endsWith("u");
+            const bool unsignedNumber = token.text.ends_with('u');
             value = Value(unsignedNumber ? AttrType_UInt : AttrType_Int);
             uint64 u = 0;
             int64 i = 0;
-            const bool ok = unsignedNumber ? String::parse(token.text, u, String::Decimal)
-                                           : String::parse(token.text, i, String::Decimal);
+            const String& text = m_texts.of(token.text);
+            const bool ok = unsignedNumber ? String::parse(text, u, String::Decimal)
+                                           : String::parse(text, i, String::Decimal);
             statement.valueToken = token;
             next();
             if (!ok) badToken("(scalar|buffer|reference)");
@@ -137,7 +160,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
         }
         case TokenKind::Real: {
             double real = 0;
-            const bool ok = String::parse(token.text, real);
+            const bool ok = String::parse(m_texts.of(token.text), real);
             statement.valueToken = token;
             next();
             if (!ok) badToken("(scalar|buffer|reference)");
@@ -146,10 +169,12 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             statement.scalar = true;
             return true;
         }
-        case TokenKind::String:
+        case TokenKind::String: {
+            const String text = qm::impl::fromBytes(token.text);
             value = Value(AttrType_String);
-            value.setString(token.text.substring(1, token.text.len() - 2).unescape());
+            value.setString(text.substring(1, text.len() - 2).unescape());
             break;
+        }
         case TokenKind::Brace:
             value = Value(AttrType_Object);
             break;
@@ -157,17 +182,18 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             value = Value(AttrType_Array);
             break;
         case TokenKind::Id: {
-            const AttrType type = vectorKeyword(token.text.toLower(true));
-            if (type == AttrType_Null || peekKind(2) != TokenKind::Paren) return false;
+            // The list first: most words are node names, which need no keyword test.
+            if (peekKind(2) != TokenKind::Paren) return false;
+            const AttrType type = vectorKeyword(m_texts.of(token.text).toLower(true));
+            if (type == AttrType_Null) return false;
             statement.valueToken = token;
             next();
             next();
-            statement.componentsToken = m_last;
             const int wanted = componentCount(type);
             double components[16] = {};
             int read = 0;
             bool ok = true;
-            forEachPart(body(m_last.text), [&](std::string_view part) {
+            forEachPart(body(last().text), [&](std::string_view part) {
                 if (read == wanted) return false;  // surplus components are ignored
                 ok = parseReal<double>(part, &components[read++]) == Parsed::Ok;
                 return ok;
@@ -193,18 +219,17 @@ bool VsaReader::readBuffer(VsaAssignment& statement) {
         peekKind(3) != TokenKind::Brace) {
         return false;
     }
-    const DataType type = bufferKeyword(peek(1).text.toLower(true));
+    const DataType type = bufferKeyword(m_texts.of(peek(1).text).toLower(true));
     if (type == DataType::Null) return false;
     next();
-    statement.valueToken = m_last;
+    statement.valueToken = last();
     next();
-    statement.countToken = m_last;
+    const String bracket = qm::impl::fromBytes(last().text);
     next();
-    statement.elementsToken = m_last;
+    // The brace list stays the last token taken until the statement ends: not copied.
+    const std::string& elements = last().text;
     statement.buffer = true;
-    const String& keyword = statement.valueToken.text;
-    const String& bracket = statement.countToken.text;
-    const String& elements = statement.elementsToken.text;
+    const char* keyword = statement.valueToken.text.c_str();
 
     uint64 count = 0;
     if (!String::parse(bracket.trimChars("[]"), count, String::Decimal)) {
@@ -261,18 +286,17 @@ bool VsaReader::readBuffer(VsaAssignment& statement) {
         if (parsed == Parsed::TooLarge) {
             fail("BUFFER ERROR", String::format("Cannot add %s @ index %lld of %s[%lld].",
                                                 String(part.data(), part.size()).buf(),
-                                                static_cast<long long>(index), keyword.buf(),
+                                                static_cast<long long>(index), keyword,
                                                 static_cast<long long>(count)));
         }
         unreadable |= parsed == Parsed::Unreadable;
         ++index;
         return true;
     });
-    if (unreadable)
-        fail("PARSE ERROR", String::format("Failed to read '%s' buffer.", keyword.buf()));
+    if (unreadable) fail("PARSE ERROR", String::format("Failed to read '%s' buffer.", keyword));
     if (index < capacity) {
         logWarning("Too few elements (%lld) for %s[%lld] buffer, remainder set to zero.",
-                   static_cast<long long>(index / componentsPerElement), keyword.buf(),
+                   static_cast<long long>(index / componentsPerElement), keyword,
                    static_cast<long long>(count));
     }
     return true;

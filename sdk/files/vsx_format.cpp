@@ -20,6 +20,9 @@ constexpr const char* kMagicNames[3] = {"'V' id", "'S' id", "'X' id"};
 // than that over the bytes left cannot be whole.
 constexpr uint64 kLargestInflation = 1032;
 
+// The file object's own words for a read past its end.
+constexpr const char* kBeyondTheFile = "Attempted to read beyond file size.";
+
 bool writeCode(File& file, VsxCommandCode code, const char* name) {
     return writeVsxField(file, static_cast<uint32>(code), name);
 }
@@ -85,6 +88,25 @@ bool writeVsxReserved(File& file, uint64 size, const char* name) {
     return true;
 }
 
+bool readVsxText(File& file, std::string& text, String& reason) {
+    uint64 length = 0;
+    if (!file.read(length)) return false;
+    if (length > bytesLeft(file)) {
+        reason = kBeyondTheFile;
+        return false;
+    }
+    try {
+        text.resize(length);
+    } catch (const std::bad_alloc&) {
+        reason = "Failed to read file.";
+        return false;
+    }
+    if (length != 0 && !file.read(text.data(), length)) return false;
+    // A String of the bytes ends at the first NUL among them, as a C text would.
+    if (const size_t end = text.find('\0'); end != std::string::npos) text.resize(end);
+    return true;
+}
+
 // ---- Records ----
 
 bool VsxFileHeader::write(File& file) const {
@@ -122,13 +144,16 @@ bool VsxAssignCommand::write(File& file) const {
            writeVsxReserved(file, kVsxCommandReserved, "assign.reserved");
 }
 
-bool VsxAssignCommand::read(File& file) {
-    // Any code is kept: the reader refuses the ones it has no value form for.
+bool VsxAssignFields::read(File& file) {
     uint32 code = 0;
     if (!readVsxField(file, code, "assign.type")) return false;
     valueType = static_cast<AttrType>(code);
-    return readVsxField(file, inputPath, "assign.path") &&
-           readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
+    String reason;
+    if (!readVsxText(file, inputPath, reason)) {
+        logVsxReadFailure(file, "assign.path", reason);
+        return false;
+    }
+    return readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
 }
 
 bool VsxConnectCommand::write(File& file) const {
@@ -173,8 +198,7 @@ bool readVsxBufferData(File& file, DataType type, uint64 byteSize, VsxBlock& blo
     const uint64 width = typeElemSize(type);
     const bool compressed = width == 1 && left > 0 && file.peek() == '.';
     if (compressed ? byteSize / kLargestInflation > left : byteSize > left) {
-        reason = compressed ? "Compressed block cannot hold that many bytes."
-                            : "Attempted to read beyond file size.";
+        reason = compressed ? "Compressed block cannot hold that many bytes." : kBeyondTheFile;
         return false;
     }
     // Only the slack is cleared: the elements are overwritten by the read.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "corelib/buf_ref.h"
 #include "corelib/data_type.h"
@@ -54,6 +55,12 @@ bool writeVsxField(File& file, const T& value, const char* name) {
 }
 
 bool readVsxReserved(File& file, uint64 size, const char* name);
+
+// A length-prefixed text read into `text` over what it held: the bytes File::read(String&) would
+// give, cut at a NUL among them, without a String made of them. The length is checked against
+// the rest of the file before any room is made; on failure `reason` says why when the file's
+// own error text does not, and nothing is logged.
+bool readVsxText(File& file, std::string& text, String& reason);
 bool writeVsxReserved(File& file, uint64 size, const char* name);
 
 // The byte size of `count` elements of `type`; false when the product does not fit 64 bits.

@@ -131,6 +131,38 @@ TEST(VsxFormat, AWriteIntoAFileNotOpenForWritingNamesTheField) {
     EXPECT_NE(log.find("Failed to write value: 'V' id (file offset 0)."), std::string::npos) << log;
 }
 
+// The reader's texts are the file object's, without a String: the same bytes, cut at a NUL,
+// and a cut or overlong text fails at the same place with the same words.
+TEST(VsxFormat, TextsReadAsTheFileObjectReadsThem) {
+    const std::vector<std::string> cases = {
+        VsxBytes().text("xform12.steps[0].xform").bytes(),
+        VsxBytes().text("").text("after").bytes(),
+        VsxBytes().text(std::string("a\0b", 3)).bytes(),
+        VsxBytes().text(std::string(5000, 'p')).bytes(),
+        VsxBytes().u64(10).bytes() + "short",
+        VsxBytes().u64(uint64{1} << 62).bytes(),
+        std::string("\3\0\0", 3),
+    };
+    TempFolder folder;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        File byFile = openWith(folder, bytes);
+        String expected;
+        const bool expectedOk = byFile.read(expected);
+        File byReader = openWith(folder, bytes);
+        std::string text = "left from before";
+        String reason;
+        EXPECT_EQ(readVsxText(byReader, text, reason), expectedOk);
+        EXPECT_EQ(byReader.pos(), byFile.pos());
+        if (expectedOk) {
+            EXPECT_EQ(text, expected.buf());
+        } else {
+            EXPECT_EQ(std::string((reason.isEmpty() ? byReader.error() : reason).buf()),
+                      byFile.error().buf());
+        }
+    }
+}
+
 TEST(VsxFormat, BufferByteCountsOverflowingSixtyFourBitsAreRefused) {
     uint64 bytes = 0;
     EXPECT_TRUE(vsxBufferBytes(DataType::Vec3f, 1000, bytes));

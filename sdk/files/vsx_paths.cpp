@@ -1,5 +1,7 @@
 #include "sdk/files/vsx_paths.h"
 
+#include "corelib/string_impl.h"
+
 namespace qm::vessa_sdk::impl {
 
 namespace {
@@ -7,8 +9,8 @@ namespace {
 // Where the node's name ends, when what follows it splits the same whatever the name: a name
 // that is not empty and holds no separator or closing bracket ends at its first separator, after
 // which the split depends only on the text from there. 0 otherwise.
-uint64 nameEnd(const String& text) {
-    const uint64 length = text.len();
+uint64 nameEnd(std::string_view text) {
+    const uint64 length = text.size();
     for (uint64 i = 0; i < length; ++i) {
         const char c = text[i];
         if (c == ']') return 0;
@@ -25,16 +27,16 @@ bool hasBadIndex(const InputPath& path) {
 
 }  // namespace
 
-const InputPath& VsxPaths::split(const String& text, String& nodeName) {
+const InputPath& VsxPaths::split(std::string_view text, String& nodeName) {
     const uint64 end = nameEnd(text);
-    const std::string_view rest(text.buf() + end, text.len() - end);
+    const std::string_view rest = text.substr(end);
     if (end > 0) {
         if (auto kept = m_split.find(rest); kept != m_split.end()) {
-            nodeName = text.substring(0, end);
+            nodeName = m_nodeNames.of(text.substr(0, end));
             return kept->second;
         }
     }
-    InputPath path = InputPath::parse(text);
+    InputPath path = InputPath::parse(qm::impl::fromBytes(text));
     nodeName = path.extract(0).name;
     if (end == 0 || rest.size() > kMaxKeptLength || hasBadIndex(path)) {
         m_unkept = std::move(path);

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "corelib/string.h"
+#include "sdk/files/recent_texts.h"
 #include "sdk/values/input_path.h"
 
 // The input paths of a binary file's assign commands, split into elements once per distinct text
@@ -17,7 +18,7 @@ public:
     // The elements after the node's name, as the whole path's split less its first element;
     // that element's name goes into `nodeName`. Valid until the next call. A path with an
     // unreadable index is split (and logged) again each time.
-    const InputPath& split(const String& text, String& nodeName);
+    const InputPath& split(std::string_view text, String& nodeName);
     size_t keptCount() const { return m_split.size(); }
 
 private:
@@ -34,6 +35,8 @@ private:
 
     std::unordered_map<std::string, InputPath, Hash, std::equal_to<>> m_split;
     InputPath m_unkept;
+    // The commands of one node come one after another: its name is made once for them.
+    RecentTexts m_nodeNames;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "corelib/string_impl.h"
 #include "corelib/test_support.h"
 
 namespace qm::vessa_sdk::impl {
@@ -55,7 +56,7 @@ TEST(VsxPaths, KeptSplitsAgreeWithSplittingEachPathAlone) {
                 Split got;
                 got.log = consoleOutputOf([&] {
                     String nodeName;
-                    const InputPath& path = paths.split(text, nodeName);
+                    const InputPath& path = paths.split(qm::impl::bytesOf(text), nodeName);
                     got.nodeName = nodeName.buf();
                     got.elements = elementsOf(path);
                 });
@@ -71,7 +72,7 @@ TEST(VsxPaths, ManyDistinctPathsStillSplitRight) {
     for (int i = 0; i < 30000; i += 5) {
         const String text = String::format("n%d.a%d[%d].b", i, i, i % 13);
         String nodeName;
-        const InputPath& path = paths.split(text, nodeName);
+        const InputPath& path = paths.split(qm::impl::bytesOf(text), nodeName);
         ASSERT_EQ(elementsOf(path), splitAlone(text).elements) << text.buf();
         ASSERT_EQ(std::string(nodeName.buf()), splitAlone(text).nodeName);
     }
@@ -85,7 +86,8 @@ TEST(VsxPaths, LongPathsSplitRightButAreNotKept) {
         String text = String::format("n.p%d", i);
         for (int level = 0; level < 600; ++level) text += ".x";
         String nodeName;
-        ASSERT_EQ(elementsOf(paths.split(text, nodeName)), splitAlone(text).elements);
+        ASSERT_EQ(elementsOf(paths.split(qm::impl::bytesOf(text), nodeName)),
+                  splitAlone(text).elements);
         ASSERT_EQ(std::string(nodeName.buf()), "n");
     }
     EXPECT_EQ(paths.keptCount(), 0u);

@@ -1,5 +1,6 @@
 #include "sdk/files/vsx_reader.h"
 
+#include <string>
 #include <string_view>
 
 #include "corelib/log.h"
@@ -21,10 +22,11 @@ constexpr uint64 kVsxProgressBytes = 20000000;
 
 // Reads the bytes of one assign value into `value` (of the command's kind), or the referenced
 // node's name into `nodeName` for a Node value. Buffer elements are read into a block that the
-// value takes over, and the input after it: the bytes are copied once, out of the file.
+// value takes over, and the input after it: the bytes are copied once, out of the file. The path
+// names the fields in messages only.
 class ValueReader {
 public:
-    ValueReader(File& file, const String& path, Value& value, String& nodeName)
+    ValueReader(File& file, std::string_view path, Value& value, std::string& nodeName)
         : m_file(file), m_path(path), m_value(value), m_nodeName(nodeName) {}
 
     bool read() {
@@ -42,8 +44,11 @@ public:
     }
 
 private:
+    String path() const {
+        return qm::impl::fromBytes(m_path);
+    }
     String nameOf(const char* word) const {
-        return m_path + " (" + word + ")";
+        return path() + " (" + word + ")";
     }
 
     // The field's name (made by `name`) is needed only for the message of a failure.
@@ -64,7 +69,10 @@ private:
 
     // The name waits for the resolution of references; the value stays without a node.
     bool readAs(bool (Value::*)(interfaces::INode*), const char* word) {
-        return field(m_nodeName, [&] { return nameOf(word); });
+        String reason;
+        if (readVsxText(m_file, m_nodeName, reason)) return true;
+        logVsxReadFailure(m_file, nameOf(word), reason);
+        return false;
     }
 
     // Whatever stride and offset the file names, its elements are packed, and the value holds
@@ -74,27 +82,27 @@ private:
         uint64 count = 0;
         uint32 stride = 0;
         uint32 offset = 0;
-        if (!field(code, [&] { return m_path + ".type"; }) ||
-            !field(count, [&] { return m_path + ".count"; }) ||
-            !field(stride, [&] { return m_path + ".stride"; }) ||
-            !field(offset, [&] { return m_path + ".offset"; }))
+        if (!field(code, [&] { return path() + ".type"; }) ||
+            !field(count, [&] { return path() + ".count"; }) ||
+            !field(stride, [&] { return path() + ".stride"; }) ||
+            !field(offset, [&] { return path() + ".offset"; }))
             return false;
         const auto type = static_cast<DataType>(code);
         // Elements without components (Null, unknown codes) have no bytes the file could hold.
         if (code >= static_cast<uint32>(kDataTypeCount) || (count > 0 && typeElemSize(type) == 0)) {
-            logVsxReadFailure(m_file, m_path + ".type",
+            logVsxReadFailure(m_file, path() + ".type",
                               String::format("Unknown element type %u.", code));
             return false;
         }
         uint64 byteSize = 0;
         if (!vsxBufferBytes(type, count, byteSize)) {
-            logVsxReadFailure(m_file, m_path + ".count", "Element count too large.");
+            logVsxReadFailure(m_file, path() + ".count", "Element count too large.");
             return false;
         }
         String reason;
         VsxBlock block;
         if (!readVsxBufferData(m_file, type, byteSize, block, reason)) {
-            logVsxReadFailure(m_file, m_path + ".buf", reason);
+            logVsxReadFailure(m_file, path() + ".buf", reason);
             return false;
         }
         BufRef elements;
@@ -110,9 +118,9 @@ private:
     }
 
     File& m_file;
-    const String& m_path;
+    std::string_view m_path;
     Value& m_value;
-    String& m_nodeName;
+    std::string& m_nodeName;
 };
 
 // Releases what a value read from the file holds (a text, a buffer copy) on every exit.
@@ -140,7 +148,7 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
 
     VsxPendingReferences references;
     VsxPendingConnections connections;
-    VsxWalk walk{file, {}, {}};
+    VsxWalk walk{file, {}, {}, {}, {}};
     for (uint64 k = 0; !file.eof(); ++k) {
         if (progress && interval > 0 && k % interval == 0)
             progress->onProgress("Reading VSX",
@@ -227,7 +235,7 @@ bool readVsxConnect(File& file, VsxPendingConnections& connections) {
 
 bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references) {
     File& file = walk.file;
-    VsxAssignCommand command(nullptr);
+    VsxAssignFields& command = walk.command;
     if (!command.read(file)) return false;
     const AttrType type = command.valueType;
     // Arrays and objects come into being through their elements' and members' commands.
@@ -242,8 +250,8 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
     }
 
     ValueHold read{Value(type)};
-    String referenced;
-    if (!ValueReader(file, command.inputPath, read.value, referenced).read()) return false;
+    walk.referenced.clear();
+    if (!ValueReader(file, command.inputPath, read.value, walk.referenced).read()) return false;
     if (!node) return true;  // a value of the reserved node, passed over
     if (!withinPathDepth(*node, path)) return false;
 
@@ -253,12 +261,11 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
         logError(
             "Failed to find or create '%s' as %s (this likely means the type has been changed in "
             "the node definition).",
-            command.inputPath.buf(), attrTypeName(type));
+            command.inputPath.c_str(), attrTypeName(type));
         return true;
     }
     if (input->type() == AttrType_Node)
-        references.entries.push_back(
-            {input, references.names.keep(qm::impl::bytesOf(referenced))});
+        references.entries.push_back({input, references.names.keep(walk.referenced)});
     return true;
 }
 

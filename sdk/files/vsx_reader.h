@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
@@ -8,6 +9,7 @@
 #include "sdk/files/name_store.h"
 #include "sdk/files/scene_file_limits.h"
 #include "sdk/files/vsx_paths.h"
+#include "sdk/files/vsx_records.h"
 #include "sdk/values/input_path.h"
 #include "sdk/values/value.h"
 
@@ -41,12 +43,15 @@ struct VsxPendingReferences {
 };
 using VsxPendingConnections = std::deque<VsxPendingConnection>;
 
-// What the path walks of one read share: the file, asked only for its position in messages, the
-// read's budget of skipped array elements, and the paths split so far.
+// What the assign commands and path walks of one read share: the file, asked only for its
+// position in messages, the read's budget of skipped array elements, the paths split so far,
+// and the room each command and referenced name is read into.
 struct VsxWalk {
     File& file;
     ArrayGrowthBudget budget;
     VsxPaths paths;
+    VsxAssignFields command;
+    std::string referenced;
 };
 
 // `file` is open for binary reading, just past the magic. The header goes into the scene's file

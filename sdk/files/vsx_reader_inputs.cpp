@@ -223,14 +223,17 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
     return false;
 }
 
-// The references are checked for cycles together first; each is then set as on its own.
+// The references are checked for cycles together first; each is then set as on its own. Each
+// name is looked up again just before its set: a handler told of an earlier set may remove or
+// rename the node. The scene's nodes are all of the model's own class.
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
+    RecentTexts names;
     ReferenceBatch batch;
     batch.reserve(references.entries.size());
     for (VsxPendingReference& pending : references.entries) {
         Input* input = pending.input.impl();
         if (input && *pending.nodeName)
-            if (auto* node = dynamic_cast<Node*>(scene.findNode(pending.nodeName)))
+            if (auto* node = static_cast<Node*>(scene.findNode(names.of(pending.nodeName))))
                 batch.add(input, node);
     }
     batch.check();
@@ -247,12 +250,12 @@ bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
             input->setNode(nullptr);
             continue;
         }
-        interfaces::INode* node = scene.findNode(name);
+        interfaces::INode* node = scene.findNode(names.of(name));
         if (!node) {
             logWarning("Failed to find node '%s', referenced by '%s'.", name, input->path().buf());
             continue;
         }
-        batch.setting(input, dynamic_cast<Node*>(node));
+        batch.setting(input, static_cast<Node*>(node));
         if (!input->setNode(node))
             logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), name);
     }

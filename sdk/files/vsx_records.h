@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "sdk/api/attr_type.h"
@@ -56,6 +58,15 @@ struct VsxAssignCommand {
     VsxAssignCommand(AttrType type, const String& path, bool nodeArrayElement);
     // The value that follows is the caller's.
     bool write(File& file) const;
+};
+
+// An assign command as the reader takes it: the path's bytes, as a String of them would hold
+// them, in room that serves every command of a read.
+struct VsxAssignFields {
+    // Any code is kept: the reader refuses the ones it has no value form for.
+    AttrType valueType = AttrType_Null;
+    std::string inputPath;
+
     bool read(File& file);
 };
 
