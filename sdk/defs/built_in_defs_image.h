@@ -8,7 +8,7 @@
 
 namespace qm::vessa_sdk::impl {
 
-// The embedded image's bytes, inflated on the first call and kept for the process.
+// The embedded image's bytes, copied out on the first call and kept for the process.
 std::span<const unsigned char> builtInDefsImage();
 // The embedded text an image must have been made from.
 DefsImageSource builtInDefsSource();
