@@ -88,6 +88,15 @@ bool writeVsxReserved(File& file, uint64 size, const char* name) {
     return true;
 }
 
+bool writeVsxText(File& file, std::string_view text, const char* name) {
+    const std::string_view bytes = text.substr(0, text.find('\0'));
+    const uint64 length = bytes.size();
+    if (file.write(length) && (length == 0 || file.write(bytes.data(), length, Compression::None)))
+        return true;
+    logVsxWriteFailure(file, name);
+    return false;
+}
+
 bool readVsxText(File& file, std::string& text, String& reason) {
     uint64 length = 0;
     if (!file.read(length)) return false;
@@ -138,9 +147,13 @@ bool VsxRemoveCommand::read(File& file) {
 }
 
 bool VsxAssignCommand::write(File& file) const {
+    return writeVsxAssign(file, valueType, {inputPath.buf(), inputPath.len()});
+}
+
+bool writeVsxAssign(File& file, AttrType type, std::string_view path) {
     return writeCode(file, kVsxAssign, "assign.command") &&
-           writeVsxField(file, static_cast<uint32>(valueType), "assign.type") &&
-           writeVsxField(file, inputPath, "assign.path") &&
+           writeVsxField(file, static_cast<uint32>(type), "assign.type") &&
+           writeVsxText(file, path, "assign.path") &&
            writeVsxReserved(file, kVsxCommandReserved, "assign.reserved");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "corelib/buf_ref.h"
 #include "corelib/data_type.h"
@@ -55,6 +56,12 @@ bool writeVsxField(File& file, const T& value, const char* name) {
 }
 
 bool readVsxReserved(File& file, uint64 size, const char* name);
+
+// A length-prefixed text of `text`'s bytes, as File::write(const String&) writes a String of them
+// (cut at a NUL among them), logged under `name` on failure as writeVsxField would.
+bool writeVsxText(File& file, std::string_view text, const char* name);
+// The assign command's code and fields; the value that follows is the caller's.
+bool writeVsxAssign(File& file, AttrType type, std::string_view path);
 
 // A length-prefixed text read into `text` over what it held: the bytes File::read(String&) would
 // give, cut at a NUL among them, without a String made of them. The length is checked against

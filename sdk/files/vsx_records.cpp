@@ -1,5 +1,6 @@
 #include "sdk/files/vsx_records.h"
 
+#include "corelib/string_impl.h"
 #include "corelib/time_stamp.h"
 #include "sdk/api/interfaces/i_attr.h"
 #include "sdk/api/interfaces/i_input.h"
@@ -42,8 +43,19 @@ VsxAssignCommand::VsxAssignCommand(const interfaces::IInput* input) {
 
 VsxAssignCommand::VsxAssignCommand(AttrType type, const String& path, bool nodeArrayElement)
     : valueType(type), inputPath(path) {
-    // Node references are written once for the whole array, whatever the element.
-    if (nodeArrayElement) inputPath = inputPath.toLast('[', true) + "*]";
+    std::string room;
+    if (nodeArrayElement)
+        inputPath = qm::impl::fromBytes(vsxAssignPath({path.buf(), path.len()}, true, room));
+}
+
+std::string_view vsxAssignPath(std::string_view path, bool nodeArrayElement, std::string& room) {
+    if (!nodeArrayElement) return path;
+    // Node references are written once for the whole array, whatever the element: the path up
+    // to its last '[' (none without one), then "*]".
+    const size_t bracket = path.rfind('[');
+    room.assign(path.substr(0, bracket == std::string_view::npos ? 0 : bracket + 1));
+    room += "*]";
+    return room;
 }
 
 VsxConnectCommand::VsxConnectCommand(const interfaces::IInput* input)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "corelib/string.h"
 #include "corelib/types.h"
@@ -59,6 +60,11 @@ struct VsxAssignCommand {
     // The value that follows is the caller's.
     bool write(File& file) const;
 };
+
+// The path an assign command carries for the input at `path`: `path` itself, or for an element
+// of a node array the path of all its elements, made in `room`. Writers that keep an input's path
+// as bytes pass it without making a String of it.
+std::string_view vsxAssignPath(std::string_view path, bool nodeArrayElement, std::string& room);
 
 // An assign command as the reader takes it: the path's bytes, as a String of them would hold
 // them, in room that serves every command of a read.

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/scene_progress.h"
 #include "sdk/files/level_path.h"
@@ -84,23 +87,24 @@ bool worthWriting(const Input& input) {
 // ---- Value bytes ----
 
 // `path` names the input, with the field's suffix, in the message of a failure.
-bool valueWriteFailed(const File& file, const String& path, const char* field = "") {
-    logError("Failed to write value for %s%s (offset: %llu, error: %s).", path.buf(), field,
-             static_cast<unsigned long long>(file.pos()), file.error().buf());
+bool valueWriteFailed(const File& file, std::string_view path, const char* field = "") {
+    logError("Failed to write value for %s%s (offset: %llu, error: %s).",
+             qm::impl::fromBytes(path).buf(), field, static_cast<unsigned long long>(file.pos()),
+             file.error().buf());
     return false;
 }
 
 template <class T>
-bool writeValue(File& file, const T& value, const String& path, const char* field = "") {
+bool writeValue(File& file, const T& value, std::string_view path, const char* field = "") {
     return file.write(value) || valueWriteFailed(file, path, field);
 }
 
-bool writeValue(File& file, interfaces::INode* node, const String& path) {
+bool writeValue(File& file, interfaces::INode* node, std::string_view path) {
     return writeValue(file, node ? node->name() : String(), path);
 }
 
 // The header names each field after the input; the elements follow only when there are any.
-bool writeValue(File& file, const BufRef& buffer, const String& path) {
+bool writeValue(File& file, const BufRef& buffer, std::string_view path) {
     const uint32 type = static_cast<uint32>(buffer.type);
     const uint32 stride = static_cast<uint32>(buffer.effectiveStride());
     const uint32 offset = static_cast<uint32>(buffer.offset);
@@ -112,10 +116,11 @@ bool writeValue(File& file, const BufRef& buffer, const String& path) {
     return writeVsxBufferData(file, buffer) || valueWriteFailed(file, path);
 }
 
-// The assign command and the value bytes of its kind; Array, Object and Null carry none.
-bool writeAssign(File& file, const Input& input, const String& path) {
-    if (!VsxAssignCommand(input.type(), path, input.isArrayElement(AttrType_Node)).write(file))
-        return false;
+// The assign command and the value bytes of its kind; Array, Object and Null carry none. `room`
+// holds the command's path when it is not the input's own.
+bool writeAssign(File& file, const Input& input, std::string_view path, std::string& room) {
+    const bool nodeElement = input.isArrayElement(AttrType_Node);
+    if (!writeVsxAssign(file, input.type(), vsxAssignPath(path, nodeElement, room))) return false;
     switch (input.type()) {
 #define VESSA_SDK_VSX_WRITE_VALUE(Word, Type)                     \
     case AttrType_##Word: {                                       \
@@ -134,15 +139,56 @@ bool isSkippedNode(const interfaces::INode* node) {
     return node && node->isTypeOf(vsxSkippedNodeTypes());
 }
 
+// The element counts of definitions' arrays (definitionElementCount), kept for one write by
+// definition and the names of the array's levels: the nodes of a type ask for the same few, and
+// each answer matches the definition's inputs level by level. A path that starts with the
+// definition's own name is looked up on its own, as definitionElementCount does.
+class DefinitionCounts {
+public:
+    uint64 of(const Node* definition, const Input& array) {
+        if (!definition) return 0;
+        m_key.assign(reinterpret_cast<const char*>(&definition), sizeof definition);
+        const Input* top = &array;
+        for (const Input* level = &array; level; level = level->parentInput()) {
+            const String& name = level->nameText();
+            const uint64 length = name.len();
+            m_key.append(reinterpret_cast<const char*>(&length), sizeof length);
+            m_key.append(name.buf(), length);
+            top = level;
+        }
+        if (top->nameText().compareNoCase(definition->name()) == 0)
+            return definitionElementCount(definition, array);
+        if (const auto kept = m_counts.find(m_key); kept != m_counts.end()) return kept->second;
+        const uint64 count = definitionElementCount(definition, array);
+        // Bounded, so that a scene of many distinct nested arrays costs no more than a few.
+        if (m_counts.size() >= kMaxEntries) m_counts.clear();
+        m_counts.emplace(m_key, count);
+        return count;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 4096;
+    std::unordered_map<std::string, uint64> m_counts;
+    std::string m_key;
+};
+
 // The walk over one node's inputs. The inputs are read as stored: one shared with the nodes made
 // from the same source belongs to none of them, so the node and the path come from the walk.
 struct NodeWrite {
     File& file;
+    DefinitionCounts& counts;
     // The typeDefinition of the node being written.
     const Node* definition;
     // The path of the input the walk stands at (LevelPath).
     std::string path;
+    // Where an assign command's path is made when it is not its input's.
+    std::string assignPath;
 };
+
+// The walk's path as a String of it would hold it: cut at a NUL among its bytes.
+std::string_view pathText(const std::string& path) {
+    return std::string_view(path).substr(0, path.find('\0'));
+}
 
 // The input's commands and those of its elements or members; the walk's path holds its parent's
 // path (or its node's name), as it does again on return.
@@ -170,7 +216,7 @@ void writeFirstMembers(NodeWrite& write, Input& array) {
 bool writeChildren(NodeWrite& write, Input& input, bool force) {
     const uint64 count = input.inputCount();
     const bool extends =
-        input.isArray(AttrType_Null) && count > definitionElementCount(write.definition, input);
+        input.isArray(AttrType_Null) && count > write.counts.of(write.definition, input);
     for (uint64 i = 0; i < count; ++i)
         if (!writeVsxInput(write, input.input(i), force || (extends && i + 1 == count)))
             return false;
@@ -236,7 +282,7 @@ bool writeVsxInput(NodeWrite& write, interfaces::IInput* anyInput, bool force) {
                                 input->type() == AttrType_Node &&
                                 (!input->asNode(referenced, false, nullptr) || !referenced);
     if (!emptyReference && (force || worthWriting(*input))) {
-        if (!writeAssign(write.file, *input, level.text())) return false;
+        if (!writeAssign(write.file, *input, pathText(write.path), write.assignPath)) return false;
         if (input->isArray(AttrType_Null) || input->isObject())
             if (!writeChildren(write, *input, force)) return false;
     }
@@ -267,14 +313,23 @@ uint64 definitionElementCount(const interfaces::IInput* anyArray) {
     return node ? definitionElementCount(typeDefinition(*node), *array) : 0;
 }
 
-bool writeVsxNode(File& file, interfaces::INode* anyNode, bool force) {
+namespace {
+
+bool writeNode(File& file, DefinitionCounts& counts, interfaces::INode* anyNode, bool force) {
     auto* node = static_cast<Node*>(anyNode);
     if (!node || !VsxCreateCommand(node).write(file)) return false;
     const String name = node->name();
-    NodeWrite write{file, typeDefinition(*node), std::string(name.buf(), name.len())};
+    NodeWrite write{file, counts, typeDefinition(*node), std::string(name.buf(), name.len()), {}};
     for (uint64 i = 0; i < node->inputCount(); ++i)
         if (!writeVsxInput(write, node->storedInput(i), force)) return false;
     return true;
+}
+
+}  // namespace
+
+bool writeVsxNode(File& file, interfaces::INode* node, bool force) {
+    DefinitionCounts counts;
+    return writeNode(file, counts, node, force);
 }
 
 bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progress) {
@@ -286,12 +341,13 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
     const uint64 count = hold.nodes->count();
     // Below ten nodes, every node is reported.
     const uint64 interval = count / 10 > 0 ? count / 10 : 1;
+    DefinitionCounts counts;
     uint64 i = 0;
     for (interfaces::INode* node = hold.nodes->first(); i < count; node = hold.nodes->next(), ++i) {
         if (progress && i % interval == 0)
             progress->onProgress(String(), static_cast<double>(i) / static_cast<double>(count));
         if (!node || isSkippedNode(node)) continue;
-        if (!writeVsxNode(file, node, writeDefaults)) return false;
+        if (!writeNode(file, counts, node, writeDefaults)) return false;
     }
     if (progress) progress->onProgress(String(), 1.0);
     return file.close();
