@@ -97,23 +97,39 @@ bool writeVsxText(File& file, std::string_view text, const char* name) {
     return false;
 }
 
-bool readVsxText(File& file, std::string& text, String& reason) {
-    uint64 length = 0;
-    if (!file.read(length)) return false;
+namespace {
+
+// The bytes of a text whose length has been read, and in the same read the `after` bytes that
+// follow it (the command's reserved block), which are then dropped.
+bool readTextBytes(File& file, uint64 length, uint64 after, std::string& text, String& reason) {
     if (length > bytesLeft(file)) {
         reason = kBeyondTheFile;
         return false;
     }
     try {
-        text.resize(length);
+        text.resize(length + after);
     } catch (const std::bad_alloc&) {
         reason = "Failed to read file.";
         return false;
     }
-    if (length != 0 && !file.read(text.data(), length)) return false;
+    if (length + after != 0 && !file.read(text.data(), length + after)) return false;
+    text.resize(length);
     // A String of the bytes ends at the first NUL among them, as a C text would.
     if (const size_t end = text.find('\0'); end != std::string::npos) text.resize(end);
     return true;
+}
+
+uint64 littleEndian(const unsigned char* bytes, int width) {
+    uint64 value = 0;
+    for (int i = 0; i < width; ++i) value |= uint64(bytes[i]) << (8 * i);
+    return value;
+}
+
+}  // namespace
+
+bool readVsxText(File& file, std::string& text, String& reason) {
+    uint64 length = 0;
+    return file.read(length) && readTextBytes(file, length, 0, text, reason);
 }
 
 // ---- Records ----
@@ -157,16 +173,35 @@ bool writeVsxAssign(File& file, AttrType type, std::string_view path) {
            writeVsxReserved(file, kVsxCommandReserved, "assign.reserved");
 }
 
+// A scene reads one of these for nearly every input it sets. Where the file holds them, the type
+// and the path's length come in one read, and the path and the reserved block in another; near
+// the end of the file each field is read alone, so that a cut one fails as it would alone.
 bool VsxAssignFields::read(File& file) {
     uint32 code = 0;
-    if (!readVsxField(file, code, "assign.type")) return false;
+    uint64 length = 0;
+    unsigned char head[sizeof code + sizeof length];
+    const bool headHeld = bytesLeft(file) >= sizeof head;
+    if (headHeld ? !file.read(head, sizeof head) : !file.read(code)) {
+        logVsxReadFailure(file, "assign.type");
+        return false;
+    }
+    if (headHeld) {
+        code = static_cast<uint32>(littleEndian(head, sizeof code));
+        length = littleEndian(head + sizeof code, sizeof length);
+    }
     valueType = static_cast<AttrType>(code);
     String reason;
-    if (!readVsxText(file, inputPath, reason)) {
+    if (!headHeld && !file.read(length)) {
+        logVsxReadFailure(file, "assign.path");
+        return false;
+    }
+    const uint64 left = bytesLeft(file);
+    const bool reservedHeld = length <= left && left - length >= kVsxCommandReserved;
+    if (!readTextBytes(file, length, reservedHeld ? kVsxCommandReserved : 0, inputPath, reason)) {
         logVsxReadFailure(file, "assign.path", reason);
         return false;
     }
-    return readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
+    return reservedHeld || readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
 }
 
 bool VsxConnectCommand::write(File& file) const {

@@ -163,6 +163,47 @@ TEST(VsxFormat, TextsReadAsTheFileObjectReadsThem) {
     }
 }
 
+// The fields of an assign command one at a time through the file object, as the record names
+// them: what the record's fewer, larger reads must match wherever the file ends.
+bool assignFieldByField(File& in, uint32& code, std::string& path) {
+    String text;
+    if (!readVsxField(in, code, "assign.type") || !readVsxField(in, text, "assign.path"))
+        return false;
+    path = text.buf();
+    return readVsxReserved(in, kVsxCommandReserved, "assign.reserved");
+}
+
+TEST(VsxFormat, AnAssignCutAnywhereFailsAsItsFieldsReadOneByOne) {
+    const std::string command =
+        VsxBytes().u32(AttrType_Mat4).text("h.steps[0].xform").reserved(32).bytes();
+    std::vector<std::string> cases;
+    for (size_t cut = 0; cut <= command.size(); ++cut) cases.push_back(command.substr(0, cut));
+    cases.push_back(command + "more");
+    cases.push_back(
+        VsxBytes().u32(AttrType_Real).text(std::string("a\0b", 3)).reserved(32).bytes());
+    cases.push_back(VsxBytes().u32(AttrType_Real).u64(40).bytes() + std::string(39, 'p'));
+    TempFolder folder;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        File byFields = openWith(folder, bytes);
+        uint32 expectedCode = 0;
+        std::string expectedPath;
+        bool expectedOk = false;
+        const std::string expectedLog = consoleOutputOf(
+            [&] { expectedOk = assignFieldByField(byFields, expectedCode, expectedPath); });
+        File byRecord = openWith(folder, bytes);
+        VsxAssignFields assign;
+        bool ok = false;
+        EXPECT_EQ(consoleOutputOf([&] { ok = assign.read(byRecord); }), expectedLog);
+        EXPECT_EQ(ok, expectedOk);
+        EXPECT_EQ(byRecord.pos(), byFields.pos());
+        if (ok) {
+            EXPECT_EQ(static_cast<uint32>(assign.valueType), expectedCode);
+            EXPECT_EQ(assign.inputPath, expectedPath);
+        }
+    }
+}
+
 TEST(VsxFormat, BufferByteCountsOverflowingSixtyFourBitsAreRefused) {
     uint64 bytes = 0;
     EXPECT_TRUE(vsxBufferBytes(DataType::Vec3f, 1000, bytes));
