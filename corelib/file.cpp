@@ -34,16 +34,10 @@ bool File::refuseRead() {
     return false;
 }
 
-bool File::writeGuard() {
-    if (!stream) {
-        fail("File not successfully opened, cannot write.");
-        return false;
-    }
-    if (mode == qm::File::Read) {
-        fail("Cannot write while in read mode.");
-        return false;
-    }
-    return true;
+bool File::refuseWrite() {
+    fail(stream ? "Cannot write while in read mode."
+                : "File not successfully opened, cannot write.");
+    return false;
 }
 
 bool File::fillBuffer() {
@@ -106,7 +100,7 @@ bool File::writeWaiting() {
     return true;
 }
 
-bool File::writeBytes(const void* source, uint64 n) {
+bool File::writeSpilling(const void* source, uint64 n) {
     if (cursor + n > kBufferSize) {
         if (cursor > 0 && !writeWaiting()) return false;
         dropBuffer();

@@ -53,10 +53,10 @@ public:
     uint64 seek(int64 offset, int origin);
     unsigned char peek();
 
-    // The guards that open every read and every write; false with the error text set. A read's
-    // is asked for every field of a binary file: its passing case takes no call.
+    // The guards that open every read and every write; false with the error text set. Each is
+    // asked for every field of a binary file: its passing case takes no call.
     bool readGuard() { return (stream && mode != qm::File::Write) || refuseRead(); }
-    bool writeGuard();
+    bool writeGuard() { return (stream && mode != qm::File::Read) || refuseWrite(); }
     bool binary() const { return format == qm::File::Binary; }
     // Bytes between the position and the recorded size; what a length read from the file is
     // checked against before anything is allocated for it.
@@ -74,7 +74,15 @@ public:
         pos += n;
         return true;
     }
-    bool writeBytes(const void* source, uint64 n);
+    // Bytes that fit in what the buffer has left go there without a call, as a binary scene
+    // writes its fields a few bytes at a time; any other write goes to writeSpilling.
+    bool writeBytes(const void* source, uint64 n) {
+        if (n > kBufferSize - cursor) return writeSpilling(source, n);
+        if (n > 0) std::memcpy(buffer + cursor, source, n);
+        cursor += n;
+        pos += n;
+        return true;
+    }
     // The whole file straight from the stream, bypassing the buffer; false on a short read.
     bool readWhole(qm::String& out);
 
@@ -94,8 +102,11 @@ public:
     uint64 pos = 0;
 
 private:
-    // Sets the error text of a read the guard refuses; false.
+    // Set the error text of a read or a write the guard refuses; false.
     bool refuseRead();
+    bool refuseWrite();
+    // writeBytes for bytes that do not fit: what waits goes to the stream first.
+    bool writeSpilling(const void* source, uint64 n);
     void dropBuffer() { bufStart = bufEnd = cursor = 0; }
     bool fillBuffer();
     // Reads `n` bytes from the stream straight into `destination`, past the empty buffer.
