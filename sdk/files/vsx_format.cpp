@@ -119,10 +119,13 @@ bool readTextBytes(File& file, uint64 length, uint64 after, std::string& text, S
     return true;
 }
 
-uint64 littleEndian(const unsigned char* bytes, int width) {
+// Of a fixed width, the shifts unroll into one load on a little-endian host.
+template <class T>
+T littleEndian(const unsigned char* bytes) {
     uint64 value = 0;
-    for (int i = 0; i < width; ++i) value |= uint64(bytes[i]) << (8 * i);
-    return value;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < sizeof(T); ++i) value |= uint64(bytes[i]) << (8 * i);
+    return static_cast<T>(value);
 }
 
 }  // namespace
@@ -186,8 +189,8 @@ bool VsxAssignFields::read(File& file) {
         return false;
     }
     if (headHeld) {
-        code = static_cast<uint32>(littleEndian(head, sizeof code));
-        length = littleEndian(head + sizeof code, sizeof length);
+        code = littleEndian<uint32>(head);
+        length = littleEndian<uint64>(head + sizeof code);
     }
     valueType = static_cast<AttrType>(code);
     String reason;
