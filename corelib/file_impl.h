@@ -13,12 +13,13 @@
 namespace qm::impl {
 
 // Every binary number in the system's files is little-endian, whatever the host: bytes are
-// assembled by shifts, never by copying the host's representation.
+// assembled by shifts, never by copying the host's representation. Unrolled, the shifts of a
+// fixed width compile to one store or one load on a little-endian host.
 inline void storeLittleEndian(uint64 value, unsigned char* out, int bytes) {
+#pragma GCC unroll 8
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// Unrolled, the shifts of a fixed width compile to one load on a little-endian host.
 inline uint64 loadLittleEndian(const unsigned char* in, int bytes) {
     uint64 value = 0;
 #pragma GCC unroll 8
