@@ -236,6 +236,20 @@ TEST_F(VsxWriter, DefinitionLengthsMatchTheLookupOfTheArraysPath) {
     EXPECT_EQ(definitionElementCount(inner), 0u);
 }
 
+// A write keeps the definitions' lengths it has looked up; each belongs to its array's place.
+// "g.extra.layers" has no twin in the definition, unlike "h.layers" (one default object) met
+// first: its only element is the last one past the definition's length, written in full.
+TEST_F(VsxWriter, KeptDefinitionLengthsBelongToTheirArraysPlaces) {
+    create("holder", "h");
+    Node* g = create("holder", "g");
+    auto* layers = static_cast<Input*>(input(g, "extra")->createArray("layers", AttrType_Object));
+    static_cast<Input*>(layers->appendElement())->createInput("depth", AttrType_Real);
+    const Lines lines = commands();
+    EXPECT_EQ(starting(lines, "assign Real h.layers"), Lines{});
+    EXPECT_EQ(starting(lines, "assign Real g.extra.layers"),
+              Lines{"assign Real g.extra.layers[0].depth 0.0"});
+}
+
 TEST_F(VsxWriter, NodesOfTheGeneratedUvTypesAndTheirConnectionsAreLeftOut) {
     Node* h = create("holder", "h");
     Node* uvs = create("defaultUVs", "uvs");
