@@ -59,10 +59,13 @@ bool sameText(const IRefCounted* key, std::string_view name) {
 
 NameTable::NameTable() : m_table(new Table(kFirstBits)) {}
 
+// No lookup reads a table being destroyed: the keys go at once, never parked as retired first.
 NameTable::~NameTable() {
-    clear();
+    Table* table = m_table.load(kRead);
+    for (uint64 i = 0; i < table->size; ++i)
+        if (table->slots[i].node.load(kRead)) table->slots[i].key.load(kRead)->decRef();
     for (IRefCounted* key : m_retiredKeys) key->decRef();
-    delete m_table.load();
+    delete table;
 }
 
 Node* NameTable::find(const String& name) const {
