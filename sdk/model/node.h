@@ -71,6 +71,8 @@ public:
     bool isTypeOf(const StringVector& types) const override;
     String id() const override { return m_name; }
     String name() const override { return m_name; }
+    // The name without a counted copy, for the checks every new input makes.
+    const String& nameText() const { return m_name; }
 
     // ---- INode: texts and layout ----
     String label(const String& lang) const override;

@@ -30,6 +30,7 @@ Scene::~Scene() {
     std::lock_guard nodesLock(m_nodesLock);
     m_eventsDisabled.exchange(1);
     m_observers.clear();
+    m_observerCount.store(0, std::memory_order_release);
     // Nodes go with the node values among them cut, so that nodes referring to each other do
     // not keep each other alive (scene_remove.cpp).
     releaseParkedNodes();
