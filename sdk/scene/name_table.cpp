@@ -59,13 +59,23 @@ bool sameText(const IRefCounted* key, std::string_view name) {
 
 NameTable::NameTable() : m_table(new Table(kFirstBits)) {}
 
-// No lookup reads a table being destroyed: the keys go at once, never parked as retired first.
 NameTable::~NameTable() {
-    Table* table = m_table.load(kRead);
-    for (uint64 i = 0; i < table->size; ++i)
-        if (table->slots[i].node.load(kRead)) table->slots[i].key.load(kRead)->decRef();
+    clearForGood();
     for (IRefCounted* key : m_retiredKeys) key->decRef();
-    delete table;
+    delete m_table.load(kRead);
+}
+
+// The keys go at once, never parked as retired first.
+void NameTable::clearForGood() {
+    std::lock_guard lock(m_writeLock);
+    Table* table = m_table.load(kRead);
+    for (uint64 i = 0; i < table->size; ++i) {
+        Slot& slot = table->slots[i];
+        if (!slot.node.load(kRead)) continue;
+        slot.node.store(nullptr, kWrite);
+        slot.key.load(kRead)->decRef();
+    }
+    m_count = 0;
 }
 
 Node* NameTable::find(const String& name) const {
