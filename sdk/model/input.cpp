@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/model/frozen_paths.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
@@ -175,7 +176,7 @@ namespace {
 bool bringsMetaMark(const String& text, bool dotted) {
     static const String kMark("._meta");
     static const String kMarkAfterDot("_meta");
-    if (!text.contains('_')) return false;
+    if (qm::impl::bytesOf(text).find('_') == std::string_view::npos) return false;
     return text.contains(kMark, true) || (dotted && text.startsWith(kMarkAfterDot, true));
 }
 
@@ -190,7 +191,7 @@ void Input::refreshPath() {
     }
     const bool dotted = !(m_parent && m_parent->isArray(AttrType_Null));
     const bool above =
-        m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->name(), false);
+        m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->nameText(), false);
     m_meta = above || bringsMetaMark(m_name, dotted);
     if (!hasElements()) return;
     for (uint64 i = 0; i < elementCount(); ++i) element(i)->refreshPath();

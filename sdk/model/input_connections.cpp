@@ -70,6 +70,9 @@ bool Input::connect(interfaces::IOutput* output) {
 // The output's list may hold the last reference to this input: nothing of it is touched after
 // the output lets go.
 void Input::disconnect() {
+    // Without a node there is no meta input that could park a connection: a node going away
+    // detaches its inputs first and then disconnects every one.
+    if (!m_node && !m_output) return;
     UndoScope scope;
     restoreDisabledOutput(scope);
     if (!m_output) return;

@@ -71,6 +71,8 @@ public:
     bool isTypeOf(const StringVector& types) const override;
     String id() const override { return m_name; }
     String name() const override { return m_name; }
+    // The name without a counted copy, for the checks every new input makes.
+    const String& nameText() const { return m_name; }
 
     // ---- INode: texts and layout ----
     String label(const String& lang) const override;
@@ -193,6 +195,11 @@ public:
     const ReferrerList& referrers() const { return m_referrers; }
     void addReferrer(Input* input);
     void dropReferrer(Input* input);
+    // Raised while the scene lets go of this node among others (scene_remove.cpp): the node
+    // values between the released nodes are cut from the held nodes' side, each asking the
+    // holder whether it goes too, where a set of millions of nodes would cost a search each.
+    bool releasing() const { return m_releasing; }
+    void setReleasing(bool releasing) { m_releasing = releasing; }
 
     // ---- Entry points, modifiers and the 3D-texture binding (node_entry_points.cpp) ----
     // Takes `library` and the entry points of this node's type from it: the own type first,
@@ -341,6 +348,7 @@ private:
     bool m_quiet = false;
     bool m_serializing = false;
     bool m_modifiersActive = false;
+    bool m_releasing = false;
     std::atomic<int32> m_changedGuard{0};
     // Taken by every change of m_inputs and the shared copies (one byte: it sits in the padding).
     mutable InputListLock m_inputsLock;

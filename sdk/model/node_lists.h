@@ -1,10 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <string_view>
 
 #include "corelib/ds_vector.h"
 #include "corelib/log.h"
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 #include "corelib/types.h"
 #include "sdk/api/attr_type.h"
 #include "sdk/model/input_list.h"
@@ -29,12 +31,16 @@ inline Input* entryAt(const InputList& list, uint64 index) {
 
 template <class List>
 auto firstNamed(const List& list, const String& name) -> decltype(entryAt(list, 0)) {
-    // Names that differ in length never match: case folding is byte for byte.
-    const uint64 length = name.len();
+    // Names that differ in length never match: case folding is byte for byte. The bytes are read
+    // straight from the records: a lookup passes every entry before its own.
+    const std::string_view wanted = qm::impl::bytesOf(name);
     for (uint64 i = 0; i < list.size(); ++i) {
         auto* entry = entryAt(list, i);
-        const String& candidate = entry->nameText();
-        if (candidate.len() == length && candidate.compareNoCase(name) == 0) return entry;
+        const std::string_view candidate = qm::impl::bytesOf(entry->nameText());
+        if (candidate.size() == wanted.size() &&
+            qm::impl::compareBytes(candidate.data(), candidate.size(), wanted.data(), wanted.size(),
+                                   true) == 0)
+            return entry;
     }
     return nullptr;
 }

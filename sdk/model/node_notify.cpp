@@ -35,6 +35,8 @@ bool Node::unsubscribeAll() {
 // node (the lock is recursive) and an observer removed by an earlier handler is not called.
 template <class Handler>
 void Node::callObservers(Handler handler) {
+    // Observers live in the extras, which most nodes never make: those skip the lock.
+    if (!findExtras()) return;
     std::lock_guard lock(m_mutex);
     const Extras* extra = findExtras();
     if (!extra || extra->observers.empty()) return;
@@ -53,7 +55,8 @@ void Node::notify(bool concernsOthers, Body body) {
     if (m_quiet || !concernsOthers) return;
     // Whatever the scene records for the change forms one unnamed step, unless a step is open.
     const bool ownStep = m_scene && m_scene->undoEnabled() && !m_scene->inUndoGroup();
-    UndoScope step(ownStep ? m_scene : nullptr, String(), String());
+    UndoScope step;
+    if (ownStep) step.open(m_scene, String(), String());
     body();
 }
 

@@ -60,9 +60,22 @@ bool sameText(const IRefCounted* key, std::string_view name) {
 NameTable::NameTable() : m_table(new Table(kFirstBits)) {}
 
 NameTable::~NameTable() {
-    clear();
+    clearForGood();
     for (IRefCounted* key : m_retiredKeys) key->decRef();
-    delete m_table.load();
+    delete m_table.load(kRead);
+}
+
+// The keys go at once, never parked as retired first.
+void NameTable::clearForGood() {
+    std::lock_guard lock(m_writeLock);
+    Table* table = m_table.load(kRead);
+    for (uint64 i = 0; i < table->size; ++i) {
+        Slot& slot = table->slots[i];
+        if (!slot.node.load(kRead)) continue;
+        slot.node.store(nullptr, kWrite);
+        slot.key.load(kRead)->decRef();
+    }
+    m_count = 0;
 }
 
 Node* NameTable::find(const String& name) const {

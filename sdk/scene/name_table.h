@@ -43,6 +43,9 @@ public:
     }
     // Every entry removed.
     void clear();
+    // Every entry removed and its key let go at once, for an owner that is going away: no lookup
+    // may run meanwhile or later.
+    void clearForGood();
     uint64 size() const;
 
 private:

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "corelib/string_impl.h"
 #include "sdk/values/page_memory.h"
 
 namespace qm::vessa_sdk::impl {
@@ -47,6 +48,24 @@ TEST(NameTable, RemovesOnlyWhatTheCallerAccepts) {
     EXPECT_EQ(table.find("kept"), fakeNode(1));
     EXPECT_TRUE(table.eraseIf("kept", [](Node* node) { return node == fakeNode(1); }));
     EXPECT_EQ(table.find("kept"), nullptr);
+    EXPECT_EQ(table.size(), 0u);
+}
+
+// A clear keeps the names referenced for lookups that may still read them; a clear for good lets
+// them go at once.
+TEST(NameTable, AClearForGoodLetsTheNamesGo) {
+    const auto holders = [](const String& name) {
+        return static_cast<const qm::impl::String*>(name.impl())->refCount();
+    };
+    const String kept = nameOf(1), released = nameOf(2);
+    NameTable table;
+    table.set(kept, fakeNode(1));
+    table.clear();
+    EXPECT_EQ(holders(kept), 2);
+    table.set(released, fakeNode(2));
+    table.clearForGood();
+    EXPECT_EQ(holders(released), 1);
+    EXPECT_EQ(table.find(released), nullptr);
     EXPECT_EQ(table.size(), 0u);
 }
 

@@ -30,6 +30,10 @@ Scene::~Scene() {
     std::lock_guard nodesLock(m_nodesLock);
     m_eventsDisabled.exchange(1);
     m_observers.clear();
+    m_observerCount.store(0, std::memory_order_release);
+    // The names go first, while the nodes still hold them: the nodes then free them in their
+    // order, which is close to the order of their memory, where the table's order is random.
+    m_nodesByName.clearForGood();
     // Nodes go with the node values among them cut, so that nodes referring to each other do
     // not keep each other alive (scene_remove.cpp).
     releaseParkedNodes();

@@ -310,8 +310,8 @@ private:
     ~Scene() override;
 
     // Serialises an edit whose observers hear of its changes while it runs: the observer lock,
-    // which every notification takes, is held across it, and the data locks only around the
-    // tables, never while observers are told.
+    // which every notification to an observer takes, is held across it, and the data locks only
+    // around the tables, never while observers are told.
     std::unique_lock<std::recursive_mutex> editLock() const {
         return std::unique_lock(m_observersLock);
     }
@@ -404,6 +404,9 @@ private:
     ds::HashMap<String, NameSeqs> m_nameSeqs;
     ds::HashMap<String, String> m_renames;
     ds::Vector<SceneObserver*> m_observers;
+    // The size of m_observers, written under the observer lock: a scene that nobody observes
+    // tells nobody without taking the lock (most scenes, and every change of a large build).
+    std::atomic<uint64> m_observerCount{0};
     mutable std::recursive_mutex m_observersLock;
     std::atomic<int64> m_eventsDisabled{0};
     std::atomic<int64> m_eventGroupDepth{0};

@@ -12,18 +12,22 @@ bool Scene::subscribe(SceneObserver* observer) {
     std::lock_guard lock(m_observersLock);
     if (m_observers.contains(observer)) return false;
     m_observers.push_back(observer);
+    m_observerCount.store(m_observers.size(), std::memory_order_release);
     return true;
 }
 
 bool Scene::unsubscribe(SceneObserver* observer) {
     std::lock_guard lock(m_observersLock);
-    return m_observers.erase(observer) > 0;
+    const bool erased = m_observers.erase(observer) > 0;
+    m_observerCount.store(m_observers.size(), std::memory_order_release);
+    return erased;
 }
 
 bool Scene::unsubscribeAll() {
     std::lock_guard lock(m_observersLock);
     const bool had = !m_observers.empty();
     m_observers.clear();
+    m_observerCount.store(0, std::memory_order_release);
     return had;
 }
 
@@ -32,6 +36,7 @@ bool Scene::unsubscribeAll() {
 // meanwhile hears the next notification first.
 template <class Handler>
 void Scene::notifyObservers(Handler handler) {
+    if (m_observerCount.load(std::memory_order_acquire) == 0) return;
     std::lock_guard lock(m_observersLock);
     const ds::Vector<SceneObserver*> observers = m_observers;
     for (SceneObserver* observer : observers)

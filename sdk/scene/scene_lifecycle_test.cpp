@@ -73,6 +73,28 @@ TEST(SceneLifecycle, ANodeKeptByTheHostOutlivesItsScene) {
     EXPECT_EQ(impl_nodeInstanceCount(), liveNodes + 1);
 }
 
+// The node values between a scene's nodes are cut as the scene goes, at the top level and down in
+// an array alike, also where the host keeps the held node: the scene let go of it too.
+TEST(SceneLifecycle, AKeptNodeHoldsNoneOfTheNodesItsSceneLetGo) {
+    using qm::vessa_sdk::AttrType_Node;
+    qm::vessa_sdk::Node holder, held;
+    {
+        qm::RefersTo<interfaces::IScene> scene(impl_createScene());
+        holder = qm::vessa_sdk::Node(scene->createNode("t", "holder", ""));
+        const qm::vessa_sdk::Node gone(scene->createNode("t", "gone", ""));
+        held = qm::vessa_sdk::Node(scene->createNode("t", "held", ""));
+        ASSERT_TRUE(holder.createInput("direct", AttrType_Node).setNode(gone));
+        qm::vessa_sdk::Input list = holder.createArray("list", AttrType_Node);
+        ASSERT_TRUE(list.appendElement().setNode(gone));
+        ASSERT_TRUE(list.appendElement().setNode(held));
+    }
+    EXPECT_TRUE(holder.input("direct").asNode(false).isNull());
+    const qm::vessa_sdk::Input list = holder.input("list");
+    ASSERT_EQ(list.inputCount(), 2u);
+    EXPECT_TRUE(list.input(uint64_t{0}).asNode(false).isNull());
+    EXPECT_TRUE(list.input(uint64_t{1}).asNode(false).isNull());
+}
+
 TEST_F(Lifecycle, AnIteratorOverNoNodesStartsOverAfterItsEnd) {
     interfaces::INodeIterator* none = scene.findNodes(qm::StringVector(), false, false);
     EXPECT_EQ(none->first(), nullptr);

@@ -361,16 +361,25 @@ interfaces::INode* Scene::restoreParked(Node* node) {
 
 // ---- Letting go ----
 
+// Every input whose value holds a node is among that node's referrers, so the node values between
+// released nodes are found from the held side, without walking every input of every node.
 void Scene::releaseNodes(const NodeList& nodes) {
-    const NodeSet released(nodes);
     for (interfaces::INode* node : nodes) {
-        static_cast<Node*>(node)->setScene(nullptr);
-        static_cast<Node*>(node)->setHostScene(nullptr);
+        auto* released = static_cast<Node*>(node);
+        released->setScene(nullptr);
+        released->setHostScene(nullptr);
+        released->setReleasing(true);
     }
-    for (interfaces::INode* node : nodes)
-        forEachInputOf(node, [&](Input* input) {
-            if (heldNodeAmong(input, released)) input->assignValue(Value(AttrType_Node));
-        });
+    ds::Vector<Input*> holders;
+    for (interfaces::INode* node : nodes) {
+        // A cut takes the input out of the list being read.
+        holders.clear();
+        for (Input* referrer : static_cast<Node*>(node)->referrers())
+            if (referrer->ownerNode() && referrer->ownerNode()->releasing())
+                holders.push_back(referrer);
+        for (Input* input : holders) input->assignValue(Value(AttrType_Node));
+    }
+    for (interfaces::INode* node : nodes) static_cast<Node*>(node)->setReleasing(false);
     {
         std::lock_guard lock(m_nodesLock);
         for (interfaces::INode* node : nodes) m_leaving.push_back(node);
