@@ -266,10 +266,12 @@ void Lexer::scanComment(Token& token) {
 void Lexer::scanIdentifier(Token& token) {
     std::string& text = token.text;
     appendRun(text, kIdentifier);
-    // Lengths first: nearly every identifier of a scene is no keyword.
+    // Lengths and first letters first: nearly every identifier of a scene is no keyword, and
+    // many a name is as long as one.
+    const char first = char(text.front() | 0x20);  // ASCII lower case
     for (const Keyword& keyword : kKeywords) {
-        if (text.size() == keyword.text.size() &&
-            String::compareNoCase(text.c_str(), keyword.text.data()) == 0) {
+        if (text.size() != keyword.text.size() || first != keyword.text.front()) continue;
+        if (String::compareNoCase(text.c_str(), keyword.text.data()) == 0) {
             text.assign(keyword.text);
             return finish(token, keyword.kind);
         }
