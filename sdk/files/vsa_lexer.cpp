@@ -200,7 +200,8 @@ void Lexer::nextToken(Token& token) {
         std::string().swap(token.text);
     else
         token.text.clear();
-    skipBlanks();
+    // Many tokens follow the one before at once ("children[*]", "mesh0;").
+    if (isBlank(m_lookahead)) skipBlanks();
     const unsigned char c = m_lookahead;
     if (c == kEnd) {
         token.text.assign("EOF");
