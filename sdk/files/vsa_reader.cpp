@@ -165,10 +165,12 @@ bool VsaReader::parse() {
             if (m_progress && size != 0 && step != 0 && statement % step == 0) {
                 m_progress->onProgress("Reading VSA", double(m_lexer.position()) / double(size));
             }
-            if (!(readComment() || readRemove() || readDefine() || readWith() || readNode() ||
-                  readAssignment())) {
-                unrecognizedToken();
-            }
+            // Most statements are a block's assignments, which alone start with a dot.
+            const bool known = peekKind(1) == TokenKind::Dot
+                                   ? readAssignment()
+                                   : readComment() || readRemove() || readDefine() || readWith() ||
+                                         readNode() || readAssignment();
+            if (!known) unrecognizedToken();
         }
         if (m_progress) m_progress->onProgress("Resolving connections", -1.0);
         resolveConnections();
