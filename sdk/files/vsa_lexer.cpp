@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace qm::vessa_sdk::impl {
@@ -183,11 +184,17 @@ void Lexer::appendNumbers(std::string& text) {
     } while (isNumberChar(m_lookahead));
 }
 
-// Most runs of blanks lie within a line: those move the position as a run of names does.
+// Most runs of blanks lie within a line: those move the position as a run of names does. The
+// columns a writer aligns its values in are long runs of spaces: they go eight bytes at a time.
 void Lexer::skipBlanks() {
+    constexpr uint64 kEightSpaces = 0x2020202020202020;
     while (m_lookahead != kEnd && isBlank(m_lookahead)) {
         const unsigned char* end = m_window;
         bool lineFeed = m_lookahead == '\n';
+        for (uint64 word = 0; m_windowEnd - end >= 8; end += 8) {
+            std::memcpy(&word, end, sizeof word);
+            if (word != kEightSpaces) break;
+        }
         for (; end != m_windowEnd && (kClasses[*end] & kSkipped); ++end) lineFeed |= *end == '\n';
         lineFeed ? consumeThrough(end) : consumeRun(end);
     }
