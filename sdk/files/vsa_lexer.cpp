@@ -88,6 +88,11 @@ constexpr Keyword kKeywords[] = {{"true", TokenKind::True},
                                  {"null", TokenKind::Null},
                                  // A NaN without its sign starts like a word.
                                  {"nan", TokenKind::Real}};
+constexpr size_t kLongestKeyword = [] {
+    size_t longest = 0;
+    for (const Keyword& keyword : kKeywords) longest = std::max(longest, keyword.text.size());
+    return longest;
+}();
 
 }  // namespace
 
@@ -131,7 +136,7 @@ void Lexer::consumeRun(const unsigned char* end) {
         m_column += taken;
     }
     m_count += taken;
-    m_current = end == m_window ? m_lookahead : end[-1];
+    m_current = end[-1];
     m_window = end;
     m_lookahead = nextByte();
 }
@@ -142,8 +147,7 @@ void Lexer::appendRun(std::string& text, unsigned char charClass) {
     do {
         const unsigned char* end = m_window;
         while (end != m_windowEnd && (kClasses[*end] & charClass)) ++end;
-        text.push_back(char(m_lookahead));
-        text.append(reinterpret_cast<const char*>(m_window), size_t(end - m_window));
+        text.append(lookaheadOn(), size_t(end - m_window) + 1);
         consumeRun(end);
     } while (kClasses[m_lookahead] & charClass);
 }
@@ -178,8 +182,7 @@ void Lexer::appendNumbers(std::string& text) {
             if (m_windowEnd - end < 2 || end[0] != ' ' || !isNumberChar(end[1])) break;
             end += 2;
         }
-        text.push_back(char(m_lookahead));
-        text.append(reinterpret_cast<const char*>(m_window), size_t(end - m_window));
+        text.append(lookaheadOn(), size_t(end - m_window) + 1);
         consumeRun(end);
     } while (isNumberChar(m_lookahead));
 }
@@ -276,6 +279,7 @@ void Lexer::scanIdentifier(Token& token) {
     appendRun(text, kIdentifier);
     // Lengths and first letters first: nearly every identifier of a scene is no keyword, and
     // many a name is as long as one.
+    if (text.size() > kLongestKeyword) return finish(token, TokenKind::Id);
     const char first = char(text.front() | 0x20);  // ASCII lower case
     for (const Keyword& keyword : kKeywords) {
         if (text.size() != keyword.text.size() || first != keyword.text.front()) continue;
