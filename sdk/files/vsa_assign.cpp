@@ -74,7 +74,7 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
         for (const Token& token : statement.source) source += stringBytes(token);
         m_pendingConnections.add(input, qm::impl::fromBytes(source), made);
     } else if (statement.reference) {
-        const Token& name = statement.referenceToken;
+        const Token& name = statement.valueToken;
         m_pendingReferences.add(
             input,
             m_referenceNames.keep(name.kind == TokenKind::Null ? std::string_view()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace qm::vessa_sdk::impl {
@@ -87,6 +88,11 @@ constexpr Keyword kKeywords[] = {{"true", TokenKind::True},
                                  {"null", TokenKind::Null},
                                  // A NaN without its sign starts like a word.
                                  {"nan", TokenKind::Real}};
+constexpr size_t kLongestKeyword = [] {
+    size_t longest = 0;
+    for (const Keyword& keyword : kKeywords) longest = std::max(longest, keyword.text.size());
+    return longest;
+}();
 
 }  // namespace
 
@@ -130,7 +136,7 @@ void Lexer::consumeRun(const unsigned char* end) {
         m_column += taken;
     }
     m_count += taken;
-    m_current = end == m_window ? m_lookahead : end[-1];
+    m_current = end[-1];
     m_window = end;
     m_lookahead = nextByte();
 }
@@ -141,8 +147,7 @@ void Lexer::appendRun(std::string& text, unsigned char charClass) {
     do {
         const unsigned char* end = m_window;
         while (end != m_windowEnd && (kClasses[*end] & charClass)) ++end;
-        text.push_back(char(m_lookahead));
-        text.append(reinterpret_cast<const char*>(m_window), size_t(end - m_window));
+        text.append(lookaheadOn(), size_t(end - m_window) + 1);
         consumeRun(end);
     } while (kClasses[m_lookahead] & charClass);
 }
@@ -177,17 +182,22 @@ void Lexer::appendNumbers(std::string& text) {
             if (m_windowEnd - end < 2 || end[0] != ' ' || !isNumberChar(end[1])) break;
             end += 2;
         }
-        text.push_back(char(m_lookahead));
-        text.append(reinterpret_cast<const char*>(m_window), size_t(end - m_window));
+        text.append(lookaheadOn(), size_t(end - m_window) + 1);
         consumeRun(end);
     } while (isNumberChar(m_lookahead));
 }
 
-// Most runs of blanks lie within a line: those move the position as a run of names does.
+// Most runs of blanks lie within a line: those move the position as a run of names does. The
+// columns a writer aligns its values in are long runs of spaces: they go eight bytes at a time.
 void Lexer::skipBlanks() {
+    constexpr uint64 kEightSpaces = 0x2020202020202020;
     while (m_lookahead != kEnd && isBlank(m_lookahead)) {
         const unsigned char* end = m_window;
         bool lineFeed = m_lookahead == '\n';
+        for (uint64 word = 0; m_windowEnd - end >= 8; end += 8) {
+            std::memcpy(&word, end, sizeof word);
+            if (word != kEightSpaces) break;
+        }
         for (; end != m_windowEnd && (kClasses[*end] & kSkipped); ++end) lineFeed |= *end == '\n';
         lineFeed ? consumeThrough(end) : consumeRun(end);
     }
@@ -200,7 +210,8 @@ void Lexer::nextToken(Token& token) {
         std::string().swap(token.text);
     else
         token.text.clear();
-    skipBlanks();
+    // Many tokens follow the one before at once ("children[*]", "mesh0;").
+    if (isBlank(m_lookahead)) skipBlanks();
     const unsigned char c = m_lookahead;
     if (c == kEnd) {
         token.text.assign("EOF");
@@ -266,10 +277,13 @@ void Lexer::scanComment(Token& token) {
 void Lexer::scanIdentifier(Token& token) {
     std::string& text = token.text;
     appendRun(text, kIdentifier);
-    // Lengths first: nearly every identifier of a scene is no keyword.
+    // Lengths and first letters first: nearly every identifier of a scene is no keyword, and
+    // many a name is as long as one.
+    if (text.size() > kLongestKeyword) return finish(token, TokenKind::Id);
+    const char first = char(text.front() | 0x20);  // ASCII lower case
     for (const Keyword& keyword : kKeywords) {
-        if (text.size() == keyword.text.size() &&
-            String::compareNoCase(text.c_str(), keyword.text.data()) == 0) {
+        if (text.size() != keyword.text.size() || first != keyword.text.front()) continue;
+        if (String::compareNoCase(text.c_str(), keyword.text.data()) == 0) {
             text.assign(keyword.text);
             return finish(token, keyword.kind);
         }

@@ -96,6 +96,9 @@ private:
         if (m_window == m_windowEnd && !refill(m_window, m_windowEnd)) return kEnd;
         return *m_window++;
     }
+    // A lookahead the window gave stands just before the window's next byte, so a run copies
+    // from there at once.
+    const char* lookaheadOn() const { return reinterpret_cast<const char*>(m_window - 1); }
     unsigned char getChar();
     // Consumes the lookahead and the window's bytes before `end`, none a line feed, then takes
     // the next lookahead.

@@ -76,11 +76,9 @@ String VsaAssignment::foundText() const {
 void VsaAssignment::reset() {
     target.clear();
     source.clear();
-    for (Token* token : {&valueToken, &referenceToken}) {
-        token->kind = TokenKind::Eof;
-        token->text.clear();
-        token->line = token->column = 0;
-    }
+    valueToken.kind = TokenKind::Eof;
+    valueToken.text.clear();
+    valueToken.line = valueToken.column = 0;
     scalar = buffer = connection = reference = false;
     value.clear();
     value = Value();
@@ -108,17 +106,13 @@ void VsaReader::take(Token& slot) {
 
 void VsaReader::fillRing() {
     m_lastIndex = 0;
-    for (int k = 1; k < kRingSize; ++k) take(m_ring[k]);
+    for (unsigned k = 1; k < kRingSize; ++k) take(m_ring[k]);
 }
 
 // The token after the ring's goes into the room of the last one taken.
 void VsaReader::next() {
     m_lastIndex = (m_lastIndex + 1) % kRingSize;
     take(m_ring[(m_lastIndex + kRingSize - 1) % kRingSize]);
-}
-
-const Token& VsaReader::peek(int k) const {
-    return m_ring[(m_lastIndex + k) % kRingSize];
 }
 
 bool VsaReader::accept(TokenKind kind) {
@@ -171,10 +165,12 @@ bool VsaReader::parse() {
             if (m_progress && size != 0 && step != 0 && statement % step == 0) {
                 m_progress->onProgress("Reading VSA", double(m_lexer.position()) / double(size));
             }
-            if (!(readComment() || readRemove() || readDefine() || readWith() || readNode() ||
-                  readAssignment())) {
-                unrecognizedToken();
-            }
+            // Most statements are a block's assignments, which alone start with a dot.
+            const bool known = peekKind(1) == TokenKind::Dot
+                                   ? readAssignment()
+                                   : readComment() || readRemove() || readDefine() || readWith() ||
+                                         readNode() || readAssignment();
+            if (!known) unrecognizedToken();
         }
         if (m_progress) m_progress->onProgress("Resolving connections", -1.0);
         resolveConnections();
@@ -398,7 +394,6 @@ bool VsaReader::readReference(VsaAssignment& statement) {
     if (peekKind(1) != TokenKind::Id && peekKind(1) != TokenKind::Null) return false;
     next();
     statement.valueToken = last();
-    statement.referenceToken = last();
     statement.reference = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "corelib/file.h"
@@ -35,8 +36,7 @@ bool parseVsa(Scene* scene, const String& text);
 struct VsaAssignment {
     std::vector<Token> target;  // the path as written: node name or ".", names, dots, brackets
     std::vector<Token> source;  // a connection's output path, or the single "null" token
-    Token valueToken;           // the first token of the value
-    Token referenceToken;       // a node reference's name or "null"
+    Token valueToken;           // the first token of the value; a node reference's name or "null"
     bool scalar = false;
     bool buffer = false;
     bool connection = false;
@@ -75,8 +75,9 @@ public:
     void finish();
 
 private:
-    // The last token taken and the three after it.
-    static constexpr int kRingSize = 4;
+    // The last token taken and the three after it; a power of two, so that a place in the ring is
+    // a mask, not a division, on every look.
+    static constexpr unsigned kRingSize = 4;
 
     // ---- Look-ahead (vsa_reader.cpp) ----
     void fillRing();
@@ -84,9 +85,9 @@ private:
     void take(Token& slot);
     void next();
     // The k-th token after the last one taken, k from 1 to 3.
-    const Token& peek(int k) const;
+    const Token& peek(unsigned k) const { return m_ring[(m_lastIndex + k) % kRingSize]; }
     const Token& last() const { return m_ring[m_lastIndex]; }
-    TokenKind peekKind(int k) const { return peek(k).kind; }
+    TokenKind peekKind(unsigned k) const { return peek(k).kind; }
     bool accept(TokenKind kind);
     bool peekKeyword(const char* keyword) const;
 
@@ -107,6 +108,8 @@ private:
     bool readScalar(VsaAssignment& statement);
     bool readBuffer(VsaAssignment& statement);
     bool readReference(VsaAssignment& statement);
+    // The vector kind a word before a list names ("vec3", "mat4"), or Null.
+    AttrType vectorKind(const std::string& word);
 
     // ---- Applying statements (vsa_assign.cpp) ----
     void apply(Node* node, VsaAssignment& statement);
@@ -131,7 +134,7 @@ private:
     SceneProgress* m_progress;
     // Each token is scanned into the room of the one it follows out of the ring.
     Token m_ring[kRingSize];
-    int m_lastIndex = 0;
+    unsigned m_lastIndex = 0;
     // Held, so that a node a statement removes never leaves the reader a dangling pointer.
     RefersTo<Node> m_blockNode;
     // Inside the block of a node the reader passes over.
@@ -142,6 +145,10 @@ private:
     std::vector<const Token*> m_components;
     // The Strings of names the node model is handed.
     RecentTexts m_texts;
+    // The last word a list followed and its vector kind: a scene writes the same word on every
+    // node.
+    std::string m_vectorWord;
+    AttrType m_vectorType = AttrType_Null;
     // The connections (their source paths as written) and node references (the node's name,
     // empty for "null", kept in the store): only what resolving needs, not the whole statement.
     VsaPending<String> m_pendingConnections;

@@ -184,7 +184,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
         case TokenKind::Id: {
             // The list first: most words are node names, which need no keyword test.
             if (peekKind(2) != TokenKind::Paren) return false;
-            const AttrType type = vectorKeyword(m_texts.of(token.text).toLower(true));
+            const AttrType type = vectorKind(token.text);
             if (type == AttrType_Null) return false;
             statement.valueToken = token;
             next();
@@ -212,6 +212,14 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
     next();
     statement.scalar = true;
     return true;
+}
+
+AttrType VsaReader::vectorKind(const std::string& word) {
+    if (word != m_vectorWord) {
+        m_vectorWord = word;
+        m_vectorType = vectorKeyword(m_texts.of(word).toLower(true));
+    }
+    return m_vectorType;
 }
 
 bool VsaReader::readBuffer(VsaAssignment& statement) {
