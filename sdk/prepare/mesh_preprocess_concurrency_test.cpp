@@ -94,8 +94,11 @@ TEST_F(MeshPreprocessConcurrency, OneMeshGetsOneWorkerAndMoreMeshesOnePerProcess
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     const int processors = CPU_COUNT(&allowed);
-    // The task scheduler makes its threads when it likes: held to the calling thread, it makes
-    // none while threads are counted.
+    // The task scheduler makes its threads when it likes, and lets those of an earlier test's
+    // loops go when it likes: they are waited for first, and, held to the calling thread, it
+    // makes none while threads are counted.
+    tbb::task_scheduler_handle scheduler{tbb::attach{}};
+    ASSERT_TRUE(tbb::finalize(scheduler, std::nothrow)) << "the scheduler's threads are gone";
     const tbb::global_control serial(tbb::global_control::max_allowed_parallelism, 1);
     for (const int meshCount : {1, 2}) {
         NodeVector meshes;
