@@ -6,26 +6,12 @@
 #include <new>
 
 #include "corelib/file.h"
+#include "corelib/little_endian.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
 
 namespace qm::impl {
-
-// Every binary number in the system's files is little-endian, whatever the host: bytes are
-// assembled by shifts, never by copying the host's representation. Unrolled, the shifts of a
-// fixed width compile to one store or one load on a little-endian host.
-inline void storeLittleEndian(uint64 value, unsigned char* out, int bytes) {
-#pragma GCC unroll 8
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-inline uint64 loadLittleEndian(const unsigned char* in, int bytes) {
-    uint64 value = 0;
-#pragma GCC unroll 8
-    for (int i = 0; i < bytes; ++i) value |= uint64(in[i]) << (8 * i);
-    return value;
-}
 
 // The state behind a qm::File handle and its byte engine. Every read and write of the file
 // object goes through readBytes and writeBytes, which move bytes through the 1 MiB buffer (reads

@@ -35,7 +35,7 @@ String LibInfo::libHash() const {
 }
 
 String LibInfo::file() const {
-    return m_name.isEmpty() ? String() : Path::file(m_libPath, false, false);
+    return m_record.name.isEmpty() ? String() : Path::file(m_libPath, false, false);
 }
 
 // Versions of one library share the name up to their first "-", and so their id. The cut text
@@ -52,16 +52,16 @@ String LibInfo::summary(interfaces::IScene* scene) const {
         out << String::format("   %-15s%s\n", label, value.buf());
     };
     out << Path::file(m_libPath, false, true) << "\n\n";
-    line("Name:", m_name);
-    line("Author:", m_author);
-    line("Description:", m_description);
-    line("URL:", m_url);
+    line("Name:", m_record.name);
+    line("Author:", m_record.author);
+    line("Description:", m_record.description);
+    line("URL:", m_record.url);
     line("Path:", m_libPath);
     line("ID:", id());
     line("Hash:", m_libHash);
-    if (!builtIn) line("Prefix:", m_prefix);
-    line("Version:", m_version);
-    line("SDK Version:", m_sdkVersion);
+    if (!builtIn) line("Prefix:", m_record.prefix);
+    line("Version:", m_record.version);
+    line("SDK Version:", m_record.sdkVersion);
     line("Status:", m_status.isEmpty() ? String("OK") : m_status);
     if (!builtIn) line("Types:", listedTypes(scene));
     return out.str();
@@ -82,7 +82,7 @@ String LibInfo::listedTypes(interfaces::IScene* scene) const {
 }
 
 interfaces::ISvg* LibInfo::renderSvg(int xres, int yres, uint32 background, bool bgr) const {
-    return renderSvgText(m_svgIcon, xres, yres, background, bgr);
+    return renderSvgText(m_record.svgIcon, xres, yres, background, bgr);
 }
 
 }  // namespace qm::vessa_sdk::impl

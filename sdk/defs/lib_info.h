@@ -45,19 +45,19 @@ public:
     bool ok() const override { return m_ok; }
     String status() const override { return m_status; }
     String summary(interfaces::IScene* scene) const override;
-    String name() const override { return m_name; }
-    String author() const override { return m_author; }
-    String description() const override { return m_description; }
-    String url() const override { return m_url; }
-    String prefix() const override { return isBuiltIn() ? String() : m_prefix; }
-    String version() const override { return m_version; }
-    String sdkVersion() const override { return m_sdkVersion; }
+    String name() const override { return m_record.name; }
+    String author() const override { return m_record.author; }
+    String description() const override { return m_record.description; }
+    String url() const override { return m_record.url; }
+    String prefix() const override { return isBuiltIn() ? String() : m_record.prefix; }
+    String version() const override { return m_record.version; }
+    String sdkVersion() const override { return m_record.sdkVersion; }
     String id() const override;
     String file() const override;
     String libPath() const override { return m_libPath; }
     String libHash() const override;
     String vnfText() const override { return isBuiltIn() ? String() : m_text; }
-    String svgIcon() const override { return m_svgIcon; }
+    String svgIcon() const override { return m_record.svgIcon; }
     interfaces::ISvg* renderSvg(int xres, int yres, uint32 background, bool bgr) const override;
 
     // ---- Loading (lib_info_load.cpp) ----
@@ -76,7 +76,7 @@ public:
     const String& text() const { return m_text; }
     bool isBuiltIn() const { return m_libPath == kBuiltInLibPath; }
     // The texts its record read, the built-in set's prefix included.
-    LibRecord record() const;
+    const LibRecord& record() const { return m_record; }
     os::ModuleHandle module() const { return m_module; }
 
     // ---- Entry points (lib_info_symbols.cpp) ----
@@ -108,24 +108,16 @@ private:
     bool openLibrary(const String& path);
     bool takeText();
     bool readLibInfo();
-    void takeRecord(const LibRecord& record);
     bool checkLibInfo();
     bool initModule();
 
     bool m_ok = false;
     String m_status;
-    String m_name;
-    String m_author;
-    String m_description;
-    String m_url;
-    String m_prefix;
-    String m_version;
-    String m_sdkVersion;
+    LibRecord m_record;
     String m_libPath;
     String m_libHash;
     String m_text;
     bool m_embeddedText = false;
-    String m_svgIcon;
     os::ModuleHandle m_module = nullptr;
     LibFn m_libInit = nullptr;
     LibFn m_libFree = nullptr;

@@ -130,7 +130,7 @@ bool LibInfo::readLibInfo() {
     // The built-in set's record comes from its image, read once per process for every scene.
     if (m_embeddedText) {
         if (const LibRecord* record = builtInLibRecord()) {
-            takeRecord(*record);
+            m_record = *record;
             return true;
         }
     }
@@ -160,42 +160,27 @@ bool LibInfo::readLibInfo() {
     const auto member = [&info](const char* key) {
         return info.is_object() && info.contains(key) ? trimmedText(info[key]) : String();
     };
-    takeRecord({member("name"), member("author"), member("description"), member("url"),
-                member("prefix"), member("version"), member("sdkVersion"), member("svgIcon")});
+    m_record = {member("name"),   member("author"),  member("description"), member("url"),
+                member("prefix"), member("version"), member("sdkVersion"),  member("svgIcon")};
     return true;
-}
-
-void LibInfo::takeRecord(const LibRecord& record) {
-    m_name = record.name;
-    m_author = record.author;
-    m_description = record.description;
-    m_url = record.url;
-    m_prefix = record.prefix;
-    m_version = record.version;
-    m_sdkVersion = record.sdkVersion;
-    m_svgIcon = record.svgIcon;
-}
-
-LibRecord LibInfo::record() const {
-    return {m_name, m_author, m_description, m_url, m_prefix, m_version, m_sdkVersion, m_svgIcon};
 }
 
 bool LibInfo::checkLibInfo() {
     StringVector missing;
-    if (m_prefix.isEmpty() && !isBuiltIn()) missing.push_back("prefix");
-    if (m_version.isEmpty()) missing.push_back("version");
-    if (m_sdkVersion.isEmpty()) missing.push_back("sdkVersion");
+    if (m_record.prefix.isEmpty() && !isBuiltIn()) missing.push_back("prefix");
+    if (m_record.version.isEmpty()) missing.push_back("version");
+    if (m_record.sdkVersion.isEmpty()) missing.push_back("sdkVersion");
     if (!missing.empty()) {
         m_status =
             String::format("VNF libInfo missing required attrs: %s", missing.join(", ").buf());
         return false;
     }
-    if (!m_prefix.isEmpty() && !m_prefix.isSimpleCID()) {
-        m_status =
-            String::format("VNF libInfo prefix '%s' is not a valid C identifier.", m_prefix.buf());
+    if (!m_record.prefix.isEmpty() && !m_record.prefix.isSimpleCID()) {
+        m_status = String::format("VNF libInfo prefix '%s' is not a valid C identifier.",
+                                  m_record.prefix.buf());
         return false;
     }
-    const Version wanted(m_sdkVersion);
+    const Version wanted(m_record.sdkVersion);
     if (wanted > vessaSdkVersion()) {
         m_status =
             String::format("VNF SDK version %s is too new for Vessa SDK version %s.",
@@ -249,10 +234,8 @@ bool LibInfo::unload() {
     }
     const bool closed = m_module ? os::qmClose(m_module) : false;
     m_ok = false;
-    for (String* field : {&m_status, &m_name, &m_author, &m_description, &m_url, &m_prefix,
-                          &m_version, &m_sdkVersion, &m_libPath, &m_libHash, &m_text, &m_svgIcon}) {
-        *field = String();
-    }
+    m_record = LibRecord();
+    for (String* field : {&m_status, &m_libPath, &m_libHash, &m_text}) *field = String();
     m_embeddedText = false;
     m_module = nullptr;
     m_libInit = nullptr;

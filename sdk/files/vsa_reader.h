@@ -32,7 +32,7 @@ bool readVsa(Scene* scene, File file, SceneProgress* progress);
 bool parseVsa(Scene* scene, const String& text);
 
 // One parsed value or connection statement; one serves every statement of a read, and its value
-// tokens keep their room from one to the next.
+// token keeps its room from one to the next.
 struct VsaAssignment {
     std::vector<Token> target;  // the path as written: node name or ".", names, dots, brackets
     std::vector<Token> source;  // a connection's output path, or the single "null" token

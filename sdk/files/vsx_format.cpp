@@ -6,6 +6,7 @@
 #include <new>
 
 #include "corelib/compression.h"
+#include "corelib/little_endian.h"
 #include "corelib/log.h"
 #include "sdk/values/value.h"
 
@@ -119,15 +120,6 @@ bool readTextBytes(File& file, uint64 length, uint64 after, std::string& text, S
     return true;
 }
 
-// Of a fixed width, the shifts unroll into one load on a little-endian host.
-template <class T>
-T littleEndian(const unsigned char* bytes) {
-    uint64 value = 0;
-#pragma GCC unroll 8
-    for (size_t i = 0; i < sizeof(T); ++i) value |= uint64(bytes[i]) << (8 * i);
-    return static_cast<T>(value);
-}
-
 }  // namespace
 
 bool readVsxText(File& file, std::string& text, String& reason) {
@@ -189,8 +181,8 @@ bool VsxAssignFields::read(File& file) {
         return false;
     }
     if (headHeld) {
-        code = littleEndian<uint32>(head);
-        length = littleEndian<uint64>(head + sizeof code);
+        code = uint32(qm::impl::loadLittleEndian(head, sizeof code));
+        length = qm::impl::loadLittleEndian(head + sizeof code, sizeof length);
     }
     valueType = static_cast<AttrType>(code);
     String reason;

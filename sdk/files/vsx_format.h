@@ -56,6 +56,7 @@ bool writeVsxField(File& file, const T& value, const char* name) {
 }
 
 bool readVsxReserved(File& file, uint64 size, const char* name);
+bool writeVsxReserved(File& file, uint64 size, const char* name);
 
 // A length-prefixed text of `text`'s bytes, as File::write(const String&) writes a String of them
 // (cut at a NUL among them), logged under `name` on failure as writeVsxField would.
@@ -68,7 +69,6 @@ bool writeVsxAssign(File& file, AttrType type, std::string_view path);
 // the rest of the file before any room is made; on failure `reason` says why when the file's
 // own error text does not, and nothing is logged.
 bool readVsxText(File& file, std::string& text, String& reason);
-bool writeVsxReserved(File& file, uint64 size, const char* name);
 
 // The byte size of `count` elements of `type`; false when the product does not fit 64 bits.
 bool vsxBufferBytes(DataType type, uint64 count, uint64& bytes);

@@ -36,10 +36,10 @@ bool Node::unsubscribeAll() {
 template <class Handler>
 void Node::callObservers(Handler handler) {
     // Observers live in the extras, which most nodes never make: those skip the lock.
-    if (!findExtras()) return;
-    std::lock_guard lock(m_mutex);
     const Extras* extra = findExtras();
-    if (!extra || extra->observers.empty()) return;
+    if (!extra) return;
+    std::lock_guard lock(m_mutex);
+    if (extra->observers.empty()) return;
     const ds::Vector<NodeObserver*> observers = extra->observers;
     for (NodeObserver* observer : observers)
         if (extra->observers.contains(observer)) handler(observer);

@@ -24,7 +24,6 @@ public:
     }
 
     uint64 size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
     Input* const* begin() const { return m_capacity > 1 ? m_entries.many : &m_entries.one; }
     Input* const* end() const { return begin() + m_size; }
     Input* operator[](uint64 index) const { return begin()[index]; }

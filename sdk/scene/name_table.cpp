@@ -65,17 +65,22 @@ NameTable::~NameTable() {
     delete m_table.load(kRead);
 }
 
-// The keys go at once, never parked as retired first.
-void NameTable::clearForGood() {
-    std::lock_guard lock(m_writeLock);
+template <class LetGo>
+void NameTable::emptySlots(LetGo letGo) {
     Table* table = m_table.load(kRead);
     for (uint64 i = 0; i < table->size; ++i) {
         Slot& slot = table->slots[i];
         if (!slot.node.load(kRead)) continue;
         slot.node.store(nullptr, kWrite);
-        slot.key.load(kRead)->decRef();
+        letGo(slot.key.load(kRead));
     }
     m_count = 0;
+}
+
+// The keys go at once, never parked as retired first.
+void NameTable::clearForGood() {
+    std::lock_guard lock(m_writeLock);
+    emptySlots([](IRefCounted* key) { key->decRef(); });
 }
 
 Node* NameTable::find(const String& name) const {
@@ -201,13 +206,7 @@ void NameTable::eraseSlot(uint64 slot) {
 void NameTable::clear() {
     std::lock_guard lock(m_writeLock);
     beginChange();
-    Table* table = m_table.load(kRead);
-    for (uint64 i = 0; i < table->size; ++i) {
-        if (!table->slots[i].node.load(kRead)) continue;
-        table->slots[i].node.store(nullptr, kWrite);
-        m_retiredKeys.push_back(table->slots[i].key.load(kRead));
-    }
-    m_count = 0;
+    emptySlots([this](IRefCounted* key) { m_retiredKeys.push_back(key); });
     endChange();
 }
 

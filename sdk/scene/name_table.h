@@ -66,6 +66,9 @@ private:
     uint64 slotOf(const String& name) const;
     Node* nodeAt(uint64 slot) const;
     void eraseSlot(uint64 slot);
+    // Under the writers' lock: empties every slot, handing each entry's key to `letGo`.
+    template <class LetGo>
+    void emptySlots(LetGo letGo);
     static void storeSlot(Slot& slot, uint64 hash, IRefCounted* key, Node* node);
     void grow();
     // A change runs between these two; the version is odd meanwhile.

@@ -182,14 +182,12 @@ public:
     void bindUnboundDefs(LibInfo* lib);
     // Gives built-in definitions without an icon that of their type, else of a base.
     void fillMissingIcons();
-    // Copies of the built-in definitions, which are parsed once per process
-    // (scene_built_in_defs.cpp); false when they did not parse.
+    // Copies of the built-in definitions, which are made once per process
+    // (scene_built_in_defs.cpp); false when they could not be made.
     bool copyBuiltInDefs();
-    // Makes the built-in set into this scene, which then holds the process's set: from the
-    // embedded definition image.
-    bool parseBuiltInDefs();
-    // The same from `image`; an image that cannot be read or was made from another text is
-    // logged, and the text is parsed instead.
+    // Makes the built-in set into this scene, which then holds the process's set, from `image`
+    // (the embedded definition image); an image that cannot be read or was made from another text
+    // is logged, and the text is parsed instead.
     bool makeBuiltInDefs(std::span<const unsigned char> image);
     // Parses a built-in text (empty: the embedded one) into this scene as the set is made
     // without an image, icons filled in; the image is made of what this leaves.

@@ -18,7 +18,7 @@ namespace {
 // it is made; scenes read it from any thread.
 struct BuiltInDefs {
     Scene* scene = nullptr;
-    bool parsed = false;
+    bool ok = false;
 };
 
 const BuiltInDefs& builtInDefs() {
@@ -26,17 +26,13 @@ const BuiltInDefs& builtInDefs() {
         BuiltInDefs made;
         made.scene = new Scene(Scene::DefinitionStore{});
         made.scene->incRef();
-        made.parsed = made.scene->parseBuiltInDefs();
+        made.ok = made.scene->makeBuiltInDefs(builtInDefsImage());
         return made;
     }();
     return defs;
 }
 
 }  // namespace
-
-bool Scene::parseBuiltInDefs() {
-    return makeBuiltInDefs(builtInDefsImage());
-}
 
 bool Scene::makeBuiltInDefs(std::span<const unsigned char> image) {
     DisableUndoAndEvents silence(this);
@@ -65,11 +61,11 @@ bool Scene::parseBuiltInText(const String& text) {
     return true;
 }
 
-// Each copy shares the descriptions, texts and layout of the parsed definition, as a copy of a
+// Each copy shares the descriptions, texts and layout of the process's definition, as a copy of a
 // whole scene does, and has inputs and outputs of its own.
 bool Scene::copyBuiltInDefs() {
     const BuiltInDefs& builtIn = builtInDefs();
-    if (!builtIn.parsed) return false;
+    if (!builtIn.ok) return false;
     std::lock_guard lock(m_defsLock);
     for (const Node* definition : builtIn.scene->m_defs) {
         Node* copy = definition->cloneInto(this, definition->name());

@@ -64,7 +64,8 @@ namespace qm::vessa_sdk::impl {
 struct Value {
     // Payload words of the kinds that hold more than their components.
     enum Word : int {
-        kPointerWord = 0,      // String text, Node, Buffer data, Array or Object element list
+        kPointerWord =
+            0,  // String text, Node, Buffer data, Array or Object elements (value_elements.h)
         kCountWord = 1,        // Buffer elements, Array elements, Object members
         kByteSizeWord = 2,     // Buffer data bytes, element list bytes
         kElementTypeWord = 3,  // Buffer DataType, Array element AttrType

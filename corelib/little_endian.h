@@ -1,0 +1,22 @@
+#pragma once
+
+#include "corelib/types.h"
+
+namespace qm::impl {
+
+// Every binary number in the system's files is little-endian, whatever the host: bytes are
+// assembled by shifts, never by copying the host's representation. Unrolled, the shifts of a
+// fixed width compile to one store or one load on a little-endian host.
+inline void storeLittleEndian(uint64 value, unsigned char* out, int bytes) {
+#pragma GCC unroll 8
+    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+inline uint64 loadLittleEndian(const unsigned char* in, int bytes) {
+    uint64 value = 0;
+#pragma GCC unroll 8
+    for (int i = 0; i < bytes; ++i) value |= uint64(in[i]) << (8 * i);
+    return value;
+}
+
+}  // namespace qm::impl
