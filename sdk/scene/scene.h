@@ -17,6 +17,7 @@
 #include "sdk/model/scene_reactions.h"
 #include "sdk/scene/name_table.h"
 #include "sdk/scene/node_order.h"
+#include "sdk/scene/rename_record.h"
 #include "sdk/scene/scene_file_version.h"
 #include "sdk/scene/sequence_set.h"
 #include "sdk/scene/undo_state.h"
@@ -400,7 +401,7 @@ private:
     mutable uint64 m_knownGlobalVersion = ~uint64(0);
     std::atomic<uint64> m_nodeCount{0};
     ds::HashMap<String, NameSeqs> m_nameSeqs;
-    ds::HashMap<String, String> m_renames;
+    RenameRecord m_renames;
     ds::Vector<SceneObserver*> m_observers;
     // The size of m_observers, written under the observer lock: a scene that nobody observes
     // tells nobody without taking the lock (most scenes, and every change of a large build).

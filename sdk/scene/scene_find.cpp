@@ -10,15 +10,15 @@ namespace qm::vessa_sdk::impl {
 const String& Scene::resolveName(const String& name) const {
     // A read finds the nodes whose names it had to repair under the names its file gave them.
     if (m_recordRenames || m_reading)
-        if (const auto* entry = m_renames.find(name)) return entry->value;
+        if (const String* given = m_renames.find(name)) return *given;
     return name;
 }
 
-// Renames apply only while a clone or a read runs; the table they live in is the node lock's,
-// so only then is that lock taken.
+// Renames apply only while a clone or a read runs and has recorded one; the record they live in
+// is the node lock's, so only then is that lock taken.
 interfaces::INode* Scene::findNode(const String& name) const {
     if (name.isEmpty()) return nullptr;
-    if (m_recordRenames || m_reading) {
+    if ((m_recordRenames || m_reading) && !m_renames.empty()) {
         std::lock_guard lock(m_nodesLock);
         return findNamed(resolveName(name));
     }

@@ -1,14 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/output.h"
 #include "sdk/testing/scene_test_support.h"
+#include "sdk/testing/vsx_test_support.h"
 
 namespace {
 
@@ -139,6 +143,48 @@ TEST_F(Find, ParseInputPathFindsTheMemberOfAnElement) {
     EXPECT_EQ(scene.parseInputPath("a.name"), a->inputByName("name"));
     EXPECT_EQ(scene.parseInputPath(""), nullptr);
     EXPECT_EQ(scene.parseInputPath("nobody.b[2].c"), nullptr);
+}
+
+// Run under the thread checker: lookups on another thread while a read repairs a name midway.
+// Before the repair no rename is recorded, and lookups skip the record; after it they resolve
+// through it. Either way a lookup finds nothing or the node under the name it was given.
+using FindConcurrency = SceneFixture;
+
+TEST_F(FindConcurrency, LookupsBesideAReadThatRepairsANameFindTheRepairedNodeOrNothing) {
+    constexpr int kPerSide = 3000;
+    qm::vessa_sdk::testing::VsxBytes bytes;
+    bytes.header();
+    for (int i = 0; i < 2 * kPerSide; ++i) {
+        if (i == kPerSide) bytes.create("camera", "my cam");
+        bytes.create("mesh", "m" + std::to_string(i));
+    }
+    qm::testing::TempFolder folder;
+    const std::string file = folder / "names.vsx";
+    qm::testing::writeBytes(file, bytes.bytes());
+
+    const std::string late = "m" + std::to_string(2 * kPerSide - 1);
+    std::atomic<bool> read{false};
+    std::vector<std::pair<std::string, std::string>> wrong;
+    consoleOutputOf([&] {
+        std::thread reader([&] {
+            EXPECT_NE(scene.read(file.c_str(), false, nullptr), nullptr);
+            read = true;
+        });
+        while (!read) {
+            for (const std::string& asked : {std::string("my cam"), late}) {
+                interfaces::INode* found = scene.findNode(asked.c_str());
+                if (!found) continue;
+                const std::string name = found->name().buf();
+                if (name != (asked == late ? late : "my_cam")) wrong.emplace_back(asked, name);
+            }
+        }
+        reader.join();
+    });
+    EXPECT_THAT(wrong, IsEmpty());
+    // Once read, the file's names no longer stand in for the repaired ones.
+    EXPECT_EQ(scene.findNode("my cam"), nullptr);
+    ASSERT_NE(scene.findNode("my_cam"), nullptr);
+    EXPECT_NE(scene.findNode(late.c_str()), nullptr);
 }
 
 }  // namespace
