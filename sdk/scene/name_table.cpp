@@ -134,21 +134,30 @@ uint64 NameTable::size() const {
     return m_count;
 }
 
+// One probe finds the name's slot or the empty slot that ends its run, where a new name goes
+// (no slot is ever left marked as removed, see eraseSlot).
 void NameTable::set(const String& name, Node* node) {
     if (!node) return;
     std::lock_guard lock(m_writeLock);
-    if (const uint64 held = slotOf(name); held != kNone) {
+    const uint64 hash = name.hash();
+    const std::string_view text = qm::impl::bytesOf(name);
+    Table* table = m_table.load(kRead);
+    uint64 i = table->home(hash);
+    for (; table->slots[i].node.load(kRead); i = table->next(i)) {
+        Slot& slot = table->slots[i];
+        if (slot.hash.load(kRead) != hash || !sameText(slot.key.load(kRead), text)) continue;
         beginChange();
-        m_table.load(kRead)->slots[held].node.store(node, kWrite);
+        slot.node.store(node, kWrite);
         endChange();
         return;
     }
     beginChange();
-    if ((m_count + 1) * 2 > m_table.load(kRead)->size) grow();
-    Table* table = m_table.load(kRead);
-    const uint64 hash = name.hash();
-    uint64 i = table->home(hash);
-    while (table->slots[i].node.load(kRead)) i = table->next(i);
+    if ((m_count + 1) * 2 > table->size) {
+        grow();
+        table = m_table.load(kRead);
+        i = table->home(hash);
+        while (table->slots[i].node.load(kRead)) i = table->next(i);
+    }
     IRefCounted* key = const_cast<IRefCounted*>(name.impl());
     key->incRef();
     storeSlot(table->slots[i], hash, key, node);

@@ -37,7 +37,7 @@ NodeList NodeOrder::takeAll() {
 void NodeOrder::noteGlobal(const Node* node) {
     // Made once: every node that comes or goes is asked, and a type test takes a String.
     static const String& global = *new String("global");
-    if (node->name() == global || node->isTypeOf(global)) ++m_globalVersion;
+    if (node->nameText() == global || node->isTypeOf(global)) ++m_globalVersion;
 }
 
 void NodeOrder::squeeze() {

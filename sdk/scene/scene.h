@@ -106,9 +106,9 @@ public:
     uint64 nodeCount() const override { return m_nodeCount.load(); }
     interfaces::INode* createNode(const String& type, const String& name,
                                   const String& displayName) override;
-    // The name to give a node asked for as `requested` (the fallback when that is empty):
-    // repaired when it is no legal node name (setting `illegal`), then numbered past the
-    // names the scene holds, and registered as taken.
+    // Under the node lock: the name to give a node asked for as `requested` (the fallback when
+    // that is empty): repaired when it is no legal node name (setting `illegal`), then numbered
+    // past the names the scene holds, and registered as taken.
     String makeUniqueName(const String& requested, const String& fallback, bool& illegal);
     // A simple C identifier other than the text form's value words "true", "false", "null" and
     // "nan" (in any case): the names both scene file forms can spell.
@@ -346,7 +346,7 @@ private:
     // Puts a parked node back under its name and tells of it; null when the name is taken or
     // a handler took the node out again.
     interfaces::INode* restoreParked(Node* node);
-    // Lists a new or restored node and enters it in the name table.
+    // Under the node lock: lists a new or restored node and enters it in the name table.
     void addNode(Node* node, const String& name);
     // Marks the names' sequence numbers free again, or a name's taken.
     void releaseNames(const ds::Vector<String>& names);
@@ -372,6 +372,8 @@ private:
     void react(Subject* subject, void (SceneObserver::*notification)(Handle), Record record);
     // The node of the name table under exactly `name`, else null.
     Node* findNamed(const String& name) const;
+    // Under the definitions lock: the definition of `type`, else null.
+    Node* heldDef(const String& type) const;
     // The name a requested name was given while renames are recorded, else the name itself.
     const String& resolveName(const String& name) const;
     // Lowers a count by one, never below 0; true when it went from 1 to 0.

@@ -164,7 +164,10 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
             const CloneName& entry = names[source->name()];
             Node* copy = static_cast<Node*>(source)->cloneInto(this, entry.newName);
             copies.push_back(vessa_sdk::Node(copy));
-            addNode(copy, entry.newName);
+            {
+                std::lock_guard lock(m_nodesLock);
+                addNode(copy, entry.newName);
+            }
             if (entry.illegal && !source->name().isEmpty() && shown.isEmpty())
                 shown = source->name();
             if (numberDisplayNames && !isUnnamedPath(source)) displayNumbers.number(copy, shown);

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "corelib/dev_switches.h"
 #include "corelib/log.h"
@@ -35,6 +36,16 @@ String sequencedName(const String& base, uint64 sequence) {
     std::memcpy(text, base.buf(), base.len());
     char* end = std::to_chars(text + base.len(), text + base.len() + kDigits, sequence).ptr;
     return String(text, uint64(end - text));
+}
+
+// Whether a simple C identifier spells `word` (lower-case letters) in any case. Setting the
+// case bit folds only letters among an identifier's characters, so this stays a byte loop:
+// every node made passes here.
+bool spellsInAnyCase(std::string_view identifier, std::string_view word) {
+    if (identifier.size() != word.size()) return false;
+    for (uint64 i = 0; i < word.size(); ++i)
+        if (char(identifier[i] | 0x20) != word[i]) return false;
+    return true;
 }
 
 }  // namespace
@@ -78,6 +89,10 @@ interfaces::INode* Scene::defineNode(const String& type) {
 
 interfaces::INode* Scene::findDef(const String& type) const {
     std::lock_guard lock(m_defsLock);
+    return heldDef(type);
+}
+
+Node* Scene::heldDef(const String& type) const {
     const auto* entry = m_defsByType.find(type);
     return entry ? entry->value : nullptr;
 }
@@ -85,11 +100,10 @@ interfaces::INode* Scene::findDef(const String& type) const {
 bool Scene::isLegalNodeName(const String& name) {
     if (!name.isSimpleCID()) return false;
     // The text form reads these words, in any case, as values, never as names.
-    // Compared as characters, lengths first: every node made passes here, and a String per
-    // keyword would cost an allocation each time.
-    for (const char* keyword : {"true", "false", "null", "nan"})
-        if (name.len() == std::strlen(keyword) && String::compareNoCase(name.buf(), keyword) == 0)
-            return false;
+    const std::string_view text(name.buf(), name.len());
+    static constexpr std::string_view kValueWords[] = {"true", "false", "null", "nan"};
+    for (const std::string_view word : kValueWords)
+        if (spellsInAnyCase(text, word)) return false;
     return true;
 }
 
@@ -100,7 +114,6 @@ String Scene::legalNodeName(const String& name) {
 }
 
 String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
-    std::lock_guard lock(m_nodesLock);
     String name = requested.isEmpty() ? fallback : requested;
     // A file read may hold a name no save could write again: it is repaired as on creation, and
     // the read finds the node under the name the file gave it.
@@ -136,7 +149,6 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
 }
 
 void Scene::addNode(Node* node, const String& name) {
-    std::lock_guard nodesLock(m_nodesLock);
     m_nodes.append(node);
     m_nodeCount.store(m_nodes.size());
     m_nodesByName.set(name, node);
@@ -151,7 +163,7 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     RefersTo<Node> definition;
     {
         std::lock_guard defsLock(m_defsLock);
-        definition = static_cast<Node*>(findDef(type));
+        definition = heldDef(type);
         if (!definition) definition = static_cast<Node*>(defineNode(type));
     }
     if (!definition) return nullptr;
@@ -173,7 +185,7 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     if (!shown.isEmpty()) node->setDisplayName(shown);
     nodeAdded(node);
     endGroups(String(), String());
-    return holdsNode(node) ? node : nullptr;
+    return findNamed(node->nameText()) == node ? node : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::impl

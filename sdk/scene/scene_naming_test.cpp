@@ -83,7 +83,10 @@ TEST_F(Naming, TheTextFormsValueWordsAreNoNamesInAnyCase) {
         EXPECT_STREQ(node->name().buf(), (std::string(word) + "_").c_str());
         EXPECT_THAT(log, HasSubstr(std::string("Cannot create node with illegal name '") + word));
     }
-    EXPECT_TRUE(impl::Scene::isLegalNodeName("nullable"));
+    // Near misses by length, by one character, or by a digit or underscore in a letter's place.
+    for (const char* name :
+         {"nullable", "nul", "nulls", "na", "nann", "tru_", "fals3", "n_ll", "NaN0"})
+        EXPECT_TRUE(impl::Scene::isLegalNodeName(name)) << name;
 }
 
 TEST_F(Naming, WithoutDeveloperModeClashesAreNotLogged) {
