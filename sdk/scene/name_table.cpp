@@ -1,5 +1,7 @@
 #include "sdk/scene/name_table.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +10,18 @@
 #include "sdk/values/page_memory.h"
 
 namespace qm::vessa_sdk::impl {
+
+namespace {
+
+// Pages for a large array, which the kernel may back with huge pages: its slots are probed at
+// random, one miss of the address cache each on small pages, and every page of it is touched.
+PageBlock* hugePages(uint64 bytes) {
+    auto* pages = new PageBlock(bytes);
+    madvise(pages->data(), bytes, MADV_HUGEPAGE);  // only a hint
+    return pages;
+}
+
+}  // namespace
 
 // Open addressing over a power-of-two array, at most half full; a name's home slot is the top
 // bits of its hash times a large odd number, so hashes that differ only high up still spread.
@@ -19,7 +33,7 @@ struct NameTable::Table {
     explicit Table(unsigned bits)
         : shift(64 - bits),
           size(uint64(1) << bits),
-          pages(size * sizeof(Slot) >= kPagedBytes ? new PageBlock(size * sizeof(Slot)) : nullptr),
+          pages(size * sizeof(Slot) >= kPagedBytes ? hugePages(size * sizeof(Slot)) : nullptr),
           slots(pages ? new (pages->data()) Slot[size] : new Slot[size]) {}
     ~Table() {
         if (!pages) delete[] slots;
