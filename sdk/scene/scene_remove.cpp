@@ -379,10 +379,13 @@ void Scene::releaseNodes(const NodeList& nodes) {
                 holders.push_back(referrer);
         for (Input* input : holders) input->assignValue(Value(AttrType_Node));
     }
-    for (interfaces::INode* node : nodes) static_cast<Node*>(node)->setReleasing(false);
+    // The flags go back in the pass that lists the nodes as leaving: a teardown walks millions.
     {
         std::lock_guard lock(m_nodesLock);
-        for (interfaces::INode* node : nodes) m_leaving.push_back(node);
+        for (interfaces::INode* node : nodes) {
+            static_cast<Node*>(node)->setReleasing(false);
+            m_leaving.push_back(node);
+        }
     }
     if (!inEventGroup()) dropLeavingNodes();
 }
