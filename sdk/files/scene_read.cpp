@@ -42,7 +42,7 @@ bool Scene::canRead(const String& path) const {
 
 interfaces::INode* Scene::read(const String& requested, bool merge, SceneProgress* progress) {
     FlagRestorer busy(m_reading);
-    m_renames.clear();
+    clearRenames();
     DisableUndoAndEvents quiet(this);
     const bool sharedScene = findDef(kSharedSceneType) != nullptr;
     if (!qm::Path::isFile(requested, true)) {

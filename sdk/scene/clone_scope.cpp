@@ -20,7 +20,7 @@ CloneScope::~CloneScope() {
 void CloneScope::setRecording(bool on) {
     std::lock_guard lock(m_scene->m_nodesLock);
     m_scene->m_recordRenames = on;
-    m_scene->m_renames.clear();
+    m_scene->clearRenames();
 }
 
 }  // namespace qm::vessa_sdk::impl

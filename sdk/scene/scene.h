@@ -142,6 +142,10 @@ public:
 
     // ---- Queries (scene_find.cpp) ----
     interfaces::INode* findNode(const String& name) const override;
+    // A number that moves whenever a name may come to find another node, or none: a node added
+    // or removed, and every change of the renames a read or a copy records. While it stays, the
+    // nodes found by name are the ones the names find.
+    uint64 namingVersion() const;
     interfaces::INodeIterator* findNodes(const StringVector& names, bool ordered,
                                          bool withDependencies) const override;
     StringVector nodeTypes() const override;
@@ -373,6 +377,9 @@ private:
     Node* findNamed(const String& name) const;
     // The name a requested name was given while renames are recorded, else the name itself.
     const String& resolveName(const String& name) const;
+    // Every change of the renames goes through these, so that namingVersion moves with it.
+    void recordRename(const String& requested, const String& given);
+    void clearRenames();
     // Lowers a count by one, never below 0; true when it went from 1 to 0.
     static bool decrementToZero(std::atomic<int64>& count);
 
@@ -401,6 +408,7 @@ private:
     std::atomic<uint64> m_nodeCount{0};
     ds::HashMap<String, NameSeqs> m_nameSeqs;
     ds::HashMap<String, String> m_renames;
+    std::atomic<uint64> m_renamesChanged{0};
     ds::Vector<SceneObserver*> m_observers;
     // The size of m_observers, written under the observer lock: a scene that nobody observes
     // tells nobody without taking the lock (most scenes, and every change of a large build).

@@ -152,7 +152,7 @@ interfaces::INode* Scene::cloneNode(interfaces::INode* node, bool withDependenci
                 bool illegal = false;
                 entry.newName = makeUniqueName(source->name(), source->type(), illegal);
                 entry.illegal = illegal;
-                m_renames.set(source->name(), entry.newName);
+                recordRename(source->name(), entry.newName);
             }
             if (numberDisplayNames)
                 for (interfaces::INode* other : m_nodes) displayNumbers.add(other);

@@ -109,7 +109,7 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
         illegal = true;
         logWarning("Cannot create node with illegal name '%s', using '%s' instead.", name.buf(),
                    repaired.buf());
-        if (m_reading) m_renames.set(name, repaired);
+        if (m_reading) recordRename(name, repaired);
         name = repaired;
     }
     if (m_reading) return name;
@@ -131,7 +131,7 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
     if (vessa::isDevMode() && name != asked && !isQuietlyNamed(fallback))
         logWarning("Scene %llu: create '%s' (auto-named from '%s').",
                    static_cast<unsigned long long>(m_id), name.buf(), asked.buf());
-    if (m_recordRenames && name != asked) m_renames.set(asked, name);
+    if (m_recordRenames && name != asked) recordRename(asked, name);
     return name;
 }
 

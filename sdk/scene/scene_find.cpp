@@ -14,6 +14,21 @@ const String& Scene::resolveName(const String& name) const {
     return name;
 }
 
+void Scene::recordRename(const String& requested, const String& given) {
+    m_renames.set(requested, given);
+    m_renamesChanged.fetch_add(1);
+}
+
+void Scene::clearRenames() {
+    m_renames.clear();
+    m_renamesChanged.fetch_add(1);
+}
+
+// Both counts only grow, so their sum moves whenever either does.
+uint64 Scene::namingVersion() const {
+    return m_nodesByName.version() + m_renamesChanged.load();
+}
+
 // Renames apply only while a clone or a read runs; the table they live in is the node lock's,
 // so only then is that lock taken.
 interfaces::INode* Scene::findNode(const String& name) const {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "corelib/test_support.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/output.h"
+#include "sdk/scene/clone_scope.h"
 #include "sdk/testing/scene_test_support.h"
 
 namespace {
@@ -139,6 +141,31 @@ TEST_F(Find, ParseInputPathFindsTheMemberOfAnElement) {
     EXPECT_EQ(scene.parseInputPath("a.name"), a->inputByName("name"));
     EXPECT_EQ(scene.parseInputPath(""), nullptr);
     EXPECT_EQ(scene.parseInputPath("nobody.b[2].c"), nullptr);
+}
+
+// The naming version moves with every change that may make a name find another node, or none,
+// and stays through edits and lookups that cannot.
+TEST_F(Find, NamingVersionMovesWhenANameMayFindAnotherNode) {
+    impl::Node* kept = create("t", "kept");
+    create("t", "going");
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool moves;
+    } cases[] = {
+        {"a node added", [&] { create("t", "added"); }, true},
+        {"a node removed", [&] { scene.removeNode(String("going")); }, true},
+        {"a node copied", [&] { scene.cloneNode(kept, false, false); }, true},
+        {"the renames emptied", [&] { impl::CloneScope scope(&scene, "redo", "undo"); }, true},
+        {"a value set", [&] { kept->createInput("x", AttrType_Real); }, false},
+        {"a lookup", [&] { scene.findNode("kept"); }, false},
+        {"a lookup of a missing name", [&] { scene.findNode("missing"); }, false},
+    };
+    for (const auto& c : cases) {
+        const qm::uint64 before = scene.namingVersion();
+        c.make();
+        EXPECT_EQ(scene.namingVersion() != before, c.moves) << c.change;
+    }
 }
 
 }  // namespace
