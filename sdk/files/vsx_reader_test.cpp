@@ -466,6 +466,48 @@ TEST_F(VsxReader, TheReferenceThatClosesALoopIsRefused) {
     EXPECT_EQ(held, copy.findNode("f"));
 }
 
+// A handler told of a reference's set may remove the node that a later reference names, or make
+// another under its name: that reference takes what its name finds then.
+TEST_F(VsxReader, AReferenceSetAfterAHandlerChangedTheNodesTakesWhatItsNameFindsThen) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        scene.clearNodes(false, StringVector());
+        Node* h = create("holder", "h");
+        interfaces::INode* made = nullptr;
+        testing::ActOnFirstInputChange handler;
+        handler.act = [&] {
+            scene.removeNode(String("c"));
+            if (replaced) made = scene.createNode("holder", "c", "");
+        };
+        h->subscribe(&handler);
+        const testing::VsxRead result = readBytes(VsxBytes()
+                                                      .header()
+                                                      .create("holder", "b")
+                                                      .create("holder", "c")
+                                                      .assign(AttrType_Node, "h.target")
+                                                      .text("b")
+                                                      .assign(AttrType_Node, "h.refs[*]")
+                                                      .text("c")
+                                                      .bytes());
+        h->unsubscribe(&handler);
+        ASSERT_TRUE(result.ok) << result.log;
+        interfaces::INode* held = nullptr;
+        input(h, "target")->asNode(held, false, nullptr);
+        EXPECT_EQ(held, scene.findNode("b"));
+        held = nullptr;
+        ASSERT_NE(input(h, "refs[0]"), nullptr);
+        input(h, "refs[0]")->asNode(held, false, nullptr);
+        if (replaced) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(held, made);
+        } else {
+            EXPECT_TRUE(contains(result.log, "Failed to find node 'c', referenced by 'h.refs[0]'."))
+                << result.log;
+            EXPECT_EQ(held, nullptr);
+        }
+    }
+}
+
 TEST_F(VsxReader, ASmallFileReportsOnlyThatItIsBusy) {
     const std::string file = path("small.vsx");
     qm::testing::writeBytes(file, VsxBytes().header().create("holder", "h").bytes());
