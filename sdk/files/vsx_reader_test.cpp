@@ -344,6 +344,38 @@ TEST_F(VsxReader, AnIndexThatNamesNoPositionAppendsOne) {
             << result.log;
 }
 
+// The commands after a node was removed and another made under its name set the new node, and a
+// name used by two nodes in turn is never taken for the other.
+TEST_F(VsxReader, CommandsAfterARemoveSetTheNodeMadeUnderTheNameSince) {
+    VsxBytes bytes;
+    bytes.header().create("holder", "n").create("holder", "m");
+    bytes.assign(AttrType_Real, "n.gain").f64(1).assign(AttrType_Real, "m.gain").f64(2);
+    bytes.remove("n").create("holder", "n").assign(AttrType_Real, "n.gain").f64(3);
+    bytes.assign(AttrType_Real, "n.count")
+        .f64(4)
+        .remove("n")
+        .assign(AttrType_Real, "n.gain")
+        .f64(5);
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(contains(result.log, "Failed to find node 'n'.")) << result.log;
+    EXPECT_EQ(scene.findNode("n"), nullptr);
+    EXPECT_EQ(literal("m", "gain"), "2f");
+    ASSERT_TRUE(readBytes(VsxBytes()
+                              .header()
+                              .create("holder", "n")
+                              .assign(AttrType_Real, "n.gain")
+                              .f64(6)
+                              .remove("n")
+                              .create("holder", "n")
+                              .assign(AttrType_Real, "n.count")
+                              .f64(7)
+                              .bytes())
+                    .ok);
+    EXPECT_EQ(literal("n", "gain"), "0.5f");  // the new node's default
+    EXPECT_EQ(literal("n", "count"), "7");
+}
+
 TEST_F(VsxReader, RemovingAProtectedNodeEndsTheRead) {
     // The global node is protected whatever else the scene holds.
     VsxBytes bytes;
