@@ -42,7 +42,11 @@ bool Scene::canRead(const String& path) const {
 
 interfaces::INode* Scene::read(const String& requested, bool merge, SceneProgress* progress) {
     FlagRestorer busy(m_reading);
-    m_renames.clear();
+    {
+        // Lookups of other threads read the record under the node lock.
+        std::lock_guard lock(m_nodesLock);
+        m_renames.clear();
+    }
     DisableUndoAndEvents quiet(this);
     const bool sharedScene = findDef(kSharedSceneType) != nullptr;
     if (!qm::Path::isFile(requested, true)) {

@@ -10,6 +10,7 @@
 #include "corelib/string_io_numbers.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/api/interfaces/i_output.h"
+#include "sdk/files/referenced_nodes.h"
 #include "sdk/files/vsa_reader.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -299,25 +300,24 @@ void VsaReader::resolveConnections() {
     }
 }
 
-// The references are checked for cycles together first; each is then set as on its own. Each
-// name is looked up again just before its set: a handler told of an earlier set may remove or
-// rename the node. The scene's nodes are all of the model's own class.
+// The references are checked for cycles together first; each is then set as on its own, with
+// the node its name finds just before its set (a handler told of an earlier set may remove or
+// rename the node).
 void VsaReader::resolveReferences() {
     auto pending = m_pendingReferences.take();
+    ReferencedNodes nodes(m_scene, pending.size());
     ReferenceBatch batch;
     batch.reserve(pending.size());
     for (const auto& [input, name] : pending)
-        if (*name)
-            if (auto* node = static_cast<Node*>(m_scene.findNode(m_texts.of(name))))
-                batch.add(input, node);
+        if (Node* node = nodes.find(name)) batch.add(input, node);
     batch.check();
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
-    for (; !pending.empty(); pending.pop_front()) {
+    for (uint64 index = 0; !pending.empty(); pending.pop_front(), ++index) {
         const auto& [input, name] = pending.front();
         if (!*name) {
             input->setNode(nullptr);
-        } else if (interfaces::INode* node = m_scene.findNode(m_texts.of(name))) {
-            batch.setting(input, static_cast<Node*>(node));
+        } else if (Node* node = nodes.findAgain(index, name)) {
+            batch.setting(input, node);
             input->setNode(node);
         } else {
             logWarning("Cannot assign nonexistent node %s to %s.", name, input->path().buf());

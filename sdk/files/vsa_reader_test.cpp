@@ -236,6 +236,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "a.children[*] = b; b.children[*] = a; a.children[0] = c;", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A handler told of a reference's set may remove the node that a later reference names, or make
+// another under its name: that reference takes what its name finds then.
+TEST_F(VsaReader, AReferenceSetAfterAHandlerChangedTheNodesTakesWhatItsNameFindsThen) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        scene.clearNodes(false, StringVector());
+        auto* a = static_cast<impl::Node*>(scene.createNode("lamp", "a", ""));
+        interfaces::INode* made = nullptr;
+        ActOnFirstInputChange handler;
+        handler.act = [&] {
+            scene.removeNode(String("c"));
+            if (replaced) made = scene.createNode("lamp", "c", "");
+        };
+        a->subscribe(&handler);
+        std::string log;
+        ASSERT_TRUE(parse("lamp b; lamp c; a.target = b; a.children[*] = c;", log));
+        a->unsubscribe(&handler);
+        EXPECT_EQ(nodeName("a.target"), "b");
+        if (replaced) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(read("a.children[0]", &impl::Input::asNode), made);
+        } else {
+            EXPECT_THAT(log, HasSubstr("Cannot assign nonexistent node c to a.children[0]."));
+            EXPECT_EQ(read("a.children[0]", &impl::Input::asNode), nullptr);
+        }
+    }
+}
+
 TEST_F(VsaReader, PathsGrowArraysAndTypeWhatTheyCreate) {
     std::string log;
     ASSERT_TRUE(parse(R"(

@@ -101,9 +101,11 @@ bool writeVsxText(File& file, std::string_view text, const char* name) {
 namespace {
 
 // The bytes of a text whose length has been read, and in the same read the `after` bytes that
-// follow it (the command's reserved block), which are then dropped.
-bool readTextBytes(File& file, uint64 length, uint64 after, std::string& text, String& reason) {
-    if (length > bytesLeft(file)) {
+// follow it (the command's reserved block), which are then dropped; `left` bytes of the file
+// are left to read.
+bool readTextBytes(File& file, uint64 length, uint64 after, uint64 left, std::string& text,
+                   String& reason) {
+    if (length > left) {
         reason = kBeyondTheFile;
         return false;
     }
@@ -124,7 +126,7 @@ bool readTextBytes(File& file, uint64 length, uint64 after, std::string& text, S
 
 bool readVsxText(File& file, std::string& text, String& reason) {
     uint64 length = 0;
-    return file.read(length) && readTextBytes(file, length, 0, text, reason);
+    return file.read(length) && readTextBytes(file, length, 0, bytesLeft(file), text, reason);
 }
 
 // ---- Records ----
@@ -170,12 +172,14 @@ bool writeVsxAssign(File& file, AttrType type, std::string_view path) {
 
 // A scene reads one of these for nearly every input it sets. Where the file holds them, the type
 // and the path's length come in one read, and the path and the reserved block in another; near
-// the end of the file each field is read alone, so that a cut one fails as it would alone.
+// the end of the file each field is read alone, so that a cut one fails as it would alone. What
+// is left of the file is asked once: a whole read moves the position by exactly its bytes.
 bool VsxAssignFields::read(File& file) {
     uint32 code = 0;
     uint64 length = 0;
     unsigned char head[sizeof code + sizeof length];
-    const bool headHeld = bytesLeft(file) >= sizeof head;
+    const uint64 leftAtStart = bytesLeft(file);
+    const bool headHeld = leftAtStart >= sizeof head;
     if (headHeld ? !file.read(head, sizeof head) : !file.read(code)) {
         logVsxReadFailure(file, "assign.type");
         return false;
@@ -190,9 +194,10 @@ bool VsxAssignFields::read(File& file) {
         logVsxReadFailure(file, "assign.path");
         return false;
     }
-    const uint64 left = bytesLeft(file);
+    const uint64 left = headHeld ? leftAtStart - sizeof head : bytesLeft(file);
     const bool reservedHeld = length <= left && left - length >= kVsxCommandReserved;
-    if (!readTextBytes(file, length, reservedHeld ? kVsxCommandReserved : 0, inputPath, reason)) {
+    if (!readTextBytes(file, length, reservedHeld ? kVsxCommandReserved : 0, left, inputPath,
+                       reason)) {
         logVsxReadFailure(file, "assign.path", reason);
         return false;
     }

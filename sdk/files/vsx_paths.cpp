@@ -27,17 +27,18 @@ bool hasBadIndex(const InputPath& path) {
 
 }  // namespace
 
-const InputPath& VsxPaths::split(std::string_view text, String& nodeName) {
+const InputPath& VsxPaths::split(std::string_view text, std::string_view& nodeName) {
     const uint64 end = nameEnd(text);
     const std::string_view rest = text.substr(end);
     if (end > 0) {
         if (auto kept = m_split.find(rest); kept != m_split.end()) {
-            nodeName = m_nodeNames.of(text.substr(0, end));
+            nodeName = text.substr(0, end);
             return kept->second;
         }
     }
     InputPath path = InputPath::parse(qm::impl::fromBytes(text));
-    nodeName = path.extract(0).name;
+    m_splitName = path.extract(0).name;
+    nodeName = qm::impl::bytesOf(m_splitName);
     if (end == 0 || rest.size() > kMaxKeptLength || hasBadIndex(path)) {
         m_unkept = std::move(path);
         return m_unkept;

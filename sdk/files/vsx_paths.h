@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "corelib/string.h"
-#include "sdk/files/recent_texts.h"
 #include "sdk/values/input_path.h"
 
 // The input paths of a binary file's assign commands, split into elements once per distinct text
@@ -16,9 +15,10 @@ namespace qm::vessa_sdk::impl {
 class VsxPaths {
 public:
     // The elements after the node's name, as the whole path's split less its first element;
-    // that element's name goes into `nodeName`. Valid until the next call. A path with an
-    // unreadable index is split (and logged) again each time.
-    const InputPath& split(std::string_view text, String& nodeName);
+    // that element's name goes into `nodeName`, as the bytes a String of it holds. Both are valid
+    // until the next call and while `text` is. A path with an unreadable index is split (and
+    // logged) again each time.
+    const InputPath& split(std::string_view text, std::string_view& nodeName);
     size_t keptCount() const { return m_split.size(); }
 
 private:
@@ -35,8 +35,8 @@ private:
 
     std::unordered_map<std::string, InputPath, Hash, std::equal_to<>> m_split;
     InputPath m_unkept;
-    // The commands of one node come one after another: its name is made once for them.
-    RecentTexts m_nodeNames;
+    // The node's name of the last path split whole.
+    String m_splitName;
 };
 
 }  // namespace qm::vessa_sdk::impl

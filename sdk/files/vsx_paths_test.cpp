@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corelib/string_impl.h"
@@ -55,9 +56,9 @@ TEST(VsxPaths, KeptSplitsAgreeWithSplittingEachPathAlone) {
                 const Split expected = splitAlone(text);
                 Split got;
                 got.log = consoleOutputOf([&] {
-                    String nodeName;
+                    std::string_view nodeName;
                     const InputPath& path = paths.split(qm::impl::bytesOf(text), nodeName);
-                    got.nodeName = nodeName.buf();
+                    got.nodeName = nodeName;
                     got.elements = elementsOf(path);
                 });
                 EXPECT_EQ(got.nodeName, expected.nodeName);
@@ -71,10 +72,10 @@ TEST(VsxPaths, ManyDistinctPathsStillSplitRight) {
     VsxPaths paths;
     for (int i = 0; i < 30000; i += 5) {
         const String text = String::format("n%d.a%d[%d].b", i, i, i % 13);
-        String nodeName;
+        std::string_view nodeName;
         const InputPath& path = paths.split(qm::impl::bytesOf(text), nodeName);
         ASSERT_EQ(elementsOf(path), splitAlone(text).elements) << text.buf();
-        ASSERT_EQ(std::string(nodeName.buf()), splitAlone(text).nodeName);
+        ASSERT_EQ(std::string(nodeName), splitAlone(text).nodeName);
     }
 }
 
@@ -85,13 +86,13 @@ TEST(VsxPaths, LongPathsSplitRightButAreNotKept) {
     for (int i = 0; i < 50; ++i) {
         String text = String::format("n.p%d", i);
         for (int level = 0; level < 600; ++level) text += ".x";
-        String nodeName;
+        std::string_view nodeName;
         ASSERT_EQ(elementsOf(paths.split(qm::impl::bytesOf(text), nodeName)),
                   splitAlone(text).elements);
-        ASSERT_EQ(std::string(nodeName.buf()), "n");
+        ASSERT_EQ(nodeName, "n");
     }
     EXPECT_EQ(paths.keptCount(), 0u);
-    String nodeName;
+    std::string_view nodeName;
     paths.split("n.short", nodeName);
     EXPECT_EQ(paths.keptCount(), 1u);
 }

@@ -131,6 +131,17 @@ struct ValueHold {
 
 }  // namespace
 
+Node* VsxCommandNode::find(Scene& scene, std::string_view name) {
+    // Taken before the lookup: a change racing it moves the version past the one kept.
+    const uint64 version = scene.namingVersion();
+    if (m_found && version == m_version && name == m_name) return m_node;
+    m_node = static_cast<Node*>(scene.findNode(qm::impl::fromBytes(name)));
+    m_name.assign(name);
+    m_version = version;
+    m_found = true;
+    return m_node;
+}
+
 bool readVsx(Scene* scene, File& file, SceneProgress* progress) {
     if (!scene) return false;
     VsxFileHeader header;
@@ -148,7 +159,7 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
 
     VsxPendingReferences references;
     VsxPendingConnections connections;
-    VsxWalk walk{file, {}, {}, {}, {}};
+    VsxWalk walk{file, {}, {}, {}, {}, {}};
     for (uint64 k = 0; !file.eof(); ++k) {
         if (progress && interval > 0 && k % interval == 0)
             progress->onProgress("Reading VSX",
@@ -241,11 +252,11 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
     // Arrays and objects come into being through their elements' and members' commands.
     if (type == AttrType_Null || type == AttrType_Array || type == AttrType_Object) return true;
 
-    String nodeName;
+    std::string_view nodeName;
     const InputPath& path = walk.paths.split(command.inputPath, nodeName);
-    auto* node = static_cast<Node*>(scene.findNode(nodeName));
+    Node* node = walk.node.find(scene, nodeName);
     if (!node && nodeName != kTakeOwnershipNode) {
-        logError("Failed to find node '%s'.", nodeName.buf());
+        logError("Failed to find node '%s'.", qm::impl::fromBytes(nodeName).buf());
         return false;
     }
 

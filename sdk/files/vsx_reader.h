@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "corelib/file.h"
 #include "corelib/ref_counted.h"
@@ -43,13 +44,28 @@ struct VsxPendingReferences {
 };
 using VsxPendingConnections = std::deque<VsxPendingConnection>;
 
+// The node an assign command names, found by name: the commands of one node come one after
+// another, and the node found for the last is kept while the name and the scene's names stay.
+// The scene's nodes are all of the model's own class.
+class VsxCommandNode {
+public:
+    Node* find(Scene& scene, std::string_view name);
+
+private:
+    std::string m_name;
+    Node* m_node = nullptr;
+    uint64 m_version = 0;
+    bool m_found = false;
+};
+
 // What the assign commands and path walks of one read share: the file, asked only for its
 // position in messages, the read's budget of skipped array elements, the paths split so far,
-// and the room each command and referenced name is read into.
+// the node of the last command, and the room each command and referenced name is read into.
 struct VsxWalk {
     File& file;
     ArrayGrowthBudget budget;
     VsxPaths paths;
+    VsxCommandNode node;
     VsxAssignFields command;
     std::string referenced;
 };

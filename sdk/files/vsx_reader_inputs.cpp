@@ -1,6 +1,7 @@
 #include <string>
 
 #include "corelib/log.h"
+#include "sdk/files/referenced_nodes.h"
 #include "sdk/files/vsx_reader.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -223,22 +224,20 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
     return false;
 }
 
-// The references are checked for cycles together first; each is then set as on its own. Each
-// name is looked up again just before its set: a handler told of an earlier set may remove or
-// rename the node. The scene's nodes are all of the model's own class.
+// The references are checked for cycles together first; each is then set as on its own, with
+// the node its name finds just before its set (a handler told of an earlier set may remove or
+// rename the node).
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
-    RecentTexts names;
+    ReferencedNodes nodes(scene, references.entries.size());
     ReferenceBatch batch;
     batch.reserve(references.entries.size());
     for (VsxPendingReference& pending : references.entries) {
-        Input* input = pending.input.impl();
-        if (input && *pending.nodeName)
-            if (auto* node = static_cast<Node*>(scene.findNode(names.of(pending.nodeName))))
-                batch.add(input, node);
+        Node* node = nodes.find(pending.nodeName);
+        if (Input* input = pending.input.impl(); input && node) batch.add(input, node);
     }
     batch.check();
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
-    for (; !references.entries.empty(); references.entries.pop_front()) {
+    for (uint64 index = 0; !references.entries.empty(); references.entries.pop_front(), ++index) {
         VsxPendingReference& pending = references.entries.front();
         const char* name = pending.nodeName;
         Input* input = pending.input.impl();
@@ -250,12 +249,12 @@ bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
             input->setNode(nullptr);
             continue;
         }
-        interfaces::INode* node = scene.findNode(names.of(name));
+        Node* node = nodes.findAgain(index, name);
         if (!node) {
             logWarning("Failed to find node '%s', referenced by '%s'.", name, input->path().buf());
             continue;
         }
-        batch.setting(input, static_cast<Node*>(node));
+        batch.setting(input, node);
         if (!input->setNode(node))
             logWarning("Failed to set node reference on '%s' to '%s'.", input->path().buf(), name);
     }

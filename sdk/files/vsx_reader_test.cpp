@@ -344,6 +344,38 @@ TEST_F(VsxReader, AnIndexThatNamesNoPositionAppendsOne) {
             << result.log;
 }
 
+// The commands after a node was removed and another made under its name set the new node, and a
+// name used by two nodes in turn is never taken for the other.
+TEST_F(VsxReader, CommandsAfterARemoveSetTheNodeMadeUnderTheNameSince) {
+    VsxBytes bytes;
+    bytes.header().create("holder", "n").create("holder", "m");
+    bytes.assign(AttrType_Real, "n.gain").f64(1).assign(AttrType_Real, "m.gain").f64(2);
+    bytes.remove("n").create("holder", "n").assign(AttrType_Real, "n.gain").f64(3);
+    bytes.assign(AttrType_Real, "n.count")
+        .f64(4)
+        .remove("n")
+        .assign(AttrType_Real, "n.gain")
+        .f64(5);
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(contains(result.log, "Failed to find node 'n'.")) << result.log;
+    EXPECT_EQ(scene.findNode("n"), nullptr);
+    EXPECT_EQ(literal("m", "gain"), "2f");
+    ASSERT_TRUE(readBytes(VsxBytes()
+                              .header()
+                              .create("holder", "n")
+                              .assign(AttrType_Real, "n.gain")
+                              .f64(6)
+                              .remove("n")
+                              .create("holder", "n")
+                              .assign(AttrType_Real, "n.count")
+                              .f64(7)
+                              .bytes())
+                    .ok);
+    EXPECT_EQ(literal("n", "gain"), "0.5f");  // the new node's default
+    EXPECT_EQ(literal("n", "count"), "7");
+}
+
 TEST_F(VsxReader, RemovingAProtectedNodeEndsTheRead) {
     // The global node is protected whatever else the scene holds.
     VsxBytes bytes;
@@ -464,6 +496,48 @@ TEST_F(VsxReader, TheReferenceThatClosesALoopIsRefused) {
     EXPECT_EQ(held, copy.findNode("g"));
     static_cast<Input*>(copy.findNode("g")->findInput("target"))->asNode(held, false, nullptr);
     EXPECT_EQ(held, copy.findNode("f"));
+}
+
+// A handler told of a reference's set may remove the node that a later reference names, or make
+// another under its name: that reference takes what its name finds then.
+TEST_F(VsxReader, AReferenceSetAfterAHandlerChangedTheNodesTakesWhatItsNameFindsThen) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        scene.clearNodes(false, StringVector());
+        Node* h = create("holder", "h");
+        interfaces::INode* made = nullptr;
+        testing::ActOnFirstInputChange handler;
+        handler.act = [&] {
+            scene.removeNode(String("c"));
+            if (replaced) made = scene.createNode("holder", "c", "");
+        };
+        h->subscribe(&handler);
+        const testing::VsxRead result = readBytes(VsxBytes()
+                                                      .header()
+                                                      .create("holder", "b")
+                                                      .create("holder", "c")
+                                                      .assign(AttrType_Node, "h.target")
+                                                      .text("b")
+                                                      .assign(AttrType_Node, "h.refs[*]")
+                                                      .text("c")
+                                                      .bytes());
+        h->unsubscribe(&handler);
+        ASSERT_TRUE(result.ok) << result.log;
+        interfaces::INode* held = nullptr;
+        input(h, "target")->asNode(held, false, nullptr);
+        EXPECT_EQ(held, scene.findNode("b"));
+        held = nullptr;
+        ASSERT_NE(input(h, "refs[0]"), nullptr);
+        input(h, "refs[0]")->asNode(held, false, nullptr);
+        if (replaced) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(held, made);
+        } else {
+            EXPECT_TRUE(contains(result.log, "Failed to find node 'c', referenced by 'h.refs[0]'."))
+                << result.log;
+            EXPECT_EQ(held, nullptr);
+        }
+    }
 }
 
 TEST_F(VsxReader, ASmallFileReportsOnlyThatItIsBusy) {

@@ -228,32 +228,35 @@ void ReferenceBatch::withdraw() {
     m_armed = Link{};
 }
 
-// A node is on the walk's path from its entry until everything it reaches is done: the upstream
-// mark says entered, the downstream mark done. Before the walk, an owner's downstream mark lists
-// its references instead (flagged above any search number): the place of its last, each place
-// chained to the one before. Each node is entered once, so the walk costs what the nodes reached
-// hold, and finding a node's references in the batch costs nothing more.
+// A cycle that a link of the batch would close runs through that link's target, so the walk
+// starts from the targets and goes against the links: from a node to the owners of what holds it
+// or is connected to it, which the node lists itself (forEachDependant), and to the owners of the
+// batch's links to it. Entering a node so costs its dependants, not a walk through every input it
+// has. A node is on the walk's path from its entry until everything it reaches is done: the
+// upstream mark says entered, the downstream mark done. Before the walk, a target's downstream
+// mark lists the batch's links to it instead (flagged above any search number): the place of its
+// last, each place chained to the one before. Each node is entered once.
 bool ReferenceBatch::acyclic() const {
     constexpr uint64 kListed = uint64{1} << 63;
     constexpr uint64 kEnd = ~uint64{0};
-    // A mark left by an earlier batch's walk that stopped at a cycle names a place whose owner
+    // A mark left by an earlier batch's walk that stopped at a cycle names a place whose target
     // differs (or one not listed yet), so it is never taken for this batch's.
-    const auto listedFrom = [this](const Node* owner, uint64 before) {
-        const uint64 mark = owner->m_downstreamMark;
+    const auto listedFrom = [this](const Node* target, uint64 before) {
+        const uint64 mark = target->m_downstreamMark;
         const uint64 place = mark & ~kListed;
-        return (mark & kListed) && place < before && m_links[place].owner == owner ? place : kEnd;
+        return (mark & kListed) && place < before && m_links[place].target == target ? place : kEnd;
     };
     ds::Vector<uint64> previous(m_links.size(), true, kEnd);
     for (uint64 i = 0; i < m_links.size(); ++i) {
-        Node* owner = m_links[i].owner;
-        if (!owner) continue;
-        previous[i] = listedFrom(owner, i);
-        owner->m_downstreamMark = kListed | i;
+        Node* target = m_links[i].target;
+        if (!m_links[i].owner || !target) continue;
+        previous[i] = listedFrom(target, i);
+        target->m_downstreamMark = kListed | i;
     }
     const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
     struct Frame {
         Node* node;
-        uint64 begin;  // its reached nodes lie from here to the end of `reached`
+        uint64 begin;  // the nodes it leads to lie from here to the end of `reached`
         uint64 next;
     };
     ds::Vector<Frame> path;
@@ -261,25 +264,25 @@ bool ReferenceBatch::acyclic() const {
     const auto enter = [&](Node* node) {
         node->m_upstreamMark = epoch;
         const uint64 begin = reached.size();
-        forEachNodeReferencedFrom(node, [&](interfaces::INode* held) {
-            if (auto* impl = dynamic_cast<Node*>(held)) reached.push_back(impl);
-        });
+        node->forEachDependant([&](Node* owner) { reached.push_back(owner); });
         for (uint64 i = listedFrom(node, m_links.size()); i != kEnd; i = previous[i]) {
-            Node* target = m_links[i].target;
-            if (target && target != node) reached.push_back(target);
+            Node* owner = m_links[i].owner;
+            if (owner != node) reached.push_back(owner);
         }
         path.push_back(Frame{node, begin, begin});
     };
     const auto done = [&](const Node* node) { return node->m_downstreamMark == epoch; };
     for (const Link& start : m_links) {
         // The setter refuses an input without a node, and a node itself, before any cycle test.
-        if (!start.owner || start.owner == start.target || done(start.owner)) continue;
-        enter(start.owner);
+        if (!start.owner || !start.target || start.owner == start.target || done(start.target))
+            continue;
+        enter(start.target);
         while (!path.empty()) {
             Frame& top = path.back();
             if (top.next == reached.size()) {
                 top.node->m_downstreamMark = epoch;
-                reached.resize(top.begin);
+                // Popped one by one: a resize would reallocate to the exact size each time.
+                while (reached.size() > top.begin) reached.pop_back();
                 path.pop_back();
                 continue;
             }

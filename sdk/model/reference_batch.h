@@ -43,8 +43,9 @@ private:
         Node* target = nullptr;
     };
 
-    // Whether the links held now, with the batch's, are free of cycles reached from the batch's
-    // owners: a depth-first walk that meets a node still on its path has found one.
+    // Whether the links held now, with the batch's, are free of cycles through the batch's
+    // links: a depth-first walk against the links, from the batch's targets, that meets a node
+    // still on its path has found one.
     bool acyclic() const;
     void withdraw();
 

@@ -136,7 +136,7 @@ TEST(ReferenceBatch, ALinkMadeMeanwhileEndsItsAnswers) {
     EXPECT_THAT(log, HasSubstr("as it would create a cycle"));
 }
 
-// A batch that found a loop leaves marks on owners it never walked; a later batch over the same
+// A batch that found a loop leaves marks on nodes it never walked; a later batch over the same
 // nodes still finds its own loop.
 TEST(ReferenceBatch, ALaterBatchOverTheSameNodesFindsItsOwnLoop) {
     SceneGraph graph;

@@ -47,6 +47,8 @@ public:
     // may run meanwhile or later.
     void clearForGood();
     uint64 size() const;
+    // Moves with every change: equal at two reads when no change ran between them.
+    uint64 version() const { return m_version.load(std::memory_order_acquire); }
 
 private:
     struct Slot {

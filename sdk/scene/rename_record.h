@@ -15,10 +15,12 @@ public:
     void set(const String& asked, const String& given) {
         m_given.set(asked, given);
         m_empty.store(false, std::memory_order_release);
+        m_changes.fetch_add(1);
     }
     void clear() {
         m_given.clear();
         m_empty.store(true, std::memory_order_release);
+        m_changes.fetch_add(1);
     }
     // The name given for `asked`, else null.
     const String* find(const String& asked) const {
@@ -28,10 +30,13 @@ public:
     // False once a name went in and until the record is cleared, on any thread. A lookup that
     // still sees it empty while a rename goes in answers as if it ran just before.
     bool empty() const { return m_empty.load(std::memory_order_acquire); }
+    // Grows with every set and clear, so that a reader can tell the record stayed as it was.
+    uint64 changes() const { return m_changes.load(); }
 
 private:
     ds::HashMap<String, String> m_given;
     std::atomic<bool> m_empty{true};
+    std::atomic<uint64> m_changes{0};
 };
 
 }  // namespace qm::vessa_sdk::impl

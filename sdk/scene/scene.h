@@ -143,6 +143,10 @@ public:
 
     // ---- Queries (scene_find.cpp) ----
     interfaces::INode* findNode(const String& name) const override;
+    // A number that moves whenever a name may come to find another node, or none: a node added
+    // or removed, and every change of the renames a read or a copy records. While it stays, the
+    // nodes found by name are the ones the names find.
+    uint64 namingVersion() const;
     interfaces::INodeIterator* findNodes(const StringVector& names, bool ordered,
                                          bool withDependencies) const override;
     StringVector nodeTypes() const override;

@@ -14,6 +14,11 @@ const String& Scene::resolveName(const String& name) const {
     return name;
 }
 
+// Both counts only grow, so their sum moves whenever either does.
+uint64 Scene::namingVersion() const {
+    return m_nodesByName.version() + m_renames.changes();
+}
+
 // Renames apply only while a clone or a read runs and has recorded one; the record they live in
 // is the node lock's, so only then is that lock taken.
 interfaces::INode* Scene::findNode(const String& name) const {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "corelib/testing/file_test_support.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/output.h"
+#include "sdk/scene/clone_scope.h"
 #include "sdk/testing/scene_test_support.h"
 #include "sdk/testing/vsx_test_support.h"
 
@@ -185,6 +187,31 @@ TEST_F(FindConcurrency, LookupsBesideAReadThatRepairsANameFindTheRepairedNodeOrN
     EXPECT_EQ(scene.findNode("my cam"), nullptr);
     ASSERT_NE(scene.findNode("my_cam"), nullptr);
     EXPECT_NE(scene.findNode(late.c_str()), nullptr);
+}
+
+// The naming version moves with every change that may make a name find another node, or none,
+// and stays through edits and lookups that cannot.
+TEST_F(Find, NamingVersionMovesWhenANameMayFindAnotherNode) {
+    impl::Node* kept = create("t", "kept");
+    create("t", "going");
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool moves;
+    } cases[] = {
+        {"a node added", [&] { create("t", "added"); }, true},
+        {"a node removed", [&] { scene.removeNode(String("going")); }, true},
+        {"a node copied", [&] { scene.cloneNode(kept, false, false); }, true},
+        {"the renames emptied", [&] { impl::CloneScope scope(&scene, "redo", "undo"); }, true},
+        {"a value set", [&] { kept->createInput("x", AttrType_Real); }, false},
+        {"a lookup", [&] { scene.findNode("kept"); }, false},
+        {"a lookup of a missing name", [&] { scene.findNode("missing"); }, false},
+    };
+    for (const auto& c : cases) {
+        const qm::uint64 before = scene.namingVersion();
+        c.make();
+        EXPECT_EQ(scene.namingVersion() != before, c.moves) << c.change;
+    }
 }
 
 }  // namespace

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "corelib/ref_counted.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/api/interfaces/node_observer.h"
+#include "sdk/api/scene_observer.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
-#include "sdk/api/scene_observer.h"
 
 namespace qm::vessa_sdk::testing {
 
@@ -28,9 +29,7 @@ public:
     std::function<void()> onChange;
 
     void onNodeAdded(Node node) override { write("added " + std::string(node->name().buf())); }
-    void onNodeRemoved(Node node) override {
-        write("removed " + std::string(node->name().buf()));
-    }
+    void onNodeRemoved(Node node) override { write("removed " + std::string(node->name().buf())); }
     void onInputAdded(Input input) override { write("inputAdded " + pathOf(input)); }
     void onInputRemoved(Input input) override { write("inputRemoved " + pathOf(input)); }
     void onInputChanged(Input input) override {
@@ -52,6 +51,15 @@ private:
     }
     std::vector<std::string>& m_journal;
     std::string m_tag;
+};
+
+// Runs `act` once, at the first change of an input of the node it observes: a host's handler that
+// edits the scene in the middle of an operation.
+struct ActOnFirstInputChange : NodeObserver {
+    std::function<void()> act;
+    void onInputChanged(const Input&) override {
+        if (act) std::exchange(act, {})();
+    }
 };
 
 // One scene held for the test, reached as the implementation.
