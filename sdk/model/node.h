@@ -38,7 +38,7 @@ using NodeList = ds::Vector<interfaces::INode*>;
 // The scene-side object behind a node of a scene or a node-type definition. Born with one
 // reference, owned by its creator; its inputs and outputs point back to it without one.
 // Every change of its inputs and outputs goes through one of its seven notifications.
-class Node : public RefCounted, public interfaces::INode, public interfaces::IInputContainer {
+class Node final : public RefCounted, public interfaces::INode, public interfaces::IInputContainer {
 public:
     Node();
     // A definition node of the scene (type and name are usually the same text).
@@ -335,6 +335,9 @@ private:
     // holding this node as its value.
     template <class Reached>
     void forEachDependant(Reached&& reached) const;
+    // Whether an input refers to this node or is connected to one of its outputs: false means
+    // forEachDependant reaches nothing.
+    bool hasDependants() const;
 
     mutable NodeLock m_mutex;
     SceneReactions* m_scene = nullptr;
