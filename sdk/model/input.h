@@ -38,10 +38,12 @@ inline constexpr const char* kTakeOwnershipNode = "__take_ownership__";
 // list of elements or members, one reference each), an optional connection to an output and an
 // optional, shared attribute description. Born with one reference, owned by its creator (the
 // node, the parent input); the node, parent and output pointers are never counted.
-class Input final : public RefCounted,
-                    public interfaces::IInput,
+// The count comes last among the bases, so that the first member fills the padding after it: a
+// scene holds millions of inputs.
+class Input final : public interfaces::IInput,
                     public interfaces::IAttr,
-                    public interfaces::IInputContainer {
+                    public interfaces::IInputContainer,
+                    public RefCounted {
 public:
     // Stores the current value as the default of a new own description for the kinds Bool to
     // Mat4 and Node. `elementType` is kept for an Array only.
@@ -336,6 +338,10 @@ private:
     void trackHeldNode();
     void trackHeldNode(Node* held);
 
+    // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
+    // input alone takes well over 100 bytes), and a scene holds millions of inputs. The first
+    // sits beside the count.
+    uint32 m_outputPlace = 0;
     interfaces::IAttrInfo* m_info = nullptr;  // counted
     String m_name;
     Node* m_node = nullptr;
@@ -343,9 +349,6 @@ private:
     Output* m_output = nullptr;
     Value m_value;
     Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
-    // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
-    // input alone takes well over 100 bytes), and a scene holds millions of inputs.
-    uint32 m_outputPlace = 0;
     uint32 m_referrerPlace = 0;
     bool m_meta = false;
     bool m_busy = false;  // while disableOutput runs, against re-entry through connect
