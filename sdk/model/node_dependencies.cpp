@@ -289,7 +289,9 @@ bool ReferenceBatch::acyclic() const {
             Frame& top = path.back();
             if (top.next == reached.size()) {
                 top.node->m_downstreamMark = epoch;
-                reached.resize(top.begin);
+                // Dropped from the end, keeping the room: a resize would give it back, and the
+                // next node entered would ask for it again.
+                while (reached.size() > top.begin) reached.pop_back();
                 path.pop_back();
                 continue;
             }
