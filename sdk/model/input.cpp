@@ -40,6 +40,19 @@ String joinedPath(const String& prefix, std::string_view separator, const String
 
 }  // namespace
 
+namespace {
+
+// Whether `text` brings the "._meta" (any case) that marks meta inputs, where `dotted` joins it to
+// what precedes it with a dot. Most names hold no underscore and are passed over at once.
+bool bringsMetaMark(const String& text, bool dotted) {
+    static const String kMark("._meta");
+    static const String kMarkAfterDot("_meta");
+    if (qm::impl::bytesOf(text).find('_') == std::string_view::npos) return false;
+    return text.contains(kMark, true) || (dotted && text.startsWith(kMarkAfterDot, true));
+}
+
+}  // namespace
+
 void* Input::operator new(std::size_t size) {
     return poolOf<Input>().allocate(size);
 }
@@ -57,6 +70,18 @@ Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrT
     // its default: the input takes a description of its own only when it is described further.
     m_info = AttrInfo::blank(type);
     if (m_info) m_info->incRef();
+    g_liveInputs.fetch_add(1);
+}
+
+Input::Input(const Input& source, Node* node, Input* parent, const String& name)
+    : m_info(source.m_info), m_name(name), m_node(node), m_parent(parent), m_value(source.m_value) {
+    incRef();
+    if (m_info) m_info->incRef();
+    // The elements the value names are still the source's: only this input's own flag is set.
+    // A source of the same name that is no meta input has no mark in its name.
+    const bool markInName =
+        (source.m_meta || &name != &source.m_name) && bringsMetaMark(m_name, dotted());
+    m_meta = markInName || metaAbove();
     g_liveInputs.fetch_add(1);
 }
 
@@ -169,18 +194,13 @@ void Input::freezeHeldPaths() {
     for (uint64 i = 0; i < elementCount(); ++i) element(i)->freezeHeldPaths();
 }
 
-namespace {
-
-// Whether `text` brings the "._meta" (any case) that marks meta inputs, where `dotted` joins it to
-// what precedes it with a dot. Most names hold no underscore and are passed over at once.
-bool bringsMetaMark(const String& text, bool dotted) {
-    static const String kMark("._meta");
-    static const String kMarkAfterDot("_meta");
-    if (qm::impl::bytesOf(text).find('_') == std::string_view::npos) return false;
-    return text.contains(kMark, true) || (dotted && text.startsWith(kMarkAfterDot, true));
+bool Input::dotted() const {
+    return !(m_parent && m_parent->isArray(AttrType_Null));
 }
 
-}  // namespace
+bool Input::metaAbove() const {
+    return m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->nameText(), false);
+}
 
 // A meta input is one whose path holds the mark. Element names are "[n]", so the mark never
 // spans two names: it lies in the parent's path or in this input's own part.
@@ -189,10 +209,7 @@ void Input::refreshPath() {
         frozen_paths::forget(this);
         m_pathFrozen = false;
     }
-    const bool dotted = !(m_parent && m_parent->isArray(AttrType_Null));
-    const bool above =
-        m_parent ? m_parent->m_meta : m_node && bringsMetaMark(m_node->nameText(), false);
-    m_meta = above || bringsMetaMark(m_name, dotted);
+    m_meta = metaAbove() || bringsMetaMark(m_name, dotted());
     if (!hasElements()) return;
     for (uint64 i = 0; i < elementCount(); ++i) element(i)->refreshPath();
 }

@@ -38,10 +38,12 @@ inline constexpr const char* kTakeOwnershipNode = "__take_ownership__";
 // list of elements or members, one reference each), an optional connection to an output and an
 // optional, shared attribute description. Born with one reference, owned by its creator (the
 // node, the parent input); the node, parent and output pointers are never counted.
-class Input : public RefCounted,
-              public interfaces::IInput,
-              public interfaces::IAttr,
-              public interfaces::IInputContainer {
+// The count comes last among the bases, so that the first member fills the padding after it: a
+// scene holds millions of inputs.
+class Input final : public interfaces::IInput,
+                    public interfaces::IAttr,
+                    public interfaces::IInputContainer,
+                    public RefCounted {
 public:
     // Stores the current value as the default of a new own description for the kinds Bool to
     // Mat4 and Node. `elementType` is kept for an Array only.
@@ -228,6 +230,19 @@ public:
     // Adds `child` to the element list, which then holds the caller's reference.
     bool appendChild(Input* child);
 
+    // Element or member `index`, below the count (value_elements.h): what input(index) hands out,
+    // read without the interface's checks by the walks that visit every input of a node.
+    Input* element(uint64 index) const {
+        return elementAt(m_value, index);
+    }
+    bool hasElements() const {
+        return m_value.tag == AttrType_Array || m_value.tag == AttrType_Object;
+    }
+    // The value's own count: an input keeps no second copy of it.
+    uint64 elementCount() const {
+        return hasElements() ? m_value.payload[Value::kCountWord] : 0;
+    }
+
     // The stored value, read by the scene's undo records.
     const Value* value() const {
         return &m_value;
@@ -268,6 +283,8 @@ public:
     // its connection re-made in the node's scene; one reference, outside any list
     // (input_clone.cpp).
     static Input* clone(const Input& source, Node* node, Input* parent);
+    // The same under another name (its elements keep theirs).
+    static Input* cloneNamed(const Input& source, Node* node, Input* parent, const String& name);
     // After a clone into another scene: Node values refer to that scene's nodes of their names.
     void relinkNodeRefs();
     // After a clone whose values are reset next (an appended element): Node values let go of the
@@ -279,19 +296,16 @@ private:
     friend struct DefsImageAccess;
 
     ~Input() override;
+    // A copy of `source` named `name`, for `node` under `parent`, with the source's description
+    // and its value word for word: the caller makes what the value holds its own (clone). The
+    // meta flag is this input's; its elements get theirs as they are copied.
+    Input(const Input& source, Node* node, Input* parent, const String& name);
 
-    // Element or member `index`, below the count (value_elements.h).
-    Input* element(uint64 index) const {
-        return elementAt(m_value, index);
-    }
-    bool hasElements() const {
-        return m_value.tag == AttrType_Array || m_value.tag == AttrType_Object;
-    }
-    // The value's own count: an input keeps no second copy of it.
-    uint64 elementCount() const {
-        return hasElements() ? m_value.payload[Value::kCountWord] : 0;
-    }
     void renameElements();
+    // Whether this input's part of its path follows a dot (not an array's "[n]"), and whether the
+    // meta mark lies above it: in its parent's path, or in its node's name (refreshPath).
+    bool dotted() const;
+    bool metaAbove() const;
     // The own description, created (of kind `kind`) when the input has none.
     interfaces::IAttrInfo* ownInfo(AttrType kind);
     // The description readers consult: the own one, else the parent array's.
@@ -319,9 +333,15 @@ private:
     // `scope` then holds.
     void restoreDisabledOutput(UndoScope& scope);
     // After every change of the value: the node a Node value holds knows this input among its
-    // referrers, and no other node does (input_values.cpp).
+    // referrers, and no other node does (input_values.cpp). `held` is that node as the model's
+    // own class (null for another class), for a caller that has cast it already.
     void trackHeldNode();
+    void trackHeldNode(Node* held);
 
+    // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
+    // input alone takes well over 100 bytes), and a scene holds millions of inputs. The first
+    // sits beside the count.
+    uint32 m_outputPlace = 0;
     interfaces::IAttrInfo* m_info = nullptr;  // counted
     String m_name;
     Node* m_node = nullptr;
@@ -329,9 +349,6 @@ private:
     Output* m_output = nullptr;
     Value m_value;
     Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
-    // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
-    // input alone takes well over 100 bytes), and a scene holds millions of inputs.
-    uint32 m_outputPlace = 0;
     uint32 m_referrerPlace = 0;
     bool m_meta = false;
     bool m_busy = false;  // while disableOutput runs, against re-entry through connect

@@ -65,10 +65,11 @@ bool Input::holdsNamed(const StringVector& names) const {
 }
 
 Input* Input::clone(const Input& source, Node* node, Input* parent) {
-    auto* copy = new Input(node, parent, source.m_name, AttrType_Null, AttrType_Null);
-    if (source.m_info) source.m_info->incRef();
-    copy->m_info = source.m_info;
-    copy->m_value = source.m_value;
+    return cloneNamed(source, node, parent, source.m_name);
+}
+
+Input* Input::cloneNamed(const Input& source, Node* node, Input* parent, const String& name) {
+    auto* copy = new Input(source, node, parent, name);
     Value& value = copy->m_value;
     switch (value.tag) {
         case AttrType_String: {
@@ -120,8 +121,8 @@ Input* Input::clone(const Input& source, Node* node, Input* parent) {
         default:  // Node values are referenced by relinkNodeRefs; the rest is plain data.
             break;
     }
-    // The meta flags need no refresh: the constructor set them from the same name, parent and
-    // node, and each element's from its parent's, already set.
+    // The meta flags need no refresh: the constructor set them from the name, parent and node,
+    // and each element's from its parent's, already set.
     copy->connectLike(source);
     return copy;
 }

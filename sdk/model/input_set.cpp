@@ -153,6 +153,14 @@ bool Input::setValue(const Value& value) {
                  attrTypeName(m_value.tag), attrTypeName(kind));
         return false;
     }
+    // A matrix of the input's own kind goes in with its block copied once, as its typed setter
+    // would store it: reading it out first would only build the same block again.
+    if (value.holdsMatrix() && kind == m_value.tag) {
+        Value given(kind);
+        given.payload[Value::kPointerWord] = value.payload[Value::kPointerWord];
+        given.detachMatrix();
+        return setComponents(given);
+    }
     switch (kind) {
 #define VESSA_SDK_INPUT_SET_VALUE_CASE(Word, Type) \
     case AttrType_##Word: {                        \

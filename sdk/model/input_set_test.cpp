@@ -8,8 +8,8 @@
 #include <string>
 
 #include "corelib/test_support.h"
-#include "sdk/model/input.h"
 #include "sdk/api/interfaces/i_attr_info.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/testing/scene_double_test_support.h"
@@ -305,6 +305,58 @@ TEST_F(SetFixture, SetValueKeepsTheKindRules) {
     EXPECT_EQ(second->ownerNode(), node);
     EXPECT_THAT(consoleOutputOf([&] { EXPECT_FALSE(v->setValue(array)); }),
                 HasSubstr("Input::set does not support type Array on non-null node."));
+}
+
+// A matrix value is stored as its typed setter stores it, in a block of the input's own whatever
+// becomes of the value given; the same matrix again is no change.
+TEST_F(SetFixture, SetValueOfAMatrixStoresACopyAsItsSetterWould) {
+    const math::Mat4 place(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1);
+    const math::Mat3 turn(0, 1, 0, -1, 0, 0, 0, 0, 1);
+    const auto stored = [](impl::Input* input) {
+        math::Mat4 read;
+        input->asMat4(read, false, nullptr);
+        return read;
+    };
+    const struct {
+        const char* name;
+        AttrType start;
+        bool fromMat3;
+    } cases[] = {
+        {"own", AttrType_Mat4, false},
+        {"adHoc", AttrType_Null, false},
+        {"converted", AttrType_Mat4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        impl::Input* twin = make((String(c.name) + "Twin").buf(), AttrType_Mat4);
+        impl::Value value(c.fromMat3 ? AttrType_Mat3 : AttrType_Mat4);
+        if (c.fromMat3) {
+            value.setMat3(turn);
+            consoleOutputOf([&] { twin->setMat3(turn); });
+        } else {
+            value.setMat4(place);
+            twin->setMat4(place);
+        }
+        impl::Input* m = make(c.name, c.start);
+        consoleOutputOf([&] { ASSERT_TRUE(m->setValue(value)); });
+        // A later value takes the given one's place: a block still shared would show it.
+        value.clear();
+        impl::Value later(AttrType_Mat4);
+        later.setMat4(math::Mat4());
+        EXPECT_EQ(m->type(), AttrType_Mat4);
+        EXPECT_EQ(stored(m), stored(twin));
+        if (c.fromMat3) {
+            later.clear();
+            continue;
+        }
+        scene.calls.clear();
+        impl::Value again(AttrType_Mat4);
+        again.setMat4(place);
+        EXPECT_TRUE(m->setValue(again));
+        EXPECT_THAT(scene.calls, IsEmpty());
+        again.clear();
+        later.clear();
+    }
 }
 
 TEST_F(SetFixture, SetFromAnotherInputCopiesTheValueNotTheConnection) {

@@ -210,9 +210,13 @@ TEST(InputPaths, AKeptPathGoesWithItsInput) {
     }
 }
 
-// An input is meta when its path holds "._meta" in any case, at any depth.
+// An input is meta when its path holds "._meta" in any case, at any depth; the first element of
+// an array is made anew, the later ones are copied from it.
 TEST(InputPaths, MetaFollowsTheMarkInThePath) {
     SceneNode holder;
+    const auto appended = [](impl::Input* array) {
+        return static_cast<impl::Input*>(array->appendElement());
+    };
     auto* area = static_cast<impl::Input*>(holder->createInput("_Meta", AttrType_Object));
     auto* inside = static_cast<impl::Input*>(area->createArray("list", AttrType_Real));
     auto* object = static_cast<impl::Input*>(holder->createInput("obj", AttrType_Object));
@@ -223,12 +227,14 @@ TEST(InputPaths, MetaFollowsTheMarkInThePath) {
     } cases[] = {
         {area, true},
         {inside, true},
-        {static_cast<impl::Input*>(inside->appendElement()), true},
+        {appended(inside), true},
+        {appended(inside), true},
         {object, false},
         {static_cast<impl::Input*>(object->createInput("_metaData", AttrType_Real)), true},
         {static_cast<impl::Input*>(object->createInput("my_meta", AttrType_Real)), false},
         {plain, false},
-        {static_cast<impl::Input*>(plain->appendElement()), false},
+        {appended(plain), false},
+        {appended(plain), false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.input->isMeta(), c.meta) << c.input->path().buf();
 }

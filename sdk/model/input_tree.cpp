@@ -112,18 +112,30 @@ interfaces::IInput* Input::appendElement() {
     if (elementCount() == 0) return createChild(elementName(0), arrayType(), AttrType_Null);
     // Later elements copy the structure of the first one, quietly, and then take the defaults:
     // the copied node values go at once, without the cycle test a relink would make.
+    // An unconnected first element without elements of its own (the common case: node and number
+    // arrays) is copied under its new name at once; any other is copied as it is named, as its
+    // connections are made anew on the way, and renamed after.
+    const Input& first = *element(0);
+    const bool namedAtOnce = !first.m_output && !first.hasElements();
     const bool silenced = m_node && !m_node->quiet();
     if (silenced) m_node->setQuiet(true);
-    Input* added = clone(*element(0), m_node, this);
+    Input* added = namedAtOnce ? cloneNamed(first, m_node, this, elementName(elementCount()))
+                               : clone(first, m_node, this);
     added->dropClonedNodeRefs();
     if (silenced) m_node->setQuiet(false);
     if (!appendChild(added)) {
+        if (namedAtOnce) {
+            added->m_name = first.m_name;
+            added->refreshPath();
+        }
         logError("failed to allocate space to store input '%s' on '%s'.", added->m_name.buf(),
                  path().buf());
         return added;
     }
-    added->m_name = elementName(elementCount() - 1);
-    added->refreshPath();
+    if (!namedAtOnce) {
+        added->m_name = elementName(elementCount() - 1);
+        added->refreshPath();
+    }
     // Detached, the reset reaches no node and so sends nothing.
     added->attachTo(nullptr);
     added->resetToDefault();

@@ -68,6 +68,8 @@ bool Input::set(const char* text) {
 bool Input::setNode(interfaces::INode* node) {
     interfaces::INode* current = nullptr;
     if (m_value.getNode(current) && current == node) return true;
+    // Cast once: the cycle test and the referrer list both need the model's node.
+    auto* target = dynamic_cast<Node*>(node);
     if (node && m_node) {
         if (node->scene(false) != m_node->scene(false)) {
             logError("Cannot assign '%s' to '%s', it is in a different scene.", node->name().buf(),
@@ -78,7 +80,6 @@ bool Input::setNode(interfaces::INode* node) {
             logError("Cannot assign '%s' to itself at '%s'.", node->name().buf(), path().buf());
             return false;
         }
-        auto* target = dynamic_cast<Node*>(node);
         if (target && Node::dependsOn(target, m_node)) {
             logError("Cannot assign '%s' to '%s', as it would create a cycle.", node->name().buf(),
                      path().buf());
@@ -97,7 +98,7 @@ bool Input::setNode(interfaces::INode* node) {
     // The previous value keeps its reference through the notification.
     const Value previous = m_value;
     m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(node);
-    trackHeldNode();
+    trackHeldNode(target);
     if (m_node) m_node->notifyInputChanged(this, previous);
     if (current) {
         current->setDirty(true);
@@ -109,7 +110,10 @@ bool Input::setNode(interfaces::INode* node) {
 void Input::trackHeldNode() {
     interfaces::INode* held = nullptr;
     m_value.getNode(held);
-    auto* node = dynamic_cast<Node*>(held);
+    trackHeldNode(dynamic_cast<Node*>(held));
+}
+
+void Input::trackHeldNode(Node* node) {
     if (node == m_heldNode) return;
     if (m_heldNode) m_heldNode->dropReferrer(this);
     m_heldNode = node;

@@ -33,8 +33,7 @@ bool walkInputTree(Input* root, Enter&& enter, Leave&& leave) {
     const auto open = [&](Input* input) {
         const InputWalk step = enter(input);
         if (step == InputWalk::Stop) return false;
-        const bool listed = input->type() == AttrType_Array || input->type() == AttrType_Object;
-        if (step == InputWalk::Descend && listed) {
+        if (step == InputWalk::Descend && input->hasElements()) {
             if (depth < kNearbyFrames)
                 nearby[depth] = Frame{input, 0};
             else
@@ -48,13 +47,13 @@ bool walkInputTree(Input* root, Enter&& enter, Leave&& leave) {
     if (!root || !open(root)) return !root;
     while (depth > 0) {
         Frame& frame = top();
-        if (frame.next >= frame.input->inputCount()) {
+        if (frame.next >= frame.input->elementCount()) {
             Input* done = frame.input;
             if (--depth >= kNearbyFrames) deeper.pop_back();
             leave(done);
             continue;
         }
-        auto* element = static_cast<Input*>(frame.input->input(frame.next++));
+        Input* element = frame.input->element(frame.next++);
         if (element && !open(element)) return false;
     }
     return true;

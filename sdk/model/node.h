@@ -38,7 +38,9 @@ using NodeList = ds::Vector<interfaces::INode*>;
 // The scene-side object behind a node of a scene or a node-type definition. Born with one
 // reference, owned by its creator; its inputs and outputs point back to it without one.
 // Every change of its inputs and outputs goes through one of its seven notifications.
-class Node : public RefCounted, public interfaces::INode, public interfaces::IInputContainer {
+// The count comes last among the bases, so that the first member fills the padding after it: a
+// scene may hold millions of nodes.
+class Node final : public interfaces::INode, public interfaces::IInputContainer, public RefCounted {
 public:
     Node();
     // A definition node of the scene (type and name are usually the same text).
@@ -335,13 +337,18 @@ private:
     // holding this node as its value.
     template <class Reached>
     void forEachDependant(Reached&& reached) const;
+    // Whether an input refers to this node or is connected to one of its outputs: false means
+    // forEachDependant reaches nothing.
+    bool hasDependants() const;
 
+    // Beside the count; the flags below then fill one word with the input-list lock.
+    std::atomic<int32> m_changedGuard{0};
     mutable NodeLock m_mutex;
     SceneReactions* m_scene = nullptr;
     String m_type;
     StringVector m_bases;
     String m_name;
-    // The flags sit together, beside the guard count, so that they share one word.
+    // The flags sit together, so that they share one word with the lock below.
     bool m_abstract = false;
     bool m_internal = false;
     bool m_dirty = false;
@@ -349,7 +356,6 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     bool m_releasing = false;
-    std::atomic<int32> m_changedGuard{0};
     // Taken by every change of m_inputs and the shared copies (one byte: it sits in the padding).
     mutable InputListLock m_inputsLock;
     // One reference each. An entry that belongs to no node is a copy shared with the other

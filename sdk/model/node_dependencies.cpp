@@ -125,6 +125,13 @@ void Node::forEachDependant(Reached&& reached) const {
         if (Node* owner = referrer->ownerNode()) reached(owner);
 }
 
+bool Node::hasDependants() const {
+    if (m_referrers.size() != 0) return true;
+    for (const Output* output : m_outputs)
+        if (output->inputCount() != 0) return true;
+    return false;
+}
+
 // Searches upstream of `node` and downstream of `dependency` in turns, one node each, and stops
 // when either side has nothing left: a search costs what the smaller side holds, whichever end of
 // a chain grows. Where the sides meet, the upstream search alone goes on to `dependency`, so the
@@ -132,6 +139,9 @@ void Node::forEachDependant(Reached&& reached) const {
 bool Node::dependsOn(Node* node, Node* dependency) {
     if (!node || !dependency || node == dependency) return false;
     if (ReferenceBatch::vouches(node, dependency)) return false;
+    // A node that nothing depends on yet (one just made, the top of a hierarchy) is reached from
+    // no other: answered before a search is set up.
+    if (!dependency->hasDependants()) return false;
     const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
     // Both sides start in room on the stack: every reference and connection set takes a test,
     // most reach a few nodes, and two allocations would cost more than such a search.
@@ -281,7 +291,8 @@ bool ReferenceBatch::acyclic() const {
             Frame& top = path.back();
             if (top.next == reached.size()) {
                 top.node->m_downstreamMark = epoch;
-                // Popped one by one: a resize would reallocate to the exact size each time.
+                // Dropped from the end, keeping the room: a resize would give it back, and the
+                // next node entered would ask for it again.
                 while (reached.size() > top.begin) reached.pop_back();
                 path.pop_back();
                 continue;

@@ -32,13 +32,16 @@ inline Input* entryAt(const InputList& list, uint64 index) {
 template <class List>
 auto firstNamed(const List& list, const String& name) -> decltype(entryAt(list, 0)) {
     // Names that differ in length never match: case folding is byte for byte. The bytes are read
-    // straight from the records: a lookup passes every entry before its own.
+    // straight from the records, and the first ones compared here: a lookup passes every entry
+    // before its own, and most of those differ in length or at once.
     const std::string_view wanted = qm::impl::bytesOf(name);
+    const char first = wanted.empty() ? '\0' : String::toLower(wanted[0]);
     for (uint64 i = 0; i < list.size(); ++i) {
         auto* entry = entryAt(list, i);
         const std::string_view candidate = qm::impl::bytesOf(entry->nameText());
-        if (candidate.size() == wanted.size() &&
-            qm::impl::compareBytes(candidate.data(), candidate.size(), wanted.data(), wanted.size(),
+        if (candidate.size() != wanted.size()) continue;
+        if (!wanted.empty() && String::toLower(candidate[0]) != first) continue;
+        if (qm::impl::compareBytes(candidate.data(), candidate.size(), wanted.data(), wanted.size(),
                                    true) == 0)
             return entry;
     }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
+
 namespace qm::vessa_sdk::impl {
 
 class Input;
 
 // The shared copies a node replaced by its own, one reference each, kept while the node lives:
 // a thread that read the node's entry just before may still be reading the copy. Most nodes
-// replace none and hold one null pointer; each kept copy costs one pooled record of two
-// pointers. Changed under the node's input-list lock.
+// replace none or one, and hold one word: null, or the one copy itself. A second copy makes a
+// pooled record of two, and every second copy after that another. Changed under the node's
+// input-list lock.
 class ReplacedInputs {
 public:
     ReplacedInputs() = default;
@@ -21,7 +24,11 @@ public:
 
 private:
     struct Record;
-    Record* m_newest = nullptr;
+    // Marks a word that holds one copy itself rather than a record: inputs are aligned to whole
+    // pointers, so the lowest bit of their address is free.
+    static constexpr std::uintptr_t kSingle = 1;
+
+    std::uintptr_t m_word = 0;
 };
 
 }  // namespace qm::vessa_sdk::impl
