@@ -36,8 +36,17 @@ tsan_skipped='^LogProgressText$'
 #   leg): the capped count goes through the same sizing and loop as every count of the hair-patch
 #   suites;
 # - StringSearch.PositionsPastTwoGibibytes searches a 2 GiB text (140 s, 9 s): what it proves is
-#   that positions past 2^31 come out exact, which the release leg checks as well.
+#   that positions past 2^31 come out exact, which the release leg checks as well;
+# - four statistical tests of the light and surface samples draw a million samples per case to
+#   check a mean against its closed form (162 s together, 12 s in the release leg): each sample
+#   runs the code that ShapeOperationsAllocation, MeshAllocation and the other light and sampling
+#   tests run under the sanitizers for every shape, and more samples only narrow the statistics.
 asan_skipped='HairPatchCap.*:StringSearch.PositionsPastTwoGibibytes'
+for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
+    QuadLight.SamplesAreUniformInSolidAngle BigTriangle.SolidAngleSamplesAverageToTheSolidAngle \
+    ShapeSampling.CylinderQuadAndPolygonSamplesLieOnTheirSurfaces; do
+    asan_skipped+=":$statistical"
+done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
 # node scenes) take minutes to build.
