@@ -82,11 +82,14 @@ set(vessa_tests_without_pch
 # same internal name as another file's, or a name found differently once another file's headers
 # are read): compiled on their own.
 set(vessa_tests_alone
+    core/engine/live_light_assignment_test.cpp
     core/engine/live_light_groups_test.cpp
     core/engine/transform_refresh_test.cpp
     core/geometry/surface_hit_test.cpp
     core/sdk_engine/render_copy_test.cpp
+    core/shapes/shape_lights_test.cpp
     corelib/file_test.cpp
+    corelib/hash_map_test.cpp
     corelib/string_parse_test.cpp
     corelib/string_unicode_test.cpp
     nodes/framework/file_texture_records_test.cpp
