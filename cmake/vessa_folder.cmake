@@ -82,11 +82,14 @@ set(vessa_tests_without_pch
 # same internal name as another file's, or a name found differently once another file's headers
 # are read): compiled on their own.
 set(vessa_tests_alone
+    core/engine/live_light_assignment_test.cpp
     core/engine/live_light_groups_test.cpp
     core/engine/transform_refresh_test.cpp
     core/geometry/surface_hit_test.cpp
     core/sdk_engine/render_copy_test.cpp
+    core/shapes/shape_lights_test.cpp
     corelib/file_test.cpp
+    corelib/hash_map_test.cpp
     corelib/string_parse_test.cpp
     corelib/string_unicode_test.cpp
     nodes/framework/file_texture_records_test.cpp
@@ -119,16 +122,25 @@ set(vessa_library_alone
     sdk/scene/scene_convert.cpp
     sdk/scene/scene_libs.cpp)
 
+# Library files in which g++ 12 reports a false -Wstringop-overflow once it reads the standard
+# library from the library's precompiled header (a string resized to a size it cannot prove
+# positive, inlined differently then): compiled alone, without it.
+set(vessa_library_without_pch
+    sdk/files/vsa_writer.cpp)
+
 # vessa_library_batches(FOLDER SOURCE...): puts the folder's library sources, in their order, into
-# batches of VESSA_UNITY_LIBRARY_BATCH_SIZE, leaving out those compiled alone.
+# batches of VESSA_UNITY_LIBRARY_BATCH_SIZE, leaving out those compiled alone (with or without
+# the precompiled header).
 function(vessa_library_batches folder)
-    if(NOT VESSA_UNITY_LIBRARY)
-        return()
-    endif()
     set(index 0)
     foreach(source ${ARGN})
         file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
-        if(relative IN_LIST vessa_library_alone)
+        if(relative IN_LIST vessa_library_without_pch)
+            set_source_files_properties(${source} TARGET_DIRECTORY vessa_objects
+                                        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            continue()
+        endif()
+        if(NOT VESSA_UNITY_LIBRARY OR relative IN_LIST vessa_library_alone)
             continue()
         endif()
         math(EXPR batch "${index} / ${VESSA_UNITY_LIBRARY_BATCH_SIZE}")

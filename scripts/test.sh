@@ -36,8 +36,17 @@ tsan_skipped='^LogProgressText$'
 #   leg): the capped count goes through the same sizing and loop as every count of the hair-patch
 #   suites;
 # - StringSearch.PositionsPastTwoGibibytes searches a 2 GiB text (140 s, 9 s): what it proves is
-#   that positions past 2^31 come out exact, which the release leg checks as well.
+#   that positions past 2^31 come out exact, which the release leg checks as well;
+# - four statistical tests of the light and surface samples draw a million samples per case to
+#   check a mean against its closed form (162 s together, 12 s in the release leg): each sample
+#   runs the code that ShapeOperationsAllocation, MeshAllocation and the other light and sampling
+#   tests run under the sanitizers for every shape, and more samples only narrow the statistics.
 asan_skipped='HairPatchCap.*:StringSearch.PositionsPastTwoGibibytes'
+for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
+    QuadLight.SamplesAreUniformInSolidAngle BigTriangle.SolidAngleSamplesAverageToTheSolidAngle \
+    ShapeSampling.CylinderQuadAndPolygonSamplesLieOnTheirSurfaces; do
+    asan_skipped+=":$statistical"
+done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
 # node scenes) take minutes to build.
@@ -124,9 +133,12 @@ asan_leg() {
 }
 
 # Only the test programs that hold a suite the leg runs are built (not the library or the
-# benchmarks).
+# benchmarks). At -O1, which ThreadSanitizer runs well at, its compiles take 40% less time than
+# at -O2, and fewer memory accesses are optimised away from its checks.
 tsan_leg() {
-    configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" -DVESSA_TSAN=ON \
+    configure "$out/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVESSA_TSAN=ON \
         -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TSAN_SUITES="$tsan_tests"
     cmake --build "$out/tsan" -j "$jobs" --target vessa_tsan_programs
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \

@@ -9,16 +9,36 @@ import numpy as np
 record = np.dtype([("c", "<f8", 3), ("nf", "<i4"), ("rf", "<f4", 2), ("nd", "<i4"),
                    ("rd", "<f8", 2)])
 data = np.fromfile(sys.argv[1], dtype=record)
+
+
+def all_roots(c):
+    """numpy.roots of [c2, c1, c0] for every row of c at once: the eigenvalues of the companion
+    matrix it builds (one call per row took a minute for the file). A row with c2 or c0 zero,
+    which numpy.roots first trims, is left to numpy.roots itself."""
+    companion = np.zeros((len(c), 2, 2))
+    with np.errstate(divide="ignore", invalid="ignore"):
+        companion[:, 0, 0] = -c[:, 1] / c[:, 2]
+        companion[:, 0, 1] = -c[:, 0] / c[:, 2]
+    companion[:, 1, 0] = 1
+    trimmed = (c[:, 0] == 0) | (c[:, 2] == 0)
+    companion[trimmed] = np.eye(2)
+    return [np.roots(row[::-1]) if trim else roots
+            for row, trim, roots in zip(c, trimmed, np.linalg.eigvals(companion))]
+
+
+# Each precision's coefficients as the solver saw them, widened back to doubles.
+coefficients = [data["c"].astype(np.float32).astype(np.float64), data["c"]]
+expected_roots = [all_roots(c) for c in coefficients]
 failures = 0
-for r in data:
-    c0, c1, c2 = (float(v) for v in r["c"])
-    for count, roots, eps, c in ((r["nf"], r["rf"], 2.0 ** -23, np.float32([c0, c1, c2])),
-                                 (r["nd"], r["rd"], 2.0 ** -52, np.float64([c0, c1, c2]))):
+for i, r in enumerate(data):
+    for precision, (count, roots, eps) in enumerate(((r["nf"], r["rf"], 2.0 ** -23),
+                                                     (r["nd"], r["rd"], 2.0 ** -52))):
+        c = coefficients[precision][i]
         c0p, c1p, c2p = (float(v) for v in c)
         d = c1p * c1p - 4 * c2p * c0p
         if abs(d) < 64 * eps * (c1p * c1p + abs(4 * c2p * c0p)):
             continue
-        expected = np.roots([c2p, c1p, c0p])
+        expected = expected_roots[precision][i]
         real = sorted(float(v.real) for v in expected if abs(v.imag) == 0)
         got = sorted(float(v) for v in roots[:count])
         if len(real) != count:
