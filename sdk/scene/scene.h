@@ -264,6 +264,8 @@ public:
     interfaces::INode* restoreNode(interfaces::INode* node);
     // Whether the node is in the scene now: a handler may have taken it out again.
     bool holdsNode(interfaces::INode* node) const;
+    // The same for a node of the model, read without copying its name: every node made asks.
+    bool holdsNode(const Node* node) const;
     void nodeRemoved(Node* node);
     void enableUndo() override { m_undoState.enable(); }
     void disableUndo() override { m_undoState.disable(); }

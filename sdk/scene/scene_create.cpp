@@ -185,7 +185,7 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     if (!shown.isEmpty()) node->setDisplayName(shown);
     nodeAdded(node);
     endGroups(String(), String());
-    return findNamed(node->nameText()) == node ? node : nullptr;
+    return holdsNode(node) ? node : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::impl

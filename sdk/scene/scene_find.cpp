@@ -39,6 +39,10 @@ bool Scene::holdsNode(interfaces::INode* node) const {
     return node && findNamed(node->name()) == node;
 }
 
+bool Scene::holdsNode(const Node* node) const {
+    return node && findNamed(node->nameText()) == node;
+}
+
 interfaces::INodeIterator* Scene::findNodes(const StringVector& names, bool ordered,
                                             bool withDependencies) const {
     NodeList found;
