@@ -39,6 +39,9 @@ public:
     bool flush();
     uint64 seek(int64 offset, int origin);
     unsigned char peek();
+    // seek for a position in a read's buffer, moving only within it (the stream stays where the
+    // buffer ends); false, with nothing done, for any other position.
+    bool seekInBuffer(int64 offset, int origin);
 
     // The guards that open every read and every write; false with the error text set. Each is
     // asked for every field of a binary file: its passing case takes no call.

@@ -196,8 +196,17 @@ bool VsxAssignFields::read(File& file) {
     }
     const uint64 left = headHeld ? leftAtStart - sizeof head : bytesLeft(file);
     const bool reservedHeld = length <= left && left - length >= kVsxCommandReserved;
-    if (!readTextBytes(file, length, reservedHeld ? kVsxCommandReserved : 0, left, inputPath,
-                       reason)) {
+    const uint64 after = reservedHeld ? kVsxCommandReserved : 0;
+    if (!carriesValue() && length <= left) {
+        // Most commands of a scene carry no value; what a read of their path would find is only
+        // whether the bytes are there.
+        inputPath.clear();
+        const uint64 end = file.pos() + length + after;
+        if (file.skip(int64(length + after)) != end) {
+            logVsxReadFailure(file, "assign.path");
+            return false;
+        }
+    } else if (!readTextBytes(file, length, after, left, inputPath, reason)) {
         logVsxReadFailure(file, "assign.path", reason);
         return false;
     }

@@ -173,15 +173,19 @@ bool assignFieldByField(File& in, uint32& code, std::string& path) {
     return readVsxReserved(in, kVsxCommandReserved, "assign.reserved");
 }
 
+// A command that carries no value (an Array's) has its path passed over, not read: it still
+// fails, and moves the position, as the field-by-field read does.
 TEST(VsxFormat, AnAssignCutAnywhereFailsAsItsFieldsReadOneByOne) {
-    const std::string command =
-        VsxBytes().u32(AttrType_Mat4).text("h.steps[0].xform").reserved(32).bytes();
     std::vector<std::string> cases;
-    for (size_t cut = 0; cut <= command.size(); ++cut) cases.push_back(command.substr(0, cut));
-    cases.push_back(command + "more");
+    for (const AttrType type : {AttrType_Mat4, AttrType_Array}) {
+        const std::string command =
+            VsxBytes().u32(type).text("h.steps[0].xform").reserved(32).bytes();
+        for (size_t cut = 0; cut <= command.size(); ++cut) cases.push_back(command.substr(0, cut));
+        cases.push_back(command + "more");
+        cases.push_back(VsxBytes().u32(type).u64(40).bytes() + std::string(39, 'p'));
+    }
     cases.push_back(
         VsxBytes().u32(AttrType_Real).text(std::string("a\0b", 3)).reserved(32).bytes());
-    cases.push_back(VsxBytes().u32(AttrType_Real).u64(40).bytes() + std::string(39, 'p'));
     TempFolder folder;
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.size());
@@ -199,7 +203,7 @@ TEST(VsxFormat, AnAssignCutAnywhereFailsAsItsFieldsReadOneByOne) {
         EXPECT_EQ(byRecord.pos(), byFields.pos());
         if (ok) {
             EXPECT_EQ(static_cast<uint32>(assign.valueType), expectedCode);
-            EXPECT_EQ(assign.inputPath, expectedPath);
+            EXPECT_EQ(assign.inputPath, assign.carriesValue() ? expectedPath : "");
         }
     }
 }

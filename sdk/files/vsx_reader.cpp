@@ -248,9 +248,8 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
     File& file = walk.file;
     VsxAssignFields& command = walk.command;
     if (!command.read(file)) return false;
+    if (!command.carriesValue()) return true;
     const AttrType type = command.valueType;
-    // Arrays and objects come into being through their elements' and members' commands.
-    if (type == AttrType_Null || type == AttrType_Array || type == AttrType_Object) return true;
 
     std::string_view nodeName;
     const InputPath& path = walk.paths.split(command.inputPath, nodeName);

@@ -71,9 +71,16 @@ std::string_view vsxAssignPath(std::string_view path, bool nodeArrayElement, std
 struct VsxAssignFields {
     // Any code is kept: the reader refuses the ones it has no value form for.
     AttrType valueType = AttrType_Null;
+    // Empty for a command that carries no value: its path is passed over, not read.
     std::string inputPath;
 
     bool read(File& file);
+    // Null, Array and Object commands carry none: arrays and objects come into being through
+    // their elements' and members' commands, and a reader drops these.
+    bool carriesValue() const {
+        return valueType != AttrType_Null && valueType != AttrType_Array &&
+               valueType != AttrType_Object;
+    }
 };
 
 struct VsxConnectCommand {
