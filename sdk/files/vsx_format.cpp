@@ -8,6 +8,7 @@
 #include "corelib/compression.h"
 #include "corelib/little_endian.h"
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::impl {
@@ -149,8 +150,14 @@ bool VsxCreateCommand::write(File& file) const {
 }
 
 bool VsxCreateCommand::read(File& file) {
-    return readVsxField(file, nodeType, "create.type") &&
-           readVsxField(file, nodeName, "create.name") &&
+    String reason;
+    if (!readVsxText(file, typeBytes, reason)) {
+        logVsxReadFailure(file, "create.type", reason);
+        return false;
+    }
+    if (std::string_view(nodeType.buf(), nodeType.len()) != typeBytes)
+        nodeType = qm::impl::fromBytes(typeBytes);
+    return readVsxField(file, nodeName, "create.name") &&
            readVsxReserved(file, kVsxCommandReserved, "create.reserved");
 }
 

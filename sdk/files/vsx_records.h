@@ -34,6 +34,9 @@ struct VsxFileHeader {
 struct VsxCreateCommand {
     String nodeType;
     String nodeName;
+    // Where a read takes the type's bytes: a scene's creates repeat a few types, and a record
+    // that reads one command after another keeps the String of its type while they stay the same.
+    std::string typeBytes;
 
     explicit VsxCreateCommand(const interfaces::INode* node);
     bool write(File& file) const;
