@@ -64,6 +64,15 @@ public:
         pos += n;
         return true;
     }
+    // The next `n` bytes in place when the buffer holds them all, consumed; null otherwise.
+    const unsigned char* takeHeld(uint64 n) {
+        const uint64 held = bufEnd - bufStart;
+        if (cursor > held || n > held - cursor) return nullptr;
+        const unsigned char* bytes = buffer + cursor;
+        cursor += n;
+        pos += n;
+        return bytes;
+    }
     // Bytes that fit in what the buffer has left go there without a call, as a binary scene
     // writes its fields a few bytes at a time; any other write goes to writeSpilling.
     bool writeBytes(const void* source, uint64 n) {

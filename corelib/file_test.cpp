@@ -337,6 +337,40 @@ TEST_F(FileTest, SeeksAndSkipsInAndAroundTheBufferReadOnFromThere) {
     EXPECT_TRUE(file.error().isEmpty());
 }
 
+// Bytes come in place only while the buffer holds all of them; else nothing is consumed, and
+// the ordinary read that follows finds them.
+TEST_F(FileTest, HeldBytesComeInPlaceOnlyWhereTheBufferHoldsThemAll) {
+    constexpr uint64 kFill = 0x10000;  // what one fill of a read takes
+    std::string content(2 * kFill + 7, '\0');
+    for (uint64 i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 251);
+    File file = openRead(content);
+    const auto held = [&](uint64 n) {
+        const unsigned char* bytes = file.readHeld(n);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), n) : "<none>";
+    };
+    EXPECT_EQ(held(1), "<none>");  // nothing read yet
+    char c = 0;
+    ASSERT_TRUE(file.read(c));
+    EXPECT_EQ(held(10), content.substr(1, 10));
+    EXPECT_EQ(held(kFill - 11), content.substr(11, kFill - 11));  // up to the fill's end
+    EXPECT_EQ(file.pos(), kFill);
+    EXPECT_EQ(held(1), "<none>");
+    EXPECT_EQ(file.pos(), kFill);
+    ASSERT_TRUE(file.read(c));
+    EXPECT_EQ(c, content[kFill]);
+    EXPECT_EQ(held(kFill), "<none>");  // one more than the fill holds
+    EXPECT_EQ(held(kFill - 1), content.substr(kFill + 1, kFill - 1));
+    std::string tail(7, '\0');
+    ASSERT_TRUE(file.read(tail.data(), 7));
+    EXPECT_EQ(tail, content.substr(2 * kFill));
+    EXPECT_TRUE(file.eof());
+
+    File writer;
+    ASSERT_TRUE(writer.open(String((folder / "out.bin").c_str()), File::Write, File::Binary));
+    ASSERT_TRUE(writer.write(uint64{1}));
+    EXPECT_EQ(writer.readHeld(0), nullptr);
+}
+
 // Small fields between runs of every size (below, at and past what one fill reads, and past the
 // whole buffer), as a scene file's records surround its buffers: each run, read straight into
 // its own memory or through the buffer, holds exactly its bytes.

@@ -84,6 +84,10 @@ struct VsxAssignFields {
         return valueType != AttrType_Null && valueType != AttrType_Array &&
                valueType != AttrType_Object;
     }
+
+private:
+    // The type and the path's length, read field by field where the buffer lacks them.
+    bool readHead(File& file, uint32& code, uint64& length);
 };
 
 struct VsxConnectCommand {
