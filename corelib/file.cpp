@@ -150,6 +150,20 @@ bool File::flush() {
     return result;
 }
 
+bool File::seekInBuffer(int64 offset, int origin) {
+    int64 target = offset;
+    if (!stream || mode != qm::File::Read || bufEnd == bufStart ||
+        (origin != SEEK_SET &&
+         (origin != SEEK_CUR || __builtin_add_overflow(int64(pos), offset, &target))) ||
+        target < int64(bufStart) || target > int64(bufEnd)) {
+        return false;
+    }
+    if (!error.isEmpty()) error = qm::String();
+    pos = uint64(target);
+    cursor = pos - bufStart;
+    return true;
+}
+
 uint64 File::seek(int64 offset, int origin) {
     error = qm::String();
     if (!stream) {
@@ -307,12 +321,18 @@ uint64 File::len() const {
     return state() ? state()->size : 0;
 }
 
+// A read position the buffer holds needs no re-seek: the outcome (position, cleared error text)
+// is the same, and a reader that passes over short fields keeps its buffer.
 uint64 File::seek(int64 offset) {
-    return impl::guarded(state(), "seek", [&](impl::File& f) { return f.seek(offset, SEEK_SET); });
+    return impl::guarded(state(), "seek", [&](impl::File& f) {
+        return f.seekInBuffer(offset, SEEK_SET) ? f.pos : f.seek(offset, SEEK_SET);
+    });
 }
 
 uint64 File::skip(int64 offset) {
-    return impl::guarded(state(), "skip", [&](impl::File& f) { return f.seek(offset, SEEK_CUR); });
+    return impl::guarded(state(), "skip", [&](impl::File& f) {
+        return f.seekInBuffer(offset, SEEK_CUR) ? f.pos : f.seek(offset, SEEK_CUR);
+    });
 }
 
 unsigned char File::peek() {

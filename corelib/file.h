@@ -104,6 +104,11 @@ public:
     // `n` plain bytes into `data`; a run of a buffer's size or more goes there straight from the
     // file, past the buffer.
     bool read(void* data, uint64 n);
+    // The next `n` bytes where the read buffer already holds them all, consumed as read(data, n)
+    // would consume them, and valid until the next operation on the file; null, with nothing
+    // consumed or changed, otherwise (the caller then reads them as usual). A binary scene reads
+    // most of its short fields so, without a copy or a call per field.
+    const unsigned char* readHeld(uint64 n);
 
     template <class T>
     File& operator>>(T& value) {

@@ -69,6 +69,11 @@ bool File::write(const ds::Vector<unsigned char>& bytes, Compression c) {
     return write(bytes.data(), bytes.size(), c);
 }
 
+const unsigned char* File::readHeld(uint64 n) {
+    impl::File* f = state();
+    return f && f->mode == Read ? f->takeHeld(n) : nullptr;
+}
+
 bool File::read(void* data, uint64 n) {
     return impl::guarded(state(), "read",
                          [&](impl::File& f) { return f.readGuard() && f.readBuffered(data, n); });

@@ -39,6 +39,9 @@ public:
     bool flush();
     uint64 seek(int64 offset, int origin);
     unsigned char peek();
+    // seek for a position in a read's buffer, moving only within it (the stream stays where the
+    // buffer ends); false, with nothing done, for any other position.
+    bool seekInBuffer(int64 offset, int origin);
 
     // The guards that open every read and every write; false with the error text set. Each is
     // asked for every field of a binary file: its passing case takes no call.
@@ -60,6 +63,15 @@ public:
         cursor += n;
         pos += n;
         return true;
+    }
+    // The next `n` bytes in place when the buffer holds them all, consumed; null otherwise.
+    const unsigned char* takeHeld(uint64 n) {
+        const uint64 held = bufEnd - bufStart;
+        if (cursor > held || n > held - cursor) return nullptr;
+        const unsigned char* bytes = buffer + cursor;
+        cursor += n;
+        pos += n;
+        return bytes;
     }
     // Bytes that fit in what the buffer has left go there without a call, as a binary scene
     // writes its fields a few bytes at a time; any other write goes to writeSpilling.

@@ -289,6 +289,88 @@ TEST_F(FileTest, ReadsAcrossTheBufferBoundary) {
     EXPECT_EQ(file.error(), "Attempted to read beyond file size.");
 }
 
+// Seeks and skips land where they say, whether the buffer holds the place (forward, back, its
+// very end) or not (past it, before it, a place a fill has not reached), and the next read
+// finds the byte there; a seek before the start fails and leaves the position where it was.
+TEST_F(FileTest, SeeksAndSkipsInAndAroundTheBufferReadOnFromThere) {
+    constexpr uint64 kFill = 0x10000;  // what one fill of a read takes
+    std::string content(3 * kFill, '\0');
+    for (uint64 i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 251);
+    File file = openRead(content);
+    char c = 0;
+    ASSERT_TRUE(file.read(c));  // the first fill
+    struct Step {
+        bool relative;
+        int64 offset;
+        uint64 expected;
+    };
+    const Step steps[] = {
+        {true, 10, 11},         // forward in the buffer
+        {true, -5, 7},          // back in the buffer (the read moved one on)
+        {false, 3, 3},          // to a place the buffer holds
+        {false, kFill, kFill},  // to the buffer's very end
+        {true, 5, kFill + 6},   // past it
+        {false, 2 * kFill + 9, 2 * kFill + 9},
+        {false, 100, 100},  // before the buffer a fill at 2 * kFill left
+        {true, -1000, 0},   // before the start: fails
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.offset);
+        const uint64 before = file.pos();
+        const uint64 at = step.relative ? file.skip(step.offset) : file.seek(step.offset);
+        EXPECT_EQ(at, step.expected);
+        if (step.expected == 0) {
+            EXPECT_EQ(file.error(), "Seek failed, returning zero.");
+            EXPECT_EQ(file.pos(), before);
+            continue;
+        }
+        EXPECT_TRUE(file.error().isEmpty());
+        ASSERT_TRUE(file.read(c));
+        EXPECT_EQ(c, content[step.expected]);
+    }
+    // A seek in the buffer clears the error text of a failed read as a seek through the stream
+    // does.
+    file.seek(int64(content.size()) - 1);
+    EXPECT_FALSE(file.read(&c, 2));
+    EXPECT_FALSE(file.error().isEmpty());
+    EXPECT_EQ(file.skip(-1), content.size() - 2);
+    EXPECT_TRUE(file.error().isEmpty());
+}
+
+// Bytes come in place only while the buffer holds all of them; else nothing is consumed, and
+// the ordinary read that follows finds them.
+TEST_F(FileTest, HeldBytesComeInPlaceOnlyWhereTheBufferHoldsThemAll) {
+    constexpr uint64 kFill = 0x10000;  // what one fill of a read takes
+    std::string content(2 * kFill + 7, '\0');
+    for (uint64 i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 251);
+    File file = openRead(content);
+    const auto held = [&](uint64 n) {
+        const unsigned char* bytes = file.readHeld(n);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), n) : "<none>";
+    };
+    EXPECT_EQ(held(1), "<none>");  // nothing read yet
+    char c = 0;
+    ASSERT_TRUE(file.read(c));
+    EXPECT_EQ(held(10), content.substr(1, 10));
+    EXPECT_EQ(held(kFill - 11), content.substr(11, kFill - 11));  // up to the fill's end
+    EXPECT_EQ(file.pos(), kFill);
+    EXPECT_EQ(held(1), "<none>");
+    EXPECT_EQ(file.pos(), kFill);
+    ASSERT_TRUE(file.read(c));
+    EXPECT_EQ(c, content[kFill]);
+    EXPECT_EQ(held(kFill), "<none>");  // one more than the fill holds
+    EXPECT_EQ(held(kFill - 1), content.substr(kFill + 1, kFill - 1));
+    std::string tail(7, '\0');
+    ASSERT_TRUE(file.read(tail.data(), 7));
+    EXPECT_EQ(tail, content.substr(2 * kFill));
+    EXPECT_TRUE(file.eof());
+
+    File writer;
+    ASSERT_TRUE(writer.open(String((folder / "out.bin").c_str()), File::Write, File::Binary));
+    ASSERT_TRUE(writer.write(uint64{1}));
+    EXPECT_EQ(writer.readHeld(0), nullptr);
+}
+
 // Small fields between runs of every size (below, at and past what one fill reads, and past the
 // whole buffer), as a scene file's records surround its buffers: each run, read straight into
 // its own memory or through the buffer, holds exactly its bytes.

@@ -1,11 +1,14 @@
 // The literal values of the text scene format: scalars, vector literals and buffers.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "corelib/compression.h"
 #include "corelib/log.h"
+#include "corelib/math_types.h"
 #include "corelib/string_impl.h"
 #include "corelib/string_io_numbers.h"
 #include "sdk/defs/vnf_keywords.h"
@@ -103,6 +106,50 @@ Parsed parseReal(std::string_view part, void* place) {
     return Parsed::Ok;
 }
 
+// The list's first `wanted` components (surplus ones are ignored), counted in `read`; false at
+// the first unreadable one. Whole numbers, nearly every component of a transform, are read in
+// the pass that finds their ends.
+bool readComponents(std::string_view list, double* components, int wanted, int& read) {
+    constexpr size_t kExactDigits = 15;
+    const char* c = list.data();
+    const char* const end = c + list.size();
+    while (c != end && read < wanted) {
+        const char* const start = c;
+        const bool negative = *c == '-';
+        if (negative) ++c;
+        const char* const firstDigit = c;
+        uint64 digits = 0;
+        while (c != end && String::isDigit(*c)) digits = digits * 10 + uint64(*c++ - '0');
+        const char* partEnd = c;
+        while (partEnd != end && *partEnd != ' ') ++partEnd;
+        const size_t digitCount = size_t(c - firstDigit);
+        if (partEnd == c && digitCount > 0 && digitCount <= kExactDigits) {
+            components[read++] = negative ? -double(digits) : double(digits);
+        } else if (parseReal<double>({start, size_t(partEnd - start)}, &components[read++]) !=
+                   Parsed::Ok) {
+            return false;
+        }
+        c = partEnd == end ? end : partEnd + 1;
+    }
+    return true;
+}
+
+// A matrix's components go into its block in one copy (component k is its m[k]), not one call
+// each.
+template <class Matrix>
+void setMatrix(Value& value, const double* components, bool (Value::*store)(Matrix)) {
+    Matrix matrix;
+    std::copy_n(components, std::size(matrix.m), matrix.m);
+    (value.*store)(matrix);
+}
+
+// The `count` components of the value's kind.
+void setComponents(Value& value, const double* components, int count) {
+    if (value.type() == AttrType_Mat4) return setMatrix(value, components, &Value::setMat4);
+    if (value.type() == AttrType_Mat3) return setMatrix(value, components, &Value::setMat3);
+    for (int k = 0; k < count; ++k) value.setComponent(k, components[k]);
+}
+
 using ComponentParser = Parsed (*)(std::string_view, void*);
 
 ComponentParser componentParser(DataType component) {
@@ -192,16 +239,11 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             const int wanted = componentCount(type);
             double components[16] = {};
             int read = 0;
-            bool ok = true;
-            forEachPart(body(last().text), [&](std::string_view part) {
-                if (read == wanted) return false;  // surplus components are ignored
-                ok = parseReal<double>(part, &components[read++]) == Parsed::Ok;
-                return ok;
-            });
+            const bool ok = readComponents(body(last().text), components, wanted, read);
             if (type == AttrType_Rgba && ok && read == 3) components[read++] = 1.0;
             if (!ok || read < wanted) badToken("(scalar|buffer|reference)");
             value = Value(type);
-            for (int k = 0; k < wanted; ++k) value.setComponent(k, components[k]);
+            setComponents(value, components, wanted);
             statement.scalar = true;
             return true;
         }

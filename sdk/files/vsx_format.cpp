@@ -8,6 +8,7 @@
 #include "corelib/compression.h"
 #include "corelib/little_endian.h"
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/values/value.h"
 
 namespace qm::vessa_sdk::impl {
@@ -122,11 +123,39 @@ bool readTextBytes(File& file, uint64 length, uint64 after, uint64 left, std::st
     return true;
 }
 
+// The same for a text and the `after` bytes behind it that the file's buffer holds, taken in
+// place; false, with nothing consumed, where the buffer holds less (or the text is long: its
+// room is had before the bytes are taken), and the caller reads them as usual.
+bool takeHeldText(File& file, uint64 length, uint64 after, std::string& text) {
+    constexpr uint64 kLongestHeld = 4096;
+    if (length > kLongestHeld) return false;
+    try {
+        text.resize(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const unsigned char* bytes = file.readHeld(length + after);
+    if (!bytes) return false;
+    std::memcpy(text.data(), bytes, length);
+    if (const size_t end = text.find('\0'); end != std::string::npos) text.resize(end);
+    return true;
+}
+
+uint64 heldLength(const unsigned char* bytes) {
+    return qm::impl::loadLittleEndian(bytes, sizeof(uint64));
+}
+
 }  // namespace
 
 bool readVsxText(File& file, std::string& text, String& reason) {
     uint64 length = 0;
-    return file.read(length) && readTextBytes(file, length, 0, bytesLeft(file), text, reason);
+    if (const unsigned char* head = file.readHeld(sizeof length)) {
+        length = heldLength(head);
+        if (takeHeldText(file, length, 0, text)) return true;
+    } else if (!file.read(length)) {
+        return false;
+    }
+    return readTextBytes(file, length, 0, bytesLeft(file), text, reason);
 }
 
 // ---- Records ----
@@ -149,8 +178,14 @@ bool VsxCreateCommand::write(File& file) const {
 }
 
 bool VsxCreateCommand::read(File& file) {
-    return readVsxField(file, nodeType, "create.type") &&
-           readVsxField(file, nodeName, "create.name") &&
+    String reason;
+    if (!readVsxText(file, typeBytes, reason)) {
+        logVsxReadFailure(file, "create.type", reason);
+        return false;
+    }
+    if (std::string_view(nodeType.buf(), nodeType.len()) != typeBytes)
+        nodeType = qm::impl::fromBytes(typeBytes);
+    return readVsxField(file, nodeName, "create.name") &&
            readVsxReserved(file, kVsxCommandReserved, "create.reserved");
 }
 
@@ -170,38 +205,60 @@ bool writeVsxAssign(File& file, AttrType type, std::string_view path) {
            writeVsxReserved(file, kVsxCommandReserved, "assign.reserved");
 }
 
-// A scene reads one of these for nearly every input it sets. Where the file holds them, the type
-// and the path's length come in one read, and the path and the reserved block in another; near
-// the end of the file each field is read alone, so that a cut one fails as it would alone. What
-// is left of the file is asked once: a whole read moves the position by exactly its bytes.
+// A scene reads one of these for nearly every input it sets. Where the file's buffer holds the
+// whole command it is taken from there in place. Else, where the file holds them, the type and
+// the path's length come in one read, and the path and the reserved block in another; near the
+// end of the file each field is read alone, so that a cut one fails as it would alone.
 bool VsxAssignFields::read(File& file) {
     uint32 code = 0;
     uint64 length = 0;
+    if (const unsigned char* head = file.readHeld(sizeof code + sizeof length)) {
+        code = uint32(qm::impl::loadLittleEndian(head, sizeof code));
+        length = heldLength(head + sizeof code);
+    } else if (!readHead(file, code, length)) {
+        return false;
+    }
+    valueType = static_cast<AttrType>(code);
+    // Most commands of a scene carry no value: what a read of their path would find is only
+    // whether the bytes are there.
+    if (!carriesValue()) inputPath.clear();
+    if (carriesValue() ? takeHeldText(file, length, kVsxCommandReserved, inputPath)
+                       : length + kVsxCommandReserved >= length &&
+                             file.readHeld(length + kVsxCommandReserved)) {
+        return true;
+    }
+    const uint64 left = bytesLeft(file);
+    const bool reservedHeld = length <= left && left - length >= kVsxCommandReserved;
+    const uint64 after = reservedHeld ? kVsxCommandReserved : 0;
+    String reason;
+    if (!carriesValue() && length <= left) {
+        const uint64 end = file.pos() + length + after;
+        if (file.skip(int64(length + after)) != end) {
+            logVsxReadFailure(file, "assign.path");
+            return false;
+        }
+    } else if (!readTextBytes(file, length, after, left, inputPath, reason)) {
+        logVsxReadFailure(file, "assign.path", reason);
+        return false;
+    }
+    return reservedHeld || readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
+}
+
+bool VsxAssignFields::readHead(File& file, uint32& code, uint64& length) {
     unsigned char head[sizeof code + sizeof length];
-    const uint64 leftAtStart = bytesLeft(file);
-    const bool headHeld = leftAtStart >= sizeof head;
+    const bool headHeld = bytesLeft(file) >= sizeof head;
     if (headHeld ? !file.read(head, sizeof head) : !file.read(code)) {
         logVsxReadFailure(file, "assign.type");
         return false;
     }
     if (headHeld) {
         code = uint32(qm::impl::loadLittleEndian(head, sizeof code));
-        length = qm::impl::loadLittleEndian(head + sizeof code, sizeof length);
-    }
-    valueType = static_cast<AttrType>(code);
-    String reason;
-    if (!headHeld && !file.read(length)) {
+        length = heldLength(head + sizeof code);
+    } else if (!file.read(length)) {
         logVsxReadFailure(file, "assign.path");
         return false;
     }
-    const uint64 left = headHeld ? leftAtStart - sizeof head : bytesLeft(file);
-    const bool reservedHeld = length <= left && left - length >= kVsxCommandReserved;
-    if (!readTextBytes(file, length, reservedHeld ? kVsxCommandReserved : 0, left, inputPath,
-                       reason)) {
-        logVsxReadFailure(file, "assign.path", reason);
-        return false;
-    }
-    return reservedHeld || readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
+    return true;
 }
 
 bool VsxConnectCommand::write(File& file) const {

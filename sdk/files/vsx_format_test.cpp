@@ -173,35 +173,49 @@ bool assignFieldByField(File& in, uint32& code, std::string& path) {
     return readVsxReserved(in, kVsxCommandReserved, "assign.reserved");
 }
 
+// A command that carries no value (an Array's) has its path passed over, not read: it still
+// fails, and moves the position, as the field-by-field read does. Each case is read from a fresh
+// file and after a byte before it, so that the file's buffer already holds what follows.
 TEST(VsxFormat, AnAssignCutAnywhereFailsAsItsFieldsReadOneByOne) {
-    const std::string command =
-        VsxBytes().u32(AttrType_Mat4).text("h.steps[0].xform").reserved(32).bytes();
     std::vector<std::string> cases;
-    for (size_t cut = 0; cut <= command.size(); ++cut) cases.push_back(command.substr(0, cut));
-    cases.push_back(command + "more");
+    for (const AttrType type : {AttrType_Mat4, AttrType_Array}) {
+        const std::string command =
+            VsxBytes().u32(type).text("h.steps[0].xform").reserved(32).bytes();
+        for (size_t cut = 0; cut <= command.size(); ++cut) cases.push_back(command.substr(0, cut));
+        cases.push_back(command + "more");
+        cases.push_back(VsxBytes().u32(type).u64(40).bytes() + std::string(39, 'p'));
+        // A length whose sum with the reserved block overflows.
+        cases.push_back(VsxBytes().u32(type).u64(~uint64{0} - 8).bytes() + std::string(40, 'p'));
+    }
     cases.push_back(
         VsxBytes().u32(AttrType_Real).text(std::string("a\0b", 3)).reserved(32).bytes());
-    cases.push_back(VsxBytes().u32(AttrType_Real).u64(40).bytes() + std::string(39, 'p'));
     TempFolder folder;
-    for (const std::string& bytes : cases) {
-        SCOPED_TRACE(bytes.size());
-        File byFields = openWith(folder, bytes);
-        uint32 expectedCode = 0;
-        std::string expectedPath;
-        bool expectedOk = false;
-        const std::string expectedLog = consoleOutputOf(
-            [&] { expectedOk = assignFieldByField(byFields, expectedCode, expectedPath); });
-        File byRecord = openWith(folder, bytes);
-        VsxAssignFields assign;
-        bool ok = false;
-        EXPECT_EQ(consoleOutputOf([&] { ok = assign.read(byRecord); }), expectedLog);
-        EXPECT_EQ(ok, expectedOk);
-        EXPECT_EQ(byRecord.pos(), byFields.pos());
-        if (ok) {
-            EXPECT_EQ(static_cast<uint32>(assign.valueType), expectedCode);
-            EXPECT_EQ(assign.inputPath, expectedPath);
+    const auto openAfter = [&](const std::string& bytes, bool filled) {
+        File file = openWith(folder, (filled ? "x" : "") + bytes);
+        char skipped = 0;
+        EXPECT_TRUE(!filled || file.read(skipped));
+        return file;
+    };
+    for (const bool filled : {false, true})
+        for (const std::string& bytes : cases) {
+            SCOPED_TRACE(::testing::Message() << bytes.size() << (filled ? " after a byte" : ""));
+            File byFields = openAfter(bytes, filled);
+            uint32 expectedCode = 0;
+            std::string expectedPath;
+            bool expectedOk = false;
+            const std::string expectedLog = consoleOutputOf(
+                [&] { expectedOk = assignFieldByField(byFields, expectedCode, expectedPath); });
+            File byRecord = openAfter(bytes, filled);
+            VsxAssignFields assign;
+            bool ok = false;
+            EXPECT_EQ(consoleOutputOf([&] { ok = assign.read(byRecord); }), expectedLog);
+            EXPECT_EQ(ok, expectedOk);
+            EXPECT_EQ(byRecord.pos(), byFields.pos());
+            if (ok) {
+                EXPECT_EQ(static_cast<uint32>(assign.valueType), expectedCode);
+                EXPECT_EQ(assign.inputPath, assign.carriesValue() ? expectedPath : "");
+            }
         }
-    }
 }
 
 TEST(VsxFormat, BufferByteCountsOverflowingSixtyFourBitsAreRefused) {

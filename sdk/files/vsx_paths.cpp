@@ -27,13 +27,25 @@ bool hasBadIndex(const InputPath& path) {
 
 }  // namespace
 
+void VsxPaths::recentIs(const Kept::value_type* entry) {
+    if (m_recent[0] == entry) return;
+    m_recent[1] = m_recent[0];
+    m_recent[0] = entry;
+}
+
 const InputPath& VsxPaths::split(std::string_view text, std::string_view& nodeName) {
     const uint64 end = nameEnd(text);
     const std::string_view rest = text.substr(end);
     if (end > 0) {
-        if (auto kept = m_split.find(rest); kept != m_split.end()) {
+        const Kept::value_type* found = nullptr;
+        for (const Kept::value_type* recent : m_recent)
+            if (recent && recent->first == rest) found = recent;
+        if (!found)
+            if (auto kept = m_split.find(rest); kept != m_split.end()) found = &*kept;
+        if (found) {
+            recentIs(found);
             nodeName = text.substr(0, end);
-            return kept->second;
+            return found->second;
         }
     }
     InputPath path = InputPath::parse(qm::impl::fromBytes(text));
@@ -43,8 +55,13 @@ const InputPath& VsxPaths::split(std::string_view text, std::string_view& nodeNa
         m_unkept = std::move(path);
         return m_unkept;
     }
-    if (m_split.size() >= kMaxEntries) m_split.clear();
-    return m_split.emplace(std::string(rest), std::move(path)).first->second;
+    if (m_split.size() >= kMaxEntries) {
+        m_split.clear();
+        m_recent[0] = m_recent[1] = nullptr;
+    }
+    const Kept::value_type& entry = *m_split.emplace(std::string(rest), std::move(path)).first;
+    recentIs(&entry);
+    return entry.second;
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -33,7 +33,15 @@ private:
     static constexpr size_t kMaxEntries = 4096;
     static constexpr size_t kMaxKeptLength = 1024;
 
-    std::unordered_map<std::string, InputPath, Hash, std::equal_to<>> m_split;
+    using Kept = std::unordered_map<std::string, InputPath, Hash, std::equal_to<>>;
+    // Remembers `entry` as the latest found, the one before it as the next latest.
+    void recentIs(const Kept::value_type* entry);
+
+    Kept m_split;
+    // The entries the last two splits found, latest first: the nodes of one type take their
+    // paths in turn ("children[*]", "steps[0].xform", ...), which a comparison finds sooner than
+    // a hash. Null when none; cleared with the map.
+    const Kept::value_type* m_recent[2] = {};
     InputPath m_unkept;
     // The node's name of the last path split whole.
     String m_splitName;

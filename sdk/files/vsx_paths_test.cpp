@@ -67,15 +67,20 @@ TEST(VsxPaths, KeptSplitsAgreeWithSplittingEachPathAlone) {
             }
 }
 
-// More distinct paths than are kept: each still splits as alone.
+// More distinct paths than are kept, each followed by the one before it again (which the last
+// splits found, also across the drop of all kept ones): each still splits as alone.
 TEST(VsxPaths, ManyDistinctPathsStillSplitRight) {
     VsxPaths paths;
+    String before = "m.first";
     for (int i = 0; i < 30000; i += 5) {
         const String text = String::format("n%d.a%d[%d].b", i, i, i % 13);
-        std::string_view nodeName;
-        const InputPath& path = paths.split(qm::impl::bytesOf(text), nodeName);
-        ASSERT_EQ(elementsOf(path), splitAlone(text).elements) << text.buf();
-        ASSERT_EQ(std::string(nodeName), splitAlone(text).nodeName);
+        for (const String& again : {text, before}) {
+            std::string_view nodeName;
+            const InputPath& path = paths.split(qm::impl::bytesOf(again), nodeName);
+            ASSERT_EQ(elementsOf(path), splitAlone(again).elements) << again.buf();
+            ASSERT_EQ(std::string(nodeName), splitAlone(again).nodeName);
+        }
+        before = text;
     }
 }
 

@@ -160,6 +160,7 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
     VsxPendingReferences references;
     VsxPendingConnections connections;
     VsxWalk walk{file, {}, {}, {}, {}, {}};
+    VsxCreates creates;
     for (uint64 k = 0; !file.eof(); ++k) {
         if (progress && interval > 0 && k % interval == 0)
             progress->onProgress("Reading VSX",
@@ -168,7 +169,7 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
         if (!readVsxField(file, code, "VSX command")) return false;
         switch (code) {
             case kVsxCreate:
-                if (readVsxCreate(file, scene)) continue;
+                if (readVsxCreate(creates, file, scene)) continue;
                 logError("Failed to parse VSX create node command.");
                 return false;
             case kVsxAssign:
@@ -200,8 +201,8 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
     return !walk.budget.spent();
 }
 
-bool readVsxCreate(File& file, Scene& scene) {
-    VsxCreateCommand command(nullptr);
+bool readVsxCreate(VsxCreates& creates, File& file, Scene& scene) {
+    VsxCreateCommand& command = creates.command;
     if (!command.read(file)) return false;
     const String& type = command.nodeType;
     const String& name = command.nodeName;
@@ -213,9 +214,13 @@ bool readVsxCreate(File& file, Scene& scene) {
     }
     interfaces::INode* node = scene.findNode(name);
     if (!node) {
-        if (!scene.findDef(type))
-            logWarning("Node type missing for '%s': an ad hoc '%s' type will be created.",
-                       name.buf(), type.buf());
+        if (creates.definedType.isEmpty() || type != creates.definedType) {
+            if (scene.findDef(type))
+                creates.definedType = type;
+            else
+                logWarning("Node type missing for '%s': an ad hoc '%s' type will be created.",
+                           name.buf(), type.buf());
+        }
         node = scene.createNode(type, name, String());
         if (!node) {
             logError("Failed to create node '%s' of type '%s'.", name.buf(), type.buf());
@@ -248,9 +253,8 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
     File& file = walk.file;
     VsxAssignFields& command = walk.command;
     if (!command.read(file)) return false;
+    if (!command.carriesValue()) return true;
     const AttrType type = command.valueType;
-    // Arrays and objects come into being through their elements' and members' commands.
-    if (type == AttrType_Null || type == AttrType_Array || type == AttrType_Object) return true;
 
     std::string_view nodeName;
     const InputPath& path = walk.paths.split(command.inputPath, nodeName);

@@ -70,11 +70,19 @@ struct VsxWalk {
     std::string referenced;
 };
 
+// What the create commands of one read share: the record each is read into, and the last type
+// whose definition the scene was found to hold, which is not looked up again for the warning a
+// missing one gives while the commands repeat it.
+struct VsxCreates {
+    VsxCreateCommand command{nullptr};
+    String definedType;
+};
+
 // `file` is open for binary reading, just past the magic. The header goes into the scene's file
 // fields. False at the first command that fails; what the commands before it did stays.
 bool readVsx(Scene* scene, File& file, SceneProgress* progress);
 bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress);
-bool readVsxCreate(File& file, Scene& scene);
+bool readVsxCreate(VsxCreates& creates, File& file, Scene& scene);
 // False also for a path deeper than kMaxInputPathDepth and when the walk spent the budget.
 bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references);
 bool readVsxConnect(File& file, VsxPendingConnections& connections);

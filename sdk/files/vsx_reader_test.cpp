@@ -173,6 +173,32 @@ TEST_F(VsxReader, PathsCreateWhatTheyNeedAndValuesKeepTheirInputsKinds) {
     EXPECT_TRUE(missing->connected());
 }
 
+// A node of a type the scene lacks is warned of and made of an ad hoc type, which later nodes
+// of that type then find; types found before, and the one just found, warn of nothing.
+TEST_F(VsxReader, OnlyANodeOfATypeTheSceneLacksWarnsOfIt) {
+    struct Create {
+        const char* type;
+        const char* name;
+        bool warned;
+    };
+    const Create creates[] = {
+        {"holder", "a", false}, {"holder", "b", false}, {"rare", "c", true},  {"rare", "d", false},
+        {"holder", "e", false}, {"other", "g", true},   {"rare", "h", false},
+    };
+    VsxBytes bytes;
+    bytes.header();
+    for (const Create& create : creates) bytes.create(create.type, create.name);
+    const testing::VsxRead result = readBytes(bytes.bytes());
+    ASSERT_TRUE(result.ok) << result.log;
+    for (const Create& create : creates) {
+        SCOPED_TRACE(create.name);
+        EXPECT_EQ(contains(result.log, std::string("Node type missing for '") + create.name + "'"),
+                  create.warned);
+        ASSERT_NE(scene.findNode(create.name), nullptr);
+        EXPECT_EQ(scene.findNode(create.name)->type(), create.type);
+    }
+}
+
 TEST_F(VsxReader, AFlattenedConnectionPathTakesTheKindOfTheInputItSpells) {
     VsxBytes bytes;
     bytes.header().create("holder", "h").create("holder", "src");

@@ -34,6 +34,9 @@ struct VsxFileHeader {
 struct VsxCreateCommand {
     String nodeType;
     String nodeName;
+    // Where a read takes the type's bytes: a scene's creates repeat a few types, and a record
+    // that reads one command after another keeps the String of its type while they stay the same.
+    std::string typeBytes;
 
     explicit VsxCreateCommand(const interfaces::INode* node);
     bool write(File& file) const;
@@ -71,9 +74,20 @@ std::string_view vsxAssignPath(std::string_view path, bool nodeArrayElement, std
 struct VsxAssignFields {
     // Any code is kept: the reader refuses the ones it has no value form for.
     AttrType valueType = AttrType_Null;
+    // Empty for a command that carries no value: its path is passed over, not read.
     std::string inputPath;
 
     bool read(File& file);
+    // Null, Array and Object commands carry none: arrays and objects come into being through
+    // their elements' and members' commands, and a reader drops these.
+    bool carriesValue() const {
+        return valueType != AttrType_Null && valueType != AttrType_Array &&
+               valueType != AttrType_Object;
+    }
+
+private:
+    // The type and the path's length, read field by field where the buffer lacks them.
+    bool readHead(File& file, uint32& code, uint64& length);
 };
 
 struct VsxConnectCommand {
