@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <typeinfo>
 
 #include "corelib/buf_ref.h"
 #include "corelib/ds_vector.h"
@@ -400,6 +401,13 @@ private:
     // The definition image reads and rebuilds the built-in definitions field by field.
     friend struct DefsImageAccess;
 };
+
+// The model's node behind `node`, null for null and for any other kind of node. The class is
+// final, so its dynamic type answers without the walk through the bases that a cast takes: every
+// node value set asks.
+inline Node* modelNode(interfaces::INode* node) {
+    return node && typeid(*node) == typeid(Node) ? static_cast<Node*>(node) : nullptr;
+}
 
 }  // namespace qm::vessa_sdk::impl
 
