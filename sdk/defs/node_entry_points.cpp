@@ -140,9 +140,7 @@ void Node::readTexture3dImage() {
 }
 
 bool Node::nodeInit() {
-    // Made once: every node created passes here.
-    static const String kTexture3d("texture3d");
-    if (isTypeOf(kTexture3d)) {
+    if (isTexture3dType()) {
         if (!m_texture3d) m_texture3d = std::make_unique<nodes::Texture3dPlacement>();
         bindTexture3d();
     }

@@ -11,7 +11,7 @@
 namespace qm::vessa_sdk::impl::hierarchy {
 
 inline Node* implOf(interfaces::INode* node) {
-    return dynamic_cast<Node*>(node);
+    return modelNode(node);
 }
 
 // The top-level input of that name and kind (any kind for Null), or null.

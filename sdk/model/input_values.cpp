@@ -69,7 +69,7 @@ bool Input::setNode(interfaces::INode* node) {
     interfaces::INode* current = nullptr;
     if (m_value.getNode(current) && current == node) return true;
     // Cast once: the cycle test and the referrer list both need the model's node.
-    auto* target = dynamic_cast<Node*>(node);
+    Node* target = modelNode(node);
     if (node && m_node) {
         if (node->scene(false) != m_node->scene(false)) {
             logError("Cannot assign '%s' to '%s', it is in a different scene.", node->name().buf(),
@@ -110,7 +110,7 @@ bool Input::setNode(interfaces::INode* node) {
 void Input::trackHeldNode() {
     interfaces::INode* held = nullptr;
     m_value.getNode(held);
-    trackHeldNode(dynamic_cast<Node*>(held));
+    trackHeldNode(modelNode(held));
 }
 
 void Input::trackHeldNode(Node* node) {

@@ -39,10 +39,15 @@ Node::Node(SceneReactions* scene, const String& type, const String& name)
     : m_scene(scene), m_type(type), m_name(name) {
     incRef();
     g_liveNodes.fetch_add(1);
+    refreshTypeTests();
 }
 
 Node::Node(SceneReactions* scene, const String& name, const Node& source)
-    : m_scene(scene), m_type(source.m_type), m_bases(source.m_bases), m_name(name) {
+    : m_scene(scene),
+      m_type(source.m_type),
+      m_bases(source.m_bases),
+      m_name(name),
+      m_typeFacts(source.m_typeFacts) {
     incRef();
     g_liveNodes.fetch_add(1);
 }
@@ -115,6 +120,16 @@ String Node::typeDesc() const {
 
 bool Node::isTypeOf(const String& type) const {
     return m_type == type || m_bases.contains(type, true);
+}
+
+void Node::setBases(const StringVector& bases) {
+    m_bases = bases;
+    refreshTypeTests();
+}
+
+void Node::refreshTypeTests() {
+    setTypeFact(kGlobalType, isTypeOf(String("global")));
+    setTypeFact(kTexture3dType, isTypeOf(String("texture3d")));
 }
 
 bool Node::isTypeOf(const StringVector& types) const {

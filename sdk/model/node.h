@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <typeinfo>
 
 #include "corelib/buf_ref.h"
 #include "corelib/ds_vector.h"
@@ -67,10 +68,14 @@ public:
     String typeDesc() const override;
     StringVector bases() const override { return m_bases; }
     interfaces::INode* convertTo(const String& type) override;
-    bool isAbstract() const override { return m_abstract; }
-    bool isInternal() const override { return m_internal; }
+    bool isAbstract() const override { return (m_typeFacts & kAbstract) != 0; }
+    bool isInternal() const override { return (m_typeFacts & kInternal) != 0; }
     bool isTypeOf(const String& type) const override;
     bool isTypeOf(const StringVector& types) const override;
+    // isTypeOf("global") and isTypeOf("texture3d"), answered when the type and bases were set:
+    // every node that comes or goes, and every Init, asks.
+    bool isGlobalType() const { return (m_typeFacts & kGlobalType) != 0; }
+    bool isTexture3dType() const { return (m_typeFacts & kTexture3dType) != 0; }
     String id() const override { return m_name; }
     String name() const override { return m_name; }
     // The name without a counted copy, for the checks every new input makes.
@@ -245,9 +250,9 @@ public:
     bool serializing() const { return m_serializing; }
 
     // Filled by the definition parser.
-    void setBases(const StringVector& bases) { m_bases = bases; }
-    void setAbstract(bool value) { m_abstract = value; }
-    void setInternal(bool value) { m_internal = value; }
+    void setBases(const StringVector& bases);
+    void setAbstract(bool value) { setTypeFact(kAbstract, value); }
+    void setInternal(bool value) { setTypeFact(kInternal, value); }
     void setIcon(const String& svg) { ownTexts().icon = svg; }
     TextsByLanguage& labels() { return ownTexts().labels; }
     TextsByLanguage& helps() { return ownTexts().helps; }
@@ -281,6 +286,20 @@ private:
     struct EntryPoints : NodeEntryPoints {
         RefersTo<interfaces::ILibInfo> library;
     };
+
+    // What the definition parser sets and what the type and bases answer, in one byte that a
+    // copy takes whole from its source.
+    enum TypeFact : uint8 {
+        kAbstract = 1,
+        kInternal = 2,
+        kGlobalType = 4,
+        kTexture3dType = 8,
+    };
+    void setTypeFact(TypeFact fact, bool value) {
+        m_typeFacts = value ? uint8(m_typeFacts | fact) : uint8(m_typeFacts & ~fact);
+    }
+    // The facts isTypeOf answers, found anew from the type and the bases.
+    void refreshTypeTests();
 
     ~Node() override;
     // A copy's start: the scene, the name, and the type and bases of `source`, taken without a
@@ -349,8 +368,7 @@ private:
     StringVector m_bases;
     String m_name;
     // The flags sit together, so that they share one word with the lock below.
-    bool m_abstract = false;
-    bool m_internal = false;
+    uint8 m_typeFacts = 0;  // TypeFact bits
     bool m_dirty = false;
     bool m_quiet = false;
     bool m_serializing = false;
@@ -383,6 +401,13 @@ private:
     // The definition image reads and rebuilds the built-in definitions field by field.
     friend struct DefsImageAccess;
 };
+
+// The model's node behind `node`, null for null and for any other kind of node. The class is
+// final, so its dynamic type answers without the walk through the bases that a cast takes: every
+// node value set asks.
+inline Node* modelNode(interfaces::INode* node) {
+    return node && typeid(*node) == typeid(Node) ? static_cast<Node*>(node) : nullptr;
+}
 
 }  // namespace qm::vessa_sdk::impl
 

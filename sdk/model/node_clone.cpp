@@ -15,8 +15,6 @@ namespace qm::vessa_sdk::impl {
 
 Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     auto* copy = new Node(scene, name, *this);
-    copy->m_abstract = m_abstract;
-    copy->m_internal = m_internal;
     copy->m_texts = m_texts;
     copy->m_dirty = m_dirty;
     copy->m_serializing = m_serializing;

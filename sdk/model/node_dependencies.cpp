@@ -62,7 +62,7 @@ private:
         NodeList reached;
         forEachNodeReferencedFrom(node,
                                   [&](interfaces::INode* target) { reached.push_back(target); });
-        auto* impl = dynamic_cast<Node*>(node);
+        Node* impl = modelNode(node);
         if (!m_downstream || !impl) return reached;
         for (uint64 i = 0; i < impl->outputCount(); ++i) {
             const Output* output = impl->outputByIndex(i);
@@ -162,7 +162,7 @@ bool Node::dependsOn(Node* node, Node* dependency) {
         Node* next = upstream.back();
         upstream.pop_back();
         forEachNodeReferencedFrom(next, [&](interfaces::INode* reached) {
-            auto* impl = dynamic_cast<Node*>(reached);
+            Node* impl = modelNode(reached);
             if (found || !impl || impl->m_upstreamMark == epoch) return;
             if (impl == dependency) found = true;
             met = met || impl->m_downstreamMark == epoch;

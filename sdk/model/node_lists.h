@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <string_view>
 
 #include "corelib/ds_vector.h"
@@ -41,6 +42,9 @@ auto firstNamed(const List& list, const String& name) -> decltype(entryAt(list, 
         const std::string_view candidate = qm::impl::bytesOf(entry->nameText());
         if (candidate.size() != wanted.size()) continue;
         if (!wanted.empty() && String::toLower(candidate[0]) != first) continue;
+        // Most lookups spell the name as it was made: equal bytes need no folding loop.
+        if (wanted.empty() || std::memcmp(candidate.data(), wanted.data(), wanted.size()) == 0)
+            return entry;
         if (qm::impl::compareBytes(candidate.data(), candidate.size(), wanted.data(), wanted.size(),
                                    true) == 0)
             return entry;

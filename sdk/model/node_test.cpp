@@ -144,6 +144,40 @@ TEST(Node, TypeDescriptionAndTypeTests) {
     EXPECT_FALSE(derived->isTypeOf(StringVector()));
 }
 
+// The global and 3D-texture tests are answered once, when the type and bases are set: a stale
+// answer would leave a global node unfound or a placement unbound.
+TEST(Node, KeptTypeTestsFollowTheTypeTheBasesAndCopies) {
+    struct Case {
+        const char* type;
+        StringVector bases;
+        bool global;
+        bool texture3d;
+    } cases[] = {
+        {"global", {}, true, false},
+        {"Global", {}, false, false},  // own type: exact
+        {"settings", {"GLOBAL"}, true, false},
+        {"texture3d", {}, false, true},
+        {"noise", {"image", "Texture3D"}, false, true},
+        {"mesh", {"node"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SceneNode made(c.type, "n");
+        if (!c.bases.empty()) made->setBases(c.bases);
+        impl::Node* copy = made->cloneInto(&made.scene, "copy");
+        for (const impl::Node* node : {made.node, copy}) {
+            EXPECT_EQ(node->isGlobalType(), c.global) << c.type;
+            EXPECT_EQ(node->isTexture3dType(), c.texture3d) << c.type;
+            EXPECT_EQ(node->isGlobalType(), node->isTypeOf(String("global"))) << c.type;
+        }
+        copy->decRef();
+    }
+    // Bases set again replace the earlier answer.
+    SceneNode changed("noise", "n");
+    changed->setBases(StringVector{"global"});
+    changed->setBases(StringVector{"image"});
+    EXPECT_FALSE(changed->isGlobalType());
+}
+
 TEST(Node, HashIgnoresTheNameOnlyWhenAskedAndExcludedTypesHashZero) {
     SceneNode a("T", "a");
     SceneNode b("T", "b");

@@ -35,9 +35,9 @@ NodeList NodeOrder::takeAll() {
 }
 
 void NodeOrder::noteGlobal(const Node* node) {
-    // Made once: every node that comes or goes is asked, and a type test takes a String.
+    // Made once: every node that comes or goes is asked.
     static const String& global = *new String("global");
-    if (node->nameText() == global || node->isTypeOf(global)) ++m_globalVersion;
+    if (node->isGlobalType() || node->nameText() == global) ++m_globalVersion;
 }
 
 void NodeOrder::squeeze() {
