@@ -357,6 +357,13 @@ private:
     // Marks the names' sequence numbers free again, or a name's taken.
     void releaseNames(const ds::Vector<String>& names);
     void takeName(const String& name);
+    // The base that names were last taken under, so that a run of names of one base looks its
+    // sequences up once: a read takes the name of every node it made.
+    struct TakenBase {
+        String base;
+        NameSeqs* seqs = nullptr;  // m_nameSeqs's entry of `base`, while nothing else goes in
+    };
+    void takeName(const String& name, TakenBase& last);
     // The warning of an undo operation refused while a group is open; true when refused.
     bool refusedInUndoGroup(const char* operation) const;
 

@@ -4,6 +4,7 @@
 
 #include "corelib/log.h"
 #include "corelib/log_progress.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
 #include "sdk/model/input_walk.h"
@@ -156,9 +157,37 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
 }
 
 void Scene::takeName(const String& name) {
-    String base;
-    const uint64 sequence = splitSequence(name, base);
-    NameSeqs& seqs = m_nameSeqs[base];
+    TakenBase last;
+    takeName(name, last);
+}
+
+// Splits as splitSequence does, on the bytes: a base is made and looked up only when it is not
+// the one before, and 1 to 19 digits (what nearly every name ends in) always make their number,
+// read in the same pass that finds them.
+void Scene::takeName(const String& name, TakenBase& last) {
+    constexpr uint64 kAlwaysFits = 19;
+    const std::string_view text = qm::impl::bytesOf(name);
+    uint64 digits = 0, sequence = 0, scale = 1;
+    for (; digits < text.size() && String::isDigit(text[text.size() - 1 - digits]); ++digits) {
+        if (digits == kAlwaysFits) continue;
+        sequence += uint64(text[text.size() - 1 - digits] - '0') * scale;
+        scale *= 10;
+    }
+    if (digits > 0 && digits <= kAlwaysFits) {
+        const std::string_view base = text.substr(0, text.size() - digits);
+        if (!last.seqs || qm::impl::bytesOf(last.base) != base) {
+            last.base = qm::impl::fromBytes(base);
+            last.seqs = &m_nameSeqs[last.base];
+        }
+    } else {
+        String base;
+        sequence = splitSequence(name, base);
+        if (!last.seqs || last.base != base) {
+            last.base = base;
+            last.seqs = &m_nameSeqs[last.base];
+        }
+    }
+    NameSeqs& seqs = *last.seqs;
     seqs.taken.insert(sequence);
     while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
 }

@@ -13,12 +13,7 @@ constexpr uint64 kBitsPerNumber = 8;
 
 }  // namespace
 
-bool SequenceSet::contains(uint64 sequence) const {
-    if (sequence < covered()) return (m_bits[sequence >> 6] >> (sequence & 63)) & 1;
-    return m_high.find(sequence) != nullptr;
-}
-
-void SequenceSet::insert(uint64 sequence) {
+void SequenceSet::insertBeyond(uint64 sequence) {
     if (contains(sequence)) return;
     ++m_count;
     if (cover(sequence))

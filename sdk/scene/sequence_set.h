@@ -14,12 +14,24 @@ namespace qm::vessa_sdk::impl {
 // apart.
 class SequenceSet {
 public:
-    bool contains(uint64 sequence) const;
-    void insert(uint64 sequence);
+    // Inline: every node a scene makes or reads asks a few times.
+    bool contains(uint64 sequence) const {
+        if (sequence < covered()) return (m_bits[sequence >> 6] >> (sequence & 63)) & 1;
+        return m_high.find(sequence) != nullptr;
+    }
+    void insert(uint64 sequence) {
+        if (sequence >= covered()) return insertBeyond(sequence);
+        uint64& word = m_bits[sequence >> 6];
+        const uint64 bit = uint64(1) << (sequence & 63);
+        m_count += (word & bit) == 0;
+        word |= bit;
+    }
     void erase(uint64 sequence);
 
 private:
     uint64 covered() const { return m_bits.size() * 64; }
+    // A number the array does not cover yet.
+    void insertBeyond(uint64 sequence);
     // Widens the array to hold `sequence` when the held numbers pay for it; false when not.
     bool cover(uint64 sequence);
 
