@@ -76,8 +76,7 @@ void upgradeScene(vessa_sdk::Scene scene, uint64 fileVersion, const PreexistingN
 
 void Scene::refreshNameSeqs() {
     std::lock_guard lock(m_nodesLock);
-    TakenBase last;
-    for (interfaces::INode* node : m_nodes) takeName(static_cast<Node*>(node)->nameText(), last);
+    for (interfaces::INode* node : m_nodes) takeName(static_cast<Node*>(node)->nameText());
 }
 
 bool Scene::nameSeqTaken(const String& base, uint64 sequence) const {

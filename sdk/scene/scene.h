@@ -15,11 +15,11 @@
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/scene_reactions.h"
+#include "sdk/scene/name_sequences.h"
 #include "sdk/scene/name_table.h"
 #include "sdk/scene/node_order.h"
 #include "sdk/scene/rename_record.h"
 #include "sdk/scene/scene_file_version.h"
-#include "sdk/scene/sequence_set.h"
 #include "sdk/scene/undo_state.h"
 
 namespace qm::vessa_sdk {
@@ -29,15 +29,6 @@ class SceneProgress;
 }  // namespace qm::vessa_sdk
 
 namespace qm::vessa_sdk::impl {
-
-// The sequence numbers taken under one base name (node7 and node007 share 7; a name without
-// digits takes the all-ones number). Every number below `freeFrom` is taken, which keeps the
-// search for a free number short when thousands of nodes are named from one type; whatever
-// gives a number back lowers `freeFrom` to it.
-struct NameSeqs {
-    SequenceSet taken;
-    uint64 freeFrom = 0;
-};
 
 // The sequence number of a name without trailing digits.
 inline constexpr uint64 kNoSequence = ~uint64(0);
@@ -357,13 +348,6 @@ private:
     // Marks the names' sequence numbers free again, or a name's taken.
     void releaseNames(const ds::Vector<String>& names);
     void takeName(const String& name);
-    // The base that names were last taken under, so that a run of names of one base looks its
-    // sequences up once: a read takes the name of every node it made.
-    struct TakenBase {
-        String base;
-        NameSeqs* seqs = nullptr;  // m_nameSeqs's entry of `base`, while nothing else goes in
-    };
-    void takeName(const String& name, TakenBase& last);
     // The warning of an undo operation refused while a group is open; true when refused.
     bool refusedInUndoGroup(const char* operation) const;
 
@@ -415,7 +399,7 @@ private:
     mutable interfaces::INode* m_knownGlobal = nullptr;
     mutable uint64 m_knownGlobalVersion = ~uint64(0);
     std::atomic<uint64> m_nodeCount{0};
-    ds::HashMap<String, NameSeqs> m_nameSeqs;
+    NameSequences m_nameSeqs;
     RenameRecord m_renames;
     ds::Vector<SceneObserver*> m_observers;
     // The size of m_observers, written under the observer lock: a scene that nobody observes

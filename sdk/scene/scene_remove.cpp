@@ -156,15 +156,10 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
     });
 }
 
+// Splits as splitSequence does, on the bytes: 1 to 19 digits (what nearly every name ends in)
+// always make their number, read in the same pass that finds them. A read takes the name of
+// every node it made.
 void Scene::takeName(const String& name) {
-    TakenBase last;
-    takeName(name, last);
-}
-
-// Splits as splitSequence does, on the bytes: a base is made and looked up only when it is not
-// the one before, and 1 to 19 digits (what nearly every name ends in) always make their number,
-// read in the same pass that finds them.
-void Scene::takeName(const String& name, TakenBase& last) {
     constexpr uint64 kAlwaysFits = 19;
     const std::string_view text = qm::impl::bytesOf(name);
     uint64 digits = 0, sequence = 0, scale = 1;
@@ -173,23 +168,16 @@ void Scene::takeName(const String& name, TakenBase& last) {
         sequence += uint64(text[text.size() - 1 - digits] - '0') * scale;
         scale *= 10;
     }
+    NameSeqs* seqs = nullptr;
     if (digits > 0 && digits <= kAlwaysFits) {
-        const std::string_view base = text.substr(0, text.size() - digits);
-        if (!last.seqs || qm::impl::bytesOf(last.base) != base) {
-            last.base = qm::impl::fromBytes(base);
-            last.seqs = &m_nameSeqs[last.base];
-        }
+        seqs = &m_nameSeqs.of(text.substr(0, text.size() - digits));
     } else {
         String base;
         sequence = splitSequence(name, base);
-        if (!last.seqs || last.base != base) {
-            last.base = base;
-            last.seqs = &m_nameSeqs[last.base];
-        }
+        seqs = &m_nameSeqs.of(base);
     }
-    NameSeqs& seqs = *last.seqs;
-    seqs.taken.insert(sequence);
-    while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
+    seqs->taken.insert(sequence);
+    while (seqs->taken.contains(seqs->freeFrom)) ++seqs->freeFrom;
 }
 
 // ---- Which nodes may go ----
