@@ -1,8 +1,8 @@
 #include "sdk/files/scene_upgrade.h"
 
-#include "sdk/scene/scene.h"
 #include "sdk/files/scene_upgrade_rules.h"
 #include "sdk/files/vsx_records.h"
+#include "sdk/scene/scene.h"
 
 // The order in which the upgrade rules run, and the name-sequence refresh that follows a read.
 namespace qm::vessa_sdk::impl {
@@ -76,7 +76,7 @@ void upgradeScene(vessa_sdk::Scene scene, uint64 fileVersion, const PreexistingN
 
 void Scene::refreshNameSeqs() {
     std::lock_guard lock(m_nodesLock);
-    for (interfaces::INode* node : m_nodes) takeName(node->name());
+    for (interfaces::INode* node : m_nodes) takeName(static_cast<Node*>(node)->nameText());
 }
 
 bool Scene::nameSeqTaken(const String& base, uint64 sequence) const {

@@ -75,8 +75,15 @@ NameTable::NameTable() : m_table(new Table(kFirstBits)) {}
 
 NameTable::~NameTable() {
     clearForGood();
-    for (IRefCounted* key : m_retiredKeys) key->decRef();
+    m_unlinked.free();
+    m_waiting.free();
     delete m_table.load(kRead);
+}
+
+void NameTable::Retired::free() {
+    for (IRefCounted* key : keys) key->decRef();
+    keys.clear();
+    tables.clear();
 }
 
 template <class LetGo>
@@ -99,15 +106,58 @@ void NameTable::clearForGood() {
 
 Node* NameTable::find(const String& name) const {
     const uint64 hash = name.hash();
+    const unsigned phase = enterLookup();
     const uint64 before = m_version.load(std::memory_order_acquire);
+    Node* found = nullptr;
+    bool whole = false;
     if ((before & 1) == 0) {
         // The probe's loads are all acquires, so the second read of the version cannot move
         // before them.
-        Node* found = probe(hash, name);
-        if (m_version.load(std::memory_order_acquire) == before) return found;
+        found = probe(hash, name);
+        whole = m_version.load(std::memory_order_acquire) == before;
     }
+    leaveLookup(phase);
+    if (whole) return found;
+    // Under the lock no change runs, so nothing this probe reads is freed meanwhile.
     std::lock_guard lock(m_writeLock);
     return probe(hash, name);
+}
+
+// A lookup that counted itself under a phase it then no longer reads counts again: the phase it
+// keeps is the one it read after counting, which reclaim() relies on.
+unsigned NameTable::enterLookup() const {
+    for (;;) {
+        const unsigned phase = m_phase.load(std::memory_order_seq_cst);
+        m_lookups[phase].fetch_add(1, std::memory_order_seq_cst);
+        if (m_phase.load(std::memory_order_seq_cst) == phase) return phase;
+        m_lookups[phase].fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
+
+void NameTable::leaveLookup(unsigned phase) const {
+    m_lookups[phase].fetch_sub(1, std::memory_order_seq_cst);
+}
+
+// Why nothing freed here can still be read. A check of a phase's count is a read-modify-write,
+// so it reads the count's latest value: at zero, every lookup counted under that phase either
+// ended before the check (its decrement orders its reads before the free) or counted itself
+// after it, and then its increment reads from the check, so it sees every unlink made before the
+// check and cannot reach what goes. A lookup counted under the new phase read that phase after
+// the flip, whose store orders the unlinks before it. The phases repeat two flips apart, but a
+// flip comes only after the former phase was seen empty: a lookup still counted under a phase
+// two flips old counted after that check, so its second read of the phase already saw the
+// flip in between. Unlinked texts wait for the next change, or the table's end, while the former
+// phase still has lookups running; new lookups count under the new phase, so they end.
+void NameTable::reclaim() {
+    const unsigned phase = m_phase.load(std::memory_order_relaxed);
+    if (!m_waiting.empty()) {
+        if (m_lookups[phase ^ 1].fetch_add(0, std::memory_order_seq_cst) != 0) return;
+        m_waiting.free();
+    }
+    if (m_unlinked.empty()) return;
+    std::swap(m_waiting, m_unlinked);
+    m_phase.store(phase ^ 1, std::memory_order_seq_cst);
+    if (m_lookups[phase].fetch_add(0, std::memory_order_seq_cst) == 0) m_waiting.free();
 }
 
 // Bounded by the array's size: a lookup racing a change may meet slots in any state, and its
@@ -146,6 +196,11 @@ Node* NameTable::nodeAt(uint64 slot) const {
 uint64 NameTable::size() const {
     std::lock_guard lock(m_writeLock);
     return m_count;
+}
+
+uint64 NameTable::retiredCount() const {
+    std::lock_guard lock(m_writeLock);
+    return m_unlinked.count() + m_waiting.count();
 }
 
 // One probe finds the name's slot or the empty slot that ends its run, where a new name goes
@@ -199,7 +254,7 @@ void NameTable::grow() {
         while (table->slots[j].node.load(kRead)) j = table->next(j);
         storeSlot(table->slots[j], hash, from.key.load(kRead), node);
     }
-    m_retiredTables.emplace_back(old);
+    m_unlinked.tables.emplace_back(old);
     m_table.store(table.release(), kWrite);
     old->retire();
 }
@@ -210,7 +265,7 @@ void NameTable::eraseSlot(uint64 slot) {
     beginChange();
     Table* table = m_table.load(kRead);
     Slot* slots = table->slots;
-    m_retiredKeys.push_back(slots[slot].key.load(kRead));
+    m_unlinked.keys.push_back(slots[slot].key.load(kRead));
     uint64 hole = slot;
     for (uint64 i = table->next(hole); slots[i].node.load(kRead); i = table->next(i)) {
         const uint64 wanted = table->home(slots[i].hash.load(kRead));
@@ -229,7 +284,7 @@ void NameTable::eraseSlot(uint64 slot) {
 void NameTable::clear() {
     std::lock_guard lock(m_writeLock);
     beginChange();
-    emptySlots([this](IRefCounted* key) { m_retiredKeys.push_back(key); });
+    emptySlots([this](IRefCounted* key) { m_unlinked.keys.push_back(key); });
     endChange();
 }
 
@@ -241,6 +296,7 @@ void NameTable::beginChange() {
 
 void NameTable::endChange() {
     m_version.store(m_version.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    if (!m_unlinked.empty() || !m_waiting.empty()) reclaim();
 }
 
 }  // namespace qm::vessa_sdk::impl

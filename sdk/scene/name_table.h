@@ -14,13 +14,14 @@ class Node;
 
 // The scene's nodes by name, read without a lock. A lookup reads the table under a version that
 // every change makes odd while it runs: a lookup that saw no change finish or start meanwhile
-// has its answer, any other asks again under the writers' lock. So that a lookup racing a change
-// never reads freed memory, nothing it can reach is freed while the table lives: a table that
-// grows keeps its former slot array, and the texts of removed names stay referenced (a removed
-// node parked for undo refers to the same text, so that costs one pointer per removal). A large
-// former array gives its pages back to the system: a lookup still reading it meets empty slots,
-// and its answer is thrown away with the version. A name's slot keeps its hash and text
-// beside the node, so a probe compares hash and length before any characters.
+// has its answer, any other asks again under the writers' lock. What a change unlinks (the text
+// of a removed name, the slot array a growing table replaced) may still be read by a lookup that
+// began before it, so it is freed only once every lookup that could have seen it has ended:
+// lookups count themselves under one of two phases, and a writer that unlinked something moves
+// the phase on and frees what went before once the former phase's count is seen at zero (see
+// reclaim()). A large replaced array gives its pages back at once: a lookup still reading it
+// meets empty slots, and its answer is thrown away with the version. A name's slot keeps its hash
+// and text beside the node, so a probe compares hash and length before any characters.
 class NameTable {
 public:
     NameTable();
@@ -47,6 +48,8 @@ public:
     // may run meanwhile or later.
     void clearForGood();
     uint64 size() const;
+    // Texts of removed names and replaced arrays not yet freed, for tests.
+    uint64 retiredCount() const;
     // Moves with every change: equal at two reads when no change ran between them.
     uint64 version() const { return m_version.load(std::memory_order_acquire); }
 
@@ -60,6 +63,15 @@ private:
         std::atomic<Node*> node{nullptr};
     };
     struct Table;
+    // What changes unlinked, held until no lookup can read it.
+    struct Retired {
+        std::vector<IRefCounted*> keys;
+        std::vector<std::unique_ptr<Table>> tables;
+
+        bool empty() const { return keys.empty() && tables.empty(); }
+        uint64 count() const { return keys.size() + tables.size(); }
+        void free();
+    };
     static constexpr uint64 kNone = ~uint64(0);
 
     // The probe shared by lookups with and without the lock.
@@ -73,19 +85,28 @@ private:
     void emptySlots(LetGo letGo);
     static void storeSlot(Slot& slot, uint64 hash, IRefCounted* key, Node* node);
     void grow();
-    // A change runs between these two; the version is odd meanwhile.
+    // A change runs between these two; the version is odd meanwhile. The end frees what earlier
+    // changes unlinked once no lookup can read it.
     void beginChange();
     void endChange();
+    void reclaim();
+    // A lock-free lookup runs between these two; enterLookup gives the phase it counted under.
+    unsigned enterLookup() const;
+    void leaveLookup(unsigned phase) const;
 
     std::atomic<uint64> m_version{0};
     std::atomic<Table*> m_table{nullptr};
     // Writers and lookups that met a change take this.
     mutable std::mutex m_writeLock;
     uint64 m_count = 0;
-    // Replaced arrays and the references of removed names, kept for lookups that may still read
-    // them.
-    std::vector<std::unique_ptr<Table>> m_retiredTables;
-    std::vector<IRefCounted*> m_retiredKeys;
+    // The lock-free lookups running, by the phase they began in; the phase changes under the
+    // writers' lock only.
+    mutable std::atomic<uint64> m_lookups[2] = {0, 0};
+    std::atomic<unsigned> m_phase{0};
+    // Unlinked since the phase last moved, and unlinked before that: the latter waits for the
+    // former phase's lookups to end.
+    Retired m_unlinked;
+    Retired m_waiting;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -51,22 +51,53 @@ TEST(NameTable, RemovesOnlyWhatTheCallerAccepts) {
     EXPECT_EQ(table.size(), 0u);
 }
 
-// A clear keeps the names referenced for lookups that may still read them; a clear for good lets
-// them go at once.
-TEST(NameTable, AClearForGoodLetsTheNamesGo) {
+// With no lookup running, what a change unlinks goes at once: the texts of removed names and the
+// arrays a growing table replaced; a clear for good lets the names go too.
+TEST(NameTable, LetsRemovedNamesGoWhenNoLookupRuns) {
     const auto holders = [](const String& name) {
         return static_cast<const qm::impl::String*>(name.impl())->refCount();
     };
-    const String kept = nameOf(1), released = nameOf(2);
+    const String erased = nameOf(1), cleared = nameOf(2), released = nameOf(3);
     NameTable table;
-    table.set(kept, fakeNode(1));
+    table.set(erased, fakeNode(1));
+    table.set(cleared, fakeNode(2));
+    EXPECT_EQ(holders(erased), 2);
+    EXPECT_TRUE(table.eraseIf(erased, [](Node*) { return true; }));
+    EXPECT_EQ(holders(erased), 1);
     table.clear();
-    EXPECT_EQ(holders(kept), 2);
-    table.set(released, fakeNode(2));
+    EXPECT_EQ(holders(cleared), 1);
+    for (uint64 i = 10; i < 1000; ++i) table.set(nameOf(i), fakeNode(i));
+    EXPECT_EQ(table.retiredCount(), 0u);
+    table.set(released, fakeNode(3));
     table.clearForGood();
     EXPECT_EQ(holders(released), 1);
     EXPECT_EQ(table.find(released), nullptr);
     EXPECT_EQ(table.size(), 0u);
+}
+
+// An editor that fills, renames and clears a table for hours holds only its current names: after
+// each clear, the texts entered are held by this test alone.
+TEST(NameTable, RemovalCyclesHoldNoFormerNames) {
+    const auto holders = [](const String& name) {
+        return static_cast<const qm::impl::String*>(name.impl())->refCount();
+    };
+    NameTable table;
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        std::vector<String> entered, renamed;
+        for (uint64 i = 0; i < 500; ++i) {
+            entered.push_back(nameOf(i));
+            table.set(entered.back(), fakeNode(i));
+        }
+        for (uint64 i = 0; i < 500; i += 2) {
+            table.eraseIf(nameOf(i), [](Node*) { return true; });
+            renamed.push_back(String("renamed") + String(i));
+            table.set(renamed.back(), fakeNode(i));
+        }
+        table.clear();
+        ASSERT_EQ(table.retiredCount(), 0u) << "cycle " << cycle;
+        for (const auto* names : {&entered, &renamed})
+            for (const String& name : *names) ASSERT_EQ(holders(name), 1) << name.buf();
+    }
 }
 
 // Random sets, removals and clears over enough names to grow the table several times and to
@@ -186,6 +217,50 @@ TEST(NameTableConcurrency, LookupsInReplacedArraysGiveWholeAnswers) {
         for (std::thread& reader : readers) reader.join();
         EXPECT_EQ(wrong.load(), 0u) << "round " << round;
     }
+}
+
+// Lookups racing removals, renames and clears of names whose text records the table alone holds:
+// a text freed while a lookup may still compare against it is a use after free for the address
+// checker and a race for the thread checker. Each found node must be the one of the name asked.
+TEST(NameTableConcurrency, LookupsNeverReadFreedNames) {
+    constexpr uint64 kNames = 3000;
+    NameTable table;
+    std::vector<String> probes;
+    for (uint64 i = 0; i < kNames; ++i) probes.push_back(nameOf(i));
+    std::atomic<bool> done{false};
+    std::atomic<uint64> wrong{0};
+    auto look = [&](uint64 seed) {
+        std::mt19937_64 random(seed);
+        while (!done.load()) {
+            const uint64 i = random() % kNames;
+            Node* found = table.find(probes[i]);
+            if (found && found != fakeNode(i) && found != fakeNode(i + kNames)) wrong.fetch_add(1);
+        }
+    };
+    std::vector<std::thread> readers;
+    for (uint64 seed = 1; seed <= 3; ++seed) readers.emplace_back(look, seed);
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 12; ++round) {
+        // Fresh records every round, dropped here once entered.
+        for (uint64 i = 0; i < kNames; ++i) table.set(nameOf(i), fakeNode(i));
+        for (uint64 step = 0; step < kNames; ++step) {
+            const uint64 i = random() % kNames;
+            if (step % 2 == 0) {
+                table.eraseIf(nameOf(i), [](Node*) { return true; });
+            } else {
+                // A rename: the node leaves one name and comes back under another text record.
+                table.eraseIf(nameOf(i), [](Node*) { return true; });
+                table.set(nameOf(i), fakeNode(i + kNames));
+            }
+        }
+        if (round % 3 == 2) table.clear();
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    // Whatever waited for a lookup goes with the next change.
+    table.clear();
+    EXPECT_EQ(table.retiredCount(), 0u);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/scene_reactions.h"
+#include "sdk/scene/name_sequences.h"
 #include "sdk/scene/name_table.h"
 #include "sdk/scene/node_order.h"
 #include "sdk/scene/rename_record.h"
 #include "sdk/scene/scene_file_version.h"
-#include "sdk/scene/sequence_set.h"
 #include "sdk/scene/undo_state.h"
 
 namespace qm::vessa_sdk {
@@ -29,15 +29,6 @@ class SceneProgress;
 }  // namespace qm::vessa_sdk
 
 namespace qm::vessa_sdk::impl {
-
-// The sequence numbers taken under one base name (node7 and node007 share 7; a name without
-// digits takes the all-ones number). Every number below `freeFrom` is taken, which keeps the
-// search for a free number short when thousands of nodes are named from one type; whatever
-// gives a number back lowers `freeFrom` to it.
-struct NameSeqs {
-    SequenceSet taken;
-    uint64 freeFrom = 0;
-};
 
 // The sequence number of a name without trailing digits.
 inline constexpr uint64 kNoSequence = ~uint64(0);
@@ -408,7 +399,7 @@ private:
     mutable interfaces::INode* m_knownGlobal = nullptr;
     mutable uint64 m_knownGlobalVersion = ~uint64(0);
     std::atomic<uint64> m_nodeCount{0};
-    ds::HashMap<String, NameSeqs> m_nameSeqs;
+    NameSequences m_nameSeqs;
     RenameRecord m_renames;
     ds::Vector<SceneObserver*> m_observers;
     // The size of m_observers, written under the observer lock: a scene that nobody observes

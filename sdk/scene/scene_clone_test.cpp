@@ -171,6 +171,36 @@ TEST(CloneNode, RefreshNameSeqsRecordsEveryNameOnceAndAgainTheSame) {
     EXPECT_EQ(std::string(s.scene.createNode("uber", "box").name().buf()), "box0");
 }
 
+// Names read in an order that switches base, with leading zeros and with numbers of 19 and 20
+// digits: each takes the number its digits make under the base before them; a number too large
+// for 64 bits is narrowed by the general number rules (with their warning).
+TEST(CloneNode, RefreshNameSeqsSplitsEveryNameAsCreationDoes) {
+    CoreScene s;
+    s.parse(
+        "uber box; uber box1; uber plate3; uber box007; uber plate; uber box2; uber box10; "
+        "uber n1234567890123456789; uber n12345678901234567890; uber m99999999999999999999;");
+    s.impl.refreshNameSeqs();
+    constexpr uint64 kNone = ~uint64(0);
+    const std::pair<const char*, uint64> taken[] = {{"box", kNone},
+                                                    {"box", 1},
+                                                    {"box", 2},
+                                                    {"box", 7},
+                                                    {"box", 10},
+                                                    {"plate", kNone},
+                                                    {"plate", 3},
+                                                    {"n", 1234567890123456789ull},
+                                                    {"n", 12345678901234567890ull},
+                                                    {"m", 7766279631452241919ull}};
+    for (const auto& [base, number] : taken)
+        EXPECT_TRUE(s.impl.nameSeqTaken(base, number)) << base << " " << number;
+    const std::pair<const char*, uint64> free[] = {{"box", 0},   {"box", 3}, {"box", 8},
+                                                   {"plate", 0}, {"n", 0},   {"m", kNone}};
+    for (const auto& [base, number] : free)
+        EXPECT_FALSE(s.impl.nameSeqTaken(base, number)) << base << " " << number;
+    EXPECT_EQ(std::string(s.scene.createNode("uber", "box1").name().buf()), "box3");
+    EXPECT_EQ(std::string(s.scene.createNode("uber", "plate").name().buf()), "plate0");
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing
 

@@ -129,7 +129,7 @@ String Scene::makeUniqueName(const String& requested, const String& fallback, bo
     const String asked = name;
     String base;
     uint64 sequence = splitSequence(name, base);
-    NameSeqs& seqs = m_nameSeqs[base];
+    NameSeqs& seqs = m_nameSeqs.of(base);
     if (seqs.taken.contains(sequence)) {
         // The all-ones number of a name without digits wraps to 0.
         uint64 candidate = sequence + 1;

@@ -4,6 +4,7 @@
 
 #include "corelib/log.h"
 #include "corelib/log_progress.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
 #include "sdk/model/input_walk.h"
@@ -155,12 +156,28 @@ void Scene::releaseNames(const ds::Vector<String>& names) {
     });
 }
 
+// Splits as splitSequence does, on the bytes: 1 to 19 digits (what nearly every name ends in)
+// always make their number, read in the same pass that finds them. A read takes the name of
+// every node it made.
 void Scene::takeName(const String& name) {
-    String base;
-    const uint64 sequence = splitSequence(name, base);
-    NameSeqs& seqs = m_nameSeqs[base];
-    seqs.taken.insert(sequence);
-    while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
+    constexpr uint64 kAlwaysFits = 19;
+    const std::string_view text = qm::impl::bytesOf(name);
+    uint64 digits = 0, sequence = 0, scale = 1;
+    for (; digits < text.size() && String::isDigit(text[text.size() - 1 - digits]); ++digits) {
+        if (digits == kAlwaysFits) continue;
+        sequence += uint64(text[text.size() - 1 - digits] - '0') * scale;
+        scale *= 10;
+    }
+    NameSeqs* seqs = nullptr;
+    if (digits > 0 && digits <= kAlwaysFits) {
+        seqs = &m_nameSeqs.of(text.substr(0, text.size() - digits));
+    } else {
+        String base;
+        sequence = splitSequence(name, base);
+        seqs = &m_nameSeqs.of(base);
+    }
+    seqs->taken.insert(sequence);
+    while (seqs->taken.contains(seqs->freeFrom)) ++seqs->freeFrom;
 }
 
 // ---- Which nodes may go ----

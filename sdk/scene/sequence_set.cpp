@@ -13,15 +13,12 @@ constexpr uint64 kBitsPerNumber = 8;
 
 }  // namespace
 
-bool SequenceSet::contains(uint64 sequence) const {
-    if (sequence < covered()) return (m_bits[sequence >> 6] >> (sequence & 63)) & 1;
-    return m_high.find(sequence) != nullptr;
-}
-
-void SequenceSet::insert(uint64 sequence) {
+void SequenceSet::insertBeyond(uint64 sequence) {
     if (contains(sequence)) return;
     ++m_count;
-    if (cover(sequence))
+    if (sequence == kAllOnes)
+        m_allOnes = true;
+    else if (cover(sequence))
         m_bits[sequence >> 6] |= uint64(1) << (sequence & 63);
     else
         m_high.set(sequence, true);
@@ -32,6 +29,8 @@ void SequenceSet::erase(uint64 sequence) {
     --m_count;
     if (sequence < covered())
         m_bits[sequence >> 6] &= ~(uint64(1) << (sequence & 63));
+    else if (sequence == kAllOnes)
+        m_allOnes = false;
     else
         m_high.erase(sequence);
 }

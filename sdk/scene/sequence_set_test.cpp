@@ -26,7 +26,8 @@ TEST(SequenceSet, FollowsTheStandardSetAcrossLowAndFarNumbers) {
             set.erase(number);
             expected.erase(number);
         }
-        const uint64 probe = random() % ranges[random() % std::size(ranges)];
+        uint64 probe = random() % ranges[random() % std::size(ranges)];
+        if (step % 89 == 0) probe = ~uint64(0);
         ASSERT_EQ(set.contains(probe), expected.count(probe) == 1) << step << " " << probe;
     }
     for (uint64 number = 0; number < 70000; ++number)
