@@ -38,8 +38,11 @@ public:
         running = true;
     }
 
+    // Each job takes its own place in line: jobs that read a shared count of finished jobs
+    // could all be released by the first job's events.
     void runJob(TestWorker& worker) override {
-        while (!released(jobsRun.load() + 1)) std::this_thread::yield();
+        const uint32 place = jobsStarted.fetch_add(1) + 1;
+        while (!released(place)) std::this_thread::yield();
         if (worker.index == failingWorker) worker.failed.store(true);
         jobsRun.fetch_add(1);
     }
@@ -48,6 +51,7 @@ public:
     // A job may end once doEvents ran `eventsPerJob` times per job.
     bool released(uint32 job) const { return events.load() >= eventsPerJob * job; }
 
+    std::atomic<uint32> jobsStarted{0};
     std::atomic<uint32> jobsRun{0};
     std::atomic<uint32> events{0};
     uint32 eventsPerJob = 0;
