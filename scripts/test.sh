@@ -90,10 +90,8 @@ release_leg() {
         -DVESSA_VALGRIND=ON -DVESSA_TEST_OPTIMIZATION=-O0
     cmake --build "$out/release" -j "$jobs"
     run_tests "$out/release"
-    local log="$out/release/bench-smoke.txt"
-    if ! timeout "$bench_seconds" "$out/release/bench/vessa_bench" --benchmark_min_time=0.01 \
-        --benchmark_filter="$bench_smoke_filter" >"$log" 2>&1; then
-        tail -n 30 "$log"
+    if ! timeout "$bench_seconds" bash scripts/bench-smoke.sh "$out/release/bench/vessa_bench" \
+        "$bench_smoke_filter" "$jobs" "$out/release/bench-smoke"; then
         echo "benchmark smoke run failed or took longer than $bench_seconds s"
         return 1
     fi
