@@ -167,6 +167,9 @@ public:
     // ---- Outside the interfaces ----
     // Logged lookups that never create.
     Input* inputByName(const String& name) const;
+    // The input of that name, or null without a log line: one walk where a reader would ask
+    // hasInput and then input.
+    Input* findInputNamed(const String& name) const;
     Input* inputByIndex(uint64 index) const;
     // The entry at `index` as stored, a shared one not made the node's own: for walks that read
     // values and follow links (a shared entry has neither node values nor connections) and that
