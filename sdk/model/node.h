@@ -71,6 +71,11 @@ public:
     bool isInternal() const override { return m_internal; }
     bool isTypeOf(const String& type) const override;
     bool isTypeOf(const StringVector& types) const override;
+    // Whether the two nodes share one type text and one list of bases, as the nodes made from one
+    // definition do: isTypeOf then answers alike for both.
+    bool sharesTypeWith(const Node& other) const {
+        return m_type.impl() == other.m_type.impl() && m_bases.impl() == other.m_bases.impl();
+    }
     String id() const override { return m_name; }
     String name() const override { return m_name; }
     // The name without a counted copy, for the checks every new input makes.
