@@ -65,6 +65,13 @@ DataType bufferElementType(const Value& value) {
     return static_cast<DataType>(static_cast<int32>(value.payload[Value::kElementTypeWord]));
 }
 
+// The input of that name in the node, or in the input the walk has reached: one lookup that
+// answers null quietly, where asking whether it is there and then for it would walk twice.
+Input* findNamed(Node* node, Input* containerInput, const String& name) {
+    return containerInput ? static_cast<Input*>(containerInput->lookupChild(name, false))
+                          : node->findInputNamed(name);
+}
+
 }  // namespace
 
 void VsaReader::apply(Node* node, VsaAssignment& statement) {
@@ -99,7 +106,6 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
     for (size_t i = 0; i < components.size(); ++i) {
         const Token& component = *components[i];
         const Expected expected = expectedAt(components, i, valueType);
-        input = nullptr;
         made = false;
         // An index into an array goes to its element by number: looking "[n]" up by name would
         // scan every element, which makes a long array read element by element quadratic. Only
@@ -108,9 +114,8 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
         const bool index = component.kind == TokenKind::Bracket && containerInput &&
                            containerInput->type() == AttrType_Array;
         const String* name = index ? nullptr : &m_texts.of(component.text);
-        if (name && container->hasInput(*name, AttrType_Null)) {
-            input = static_cast<Input*>(container->input(*name));
-        } else if (containerInput && containerInput->type() == AttrType_Array) {
+        input = name ? findNamed(node, containerInput, *name) : nullptr;
+        if (!input && containerInput && containerInput->type() == AttrType_Array) {
             if (containerInput->arrayType() == AttrType_Null) {
                 Value typed(AttrType_Array);
                 typed.payload[Value::kElementTypeWord] = static_cast<uint64>(expected.type);
@@ -148,7 +153,7 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
                 input = static_cast<Input*>(containerInput->input(position));
                 made = position >= count;
             }
-        } else {
+        } else if (!input) {
             // Not an index, so named.
             input = static_cast<Input*>(expected.type == AttrType_Array
                                             ? container->createArray(*name, expected.elementType)

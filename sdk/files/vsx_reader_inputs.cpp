@@ -162,12 +162,10 @@ Input* findOrCreateNodeInput(VsxWalk& walk, Node& node, Value& value, const Inpu
     if (path.count() == 0 || !withinPathDepth(node, path)) return nullptr;
     const String& name = path[0].name;
     const AttrType kind = kindAt(path, 0, value.tag);
-    Input* input = nullptr;
-    if (node.hasInput(name, AttrType_Null))
-        input = node.inputByName(name);
-    else if (kind == AttrType_Array)
+    Input* input = node.findInputNamed(name);
+    if (!input && kind == AttrType_Array)
         input = static_cast<Input*>(node.createArray(name, kindAt(path, 1, value.tag)));
-    else
+    else if (!input)
         input = static_cast<Input*>(node.createInput(name, kind));
     return finishOrDescend(walk, input, value, path, 0);
 }
@@ -188,18 +186,17 @@ Input* findOrCreateChildInput(VsxWalk& walk, Input& parent, Value& value, const 
 
     // An index into an array goes to its element by number: looking "[n]" up by name would scan
     // every element, which makes a long array read element by element quadratic.
+    // A name is looked up once, quietly: a miss makes the element or the member.
     const bool array = parent.isArray(AttrType_Null);
-    Input* child = nullptr;
-    if (array && isIndex(element))
+    Input* child = array && isIndex(element)
+                       ? nullptr
+                       : static_cast<Input*>(parent.lookupChild(element.name, false));
+    if (!child && array)
         child = elementAt(parent, element.index, walk.budget);
-    else if (parent.hasInput(element.name, AttrType_Null))
-        child = static_cast<Input*>(parent.lookupChild(element.name, false));
-    else if (array)
-        child = elementAt(parent, element.index, walk.budget);
-    else if (kind == AttrType_Array)
+    else if (!child && kind == AttrType_Array)
         child =
             static_cast<Input*>(parent.createArray(element.name, kindAt(path, i + 1, value.tag)));
-    else
+    else if (!child)
         child = static_cast<Input*>(parent.createInput(element.name, kind));
     return finishOrDescend(walk, child, value, path, i);
 }

@@ -76,6 +76,11 @@ public:
     // every node that comes or goes, and every Init, asks.
     bool isGlobalType() const { return (m_typeFacts & kGlobalType) != 0; }
     bool isTexture3dType() const { return (m_typeFacts & kTexture3dType) != 0; }
+    // Whether the two nodes share one type text and one list of bases, as the nodes made from one
+    // definition do: isTypeOf then answers alike for both.
+    bool sharesTypeWith(const Node& other) const {
+        return m_type.impl() == other.m_type.impl() && m_bases.impl() == other.m_bases.impl();
+    }
     String id() const override { return m_name; }
     String name() const override { return m_name; }
     // The name without a counted copy, for the checks every new input makes.
@@ -172,6 +177,9 @@ public:
     // ---- Outside the interfaces ----
     // Logged lookups that never create.
     Input* inputByName(const String& name) const;
+    // The input of that name, or null without a log line: one walk where a reader would ask
+    // hasInput and then input.
+    Input* findInputNamed(const String& name) const;
     Input* inputByIndex(uint64 index) const;
     // The entry at `index` as stored, a shared one not made the node's own: for walks that read
     // values and follow links (a shared entry has neither node values nor connections) and that

@@ -127,6 +127,10 @@ Input* Node::inputByName(const String& name) const {
     return ownInput(node_lists::namedOrLogged(m_inputs, name, "Input", m_type, m_name));
 }
 
+Input* Node::findInputNamed(const String& name) const {
+    return ownInput(node_lists::firstNamed(m_inputs, name));
+}
+
 Input* Node::inputByIndex(uint64 index) const {
     return ownInput(node_lists::atOrLogged(m_inputs, index, "Input", m_type, m_name));
 }

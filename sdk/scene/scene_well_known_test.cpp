@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,9 +9,9 @@
 
 #include "corelib/os/processors.h"
 #include "corelib/test_support.h"
-#include "sdk/model/input.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/model/input.h"
 #include "sdk/testing/well_known_test_support.h"
 
 namespace {
@@ -407,6 +408,39 @@ TEST_F(WellKnown, SensorSizesAreRaisedToTheMinimum) {
                                "minimum of 0.001 x 0.001."));
     EXPECT_THAT(log, HasSubstr("Correcting sensor 'unknown' size from 36.000000 x "));
     EXPECT_THAT(log, ::testing::Not(HasSubstr("'fine'")));
+}
+
+TEST_F(WellKnown, DerivedCamerasAmongOtherTypesAreCorrectedInCreationOrderBeforeSensors) {
+    // Runs of one type broken by others, a type deriving from camera, and a sensor made before
+    // the last camera: every camera is found, cameras warn first and in creation order.
+    ASSERT_TRUE(scene.parseDefs(R"({"probeCamera": {"bases": ["camera"]}})"));
+    struct Made {
+        const char* type;
+        const char* name;
+        math::Vec2 stored;
+    };
+    const Made made[] = {
+        {"camera", "a", {8, 500}},    {"xform", "x", {0, 0}},         {"xform", "y", {0, 0}},
+        {"probeCamera", "p", {8, 8}}, {"camera", "fine", {640, 480}}, {"sensor", "s", {0, 24}},
+        {"camera", "c", {640, 2}},
+    };
+    for (const Made& m : made) {
+        impl::Node* node = create(m.type, m.name);
+        impl::Input* value = in(node, node->isTypeOf("sensor") ? "size" : "resolution");
+        if (value) {
+            ASSERT_TRUE(value->setVec2(m.stored));
+        }
+    }
+    const std::string log = consoleOutputOf([&] { scene.correctCameraMinimums(); });
+    std::vector<size_t> at;
+    for (const char* name : {"camera 'a'", "camera 'p'", "camera 'c'", "sensor 's'"}) {
+        at.push_back(log.find(std::string("Correcting ") + name));
+        EXPECT_NE(at.back(), std::string::npos) << name;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << log;
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("'fine'")));
+    EXPECT_EQ(vec2(scene.findNode("p"), "resolution"), math::Vec2(32, 32));
+    EXPECT_EQ(vec2(scene.findNode("c"), "resolution"), math::Vec2(640, 32));
 }
 
 // ---- Through the public handle ----
