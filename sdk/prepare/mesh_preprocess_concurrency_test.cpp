@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <tbb/global_control.h>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -73,6 +74,17 @@ int threadCount() {
     return -1;
 }
 
+// The kernel counts a joined thread until it has reaped it, a moment after the join returns.
+int threadCountSettledAt(int expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int count = threadCount();
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = threadCount();
+    }
+    return count;
+}
+
 // Notes, for every change the preprocessing makes to a mesh, the thread making it and how many
 // threads the process has then: the pool's workers are alive while they work.
 struct WorkerWatch : qm::vessa_sdk::NodeObserver {
@@ -122,7 +134,7 @@ TEST_F(MeshPreprocessConcurrency, OneMeshGetsOneWorkerAndMoreMeshesOnePerProcess
                 << "the pool's workers do the work";
             EXPECT_EQ(watches[i]->mostThreads, before + workers) << meshCount << " meshes";
         }
-        EXPECT_EQ(threadCount(), before) << "the pool goes with the call";
+        EXPECT_EQ(threadCountSettledAt(before), before) << "the pool goes with the call";
     }
 }
 
