@@ -11,20 +11,14 @@ ReferencedNodes::ReferencedNodes(Scene& scene, uint64 count)
 }
 
 Node* ReferencedNodes::find(const char* name) {
-    Node* node = lookUp(name);
+    Node* node = m_scene.findNodeByBytes(name);
     m_found.push_back(node);
     return node;
 }
 
 Node* ReferencedNodes::findAgain(uint64 index, const char* name) {
     if (m_scene.namingVersion() == m_version && index < m_found.size()) return m_found[index];
-    return lookUp(name);
-}
-
-// The scene's nodes are all of the model's own class.
-Node* ReferencedNodes::lookUp(const char* name) {
-    if (!*name) return nullptr;
-    return static_cast<Node*>(m_scene.findNode(m_names.of(name)));
+    return m_scene.findNodeByBytes(name);
 }
 
 }  // namespace qm::vessa_sdk::impl

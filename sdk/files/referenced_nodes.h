@@ -2,7 +2,6 @@
 
 #include "corelib/ds_vector.h"
 #include "corelib/types.h"
-#include "sdk/files/recent_texts.h"
 
 // The nodes that the node references of a read name, found once for the cycle check of them all
 // and kept for their setting while the scene's names stay as they were: a handler told of an
@@ -27,13 +26,10 @@ public:
     Node* findAgain(uint64 index, const char* name);
 
 private:
-    Node* lookUp(const char* name);
-
     Scene& m_scene;
     // The scene's naming version before the first lookup.
     uint64 m_version;
     ds::Vector<Node*> m_found;
-    RecentTexts m_names;
 };
 
 }  // namespace qm::vessa_sdk::impl

@@ -135,7 +135,7 @@ Node* VsxCommandNode::find(Scene& scene, std::string_view name) {
     // Taken before the lookup: a change racing it moves the version past the one kept.
     const uint64 version = scene.namingVersion();
     if (m_found && version == m_version && name == m_name) return m_node;
-    m_node = static_cast<Node*>(scene.findNode(qm::impl::fromBytes(name)));
+    m_node = scene.findNodeByBytes(name);
     m_name.assign(name);
     m_version = version;
     m_found = true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "corelib/hash.h"
 #include "corelib/string_impl.h"
 #include "sdk/values/page_memory.h"
 
@@ -105,7 +106,15 @@ void NameTable::clearForGood() {
 }
 
 Node* NameTable::find(const String& name) const {
-    const uint64 hash = name.hash();
+    return findHashed(name.hash(), qm::impl::bytesOf(name));
+}
+
+// String::hash gives the empty text 0 and hashes every other exactly as qm::hash does.
+Node* NameTable::findByBytes(std::string_view name) const {
+    return findHashed(name.empty() ? 0 : qm::hash(name.data(), name.size()), name);
+}
+
+Node* NameTable::findHashed(uint64 hash, std::string_view name) const {
     const unsigned phase = enterLookup();
     const uint64 before = m_version.load(std::memory_order_acquire);
     Node* found = nullptr;
@@ -162,8 +171,7 @@ void NameTable::reclaim() {
 
 // Bounded by the array's size: a lookup racing a change may meet slots in any state, and its
 // answer is then thrown away, but it must end.
-Node* NameTable::probe(uint64 hash, const String& name) const {
-    const std::string_view text = qm::impl::bytesOf(name);
+Node* NameTable::probe(uint64 hash, std::string_view text) const {
     const Table* table = m_table.load(kRead);
     uint64 i = table->home(hash);
     for (uint64 tries = 0; tries < table->size; ++tries, i = table->next(i)) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "corelib/string.h"
@@ -31,6 +32,9 @@ public:
 
     // The node under exactly `name`, else null.
     Node* find(const String& name) const;
+    // The node under exactly these bytes (hashed as a String of them is), else null: a reader
+    // looks its names up without making a String of each.
+    Node* findByBytes(std::string_view name) const;
     // Enters `node` under `name`, replacing the node entered under it before; null is refused.
     void set(const String& name, Node* node);
     // Removes the name's entry when accept(node) agrees; true when one went.
@@ -74,8 +78,10 @@ private:
     };
     static constexpr uint64 kNone = ~uint64(0);
 
+    // The lookup of both finds, without the lock unless a change met it.
+    Node* findHashed(uint64 hash, std::string_view name) const;
     // The probe shared by lookups with and without the lock.
-    Node* probe(uint64 hash, const String& name) const;
+    Node* probe(uint64 hash, std::string_view name) const;
     // Under the writers' lock: the slot holding `name`, else kNone.
     uint64 slotOf(const String& name) const;
     Node* nodeAt(uint64 slot) const;

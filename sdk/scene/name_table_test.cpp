@@ -150,9 +150,9 @@ TEST(NameTable, GrownArraysGiveTheirMemoryBack) {
     EXPECT_EQ(PageBlock::bytesHeld(), before);
 }
 
-// Lookups on other threads while the table grows and shifts entries back over removals: a name that
-// stays always gives its node, and a name that comes and goes gives its node or nothing, never
-// another's.
+// Lookups on other threads, by String and by bytes, while the table grows and shifts entries back
+// over removals: a name that stays always gives its node, and a name that comes and goes gives its
+// node or nothing, never another's.
 TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     NameTable table;
     constexpr uint64 kStaying = 200, kChanging = 4000;
@@ -166,7 +166,8 @@ TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
         std::mt19937_64 random(seed);
         while (!done.load()) {
             const uint64 i = random() % names.size();
-            Node* found = table.find(names[i]);
+            Node* found = random() & 1 ? table.find(names[i])
+                                       : table.findByBytes(qm::impl::bytesOf(names[i]));
             const bool fine = i < kStaying ? found == fakeNode(i) : !found || found == fakeNode(i);
             if (!fine) wrong.fetch_add(1);
         }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <span>
+#include <string_view>
 
 #include "corelib/ds_vector.h"
 #include "corelib/export.h"
@@ -134,6 +135,9 @@ public:
 
     // ---- Queries (scene_find.cpp) ----
     interfaces::INode* findNode(const String& name) const override;
+    // What findNode answers for a String of these bytes (cut at a NUL among them), for readers:
+    // the String is made only when renames apply.
+    Node* findNodeByBytes(std::string_view name) const;
     // A number that moves whenever a name may come to find another node, or none: a node added
     // or removed, and every change of the renames a read or a copy records. While it stays, the
     // nodes found by name are the ones the names find.
@@ -371,6 +375,9 @@ private:
     Node* findNamed(const String& name) const;
     // Under the definitions lock: the definition of `type`, else null.
     Node* heldDef(const String& type) const;
+    // Whether lookups go through the renames record now: only while a clone or a read runs and
+    // has recorded one.
+    bool renamesApply() const { return (m_recordRenames || m_reading) && !m_renames.empty(); }
     // The name a requested name was given while renames are recorded, else the name itself.
     const String& resolveName(const String& name) const;
     // Lowers a count by one, never below 0; true when it went from 1 to 0.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "corelib/string_impl.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/input_path.h"
@@ -19,15 +20,21 @@ uint64 Scene::namingVersion() const {
     return m_nodesByName.version() + m_renames.changes();
 }
 
-// Renames apply only while a clone or a read runs and has recorded one; the record they live in
-// is the node lock's, so only then is that lock taken.
+// The renames record is the node lock's, so only when renames apply is that lock taken.
 interfaces::INode* Scene::findNode(const String& name) const {
     if (name.isEmpty()) return nullptr;
-    if ((m_recordRenames || m_reading) && !m_renames.empty()) {
+    if (renamesApply()) {
         std::lock_guard lock(m_nodesLock);
         return findNamed(resolveName(name));
     }
     return findNamed(name);
+}
+
+Node* Scene::findNodeByBytes(std::string_view name) const {
+    name = name.substr(0, name.find('\0'));
+    if (name.empty()) return nullptr;
+    if (renamesApply()) return static_cast<Node*>(findNode(qm::impl::fromBytes(name)));
+    return m_nodesByName.findByBytes(name);
 }
 
 Node* Scene::findNamed(const String& name) const {

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "corelib/string_impl.h"
 #include "corelib/test_support.h"
 #include "corelib/testing/file_test_support.h"
 #include "sdk/defs/lib_info.h"
@@ -46,6 +48,35 @@ TEST_F(Find, FindNodeIsExactAndSkipsDefinitions) {
     EXPECT_EQ(scene.findNode("key"), nullptr);
     EXPECT_EQ(scene.findNode(""), nullptr);
     EXPECT_EQ(scene.findNode("light"), nullptr);  // the definition's own name
+}
+
+// The readers' lookup by bytes answers as the lookup by a String of them does, outside a clone
+// and inside one whose renames record maps a taken name to the node given another.
+TEST_F(Find, ByteLookupAnswersAsTheStringLookup) {
+    create("light", "Key");
+    create("t", "taken");
+    create("t", "a_name_longer_than_thirty_two_bytes_each");
+    using namespace std::string_view_literals;
+    const std::string_view asked[] = {
+        "Key"sv, "key"sv, "KEY"sv, "Ke"sv, "Keys"sv, ""sv, "light"sv, "taken"sv, "Key\0x"sv,
+        "\0Key"sv, "missing"sv, "a_name_longer_than_thirty_two_bytes_each"sv,
+        // Only the first three bytes of a longer buffer, which has no NUL after them.
+        "Keyboard"sv.substr(0, 3)};
+    auto agree = [&](const char* when) {
+        for (const std::string_view bytes : asked)
+            EXPECT_EQ(scene.findNodeByBytes(bytes),
+                      scene.findNode(qm::impl::fromBytes(bytes.data(), bytes.size())))
+                << when << ": '" << bytes << "'";
+    };
+    agree("outside a clone");
+    EXPECT_EQ(scene.findNodeByBytes("Keyboard"sv.substr(0, 3)), scene.findNode("Key"));
+    EXPECT_EQ(scene.findNodeByBytes("Key\0x"sv), scene.findNode("Key"));
+
+    impl::CloneScope scope(&scene, "redo", "undo");
+    impl::Node* given = create("t", "taken");
+    ASSERT_NE(given->name(), "taken");
+    agree("inside a clone");
+    EXPECT_EQ(scene.findNodeByBytes("taken"), given);
 }
 
 TEST_F(Find, FindNodesKeepsTheGivenOrderAndRepeats) {
