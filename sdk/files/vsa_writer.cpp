@@ -11,6 +11,7 @@
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/interfaces/i_scene.h"
 #include "sdk/defs/vnf_keywords.h"
+#include "sdk/files/definition_counts.h"
 #include "sdk/files/level_path.h"
 #include "sdk/files/vsx_records.h"
 #include "sdk/files/vsx_writer.h"
@@ -45,12 +46,18 @@ void appendNumber(std::string& out, T value) {
     out.append(digits, result.ptr);
 }
 
+// The shortest text that reads back as `value`. Whole numbers of up to five digits, by far the
+// most common components (0, 1, places on a grid), are printed as integers: the shortest form
+// picks the same digits for them, as an exponent form is never shorter below 100000 ("1e+05").
 template <class T>
 void appendReal(std::string& out, T value) {
     if (std::isnan(value)) {
         out += std::signbit(value) ? "-nan" : "nan";
     } else if (std::isinf(value)) {
         out += value > 0 ? "1e999" : "-1e999";
+    } else if (std::fabs(value) < T(100000) && value == std::trunc(value) &&
+               !(value == 0 && std::signbit(value))) {
+        appendNumber(out, static_cast<int>(value));
     } else {
         appendNumber(out, value);
     }
@@ -195,8 +202,8 @@ private:
             }
             // An array longer than its definition's keeps its length only when its last
             // element is written, whatever that element holds.
-            const bool extends = input->type() == AttrType_Array &&
-                                 count > definitionElementCount(m_definition, *input);
+            const bool extends =
+                input->type() == AttrType_Array && count > m_counts.of(m_definition, *input);
             for (uint64 i = 0; i < count; ++i) {
                 const bool last = extends && i + 1 == count;
                 auto* element = static_cast<Input*>(input->input(i));
@@ -349,6 +356,7 @@ private:
     // (LevelPath). The inputs are read as stored: one shared with the nodes made from the same
     // source belongs to none of them, so the node and the path come from the walk.
     const Node* m_definition = nullptr;
+    DefinitionCounts m_counts;
     std::string m_path;
     // Sticky: once a write failed, nothing more is written, so the result never has a hole.
     bool m_failed = false;
@@ -367,6 +375,12 @@ void writeScene(Scene* scene, VsaTextWriter& writer) {
 }  // namespace
 
 String vsaRealText(double value) {
+    std::string text;
+    appendReal(text, value);
+    return String(text.c_str());
+}
+
+String vsaRealText(float value) {
     std::string text;
     appendReal(text, value);
     return String(text.c_str());

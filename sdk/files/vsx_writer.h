@@ -28,16 +28,4 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
 // The node's create command and the commands of its inputs.
 bool writeVsxNode(File& file, interfaces::INode* node, bool force);
 
-// The definition of `node`'s type in its scene; null when there is none or `node` is one.
-// Writers look it up once per node, not once per array.
-const Node* typeDefinition(const Node& node);
-// The elements a new node of `definition`'s type starts with at the array's path. A reader makes
-// those by itself: both writers write an array's last element, whatever it holds, only when the
-// array is longer, so that it keeps its length. `definition` is the typeDefinition of the node
-// whose walk reached the array: an input shared with the nodes made from one source belongs to
-// none of them. 0 for a null definition.
-uint64 definitionElementCount(const Node* definition, const Input& array);
-// The same for an array attached to its node.
-uint64 definitionElementCount(const interfaces::IInput* array);
-
 }  // namespace qm::vessa_sdk::impl

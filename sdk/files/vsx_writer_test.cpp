@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sdk/api/scene_progress.h"
+#include "sdk/files/definition_counts.h"
 #include "sdk/model/output.h"
 #include "sdk/testing/vsx_test_support.h"
 
