@@ -366,8 +366,9 @@ void writeScene(Scene* scene, VsaTextWriter& writer) {
     writer.header();
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
     if (!nodes) return;
+    SkippedNodeTest skipped;
     for (interfaces::INode* node = nodes->first(); node; node = nodes->next()) {
-        if (!isSkipped(node)) writer.block(static_cast<Node*>(node));
+        if (!skipped.skips(node)) writer.block(static_cast<Node*>(node));
     }
     nodes->decRef();
 }

@@ -203,6 +203,20 @@ const StringVector& vsxSkippedNodeTypes() {
     return types;
 }
 
+SkippedNodeTest::~SkippedNodeTest() {
+    if (m_tested) m_tested->decRef();
+}
+
+bool SkippedNodeTest::skips(interfaces::INode* anyNode) {
+    auto* node = static_cast<Node*>(anyNode);
+    if (m_tested && node->sharesTypeWith(*m_tested)) return m_skips;
+    node->incRef();
+    if (m_tested) m_tested->decRef();
+    m_tested = node;
+    m_skips = node->isTypeOf(vsxSkippedNodeTypes());
+    return m_skips;
+}
+
 namespace {
 
 bool writeVsxInput(NodeWrite& write, interfaces::IInput* anyInput, bool force) {
@@ -255,11 +269,12 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
     // Below ten nodes, every node is reported.
     const uint64 interval = count / 10 > 0 ? count / 10 : 1;
     DefinitionCounts counts;
+    SkippedNodeTest skipped;
     uint64 i = 0;
     for (interfaces::INode* node = hold.nodes->first(); i < count; node = hold.nodes->next(), ++i) {
         if (progress && i % interval == 0)
             progress->onProgress(String(), static_cast<double>(i) / static_cast<double>(count));
-        if (!node || isSkippedNode(node)) continue;
+        if (!node || skipped.skips(node)) continue;
         if (!writeNode(file, counts, node, writeDefaults)) return false;
     }
     if (progress) progress->onProgress(String(), 1.0);

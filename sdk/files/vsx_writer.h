@@ -20,6 +20,23 @@ class Scene;
 // them afresh from other nodes.
 const StringVector& vsxSkippedNodeTypes();
 
+// Whether the nodes of a scene's walk are of those types, tested once for each run of nodes that
+// share their type texts, as the nodes made from one definition do: a large scene lists its
+// nodes in such runs. It holds the last node it tested.
+class SkippedNodeTest {
+public:
+    SkippedNodeTest() = default;
+    SkippedNodeTest(const SkippedNodeTest&) = delete;
+    SkippedNodeTest& operator=(const SkippedNodeTest&) = delete;
+    ~SkippedNodeTest();
+
+    bool skips(interfaces::INode* node);
+
+private:
+    Node* m_tested = nullptr;
+    bool m_skips = false;
+};
+
 // `file` is open for writing in binary format. With `writeDefaults` every value is written,
 // else only those that differ from their defaults (and what keeps array lengths). True when the
 // whole scene was written and the file closed; on a failure the file stays open with what was

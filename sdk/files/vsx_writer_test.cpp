@@ -263,6 +263,22 @@ TEST_F(VsxWriter, NodesOfTheGeneratedUvTypesAndTheirConnectionsAreLeftOut) {
     EXPECT_EQ(starting(lines, "connect"), Lines{});
 }
 
+// The writers test a node's type once for a run of nodes that share it: every run, whichever
+// kind it follows, still gets its own answer.
+TEST_F(VsxWriter, RunsOfNodesOfOneTypeAreLeftOutOrWrittenAlike) {
+    const std::vector<std::pair<const char*, const char*>> nodes{
+        {"holder", "h1"},  {"holder", "h2"},     {"defaultUVs", "u1"}, {"defaultUVs", "u2"},
+        {"flatUVs", "f1"}, {"impactInfo", "i1"}, {"holder", "h3"},     {"defaultUVs", "u3"},
+        {"namedUV", "n1"}, {"flatUVs", "f2"}};
+    Lines expected;
+    for (const auto& [type, name] : nodes) {
+        Node* node = create(type, name);
+        if (!node->isTypeOf(vsxSkippedNodeTypes()))
+            expected.push_back(std::string("create ") + type + " " + name);
+    }
+    EXPECT_EQ(starting(commands(), "create"), expected);
+}
+
 TEST_F(VsxWriter, ProgressComesBeforeEveryTenthOfTheNodesAndBeforeEachOfFewNodes) {
     for (uint64 nodes : {3u, 25u}) {
         RefersTo<interfaces::IScene> other{impl_createScene()};
