@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,6 +18,7 @@
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -38,6 +40,7 @@ bool differs(double value, double fallback) {
     return !std::isnan(value) && !std::isnan(fallback) && value != fallback;
 }
 // Vectors, points, quaternions, colours and matrices: some component off by 1e-12 or more.
+constexpr double kComponentTolerance = 1e-12;
 template <class M>
 requires std::is_same_v<typename M::Component, double>
 bool differs(const M& value, const M& fallback) {
@@ -47,7 +50,7 @@ bool differs(const M& value, const M& fallback) {
     std::memcpy(a, &value, sizeof a);
     std::memcpy(b, &fallback, sizeof b);
     for (uint64 i = 0; i < kCount; ++i)
-        if (std::fabs(a[i] - b[i]) >= 1e-12) return true;
+        if (std::fabs(a[i] - b[i]) >= kComponentTolerance) return true;
     return false;
 }
 bool differs(const String& value, const String& fallback) {
@@ -60,9 +63,31 @@ bool differs(const BufRef& value, const BufRef& /*fallback*/) {
     return value.count > 0;
 }
 
+// A text or a matrix stored as the kind its description's default holds, compared where both
+// are stored: what the typed reads below answer for it, without copies of texts and blocks.
+std::optional<bool> storedDiffers(const Input& input) {
+    const Value& stored = *input.value();
+    auto* info = static_cast<AttrInfo*>(input.attrInfo());
+    if (!info || info->defaultValue().tag != stored.tag) return std::nullopt;
+    const Value& fallback = info->defaultValue();
+    switch (stored.tag) {
+        case AttrType_String:
+            return !stored.sameAs(fallback);
+        case AttrType_Mat3:
+        case AttrType_Mat4:
+            for (int i = 0; i < stored.matrixSize(); ++i)
+                if (std::fabs(stored.component(i) - fallback.component(i)) >= kComponentTolerance)
+                    return true;
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
 // Against the default the input's description gives (zero or empty without one); a value that
 // cannot be read as its own kind is not written.
 bool worthWriting(const Input& input) {
+    if (const std::optional<bool> answer = storedDiffers(input)) return *answer;
     switch (input.type()) {
 #define VESSA_SDK_VSX_WORTH_WRITING(Word, Type)                   \
     case AttrType_##Word: {                                       \
