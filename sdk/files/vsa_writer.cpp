@@ -117,6 +117,18 @@ String lowerTypeName(DataType type) {
     return String(dataTypeName(type)).toLower(true);
 }
 
+// The keyword of a value literal of the kind ("mat4(...)"), made once per kind.
+const std::string& lowerKindName(AttrType kind) {
+    static const auto* const names = [] {
+        auto* table = new std::string[kAttrTypeCount];
+        for (int32 k = 0; k < kAttrTypeCount; ++k)
+            table[k] = String(attrTypeName(AttrType(k))).toLower(true).buf();
+        return table;
+    }();
+    static const std::string none;
+    return kind >= 0 && kind < kAttrTypeCount ? names[kind] : none;
+}
+
 // Whether a stored value is written without writeDefaults: it differs from its default.
 bool differs(const Value& value, const Value& fallback) {
     switch (value.type()) {
@@ -226,9 +238,13 @@ private:
         // written.
         if (!valueWritten && !connected && !nullConnection) return;
         const size_t dot = m_path.find('.');
-        std::string name = "  ";
+        std::string& name = m_name;
+        name.assign("  ");
         name.append(m_path, dot == std::string::npos ? 0 : dot);
-        if (input->isArrayElement(AttrType_Node)) name = name.substr(0, name.rfind('[') + 1) + "*]";
+        if (input->isArrayElement(AttrType_Node)) {
+            name.resize(name.rfind('[') + 1);
+            name += "*]";
+        }
 
         if (valueWritten) value(input, name, writeDefaults);
         if (connected) {
@@ -284,9 +300,10 @@ private:
             // "nan" is a real by itself; "nanf" would read as a word.
             if (!std::isnan(stored.component(0))) m_out += 'f';
         } else {
-            m_out += String(attrTypeName(stored.type())).toLower(true).buf();
+            m_out += lowerKindName(stored.type());
             m_out += '(';
-            for (int k = 0; k < componentCount(stored.type()); ++k) {
+            const int components = componentCount(stored.type());
+            for (int k = 0; k < components; ++k) {
                 if (k) m_out += ' ';
                 appendReal(m_out, stored.component(k));
             }
@@ -358,6 +375,8 @@ private:
     const Node* m_definition = nullptr;
     DefinitionCounts m_counts;
     std::string m_path;
+    // The leaf's name as its line shows it, made where the last one was.
+    std::string m_name;
     // Sticky: once a write failed, nothing more is written, so the result never has a hole.
     bool m_failed = false;
 };
