@@ -43,7 +43,8 @@ template <class T>
 void appendNumber(std::string& out, T value) {
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    // By length: a range append goes through the general replace.
+    out.append(digits, size_t(result.ptr - digits));
 }
 
 // The shortest text that reads back as `value`. Whole numbers of up to five digits, by far the
