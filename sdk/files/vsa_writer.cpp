@@ -11,6 +11,7 @@
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/interfaces/i_scene.h"
 #include "sdk/defs/vnf_keywords.h"
+#include "sdk/files/definition_counts.h"
 #include "sdk/files/level_path.h"
 #include "sdk/files/vsx_records.h"
 #include "sdk/files/vsx_writer.h"
@@ -42,15 +43,22 @@ template <class T>
 void appendNumber(std::string& out, T value) {
     char digits[64];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    // By length: a range append goes through the general replace.
+    out.append(digits, size_t(result.ptr - digits));
 }
 
+// The shortest text that reads back as `value`. Whole numbers of up to five digits, by far the
+// most common components (0, 1, places on a grid), are printed as integers: the shortest form
+// picks the same digits for them, as an exponent form is never shorter below 100000 ("1e+05").
 template <class T>
 void appendReal(std::string& out, T value) {
     if (std::isnan(value)) {
         out += std::signbit(value) ? "-nan" : "nan";
     } else if (std::isinf(value)) {
         out += value > 0 ? "1e999" : "-1e999";
+    } else if (std::fabs(value) < T(100000) && value == std::trunc(value) &&
+               !(value == 0 && std::signbit(value))) {
+        appendNumber(out, static_cast<int>(value));
     } else {
         appendNumber(out, value);
     }
@@ -108,6 +116,18 @@ bool hasTextKeyword(DataType type) {
 
 String lowerTypeName(DataType type) {
     return String(dataTypeName(type)).toLower(true);
+}
+
+// The keyword of a value literal of the kind ("mat4(...)"), made once per kind.
+const std::string& lowerKindName(AttrType kind) {
+    static const auto* const names = [] {
+        auto* table = new std::string[kAttrTypeCount];
+        for (int32 k = 0; k < kAttrTypeCount; ++k)
+            table[k] = String(attrTypeName(AttrType(k))).toLower(true).buf();
+        return table;
+    }();
+    static const std::string none;
+    return kind >= 0 && kind < kAttrTypeCount ? names[kind] : none;
 }
 
 // Whether a stored value is written without writeDefaults: it differs from its default.
@@ -195,8 +215,8 @@ private:
             }
             // An array longer than its definition's keeps its length only when its last
             // element is written, whatever that element holds.
-            const bool extends = input->type() == AttrType_Array &&
-                                 count > definitionElementCount(m_definition, *input);
+            const bool extends =
+                input->type() == AttrType_Array && count > m_counts.of(m_definition, *input);
             for (uint64 i = 0; i < count; ++i) {
                 const bool last = extends && i + 1 == count;
                 auto* element = static_cast<Input*>(input->input(i));
@@ -219,9 +239,13 @@ private:
         // written.
         if (!valueWritten && !connected && !nullConnection) return;
         const size_t dot = m_path.find('.');
-        std::string name = "  ";
+        std::string& name = m_name;
+        name.assign("  ");
         name.append(m_path, dot == std::string::npos ? 0 : dot);
-        if (input->isArrayElement(AttrType_Node)) name = name.substr(0, name.rfind('[') + 1) + "*]";
+        if (input->isArrayElement(AttrType_Node)) {
+            name.resize(name.rfind('[') + 1);
+            name += "*]";
+        }
 
         if (valueWritten) value(input, name, writeDefaults);
         if (connected) {
@@ -277,9 +301,10 @@ private:
             // "nan" is a real by itself; "nanf" would read as a word.
             if (!std::isnan(stored.component(0))) m_out += 'f';
         } else {
-            m_out += String(attrTypeName(stored.type())).toLower(true).buf();
+            m_out += lowerKindName(stored.type());
             m_out += '(';
-            for (int k = 0; k < componentCount(stored.type()); ++k) {
+            const int components = componentCount(stored.type());
+            for (int k = 0; k < components; ++k) {
                 if (k) m_out += ' ';
                 appendReal(m_out, stored.component(k));
             }
@@ -349,7 +374,10 @@ private:
     // (LevelPath). The inputs are read as stored: one shared with the nodes made from the same
     // source belongs to none of them, so the node and the path come from the walk.
     const Node* m_definition = nullptr;
+    DefinitionCounts m_counts;
     std::string m_path;
+    // The leaf's name as its line shows it, made where the last one was.
+    std::string m_name;
     // Sticky: once a write failed, nothing more is written, so the result never has a hole.
     bool m_failed = false;
 };
@@ -358,8 +386,9 @@ void writeScene(Scene* scene, VsaTextWriter& writer) {
     writer.header();
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
     if (!nodes) return;
+    SkippedNodeTest skipped;
     for (interfaces::INode* node = nodes->first(); node; node = nodes->next()) {
-        if (!isSkipped(node)) writer.block(static_cast<Node*>(node));
+        if (!skipped.skips(node)) writer.block(static_cast<Node*>(node));
     }
     nodes->decRef();
 }
@@ -367,6 +396,12 @@ void writeScene(Scene* scene, VsaTextWriter& writer) {
 }  // namespace
 
 String vsaRealText(double value) {
+    std::string text;
+    appendReal(text, value);
+    return String(text.c_str());
+}
+
+String vsaRealText(float value) {
     std::string text;
     appendReal(text, value);
     return String(text.c_str());

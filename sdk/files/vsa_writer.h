@@ -29,7 +29,8 @@ bool writeVsaNode(interfaces::INode* node, StringIO& text, bool writeDefaults,
 
 // The text of a real that reads back to exactly the same double: the shortest decimal form,
 // with infinities and NaN in forms the reader reads as such ("1e999", "-1e999", "nan" and
-// "-nan" by the sign bit).
+// "-nan" by the sign bit). A float gets the shortest form that reads back as that float.
 String vsaRealText(double value);
+String vsaRealText(float value);
 
 }  // namespace qm::vessa_sdk::impl

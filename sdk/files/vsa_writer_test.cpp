@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -265,6 +266,28 @@ TEST(VsaRealText, ReadsBackExactlyAndKeepsTheSpecialValues) {
         EXPECT_TRUE(std::isnan(back));
         EXPECT_EQ(std::signbit(back), std::signbit(nan));
     }
+}
+
+// Whole numbers take a shortcut past the general conversion: it must print what that prints,
+// across the place where the exponent form becomes the shorter one.
+template <class T>
+void expectTextOfTheStandardConversion(T value) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    ASSERT_EQ(std::string(impl::vsaRealText(value).buf()), std::string(digits, end)) << value;
+}
+
+TEST(VsaRealText, WholeNumbersReadAsTheStandardShortestConversion) {
+    for (int whole = -100010; whole <= 100010; ++whole) {
+        expectTextOfTheStandardConversion(double(whole));
+        expectTextOfTheStandardConversion(float(whole));
+        expectTextOfTheStandardConversion(whole + 0.5);
+    }
+    for (double value :
+         {-0.0, 99999.0, 100000.0, 1e5 - 1e-11, 2e9, 1e15, 9007199254740993.0, -99999.0, -100000.0})
+        expectTextOfTheStandardConversion(value);
+    expectTextOfTheStandardConversion(-0.0f);
+    EXPECT_EQ(std::string(impl::vsaRealText(-0.0).buf()), "-0");
 }
 
 TEST_F(VsaWriter, NaNKeepsItsSignThroughTextAsScalarAndAsComponent) {

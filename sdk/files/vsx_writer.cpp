@@ -1,24 +1,24 @@
 #include "sdk/files/vsx_writer.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
-#include <vector>
 
 #include "corelib/log.h"
 #include "corelib/string_impl.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/scene_progress.h"
+#include "sdk/files/definition_counts.h"
 #include "sdk/files/level_path.h"
 #include "sdk/files/vsx_format.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -40,6 +40,7 @@ bool differs(double value, double fallback) {
     return !std::isnan(value) && !std::isnan(fallback) && value != fallback;
 }
 // Vectors, points, quaternions, colours and matrices: some component off by 1e-12 or more.
+constexpr double kComponentTolerance = 1e-12;
 template <class M>
 requires std::is_same_v<typename M::Component, double>
 bool differs(const M& value, const M& fallback) {
@@ -49,7 +50,7 @@ bool differs(const M& value, const M& fallback) {
     std::memcpy(a, &value, sizeof a);
     std::memcpy(b, &fallback, sizeof b);
     for (uint64 i = 0; i < kCount; ++i)
-        if (std::fabs(a[i] - b[i]) >= 1e-12) return true;
+        if (std::fabs(a[i] - b[i]) >= kComponentTolerance) return true;
     return false;
 }
 bool differs(const String& value, const String& fallback) {
@@ -62,9 +63,31 @@ bool differs(const BufRef& value, const BufRef& /*fallback*/) {
     return value.count > 0;
 }
 
+// A text or a matrix stored as the kind its description's default holds, compared where both
+// are stored: what the typed reads below answer for it, without copies of texts and blocks.
+std::optional<bool> storedDiffers(const Input& input) {
+    const Value& stored = *input.value();
+    auto* info = static_cast<AttrInfo*>(input.attrInfo());
+    if (!info || info->defaultValue().tag != stored.tag) return std::nullopt;
+    const Value& fallback = info->defaultValue();
+    switch (stored.tag) {
+        case AttrType_String:
+            return !stored.sameAs(fallback);
+        case AttrType_Mat3:
+        case AttrType_Mat4:
+            for (int i = 0; i < stored.matrixSize(); ++i)
+                if (std::fabs(stored.component(i) - fallback.component(i)) >= kComponentTolerance)
+                    return true;
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
 // Against the default the input's description gives (zero or empty without one); a value that
 // cannot be read as its own kind is not written.
 bool worthWriting(const Input& input) {
+    if (const std::optional<bool> answer = storedDiffers(input)) return *answer;
     switch (input.type()) {
 #define VESSA_SDK_VSX_WORTH_WRITING(Word, Type)                   \
     case AttrType_##Word: {                                       \
@@ -139,39 +162,6 @@ bool isSkippedNode(const interfaces::INode* node) {
     return node && node->isTypeOf(vsxSkippedNodeTypes());
 }
 
-// The element counts of definitions' arrays (definitionElementCount), kept for one write by
-// definition and the names of the array's levels: the nodes of a type ask for the same few, and
-// each answer matches the definition's inputs level by level. A path that starts with the
-// definition's own name is looked up on its own, as definitionElementCount does.
-class DefinitionCounts {
-public:
-    uint64 of(const Node* definition, const Input& array) {
-        if (!definition) return 0;
-        m_key.assign(reinterpret_cast<const char*>(&definition), sizeof definition);
-        const Input* top = &array;
-        for (const Input* level = &array; level; level = level->parentInput()) {
-            const String& name = level->nameText();
-            const uint64 length = name.len();
-            m_key.append(reinterpret_cast<const char*>(&length), sizeof length);
-            m_key.append(name.buf(), length);
-            top = level;
-        }
-        if (top->nameText().compareNoCase(definition->name()) == 0)
-            return definitionElementCount(definition, array);
-        if (const auto kept = m_counts.find(m_key); kept != m_counts.end()) return kept->second;
-        const uint64 count = definitionElementCount(definition, array);
-        // Bounded, so that a scene of many distinct nested arrays costs no more than a few.
-        if (m_counts.size() >= kMaxEntries) m_counts.clear();
-        m_counts.emplace(m_key, count);
-        return count;
-    }
-
-private:
-    static constexpr size_t kMaxEntries = 4096;
-    std::unordered_map<std::string, uint64> m_counts;
-    std::string m_key;
-};
-
 // The walk over one node's inputs. The inputs are read as stored: one shared with the nodes made
 // from the same source belongs to none of them, so the node and the path come from the walk.
 struct NodeWrite {
@@ -231,41 +221,25 @@ struct IteratorHold {
     }
 };
 
-// The input of `candidate`'s subtree at the place `chain[level..]` names, matched level by level
-// and ignoring case, depth first: where the path lookup of the definition would stop, without
-// making a path for every input it passes.
-const Input* matchingAt(const std::vector<const Input*>& chain, uint64 level, Input* candidate) {
-    if (candidate->nameText().compareNoCase(chain[level]->nameText()) != 0) return nullptr;
-    if (level + 1 == chain.size()) return candidate;
-    if (!candidate->isArray(AttrType_Null) && !candidate->isObject()) return nullptr;
-    for (uint64 i = 0; i < candidate->inputCount(); ++i) {
-        auto* child = static_cast<Input*>(candidate->input(i));
-        if (const Input* found = matchingAt(chain, level + 1, child)) return found;
-    }
-    return nullptr;
-}
-
-// The definition's input at the place of `input` in its node. A path whose first name is the
-// definition's own reads, to the path lookup, as naming the node: that rare case keeps it.
-const interfaces::IInput* definitionTwin(const Node& definition, const Input& input) {
-    std::vector<const Input*> chain;
-    for (const Input* level = &input; level; level = level->parentInput()) chain.push_back(level);
-    std::reverse(chain.begin(), chain.end());
-    if (chain.front()->nameText().compareNoCase(definition.name()) == 0) {
-        // The path below the node: a shared input, which belongs to no node, has an empty node
-        // name before its first ".".
-        return definition.findInput(input.path().fromFirst('.'));
-    }
-    for (uint64 i = 0; i < definition.inputCount(); ++i)
-        if (const Input* found = matchingAt(chain, 0, definition.inputByIndex(i))) return found;
-    return nullptr;
-}
-
 }  // namespace
 
 const StringVector& vsxSkippedNodeTypes() {
     static const StringVector types{"defaultUVs", "namedUV", "impactInfo"};
     return types;
+}
+
+SkippedNodeTest::~SkippedNodeTest() {
+    if (m_tested) m_tested->decRef();
+}
+
+bool SkippedNodeTest::skips(interfaces::INode* anyNode) {
+    auto* node = static_cast<Node*>(anyNode);
+    if (m_tested && node->sharesTypeWith(*m_tested)) return m_skips;
+    node->incRef();
+    if (m_tested) m_tested->decRef();
+    m_tested = node;
+    m_skips = node->isTypeOf(vsxSkippedNodeTypes());
+    return m_skips;
 }
 
 namespace {
@@ -292,28 +266,6 @@ bool writeVsxInput(NodeWrite& write, interfaces::IInput* anyInput, bool force) {
         return VsxConnectCommand(input, level.text()).write(write.file);
     return true;
 }
-
-}  // namespace
-
-const Node* typeDefinition(const Node& node) {
-    interfaces::IScene* scene = node.scene(false);
-    auto* definition = scene ? static_cast<Node*>(scene->findDef(node.type())) : nullptr;
-    return definition == &node ? nullptr : definition;
-}
-
-uint64 definitionElementCount(const Node* definition, const Input& array) {
-    if (!definition) return 0;
-    const interfaces::IInput* twin = definitionTwin(*definition, array);
-    return twin ? static_cast<const Input*>(twin)->inputCount() : 0;
-}
-
-uint64 definitionElementCount(const interfaces::IInput* anyArray) {
-    const auto* array = static_cast<const Input*>(anyArray);
-    const Node* node = array->ownerNode();
-    return node ? definitionElementCount(typeDefinition(*node), *array) : 0;
-}
-
-namespace {
 
 bool writeNode(File& file, DefinitionCounts& counts, interfaces::INode* anyNode, bool force) {
     auto* node = static_cast<Node*>(anyNode);
@@ -342,11 +294,12 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
     // Below ten nodes, every node is reported.
     const uint64 interval = count / 10 > 0 ? count / 10 : 1;
     DefinitionCounts counts;
+    SkippedNodeTest skipped;
     uint64 i = 0;
     for (interfaces::INode* node = hold.nodes->first(); i < count; node = hold.nodes->next(), ++i) {
         if (progress && i % interval == 0)
             progress->onProgress(String(), static_cast<double>(i) / static_cast<double>(count));
-        if (!node || isSkippedNode(node)) continue;
+        if (!node || skipped.skips(node)) continue;
         if (!writeNode(file, counts, node, writeDefaults)) return false;
     }
     if (progress) progress->onProgress(String(), 1.0);

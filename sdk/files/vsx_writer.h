@@ -20,6 +20,23 @@ class Scene;
 // them afresh from other nodes.
 const StringVector& vsxSkippedNodeTypes();
 
+// Whether the nodes of a scene's walk are of those types, tested once for each run of nodes that
+// share their type texts, as the nodes made from one definition do: a large scene lists its
+// nodes in such runs. It holds the last node it tested.
+class SkippedNodeTest {
+public:
+    SkippedNodeTest() = default;
+    SkippedNodeTest(const SkippedNodeTest&) = delete;
+    SkippedNodeTest& operator=(const SkippedNodeTest&) = delete;
+    ~SkippedNodeTest();
+
+    bool skips(interfaces::INode* node);
+
+private:
+    Node* m_tested = nullptr;
+    bool m_skips = false;
+};
+
 // `file` is open for writing in binary format. With `writeDefaults` every value is written,
 // else only those that differ from their defaults (and what keeps array lengths). True when the
 // whole scene was written and the file closed; on a failure the file stays open with what was
@@ -27,17 +44,5 @@ const StringVector& vsxSkippedNodeTypes();
 bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progress);
 // The node's create command and the commands of its inputs.
 bool writeVsxNode(File& file, interfaces::INode* node, bool force);
-
-// The definition of `node`'s type in its scene; null when there is none or `node` is one.
-// Writers look it up once per node, not once per array.
-const Node* typeDefinition(const Node& node);
-// The elements a new node of `definition`'s type starts with at the array's path. A reader makes
-// those by itself: both writers write an array's last element, whatever it holds, only when the
-// array is longer, so that it keeps its length. `definition` is the typeDefinition of the node
-// whose walk reached the array: an input shared with the nodes made from one source belongs to
-// none of them. 0 for a null definition.
-uint64 definitionElementCount(const Node* definition, const Input& array);
-// The same for an array attached to its node.
-uint64 definitionElementCount(const interfaces::IInput* array);
 
 }  // namespace qm::vessa_sdk::impl

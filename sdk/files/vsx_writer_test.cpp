@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sdk/api/scene_progress.h"
+#include "sdk/files/definition_counts.h"
 #include "sdk/model/output.h"
 #include "sdk/testing/vsx_test_support.h"
 
@@ -117,6 +118,49 @@ TEST_F(VsxWriter, ValuesAreWrittenWhenTheyDifferFromTheirDefaults) {
             EXPECT_EQ(ofInput, Lines{c.line}) << c.path;
         else
             EXPECT_EQ(ofInput, Lines{}) << c.path;
+    }
+}
+
+// Texts and matrices are compared with their defaults where they are stored: equal texts, a
+// text off by its case, components within and beyond the tolerance, and a NaN component (equal
+// to anything, as in the other kinds), beside a text input without a description.
+TEST_F(VsxWriter, TextsAndMatricesAreWrittenWhenTheyDifferFromTheirDefaults) {
+    Node* defaults = create("holder", "defaults");
+    math::Mat4 xform;
+    ASSERT_TRUE(input(defaults, "xform")->defaultAsMat4(xform));
+    math::Mat3 basis;
+    ASSERT_TRUE(input(defaults, "basis")->defaultAsMat3(basis));
+    const auto shifted = [](auto matrix, double by) {
+        matrix.m[5] += by;
+        return matrix;
+    };
+    struct Case {
+        const char* path;
+        std::function<void(Input*)> set;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"label", [](Input* i) { i->setString("plain"); }, false},
+        {"label", [](Input* i) { i->setString("Plain"); }, true},
+        {"label", [](Input* i) { i->setString(""); }, true},
+        {"xform", [&](Input* i) { i->setMat4(shifted(xform, 1e-13)); }, false},
+        {"xform", [&](Input* i) { i->setMat4(shifted(xform, 1e-9)); }, true},
+        {"xform", [&](Input* i) { i->setMat4(shifted(xform, std::nan(""))); }, false},
+        {"basis", [&](Input* i) { i->setMat3(shifted(basis, -1e-13)); }, false},
+        {"basis", [&](Input* i) { i->setMat3(shifted(basis, 0.25)); }, true},
+        {"note", [](Input* i) { i->setString(""); }, false},
+        {"note", [](Input* i) { i->setString("a"); }, true},
+    };
+    // A node of its own for each case, so that one write shows them all.
+    for (size_t k = 0; k < cases.size(); ++k) {
+        Node* node = create("holder", ("h" + std::to_string(k)).c_str());
+        node->createInput("note", AttrType_String);
+        cases[k].set(input(node, cases[k].path));
+    }
+    const Lines lines = commands();
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Lines ofInput = assignsOf(lines, "h" + std::to_string(k) + "." + cases[k].path);
+        EXPECT_EQ(ofInput.size(), cases[k].written ? 1u : 0u) << k << " " << cases[k].path;
     }
 }
 
@@ -260,6 +304,22 @@ TEST_F(VsxWriter, NodesOfTheGeneratedUvTypesAndTheirConnectionsAreLeftOut) {
     const Lines lines = commands();
     EXPECT_EQ(starting(lines, "create"), Lines{"create holder h"});
     EXPECT_EQ(starting(lines, "connect"), Lines{});
+}
+
+// The writers test a node's type once for a run of nodes that share it: every run, whichever
+// kind it follows, still gets its own answer.
+TEST_F(VsxWriter, RunsOfNodesOfOneTypeAreLeftOutOrWrittenAlike) {
+    const std::vector<std::pair<const char*, const char*>> nodes{
+        {"holder", "h1"},  {"holder", "h2"},     {"defaultUVs", "u1"}, {"defaultUVs", "u2"},
+        {"flatUVs", "f1"}, {"impactInfo", "i1"}, {"holder", "h3"},     {"defaultUVs", "u3"},
+        {"namedUV", "n1"}, {"flatUVs", "f2"}};
+    Lines expected;
+    for (const auto& [type, name] : nodes) {
+        Node* node = create(type, name);
+        if (!node->isTypeOf(vsxSkippedNodeTypes()))
+            expected.push_back(std::string("create ") + type + " " + name);
+    }
+    EXPECT_EQ(starting(commands(), "create"), expected);
 }
 
 TEST_F(VsxWriter, ProgressComesBeforeEveryTenthOfTheNodesAndBeforeEachOfFewNodes) {
