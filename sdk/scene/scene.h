@@ -16,6 +16,7 @@
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/scene_reactions.h"
+#include "sdk/scene/definition_table.h"
 #include "sdk/scene/name_sequences.h"
 #include "sdk/scene/name_table.h"
 #include "sdk/scene/node_order.h"
@@ -394,7 +395,7 @@ private:
     std::atomic<bool> m_recordRenames{false};
     mutable std::recursive_mutex m_defsLock;
     mutable std::recursive_mutex m_nodesLock;
-    ds::HashMap<String, Node*> m_defsByType;
+    DefinitionTable m_defsByType;
     // Lookups read the name table without a lock, so they neither wait for an edit that holds
     // the node lock nor pay for a lock of their own; its writers hold the node lock, and the
     // table's own writer lock only around the change itself, never calling out under it.
@@ -423,8 +424,10 @@ private:
     // Removing, restoring and undo: removed nodes kept for restoring, per name, oldest first
     // (one reference each), and the undo record.
     ds::HashMap<String, ds::Vector<Node*>> m_removedByName;
-    // Let go while an event group was open (one reference each), dropped when it closes.
+    // Let go while an event group was open (one reference each), dropped when it closes; the
+    // flag, raised with the list's first entry, spares every other group's end the node lock.
     NodeList m_leaving;
+    std::atomic<bool> m_anyLeaving{false};
     UndoState m_undoState{this};
     // Definitions and node libraries: every library the scene loaded or tried, under its
     // canonical path (or the built-in key), with whether it loaded; entries are never removed.

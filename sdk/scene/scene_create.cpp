@@ -93,8 +93,7 @@ interfaces::INode* Scene::findDef(const String& type) const {
 }
 
 Node* Scene::heldDef(const String& type) const {
-    const auto* entry = m_defsByType.find(type);
-    return entry ? entry->value : nullptr;
+    return m_defsByType.find(type);
 }
 
 bool Scene::isLegalNodeName(const String& name) {
@@ -172,12 +171,14 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     bool illegal = false;
     // A handler may take the node out again, and with undo off let it go.
     RefersTo<Node> held;
+    uint64 namesAdded = 0;
     {
         std::lock_guard defsLock(m_defsLock);
         std::lock_guard nodesLock(m_nodesLock);
         const String unique = makeUniqueName(name, type, illegal);
         held = definition->cloneInto(this, unique);
         addNode(held.impl(), unique);
+        namesAdded = m_nodesByName.version();
     }
     Node* node = held.impl();
     // A repaired name stays visible as the node's display name unless the caller chose one.
@@ -185,6 +186,9 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     if (!shown.isEmpty()) node->setDisplayName(shown);
     nodeAdded(node);
     endGroups(String(), String());
+    // Names that no change touched since the node's entry still hold it: only a handler's
+    // removal or rename costs a lookup.
+    if (m_nodesByName.version() == namesAdded) return node;
     return holdsNode(node) ? node : nullptr;
 }
 
