@@ -32,13 +32,6 @@ class SceneProgress;
 
 namespace qm::vessa_sdk::impl {
 
-// The sequence number of a name without trailing digits.
-inline constexpr uint64 kNoSequence = ~uint64(0);
-
-// The number a name's trailing digits make (kNoSequence when it has none or they overflow),
-// with the rest of the name as its base.
-uint64 splitSequence(const String& name, String& base);
-
 // The scene document: the node definitions and nodes of one scene, the tables that keep node
 // names unique, its observers and the counts that silence or group their events. Created by
 // impl_createScene with no reference; the public handle takes the first.
@@ -103,6 +96,8 @@ public:
     // that is empty): repaired when it is no legal node name (setting `illegal`), then numbered
     // past the names the scene holds, and registered as taken.
     String makeUniqueName(const String& requested, const String& fallback, bool& illegal);
+    // The legal name `asked`, numbered past the names the scene holds and registered as taken.
+    String freeName(const String& asked, const String& fallback);
     // A simple C identifier other than the text form's value words "true", "false", "null" and
     // "nan" (in any case): the names both scene file forms can spell.
     static bool isLegalNodeName(const String& name);
