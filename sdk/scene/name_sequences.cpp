@@ -4,12 +4,34 @@
 
 namespace qm::vessa_sdk::impl {
 
+uint64 splitSequence(const String& name, String& base) {
+    uint64 sequence = kNoSequence;
+    if (name.splitSeq(base, sequence)) return sequence;
+    base = name;
+    return kNoSequence;
+}
+
 // Equal bytes are the same key whatever the map's key rule; other bytes ask the map.
 NameSeqs& NameSequences::of(const String& base) {
     if (m_last && qm::impl::bytesOf(m_lastBase) == qm::impl::bytesOf(base)) return *m_last;
     m_last = &m_byBase[base];
     m_lastBase = base;
+    m_lastName = String();
     return *m_last;
+}
+
+NameSeqs& NameSequences::ofName(const String& name, uint64& sequence) {
+    if (m_last && !m_lastName.isEmpty() &&
+        qm::impl::bytesOf(m_lastName) == qm::impl::bytesOf(name)) {
+        sequence = m_lastSequence;
+        return *m_last;
+    }
+    String base;
+    sequence = splitSequence(name, base);
+    NameSeqs& seqs = of(base);
+    m_lastName = name;
+    m_lastSequence = sequence;
+    return seqs;
 }
 
 NameSeqs& NameSequences::of(std::string_view base) {
@@ -21,6 +43,7 @@ void NameSequences::clear() {
     m_byBase.clear();
     m_last = nullptr;
     m_lastBase = String();
+    m_lastName = String();
 }
 
 }  // namespace qm::vessa_sdk::impl

@@ -26,5 +26,29 @@ TEST(NameSequences, TheLastBaseAskedForIsTheMapsEntry) {
     EXPECT_TRUE(sequences.find("plat")->value.taken.contains(2));
 }
 
+// A name's split is kept while its base is the last asked for: asking for another base, or a
+// clear, makes the next ask split the name again and find its own base's entry.
+TEST(NameSequences, ANamesKeptSplitAnswersOnlyForItsOwnBase) {
+    NameSequences sequences;
+    uint64 sequence = 0;
+    sequences.ofName(String("box7"), sequence).taken.insert(sequence);
+    EXPECT_EQ(sequence, 7u);
+    EXPECT_EQ(sequences.lastBase(), "box");
+    sequences.of(String("plate")).taken.insert(1);
+    EXPECT_TRUE(sequences.ofName(String("box7"), sequence).taken.contains(7));
+    EXPECT_EQ(sequence, 7u);
+    EXPECT_EQ(sequences.lastBase(), "box");
+
+    EXPECT_TRUE(sequences.ofName(String("plate"), sequence).taken.contains(1));
+    EXPECT_EQ(sequence, kNoSequence);
+    EXPECT_TRUE(sequences.ofName(String("plate2"), sequence).taken.contains(1));
+    EXPECT_EQ(sequence, 2u);
+    EXPECT_EQ(sequences.lastBase(), "plate");
+
+    sequences.clear();
+    EXPECT_FALSE(sequences.ofName(String("box7"), sequence).taken.contains(7));
+    EXPECT_EQ(sequence, 7u);
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::impl

@@ -16,6 +16,7 @@
 #include "sdk/defs/lib_info.h"
 #include "sdk/model/node.h"
 #include "sdk/model/scene_reactions.h"
+#include "sdk/scene/definition_table.h"
 #include "sdk/scene/name_sequences.h"
 #include "sdk/scene/name_table.h"
 #include "sdk/scene/node_order.h"
@@ -30,13 +31,6 @@ class SceneProgress;
 }  // namespace qm::vessa_sdk
 
 namespace qm::vessa_sdk::impl {
-
-// The sequence number of a name without trailing digits.
-inline constexpr uint64 kNoSequence = ~uint64(0);
-
-// The number a name's trailing digits make (kNoSequence when it has none or they overflow),
-// with the rest of the name as its base.
-uint64 splitSequence(const String& name, String& base);
 
 // The scene document: the node definitions and nodes of one scene, the tables that keep node
 // names unique, its observers and the counts that silence or group their events. Created by
@@ -102,6 +96,8 @@ public:
     // that is empty): repaired when it is no legal node name (setting `illegal`), then numbered
     // past the names the scene holds, and registered as taken.
     String makeUniqueName(const String& requested, const String& fallback, bool& illegal);
+    // The legal name `asked`, numbered past the names the scene holds and registered as taken.
+    String freeName(const String& asked, const String& fallback);
     // A simple C identifier other than the text form's value words "true", "false", "null" and
     // "nan" (in any case): the names both scene file forms can spell.
     static bool isLegalNodeName(const String& name);
@@ -394,7 +390,7 @@ private:
     std::atomic<bool> m_recordRenames{false};
     mutable std::recursive_mutex m_defsLock;
     mutable std::recursive_mutex m_nodesLock;
-    ds::HashMap<String, Node*> m_defsByType;
+    DefinitionTable m_defsByType;
     // Lookups read the name table without a lock, so they neither wait for an edit that holds
     // the node lock nor pay for a lock of their own; its writers hold the node lock, and the
     // table's own writer lock only around the change itself, never calling out under it.
@@ -423,8 +419,10 @@ private:
     // Removing, restoring and undo: removed nodes kept for restoring, per name, oldest first
     // (one reference each), and the undo record.
     ds::HashMap<String, ds::Vector<Node*>> m_removedByName;
-    // Let go while an event group was open (one reference each), dropped when it closes.
+    // Let go while an event group was open (one reference each), dropped when it closes; the
+    // flag, raised with the list's first entry, spares every other group's end the node lock.
     NodeList m_leaving;
+    std::atomic<bool> m_anyLeaving{false};
     UndoState m_undoState{this};
     // Definitions and node libraries: every library the scene loaded or tried, under its
     // canonical path (or the built-in key), with whether it loaded; entries are never removed.

@@ -50,13 +50,6 @@ bool spellsInAnyCase(std::string_view identifier, std::string_view word) {
 
 }  // namespace
 
-uint64 splitSequence(const String& name, String& base) {
-    uint64 sequence = kNoSequence;
-    if (name.splitSeq(base, sequence)) return sequence;
-    base = name;
-    return kNoSequence;
-}
-
 interfaces::INode* Scene::defineNode(const String& type) {
     std::lock_guard lock(m_defsLock);
     if (!type.isSimpleCID()) {
@@ -93,8 +86,7 @@ interfaces::INode* Scene::findDef(const String& type) const {
 }
 
 Node* Scene::heldDef(const String& type) const {
-    const auto* entry = m_defsByType.find(type);
-    return entry ? entry->value : nullptr;
+    return m_defsByType.find(type);
 }
 
 bool Scene::isLegalNodeName(const String& name) {
@@ -114,37 +106,40 @@ String Scene::legalNodeName(const String& name) {
 }
 
 String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
-    String name = requested.isEmpty() ? fallback : requested;
+    const String& given = requested.isEmpty() ? fallback : requested;
+    if (isLegalNodeName(given)) return m_reading ? given : freeName(given, fallback);
     // A file read may hold a name no save could write again: it is repaired as on creation, and
     // the read finds the node under the name the file gave it.
-    if (!isLegalNodeName(name)) {
-        const String repaired = legalNodeName(name);
-        illegal = true;
-        logWarning("Cannot create node with illegal name '%s', using '%s' instead.", name.buf(),
-                   repaired.buf());
-        if (m_reading) m_renames.set(name, repaired);
-        name = repaired;
-    }
-    if (m_reading) return name;
-    const String asked = name;
-    String base;
-    uint64 sequence = splitSequence(name, base);
-    NameSeqs& seqs = m_nameSeqs.of(base);
-    if (seqs.taken.contains(sequence)) {
+    const String repaired = legalNodeName(given);
+    illegal = true;
+    logWarning("Cannot create node with illegal name '%s', using '%s' instead.", given.buf(),
+               repaired.buf());
+    if (!m_reading) return freeName(repaired, fallback);
+    m_renames.set(given, repaired);
+    return repaired;
+}
+
+String Scene::freeName(const String& asked, const String& fallback) {
+    uint64 sequence = kNoSequence;
+    NameSeqs& seqs = m_nameSeqs.ofName(asked, sequence);
+    const bool taken = seqs.taken.contains(sequence);
+    if (taken) {
         // The all-ones number of a name without digits wraps to 0.
         uint64 candidate = sequence + 1;
         if (candidate < seqs.freeFrom) candidate = seqs.freeFrom;
         while (seqs.taken.contains(candidate)) ++candidate;
         sequence = candidate;
-        name = sequencedName(base, sequence);
     }
     seqs.taken.insert(sequence);
     if (sequence == seqs.freeFrom)
         while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
-    if (vessa::isDevMode() && name != asked && !isQuietlyNamed(fallback))
+    // Another number than the asked name's spells another name.
+    if (!taken) return asked;
+    const String name = sequencedName(m_nameSeqs.lastBase(), sequence);
+    if (vessa::isDevMode() && !isQuietlyNamed(fallback))
         logWarning("Scene %llu: create '%s' (auto-named from '%s').",
                    static_cast<unsigned long long>(m_id), name.buf(), asked.buf());
-    if (m_recordRenames && name != asked) m_renames.set(asked, name);
+    if (m_recordRenames) m_renames.set(asked, name);
     return name;
 }
 
@@ -172,12 +167,14 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     bool illegal = false;
     // A handler may take the node out again, and with undo off let it go.
     RefersTo<Node> held;
+    uint64 namesAdded = 0;
     {
         std::lock_guard defsLock(m_defsLock);
         std::lock_guard nodesLock(m_nodesLock);
         const String unique = makeUniqueName(name, type, illegal);
         held = definition->cloneInto(this, unique);
         addNode(held.impl(), unique);
+        namesAdded = m_nodesByName.version();
     }
     Node* node = held.impl();
     // A repaired name stays visible as the node's display name unless the caller chose one.
@@ -185,6 +182,9 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     if (!shown.isEmpty()) node->setDisplayName(shown);
     nodeAdded(node);
     endGroups(String(), String());
+    // Names that no change touched since the node's entry still hold it: only a handler's
+    // removal or rename costs a lookup.
+    if (m_nodesByName.version() == namesAdded) return node;
     return holdsNode(node) ? node : nullptr;
 }
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
+#include "sdk/defs/vnf_parser.h"
 #include "sdk/model/node_iterator.h"
 #include "sdk/scene/scene.h"
 #include "sdk/scene/scene_file_scopes.h"
-#include "sdk/defs/vnf_parser.h"
 
 // The scene's definition listings, clearing and parsing definition texts, and the scope that
 // keeps loading and reading silent.
@@ -59,7 +59,7 @@ uint64 Scene::clearDefs() {
     const uint64 count = m_defs.size();
     ds::Vector<Node*> released;
     released.swap(m_defs);
-    m_defsByType = ds::HashMap<String, Node*>();
+    m_defsByType.clear();
     // A definition a host still holds no longer reaches the scene, which may go before it.
     for (Node* definition : released) {
         definition->setScene(nullptr);

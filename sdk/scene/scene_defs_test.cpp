@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "corelib/icons.h"
-#include "sdk/testing/scene_libs_test_support.h"
 #include "sdk/svg/svg_icons.h"
+#include "sdk/testing/scene_libs_test_support.h"
 
 namespace qm::vessa_sdk::testing {
 namespace {
@@ -75,6 +75,22 @@ TEST_F(SceneDefsTest, ClearedDefinitionsComeBackBoundToTheSameBuiltInLibrary) {
     EXPECT_FALSE(scene.findDef("alThing"));
     EXPECT_EQ(scene.defCount(), count - 1);
     EXPECT_EQ(scene.findDef(uint64(0))->libInfo(), builtIn);
+}
+
+// Once the definitions are cleared, a type's next node is made from a definition made anew for
+// it, never from the one that went.
+TEST_F(SceneDefsTest, AfterClearingATypeIsDefinedAnewForItsNextNode) {
+    auto* type = static_cast<impl::Node*>(scene.defineNode("redefined"));
+    ASSERT_TRUE(type);
+    ASSERT_TRUE(type->createInput("extra", AttrType_Real));
+    ASSERT_TRUE(create("redefined"));
+    EXPECT_TRUE(create("redefined")->hasInput("extra", AttrType_Null));
+
+    scene.clearDefs();
+    impl::Node* made = create("redefined");
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made->hasInput("extra", AttrType_Null));
+    EXPECT_TRUE(scene.findDef("redefined"));
 }
 
 TEST_F(SceneDefsTest, ParsedDefinitionsAreBoundToTheNextLibraryLoaded) {

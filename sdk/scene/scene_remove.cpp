@@ -403,15 +403,18 @@ void Scene::releaseNodes(const NodeList& nodes) {
             static_cast<Node*>(node)->setReleasing(false);
             m_leaving.push_back(node);
         }
+        if (!m_leaving.empty()) m_anyLeaving.store(true, std::memory_order_release);
     }
     if (!inEventGroup()) dropLeavingNodes();
 }
 
 void Scene::dropLeavingNodes() {
+    if (!m_anyLeaving.load(std::memory_order_acquire)) return;
     NodeList leaving;
     {
         std::lock_guard lock(m_nodesLock);
         leaving.swap(m_leaving);
+        m_anyLeaving.store(false, std::memory_order_relaxed);
     }
     for (interfaces::INode* node : leaving) node->decRef();
 }
