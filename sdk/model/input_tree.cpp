@@ -125,7 +125,7 @@ interfaces::IInput* Input::appendElement() {
     if (silenced) m_node->setQuiet(false);
     if (!appendChild(added)) {
         if (namedAtOnce) {
-            added->m_name = first.m_name;
+            added->m_name = first.m_name.text();
             added->refreshPath();
         }
         logError("failed to allocate space to store input '%s' on '%s'.", added->m_name.buf(),
