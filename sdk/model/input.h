@@ -122,9 +122,10 @@ public:
     String name() const override {
         return m_name.text();
     }
-    // The name without the virtual call.
-    String nameText() const {
-        return m_name.text();
+    // The name without the virtual call or a counted copy: by-name lookups and the writers read
+    // it for every input they pass.
+    const InputName& nameText() const {
+        return m_name;
     }
     // The name's bytes without a counted copy: by-name lookups read them for every entry they
     // pass.

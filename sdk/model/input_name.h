@@ -9,7 +9,8 @@ namespace qm::vessa_sdk::impl {
 
 // An input's name in one word: one counted reference to the text's record, where a String
 // handle takes two words (its table pointer beside the record), and a scene holds millions of
-// inputs. Compares as the String it was made from; `text()` hands that String out.
+// inputs. Compares and reads as the String it was made from, without a counted copy; `text()`
+// hands that String out, as does the conversion where a String is wanted.
 class InputName {
 public:
     explicit InputName(const String& text) : m_record(recordOf(text)) { m_record->incRef(); }
@@ -27,7 +28,9 @@ public:
     }
 
     String text() const { return qm::impl::String::handle(m_record); }
+    operator String() const { return text(); }
     std::string_view bytes() const { return {buf(), m_record->length()}; }
+    uint64 len() const { return m_record->length(); }
     // As String::buf(): never null.
     const char* buf() const {
         const char* characters = m_record->characters();
@@ -40,12 +43,14 @@ public:
     bool operator==(const InputName& other) const {
         return m_record == other.m_record || bytes() == other.bytes();
     }
-    int compareNoCase(const String& other) const {
-        const std::string_view mine = bytes(), theirs = qm::impl::bytesOf(other);
-        return qm::impl::compareBytes(mine.data(), mine.size(), theirs.data(), theirs.size(), true);
-    }
+    int compareNoCase(const String& other) const { return compareNoCase(qm::impl::bytesOf(other)); }
+    int compareNoCase(const InputName& other) const { return compareNoCase(other.bytes()); }
 
 private:
+    int compareNoCase(std::string_view theirs) const {
+        const std::string_view mine = bytes();
+        return qm::impl::compareBytes(mine.data(), mine.size(), theirs.data(), theirs.size(), true);
+    }
     // A String never holds null: the empty one refers to the shared empty text.
     static qm::impl::String* recordOf(const String& text) {
         return const_cast<qm::impl::String*>(static_cast<const qm::impl::String*>(text.impl()));
