@@ -51,6 +51,10 @@ bool bringsMetaMark(const String& text, bool dotted) {
     return text.contains(kMark, true) || (dotted && text.startsWith(kMarkAfterDot, true));
 }
 
+bool bringsMetaMark(const InputName& name, bool dotted) {
+    return name.bytes().find('_') != std::string_view::npos && bringsMetaMark(name.text(), dotted);
+}
+
 }  // namespace
 
 void* Input::operator new(std::size_t size) {
@@ -64,7 +68,6 @@ void Input::operator delete(void* block, std::size_t size) {
 Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrType elementType)
     : m_name(name), m_node(node), m_parent(parent), m_value(type) {
     if (type == AttrType_Array) m_value.payload[Value::kElementTypeWord] = elementType;
-    incRef();
     refreshPath();
     // The new value is the blank one of its kind, which the shared blank description keeps as
     // its default: the input takes a description of its own only when it is described further.
@@ -73,14 +76,16 @@ Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrT
     g_liveInputs.fetch_add(1);
 }
 
-Input::Input(const Input& source, Node* node, Input* parent, const String& name)
-    : m_info(source.m_info), m_name(name), m_node(node), m_parent(parent), m_value(source.m_value) {
-    incRef();
+Input::Input(const Input& source, Node* node, Input* parent, const String* rename)
+    : m_info(source.m_info),
+      m_name(rename ? InputName(*rename) : source.m_name),
+      m_node(node),
+      m_parent(parent),
+      m_value(source.m_value) {
     if (m_info) m_info->incRef();
     // The elements the value names are still the source's: only this input's own flag is set.
     // A source of the same name that is no meta input has no mark in its name.
-    const bool markInName =
-        (source.m_meta || &name != &source.m_name) && bringsMetaMark(m_name, dotted());
+    const bool markInName = (source.m_meta || rename) && bringsMetaMark(m_name, dotted());
     m_meta = markInName || metaAbove();
     g_liveInputs.fetch_add(1);
 }
@@ -174,11 +179,11 @@ void Input::attachTo(Node* node) {
 String Input::path() const {
     if (m_pathFrozen) return frozen_paths::of(this);
     if (m_parent && m_parent->isArray(AttrType_Null))
-        return joinedPath(m_parent->path(), "", m_name);
+        return joinedPath(m_parent->path(), "", m_name.text());
     return joinedPath(m_parent ? m_parent->path()
                       : m_node ? m_node->name()
                                : String(),
-                      ".", m_name);
+                      ".", m_name.text());
 }
 
 // Only what a handle or record keeps alive needs its path after the links are gone.
@@ -217,10 +222,10 @@ void Input::refreshPath() {
 // ---- Labels, help and accepted types ----
 
 String Input::label(const String& lang) const {
-    if (isArrayElement(AttrType_Null)) return m_name;
-    if (!m_info) return m_name;
+    if (isArrayElement(AttrType_Null)) return m_name.text();
+    if (!m_info) return m_name.text();
     const String text = m_info->label(lang);
-    return text.isEmpty() ? m_name.titleCased(true) : text;
+    return text.isEmpty() ? m_name.text().titleCased(true) : text;
 }
 
 String Input::help(const String& lang) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "corelib/buf_ref.h"
 #include "corelib/data_type.h"
 #include "corelib/export.h"
@@ -13,6 +15,7 @@
 #include "sdk/api/interfaces/i_input_container.h"
 #include "sdk/api/interfaces/typed_value_choice.h"
 #include "sdk/api/interfaces/typed_values.h"
+#include "sdk/model/input_name.h"
 #include "sdk/values/value.h"
 #include "sdk/values/value_elements.h"
 
@@ -38,12 +41,11 @@ inline constexpr const char* kTakeOwnershipNode = "__take_ownership__";
 // list of elements or members, one reference each), an optional connection to an output and an
 // optional, shared attribute description. Born with one reference, owned by its creator (the
 // node, the parent input); the node, parent and output pointers are never counted.
-// The count comes last among the bases, so that the first member fills the padding after it: a
-// scene holds millions of inputs.
+// The count is a member rather than a counted base: IInput is counted already, and a second
+// counting base would add a table pointer to every input of a scene that holds millions.
 class Input final : public interfaces::IInput,
                     public interfaces::IAttr,
-                    public interfaces::IInputContainer,
-                    public RefCounted {
+                    public interfaces::IInputContainer {
 public:
     // Stores the current value as the default of a new own description for the kinds Bool to
     // Mat4 and Node. `elementType` is kept for an Array only.
@@ -54,8 +56,11 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
 
-    void incRef() override { RefCounted::incRef(); }
-    void decRef() override { RefCounted::decRef(); }
+    void incRef() override { m_count.fetch_add(1, std::memory_order_seq_cst); }
+    void decRef() override {
+        if (m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+    }
+    int32 refCount() const { return m_count.load(std::memory_order_seq_cst); }
 
     // ---- IInput (input.cpp, input_tree.cpp, input_connections.cpp, input_values.cpp) ----
     uint64 hash(const StringVector& excludedTypes) const override;
@@ -115,11 +120,17 @@ public:
 
     // ---- IAttr ----
     String name() const override {
+        return m_name.text();
+    }
+    // The name without the virtual call or a counted copy: by-name lookups and the writers read
+    // it for every input they pass.
+    const InputName& nameText() const {
         return m_name;
     }
-    // The name without a counted copy: by-name lookups read it for every entry they pass.
-    const String& nameText() const {
-        return m_name;
+    // The name's bytes without a counted copy: by-name lookups read them for every entry they
+    // pass.
+    std::string_view nameBytes() const {
+        return m_name.bytes();
     }
     AttrType type() const override {
         return m_value.tag;
@@ -296,10 +307,13 @@ private:
     friend struct DefsImageAccess;
 
     ~Input() override;
-    // A copy of `source` named `name`, for `node` under `parent`, with the source's description
-    // and its value word for word: the caller makes what the value holds its own (clone). The
-    // meta flag is this input's; its elements get theirs as they are copied.
-    Input(const Input& source, Node* node, Input* parent, const String& name);
+    // A copy of `source` named `rename` (null: the source's name), for `node` under `parent`,
+    // with the source's description and its value word for word: the caller makes what the
+    // value holds its own (copied). The meta flag is this input's; its elements get theirs as
+    // they are copied.
+    Input(const Input& source, Node* node, Input* parent, const String* rename);
+    // clone and cloneNamed: a copy named `rename` (null: the source's name).
+    static Input* copied(const Input& source, Node* node, Input* parent, const String* rename);
 
     void renameElements();
     // Whether this input's part of its path follows a dot (not an array's "[n]"), and whether the
@@ -338,12 +352,13 @@ private:
     void trackHeldNode();
     void trackHeldNode(Node* held);
 
+    std::atomic<int32> m_count{1};
     // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
     // input alone takes well over 100 bytes), and a scene holds millions of inputs. The first
     // sits beside the count.
     uint32 m_outputPlace = 0;
     interfaces::IAttrInfo* m_info = nullptr;  // counted
-    String m_name;
+    InputName m_name;
     Node* m_node = nullptr;
     Input* m_parent = nullptr;
     Output* m_output = nullptr;

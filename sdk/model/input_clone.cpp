@@ -47,7 +47,7 @@ bool Input::shareable() const {
 }
 
 bool Input::matches(const Input& other) const {
-    if (m_info != other.m_info || m_name != other.m_name) return false;
+    if (m_info != other.m_info || !(m_name == other.m_name)) return false;
     if (!hasElements() || m_value.tag != other.m_value.tag) return m_value.sameAs(other.m_value);
     if (elementCount() != other.elementCount() ||
         m_value.payload[Value::kElementTypeWord] != other.m_value.payload[Value::kElementTypeWord])
@@ -65,11 +65,15 @@ bool Input::holdsNamed(const StringVector& names) const {
 }
 
 Input* Input::clone(const Input& source, Node* node, Input* parent) {
-    return cloneNamed(source, node, parent, source.m_name);
+    return copied(source, node, parent, nullptr);
 }
 
 Input* Input::cloneNamed(const Input& source, Node* node, Input* parent, const String& name) {
-    auto* copy = new Input(source, node, parent, name);
+    return copied(source, node, parent, &name);
+}
+
+Input* Input::copied(const Input& source, Node* node, Input* parent, const String* rename) {
+    auto* copy = new Input(source, node, parent, rename);
     Value& value = copy->m_value;
     switch (value.tag) {
         case AttrType_String: {

@@ -225,7 +225,7 @@ bool Input::stash() {
     interfaces::IInputContainer* container = m_parent;
     if (!container) container = m_node;
     if (!container) return false;
-    const String name = m_name + "_stash";
+    const String name = m_name.text() + "_stash";
     if (container->hasInput(name, m_value.tag)) {
         set(container->input(name));
     } else if (interfaces::IInput* kept = container->createInput(name, m_value.tag)) {
@@ -238,7 +238,7 @@ void Input::dropStash() {
     if (!m_node || m_node->modifiersActive()) return;
     interfaces::IInputContainer* container = m_parent;
     if (!container) container = m_node;
-    const String name = m_name + "_stash";
+    const String name = m_name.text() + "_stash";
     if (container->hasInput(name, m_value.tag)) container->removeInput(name);
 }
 

@@ -65,11 +65,15 @@ interfaces::IInput* Input::createArray(const String& name, AttrType elementType)
 
 Input* Input::createChild(const String& name, AttrType type, AttrType elementType) {
     // Element names ("[n]") checked by their first byte: every element appended passes here.
-    if (!name.isSimpleCID() && name.buf()[0] != '[') {
+    if (name.buf()[0] != '[' && !name.isSimpleCID()) {
         logError("Cannot create illegally-named Input '%s' at %s.", name.buf(), path().buf());
         return nullptr;
     }
-    if (Input* existing = findExisting(name, type, elementType, DataType::Null)) return existing;
+    // An empty list has nothing to find (the first element of every array comes this way); a
+    // Node input looks on the node it holds.
+    if (!hasElements() || elementCount() != 0)
+        if (Input* existing = findExisting(name, type, elementType, DataType::Null))
+            return existing;
     auto* child = new Input(m_node, this, name, type, elementType);
     if (!appendChild(child)) {
         logError("failed to allocate space to store input '%s' on '%s'.", name.buf(), path().buf());
@@ -125,7 +129,7 @@ interfaces::IInput* Input::appendElement() {
     if (silenced) m_node->setQuiet(false);
     if (!appendChild(added)) {
         if (namedAtOnce) {
-            added->m_name = first.m_name;
+            added->m_name = first.m_name.text();
             added->refreshPath();
         }
         logError("failed to allocate space to store input '%s' on '%s'.", added->m_name.buf(),

@@ -31,13 +31,11 @@ void Node::operator delete(void* block, std::size_t size) {
 }
 
 Node::Node() {
-    incRef();
     g_liveNodes.fetch_add(1);
 }
 
 Node::Node(SceneReactions* scene, const String& type, const String& name)
     : m_scene(scene), m_type(type), m_name(name) {
-    incRef();
     g_liveNodes.fetch_add(1);
     refreshTypeTests();
 }
@@ -48,7 +46,6 @@ Node::Node(SceneReactions* scene, const String& name, const Node& source)
       m_bases(source.m_bases),
       m_name(name),
       m_typeFacts(source.m_typeFacts) {
-    incRef();
     g_liveNodes.fetch_add(1);
 }
 

@@ -39,9 +39,9 @@ using NodeList = ds::Vector<interfaces::INode*>;
 // The scene-side object behind a node of a scene or a node-type definition. Born with one
 // reference, owned by its creator; its inputs and outputs point back to it without one.
 // Every change of its inputs and outputs goes through one of its seven notifications.
-// The count comes last among the bases, so that the first member fills the padding after it: a
-// scene may hold millions of nodes.
-class Node final : public interfaces::INode, public interfaces::IInputContainer, public RefCounted {
+// The count is a member rather than a counted base: INode is counted already, and a second
+// counting base would add a table pointer to every node of a scene that may hold millions.
+class Node final : public interfaces::INode, public interfaces::IInputContainer {
 public:
     Node();
     // A definition node of the scene (type and name are usually the same text).
@@ -52,8 +52,11 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
 
-    void incRef() override { RefCounted::incRef(); }
-    void decRef() override { RefCounted::decRef(); }
+    void incRef() override { m_count.fetch_add(1, std::memory_order_seq_cst); }
+    void decRef() override {
+        if (m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+    }
+    int32 refCount() const { return m_count.load(std::memory_order_seq_cst); }
 
     // ---- INode: observers, identity and type (node.cpp, node_notify.cpp) ----
     bool subscribe(NodeObserver* observer) override;
@@ -368,6 +371,7 @@ private:
     // forEachDependant reaches nothing.
     bool hasDependants() const;
 
+    std::atomic<int32> m_count{1};  // born with one reference
     // Beside the count; the flags below then fill one word with the input-list lock.
     std::atomic<int32> m_changedGuard{0};
     mutable NodeLock m_mutex;

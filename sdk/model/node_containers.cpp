@@ -28,10 +28,11 @@ Input* findByPath(Input* input, const String& path) {
 
 // Whether `path`, the node's name in its first `start` bytes, names the top-level input `name`
 // or something inside it (ignoring case, as findByPath compares).
-bool pathRunsThrough(const String& path, uint64 start, const String& name) {
-    const uint64 end = start + name.len();
+bool pathRunsThrough(const String& path, uint64 start, std::string_view name) {
+    const uint64 end = start + name.size();
     if (path.len() < end) return false;
-    if (qm::impl::compareBytes(path.buf() + start, name.len(), name.buf(), name.len(), true) != 0)
+    if (qm::impl::compareBytes(path.buf() + start, name.size(), name.data(), name.size(), true) !=
+        0)
         return false;
     const char next = path.buf()[end];
     return next == '\0' || next == '.' || next == '[';
@@ -151,7 +152,7 @@ interfaces::IInput* Node::findInput(const String& path) const {
     // Only the input the path runs through is handed out: the others may stay shared.
     for (uint64 i = 0; i < m_inputs.size(); ++i) {
         Input* stored = m_inputs.at(i);
-        if (!pathRunsThrough(full, prefix.len(), stored->nameText())) continue;
+        if (!pathRunsThrough(full, prefix.len(), stored->nameBytes())) continue;
         if (Input* found = findByPath(ownInput(stored), full)) return found;
     }
     return nullptr;

@@ -39,7 +39,7 @@ auto firstNamed(const List& list, const String& name) -> decltype(entryAt(list, 
     const char first = wanted.empty() ? '\0' : String::toLower(wanted[0]);
     for (uint64 i = 0; i < list.size(); ++i) {
         auto* entry = entryAt(list, i);
-        const std::string_view candidate = qm::impl::bytesOf(entry->nameText());
+        const std::string_view candidate = entry->nameBytes();
         if (candidate.size() != wanted.size()) continue;
         if (!wanted.empty() && String::toLower(candidate[0]) != first) continue;
         // Most lookups spell the name as it was made: equal bytes need no folding loop.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <string_view>
+
 #include "corelib/data_type.h"
 #include "corelib/ds_vector.h"
 #include "corelib/export.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 #include "corelib/string_vector.h"
 #include "corelib/types.h"
 #include "sdk/api/interfaces/i_attr.h"
@@ -70,6 +73,9 @@ public:
     // The name without a counted copy: by-name lookups read it for every entry they pass.
     const String& nameText() const {
         return m_name;
+    }
+    std::string_view nameBytes() const {
+        return qm::impl::bytesOf(m_name);
     }
     AttrType type() const override {
         return m_type;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -58,8 +59,7 @@ char* mapRegion(bool hugePages) {
 }  // namespace
 
 BlockPool::BlockPool(std::size_t blockSize)
-    : m_blockSize(wholePointers(blockSize)),
-      m_direct(checkerWatches()) {}
+    : m_blockSize(wholePointers(blockSize)), m_direct(checkerWatches()) {}
 
 void* BlockPool::allocate(std::size_t size) {
     if (size > m_blockSize) return ::operator new(size);
@@ -72,14 +72,14 @@ void* BlockPool::allocate(std::size_t size) {
     if (m_free) {
         FreeBlock* block = m_free;
         m_free = block->next;
-        m_blocksInUse.fetch_add(1, std::memory_order_relaxed);
+        countBlocks(1);
         return block;
     }
     if (m_carve == nullptr || m_regionEnd - m_carve < static_cast<std::ptrdiff_t>(m_blockSize))
         addRegion();
     void* block = m_carve;
     m_carve += m_blockSize;
-    m_blocksInUse.fetch_add(1, std::memory_order_relaxed);
+    countBlocks(1);
     return block;
 }
 
@@ -89,8 +89,8 @@ void BlockPool::release(void* block, std::size_t size) noexcept {
         ::operator delete(block);
         return;
     }
-    m_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
     if (m_direct) {
+        m_blocksInUse.fetch_sub(1, std::memory_order_relaxed);
         ::operator delete(block);
         return;
     }
@@ -98,6 +98,7 @@ void BlockPool::release(void* block, std::size_t size) noexcept {
     auto* freed = static_cast<FreeBlock*>(block);
     freed->next = m_free;
     m_free = freed;
+    countBlocks(-1);
 }
 
 uint64 BlockPool::bytesInUse() const {

@@ -2,17 +2,17 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <thread>
 
 #include "corelib/types.h"
 
 namespace qm::vessa_sdk::impl {
 
 // Blocks of one size for the objects a scene holds by the million (nodes and inputs), carved in
-// order from regions of 2 MiB that the kernel may back with huge pages once a pool has grown: a scene of a million
-// nodes touches gigabytes, and at one page fault per 4 KiB the faults cost more than the
-// building itself. A released block serves the next request of its pool; the regions stay with
-// the process, as most of what the allocator is given back does. Thread-safe.
+// order from regions of 2 MiB that the kernel may back with huge pages once a pool has grown: a
+// scene of a million nodes touches gigabytes, and at one page fault per 4 KiB the faults cost more
+// than the building itself. A released block serves the next request of its pool; the regions stay
+// with the process, as most of what the allocator is given back does. Thread-safe.
 //
 // Under AddressSanitizer, and under valgrind, every block comes from operator new, so that the
 // checkers see each object on its own.
@@ -43,12 +43,31 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
+    // Held for a few stores per block: taken with one exchange and given back with a plain
+    // store, where a mutex takes an atomic operation both ways (a scene of a million nodes takes
+    // millions of blocks). A waiter yields; the lock is held longer only while a region is mapped.
+    class Lock {
+    public:
+        void lock() {
+            while (m_held.exchange(true, std::memory_order_acquire))
+                while (m_held.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+        void unlock() { m_held.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> m_held{false};
+    };
+    // Under the lock: no other thread changes the count, which readers still load whole.
+    void countBlocks(int64 change) {
+        m_blocksInUse.store(m_blocksInUse.load(std::memory_order_relaxed) + change,
+                            std::memory_order_relaxed);
+    }
     // Maps a new region; under the lock.
     void addRegion();
 
     const std::size_t m_blockSize;
     const bool m_direct;  // a checker watches: every block from operator new
-    std::mutex m_lock;
+    Lock m_lock;
     FreeBlock* m_free = nullptr;
     char* m_carve = nullptr;  // the next block never handed out, in the newest region
     char* m_regionEnd = nullptr;

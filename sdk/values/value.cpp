@@ -87,6 +87,27 @@ BlockPool& matrixPool() {
     return pool;
 }
 
+// The identity matrices of both sizes, each in a block that every value holding that very matrix
+// shares: most transforms of a scene are never moved (definitions' defaults, groups), and the
+// copies that nodes take of a default then cost no block. Never written or released.
+alignas(16) constexpr double kIdentity3[16] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+alignas(16) constexpr double kIdentity4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+bool isSharedIdentity(const void* block) {
+    return block == kIdentity3 || block == kIdentity4;
+}
+
+// The shared block of the `count` components (9 or 16) at `components` when they are the
+// identity bit for bit (a negative zero is no zero here), else null.
+const double* sharedIdentityFor(const void* components, int count) {
+    const double* identity = count == 9 ? kIdentity3 : kIdentity4;
+    return std::memcmp(components, identity, count * sizeof(double)) == 0 ? identity : nullptr;
+}
+
+uint64 blockWord(const double* block) {
+    return reinterpret_cast<uint64>(block);
+}
+
 // A block for a matrix, null when the system has no memory left.
 void* newMatrixBlock() {
     try {
@@ -98,17 +119,25 @@ void* newMatrixBlock() {
 
 // The math types are plain runs of doubles, so their components map onto payload words in
 // order, or for a matrix onto a new block of its own (the value's earlier words are overwritten
-// without being released). False when that block cannot be allocated.
+// without being released); the identity takes the shared block where `shareIdentity` lets it
+// (the typed setters: conversions, rare, keep a block of their own). False when that block
+// cannot be allocated.
 template <class T>
-bool storeComponents(Value& value, const T& components) {
+bool storeComponents(Value& value, const T& components, bool shareIdentity = false) {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(double) == 0);
     if constexpr (sizeof(T) > sizeof(Value::payload)) {
         static_assert(sizeof(T) <= kMatrixBlockBytes);
-        void* block = newMatrixBlock();
-        if (!block) return false;
-        std::memcpy(block, &components, sizeof(T));
+        uint64 word = shareIdentity
+                          ? blockWord(sharedIdentityFor(&components, sizeof(T) / sizeof(double)))
+                          : 0;
+        if (!word) {
+            void* block = newMatrixBlock();
+            if (!block) return false;
+            std::memcpy(block, &components, sizeof(T));
+            word = reinterpret_cast<uint64>(block);
+        }
         std::memset(value.payload, 0, sizeof(value.payload));
-        value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(block);
+        value.payload[Value::kPointerWord] = word;
     } else {
         std::memcpy(value.payload, &components, sizeof(T));
     }
@@ -229,7 +258,8 @@ void Value::clear() {
             break;
         case AttrType_Mat3:
         case AttrType_Mat4:
-            matrixPool().release(heapPointer(*this), kMatrixBlockBytes);
+            if (!isSharedIdentity(heapPointer(*this)))
+                matrixPool().release(heapPointer(*this), kMatrixBlockBytes);
             break;
         case AttrType_Node:
             if (auto* node = static_cast<INode*>(heapPointer(*this))) node->decRef();
@@ -281,10 +311,14 @@ bool Value::setComponent(int index, double value) {
         return true;
     }
     if (index < 0 || index >= matrixSize()) return false;
-    if (!payload[kPointerWord]) {
+    const double* shared = matrixBlock();
+    if (!shared || isSharedIdentity(shared)) {
         void* block = newMatrixBlock();
         if (!block) return false;
-        std::memset(block, 0, matrixSize() * sizeof(double));
+        if (shared)
+            std::memcpy(block, shared, matrixSize() * sizeof(double));
+        else
+            std::memset(block, 0, matrixSize() * sizeof(double));
         payload[kPointerWord] = reinterpret_cast<uint64>(block);
     }
     reinterpret_cast<double*>(payload[kPointerWord])[index] = value;
@@ -292,8 +326,12 @@ bool Value::setComponent(int index, double value) {
 }
 
 bool Value::detachMatrix() {
-    if (!holdsMatrix() || !payload[kPointerWord]) return true;
+    if (!holdsMatrix() || !payload[kPointerWord] || isSharedIdentity(matrixBlock())) return true;
     const void* shared = matrixBlock();
+    if (const double* identity = sharedIdentityFor(shared, matrixSize())) {
+        payload[kPointerWord] = blockWord(identity);
+        return true;
+    }
     payload[kPointerWord] = 0;
     void* own = newMatrixBlock();
     if (!own) return false;
@@ -479,7 +517,7 @@ template <class T>
 bool storeTyped(Value& value, AttrType kind, const T& components) {
     if (value.tag != kind) return false;
     value.clear();
-    return storeComponents(value, components);
+    return storeComponents(value, components, true);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ namespace qm::vessa_sdk::impl {
 // do not pay for sixteen words. A plain record, copied bitwise: a copy holds the same pointers,
 // and exactly one of the copies may later be cleared. The owner releases held data with clear()
 // before it overwrites or destroys the value; heap blocks come from malloc and go back with free,
-// except a matrix's, which comes from the shared pool of matrix blocks (block_pool.h).
+// except a matrix's, which comes from the shared pool of matrix blocks (block_pool.h) or, for the
+// identity, is one read-only block that all its values share and none releases.
 struct Value {
     // Payload words of the kinds that hold more than their components.
     enum Word : int {
@@ -91,8 +92,9 @@ struct Value {
     void clear();
 
     bool freeString();
-    // After a bitwise copy: this copy takes a matrix block of its own, so either copy may be
-    // cleared. False, leaving all-zero components, when the block cannot be allocated.
+    // After a bitwise copy: this copy takes a matrix block of its own (or the shared block of the
+    // identity, which clearing leaves alone), so either copy may be cleared. False, leaving
+    // all-zero components, when the block cannot be allocated.
     bool detachMatrix();
 
     // Typed reads: `out` is set to typedDefault first and overwritten when the kind is readable

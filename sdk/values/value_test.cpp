@@ -13,6 +13,7 @@
 #include "corelib/hash.h"
 #include "corelib/string_vector.h"
 #include "sdk/testing/interface_doubles_test_support.h"
+#include "sdk/values/block_pool.h"
 
 namespace qm::vessa_sdk::impl {
 namespace {
@@ -397,6 +398,44 @@ TEST(Value, MatricesLiveInABlockWithOneOwner) {
         EXPECT_EQ(copy.payload[Value::kPointerWord], 0u);
         EXPECT_EQ(copy.type(), c.kind);
     }
+}
+
+// The identity is the common matrix (defaults, unmoved transforms): its values share one
+// read-only block that no write reaches and no clear releases, and take no block of the pool.
+TEST(Value, IdentityMatricesShareOneBlockThatWritesAndClearsLeave) {
+    const uint64 pooledBefore = pooledBytesInUse();
+    Value a = make(AttrType_Mat4, &Value::setMat4, typedDefault<Mat4>());
+    Value b = make(AttrType_Mat4, &Value::setMat4, typedDefault<Mat4>());
+    Value narrow = make(AttrType_Mat3, &Value::setMat3, typedDefault<Mat3>());
+    EXPECT_EQ(a.payload[Value::kPointerWord], b.payload[Value::kPointerWord]);
+    EXPECT_NE(narrow.payload[Value::kPointerWord], a.payload[Value::kPointerWord]);
+    EXPECT_EQ(pooledBytesInUse(), pooledBefore);
+    Value copy = a;
+    ASSERT_TRUE(copy.detachMatrix());
+    EXPECT_EQ(copy.payload[Value::kPointerWord], a.payload[Value::kPointerWord]);
+    copy.clear();
+
+    // A write takes a block of its own first: the other holders keep the identity.
+    ASSERT_TRUE(a.setComponent(12, 5.0));
+    EXPECT_NE(a.payload[Value::kPointerWord], b.payload[Value::kPointerWord]);
+    EXPECT_EQ(a.toLiteral(), String("mat4(1 0 0 0 0 1 0 0 0 0 1 0 5 0 0 1)"));
+    EXPECT_EQ(b.toLiteral(), String("mat4(1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1)"));
+    ASSERT_TRUE(narrow.setComponent(0, 2.0));
+    EXPECT_EQ(narrow.toLiteral(), String("mat3(2 0 0 0 1 0 0 0 1)"));
+
+    // A block of its own that comes to hold the identity is shared again when copied; a
+    // negative zero is not the identity's zero, and keeps its sign in a block of its own.
+    ASSERT_TRUE(a.setComponent(12, 0.0));
+    Value shared = a;
+    ASSERT_TRUE(shared.detachMatrix());
+    EXPECT_EQ(shared.payload[Value::kPointerWord], b.payload[Value::kPointerWord]);
+    Mat4 signedZero = typedDefault<Mat4>();
+    signedZero.m[1] = -0.0;
+    Value almost = make(AttrType_Mat4, &Value::setMat4, signedZero);
+    EXPECT_NE(almost.payload[Value::kPointerWord], b.payload[Value::kPointerWord]);
+    EXPECT_TRUE(std::signbit(almost.component(1)));
+    for (Value* held : {&a, &b, &narrow, &shared, &almost}) held->clear();
+    EXPECT_EQ(pooledBytesInUse(), pooledBefore);
 }
 
 TEST(Value, MatrixConversionsMakeABlockOfTheirOwn) {
