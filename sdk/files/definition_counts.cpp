@@ -66,7 +66,7 @@ uint64 DefinitionCounts::of(const Node* definition, const Input& array) {
     m_key.assign(reinterpret_cast<const char*>(&definition), sizeof definition);
     const Input* top = &array;
     for (const Input* level = &array; level; level = level->parentInput()) {
-        const String& name = level->nameText();
+        const InputName& name = level->nameText();
         const uint64 length = name.len();
         m_key.append(reinterpret_cast<const char*>(&length), sizeof length);
         m_key.append(name.buf(), length);
