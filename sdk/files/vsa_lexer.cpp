@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string_view>
+
+#include "corelib/string_impl.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -48,6 +51,32 @@ bool isNumberChar(unsigned char c) {
 
 bool isPrintableNonSpace(unsigned char c) {
     return !isBlank(c);
+}
+
+// Every byte once, for the texts of one-character tokens to view.
+constexpr std::array<char, 256> kBytes = [] {
+    std::array<char, 256> bytes{};
+    for (int c = 0; c < 256; ++c) bytes[c] = char(c);
+    return bytes;
+}();
+
+std::string_view oneByte(unsigned char c) {
+    return {&kBytes[c], 1};
+}
+
+// The room of a long list is not kept for the short tokens that follow it.
+std::string& emptyRoom(Token& token) {
+    constexpr size_t kKeptRoom = 4096;
+    if (token.room.capacity() > kKeptRoom)
+        std::string().swap(token.room);
+    else
+        token.room.clear();
+    return token.room;
+}
+
+// The text built in the room, viewed once the room no longer grows.
+void viewRoom(Token& token) {
+    token.text = token.room;
 }
 
 TokenKind punctuationKind(unsigned char c) {
@@ -141,15 +170,45 @@ void Lexer::consumeRun(const unsigned char* end) {
     m_lookahead = nextByte();
 }
 
+bool Lexer::refillWindow() {
+    if (m_scanning) moveIntoRoom(*m_scanning);
+    for (size_t i = 0; i < m_heldCount; ++i) moveIntoRoom(m_held[i]);
+    if (!refill(m_window, m_windowEnd)) return false;
+    m_windowBegin = m_window;
+    return true;
+}
+
+void Lexer::moveIntoRoom(Token& token) const {
+    const char* text = token.text.data();
+    const auto* begin = reinterpret_cast<const char*>(m_windowBegin);
+    const auto* end = reinterpret_cast<const char*>(m_windowEnd);
+    // Pointers into different objects compare in std::less's total order only.
+    if (std::less_equal<const char*>()(begin, text) && std::less<const char*>()(text, end)) {
+        token.room.assign(token.text);
+        viewRoom(token);
+    }
+}
+
+void Lexer::viewRun(Token& token, const unsigned char* end) {
+    token.text = {lookaheadOn(), size_t(end - m_window) + 1};
+    consumeRun(end);
+}
+
 // Names, numbers and blanks are the bulk of every scene text: their runs go over the window at
 // once. A byte 0xFF belongs to no class but the blanks, and no run passes it.
-void Lexer::appendRun(std::string& text, unsigned char charClass) {
+void Lexer::scanRun(Token& token, unsigned char charClass) {
+    const unsigned char* end = m_window;
+    while (end != m_windowEnd && (kClasses[*end] & charClass)) ++end;
+    if (end != m_windowEnd) return viewRun(token, end);
+    // The run may go on in the next window.
+    std::string& room = emptyRoom(token);
     do {
-        const unsigned char* end = m_window;
+        end = m_window;
         while (end != m_windowEnd && (kClasses[*end] & charClass)) ++end;
-        text.append(lookaheadOn(), size_t(end - m_window) + 1);
+        room.append(lookaheadOn(), size_t(end - m_window) + 1);
         consumeRun(end);
     } while (kClasses[m_lookahead] & charClass);
+    viewRoom(token);
 }
 
 // As getChar for each byte, without a refill test per byte.
@@ -204,17 +263,13 @@ void Lexer::skipBlanks() {
 }
 
 void Lexer::nextToken(Token& token) {
-    // The room of a long list is not kept for the short tokens that follow it.
-    constexpr size_t kKeptRoom = 4096;
-    if (token.text.capacity() > kKeptRoom)
-        std::string().swap(token.text);
-    else
-        token.text.clear();
+    token.text = {};
+    m_scanning = &token;
     // Many tokens follow the one before at once ("children[*]", "mesh0;").
     if (isBlank(m_lookahead)) skipBlanks();
     const unsigned char c = m_lookahead;
     if (c == kEnd) {
-        token.text.assign("EOF");
+        token.text = "EOF";
         return finish(token, TokenKind::Eof);
     }
     switch (c) {
@@ -248,13 +303,14 @@ void Lexer::finish(Token& token, TokenKind kind) const {
 }
 
 void Lexer::punctuation(Token& token, TokenKind kind) {
-    token.text.assign(1, char(m_lookahead));
+    token.text = oneByte(m_lookahead);
     finish(token, kind);
     getChar();
 }
 
 void Lexer::unexpectedEnd(Token& token, const char* what) const {
-    token.text.assign("UNEXPECTED EOF while parsing ").append(what);
+    emptyRoom(token).assign("UNEXPECTED EOF while parsing ").append(what);
+    viewRoom(token);
     finish(token, TokenKind::Eof);
 }
 
@@ -264,27 +320,37 @@ void Lexer::invalid(Token& token, const char* list, unsigned char c) const {
     const String text =
         list ? String::format("INVALID %s LIST TOKEN (%lld,%lld): '%c'", list, line, column, c)
              : String::format("INVALID TOKEN (%lld,%lld): '%c'", line, column, c);
-    token.text.assign(text.buf(), text.len());
+    emptyRoom(token).assign(text.buf(), text.len());
+    viewRoom(token);
     finish(token, TokenKind::Invalid);
 }
 
 void Lexer::scanComment(Token& token) {
-    while (m_lookahead != '\r' && m_lookahead != '\n' && m_lookahead != kEnd)
-        token.text.push_back(char(getChar()));
+    const auto ends = [](unsigned char c) { return c == '\r' || c == '\n' || c == kEnd; };
+    const unsigned char* end = m_window;
+    while (end != m_windowEnd && !ends(*end)) ++end;
+    if (end != m_windowEnd) {
+        viewRun(token, end);
+    } else {
+        std::string& room = emptyRoom(token);
+        while (!ends(m_lookahead)) room.push_back(char(getChar()));
+        viewRoom(token);
+    }
     finish(token, TokenKind::Comment);
 }
 
 void Lexer::scanIdentifier(Token& token) {
-    std::string& text = token.text;
-    appendRun(text, kIdentifier);
+    scanRun(token, kIdentifier);
+    const std::string_view text = token.text;
     // Lengths and first letters first: nearly every identifier of a scene is no keyword, and
     // many a name is as long as one.
     if (text.size() > kLongestKeyword) return finish(token, TokenKind::Id);
     const char first = char(text.front() | 0x20);  // ASCII lower case
     for (const Keyword& keyword : kKeywords) {
         if (text.size() != keyword.text.size() || first != keyword.text.front()) continue;
-        if (String::compareNoCase(text.c_str(), keyword.text.data()) == 0) {
-            text.assign(keyword.text);
+        if (qm::impl::compareBytes(text.data(), text.size(), keyword.text.data(),
+                                   keyword.text.size(), true) == 0) {
+            token.text = keyword.text;
             return finish(token, keyword.kind);
         }
     }
@@ -292,26 +358,50 @@ void Lexer::scanIdentifier(Token& token) {
 }
 
 void Lexer::scanNumber(Token& token) {
-    appendRun(token.text, kNumber);
-    const bool real = token.text.find_first_of(".fFnNaAiI") != std::string::npos;
+    scanRun(token, kNumber);
+    const bool real = token.text.find_first_of(".fFnNaAiI") != std::string_view::npos;
     finish(token, real ? TokenKind::Real : TokenKind::Int);
 }
 
 void Lexer::scanString(Token& token) {
-    std::string& text = token.text;
+    // Within the window and on one line, the string is viewed where it stands.
+    for (const unsigned char* c = m_window; c != m_windowEnd; ++c) {
+        if (*c == '"') {
+            viewRun(token, c + 1);
+            return finish(token, TokenKind::String);
+        }
+        if (*c == '\n' || *c == kEnd) break;
+        // An escaped pair neither ends the string nor escapes what follows it.
+        if (*c == '\\') {
+            if (c + 1 == m_windowEnd) break;
+            if (c[1] == '"' || c[1] == '\\') ++c;
+        }
+    }
+    std::string& text = emptyRoom(token);
     do {
         if (m_lookahead == kEnd) return unexpectedEnd(token, "STRING");
         const unsigned char c = getChar();
         text.push_back(char(c));
-        // An escaped pair neither ends the string nor escapes what follows it.
         if (c == '\\' && (m_lookahead == '"' || m_lookahead == '\\'))
             text.push_back(char(getChar()));
     } while (m_lookahead != '"');
     text.push_back(char(getChar()));
+    viewRoom(token);
     finish(token, TokenKind::String);
 }
 
 void Lexer::scanBracketList(Token& token) {
+    // The indices of a scene ("[*]", "[12]") within the window are viewed where they stand.
+    const auto plain = [](unsigned char c) {
+        return String::isDigit(char(c)) || c == '*' || c == '[' || c == ' ';
+    };
+    const unsigned char* end = m_window;
+    while (end != m_windowEnd && plain(*end)) ++end;
+    if (end != m_windowEnd && *end == ']') {
+        viewRun(token, end + 1);
+        return finish(token, TokenKind::Bracket);
+    }
+    std::string& text = emptyRoom(token);
     do {
         const unsigned char c = m_lookahead;
         if (c == kEnd) return unexpectedEnd(token, "BRACKETS");
@@ -319,16 +409,30 @@ void Lexer::scanBracketList(Token& token) {
             !String::isDigit(char(c))) {
             return invalid(token, "BRACKET", c);
         }
-        token.text.push_back(char(getChar()));
+        text.push_back(char(getChar()));
     } while (m_lookahead != ']');
-    token.text.push_back(char(getChar()));
+    text.push_back(char(getChar()));
+    viewRoom(token);
     finish(token, TokenKind::Bracket);
 }
 
-// The list's numbers with single spaces between them, inside its outer delimiters; inner
+// A list written as it comes out, numbers with single blanks between them and no inner
+// delimiters, is viewed where it stands when the window holds it: every vector of a scene.
+// Else the list's numbers with single spaces between them, inside its outer delimiters; inner
 // delimiters vanish without standing for a separator.
 void Lexer::scanList(Token& token, const ListRules& rules) {
-    std::string& text = token.text;
+    const unsigned char* end = m_window;
+    for (;;) {
+        while (end != m_windowEnd && isNumberChar(*end)) ++end;
+        if (m_windowEnd - end < 2 || end[0] != ' ' || end == m_window || !isNumberChar(end[1]))
+            break;
+        ++end;
+    }
+    if (end != m_windowEnd && *end == rules.close) {
+        viewRun(token, end + 1);
+        return finish(token, rules.kind);
+    }
+    std::string& text = emptyRoom(token);
     int64 depth = 0;
     const auto isSeparator = [&](unsigned char c) {
         return isBlank(c) ||
@@ -366,6 +470,7 @@ void Lexer::scanList(Token& token, const ListRules& rules) {
     // A separator run just before the close ("3 , }") leaves no blank before it either.
     if (text.back() == ' ') text.pop_back();
     text.push_back(char(getChar()));
+    viewRoom(token);
     finish(token, rules.kind);
 }
 
@@ -374,11 +479,9 @@ FileLexer::FileLexer(File file) : m_file(std::move(file)) {
 }
 
 bool FileLexer::refill(const unsigned char*& begin, const unsigned char*& end) {
-    // Large enough that the file's own buffer is the only copy that costs.
-    constexpr uint64 kChunk = 64 * 1024;
     const uint64 left = m_file.len() > m_file.pos() ? m_file.len() - m_file.pos() : 0;
     if (left == 0) return false;
-    m_chunk.resize(std::min(left, kChunk));
+    m_chunk.resize(std::min(left, kChunkBytes));
     if (!m_file.read(m_chunk, Compression::None)) return false;
     begin = m_chunk.data();
     end = begin + m_chunk.size();

@@ -1,5 +1,7 @@
 #include "sdk/files/vsa_reader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -36,6 +38,11 @@ bool parseDecimal(const String& text, uint64& out) {
     return !text.isEmpty() && String::parse(text, out, String::Decimal);
 }
 
+// A token's text for a "%.*s" of a message: as "%s" of a String of it, up to its first NUL.
+int printedLength(std::string_view text) {
+    return int(std::min<size_t>(stringBytes(text).size(), INT_MAX));
+}
+
 }  // namespace
 
 // ---- Entry points ----
@@ -66,9 +73,15 @@ bool parseVsa(Scene* scene, const String& text) {
 
 // ---- Statements ----
 
+void VsaPath::append(const Token& token, bool level) {
+    const std::string_view bytes = stringBytes(token);
+    if (level) levels.push_back({token.kind, text.size(), bytes.size()});
+    text.append(bytes);
+}
+
 String VsaAssignment::foundText() const {
     constexpr uint64 kShown = 20;
-    String text = qm::impl::fromBytes(valueToken.text);
+    String text = qm::impl::fromBytes(valueText);
     if (buffer) text = text + "[]";
     return text.len() > kShown ? text.left(kShown) + "..." : text;
 }
@@ -76,26 +89,26 @@ String VsaAssignment::foundText() const {
 void VsaAssignment::reset() {
     target.clear();
     source.clear();
-    valueToken.kind = TokenKind::Eof;
-    valueToken.text.clear();
-    valueToken.line = valueToken.column = 0;
+    valueKind = TokenKind::Eof;
+    valueText.clear();
     scalar = buffer = connection = reference = false;
     value.clear();
     value = Value();
 }
 
 String VsaAssignment::targetText(const String& blockName) const {
-    std::string text;
-    if (!target.empty() && target.front().kind == TokenKind::Dot)
-        text = qm::impl::bytesOf(blockName);
-    for (const Token& token : target) text += stringBytes(token);
-    return qm::impl::fromBytes(text);
+    if (!target.relative) return qm::impl::fromBytes(target.text);
+    return qm::impl::fromBytes(std::string(qm::impl::bytesOf(blockName)).append(target.text));
 }
 
 VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
-    : m_scene(scene), m_lexer(lexer), m_progress(progress) {}
+    : m_scene(scene), m_lexer(lexer), m_progress(progress) {
+    m_lexer.holdAcrossRefills(m_ring, kRingSize);
+}
 
-VsaReader::~VsaReader() = default;
+VsaReader::~VsaReader() {
+    m_lexer.holdAcrossRefills(nullptr, 0);
+}
 
 // ---- Look-ahead ----
 
@@ -124,8 +137,9 @@ bool VsaReader::accept(TokenKind kind) {
 bool VsaReader::peekKeyword(const char* keyword) const {
     if (peekKind(1) != TokenKind::Id) return false;
     // Lengths first: asked before every statement.
-    const std::string& text = peek(1).text;
-    return text.size() == std::strlen(keyword) && String::compareNoCase(text.c_str(), keyword) == 0;
+    const std::string_view text = peek(1).text;
+    return text.size() == std::strlen(keyword) &&
+           qm::impl::compareBytes(text.data(), text.size(), keyword, text.size(), true) == 0;
 }
 
 // ---- Messages ----
@@ -141,16 +155,17 @@ void VsaReader::fail(const char* category, const String& text) const {
 
 void VsaReader::unrecognizedToken() const {
     const Token& found = peek(1);
-    throw VsaError{String::format("PARSE ERROR (%lld,%lld): unrecognized token '%s'..",
-                                  static_cast<long long>(found.line),
-                                  static_cast<long long>(found.column), found.text.c_str())};
+    throw VsaError{String::format(
+        "PARSE ERROR (%lld,%lld): unrecognized token '%.*s'..", static_cast<long long>(found.line),
+        static_cast<long long>(found.column), printedLength(found.text), found.text.data())};
 }
 
 void VsaReader::badToken(const char* expected) const {
     const Token& found = peek(1);
-    throw VsaError{String::format(
-        "BAD TOKEN (%lld,%lld): expected '%s', found '%s'.", static_cast<long long>(found.line),
-        static_cast<long long>(found.column), expected, found.text.c_str())};
+    throw VsaError{String::format("BAD TOKEN (%lld,%lld): expected '%s', found '%.*s'.",
+                                  static_cast<long long>(found.line),
+                                  static_cast<long long>(found.column), expected,
+                                  printedLength(found.text), found.text.data())};
 }
 
 // ---- The statement loop ----
@@ -296,34 +311,30 @@ bool VsaReader::readNode() {
 
 // ---- Assignments ----
 
-bool VsaReader::readPath(std::vector<Token>& path) {
-    // Room for the usual paths at once, rather than growing from one token per statement.
-    constexpr size_t kUsualTokens = 8;
+bool VsaReader::readPath(VsaPath& path) {
     if (peekKind(1) == TokenKind::Id && peekKind(2) == TokenKind::Dot &&
         peekKind(3) == TokenKind::Id) {
-        path.reserve(kUsualTokens);
-        for (int i = 0; i < 3; ++i) {
-            next();
-            path.push_back(last());
-        }
+        next();
+        path.append(last(), false);
+        path.nodeNameSize = path.text.size();
     } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
-        path.reserve(kUsualTokens);
-        for (int i = 0; i < 2; ++i) {
-            next();
-            path.push_back(last());
-        }
+        path.relative = true;
     } else {
         return false;
     }
+    next();
+    path.append(last(), false);
+    next();
+    path.append(last(), true);
     // Levels below the node: the first name, then each bracket and each further name.
     for (uint64 levels = 2;; ++levels) {
         if (accept(TokenKind::Bracket)) {
-            path.push_back(last());
+            path.append(last(), true);
         } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
             next();
-            path.push_back(last());
+            path.append(last(), false);
             next();
-            path.push_back(last());
+            path.append(last(), true);
         } else {
             return true;
         }
@@ -347,9 +358,9 @@ bool VsaReader::readAssignment() {
         unrecognizedToken();
     }
 
-    const bool relative = statement.target.front().kind == TokenKind::Dot;
+    const bool relative = statement.target.relative;
     if ((relative && m_skippingBlock) ||
-        (!relative && statement.target.front().text == kTakeOwnershipNode)) {
+        (!relative && statement.target.nodeName() == kTakeOwnershipNode)) {
         return true;
     }
     Node* node = nullptr;
@@ -360,7 +371,7 @@ bool VsaReader::readAssignment() {
                                                statement.targetText(String()).buf()));
         }
     } else {
-        node = static_cast<Node*>(m_scene.findNode(m_texts.of(statement.target.front().text)));
+        node = static_cast<Node*>(m_scene.findNode(m_texts.of(statement.target.nodeName())));
         if (!node) {
             fail("PARSE ERROR",
                  String::format("node '%s' not found ", statement.targetText(String()).buf()));
@@ -374,7 +385,7 @@ void VsaReader::readConnection(VsaAssignment& statement) {
     next();  // the "|"
     if (!accept(TokenKind::Equals)) badToken("=");
     if (accept(TokenKind::Null)) {
-        statement.source.push_back(last());
+        statement.source.append(last(), false);
     } else if (!readPath(statement.source)) {
         badToken("(null|path)");
     }
@@ -393,7 +404,7 @@ void VsaReader::readValue(VsaAssignment& statement) {
 bool VsaReader::readReference(VsaAssignment& statement) {
     if (peekKind(1) != TokenKind::Id && peekKind(1) != TokenKind::Null) return false;
     next();
-    statement.valueToken = last();
+    statement.keepValueToken(last());
     statement.reference = true;
     return true;
 }

@@ -198,7 +198,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             const String& text = m_texts.of(token.text);
             const bool ok = unsignedNumber ? String::parse(text, u, String::Decimal)
                                            : String::parse(text, i, String::Decimal);
-            statement.valueToken = token;
+            statement.keepValueToken(token);
             next();
             if (!ok) badToken("(scalar|buffer|reference)");
             unsignedNumber ? value.setUInt(u) : value.setInt(i);
@@ -208,7 +208,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
         case TokenKind::Real: {
             double real = 0;
             const bool ok = String::parse(m_texts.of(token.text), real);
-            statement.valueToken = token;
+            statement.keepValueToken(token);
             next();
             if (!ok) badToken("(scalar|buffer|reference)");
             value = Value(AttrType_Real);
@@ -233,7 +233,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             if (peekKind(2) != TokenKind::Paren) return false;
             const AttrType type = vectorKind(token.text);
             if (type == AttrType_Null) return false;
-            statement.valueToken = token;
+            statement.keepValueToken(token);
             next();
             next();
             const int wanted = componentCount(type);
@@ -250,13 +250,13 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
         default:
             return false;
     }
-    statement.valueToken = token;
+    statement.keepValueToken(token);
     next();
     statement.scalar = true;
     return true;
 }
 
-AttrType VsaReader::vectorKind(const std::string& word) {
+AttrType VsaReader::vectorKind(std::string_view word) {
     if (word != m_vectorWord) {
         m_vectorWord = word;
         m_vectorType = vectorKeyword(m_texts.of(word).toLower(true));
@@ -272,14 +272,14 @@ bool VsaReader::readBuffer(VsaAssignment& statement) {
     const DataType type = bufferKeyword(m_texts.of(peek(1).text).toLower(true));
     if (type == DataType::Null) return false;
     next();
-    statement.valueToken = last();
+    statement.keepValueToken(last());
     next();
     const String bracket = qm::impl::fromBytes(last().text);
     next();
     // The brace list stays the last token taken until the statement ends: not copied.
-    const std::string& elements = last().text;
+    const std::string_view elements = last().text;
     statement.buffer = true;
-    const char* keyword = statement.valueToken.text.c_str();
+    const char* keyword = statement.valueText.c_str();
 
     uint64 count = 0;
     if (!String::parse(bracket.trimChars("[]"), count, String::Decimal)) {
