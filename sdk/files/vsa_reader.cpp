@@ -74,7 +74,9 @@ bool parseVsa(Scene* scene, const String& text) {
 // ---- Statements ----
 
 void VsaPath::append(const Token& token, bool level) {
-    const std::string_view bytes = stringBytes(token);
+    // Of the path's tokens only a bracket can hold a NUL, where a String of it ends.
+    const std::string_view bytes =
+        token.kind == TokenKind::Bracket ? stringBytes(token) : token.text;
     if (level) levels.push_back({token.kind, text.size(), bytes.size()});
     text.append(bytes);
 }
@@ -112,9 +114,18 @@ VsaReader::~VsaReader() {
 
 // ---- Look-ahead ----
 
+namespace {
+
+[[noreturn, gnu::noinline]] void invalidToken(const Token& token) {
+    throw VsaError{qm::impl::fromBytes(token.text)};
+}
+
+}  // namespace
+
 void VsaReader::take(Token& slot) {
     m_lexer.nextToken(slot);
-    if (slot.kind == TokenKind::Invalid) throw VsaError{qm::impl::fromBytes(slot.text)};
+    if (slot.kind == TokenKind::Invalid) [[unlikely]]
+        invalidToken(slot);
 }
 
 void VsaReader::fillRing() {

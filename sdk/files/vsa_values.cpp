@@ -110,26 +110,35 @@ Parsed parseReal(std::string_view part, void* place) {
 // the first unreadable one. Whole numbers, nearly every component of a transform, are read in
 // the pass that finds their ends.
 bool readComponents(std::string_view list, double* components, int wanted, int& read) {
-    constexpr size_t kExactDigits = 15;
+    constexpr ptrdiff_t kExactDigits = 15;
     const char* c = list.data();
     const char* const end = c + list.size();
     while (c != end && read < wanted) {
+        // Most components of a transform are one digit.
+        if (const unsigned digit = unsigned(*c) - '0';
+            digit < 10 && (c + 1 == end || c[1] == ' ')) {
+            components[read++] = double(digit);
+            c += c + 1 == end ? 1 : 2;
+            continue;
+        }
         const char* const start = c;
         const bool negative = *c == '-';
-        if (negative) ++c;
+        c += negative;
         const char* const firstDigit = c;
         uint64 digits = 0;
-        while (c != end && String::isDigit(*c)) digits = digits * 10 + uint64(*c++ - '0');
-        const char* partEnd = c;
-        while (partEnd != end && *partEnd != ' ') ++partEnd;
-        const size_t digitCount = size_t(c - firstDigit);
-        if (partEnd == c && digitCount > 0 && digitCount <= kExactDigits) {
-            components[read++] = negative ? -double(digits) : double(digits);
-        } else if (parseReal<double>({start, size_t(partEnd - start)}, &components[read++]) !=
-                   Parsed::Ok) {
-            return false;
+        for (unsigned digit; c != end && (digit = unsigned(*c) - '0') < 10; ++c)
+            digits = digits * 10 + digit;
+        const ptrdiff_t digitCount = c - firstDigit;
+        if ((c == end || *c == ' ') && digitCount > 0 && digitCount <= kExactDigits) {
+            // From a signed integer, which converts in one instruction; "-0" keeps its sign.
+            const double magnitude = double(int64(digits));
+            components[read++] = negative ? -magnitude : magnitude;
+        } else {
+            while (c != end && *c != ' ') ++c;
+            if (parseReal<double>({start, size_t(c - start)}, &components[read++]) != Parsed::Ok)
+                return false;
         }
-        c = partEnd == end ? end : partEnd + 1;
+        c += c != end;
     }
     return true;
 }
