@@ -76,7 +76,7 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
     bool made = false;
     Input* input = walk(node, statement, made);
     if (statement.connection) {
-        m_pendingConnections.add(input, qm::impl::fromBytes(statement.source.text), made);
+        m_pendingConnections.add(input, qm::impl::fromBytes(statement.source.text()), made);
     } else if (statement.reference) {
         m_pendingReferences.add(input,
                                 m_referenceNames.keep(statement.valueKind == TokenKind::Null

@@ -53,17 +53,6 @@ bool isPrintableNonSpace(unsigned char c) {
     return !isBlank(c);
 }
 
-// Every byte once, for the texts of one-character tokens to view.
-constexpr std::array<char, 256> kBytes = [] {
-    std::array<char, 256> bytes{};
-    for (int c = 0; c < 256; ++c) bytes[c] = char(c);
-    return bytes;
-}();
-
-std::string_view oneByte(unsigned char c) {
-    return {&kBytes[c], 1};
-}
-
 // The room of a long list is not kept for the short tokens that follow it.
 std::string& emptyRoom(Token& token) {
     constexpr size_t kKeptRoom = 4096;
@@ -79,7 +68,7 @@ void viewRoom(Token& token) {
     token.text = token.room;
 }
 
-TokenKind punctuationKind(unsigned char c) {
+constexpr TokenKind punctuationKind(unsigned char c) {
     switch (c) {
         case '.':
             return TokenKind::Dot;
@@ -108,6 +97,21 @@ TokenKind punctuationKind(unsigned char c) {
     }
 }
 
+// How a token starts, for the scan within the window to tell at one look.
+enum class Start : unsigned char { Other, Identifier, Number, Punctuation };
+
+constexpr std::array<Start, 256> kStarts = [] {
+    std::array<Start, 256> starts{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter || c == '_') starts[c] = Start::Identifier;
+        if (c == '-' || (c >= '0' && c <= '9')) starts[c] = Start::Number;
+        if (punctuationKind(static_cast<unsigned char>(c)) != TokenKind::Invalid)
+            starts[c] = Start::Punctuation;
+    }
+    return starts;
+}();
+
 struct Keyword {
     std::string_view text;
     TokenKind kind;
@@ -121,6 +125,15 @@ constexpr size_t kLongestKeyword = [] {
     size_t longest = 0;
     for (const Keyword& keyword : kKeywords) longest = std::max(longest, keyword.text.size());
     return longest;
+}();
+
+// The keyword of each length and first letter, -1 for none: no two share both.
+constexpr auto kKeywordsByShape = [] {
+    std::array<std::array<int, 26>, kLongestKeyword + 1> shapes{};
+    for (auto& letters : shapes) letters.fill(-1);
+    for (size_t i = 0; i < std::size(kKeywords); ++i)
+        shapes[kKeywords[i].text.size()][size_t(kKeywords[i].text.front() - 'a')] = int(i);
+    return shapes;
 }();
 
 }  // namespace
@@ -172,7 +185,7 @@ void Lexer::consumeRun(const unsigned char* end) {
 
 bool Lexer::refillWindow() {
     if (m_scanning) moveIntoRoom(*m_scanning);
-    for (size_t i = 0; i < m_heldCount; ++i) moveIntoRoom(m_held[i]);
+    for (Token* token : m_held) moveIntoRoom(*token);
     if (!refill(m_window, m_windowEnd)) return false;
     m_windowBegin = m_window;
     return true;
@@ -265,6 +278,7 @@ void Lexer::skipBlanks() {
 void Lexer::nextToken(Token& token) {
     token.text = {};
     m_scanning = &token;
+    if (m_lookahead != kEnd && scanInWindow(token)) return;
     // Many tokens follow the one before at once ("children[*]", "mesh0;").
     if (isBlank(m_lookahead)) skipBlanks();
     const unsigned char c = m_lookahead;
@@ -296,6 +310,87 @@ void Lexer::nextToken(Token& token) {
     return invalid(token, nullptr, c);
 }
 
+// The blanks, names, numbers and punctuation of a scene text, while the window holds them and the
+// byte after them: the position moves in locals and is stored once. What else comes, or what
+// reaches the window's end, the scanners below take from where the blanks end.
+bool Lexer::scanInWindow(Token& token) {
+    constexpr uint64 kEightSpaces = 0x2020202020202020;
+    const unsigned char* p = m_window - 1;  // the lookahead
+    const unsigned char* const end = m_windowEnd;
+    int64 line = m_line;
+    int64 column = m_column;
+    unsigned char current = m_current;
+    // As getChar for the bytes from p to `to`, none a line feed.
+    const auto consume = [&](const unsigned char* to) {
+        const int64 taken = to - p;
+        if (current == '\n') {
+            ++line;
+            column = taken;
+        } else {
+            column += taken;
+        }
+        current = to[-1];
+        p = to;
+    };
+    for (;;) {
+        if (*p == '\n') {
+            if (current == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+            current = '\n';
+            if (++p == end) return false;
+        } else if (*p == ' ') {
+            // The columns a writer aligns its values in are long runs of spaces.
+            const unsigned char* to = p + 1;
+            for (uint64 word = 0; end - to >= 8; to += 8) {
+                std::memcpy(&word, to, sizeof word);
+                if (word != kEightSpaces) break;
+            }
+            while (to != end && *to == ' ') ++to;
+            if (to == end) return false;
+            consume(to);
+        } else {
+            break;
+        }
+    }
+    // Stores the position with the byte at `next` as the lookahead.
+    const auto store = [&](const unsigned char* next) {
+        m_count += next - (m_window - 1);
+        m_line = line;
+        m_column = column;
+        m_current = current;
+        m_window = next + 1;
+        m_lookahead = *next;
+    };
+    const unsigned char c = *p;
+    const Start start = kStarts[c];
+    if (start == Start::Identifier || start == Start::Number) {
+        const unsigned char charClass = start == Start::Identifier ? kIdentifier : kNumber;
+        const unsigned char* to = p + 1;
+        while (to != end && (kClasses[*to] & charClass)) ++to;
+        if (to != end) {
+            token.text = {reinterpret_cast<const char*>(p), size_t(to - p)};
+            consume(to);
+            store(to);
+            start == Start::Identifier ? finishIdentifier(token) : finishNumber(token);
+            return true;
+        }
+    } else if (start == Start::Punctuation && p + 1 != end) {
+        token.text = {reinterpret_cast<const char*>(p), 1};
+        token.kind = punctuationKind(c);
+        token.line = line;
+        token.column = column;
+        consume(p + 1);
+        store(p);
+        return true;
+    }
+    store(p);
+    return false;
+}
+
 void Lexer::finish(Token& token, TokenKind kind) const {
     token.kind = kind;
     token.line = m_line;
@@ -303,7 +398,7 @@ void Lexer::finish(Token& token, TokenKind kind) const {
 }
 
 void Lexer::punctuation(Token& token, TokenKind kind) {
-    token.text = oneByte(m_lookahead);
+    token.text = {lookaheadOn(), 1};
     finish(token, kind);
     getChar();
 }
@@ -341,24 +436,32 @@ void Lexer::scanComment(Token& token) {
 
 void Lexer::scanIdentifier(Token& token) {
     scanRun(token, kIdentifier);
+    finishIdentifier(token);
+}
+
+void Lexer::finishIdentifier(Token& token) const {
     const std::string_view text = token.text;
-    // Lengths and first letters first: nearly every identifier of a scene is no keyword, and
-    // many a name is as long as one.
-    if (text.size() > kLongestKeyword) return finish(token, TokenKind::Id);
-    const char first = char(text.front() | 0x20);  // ASCII lower case
-    for (const Keyword& keyword : kKeywords) {
-        if (text.size() != keyword.text.size() || first != keyword.text.front()) continue;
-        if (qm::impl::compareBytes(text.data(), text.size(), keyword.text.data(),
-                                   keyword.text.size(), true) == 0) {
-            token.text = keyword.text;
-            return finish(token, keyword.kind);
-        }
+    // The one keyword a name's length and first letter leave, if any: nearly every identifier of
+    // a scene is no keyword, and many a name is as long as one.
+    const unsigned letter = unsigned(text.front() | 0x20) - 'a';  // ASCII lower case
+    const int index = text.size() < kKeywordsByShape.size() && letter < 26
+                          ? kKeywordsByShape[text.size()][letter]
+                          : -1;
+    const Keyword* keyword = index < 0 ? nullptr : &kKeywords[index];
+    if (keyword && qm::impl::compareBytes(text.data(), text.size(), keyword->text.data(),
+                                          keyword->text.size(), true) == 0) {
+        token.text = keyword->text;
+        return finish(token, keyword->kind);
     }
     finish(token, TokenKind::Id);
 }
 
 void Lexer::scanNumber(Token& token) {
     scanRun(token, kNumber);
+    finishNumber(token);
+}
+
+void Lexer::finishNumber(Token& token) const {
     const bool real = token.text.find_first_of(".fFnNaAiI") != std::string_view::npos;
     finish(token, real ? TokenKind::Real : TokenKind::Int);
 }

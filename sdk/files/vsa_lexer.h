@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corelib/ds_vector.h"
 #include "corelib/file.h"
@@ -45,7 +46,7 @@ struct Token {
     // are the source's bytes where they stand in the lexer's window, so that scanning copies
     // nothing; a text built or gathered across refills lies in `room`, a fixed one in a constant.
     // A view of the window holds until the lexer next refills it, unless the token is one the
-    // lexer holds (`holdAcrossRefills`), which it moves into its room first.
+    // lexer holds (`hold`), which it moves into its room first.
     std::string_view text;
     // One-character tokens stand at the character consumed before them; longer tokens at their
     // last character; Eof and Invalid at the last character consumed.
@@ -86,12 +87,11 @@ public:
 
     // The next token, scanned into `token` over whatever it held.
     void nextToken(Token& token);
-    // Tokens whose texts must outlive a refill of the window (a reader's look-ahead): the lexer
-    // moves those that view the window into their rooms before each refill.
-    void holdAcrossRefills(Token* tokens, size_t count) {
-        m_held = tokens;
-        m_heldCount = count;
-    }
+    // A token whose text must outlive refills of the window (a reader's look-ahead, a text it
+    // gathers from tokens): before each refill the lexer moves the held texts that view the
+    // window into their rooms. It holds the token until `releaseHeld`.
+    void hold(Token& token) { m_held.push_back(&token); }
+    void releaseHeld() { m_held.clear(); }
 
     int64 count() const { return m_count; }
     int64 line() const { return m_line; }
@@ -142,16 +142,18 @@ private:
     void unexpectedEnd(Token& token, const char* what) const;
     void invalid(Token& token, const char* list, unsigned char c) const;
     void scanComment(Token& token);
+    bool scanInWindow(Token& token);
     void scanIdentifier(Token& token);
+    void finishIdentifier(Token& token) const;
     void scanNumber(Token& token);
+    void finishNumber(Token& token) const;
     void scanString(Token& token);
     void scanBracketList(Token& token);
     void scanList(Token& token, const ListRules& rules);
 
     // The token being scanned and those held: the texts a refill must not take away.
     Token* m_scanning = nullptr;
-    Token* m_held = nullptr;
-    size_t m_heldCount = 0;
+    std::vector<Token*> m_held;
     unsigned char m_current = 0;
     unsigned char m_lookahead = kEnd;
     int64 m_count = 0;

@@ -252,7 +252,7 @@ TEST(VsaLexer, HeldTokensKeepTheirTextsAcrossTheChunkEdge) {
             ASSERT_TRUE(file.openReadBinary(String(path.c_str())));
             FileLexer lexer(file);
             Token ring[4];
-            lexer.holdAcrossRefills(ring, 4);
+            for (Token& token : ring) lexer.hold(token);
             for (size_t i = 0; i < expected.size(); ++i) {
                 lexer.nextToken(ring[i % 4]);
                 for (size_t back = 0; back < std::min<size_t>(i + 1, 4); ++back) {

@@ -75,10 +75,22 @@ bool parseVsa(Scene* scene, const String& text) {
 
 void VsaPath::append(const Token& token, bool level) {
     // Of the path's tokens only a bracket can hold a NUL, where a String of it ends.
-    const std::string_view bytes =
+    const std::string_view added =
         token.kind == TokenKind::Bracket ? stringBytes(token) : token.text;
-    if (level) levels.push_back({token.kind, text.size(), bytes.size()});
-    text.append(bytes);
+    std::string_view& text = bytes.text;
+    if (level) levels.push_back({token.kind, text.size(), added.size()});
+    // A token's room is scanned into again as the reader goes on; the source's bytes stay.
+    const bool inSource = added.data() != token.room.data();
+    if (text.empty() && inSource) {
+        text = added;
+    } else if (inSource && text.data() != bytes.room.data() &&
+               added.data() == text.data() + text.size()) {
+        text = {text.data(), text.size() + added.size()};
+    } else {
+        if (text.data() != bytes.room.data()) bytes.room.assign(text);
+        bytes.room.append(added);
+        text = bytes.room;
+    }
 }
 
 String VsaAssignment::foundText() const {
@@ -99,17 +111,19 @@ void VsaAssignment::reset() {
 }
 
 String VsaAssignment::targetText(const String& blockName) const {
-    if (!target.relative) return qm::impl::fromBytes(target.text);
-    return qm::impl::fromBytes(std::string(qm::impl::bytesOf(blockName)).append(target.text));
+    if (!target.relative) return qm::impl::fromBytes(target.text());
+    return qm::impl::fromBytes(std::string(qm::impl::bytesOf(blockName)).append(target.text()));
 }
 
 VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
     : m_scene(scene), m_lexer(lexer), m_progress(progress) {
-    m_lexer.holdAcrossRefills(m_ring, kRingSize);
+    for (Token& token : m_ring) m_lexer.hold(token);
+    m_lexer.hold(m_statement.target.bytes);
+    m_lexer.hold(m_statement.source.bytes);
 }
 
 VsaReader::~VsaReader() {
-    m_lexer.holdAcrossRefills(nullptr, 0);
+    m_lexer.releaseHeld();
 }
 
 // ---- Look-ahead ----
@@ -327,7 +341,7 @@ bool VsaReader::readPath(VsaPath& path) {
         peekKind(3) == TokenKind::Id) {
         next();
         path.append(last(), false);
-        path.nodeNameSize = path.text.size();
+        path.nodeNameSize = path.text().size();
     } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
         path.relative = true;
     } else {

@@ -41,22 +41,26 @@ struct VsaPath {
         size_t begin;
         size_t size;
     };
-    std::string text;
+    // A path's tokens stand one after the other in the source: while they do, its bytes view
+    // them there (a reader has the lexer hold them across refills), else they are gathered in
+    // the room.
+    Token bytes;
     std::vector<Level> levels;
     bool relative = false;
     size_t nodeNameSize = 0;  // the leading node name of a path that is not relative
 
     void clear() {
-        text.clear();
+        bytes.text = {};
         levels.clear();
         relative = false;
         nodeNameSize = 0;
     }
     // Appends the token's bytes; names and indices below the node are levels.
     void append(const Token& token, bool level);
-    std::string_view nodeName() const { return std::string_view(text).substr(0, nodeNameSize); }
+    std::string_view text() const { return bytes.text; }
+    std::string_view nodeName() const { return text().substr(0, nodeNameSize); }
     std::string_view levelText(size_t i) const {
-        return std::string_view(text).substr(levels[i].begin, levels[i].size);
+        return text().substr(levels[i].begin, levels[i].size);
     }
 };
 
