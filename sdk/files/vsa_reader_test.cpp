@@ -517,6 +517,42 @@ TEST_F(VsaReader, ReadsFromAFileWithProgress) {
                                         "Resolving references -1.000000"}));
 }
 
+// Paths written as one run and with blanks between their tokens, values and a message quoting a
+// path, with the file's chunk edge at each of their bytes in turn, read as from memory.
+TEST_F(VsaReader, StatementsCutByTheFileChunkEdgeReadAsFromMemory) {
+    const std::string statements =
+        "a.deep[1].m = 2.5;\na . deep [0] . n = \"s\";\nb.other[*] = 1;\n";
+    qm::testing::TempFolder folder;
+    const std::string path = folder / "edge.vsa";
+    for (size_t cut = 0; cut <= statements.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string text = "lamp a;\n";
+        text += std::string(impl::FileLexer::kChunkBytes - cut - text.size(), ' ') + statements;
+        // A whole chunk after the edge, so that the refill overwrites the bytes before it.
+        text += std::string(impl::FileLexer::kChunkBytes, ' ');
+        std::string fromMemory;
+        EXPECT_FALSE(parse(text, fromMemory));
+        const double m = real("a.deep[1].m");
+        const std::string n = this->text("a.deep[0].n");
+        scene.removeNode("a");
+
+        qm::testing::writeBytes(path, text);
+        File file;
+        ASSERT_TRUE(file.openReadBinary(path.c_str()));
+        bool ok = true;
+        const std::string fromFile =
+            qm::testing::consoleOutputOf([&] { ok = impl::readVsa(&scene, file, nullptr); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(fromFile, fromMemory);
+        EXPECT_THAT(fromFile, HasSubstr("node 'b.other[*]' not found"));
+        EXPECT_EQ(real("a.deep[1].m"), m);
+        EXPECT_EQ(this->text("a.deep[0].n"), n);
+        EXPECT_EQ(m, 2.5);
+        EXPECT_EQ(n, "s");
+        scene.removeNode("a");
+    }
+}
+
 // A value on an ad hoc member `levels` deep below the node: a name, then objects.
 std::string nestedPath(int levels) {
     std::string path = "a.deep";
