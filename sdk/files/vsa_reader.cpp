@@ -159,12 +159,13 @@ bool VsaReader::accept(TokenKind kind) {
     return true;
 }
 
-bool VsaReader::peekKeyword(const char* keyword) const {
+bool VsaReader::peekKeyword(std::string_view keyword) const {
     if (peekKind(1) != TokenKind::Id) return false;
     // Lengths first: asked before every statement.
     const std::string_view text = peek(1).text;
-    return text.size() == std::strlen(keyword) &&
-           qm::impl::compareBytes(text.data(), text.size(), keyword, text.size(), true) == 0;
+    return text.size() == keyword.size() &&
+           qm::impl::compareBytes(text.data(), text.size(), keyword.data(), keyword.size(), true) ==
+               0;
 }
 
 // ---- Messages ----
@@ -267,17 +268,19 @@ void VsaReader::parseDateNumber(const String& text) {
     if (parseDecimal(parts[2] + parts[1] + parts[0], date)) m_dateNumber = date;
 }
 
-// A directive: its keyword, a name and the end token; consumed when all three match.
-bool VsaReader::readDirective(const char* keyword, TokenKind end, String& name) {
-    if (peekKind(3) != end || peekKind(2) != TokenKind::Id || !peekKeyword(keyword)) return false;
-    name = m_texts.of(peek(2).text);
+bool VsaReader::atDirective(std::string_view keyword, TokenKind end) const {
+    return peekKind(3) == end && peekKind(2) == TokenKind::Id && peekKeyword(keyword);
+}
+
+String VsaReader::takeDirective() {
+    String name = m_texts.of(peek(2).text);
     for (int i = 0; i < 3; ++i) next();
-    return true;
+    return name;
 }
 
 bool VsaReader::readRemove() {
-    String name;
-    if (!readDirective("remove", TokenKind::Semicolon, name)) return false;
+    if (!atDirective("remove", TokenKind::Semicolon)) return false;
+    const String name = takeDirective();
     m_scene.removeNode(name);
     // Statements of a block whose node went address no node.
     if (m_blockNode && m_blockNode->name() == name &&
@@ -288,8 +291,8 @@ bool VsaReader::readRemove() {
 }
 
 bool VsaReader::readDefine() {
-    String name;
-    if (!readDirective("define", TokenKind::Semicolon, name)) return false;
+    if (!atDirective("define", TokenKind::Semicolon)) return false;
+    const String name = takeDirective();
     interfaces::INode* node = m_scene.findNode(name);
     if (!node) node = m_scene.defineNode(name);
     m_definedNodes.push_back(static_cast<Node*>(node));
@@ -297,8 +300,8 @@ bool VsaReader::readDefine() {
 }
 
 bool VsaReader::readWith() {
-    String name;
-    if (!readDirective("with", TokenKind::Colon, name)) return false;
+    if (!atDirective("with", TokenKind::Colon)) return false;
+    const String name = takeDirective();
     m_skippingBlock = false;
     m_blockNode = static_cast<Node*>(m_scene.findNode(name));
     for (auto it = m_definedNodes.rbegin(); !m_blockNode && it != m_definedNodes.rend(); ++it) {

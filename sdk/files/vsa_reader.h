@@ -128,11 +128,14 @@ private:
     const Token& last() const { return m_ring[m_lastIndex]; }
     TokenKind peekKind(unsigned k) const { return peek(k).kind; }
     bool accept(TokenKind kind);
-    bool peekKeyword(const char* keyword) const;
+    bool peekKeyword(std::string_view keyword) const;
 
     // ---- Statements (vsa_reader.cpp) ----
     bool readComment();
-    bool readDirective(const char* keyword, TokenKind end, String& name);
+    // A directive: its keyword, a name and the end token. Asked before every node statement, so
+    // it makes nothing unless all three match; `takeDirective` consumes them, giving the name.
+    bool atDirective(std::string_view keyword, TokenKind end) const;
+    String takeDirective();
     bool readRemove();
     bool readDefine();
     bool readWith();
