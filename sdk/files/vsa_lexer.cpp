@@ -275,45 +275,28 @@ void Lexer::skipBlanks() {
     }
 }
 
-void Lexer::nextToken(Token& token) {
-    token.text = {};
-    m_scanning = &token;
-    if (m_lookahead != kEnd && scanInWindow(token)) return;
-    // Many tokens follow the one before at once ("children[*]", "mesh0;").
-    if (isBlank(m_lookahead)) skipBlanks();
-    const unsigned char c = m_lookahead;
-    if (c == kEnd) {
-        token.text = "EOF";
-        return finish(token, TokenKind::Eof);
+// Inline: it ends the scan of nearly every name.
+[[gnu::always_inline]] inline void Lexer::finishIdentifier(Token& token) const {
+    const std::string_view text = token.text;
+    // The one keyword a name's length and first letter leave, if any: nearly every identifier of
+    // a scene is no keyword, and many a name is as long as one.
+    const unsigned letter = unsigned(text.front() | 0x20) - 'a';  // ASCII lower case
+    const int index = text.size() < kKeywordsByShape.size() && letter < 26
+                          ? kKeywordsByShape[text.size()][letter]
+                          : -1;
+    const Keyword* keyword = index < 0 ? nullptr : &kKeywords[index];
+    if (keyword && qm::impl::compareBytes(text.data(), text.size(), keyword->text.data(),
+                                          keyword->text.size(), true) == 0) {
+        token.text = keyword->text;
+        return finish(token, keyword->kind);
     }
-    switch (c) {
-        case '"':
-            return scanString(token);
-        case '#':
-            return scanComment(token);
-        case '(':
-            return scanList(token,
-                            {TokenKind::Paren, '(', ')', kParenSeparators, "PARENS", "PAREN"});
-        case '[':
-            return scanBracketList(token);
-        case '{':
-            return scanList(token,
-                            {TokenKind::Brace, '{', '}', kBraceSeparators, "BRACES", "BRACE"});
-        default:
-            break;
-    }
-    if (const TokenKind kind = punctuationKind(c); kind != TokenKind::Invalid) {
-        return punctuation(token, kind);
-    }
-    if (String::isLetter(char(c)) || c == '_') return scanIdentifier(token);
-    if (c == '-' || String::isDigit(char(c))) return scanNumber(token);
-    return invalid(token, nullptr, c);
+    finish(token, TokenKind::Id);
 }
 
 // The blanks, names, numbers and punctuation of a scene text, while the window holds them and the
 // byte after them: the position moves in locals and is stored once. What else comes, or what
 // reaches the window's end, the scanners below take from where the blanks end.
-bool Lexer::scanInWindow(Token& token) {
+[[gnu::always_inline]] inline bool Lexer::scanInWindow(Token& token) {
     constexpr uint64 kEightSpaces = 0x2020202020202020;
     const unsigned char* p = m_window - 1;  // the lookahead
     const unsigned char* const end = m_windowEnd;
@@ -391,6 +374,41 @@ bool Lexer::scanInWindow(Token& token) {
     return false;
 }
 
+void Lexer::nextToken(Token& token) {
+    token.text = {};
+    m_scanning = &token;
+    if (m_lookahead != kEnd && scanInWindow(token)) return;
+    // Many tokens follow the one before at once ("children[*]", "mesh0;").
+    if (isBlank(m_lookahead)) skipBlanks();
+    const unsigned char c = m_lookahead;
+    if (c == kEnd) {
+        token.text = "EOF";
+        return finish(token, TokenKind::Eof);
+    }
+    switch (c) {
+        case '"':
+            return scanString(token);
+        case '#':
+            return scanComment(token);
+        case '(':
+            return scanList(token,
+                            {TokenKind::Paren, '(', ')', kParenSeparators, "PARENS", "PAREN"});
+        case '[':
+            return scanBracketList(token);
+        case '{':
+            return scanList(token,
+                            {TokenKind::Brace, '{', '}', kBraceSeparators, "BRACES", "BRACE"});
+        default:
+            break;
+    }
+    if (const TokenKind kind = punctuationKind(c); kind != TokenKind::Invalid) {
+        return punctuation(token, kind);
+    }
+    if (String::isLetter(char(c)) || c == '_') return scanIdentifier(token);
+    if (c == '-' || String::isDigit(char(c))) return scanNumber(token);
+    return invalid(token, nullptr, c);
+}
+
 void Lexer::finish(Token& token, TokenKind kind) const {
     token.kind = kind;
     token.line = m_line;
@@ -437,23 +455,6 @@ void Lexer::scanComment(Token& token) {
 void Lexer::scanIdentifier(Token& token) {
     scanRun(token, kIdentifier);
     finishIdentifier(token);
-}
-
-void Lexer::finishIdentifier(Token& token) const {
-    const std::string_view text = token.text;
-    // The one keyword a name's length and first letter leave, if any: nearly every identifier of
-    // a scene is no keyword, and many a name is as long as one.
-    const unsigned letter = unsigned(text.front() | 0x20) - 'a';  // ASCII lower case
-    const int index = text.size() < kKeywordsByShape.size() && letter < 26
-                          ? kKeywordsByShape[text.size()][letter]
-                          : -1;
-    const Keyword* keyword = index < 0 ? nullptr : &kKeywords[index];
-    if (keyword && qm::impl::compareBytes(text.data(), text.size(), keyword->text.data(),
-                                          keyword->text.size(), true) == 0) {
-        token.text = keyword->text;
-        return finish(token, keyword->kind);
-    }
-    finish(token, TokenKind::Id);
 }
 
 void Lexer::scanNumber(Token& token) {
