@@ -53,6 +53,31 @@ bool isPrintableNonSpace(unsigned char c) {
     return !isBlank(c);
 }
 
+// Where the bracket from `open` ends when it holds what an index does ("[*]", "[12]"): the
+// byte of its "]" before `end`, else null.
+const unsigned char* plainBracketEnd(const unsigned char* open, const unsigned char* end) {
+    const auto plain = [](unsigned char c) {
+        return String::isDigit(char(c)) || c == '*' || c == '[' || c == ' ';
+    };
+    const unsigned char* c = open + 1;
+    while (c != end && plain(*c)) ++c;
+    return c != end && *c == ']' ? c : nullptr;
+}
+
+// Where the list from `open` ends when it is written as the lexer gives it, numbers with single
+// blanks between them and no inner delimiters ("(1 0 2.5)"): the byte of `close` before `end`,
+// else null.
+const unsigned char* plainListEnd(const unsigned char* open, const unsigned char* end,
+                                  unsigned char close) {
+    const unsigned char* c = open + 1;
+    for (;;) {
+        while (c != end && isNumberChar(*c)) ++c;
+        if (end - c < 2 || c[0] != ' ' || c == open + 1 || !isNumberChar(c[1])) break;
+        ++c;
+    }
+    return c != end && *c == close ? c : nullptr;
+}
+
 // The room of a long list is not kept for the short tokens that follow it.
 std::string& emptyRoom(Token& token) {
     constexpr size_t kKeptRoom = 4096;
@@ -98,7 +123,7 @@ constexpr TokenKind punctuationKind(unsigned char c) {
 }
 
 // How a token starts, for the scan within the window to tell at one look.
-enum class Start : unsigned char { Other, Identifier, Number, Punctuation };
+enum class Start : unsigned char { Other, Identifier, Number, Punctuation, Bracket, Paren, Brace };
 
 constexpr std::array<Start, 256> kStarts = [] {
     std::array<Start, 256> starts{};
@@ -108,6 +133,9 @@ constexpr std::array<Start, 256> kStarts = [] {
         if (c == '-' || (c >= '0' && c <= '9')) starts[c] = Start::Number;
         if (punctuationKind(static_cast<unsigned char>(c)) != TokenKind::Invalid)
             starts[c] = Start::Punctuation;
+        if (c == '[') starts[c] = Start::Bracket;
+        if (c == '(') starts[c] = Start::Paren;
+        if (c == '{') starts[c] = Start::Brace;
     }
     return starts;
 }();
@@ -304,7 +332,7 @@ void Lexer::skipBlanks() {
     int64 column = m_column;
     unsigned char current = m_current;
     // As getChar for the bytes from p to `to`, none a line feed.
-    const auto consume = [&](const unsigned char* to) {
+    const auto consume = [&](const unsigned char* to) __attribute__((always_inline)) {
         const int64 taken = to - p;
         if (current == '\n') {
             ++line;
@@ -340,7 +368,7 @@ void Lexer::skipBlanks() {
         }
     }
     // Stores the position with the byte at `next` as the lookahead.
-    const auto store = [&](const unsigned char* next) {
+    const auto store = [&](const unsigned char* next) __attribute__((always_inline)) {
         m_count += next - (m_window - 1);
         m_line = line;
         m_column = column;
@@ -369,6 +397,19 @@ void Lexer::skipBlanks() {
         consume(p + 1);
         store(p);
         return true;
+    } else if (start == Start::Bracket || start == Start::Paren || start == Start::Brace) {
+        const unsigned char* close = start == Start::Bracket ? plainBracketEnd(p, end)
+                                     : start == Start::Paren ? plainListEnd(p, end, ')')
+                                                             : plainListEnd(p, end, '}');
+        if (close && close + 1 != end) {
+            token.text = {reinterpret_cast<const char*>(p), size_t(close + 1 - p)};
+            consume(close + 1);
+            store(p);
+            finish(token, start == Start::Bracket ? TokenKind::Bracket
+                          : start == Start::Paren ? TokenKind::Paren
+                                                  : TokenKind::Brace);
+            return true;
+        }
     }
     store(p);
     return false;
@@ -495,14 +536,9 @@ void Lexer::scanString(Token& token) {
 }
 
 void Lexer::scanBracketList(Token& token) {
-    // The indices of a scene ("[*]", "[12]") within the window are viewed where they stand.
-    const auto plain = [](unsigned char c) {
-        return String::isDigit(char(c)) || c == '*' || c == '[' || c == ' ';
-    };
-    const unsigned char* end = m_window;
-    while (end != m_windowEnd && plain(*end)) ++end;
-    if (end != m_windowEnd && *end == ']') {
-        viewRun(token, end + 1);
+    // The indices of a scene within the window are viewed where they stand.
+    if (const unsigned char* close = plainBracketEnd(m_window - 1, m_windowEnd)) {
+        viewRun(token, close + 1);
         return finish(token, TokenKind::Bracket);
     }
     std::string& text = emptyRoom(token);
@@ -525,15 +561,8 @@ void Lexer::scanBracketList(Token& token) {
 // Else the list's numbers with single spaces between them, inside its outer delimiters; inner
 // delimiters vanish without standing for a separator.
 void Lexer::scanList(Token& token, const ListRules& rules) {
-    const unsigned char* end = m_window;
-    for (;;) {
-        while (end != m_windowEnd && isNumberChar(*end)) ++end;
-        if (m_windowEnd - end < 2 || end[0] != ' ' || end == m_window || !isNumberChar(end[1]))
-            break;
-        ++end;
-    }
-    if (end != m_windowEnd && *end == rules.close) {
-        viewRun(token, end + 1);
+    if (const unsigned char* close = plainListEnd(m_window - 1, m_windowEnd, rules.close)) {
+        viewRun(token, close + 1);
         return finish(token, rules.kind);
     }
     std::string& text = emptyRoom(token);
