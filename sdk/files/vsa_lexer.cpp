@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -70,6 +71,28 @@ const unsigned char* plainBracketEnd(const unsigned char* open, const unsigned c
 const unsigned char* plainListEnd(const unsigned char* open, const unsigned char* end,
                                   unsigned char close) {
     const unsigned char* c = open + 1;
+    // Whole numbers and single blanks, the bulk of a transform's list, eight bytes at a time: a
+    // word is taken when it holds digits and blanks only, no blank beside another, nor first in
+    // the list. The bytes from the first word not taken go one by one, from the blank that ends
+    // the last word taken, if one does.
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64 kOnes = 0x0101010101010101;
+        constexpr uint64 kHigh = kOnes * 0x80;
+        bool endsWithBlank = true;  // as if before the list, where no blank may stand
+        for (uint64 word = 0; end - c >= 8; c += 8) {
+            std::memcpy(&word, c, sizeof word);
+            const uint64 low = word & ~kHigh;  // seven bits a byte: no sum below carries
+            const uint64 digits =
+                (low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x7F - '9')) & ~word & kHigh;
+            const uint64 notBlank = low ^ (kOnes * ' ');
+            const uint64 blanks = ~((notBlank + kOnes * 0x7F) | notBlank) & ~word & kHigh;
+            if ((digits | blanks) != kHigh || (blanks & (blanks << 8)) ||
+                ((blanks & 0x80) && endsWithBlank))
+                break;
+            endsWithBlank = blanks >> 63;
+        }
+        if (c != open + 1 && endsWithBlank) --c;
+    }
     for (;;) {
         while (c != end && isNumberChar(*c)) ++c;
         if (end - c < 2 || c[0] != ' ' || c == open + 1 || !isNumberChar(c[1])) break;

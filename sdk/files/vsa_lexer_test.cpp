@@ -163,6 +163,35 @@ TEST_P(VsaLexerCases, GivesTheTokensAtTheirPositions) {
 INSTANTIATE_TEST_SUITE_P(VsaLexer, VsaLexerCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A list of whole numbers comes out with single blanks between its numbers wherever a doubled,
+// leading or trailing blank, or another kind of byte, stands among its eight-byte runs.
+TEST(VsaLexer, ListsOfWholeNumbersAreNormalisedAtEveryPlace) {
+    const std::string numbers = "1 0 0 0 0 1 0 0 0 0 1 0 195 100 0 1 22 333 4444 55555";
+    for (const char* added : {" ", "\t", ".5", "x"}) {
+        for (size_t at = 0; at <= numbers.size(); ++at) {
+            std::string body = numbers;
+            body.insert(at, added);
+            std::string normalised;
+            for (const char c : body) {
+                const bool blank = c == ' ' || c == '\t';
+                if (blank && (normalised.empty() || normalised.back() == ' ')) continue;
+                normalised.push_back(blank ? ' ' : c);
+            }
+            if (!normalised.empty() && normalised.back() == ' ') normalised.pop_back();
+            const std::string text = "(" + body + ") ;";
+            const std::vector<Expected> tokens = tokensOf(text);
+            SCOPED_TRACE(text);
+            ASSERT_FALSE(tokens.empty());
+            if (std::string_view(added) == "x") {
+                EXPECT_EQ(tokens[0].kind, K::Invalid);
+            } else {
+                EXPECT_EQ(tokens[0].text, "(" + normalised + ")");
+                EXPECT_EQ(tokens[0].column, int64(body.size() + 2));
+            }
+        }
+    }
+}
+
 TEST(VsaLexer, AfterTheEndEveryCallGivesEofAgain) {
     StringLexer lexer("x");
     Token token;
