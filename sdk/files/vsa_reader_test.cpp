@@ -416,6 +416,26 @@ TEST_F(VsaReader, TheLastStatementOfAnInputWins) {
 
 // Whole numbers are read without the decimal reading, and must come out as it gives them:
 // rounded to a float where a float holds them, past 15 digits read as any other number.
+// Components of one digit and of several, signed or not, in every order a matrix may mix them.
+TEST_F(VsaReader, MatrixComponentsReadInAnyMixOfWidths) {
+    const std::vector<std::string> widths = {"7", "0", "42", "-3", "1.5", "100"};
+    for (uint64 mix = 0; mix < 300; ++mix) {
+        std::vector<std::string> components;
+        std::string list;
+        for (uint64 i = 0, state = mix * 2654435761u + 1; i < 16; ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            components.push_back(widths[(state >> 33) % (mix < 100 ? 2 : widths.size())]);
+            list += (i ? " " : "") + components.back();
+        }
+        SCOPED_TRACE(list);
+        std::string log;
+        ASSERT_TRUE(parse("lamp a:\n  .xform = mat4(" + list + ");\n", log)) << log;
+        const math::Mat4 xform = read("a.xform", &impl::Input::asMat4);
+        for (size_t i = 0; i < 16; ++i)
+            ASSERT_EQ(xform.m[i], std::strtod(components[i].c_str(), nullptr)) << i;
+    }
+}
+
 TEST_F(VsaReader, WholeNumberComponentsReadAsTheirDecimals) {
     const std::vector<std::string> numbers = {"0",
                                               "-0",
