@@ -73,7 +73,8 @@ bool parseVsa(Scene* scene, const String& text) {
 
 // ---- Statements ----
 
-void VsaPath::append(const Token& token, bool level) {
+// Inline in the path's scan, whose every token comes here; gathering is the rare case.
+[[gnu::always_inline]] inline void VsaPath::append(const Token& token, bool level) {
     // Of the path's tokens only a bracket can hold a NUL, where a String of it ends.
     const std::string_view added =
         token.kind == TokenKind::Bracket ? stringBytes(token) : token.text;
@@ -87,10 +88,15 @@ void VsaPath::append(const Token& token, bool level) {
                added.data() == text.data() + text.size()) {
         text = {text.data(), text.size() + added.size()};
     } else {
-        if (text.data() != bytes.room.data()) bytes.room.assign(text);
-        bytes.room.append(added);
-        text = bytes.room;
+        gather(added);
     }
+}
+
+void VsaPath::gather(std::string_view added) {
+    std::string_view& text = bytes.text;
+    if (text.data() != bytes.room.data()) bytes.room.assign(text);
+    bytes.room.append(added);
+    text = bytes.room;
 }
 
 String VsaAssignment::foundText() const {

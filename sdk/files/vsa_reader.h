@@ -57,6 +57,8 @@ struct VsaPath {
     }
     // Appends the token's bytes; names and indices below the node are levels.
     void append(const Token& token, bool level);
+    // Appends bytes that do not follow the path's in the source, gathering it in the room.
+    void gather(std::string_view added);
     std::string_view text() const { return bytes.text; }
     std::string_view nodeName() const { return text().substr(0, nodeNameSize); }
     std::string_view levelText(size_t i) const {
