@@ -1,6 +1,8 @@
 // The meaning of the text scene format's assignments: walking a path to its input (creating what
 // is missing), checking and converting values, and the connections and node references that
 // wait until the whole text is read.
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,10 +23,6 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 
-bool isComponent(const Token& token) {
-    return token.kind == TokenKind::Id || token.kind == TokenKind::Bracket;
-}
-
 // What a path component must be for the rest of the path to fit: an Array (of what), an Object,
 // or for the last component the value's own kind.
 struct Expected {
@@ -32,12 +30,12 @@ struct Expected {
     AttrType elementType = AttrType_Null;
 };
 
-Expected expectedAt(const std::vector<const Token*>& components, size_t i, AttrType valueType) {
+Expected expectedAt(const std::vector<VsaPath::Level>& components, size_t i, AttrType valueType) {
     if (i + 1 == components.size()) return {valueType, AttrType_Null};
-    if (components[i + 1]->kind == TokenKind::Id) return {AttrType_Object, AttrType_Null};
+    if (components[i + 1].kind == TokenKind::Id) return {AttrType_Object, AttrType_Null};
     // An array: its elements are what the component after the bracket needs.
     if (i + 2 == components.size()) return {AttrType_Array, valueType};
-    const bool nested = components[i + 2]->kind == TokenKind::Bracket;
+    const bool nested = components[i + 2].kind == TokenKind::Bracket;
     return {AttrType_Array, nested ? AttrType_Array : AttrType_Object};
 }
 
@@ -78,33 +76,27 @@ void VsaReader::apply(Node* node, VsaAssignment& statement) {
     bool made = false;
     Input* input = walk(node, statement, made);
     if (statement.connection) {
-        std::string source;
-        for (const Token& token : statement.source) source += stringBytes(token);
-        m_pendingConnections.add(input, qm::impl::fromBytes(source), made);
+        m_pendingConnections.add(input, qm::impl::fromBytes(statement.source.text()), made);
     } else if (statement.reference) {
-        const Token& name = statement.valueToken;
-        m_pendingReferences.add(
-            input,
-            m_referenceNames.keep(name.kind == TokenKind::Null ? std::string_view()
-                                                               : stringBytes(name)),
-            made);
+        m_pendingReferences.add(input,
+                                m_referenceNames.keep(statement.valueKind == TokenKind::Null
+                                                          ? std::string_view()
+                                                          : stringBytes(statement.valueText)),
+                                made);
     } else {
         assignTo(input, statement);
     }
 }
 
 Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
-    std::vector<const Token*>& components = m_components;
-    components.clear();
-    for (size_t i = 1; i < statement.target.size(); ++i) {
-        if (isComponent(statement.target[i])) components.push_back(&statement.target[i]);
-    }
+    const std::vector<VsaPath::Level>& components = statement.target.levels;
     const AttrType valueType = statement.value.type();
     interfaces::IInputContainer* container = node;
     Input* containerInput = nullptr;
     Input* input = nullptr;
     for (size_t i = 0; i < components.size(); ++i) {
-        const Token& component = *components[i];
+        const VsaPath::Level& component = components[i];
+        const std::string_view componentText = statement.target.levelText(i);
         const Expected expected = expectedAt(components, i, valueType);
         made = false;
         // An index into an array goes to its element by number: looking "[n]" up by name would
@@ -113,7 +105,7 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
         // another recent text before this one's last use.
         const bool index = component.kind == TokenKind::Bracket && containerInput &&
                            containerInput->type() == AttrType_Array;
-        const String* name = index ? nullptr : &m_texts.of(component.text);
+        const String* name = index ? nullptr : &m_texts.of(componentText);
         input = name ? findNamed(node, containerInput, *name) : nullptr;
         if (!input && containerInput && containerInput->type() == AttrType_Array) {
             if (containerInput->arrayType() == AttrType_Null) {
@@ -136,10 +128,12 @@ Input* VsaReader::walk(Node* node, const VsaAssignment& statement, bool& made) {
             const uint64 count = containerInput->inputCount();
             uint64 position = count;
             // An index may grow the array by a bounded number of elements only.
-            if (!indexPosition(stringBytes(component), count, position) ||
+            if (!indexPosition(componentText, count, position) ||
                 position >= count + kMaxElementsAppendedByPath) {
                 fail("PARSE ERROR",
-                     String::format("invalid input array index: %s", component.text.c_str()));
+                     String::format("invalid input array index: %.*s",
+                                    int(std::min<size_t>(componentText.size(), INT_MAX)),
+                                    componentText.data()));
             }
             if (!m_growth.take(position > count ? position - count : 0)) {
                 fail("PARSE ERROR",
@@ -272,10 +266,10 @@ void VsaReader::assignBuffer(Input* input, VsaAssignment& statement) {
 }
 
 void VsaReader::checkEnum(Input* input, const VsaAssignment& statement) const {
-    if (statement.valueToken.kind != TokenKind::String) return;
+    if (statement.valueKind != TokenKind::String) return;
     const interfaces::IAttrInfo* info = input->attrInfo();
     if (!info || !info->isEnum() || input->name() == "colorSpace") return;
-    const String token = qm::impl::fromBytes(statement.valueToken.text);
+    const String token = qm::impl::fromBytes(statement.valueText);
     const String text = token.substring(1, token.len() - 2).unescape();
     if (info->findEnumItem(text)) return;
     if (text.isEmpty() && input->type() == AttrType_String && input->name() == "ext") return;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <functional>
 #include <string_view>
+
+#include "corelib/string_impl.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -50,7 +54,69 @@ bool isPrintableNonSpace(unsigned char c) {
     return !isBlank(c);
 }
 
-TokenKind punctuationKind(unsigned char c) {
+// Where the bracket from `open` ends when it holds what an index does ("[*]", "[12]"): the
+// byte of its "]" before `end`, else null.
+const unsigned char* plainBracketEnd(const unsigned char* open, const unsigned char* end) {
+    const auto plain = [](unsigned char c) {
+        return String::isDigit(char(c)) || c == '*' || c == '[' || c == ' ';
+    };
+    const unsigned char* c = open + 1;
+    while (c != end && plain(*c)) ++c;
+    return c != end && *c == ']' ? c : nullptr;
+}
+
+// Where the list from `open` ends when it is written as the lexer gives it, numbers with single
+// blanks between them and no inner delimiters ("(1 0 2.5)"): the byte of `close` before `end`,
+// else null.
+const unsigned char* plainListEnd(const unsigned char* open, const unsigned char* end,
+                                  unsigned char close) {
+    const unsigned char* c = open + 1;
+    // Whole numbers and single blanks, the bulk of a transform's list, eight bytes at a time: a
+    // word is taken when it holds digits and blanks only, no blank beside another, nor first in
+    // the list. The bytes from the first word not taken go one by one, from the blank that ends
+    // the last word taken, if one does.
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64 kOnes = 0x0101010101010101;
+        constexpr uint64 kHigh = kOnes * 0x80;
+        bool endsWithBlank = true;  // as if before the list, where no blank may stand
+        for (uint64 word = 0; end - c >= 8; c += 8) {
+            std::memcpy(&word, c, sizeof word);
+            const uint64 low = word & ~kHigh;  // seven bits a byte: no sum below carries
+            const uint64 digits =
+                (low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x7F - '9')) & ~word & kHigh;
+            const uint64 notBlank = low ^ (kOnes * ' ');
+            const uint64 blanks = ~((notBlank + kOnes * 0x7F) | notBlank) & ~word & kHigh;
+            if ((digits | blanks) != kHigh || (blanks & (blanks << 8)) ||
+                ((blanks & 0x80) && endsWithBlank))
+                break;
+            endsWithBlank = blanks >> 63;
+        }
+        if (c != open + 1 && endsWithBlank) --c;
+    }
+    for (;;) {
+        while (c != end && isNumberChar(*c)) ++c;
+        if (end - c < 2 || c[0] != ' ' || c == open + 1 || !isNumberChar(c[1])) break;
+        ++c;
+    }
+    return c != end && *c == close ? c : nullptr;
+}
+
+// The room of a long list is not kept for the short tokens that follow it.
+std::string& emptyRoom(Token& token) {
+    constexpr size_t kKeptRoom = 4096;
+    if (token.room.capacity() > kKeptRoom)
+        std::string().swap(token.room);
+    else
+        token.room.clear();
+    return token.room;
+}
+
+// The text built in the room, viewed once the room no longer grows.
+void viewRoom(Token& token) {
+    token.text = token.room;
+}
+
+constexpr TokenKind punctuationKind(unsigned char c) {
     switch (c) {
         case '.':
             return TokenKind::Dot;
@@ -79,6 +145,24 @@ TokenKind punctuationKind(unsigned char c) {
     }
 }
 
+// How a token starts, for the scan within the window to tell at one look.
+enum class Start : unsigned char { Other, Identifier, Number, Punctuation, Bracket, Paren, Brace };
+
+constexpr std::array<Start, 256> kStarts = [] {
+    std::array<Start, 256> starts{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter || c == '_') starts[c] = Start::Identifier;
+        if (c == '-' || (c >= '0' && c <= '9')) starts[c] = Start::Number;
+        if (punctuationKind(static_cast<unsigned char>(c)) != TokenKind::Invalid)
+            starts[c] = Start::Punctuation;
+        if (c == '[') starts[c] = Start::Bracket;
+        if (c == '(') starts[c] = Start::Paren;
+        if (c == '{') starts[c] = Start::Brace;
+    }
+    return starts;
+}();
+
 struct Keyword {
     std::string_view text;
     TokenKind kind;
@@ -92,6 +176,15 @@ constexpr size_t kLongestKeyword = [] {
     size_t longest = 0;
     for (const Keyword& keyword : kKeywords) longest = std::max(longest, keyword.text.size());
     return longest;
+}();
+
+// The keyword of each length and first letter, -1 for none: no two share both.
+constexpr auto kKeywordsByShape = [] {
+    std::array<std::array<int, 26>, kLongestKeyword + 1> shapes{};
+    for (auto& letters : shapes) letters.fill(-1);
+    for (size_t i = 0; i < std::size(kKeywords); ++i)
+        shapes[kKeywords[i].text.size()][size_t(kKeywords[i].text.front() - 'a')] = int(i);
+    return shapes;
 }();
 
 }  // namespace
@@ -141,15 +234,45 @@ void Lexer::consumeRun(const unsigned char* end) {
     m_lookahead = nextByte();
 }
 
+bool Lexer::refillWindow() {
+    if (m_scanning) moveIntoRoom(*m_scanning);
+    for (Token* token : m_held) moveIntoRoom(*token);
+    if (!refill(m_window, m_windowEnd)) return false;
+    m_windowBegin = m_window;
+    return true;
+}
+
+void Lexer::moveIntoRoom(Token& token) const {
+    const char* text = token.text.data();
+    const auto* begin = reinterpret_cast<const char*>(m_windowBegin);
+    const auto* end = reinterpret_cast<const char*>(m_windowEnd);
+    // Pointers into different objects compare in std::less's total order only.
+    if (std::less_equal<const char*>()(begin, text) && std::less<const char*>()(text, end)) {
+        token.room.assign(token.text);
+        viewRoom(token);
+    }
+}
+
+void Lexer::viewRun(Token& token, const unsigned char* end) {
+    token.text = {lookaheadOn(), size_t(end - m_window) + 1};
+    consumeRun(end);
+}
+
 // Names, numbers and blanks are the bulk of every scene text: their runs go over the window at
 // once. A byte 0xFF belongs to no class but the blanks, and no run passes it.
-void Lexer::appendRun(std::string& text, unsigned char charClass) {
+void Lexer::scanRun(Token& token, unsigned char charClass) {
+    const unsigned char* end = m_window;
+    while (end != m_windowEnd && (kClasses[*end] & charClass)) ++end;
+    if (end != m_windowEnd) return viewRun(token, end);
+    // The run may go on in the next window.
+    std::string& room = emptyRoom(token);
     do {
-        const unsigned char* end = m_window;
+        end = m_window;
         while (end != m_windowEnd && (kClasses[*end] & charClass)) ++end;
-        text.append(lookaheadOn(), size_t(end - m_window) + 1);
+        room.append(lookaheadOn(), size_t(end - m_window) + 1);
         consumeRun(end);
     } while (kClasses[m_lookahead] & charClass);
+    viewRoom(token);
 }
 
 // As getChar for each byte, without a refill test per byte.
@@ -203,18 +326,127 @@ void Lexer::skipBlanks() {
     }
 }
 
+// Inline: it ends the scan of nearly every name.
+[[gnu::always_inline]] inline void Lexer::finishIdentifier(Token& token) const {
+    const std::string_view text = token.text;
+    // The one keyword a name's length and first letter leave, if any: nearly every identifier of
+    // a scene is no keyword, and many a name is as long as one.
+    const unsigned letter = unsigned(text.front() | 0x20) - 'a';  // ASCII lower case
+    const int index = text.size() < kKeywordsByShape.size() && letter < 26
+                          ? kKeywordsByShape[text.size()][letter]
+                          : -1;
+    const Keyword* keyword = index < 0 ? nullptr : &kKeywords[index];
+    if (keyword && qm::impl::compareBytes(text.data(), text.size(), keyword->text.data(),
+                                          keyword->text.size(), true) == 0) {
+        token.text = keyword->text;
+        return finish(token, keyword->kind);
+    }
+    finish(token, TokenKind::Id);
+}
+
+// The blanks, names, numbers and punctuation of a scene text, while the window holds them and the
+// byte after them: the position moves in locals and is stored once. What else comes, or what
+// reaches the window's end, the scanners below take from where the blanks end.
+[[gnu::always_inline]] inline bool Lexer::scanInWindow(Token& token) {
+    constexpr uint64 kEightSpaces = 0x2020202020202020;
+    const unsigned char* p = m_window - 1;  // the lookahead
+    const unsigned char* const end = m_windowEnd;
+    int64 line = m_line;
+    int64 column = m_column;
+    unsigned char current = m_current;
+    // As getChar for the bytes from p to `to`, none a line feed.
+    const auto consume = [&](const unsigned char* to) __attribute__((always_inline)) {
+        const int64 taken = to - p;
+        if (current == '\n') {
+            ++line;
+            column = taken;
+        } else {
+            column += taken;
+        }
+        current = to[-1];
+        p = to;
+    };
+    for (;;) {
+        if (*p == '\n') {
+            if (current == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+            current = '\n';
+            if (++p == end) return false;
+        } else if (*p == ' ') {
+            // The columns a writer aligns its values in are long runs of spaces.
+            const unsigned char* to = p + 1;
+            for (uint64 word = 0; end - to >= 8; to += 8) {
+                std::memcpy(&word, to, sizeof word);
+                if (word != kEightSpaces) break;
+            }
+            while (to != end && *to == ' ') ++to;
+            if (to == end) return false;
+            consume(to);
+        } else {
+            break;
+        }
+    }
+    // Stores the position with the byte at `next` as the lookahead.
+    const auto store = [&](const unsigned char* next) __attribute__((always_inline)) {
+        m_count += next - (m_window - 1);
+        m_line = line;
+        m_column = column;
+        m_current = current;
+        m_window = next + 1;
+        m_lookahead = *next;
+    };
+    const unsigned char c = *p;
+    const Start start = kStarts[c];
+    if (start == Start::Identifier || start == Start::Number) {
+        const unsigned char charClass = start == Start::Identifier ? kIdentifier : kNumber;
+        const unsigned char* to = p + 1;
+        while (to != end && (kClasses[*to] & charClass)) ++to;
+        if (to != end) {
+            token.text = {reinterpret_cast<const char*>(p), size_t(to - p)};
+            consume(to);
+            store(to);
+            start == Start::Identifier ? finishIdentifier(token) : finishNumber(token);
+            return true;
+        }
+    } else if (start == Start::Punctuation && p + 1 != end) {
+        token.text = {reinterpret_cast<const char*>(p), 1};
+        token.kind = punctuationKind(c);
+        token.line = line;
+        token.column = column;
+        consume(p + 1);
+        store(p);
+        return true;
+    } else if (start == Start::Bracket || start == Start::Paren || start == Start::Brace) {
+        const unsigned char* close = start == Start::Bracket ? plainBracketEnd(p, end)
+                                     : start == Start::Paren ? plainListEnd(p, end, ')')
+                                                             : plainListEnd(p, end, '}');
+        if (close && close + 1 != end) {
+            token.text = {reinterpret_cast<const char*>(p), size_t(close + 1 - p)};
+            consume(close + 1);
+            store(p);
+            finish(token, start == Start::Bracket ? TokenKind::Bracket
+                          : start == Start::Paren ? TokenKind::Paren
+                                                  : TokenKind::Brace);
+            return true;
+        }
+    }
+    store(p);
+    return false;
+}
+
 void Lexer::nextToken(Token& token) {
-    // The room of a long list is not kept for the short tokens that follow it.
-    constexpr size_t kKeptRoom = 4096;
-    if (token.text.capacity() > kKeptRoom)
-        std::string().swap(token.text);
-    else
-        token.text.clear();
+    token.text = {};
+    m_scanning = &token;
+    if (m_lookahead != kEnd && scanInWindow(token)) return;
     // Many tokens follow the one before at once ("children[*]", "mesh0;").
     if (isBlank(m_lookahead)) skipBlanks();
     const unsigned char c = m_lookahead;
     if (c == kEnd) {
-        token.text.assign("EOF");
+        token.text = "EOF";
         return finish(token, TokenKind::Eof);
     }
     switch (c) {
@@ -248,13 +480,14 @@ void Lexer::finish(Token& token, TokenKind kind) const {
 }
 
 void Lexer::punctuation(Token& token, TokenKind kind) {
-    token.text.assign(1, char(m_lookahead));
+    token.text = {lookaheadOn(), 1};
     finish(token, kind);
     getChar();
 }
 
 void Lexer::unexpectedEnd(Token& token, const char* what) const {
-    token.text.assign("UNEXPECTED EOF while parsing ").append(what);
+    emptyRoom(token).assign("UNEXPECTED EOF while parsing ").append(what);
+    viewRoom(token);
     finish(token, TokenKind::Eof);
 }
 
@@ -264,54 +497,74 @@ void Lexer::invalid(Token& token, const char* list, unsigned char c) const {
     const String text =
         list ? String::format("INVALID %s LIST TOKEN (%lld,%lld): '%c'", list, line, column, c)
              : String::format("INVALID TOKEN (%lld,%lld): '%c'", line, column, c);
-    token.text.assign(text.buf(), text.len());
+    emptyRoom(token).assign(text.buf(), text.len());
+    viewRoom(token);
     finish(token, TokenKind::Invalid);
 }
 
 void Lexer::scanComment(Token& token) {
-    while (m_lookahead != '\r' && m_lookahead != '\n' && m_lookahead != kEnd)
-        token.text.push_back(char(getChar()));
+    const auto ends = [](unsigned char c) { return c == '\r' || c == '\n' || c == kEnd; };
+    const unsigned char* end = m_window;
+    while (end != m_windowEnd && !ends(*end)) ++end;
+    if (end != m_windowEnd) {
+        viewRun(token, end);
+    } else {
+        std::string& room = emptyRoom(token);
+        while (!ends(m_lookahead)) room.push_back(char(getChar()));
+        viewRoom(token);
+    }
     finish(token, TokenKind::Comment);
 }
 
 void Lexer::scanIdentifier(Token& token) {
-    std::string& text = token.text;
-    appendRun(text, kIdentifier);
-    // Lengths and first letters first: nearly every identifier of a scene is no keyword, and
-    // many a name is as long as one.
-    if (text.size() > kLongestKeyword) return finish(token, TokenKind::Id);
-    const char first = char(text.front() | 0x20);  // ASCII lower case
-    for (const Keyword& keyword : kKeywords) {
-        if (text.size() != keyword.text.size() || first != keyword.text.front()) continue;
-        if (String::compareNoCase(text.c_str(), keyword.text.data()) == 0) {
-            text.assign(keyword.text);
-            return finish(token, keyword.kind);
-        }
-    }
-    finish(token, TokenKind::Id);
+    scanRun(token, kIdentifier);
+    finishIdentifier(token);
 }
 
 void Lexer::scanNumber(Token& token) {
-    appendRun(token.text, kNumber);
-    const bool real = token.text.find_first_of(".fFnNaAiI") != std::string::npos;
+    scanRun(token, kNumber);
+    finishNumber(token);
+}
+
+void Lexer::finishNumber(Token& token) const {
+    const bool real = token.text.find_first_of(".fFnNaAiI") != std::string_view::npos;
     finish(token, real ? TokenKind::Real : TokenKind::Int);
 }
 
 void Lexer::scanString(Token& token) {
-    std::string& text = token.text;
+    // Within the window and on one line, the string is viewed where it stands.
+    for (const unsigned char* c = m_window; c != m_windowEnd; ++c) {
+        if (*c == '"') {
+            viewRun(token, c + 1);
+            return finish(token, TokenKind::String);
+        }
+        if (*c == '\n' || *c == kEnd) break;
+        // An escaped pair neither ends the string nor escapes what follows it.
+        if (*c == '\\') {
+            if (c + 1 == m_windowEnd) break;
+            if (c[1] == '"' || c[1] == '\\') ++c;
+        }
+    }
+    std::string& text = emptyRoom(token);
     do {
         if (m_lookahead == kEnd) return unexpectedEnd(token, "STRING");
         const unsigned char c = getChar();
         text.push_back(char(c));
-        // An escaped pair neither ends the string nor escapes what follows it.
         if (c == '\\' && (m_lookahead == '"' || m_lookahead == '\\'))
             text.push_back(char(getChar()));
     } while (m_lookahead != '"');
     text.push_back(char(getChar()));
+    viewRoom(token);
     finish(token, TokenKind::String);
 }
 
 void Lexer::scanBracketList(Token& token) {
+    // The indices of a scene within the window are viewed where they stand.
+    if (const unsigned char* close = plainBracketEnd(m_window - 1, m_windowEnd)) {
+        viewRun(token, close + 1);
+        return finish(token, TokenKind::Bracket);
+    }
+    std::string& text = emptyRoom(token);
     do {
         const unsigned char c = m_lookahead;
         if (c == kEnd) return unexpectedEnd(token, "BRACKETS");
@@ -319,16 +572,23 @@ void Lexer::scanBracketList(Token& token) {
             !String::isDigit(char(c))) {
             return invalid(token, "BRACKET", c);
         }
-        token.text.push_back(char(getChar()));
+        text.push_back(char(getChar()));
     } while (m_lookahead != ']');
-    token.text.push_back(char(getChar()));
+    text.push_back(char(getChar()));
+    viewRoom(token);
     finish(token, TokenKind::Bracket);
 }
 
-// The list's numbers with single spaces between them, inside its outer delimiters; inner
+// A list written as it comes out, numbers with single blanks between them and no inner
+// delimiters, is viewed where it stands when the window holds it: every vector of a scene.
+// Else the list's numbers with single spaces between them, inside its outer delimiters; inner
 // delimiters vanish without standing for a separator.
 void Lexer::scanList(Token& token, const ListRules& rules) {
-    std::string& text = token.text;
+    if (const unsigned char* close = plainListEnd(m_window - 1, m_windowEnd, rules.close)) {
+        viewRun(token, close + 1);
+        return finish(token, rules.kind);
+    }
+    std::string& text = emptyRoom(token);
     int64 depth = 0;
     const auto isSeparator = [&](unsigned char c) {
         return isBlank(c) ||
@@ -366,6 +626,7 @@ void Lexer::scanList(Token& token, const ListRules& rules) {
     // A separator run just before the close ("3 , }") leaves no blank before it either.
     if (text.back() == ' ') text.pop_back();
     text.push_back(char(getChar()));
+    viewRoom(token);
     finish(token, rules.kind);
 }
 
@@ -374,11 +635,9 @@ FileLexer::FileLexer(File file) : m_file(std::move(file)) {
 }
 
 bool FileLexer::refill(const unsigned char*& begin, const unsigned char*& end) {
-    // Large enough that the file's own buffer is the only copy that costs.
-    constexpr uint64 kChunk = 64 * 1024;
     const uint64 left = m_file.len() > m_file.pos() ? m_file.len() - m_file.pos() : 0;
     if (left == 0) return false;
-    m_chunk.resize(std::min(left, kChunk));
+    m_chunk.resize(std::min(left, kChunkBytes));
     if (!m_file.read(m_chunk, Compression::None)) return false;
     begin = m_chunk.data();
     end = begin + m_chunk.size();

@@ -31,7 +31,7 @@ std::vector<Expected> tokensOf(Lexer& lexer) {
     std::vector<Expected> out;
     for (Token token;;) {
         lexer.nextToken(token);
-        out.push_back({token.kind, token.text, token.line, token.column});
+        out.push_back({token.kind, std::string(token.text), token.line, token.column});
         if (token.kind == K::Eof || token.kind == K::Invalid) return out;
     }
 }
@@ -163,6 +163,35 @@ TEST_P(VsaLexerCases, GivesTheTokensAtTheirPositions) {
 INSTANTIATE_TEST_SUITE_P(VsaLexer, VsaLexerCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A list of whole numbers comes out with single blanks between its numbers wherever a doubled,
+// leading or trailing blank, or another kind of byte, stands among its eight-byte runs.
+TEST(VsaLexer, ListsOfWholeNumbersAreNormalisedAtEveryPlace) {
+    const std::string numbers = "1 0 0 0 0 1 0 0 0 0 1 0 195 100 0 1 22 333 4444 55555";
+    for (const char* added : {" ", "\t", ".5", "x"}) {
+        for (size_t at = 0; at <= numbers.size(); ++at) {
+            std::string body = numbers;
+            body.insert(at, added);
+            std::string normalised;
+            for (const char c : body) {
+                const bool blank = c == ' ' || c == '\t';
+                if (blank && (normalised.empty() || normalised.back() == ' ')) continue;
+                normalised.push_back(blank ? ' ' : c);
+            }
+            if (!normalised.empty() && normalised.back() == ' ') normalised.pop_back();
+            const std::string text = "(" + body + ") ;";
+            const std::vector<Expected> tokens = tokensOf(text);
+            SCOPED_TRACE(text);
+            ASSERT_FALSE(tokens.empty());
+            if (std::string_view(added) == "x") {
+                EXPECT_EQ(tokens[0].kind, K::Invalid);
+            } else {
+                EXPECT_EQ(tokens[0].text, "(" + normalised + ")");
+                EXPECT_EQ(tokens[0].column, int64(body.size() + 2));
+            }
+        }
+    }
+}
+
 TEST(VsaLexer, AfterTheEndEveryCallGivesEofAgain) {
     StringLexer lexer("x");
     Token token;
@@ -224,6 +253,47 @@ TEST(VsaLexer, FileLexerMatchesStringLexerAcrossChunksAndReportsProgress) {
     EXPECT_EQ(tokens, tokensOf(text));
     EXPECT_EQ(tokens.size(), 1u + 20000u * 6u + 1u);
     EXPECT_EQ(fromFile.count(), int64(text.size()));
+}
+
+// A reader holds its look-ahead across refills: tokens scanned from one chunk must keep their
+// texts while the next tokens come from the next chunk, whatever kind each is and wherever the
+// chunk edge cuts it, also when a run of blanks alone fills a chunk.
+TEST(VsaLexer, HeldTokensKeepTheirTextsAcrossTheChunkEdge) {
+    const std::vector<std::string> samples = {
+        "name_12", "-12.5e3",  R"("a \" b")",    "# note\n",
+        "[ 12 ]",  "(1 2 30)", "(1, 2)",         "{1 (2) 3}",
+        ";",       "TRUE",     "\"two\nlines\"", std::string(FileLexer::kChunkBytes + 10, ' ')};
+    testing::TempFolder folder;
+    const std::string path = folder.path() + "/edge.vsa";
+    for (const std::string& sample : samples) {
+        for (size_t cut = 0; cut <= std::min<size_t>(sample.size() + 1, 12); ++cut) {
+            const std::string before = "a.b c ";
+            std::string text(FileLexer::kChunkBytes - cut - before.size(), ' ');
+            // A whole chunk after the edge, so that the refill overwrites the bytes before it.
+            text += before + sample + " d e;f" + std::string(FileLexer::kChunkBytes, ' ') + "g";
+            const std::vector<Expected> expected = tokensOf(text);
+            testing::writeBytes(path, text);
+            File file;
+            ASSERT_TRUE(file.openReadBinary(String(path.c_str())));
+            // A token held by no one keeps its text until it is scanned into again.
+            FileLexer unheld(file);
+            ASSERT_EQ(tokensOf(unheld), expected) << sample.substr(0, 12) << " cut " << cut;
+            ASSERT_TRUE(file.openReadBinary(String(path.c_str())));
+            FileLexer lexer(file);
+            Token ring[4];
+            for (Token& token : ring) lexer.hold(token);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                lexer.nextToken(ring[i % 4]);
+                for (size_t back = 0; back < std::min<size_t>(i + 1, 4); ++back) {
+                    const Token& token = ring[(i - back) % 4];
+                    const Expected got{token.kind, std::string(token.text), token.line,
+                                       token.column};
+                    ASSERT_EQ(got, expected[i - back])
+                        << "sample " << sample.substr(0, 12) << " cut " << cut << " token " << i;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sdk/files/vsa_reader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -36,6 +38,11 @@ bool parseDecimal(const String& text, uint64& out) {
     return !text.isEmpty() && String::parse(text, out, String::Decimal);
 }
 
+// A token's text for a "%.*s" of a message: as "%s" of a String of it, up to its first NUL.
+int printedLength(std::string_view text) {
+    return int(std::min<size_t>(stringBytes(text).size(), INT_MAX));
+}
+
 }  // namespace
 
 // ---- Entry points ----
@@ -66,9 +73,35 @@ bool parseVsa(Scene* scene, const String& text) {
 
 // ---- Statements ----
 
+// Inline in the path's scan, whose every token comes here; gathering is the rare case.
+[[gnu::always_inline]] inline void VsaPath::append(const Token& token, bool level) {
+    // Of the path's tokens only a bracket can hold a NUL, where a String of it ends.
+    const std::string_view added =
+        token.kind == TokenKind::Bracket ? stringBytes(token) : token.text;
+    std::string_view& text = bytes.text;
+    if (level) levels.push_back({token.kind, text.size(), added.size()});
+    // A token's room is scanned into again as the reader goes on; the source's bytes stay.
+    const bool inSource = added.data() != token.room.data();
+    if (text.empty() && inSource) {
+        text = added;
+    } else if (inSource && text.data() != bytes.room.data() &&
+               added.data() == text.data() + text.size()) {
+        text = {text.data(), text.size() + added.size()};
+    } else {
+        gather(added);
+    }
+}
+
+void VsaPath::gather(std::string_view added) {
+    std::string_view& text = bytes.text;
+    if (text.data() != bytes.room.data()) bytes.room.assign(text);
+    bytes.room.append(added);
+    text = bytes.room;
+}
+
 String VsaAssignment::foundText() const {
     constexpr uint64 kShown = 20;
-    String text = qm::impl::fromBytes(valueToken.text);
+    String text = qm::impl::fromBytes(valueText);
     if (buffer) text = text + "[]";
     return text.len() > kShown ? text.left(kShown) + "..." : text;
 }
@@ -76,32 +109,43 @@ String VsaAssignment::foundText() const {
 void VsaAssignment::reset() {
     target.clear();
     source.clear();
-    valueToken.kind = TokenKind::Eof;
-    valueToken.text.clear();
-    valueToken.line = valueToken.column = 0;
+    valueKind = TokenKind::Eof;
+    valueText.clear();
     scalar = buffer = connection = reference = false;
     value.clear();
     value = Value();
 }
 
 String VsaAssignment::targetText(const String& blockName) const {
-    std::string text;
-    if (!target.empty() && target.front().kind == TokenKind::Dot)
-        text = qm::impl::bytesOf(blockName);
-    for (const Token& token : target) text += stringBytes(token);
-    return qm::impl::fromBytes(text);
+    if (!target.relative) return qm::impl::fromBytes(target.text());
+    return qm::impl::fromBytes(std::string(qm::impl::bytesOf(blockName)).append(target.text()));
 }
 
 VsaReader::VsaReader(Scene& scene, Lexer& lexer, SceneProgress* progress)
-    : m_scene(scene), m_lexer(lexer), m_progress(progress) {}
+    : m_scene(scene), m_lexer(lexer), m_progress(progress) {
+    for (Token& token : m_ring) m_lexer.hold(token);
+    m_lexer.hold(m_statement.target.bytes);
+    m_lexer.hold(m_statement.source.bytes);
+}
 
-VsaReader::~VsaReader() = default;
+VsaReader::~VsaReader() {
+    m_lexer.releaseHeld();
+}
 
 // ---- Look-ahead ----
 
+namespace {
+
+[[noreturn, gnu::noinline]] void invalidToken(const Token& token) {
+    throw VsaError{qm::impl::fromBytes(token.text)};
+}
+
+}  // namespace
+
 void VsaReader::take(Token& slot) {
     m_lexer.nextToken(slot);
-    if (slot.kind == TokenKind::Invalid) throw VsaError{qm::impl::fromBytes(slot.text)};
+    if (slot.kind == TokenKind::Invalid) [[unlikely]]
+        invalidToken(slot);
 }
 
 void VsaReader::fillRing() {
@@ -121,11 +165,13 @@ bool VsaReader::accept(TokenKind kind) {
     return true;
 }
 
-bool VsaReader::peekKeyword(const char* keyword) const {
+bool VsaReader::peekKeyword(std::string_view keyword) const {
     if (peekKind(1) != TokenKind::Id) return false;
     // Lengths first: asked before every statement.
-    const std::string& text = peek(1).text;
-    return text.size() == std::strlen(keyword) && String::compareNoCase(text.c_str(), keyword) == 0;
+    const std::string_view text = peek(1).text;
+    return text.size() == keyword.size() &&
+           qm::impl::compareBytes(text.data(), text.size(), keyword.data(), keyword.size(), true) ==
+               0;
 }
 
 // ---- Messages ----
@@ -141,16 +187,17 @@ void VsaReader::fail(const char* category, const String& text) const {
 
 void VsaReader::unrecognizedToken() const {
     const Token& found = peek(1);
-    throw VsaError{String::format("PARSE ERROR (%lld,%lld): unrecognized token '%s'..",
-                                  static_cast<long long>(found.line),
-                                  static_cast<long long>(found.column), found.text.c_str())};
+    throw VsaError{String::format(
+        "PARSE ERROR (%lld,%lld): unrecognized token '%.*s'..", static_cast<long long>(found.line),
+        static_cast<long long>(found.column), printedLength(found.text), found.text.data())};
 }
 
 void VsaReader::badToken(const char* expected) const {
     const Token& found = peek(1);
-    throw VsaError{String::format(
-        "BAD TOKEN (%lld,%lld): expected '%s', found '%s'.", static_cast<long long>(found.line),
-        static_cast<long long>(found.column), expected, found.text.c_str())};
+    throw VsaError{String::format("BAD TOKEN (%lld,%lld): expected '%s', found '%.*s'.",
+                                  static_cast<long long>(found.line),
+                                  static_cast<long long>(found.column), expected,
+                                  printedLength(found.text), found.text.data())};
 }
 
 // ---- The statement loop ----
@@ -227,17 +274,19 @@ void VsaReader::parseDateNumber(const String& text) {
     if (parseDecimal(parts[2] + parts[1] + parts[0], date)) m_dateNumber = date;
 }
 
-// A directive: its keyword, a name and the end token; consumed when all three match.
-bool VsaReader::readDirective(const char* keyword, TokenKind end, String& name) {
-    if (peekKind(3) != end || peekKind(2) != TokenKind::Id || !peekKeyword(keyword)) return false;
-    name = m_texts.of(peek(2).text);
+bool VsaReader::atDirective(std::string_view keyword, TokenKind end) const {
+    return peekKind(3) == end && peekKind(2) == TokenKind::Id && peekKeyword(keyword);
+}
+
+String VsaReader::takeDirective() {
+    String name = m_texts.of(peek(2).text);
     for (int i = 0; i < 3; ++i) next();
-    return true;
+    return name;
 }
 
 bool VsaReader::readRemove() {
-    String name;
-    if (!readDirective("remove", TokenKind::Semicolon, name)) return false;
+    if (!atDirective("remove", TokenKind::Semicolon)) return false;
+    const String name = takeDirective();
     m_scene.removeNode(name);
     // Statements of a block whose node went address no node.
     if (m_blockNode && m_blockNode->name() == name &&
@@ -248,8 +297,8 @@ bool VsaReader::readRemove() {
 }
 
 bool VsaReader::readDefine() {
-    String name;
-    if (!readDirective("define", TokenKind::Semicolon, name)) return false;
+    if (!atDirective("define", TokenKind::Semicolon)) return false;
+    const String name = takeDirective();
     interfaces::INode* node = m_scene.findNode(name);
     if (!node) node = m_scene.defineNode(name);
     m_definedNodes.push_back(static_cast<Node*>(node));
@@ -257,8 +306,8 @@ bool VsaReader::readDefine() {
 }
 
 bool VsaReader::readWith() {
-    String name;
-    if (!readDirective("with", TokenKind::Colon, name)) return false;
+    if (!atDirective("with", TokenKind::Colon)) return false;
+    const String name = takeDirective();
     m_skippingBlock = false;
     m_blockNode = static_cast<Node*>(m_scene.findNode(name));
     for (auto it = m_definedNodes.rbegin(); !m_blockNode && it != m_definedNodes.rend(); ++it) {
@@ -296,34 +345,30 @@ bool VsaReader::readNode() {
 
 // ---- Assignments ----
 
-bool VsaReader::readPath(std::vector<Token>& path) {
-    // Room for the usual paths at once, rather than growing from one token per statement.
-    constexpr size_t kUsualTokens = 8;
+bool VsaReader::readPath(VsaPath& path) {
     if (peekKind(1) == TokenKind::Id && peekKind(2) == TokenKind::Dot &&
         peekKind(3) == TokenKind::Id) {
-        path.reserve(kUsualTokens);
-        for (int i = 0; i < 3; ++i) {
-            next();
-            path.push_back(last());
-        }
+        next();
+        path.append(last(), false);
+        path.nodeNameSize = path.text().size();
     } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
-        path.reserve(kUsualTokens);
-        for (int i = 0; i < 2; ++i) {
-            next();
-            path.push_back(last());
-        }
+        path.relative = true;
     } else {
         return false;
     }
+    next();
+    path.append(last(), false);
+    next();
+    path.append(last(), true);
     // Levels below the node: the first name, then each bracket and each further name.
     for (uint64 levels = 2;; ++levels) {
         if (accept(TokenKind::Bracket)) {
-            path.push_back(last());
+            path.append(last(), true);
         } else if (peekKind(1) == TokenKind::Dot && peekKind(2) == TokenKind::Id) {
             next();
-            path.push_back(last());
+            path.append(last(), false);
             next();
-            path.push_back(last());
+            path.append(last(), true);
         } else {
             return true;
         }
@@ -347,9 +392,9 @@ bool VsaReader::readAssignment() {
         unrecognizedToken();
     }
 
-    const bool relative = statement.target.front().kind == TokenKind::Dot;
+    const bool relative = statement.target.relative;
     if ((relative && m_skippingBlock) ||
-        (!relative && statement.target.front().text == kTakeOwnershipNode)) {
+        (!relative && statement.target.nodeName() == kTakeOwnershipNode)) {
         return true;
     }
     Node* node = nullptr;
@@ -360,7 +405,7 @@ bool VsaReader::readAssignment() {
                                                statement.targetText(String()).buf()));
         }
     } else {
-        node = static_cast<Node*>(m_scene.findNode(m_texts.of(statement.target.front().text)));
+        node = static_cast<Node*>(m_scene.findNode(m_texts.of(statement.target.nodeName())));
         if (!node) {
             fail("PARSE ERROR",
                  String::format("node '%s' not found ", statement.targetText(String()).buf()));
@@ -374,7 +419,7 @@ void VsaReader::readConnection(VsaAssignment& statement) {
     next();  // the "|"
     if (!accept(TokenKind::Equals)) badToken("=");
     if (accept(TokenKind::Null)) {
-        statement.source.push_back(last());
+        statement.source.append(last(), false);
     } else if (!readPath(statement.source)) {
         badToken("(null|path)");
     }
@@ -393,7 +438,7 @@ void VsaReader::readValue(VsaAssignment& statement) {
 bool VsaReader::readReference(VsaAssignment& statement) {
     if (peekKind(1) != TokenKind::Id && peekKind(1) != TokenKind::Null) return false;
     next();
-    statement.valueToken = last();
+    statement.keepValueToken(last());
     statement.reference = true;
     return true;
 }

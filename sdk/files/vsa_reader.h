@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "corelib/file.h"
@@ -31,12 +32,48 @@ class Scene;
 bool readVsa(Scene* scene, File file, SceneProgress* progress);
 bool parseVsa(Scene* scene, const String& text);
 
-// One parsed value or connection statement; one serves every statement of a read, and its value
-// token keeps its room from one to the next.
+// A path as written ("node.a[2].b", or ".a[2].b" in a block): its bytes, each token's as a
+// String of it holds them, and where the names and indices below the node stand in them. One
+// serves every statement, keeping its room.
+struct VsaPath {
+    struct Level {
+        TokenKind kind;  // Id or Bracket
+        size_t begin;
+        size_t size;
+    };
+    // A path's tokens stand one after the other in the source: while they do, its bytes view
+    // them there (a reader has the lexer hold them across refills), else they are gathered in
+    // the room.
+    Token bytes;
+    std::vector<Level> levels;
+    bool relative = false;
+    size_t nodeNameSize = 0;  // the leading node name of a path that is not relative
+
+    void clear() {
+        bytes.text = {};
+        levels.clear();
+        relative = false;
+        nodeNameSize = 0;
+    }
+    // Appends the token's bytes; names and indices below the node are levels.
+    void append(const Token& token, bool level);
+    // Appends bytes that do not follow the path's in the source, gathering it in the room.
+    void gather(std::string_view added);
+    std::string_view text() const { return bytes.text; }
+    std::string_view nodeName() const { return text().substr(0, nodeNameSize); }
+    std::string_view levelText(size_t i) const {
+        return text().substr(levels[i].begin, levels[i].size);
+    }
+};
+
+// One parsed value or connection statement; one serves every statement of a read, keeping the
+// room of its texts from one to the next.
 struct VsaAssignment {
-    std::vector<Token> target;  // the path as written: node name or ".", names, dots, brackets
-    std::vector<Token> source;  // a connection's output path, or the single "null" token
-    Token valueToken;           // the first token of the value; a node reference's name or "null"
+    VsaPath target;  // the input's path
+    VsaPath source;  // a connection's output path, or the single "null" token
+    // The first token of the value (a node reference's name or "null"): its kind and bytes.
+    TokenKind valueKind = TokenKind::Eof;
+    std::string valueText;
     bool scalar = false;
     bool buffer = false;
     bool connection = false;
@@ -50,8 +87,12 @@ struct VsaAssignment {
     VsaAssignment& operator=(const VsaAssignment&) = delete;
     ~VsaAssignment() { value.clear(); }
 
-    // Empty again for the next statement; the path lists keep their room.
+    // Empty again for the next statement; the texts keep their room.
     void reset();
+    void keepValueToken(const Token& token) {
+        valueKind = token.kind;
+        valueText.assign(token.text);
+    }
 
     // The value as messages show it: the value token's text, "[]" added for a buffer, cut after
     // 20 characters.
@@ -89,17 +130,20 @@ private:
     const Token& last() const { return m_ring[m_lastIndex]; }
     TokenKind peekKind(unsigned k) const { return peek(k).kind; }
     bool accept(TokenKind kind);
-    bool peekKeyword(const char* keyword) const;
+    bool peekKeyword(std::string_view keyword) const;
 
     // ---- Statements (vsa_reader.cpp) ----
     bool readComment();
-    bool readDirective(const char* keyword, TokenKind end, String& name);
+    // A directive: its keyword, a name and the end token. Asked before every node statement, so
+    // it makes nothing unless all three match; `takeDirective` consumes them, giving the name.
+    bool atDirective(std::string_view keyword, TokenKind end) const;
+    String takeDirective();
     bool readRemove();
     bool readDefine();
     bool readWith();
     bool readNode();
     bool readAssignment();
-    bool readPath(std::vector<Token>& path);
+    bool readPath(VsaPath& path);
     void readConnection(VsaAssignment& statement);
     void readValue(VsaAssignment& statement);
     void parseDateNumber(const String& text);
@@ -109,7 +153,7 @@ private:
     bool readBuffer(VsaAssignment& statement);
     bool readReference(VsaAssignment& statement);
     // The vector kind a word before a list names ("vec3", "mat4"), or Null.
-    AttrType vectorKind(const std::string& word);
+    AttrType vectorKind(std::string_view word);
 
     // ---- Applying statements (vsa_assign.cpp) ----
     void apply(Node* node, VsaAssignment& statement);
@@ -140,9 +184,8 @@ private:
     // Inside the block of a node the reader passes over.
     bool m_skippingBlock = false;
     std::vector<RefersTo<Node>> m_definedNodes;
-    // One statement object serves every assignment in turn, and one list its path's components.
+    // One statement object serves every assignment in turn.
     VsaAssignment m_statement;
-    std::vector<const Token*> m_components;
     // The Strings of names the node model is handed.
     RecentTexts m_texts;
     // The last word a list followed and its vector kind: a scene writes the same word on every

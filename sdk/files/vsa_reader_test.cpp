@@ -416,6 +416,26 @@ TEST_F(VsaReader, TheLastStatementOfAnInputWins) {
 
 // Whole numbers are read without the decimal reading, and must come out as it gives them:
 // rounded to a float where a float holds them, past 15 digits read as any other number.
+// Components of one digit and of several, signed or not, in every order a matrix may mix them.
+TEST_F(VsaReader, MatrixComponentsReadInAnyMixOfWidths) {
+    const std::vector<std::string> widths = {"7", "0", "42", "-3", "1.5", "100"};
+    for (uint64 mix = 0; mix < 300; ++mix) {
+        std::vector<std::string> components;
+        std::string list;
+        for (uint64 i = 0, state = mix * 2654435761u + 1; i < 16; ++i) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            components.push_back(widths[(state >> 33) % (mix < 100 ? 2 : widths.size())]);
+            list += (i ? " " : "") + components.back();
+        }
+        SCOPED_TRACE(list);
+        std::string log;
+        ASSERT_TRUE(parse("lamp a:\n  .xform = mat4(" + list + ");\n", log)) << log;
+        const math::Mat4 xform = read("a.xform", &impl::Input::asMat4);
+        for (size_t i = 0; i < 16; ++i)
+            ASSERT_EQ(xform.m[i], std::strtod(components[i].c_str(), nullptr)) << i;
+    }
+}
+
 TEST_F(VsaReader, WholeNumberComponentsReadAsTheirDecimals) {
     const std::vector<std::string> numbers = {"0",
                                               "-0",
@@ -515,6 +535,42 @@ TEST_F(VsaReader, ReadsFromAFileWithProgress) {
     EXPECT_EQ(progress.stages,
               (std::vector<std::string>{"Reading VSA -1.000000", "Resolving connections -1.000000",
                                         "Resolving references -1.000000"}));
+}
+
+// Paths written as one run and with blanks between their tokens, values and a message quoting a
+// path, with the file's chunk edge at each of their bytes in turn, read as from memory.
+TEST_F(VsaReader, StatementsCutByTheFileChunkEdgeReadAsFromMemory) {
+    const std::string statements =
+        "a.deep[1].m = 2.5;\na . deep [0] . n = \"s\";\nb.other[*] = 1;\n";
+    qm::testing::TempFolder folder;
+    const std::string path = folder / "edge.vsa";
+    for (size_t cut = 0; cut <= statements.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string text = "lamp a;\n";
+        text += std::string(impl::FileLexer::kChunkBytes - cut - text.size(), ' ') + statements;
+        // A whole chunk after the edge, so that the refill overwrites the bytes before it.
+        text += std::string(impl::FileLexer::kChunkBytes, ' ');
+        std::string fromMemory;
+        EXPECT_FALSE(parse(text, fromMemory));
+        const double m = real("a.deep[1].m");
+        const std::string n = this->text("a.deep[0].n");
+        scene.removeNode("a");
+
+        qm::testing::writeBytes(path, text);
+        File file;
+        ASSERT_TRUE(file.openReadBinary(path.c_str()));
+        bool ok = true;
+        const std::string fromFile =
+            qm::testing::consoleOutputOf([&] { ok = impl::readVsa(&scene, file, nullptr); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(fromFile, fromMemory);
+        EXPECT_THAT(fromFile, HasSubstr("node 'b.other[*]' not found"));
+        EXPECT_EQ(real("a.deep[1].m"), m);
+        EXPECT_EQ(this->text("a.deep[0].n"), n);
+        EXPECT_EQ(m, 2.5);
+        EXPECT_EQ(n, "s");
+        scene.removeNode("a");
+    }
 }
 
 // A value on an ad hoc member `levels` deep below the node: a name, then objects.

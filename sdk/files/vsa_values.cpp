@@ -110,26 +110,35 @@ Parsed parseReal(std::string_view part, void* place) {
 // the first unreadable one. Whole numbers, nearly every component of a transform, are read in
 // the pass that finds their ends.
 bool readComponents(std::string_view list, double* components, int wanted, int& read) {
-    constexpr size_t kExactDigits = 15;
+    constexpr ptrdiff_t kExactDigits = 15;
     const char* c = list.data();
     const char* const end = c + list.size();
     while (c != end && read < wanted) {
+        // Most components of a transform are one digit.
+        if (const unsigned digit = unsigned(*c) - '0';
+            digit < 10 && (c + 1 == end || c[1] == ' ')) {
+            components[read++] = double(digit);
+            c += c + 1 == end ? 1 : 2;
+            continue;
+        }
         const char* const start = c;
         const bool negative = *c == '-';
-        if (negative) ++c;
+        c += negative;
         const char* const firstDigit = c;
         uint64 digits = 0;
-        while (c != end && String::isDigit(*c)) digits = digits * 10 + uint64(*c++ - '0');
-        const char* partEnd = c;
-        while (partEnd != end && *partEnd != ' ') ++partEnd;
-        const size_t digitCount = size_t(c - firstDigit);
-        if (partEnd == c && digitCount > 0 && digitCount <= kExactDigits) {
-            components[read++] = negative ? -double(digits) : double(digits);
-        } else if (parseReal<double>({start, size_t(partEnd - start)}, &components[read++]) !=
-                   Parsed::Ok) {
-            return false;
+        for (unsigned digit; c != end && (digit = unsigned(*c) - '0') < 10; ++c)
+            digits = digits * 10 + digit;
+        const ptrdiff_t digitCount = c - firstDigit;
+        if ((c == end || *c == ' ') && digitCount > 0 && digitCount <= kExactDigits) {
+            // From a signed integer, which converts in one instruction; "-0" keeps its sign.
+            const double magnitude = double(int64(digits));
+            components[read++] = negative ? -magnitude : magnitude;
+        } else {
+            while (c != end && *c != ' ') ++c;
+            if (parseReal<double>({start, size_t(c - start)}, &components[read++]) != Parsed::Ok)
+                return false;
         }
-        c = partEnd == end ? end : partEnd + 1;
+        c += c != end;
     }
     return true;
 }
@@ -198,7 +207,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             const String& text = m_texts.of(token.text);
             const bool ok = unsignedNumber ? String::parse(text, u, String::Decimal)
                                            : String::parse(text, i, String::Decimal);
-            statement.valueToken = token;
+            statement.keepValueToken(token);
             next();
             if (!ok) badToken("(scalar|buffer|reference)");
             unsignedNumber ? value.setUInt(u) : value.setInt(i);
@@ -208,7 +217,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
         case TokenKind::Real: {
             double real = 0;
             const bool ok = String::parse(m_texts.of(token.text), real);
-            statement.valueToken = token;
+            statement.keepValueToken(token);
             next();
             if (!ok) badToken("(scalar|buffer|reference)");
             value = Value(AttrType_Real);
@@ -233,7 +242,7 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
             if (peekKind(2) != TokenKind::Paren) return false;
             const AttrType type = vectorKind(token.text);
             if (type == AttrType_Null) return false;
-            statement.valueToken = token;
+            statement.keepValueToken(token);
             next();
             next();
             const int wanted = componentCount(type);
@@ -250,13 +259,13 @@ bool VsaReader::readScalar(VsaAssignment& statement) {
         default:
             return false;
     }
-    statement.valueToken = token;
+    statement.keepValueToken(token);
     next();
     statement.scalar = true;
     return true;
 }
 
-AttrType VsaReader::vectorKind(const std::string& word) {
+AttrType VsaReader::vectorKind(std::string_view word) {
     if (word != m_vectorWord) {
         m_vectorWord = word;
         m_vectorType = vectorKeyword(m_texts.of(word).toLower(true));
@@ -272,14 +281,14 @@ bool VsaReader::readBuffer(VsaAssignment& statement) {
     const DataType type = bufferKeyword(m_texts.of(peek(1).text).toLower(true));
     if (type == DataType::Null) return false;
     next();
-    statement.valueToken = last();
+    statement.keepValueToken(last());
     next();
     const String bracket = qm::impl::fromBytes(last().text);
     next();
     // The brace list stays the last token taken until the statement ends: not copied.
-    const std::string& elements = last().text;
+    const std::string_view elements = last().text;
     statement.buffer = true;
-    const char* keyword = statement.valueToken.text.c_str();
+    const char* keyword = statement.valueText.c_str();
 
     uint64 count = 0;
     if (!String::parse(bracket.trimChars("[]"), count, String::Decimal)) {
