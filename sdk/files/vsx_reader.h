@@ -9,6 +9,7 @@
 #include "corelib/string.h"
 #include "sdk/files/name_store.h"
 #include "sdk/files/scene_file_limits.h"
+#include "sdk/files/vsx_format.h"
 #include "sdk/files/vsx_paths.h"
 #include "sdk/files/vsx_records.h"
 #include "sdk/values/input_path.h"
@@ -60,14 +61,16 @@ private:
 
 // What the assign commands and path walks of one read share: the file, asked only for its
 // position in messages, the read's budget of skipped array elements, the paths split so far,
-// the node of the last command, and the room each command and referenced name is read into.
+// the node of the last command, and the room each command and referenced name is read into
+// where the file's buffer does not hold them.
 struct VsxWalk {
     File& file;
     ArrayGrowthBudget budget;
     VsxPaths paths;
     VsxCommandNode node;
     VsxAssignFields command;
-    std::string referenced;
+    std::string_view referenced;
+    std::string referencedRoom;
 };
 
 // What the create commands of one read share: the record each is read into, and the last type
@@ -82,9 +85,12 @@ struct VsxCreates {
 // fields. False at the first command that fails; what the commands before it did stays.
 bool readVsx(Scene* scene, File& file, SceneProgress* progress);
 bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress);
-bool readVsxCreate(VsxCreates& creates, File& file, Scene& scene);
+// The create and assign commands start in `held` just past their code, which it consumes with
+// what follows where it holds the whole command; else the fields are read from the file.
+bool readVsxCreate(VsxCreates& creates, File& file, VsxHeldBytes& held, Scene& scene);
 // False also for a path deeper than kMaxInputPathDepth and when the walk spent the budget.
-bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references);
+bool readVsxAssign(VsxWalk& walk, VsxHeldBytes& held, Scene& scene,
+                   VsxPendingReferences& references);
 bool readVsxConnect(File& file, VsxPendingConnections& connections);
 bool readVsxRemove(File& file, Scene& scene);
 

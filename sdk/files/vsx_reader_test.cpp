@@ -492,6 +492,62 @@ TEST_F(VsxReader, AWrittenSceneReadsBackAndWritesTheSameCommands) {
     EXPECT_EQ(static_cast<Input*>(copy.findNode("h")->findInput("layers"))->inputCount(), 2u);
 }
 
+// Commands are taken whole from the file's buffer where it holds them, and read field by field
+// where one runs past what a fill of it holds: a scene of every kind of value, larger than a few
+// fills, reads back the same whichever of its commands the fills cut, as the lengths of the first
+// node's label move the cuts through them.
+TEST_F(VsxReader, CommandsCutByTheFileBuffersFillsReadAsAnyOther) {
+    constexpr int kNodes = 160;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+        Node* n = create("holder", ("n" + std::to_string(i)).c_str());
+        const double x = i + 0.25;
+        input(n, "flag")->setBool(i % 2 == 0);
+        input(n, "count")->setInt(-i);
+        input(n, "size")->setUInt(uint64{1} << (i % 64));
+        input(n, "gain")->setReal(x);
+        input(n, "offset")->setVec2(math::Vec2(x, -x));
+        input(n, "dir")->setVec3(math::Vec3(x, 2, 3));
+        input(n, "plane")->setVec4(math::Vec4(1, x, 3, 4));
+        input(n, "spot")->setPos2(math::Pos2(x, 5));
+        input(n, "at")->setPos3(math::Pos3(6, x, 7));
+        input(n, "turn")->setQuat(math::Quat(0, 0, x, 1));
+        input(n, "tint")->setRgba(math::Rgba(0.5, x, 0.25, 1));
+        input(n, "basis")->setMat3(math::Mat3(x, 0, 0, 0, 1, 0, 0, 0, 1));
+        input(n, "xform")->setMat4(math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 1, 2, 1));
+        input(n, "label")->setString(std::string(size_t(i % 7), 'l').c_str());
+        static_cast<Input*>(input(n, "weights")->appendElement())->setReal(x);
+        if (!nodes.empty()) {
+            input(n, "target")->setNode(nodes.back());
+            static_cast<Input*>(input(n, "refs")->appendElement())->setNode(nodes.front());
+        }
+        input(n, "extra.z")->setReal(-x);
+        const unsigned char colors[4] = {9, 8, 7, static_cast<unsigned char>(i)};
+        BufRef colorRef;
+        colorRef.ptr = const_cast<unsigned char*>(colors);
+        colorRef.type = DataType::Rgba8;
+        colorRef.count = 1;
+        input(n, "colors")->setBuffer(colorRef);
+        nodes.push_back(n);
+    }
+    const std::string first = path("first.vsx");
+    const std::string second = path("second.vsx");
+    for (size_t shift = 0; shift < 40; ++shift) {
+        SCOPED_TRACE(shift);
+        input(nodes[0], "label")->setString(std::string(shift, 's').c_str());
+        ASSERT_TRUE(write(first));
+        ASSERT_GT(qm::testing::readBytes(first).size(), 3u * 0x10000);
+        RefersTo<interfaces::IScene> copyHandle{impl_createScene()};
+        auto& copy = *static_cast<Scene*>(copyHandle.impl());
+        loadDefinitions(copy);
+        const testing::VsxRead result = read(copy, first);
+        ASSERT_TRUE(result.ok) << result.log;
+        ASSERT_TRUE(write(copy, second));
+        ASSERT_EQ(commandBytes(first), commandBytes(second));
+        EXPECT_EQ(dumpScene(copy), dumpScene(scene));
+    }
+}
+
 // A file whose references form a loop (written from a scene where one was assigned unchecked)
 // reads back with the reference that closes the loop, in file order, refused and named.
 TEST_F(VsxReader, TheReferenceThatClosesALoopIsRefused) {
