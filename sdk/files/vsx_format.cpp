@@ -291,6 +291,19 @@ bool VsxAssignFields::readHeld(VsxHeldBytes& held) {
     return true;
 }
 
+bool VsxAssignFields::passHeldWithoutValue(VsxHeldBytes& held) {
+    const uint64 start = held.parsed();
+    uint32 code = 0;
+    uint32 type = 0;
+    uint64 length = 0;
+    if (held.u32(code) && code == kVsxAssign && held.u32(type) &&
+        !carriesValue(static_cast<AttrType>(type)) && held.u64(length) && held.take(length) &&
+        held.take(kVsxCommandReserved))
+        return true;
+    held.rewind(start);
+    return false;
+}
+
 void VsxAssignFields::keepPath() {
     if (inputPath.data() == m_room.data()) return;
     m_room.assign(inputPath);

@@ -227,12 +227,27 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
     VsxPendingConnections connections;
     VsxWalk walk{file, {}, {}, {}, {}, {}, {}};
     VsxCreates creates;
+    const auto progressDue = [&](uint64 k) {
+        return progress && interval > 0 && k % interval == 0;
+    };
     for (uint64 k = 0; !file.eof(); ++k) {
-        if (progress && interval > 0 && k % interval == 0)
+        if (progressDue(k))
             progress->onProgress("Reading VSX",
                                  static_cast<double>(file.pos()) / static_cast<double>(length));
-        // The code stays unconsumed in `held` for the commands that read on from there.
         VsxHeldBytes held(file);
+        // Most commands of a scene are assigns without a value (an array's, an object's), in
+        // runs of a few: those the buffer holds whole are passed over together, each counted,
+        // up to one due to report progress.
+        uint64 passed = 0;
+        while ((passed == 0 || !progressDue(k + passed)) &&
+               VsxAssignFields::passHeldWithoutValue(held))
+            ++passed;
+        if (passed > 0) {
+            held.consume(file);
+            k += passed - 1;
+            continue;
+        }
+        // The code stays unconsumed in `held` for the commands that read on from there.
         uint32 code = 0;
         if (!held.u32(code)) {
             held = VsxHeldBytes();

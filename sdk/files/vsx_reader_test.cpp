@@ -622,6 +622,41 @@ TEST_F(VsxReader, AReferenceSetAfterAHandlerChangedTheNodesTakesWhatItsNameFinds
     }
 }
 
+// A file of 40 MB or more reports its share read before every second command (the interval is
+// its length over 20 MB), runs of commands without a value included.
+TEST_F(VsxReader, ALargeFileReportsItsShareReadBeforeEveryIntervalOfCommands) {
+    VsxBytes bytes;
+    bytes.header().create("holder", "h");
+    std::vector<uint64> starts;  // where each command after the create starts
+    while (bytes.bytes().size() < 40000000) {
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Array, "h.weights");
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Object, "h.extra");
+        starts.push_back(bytes.bytes().size());
+        bytes.u32(kVsxNoOp);
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Array, "h.refs");
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Real, "h.gain").f64(double(starts.size()));
+    }
+    const std::string file = path("large.vsx");
+    qm::testing::writeBytes(file, bytes.bytes());
+    const double length = double(bytes.bytes().size());
+    const uint64 createStart = VsxBytes().header().bytes().size();
+    std::vector<std::pair<std::string, double>> expected = {{"Reading VSX", 0.0},
+                                                            {"Reading VSX", createStart / length}};
+    // The create is command 0; the interval is 2.
+    for (uint64 k = 2; k <= starts.size(); k += 2)
+        expected.emplace_back("Reading VSX", double(starts[k - 1]) / length);
+    expected.emplace_back("Resolving references", -1.0);
+    expected.emplace_back("Resolving connections", -1.0);
+    testing::ProgressLog progress;
+    ASSERT_TRUE(read(scene, file, &progress).ok);
+    EXPECT_EQ(progress.calls, expected);
+    EXPECT_EQ(input("h", "gain")->value()->asReal(0), double(starts.size()));
+}
+
 TEST_F(VsxReader, ASmallFileReportsOnlyThatItIsBusy) {
     const std::string file = path("small.vsx");
     qm::testing::writeBytes(file, VsxBytes().header().create("holder", "h").bytes());

@@ -91,10 +91,13 @@ struct VsxAssignFields {
     void keepPath();
     // Null, Array and Object commands carry none: arrays and objects come into being through
     // their elements' and members' commands, and a reader drops these.
-    bool carriesValue() const {
-        return valueType != AttrType_Null && valueType != AttrType_Array &&
-               valueType != AttrType_Object;
+    bool carriesValue() const { return carriesValue(valueType); }
+    static bool carriesValue(AttrType type) {
+        return type != AttrType_Null && type != AttrType_Array && type != AttrType_Object;
     }
+    // An assign command, from its code on, that carries no value, passed over where `held`
+    // holds all of it; false, with nothing parsed, for any other command or a cut one.
+    static bool passHeldWithoutValue(VsxHeldBytes& held);
 
 private:
     // The type and the path's length, read field by field where the buffer lacks them.
