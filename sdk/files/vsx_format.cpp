@@ -291,15 +291,17 @@ bool VsxAssignFields::readHeld(VsxHeldBytes& held) {
     return true;
 }
 
+// The code, the type and the path's length are looked at together: most calls find a command
+// that carries a value, or a create.
 bool VsxAssignFields::passHeldWithoutValue(VsxHeldBytes& held) {
+    constexpr uint64 kHead = sizeof(uint32) + sizeof(uint32) + sizeof(uint64);
+    const unsigned char* head = held.peek(kHead);
+    if (!head || qm::impl::loadLittleEndian(head, sizeof(uint32)) != kVsxAssign ||
+        carriesValue(static_cast<AttrType>(qm::impl::loadLittleEndian(head + 4, sizeof(uint32)))))
+        return false;
+    const uint64 length = heldLength(head + 8);
     const uint64 start = held.parsed();
-    uint32 code = 0;
-    uint32 type = 0;
-    uint64 length = 0;
-    if (held.u32(code) && code == kVsxAssign && held.u32(type) &&
-        !carriesValue(static_cast<AttrType>(type)) && held.u64(length) && held.take(length) &&
-        held.take(kVsxCommandReserved))
-        return true;
+    if (held.take(kHead) && held.take(length) && held.take(kVsxCommandReserved)) return true;
     held.rewind(start);
     return false;
 }

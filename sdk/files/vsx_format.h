@@ -82,6 +82,10 @@ public:
     VsxHeldBytes() = default;
     explicit VsxHeldBytes(const File& file) { m_bytes = file.peekHeld(m_count); }
 
+    // The next `n` bytes without taking them; null where fewer are held.
+    const unsigned char* peek(uint64 n) const {
+        return n > m_count - m_parsed ? nullptr : m_bytes + m_parsed;
+    }
     // Each takes its bytes and moves on past them; false, moving nothing, where fewer are held.
     const unsigned char* take(uint64 n) {
         if (n > m_count - m_parsed) return nullptr;
