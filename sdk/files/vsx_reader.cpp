@@ -25,8 +25,9 @@ constexpr uint64 kVsxProgressBytes = 20000000;
 // the file reads their elements in blocks.
 class HeldValueReader {
 public:
-    HeldValueReader(VsxHeldBytes& held, Value& value, std::string_view& nodeName)
-        : m_held(held), m_value(value), m_nodeName(nodeName) {}
+    HeldValueReader(VsxHeldBytes& held, Value& value, std::string_view& nodeName,
+                    math::Mat4& matrix)
+        : m_held(held), m_value(value), m_nodeName(nodeName), m_matrix(matrix) {}
 
     bool read() {
         switch (m_value.tag) {
@@ -80,10 +81,15 @@ private:
     bool readAs(bool (Value::*)(BufRef)) {
         return false;
     }
+    // The components stay aside, for setVsxValue: the value holds none.
+    bool readAs(bool (Value::*)(math::Mat4)) {
+        return field(m_matrix);
+    }
 
     VsxHeldBytes& m_held;
     Value& m_value;
     std::string_view& m_nodeName;
+    math::Mat4& m_matrix;
 };
 
 // Reads the bytes of one assign value into `value` (of the command's kind), or the referenced
@@ -189,10 +195,16 @@ private:
     std::string& m_nodeName;
 };
 
-// Releases what a value read from the file holds (a text, a buffer copy) on every exit.
+// Releases what a value read from the file holds (a text, a buffer copy) on every exit, and the
+// walk's hold on the matrix read aside.
 struct ValueHold {
     Value value;
-    ~ValueHold() { value.clear(); }
+    VsxWalk& walk;
+    math::Mat4 matrix;
+    ~ValueHold() {
+        value.clear();
+        walk.matrix = nullptr;
+    }
 };
 
 }  // namespace
@@ -356,9 +368,11 @@ bool readVsxAssign(VsxWalk& walk, VsxHeldBytes& held, Scene& scene,
     // A value the buffer holds is parsed before the node is looked up: nothing of it is logged,
     // and the whole command is consumed at once. Else the path leaves the buffer, which the
     // value's read may fill anew.
-    ValueHold read{Value(type)};
+    ValueHold read{Value(type), walk, {}};
     walk.referenced = {};
-    const bool valueHeld = headHeld && HeldValueReader(held, read.value, walk.referenced).read();
+    const bool valueHeld =
+        headHeld && HeldValueReader(held, read.value, walk.referenced, read.matrix).read();
+    if (valueHeld && type == AttrType_Mat4) walk.matrix = &read.matrix;
     held.consume(file);
     if (headHeld && !valueHeld) command.keepPath();
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "corelib/file.h"
+#include "corelib/math_types.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "sdk/files/name_store.h"
@@ -71,6 +72,10 @@ struct VsxWalk {
     VsxAssignFields command;
     std::string_view referenced;
     std::string referencedRoom;
+    // A Mat4 value read from the buffer waits here, not in a block of the value: an input of its
+    // kind takes it through its own setter, which makes the one block the input keeps. Null
+    // outside an assign's walk and for every other value.
+    const math::Mat4* matrix = nullptr;
 };
 
 // What the create commands of one read share: the record each is read into, and the last type
@@ -103,8 +108,9 @@ Input* findOrCreateChildInput(VsxWalk& walk, Input& parent, Value& value, const 
 // False, logged, for a path deeper than kMaxInputPathDepth.
 bool withinPathDepth(const Node& node, const InputPath& path);
 // Sets the value when the input's kind takes it (a Null input takes any). A buffer's block passes
-// to the input, not copied: the value is left without it.
-bool setVsxValue(const File& file, Input* input, Value& value);
+// to the input, not copied: the value is left without it. A Mat4 value's components may come
+// aside in `matrix` (the value then holds none): they are set as the value would set them.
+bool setVsxValue(const File& file, Input* input, Value& value, const math::Mat4* matrix = nullptr);
 
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references);
 bool resolveVsxConnections(Scene& scene, VsxWalk& walk, const VsxPendingConnections& connections);

@@ -146,13 +146,34 @@ TEST_F(VsxReader, PathsCreateWhatTheyNeedAndValuesKeepTheirInputsKinds) {
     bytes.assign(AttrType_Rgba, "h.list[2].color").f64(1).f64(0).f64(0).f64(1);  // ad hoc
     bytes.assign(AttrType_Real, "h.weights[2].x").f64(1);  // elements are no objects
     bytes.assign(AttrType_Real, "h.grid[0][1]").f64(7);    // arrays of arrays
-    bytes.create("other", "h");                            // reused, type kept
+    // A matrix keeps the kind of a matrix input it is set on, and makes an ad hoc one.
+    for (const char* path : {"h.xform", "h.basis", "h.gain", "h.extra.m"}) {
+        bytes.assign(AttrType_Mat4, path);
+        for (int i = 0; i < 16; ++i) bytes.f64(i + 0.5);
+    }
+    bytes.create("other", "h");  // reused, type kept
     bytes.assign(AttrType_Node, "h.target").text("nowhere");
     bytes.connect("h.missing_1__z", "src.outColor");
     bytes.create("holder", "src");
     const testing::VsxRead result = readBytes(bytes.bytes());
     ASSERT_TRUE(result.ok) << result.log;
 
+    // What the same matrix set through the inputs' own setter gives.
+    Node* expected = create("holder", "expected");
+    const math::Mat4 matrix(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5, 12.5,
+                            13.5, 14.5, 15.5);
+    const std::string setLog = qm::testing::consoleOutputOf([&] {
+        input(expected, "xform")->setMat4(matrix);
+        input(expected, "basis")->setMat4(matrix);
+    });
+    EXPECT_EQ(literal("h", "xform"), literal("expected", "xform"));
+    EXPECT_EQ(literal("h", "basis"), literal("expected", "basis"));
+    EXPECT_TRUE(contains(setLog, "Setting Mat3 'expected.basis' to Mat4"));
+    EXPECT_TRUE(contains(result.log, "Setting Mat3 'h.basis' to Mat4")) << result.log;
+    EXPECT_TRUE(contains(result.log, "Attempting to change h.gain from Real to Mat4."));
+    ASSERT_NE(input("h", "extra.m"), nullptr);
+    EXPECT_EQ(input("h", "extra.m")->type(), AttrType_Mat4);
+    EXPECT_EQ(literal("h", "extra.m"), literal("expected", "xform"));
     EXPECT_EQ(input("h", "weights")->inputCount(), 6u);
     EXPECT_EQ(literal("h", "weights[5]"), "5f");
     EXPECT_EQ(literal("h", "weights[3]"), "0f");
