@@ -109,6 +109,11 @@ public:
     // consumed or changed, otherwise (the caller then reads them as usual). A binary scene reads
     // most of its short fields so, without a copy or a call per field.
     const unsigned char* readHeld(uint64 n);
+    // The bytes the read buffer holds from the position on, `count` of them, none consumed, and
+    // valid until the next operation on the file; null, with `count` 0, where it holds none (or
+    // the file is not open for reading). A binary scene parses a whole command from here and
+    // then takes it with one readHeld.
+    const unsigned char* peekHeld(uint64& count) const;
 
     template <class T>
     File& operator>>(T& value) {

@@ -74,6 +74,13 @@ const unsigned char* File::readHeld(uint64 n) {
     return f && f->mode == Read ? f->takeHeld(n) : nullptr;
 }
 
+const unsigned char* File::peekHeld(uint64& count) const {
+    const impl::File* f = state();
+    const uint64 held = f ? f->bufEnd - f->bufStart : 0;
+    count = f && f->mode == Read && f->cursor < held ? held - f->cursor : 0;
+    return count ? f->buffer + f->cursor : nullptr;
+}
+
 bool File::read(void* data, uint64 n) {
     return impl::guarded(state(), "read",
                          [&](impl::File& f) { return f.readGuard() && f.readBuffered(data, n); });

@@ -371,6 +371,39 @@ TEST_F(FileTest, HeldBytesComeInPlaceOnlyWhereTheBufferHoldsThemAll) {
     EXPECT_EQ(writer.readHeld(0), nullptr);
 }
 
+// The peeked bytes are what the buffer holds from the position to the fill's end, whatever was
+// read before; nothing is consumed, and a file being written shows none.
+TEST_F(FileTest, PeekedBytesAreTheRestOfTheFillAndConsumeNothing) {
+    constexpr uint64 kFill = 0x10000;
+    std::string content(kFill + 300, '\0');
+    for (uint64 i = 0; i < content.size(); ++i) content[i] = char(i * 11 + i / 253);
+    File file = openRead(content);
+    const auto peeked = [&] {
+        uint64 count = 99;
+        const unsigned char* bytes = file.peekHeld(count);
+        EXPECT_EQ(bytes == nullptr, count == 0);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), count) : "<none>";
+    };
+    EXPECT_EQ(peeked(), "<none>");  // nothing read yet
+    char c = 0;
+    ASSERT_TRUE(file.read(c));
+    EXPECT_EQ(peeked(), content.substr(1, kFill - 1));
+    EXPECT_EQ(file.pos(), 1u);
+    ASSERT_NE(file.readHeld(kFill - 3), nullptr);
+    EXPECT_EQ(peeked(), content.substr(kFill - 2, 2));
+    ASSERT_NE(file.readHeld(2), nullptr);
+    EXPECT_EQ(peeked(), "<none>");  // the fill is used up; the next read fills again
+    ASSERT_TRUE(file.read(c));
+    EXPECT_EQ(peeked(), content.substr(kFill + 1));
+
+    File writer;
+    ASSERT_TRUE(writer.open(String((folder / "out.bin").c_str()), File::Write, File::Binary));
+    ASSERT_TRUE(writer.write(uint64{1}));
+    uint64 count = 5;
+    EXPECT_EQ(writer.peekHeld(count), nullptr);
+    EXPECT_EQ(count, 0u);
+}
+
 // Small fields between runs of every size (below, at and past what one fill reads, and past the
 // whole buffer), as a scene file's records surround its buffers: each run, read straight into
 // its own memory or through the buffer, holds exactly its bytes.

@@ -158,6 +158,14 @@ bool readVsxText(File& file, std::string& text, String& reason) {
     return readTextBytes(file, length, 0, bytesLeft(file), text, reason);
 }
 
+void VsxHeldBytes::consume(File& file) {
+    if (m_parsed == 0) return;
+    file.readHeld(m_parsed);
+    m_bytes += m_parsed;
+    m_count -= m_parsed;
+    m_parsed = 0;
+}
+
 // ---- Records ----
 
 bool VsxFileHeader::write(File& file) const {
@@ -187,6 +195,19 @@ bool VsxCreateCommand::read(File& file) {
         nodeType = qm::impl::fromBytes(typeBytes);
     return readVsxField(file, nodeName, "create.name") &&
            readVsxReserved(file, kVsxCommandReserved, "create.reserved");
+}
+
+bool VsxCreateCommand::readHeld(VsxHeldBytes& held) {
+    const uint64 start = held.parsed();
+    std::string_view type;
+    std::string_view name;
+    if (!held.text(type) || !held.text(name) || !held.take(kVsxCommandReserved)) {
+        held.rewind(start);
+        return false;
+    }
+    if (qm::impl::bytesOf(nodeType) != type) nodeType = qm::impl::fromBytes(type);
+    nodeName = qm::impl::fromBytes(name);
+    return true;
 }
 
 bool VsxRemoveCommand::read(File& file) {
@@ -221,10 +242,11 @@ bool VsxAssignFields::read(File& file) {
     valueType = static_cast<AttrType>(code);
     // Most commands of a scene carry no value: what a read of their path would find is only
     // whether the bytes are there.
-    if (!carriesValue()) inputPath.clear();
-    if (carriesValue() ? takeHeldText(file, length, kVsxCommandReserved, inputPath)
+    inputPath = {};
+    if (carriesValue() ? takeHeldText(file, length, kVsxCommandReserved, m_room)
                        : length + kVsxCommandReserved >= length &&
                              file.readHeld(length + kVsxCommandReserved)) {
+        if (carriesValue()) inputPath = m_room;
         return true;
     }
     const uint64 left = bytesLeft(file);
@@ -237,11 +259,57 @@ bool VsxAssignFields::read(File& file) {
             logVsxReadFailure(file, "assign.path");
             return false;
         }
-    } else if (!readTextBytes(file, length, after, left, inputPath, reason)) {
+    } else if (!readTextBytes(file, length, after, left, m_room, reason)) {
         logVsxReadFailure(file, "assign.path", reason);
         return false;
+    } else {
+        inputPath = m_room;
     }
     return reservedHeld || readVsxReserved(file, kVsxCommandReserved, "assign.reserved");
+}
+
+bool VsxAssignFields::readHeld(VsxHeldBytes& held) {
+    const uint64 start = held.parsed();
+    uint32 code = 0;
+    uint64 length = 0;
+    if (!held.u32(code) || !held.u64(length)) {
+        held.rewind(start);
+        return false;
+    }
+    const auto type = static_cast<AttrType>(code);
+    const unsigned char* path = held.take(length);
+    if (!path || !held.take(kVsxCommandReserved)) {
+        held.rewind(start);
+        return false;
+    }
+    valueType = type;
+    inputPath = {};
+    if (carriesValue()) {
+        inputPath = {reinterpret_cast<const char*>(path), length};
+        inputPath = inputPath.substr(0, inputPath.find('\0'));
+    }
+    return true;
+}
+
+// The code, the type and the path's length are looked at together: most calls find a command
+// that carries a value, or a create.
+bool VsxAssignFields::passHeldWithoutValue(VsxHeldBytes& held) {
+    constexpr uint64 kHead = sizeof(uint32) + sizeof(uint32) + sizeof(uint64);
+    const unsigned char* head = held.peek(kHead);
+    if (!head || qm::impl::loadLittleEndian(head, sizeof(uint32)) != kVsxAssign ||
+        carriesValue(static_cast<AttrType>(qm::impl::loadLittleEndian(head + 4, sizeof(uint32)))))
+        return false;
+    const uint64 length = heldLength(head + 8);
+    const uint64 start = held.parsed();
+    if (held.take(kHead) && held.take(length) && held.take(kVsxCommandReserved)) return true;
+    held.rewind(start);
+    return false;
+}
+
+void VsxAssignFields::keepPath() {
+    if (inputPath.data() == m_room.data()) return;
+    m_room.assign(inputPath);
+    inputPath = m_room;
 }
 
 bool VsxAssignFields::readHead(File& file, uint32& code, uint64& length) {

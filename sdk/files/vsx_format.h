@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "corelib/data_type.h"
 #include "corelib/ds_vector.h"
 #include "corelib/file.h"
+#include "corelib/little_endian.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "sdk/files/vsx_records.h"
@@ -69,6 +72,80 @@ bool writeVsxAssign(File& file, AttrType type, std::string_view path);
 // the rest of the file before any room is made; on failure `reason` says why when the file's
 // own error text does not, and nothing is logged.
 bool readVsxText(File& file, std::string& text, String& reason);
+
+// The bytes the file's buffer holds from the position on, parsed in place: a command the buffer
+// holds whole is taken from here without a call per field, and consumed at once; one it does not
+// is read from the file field by field, as its fields' messages need. Texts and fields read as
+// File::read would read them; the view is valid until the next operation on the file.
+class VsxHeldBytes {
+public:
+    VsxHeldBytes() = default;
+    explicit VsxHeldBytes(const File& file) { m_bytes = file.peekHeld(m_count); }
+
+    // The next `n` bytes without taking them; null where fewer are held.
+    const unsigned char* peek(uint64 n) const {
+        return n > m_count - m_parsed ? nullptr : m_bytes + m_parsed;
+    }
+    // Each takes its bytes and moves on past them; false, moving nothing, where fewer are held.
+    const unsigned char* take(uint64 n) {
+        if (n > m_count - m_parsed) return nullptr;
+        const unsigned char* bytes = m_bytes + m_parsed;
+        m_parsed += n;
+        return bytes;
+    }
+    bool u32(uint32& value) {
+        const unsigned char* bytes = take(sizeof value);
+        if (bytes) value = uint32(qm::impl::loadLittleEndian(bytes, sizeof value));
+        return bytes;
+    }
+    bool u64(uint64& value) {
+        const unsigned char* bytes = take(sizeof value);
+        if (bytes) value = qm::impl::loadLittleEndian(bytes, sizeof value);
+        return bytes;
+    }
+    // A length-prefixed text, cut at a NUL among its bytes.
+    bool text(std::string_view& text) {
+        uint64 length = 0;
+        if (sizeof length > m_count - m_parsed) return false;
+        length = qm::impl::loadLittleEndian(m_bytes + m_parsed, sizeof length);
+        if (length > m_count - m_parsed - sizeof length) return false;
+        text = {reinterpret_cast<const char*>(m_bytes + m_parsed + sizeof length), length};
+        text = text.substr(0, text.find('\0'));
+        m_parsed += sizeof length + length;
+        return true;
+    }
+    // Components of a double-precision math value (or a double), little-endian.
+    template <class M>
+    bool doubles(M& value);
+
+    uint64 parsed() const { return m_parsed; }
+    void rewind(uint64 parsed) { m_parsed = parsed; }
+    // Consumes from the file what was parsed so far; the view goes on from there.
+    void consume(File& file);
+
+private:
+    const unsigned char* m_bytes = nullptr;
+    uint64 m_count = 0;
+    uint64 m_parsed = 0;
+};
+
+template <class M>
+bool VsxHeldBytes::doubles(M& value) {
+    constexpr uint64 kWidth = sizeof(double);
+    static_assert(sizeof(M) % kWidth == 0);
+    const unsigned char* bytes = take(sizeof(M));
+    if (!bytes) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes, sizeof(M));
+    } else {
+        double c[sizeof(M) / kWidth];
+        for (uint64 i = 0; i < sizeof(M) / kWidth; ++i)
+            c[i] =
+                std::bit_cast<double>(qm::impl::loadLittleEndian(bytes + i * kWidth, int(kWidth)));
+        std::memcpy(&value, c, sizeof(M));
+    }
+    return true;
+}
 
 // The byte size of `count` elements of `type`; false when the product does not fit 64 bits.
 bool vsxBufferBytes(DataType type, uint64 count, uint64& bytes);

@@ -218,6 +218,61 @@ TEST(VsxFormat, AnAssignCutAnywhereFailsAsItsFieldsReadOneByOne) {
         }
 }
 
+// A create or an assign (its code read) is parsed from the file's buffer only when the buffer
+// holds all of it: then its fields are the ones the field-by-field read gives, and consuming it
+// moves the file past it; else nothing is parsed or consumed, and the record keeps what it had.
+TEST(VsxFormat, HeldCommandsParseOnlyWhenTheBufferHoldsThemWhole) {
+    const std::string nul("a\0b", 3);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } commands[] = {
+        {"create", VsxBytes().text("xform").text("xform12").reserved(32).bytes()},
+        {"create with NULs", VsxBytes().text("t" + nul).text(nul).reserved(32).bytes()},
+        {"assign", VsxBytes().u32(AttrType_Mat4).text("h.steps[0].xform").reserved(32).bytes()},
+        {"assign with a NUL", VsxBytes().u32(AttrType_Real).text(nul).reserved(32).bytes()},
+        {"assign without a value", VsxBytes().u32(AttrType_Array).text("h.a").reserved(32).bytes()},
+    };
+    TempFolder folder;
+    for (const auto& command : commands) {
+        const bool create = command.what[0] == 'c';
+        for (size_t cut = 0; cut <= command.bytes.size(); ++cut) {
+            SCOPED_TRACE(::testing::Message() << command.what << " cut at " << cut);
+            const std::string bytes = command.bytes.substr(0, cut);
+            // A byte read first fills the buffer with the rest of the file.
+            File in = openWith(folder, "x" + bytes);
+            char first = 0;
+            ASSERT_TRUE(in.read(first));
+            VsxHeldBytes held(in);
+            VsxCreateCommand created(nullptr);
+            created.nodeType = "kept";
+            VsxAssignFields assigned;
+            const bool whole = create ? created.readHeld(held) : assigned.readHeld(held);
+            ASSERT_EQ(whole, cut == command.bytes.size());
+            if (!whole) {
+                EXPECT_EQ(held.parsed(), 0u);
+                EXPECT_EQ(created.nodeType, "kept");
+                continue;
+            }
+            EXPECT_EQ(held.parsed(), bytes.size());
+            held.consume(in);
+            EXPECT_EQ(in.pos(), 1 + bytes.size());
+            File byFields = openWith(folder, bytes);
+            if (create) {
+                VsxCreateCommand expected(nullptr);
+                ASSERT_TRUE(expected.read(byFields));
+                EXPECT_EQ(created.nodeType, expected.nodeType);
+                EXPECT_EQ(created.nodeName, expected.nodeName);
+            } else {
+                VsxAssignFields expected;
+                ASSERT_TRUE(expected.read(byFields));
+                EXPECT_EQ(assigned.valueType, expected.valueType);
+                EXPECT_EQ(assigned.inputPath, expected.inputPath);
+            }
+        }
+    }
+}
+
 TEST(VsxFormat, BufferByteCountsOverflowingSixtyFourBitsAreRefused) {
     uint64 bytes = 0;
     EXPECT_TRUE(vsxBufferBytes(DataType::Vec3f, 1000, bytes));

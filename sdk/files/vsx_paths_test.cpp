@@ -46,7 +46,11 @@ TEST(VsxPaths, KeptSplitsAgreeWithSplittingEachPathAlone) {
         ".steps[0].xform", "[3].member", ".a.b.c",  ".list[*]", ".a[1][2]",   ".a..b",
         ".bad[x].c",       "[]",         ".m[007]", "",         ".trailing.", "[*].b[*]",
     };
-    const char* const names[] = {"node", "x42", "other", "]odd", ".lead", "[0]"};
+    // Names of eight bytes and more end in a later word of the text, or hold a bracket there.
+    const char* const names[] = {"node",         "x42",        "other",
+                                 "]odd",         ".lead",      "[0]",
+                                 "exactly8",     "xform55495", "a_name_of_twenty_one",
+                                 "long_name]odd"};
     VsxPaths paths;
     for (int round = 0; round < 2; ++round)
         for (const char* name : names)

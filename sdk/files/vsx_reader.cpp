@@ -20,6 +20,78 @@ namespace {
 // Files below this size read too fast for progress to matter.
 constexpr uint64 kVsxProgressBytes = 20000000;
 
+// The bytes of one assign value where the file's buffer holds them all, parsed as the file
+// object reads each field; false, with nothing parsed, else. Buffers are left to ValueReader:
+// the file reads their elements in blocks.
+class HeldValueReader {
+public:
+    HeldValueReader(VsxHeldBytes& held, Value& value, std::string_view& nodeName,
+                    math::Mat4& matrix)
+        : m_held(held), m_value(value), m_nodeName(nodeName), m_matrix(matrix) {}
+
+    bool read() {
+        switch (m_value.tag) {
+#define VESSA_SDK_VSX_READ_HELD_VALUE(Word, Type) \
+    case AttrType_##Word:                         \
+        return readAs(&Value::set##Word);
+            VESSA_SDK_TYPED_VALUES(VESSA_SDK_VSX_READ_HELD_VALUE)
+#undef VESSA_SDK_VSX_READ_HELD_VALUE
+            default:
+                return false;
+        }
+    }
+
+private:
+    // A bool is true for any non-zero byte.
+    bool field(bool& value) {
+        const unsigned char* byte = m_held.take(1);
+        if (byte) value = *byte != 0;
+        return byte;
+    }
+    bool field(int64& value) {
+        uint64 bits = 0;
+        if (!m_held.u64(bits)) return false;
+        value = static_cast<int64>(bits);
+        return true;
+    }
+    bool field(uint64& value) {
+        return m_held.u64(value);
+    }
+    bool field(String& value) {
+        std::string_view text;
+        if (!m_held.text(text)) return false;
+        value = qm::impl::fromBytes(text);
+        return true;
+    }
+    template <class M>
+    bool field(M& value) {
+        return m_held.doubles(value);
+    }
+
+    template <class T>
+    bool readAs(bool (Value::*store)(T)) {
+        T read{};
+        if (!field(read)) return false;
+        (m_value.*store)(read);
+        return true;
+    }
+    bool readAs(bool (Value::*)(interfaces::INode*)) {
+        return m_held.text(m_nodeName);
+    }
+    bool readAs(bool (Value::*)(BufRef)) {
+        return false;
+    }
+    // The components stay aside, for setVsxValue: the value holds none.
+    bool readAs(bool (Value::*)(math::Mat4)) {
+        return field(m_matrix);
+    }
+
+    VsxHeldBytes& m_held;
+    Value& m_value;
+    std::string_view& m_nodeName;
+    math::Mat4& m_matrix;
+};
+
 // Reads the bytes of one assign value into `value` (of the command's kind), or the referenced
 // node's name into `nodeName` for a Node value. Buffer elements are read into a block that the
 // value takes over, and the input after it: the bytes are copied once, out of the file. The path
@@ -123,10 +195,16 @@ private:
     std::string& m_nodeName;
 };
 
-// Releases what a value read from the file holds (a text, a buffer copy) on every exit.
+// Releases what a value read from the file holds (a text, a buffer copy) on every exit, and the
+// walk's hold on the matrix read aside.
 struct ValueHold {
     Value value;
-    ~ValueHold() { value.clear(); }
+    VsxWalk& walk;
+    math::Mat4 matrix;
+    ~ValueHold() {
+        value.clear();
+        walk.matrix = nullptr;
+    }
 };
 
 }  // namespace
@@ -159,21 +237,42 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
 
     VsxPendingReferences references;
     VsxPendingConnections connections;
-    VsxWalk walk{file, {}, {}, {}, {}, {}};
+    VsxWalk walk{file, {}, {}, {}, {}, {}, {}};
     VsxCreates creates;
+    const auto progressDue = [&](uint64 k) {
+        return progress && interval > 0 && k % interval == 0;
+    };
     for (uint64 k = 0; !file.eof(); ++k) {
-        if (progress && interval > 0 && k % interval == 0)
+        if (progressDue(k))
             progress->onProgress("Reading VSX",
                                  static_cast<double>(file.pos()) / static_cast<double>(length));
+        VsxHeldBytes held(file);
+        // Most commands of a scene are assigns without a value (an array's, an object's), in
+        // runs of a few: those the buffer holds whole are passed over together, each counted,
+        // up to one due to report progress.
+        uint64 passed = 0;
+        while ((passed == 0 || !progressDue(k + passed)) &&
+               VsxAssignFields::passHeldWithoutValue(held))
+            ++passed;
+        if (passed > 0) {
+            held.consume(file);
+            k += passed - 1;
+            continue;
+        }
+        // The code stays unconsumed in `held` for the commands that read on from there.
         uint32 code = 0;
-        if (!readVsxField(file, code, "VSX command")) return false;
+        if (!held.u32(code)) {
+            held = VsxHeldBytes();
+            if (!readVsxField(file, code, "VSX command")) return false;
+        }
+        if (code != kVsxCreate && code != kVsxAssign) held.consume(file);
         switch (code) {
             case kVsxCreate:
-                if (readVsxCreate(creates, file, scene)) continue;
+                if (readVsxCreate(creates, file, held, scene)) continue;
                 logError("Failed to parse VSX create node command.");
                 return false;
             case kVsxAssign:
-                if (readVsxAssign(walk, scene, references)) continue;
+                if (readVsxAssign(walk, held, scene, references)) continue;
                 logError("Failed to parse VSX assign command.");
                 return false;
             case kVsxConnect:
@@ -201,9 +300,11 @@ bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress) {
     return !walk.budget.spent();
 }
 
-bool readVsxCreate(VsxCreates& creates, File& file, Scene& scene) {
+bool readVsxCreate(VsxCreates& creates, File& file, VsxHeldBytes& held, Scene& scene) {
     VsxCreateCommand& command = creates.command;
-    if (!command.read(file)) return false;
+    const bool whole = command.readHeld(held);
+    held.consume(file);
+    if (!whole && !command.read(file)) return false;
     const String& type = command.nodeType;
     const String& name = command.nodeName;
     if (name == kTakeOwnershipNode) {
@@ -249,12 +350,31 @@ bool readVsxConnect(File& file, VsxPendingConnections& connections) {
     return true;
 }
 
-bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references) {
+bool readVsxAssign(VsxWalk& walk, VsxHeldBytes& held, Scene& scene,
+                   VsxPendingReferences& references) {
     File& file = walk.file;
     VsxAssignFields& command = walk.command;
-    if (!command.read(file)) return false;
-    if (!command.carriesValue()) return true;
+    const bool headHeld = command.readHeld(held);
+    if (!headHeld) {
+        held.consume(file);
+        if (!command.read(file)) return false;
+    }
+    if (!command.carriesValue()) {
+        held.consume(file);
+        return true;
+    }
     const AttrType type = command.valueType;
+
+    // A value the buffer holds is parsed before the node is looked up: nothing of it is logged,
+    // and the whole command is consumed at once. Else the path leaves the buffer, which the
+    // value's read may fill anew.
+    ValueHold read{Value(type), walk, {}};
+    walk.referenced = {};
+    const bool valueHeld =
+        headHeld && HeldValueReader(held, read.value, walk.referenced, read.matrix).read();
+    if (valueHeld && type == AttrType_Mat4) walk.matrix = &read.matrix;
+    held.consume(file);
+    if (headHeld && !valueHeld) command.keepPath();
 
     std::string_view nodeName;
     const InputPath& path = walk.paths.split(command.inputPath, nodeName);
@@ -264,9 +384,12 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
         return false;
     }
 
-    ValueHold read{Value(type)};
-    walk.referenced.clear();
-    if (!ValueReader(file, command.inputPath, read.value, walk.referenced).read()) return false;
+    if (!valueHeld) {
+        walk.referencedRoom.clear();
+        if (!ValueReader(file, command.inputPath, read.value, walk.referencedRoom).read())
+            return false;
+        walk.referenced = walk.referencedRoom;
+    }
     if (!node) return true;  // a value of the reserved node, passed over
     if (!withinPathDepth(*node, path)) return false;
 
@@ -276,7 +399,7 @@ bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references
         logError(
             "Failed to find or create '%s' as %s (this likely means the type has been changed in "
             "the node definition).",
-            command.inputPath.c_str(), attrTypeName(type));
+            qm::impl::fromBytes(command.inputPath).buf(), attrTypeName(type));
         return true;
     }
     if (input->type() == AttrType_Node)

@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "corelib/file.h"
+#include "corelib/math_types.h"
 #include "corelib/ref_counted.h"
 #include "corelib/string.h"
 #include "sdk/files/name_store.h"
 #include "sdk/files/scene_file_limits.h"
+#include "sdk/files/vsx_format.h"
 #include "sdk/files/vsx_paths.h"
 #include "sdk/files/vsx_records.h"
 #include "sdk/values/input_path.h"
@@ -60,14 +62,20 @@ private:
 
 // What the assign commands and path walks of one read share: the file, asked only for its
 // position in messages, the read's budget of skipped array elements, the paths split so far,
-// the node of the last command, and the room each command and referenced name is read into.
+// the node of the last command, and the room each command and referenced name is read into
+// where the file's buffer does not hold them.
 struct VsxWalk {
     File& file;
     ArrayGrowthBudget budget;
     VsxPaths paths;
     VsxCommandNode node;
     VsxAssignFields command;
-    std::string referenced;
+    std::string_view referenced;
+    std::string referencedRoom;
+    // A Mat4 value read from the buffer waits here, not in a block of the value: an input of its
+    // kind takes it through its own setter, which makes the one block the input keeps. Null
+    // outside an assign's walk and for every other value.
+    const math::Mat4* matrix = nullptr;
 };
 
 // What the create commands of one read share: the record each is read into, and the last type
@@ -82,9 +90,12 @@ struct VsxCreates {
 // fields. False at the first command that fails; what the commands before it did stays.
 bool readVsx(Scene* scene, File& file, SceneProgress* progress);
 bool readVsxCommands(Scene& scene, File& file, SceneProgress* progress);
-bool readVsxCreate(VsxCreates& creates, File& file, Scene& scene);
+// The create and assign commands start in `held` just past their code, which it consumes with
+// what follows where it holds the whole command; else the fields are read from the file.
+bool readVsxCreate(VsxCreates& creates, File& file, VsxHeldBytes& held, Scene& scene);
 // False also for a path deeper than kMaxInputPathDepth and when the walk spent the budget.
-bool readVsxAssign(VsxWalk& walk, Scene& scene, VsxPendingReferences& references);
+bool readVsxAssign(VsxWalk& walk, VsxHeldBytes& held, Scene& scene,
+                   VsxPendingReferences& references);
 bool readVsxConnect(File& file, VsxPendingConnections& connections);
 bool readVsxRemove(File& file, Scene& scene);
 
@@ -97,8 +108,9 @@ Input* findOrCreateChildInput(VsxWalk& walk, Input& parent, Value& value, const 
 // False, logged, for a path deeper than kMaxInputPathDepth.
 bool withinPathDepth(const Node& node, const InputPath& path);
 // Sets the value when the input's kind takes it (a Null input takes any). A buffer's block passes
-// to the input, not copied: the value is left without it.
-bool setVsxValue(const File& file, Input* input, Value& value);
+// to the input, not copied: the value is left without it. A Mat4 value's components may come
+// aside in `matrix` (the value then holds none): they are set as the value would set them.
+bool setVsxValue(const File& file, Input* input, Value& value, const math::Mat4* matrix = nullptr);
 
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references);
 bool resolveVsxConnections(Scene& scene, VsxWalk& walk, const VsxPendingConnections& connections);

@@ -79,7 +79,7 @@ Input* elementAt(Input& array, int64 index, ArrayGrowthBudget& budget) {
 // Sets the value at the path's end, else goes one element deeper.
 Input* finishOrDescend(VsxWalk& walk, Input* input, Value& value, const InputPath& path, uint64 i) {
     if (!input) return nullptr;
-    if (path.isLast(i)) return setVsxValue(walk.file, input, value) ? input : nullptr;
+    if (path.isLast(i)) return setVsxValue(walk.file, input, value, walk.matrix) ? input : nullptr;
     return findOrCreateChildInput(walk, *input, value, path, i + 1);
 }
 
@@ -201,8 +201,11 @@ Input* findOrCreateChildInput(VsxWalk& walk, Input& parent, Value& value, const 
     return finishOrDescend(walk, child, value, path, i);
 }
 
-bool setVsxValue(const File& file, Input* input, Value& value) {
+bool setVsxValue(const File& file, Input* input, Value& value, const math::Mat4* matrix) {
     const auto offset = static_cast<unsigned long long>(file.pos());
+    // The typed setter is where setValue ends for a matrix of the input's own kind.
+    const bool typed = matrix && input && input->type() == value.tag;
+    if (matrix && !typed) value.setMat4(*matrix);
     if (!input) {
         logError("Cannot set %s on null input (near file offset %llu).", value.toLiteral().buf(),
                  offset);
@@ -214,7 +217,9 @@ bool setVsxValue(const File& file, Input* input, Value& value) {
                  attrTypeName(value.tag));
         return false;
     }
-    if (value.tag == AttrType_Buffer ? handBufferTo(*input, value) : input->setValue(value))
+    if (typed                          ? input->setMat4(*matrix)
+        : value.tag == AttrType_Buffer ? handBufferTo(*input, value)
+                                       : input->setValue(value))
         return true;
     logError("Failed to set data of type %s on %s (near file offset %llu).",
              attrTypeName(value.tag), input->path().buf(), offset);

@@ -146,13 +146,34 @@ TEST_F(VsxReader, PathsCreateWhatTheyNeedAndValuesKeepTheirInputsKinds) {
     bytes.assign(AttrType_Rgba, "h.list[2].color").f64(1).f64(0).f64(0).f64(1);  // ad hoc
     bytes.assign(AttrType_Real, "h.weights[2].x").f64(1);  // elements are no objects
     bytes.assign(AttrType_Real, "h.grid[0][1]").f64(7);    // arrays of arrays
-    bytes.create("other", "h");                            // reused, type kept
+    // A matrix keeps the kind of a matrix input it is set on, and makes an ad hoc one.
+    for (const char* path : {"h.xform", "h.basis", "h.gain", "h.extra.m"}) {
+        bytes.assign(AttrType_Mat4, path);
+        for (int i = 0; i < 16; ++i) bytes.f64(i + 0.5);
+    }
+    bytes.create("other", "h");  // reused, type kept
     bytes.assign(AttrType_Node, "h.target").text("nowhere");
     bytes.connect("h.missing_1__z", "src.outColor");
     bytes.create("holder", "src");
     const testing::VsxRead result = readBytes(bytes.bytes());
     ASSERT_TRUE(result.ok) << result.log;
 
+    // What the same matrix set through the inputs' own setter gives.
+    Node* expected = create("holder", "expected");
+    const math::Mat4 matrix(0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5, 12.5,
+                            13.5, 14.5, 15.5);
+    const std::string setLog = qm::testing::consoleOutputOf([&] {
+        input(expected, "xform")->setMat4(matrix);
+        input(expected, "basis")->setMat4(matrix);
+    });
+    EXPECT_EQ(literal("h", "xform"), literal("expected", "xform"));
+    EXPECT_EQ(literal("h", "basis"), literal("expected", "basis"));
+    EXPECT_TRUE(contains(setLog, "Setting Mat3 'expected.basis' to Mat4"));
+    EXPECT_TRUE(contains(result.log, "Setting Mat3 'h.basis' to Mat4")) << result.log;
+    EXPECT_TRUE(contains(result.log, "Attempting to change h.gain from Real to Mat4."));
+    ASSERT_NE(input("h", "extra.m"), nullptr);
+    EXPECT_EQ(input("h", "extra.m")->type(), AttrType_Mat4);
+    EXPECT_EQ(literal("h", "extra.m"), literal("expected", "xform"));
     EXPECT_EQ(input("h", "weights")->inputCount(), 6u);
     EXPECT_EQ(literal("h", "weights[5]"), "5f");
     EXPECT_EQ(literal("h", "weights[3]"), "0f");
@@ -492,6 +513,62 @@ TEST_F(VsxReader, AWrittenSceneReadsBackAndWritesTheSameCommands) {
     EXPECT_EQ(static_cast<Input*>(copy.findNode("h")->findInput("layers"))->inputCount(), 2u);
 }
 
+// Commands are taken whole from the file's buffer where it holds them, and read field by field
+// where one runs past what a fill of it holds: a scene of every kind of value, larger than a few
+// fills, reads back the same whichever of its commands the fills cut, as the lengths of the first
+// node's label move the cuts through them.
+TEST_F(VsxReader, CommandsCutByTheFileBuffersFillsReadAsAnyOther) {
+    constexpr int kNodes = 160;
+    std::vector<Node*> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+        Node* n = create("holder", ("n" + std::to_string(i)).c_str());
+        const double x = i + 0.25;
+        input(n, "flag")->setBool(i % 2 == 0);
+        input(n, "count")->setInt(-i);
+        input(n, "size")->setUInt(uint64{1} << (i % 64));
+        input(n, "gain")->setReal(x);
+        input(n, "offset")->setVec2(math::Vec2(x, -x));
+        input(n, "dir")->setVec3(math::Vec3(x, 2, 3));
+        input(n, "plane")->setVec4(math::Vec4(1, x, 3, 4));
+        input(n, "spot")->setPos2(math::Pos2(x, 5));
+        input(n, "at")->setPos3(math::Pos3(6, x, 7));
+        input(n, "turn")->setQuat(math::Quat(0, 0, x, 1));
+        input(n, "tint")->setRgba(math::Rgba(0.5, x, 0.25, 1));
+        input(n, "basis")->setMat3(math::Mat3(x, 0, 0, 0, 1, 0, 0, 0, 1));
+        input(n, "xform")->setMat4(math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 1, 2, 1));
+        input(n, "label")->setString(std::string(size_t(i % 7), 'l').c_str());
+        static_cast<Input*>(input(n, "weights")->appendElement())->setReal(x);
+        if (!nodes.empty()) {
+            input(n, "target")->setNode(nodes.back());
+            static_cast<Input*>(input(n, "refs")->appendElement())->setNode(nodes.front());
+        }
+        input(n, "extra.z")->setReal(-x);
+        const unsigned char colors[4] = {9, 8, 7, static_cast<unsigned char>(i)};
+        BufRef colorRef;
+        colorRef.ptr = const_cast<unsigned char*>(colors);
+        colorRef.type = DataType::Rgba8;
+        colorRef.count = 1;
+        input(n, "colors")->setBuffer(colorRef);
+        nodes.push_back(n);
+    }
+    const std::string first = path("first.vsx");
+    const std::string second = path("second.vsx");
+    for (size_t shift = 0; shift < 40; ++shift) {
+        SCOPED_TRACE(shift);
+        input(nodes[0], "label")->setString(std::string(shift, 's').c_str());
+        ASSERT_TRUE(write(first));
+        ASSERT_GT(qm::testing::readBytes(first).size(), 3u * 0x10000);
+        RefersTo<interfaces::IScene> copyHandle{impl_createScene()};
+        auto& copy = *static_cast<Scene*>(copyHandle.impl());
+        loadDefinitions(copy);
+        const testing::VsxRead result = read(copy, first);
+        ASSERT_TRUE(result.ok) << result.log;
+        ASSERT_TRUE(write(copy, second));
+        ASSERT_EQ(commandBytes(first), commandBytes(second));
+        EXPECT_EQ(dumpScene(copy), dumpScene(scene));
+    }
+}
+
 // A file whose references form a loop (written from a scene where one was assigned unchecked)
 // reads back with the reference that closes the loop, in file order, refused and named.
 TEST_F(VsxReader, TheReferenceThatClosesALoopIsRefused) {
@@ -564,6 +641,41 @@ TEST_F(VsxReader, AReferenceSetAfterAHandlerChangedTheNodesTakesWhatItsNameFinds
             EXPECT_EQ(held, nullptr);
         }
     }
+}
+
+// A file of 40 MB or more reports its share read before every second command (the interval is
+// its length over 20 MB), runs of commands without a value included.
+TEST_F(VsxReader, ALargeFileReportsItsShareReadBeforeEveryIntervalOfCommands) {
+    VsxBytes bytes;
+    bytes.header().create("holder", "h");
+    std::vector<uint64> starts;  // where each command after the create starts
+    while (bytes.bytes().size() < 40000000) {
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Array, "h.weights");
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Object, "h.extra");
+        starts.push_back(bytes.bytes().size());
+        bytes.u32(kVsxNoOp);
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Array, "h.refs");
+        starts.push_back(bytes.bytes().size());
+        bytes.assign(AttrType_Real, "h.gain").f64(double(starts.size()));
+    }
+    const std::string file = path("large.vsx");
+    qm::testing::writeBytes(file, bytes.bytes());
+    const double length = double(bytes.bytes().size());
+    const uint64 createStart = VsxBytes().header().bytes().size();
+    std::vector<std::pair<std::string, double>> expected = {{"Reading VSX", 0.0},
+                                                            {"Reading VSX", createStart / length}};
+    // The create is command 0; the interval is 2.
+    for (uint64 k = 2; k <= starts.size(); k += 2)
+        expected.emplace_back("Reading VSX", double(starts[k - 1]) / length);
+    expected.emplace_back("Resolving references", -1.0);
+    expected.emplace_back("Resolving connections", -1.0);
+    testing::ProgressLog progress;
+    ASSERT_TRUE(read(scene, file, &progress).ok);
+    EXPECT_EQ(progress.calls, expected);
+    EXPECT_EQ(input("h", "gain")->value()->asReal(0), double(starts.size()));
 }
 
 TEST_F(VsxReader, ASmallFileReportsOnlyThatItIsBusy) {

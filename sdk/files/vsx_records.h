@@ -21,6 +21,8 @@ class File;
 // field, which they log by name.
 namespace qm::vessa_sdk::impl {
 
+class VsxHeldBytes;
+
 struct VsxFileHeader {
     uint64 version = kVsxFileVersion;
     // The local time of building, as "2026-04-24T14:03:09+0200".
@@ -41,6 +43,9 @@ struct VsxCreateCommand {
     explicit VsxCreateCommand(const interfaces::INode* node);
     bool write(File& file) const;
     bool read(File& file);
+    // The same from the bytes the file's buffer holds, none consumed: false, with nothing
+    // parsed or changed, where it does not hold the whole command.
+    bool readHeld(VsxHeldBytes& held);
 };
 
 struct VsxRemoveCommand {
@@ -70,24 +75,35 @@ struct VsxAssignCommand {
 std::string_view vsxAssignPath(std::string_view path, bool nodeArrayElement, std::string& room);
 
 // An assign command as the reader takes it: the path's bytes, as a String of them would hold
-// them, in room that serves every command of a read.
+// them, in place in the file's buffer or in room that serves every command of a read.
 struct VsxAssignFields {
     // Any code is kept: the reader refuses the ones it has no value form for.
     AttrType valueType = AttrType_Null;
     // Empty for a command that carries no value: its path is passed over, not read.
-    std::string inputPath;
+    std::string_view inputPath;
 
     bool read(File& file);
+    // The same from the bytes the file's buffer holds, none consumed: false, with nothing
+    // parsed, where it does not hold the whole command (its value aside). The path stays in the
+    // buffer until keepPath.
+    bool readHeld(VsxHeldBytes& held);
+    // Moves the path into the record's own room, before the file is read on.
+    void keepPath();
     // Null, Array and Object commands carry none: arrays and objects come into being through
     // their elements' and members' commands, and a reader drops these.
-    bool carriesValue() const {
-        return valueType != AttrType_Null && valueType != AttrType_Array &&
-               valueType != AttrType_Object;
+    bool carriesValue() const { return carriesValue(valueType); }
+    static bool carriesValue(AttrType type) {
+        return type != AttrType_Null && type != AttrType_Array && type != AttrType_Object;
     }
+    // An assign command, from its code on, that carries no value, passed over where `held`
+    // holds all of it; false, with nothing parsed, for any other command or a cut one.
+    static bool passHeldWithoutValue(VsxHeldBytes& held);
 
 private:
     // The type and the path's length, read field by field where the buffer lacks them.
     bool readHead(File& file, uint32& code, uint64& length);
+
+    std::string m_room;
 };
 
 struct VsxConnectCommand {
