@@ -18,6 +18,7 @@
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/model/type_run_answer.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/attr_info.h"
 
@@ -33,11 +34,6 @@ constexpr int kConnectionWidth = 25;
 constexpr double kComponentTolerance = 1e-12;
 // The text is handed to the sink in pieces of about this size.
 constexpr size_t kFlushBytes = size_t{1} << 20;
-
-// Nodes the reader rebuilds on its own: never written, nor as sources of connections.
-bool isSkipped(interfaces::INode* node) {
-    return node->isTypeOf(vsxSkippedNodeTypes());
-}
 
 template <class T>
 void appendNumber(std::string& out, T value) {
@@ -233,7 +229,7 @@ private:
             writeDefaults || forced || differs(*input->value(), defaultOf(input));
         Output* output = input->connectedOutput();
         interfaces::INode* source = output ? output->node() : nullptr;
-        const bool connected = source && !isSkipped(source);
+        const bool connected = source && !isSkippedNode(source);
         const bool nullConnection = !connected && writeDefaults && !inObjectArray;
         // Most leaves of a large scene hold their defaults: a name is made only for what is
         // written.
@@ -386,9 +382,11 @@ void writeScene(Scene* scene, VsaTextWriter& writer) {
     writer.header();
     interfaces::INodeIterator* nodes = scene->nodes(String(), false);
     if (!nodes) return;
-    SkippedNodeTest skipped;
+    // The iterator holds every node until the walk ends.
+    TypeRunAnswer<bool> skipped;
     for (interfaces::INode* node = nodes->first(); node; node = nodes->next()) {
-        if (!skipped.skips(node)) writer.block(static_cast<Node*>(node));
+        if (!skipped.of(*static_cast<Node*>(node), isSkippedNode))
+            writer.block(static_cast<Node*>(node));
     }
     nodes->decRef();
 }
@@ -435,7 +433,7 @@ bool writeVsaNode(interfaces::INode* node, StringIO& text, bool writeDefaults,
         if (interfaces::INodeIterator* dependencies = node->dependencies(true, false)) {
             for (interfaces::INode* dependency = dependencies->first(); dependency;
                  dependency = dependencies->next()) {
-                if (!isSkipped(dependency)) writer.block(static_cast<Node*>(dependency));
+                if (!isSkippedNode(dependency)) writer.block(static_cast<Node*>(dependency));
             }
             dependencies->decRef();
         }

@@ -17,6 +17,7 @@
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
+#include "sdk/model/type_run_answer.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/attr_info.h"
 
@@ -158,10 +159,6 @@ bool writeAssign(File& file, const Input& input, std::string_view path, std::str
     }
 }
 
-bool isSkippedNode(const interfaces::INode* node) {
-    return node && node->isTypeOf(vsxSkippedNodeTypes());
-}
-
 // The walk over one node's inputs. The inputs are read as stored: one shared with the nodes made
 // from the same source belongs to none of them, so the node and the path come from the walk.
 struct NodeWrite {
@@ -228,18 +225,8 @@ const StringVector& vsxSkippedNodeTypes() {
     return types;
 }
 
-SkippedNodeTest::~SkippedNodeTest() {
-    if (m_tested) m_tested->decRef();
-}
-
-bool SkippedNodeTest::skips(interfaces::INode* anyNode) {
-    auto* node = static_cast<Node*>(anyNode);
-    if (m_tested && node->sharesTypeWith(*m_tested)) return m_skips;
-    node->incRef();
-    if (m_tested) m_tested->decRef();
-    m_tested = node;
-    m_skips = node->isTypeOf(vsxSkippedNodeTypes());
-    return m_skips;
+bool isSkippedNode(const interfaces::INode* node) {
+    return node && node->isTypeOf(vsxSkippedNodeTypes());
 }
 
 namespace {
@@ -294,12 +281,13 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
     // Below ten nodes, every node is reported.
     const uint64 interval = count / 10 > 0 ? count / 10 : 1;
     DefinitionCounts counts;
-    SkippedNodeTest skipped;
+    // The iterator holds every node until the walk ends.
+    TypeRunAnswer<bool> skipped;
     uint64 i = 0;
     for (interfaces::INode* node = hold.nodes->first(); i < count; node = hold.nodes->next(), ++i) {
         if (progress && i % interval == 0)
             progress->onProgress(String(), static_cast<double>(i) / static_cast<double>(count));
-        if (!node || skipped.skips(node)) continue;
+        if (!node || skipped.of(*static_cast<Node*>(node), isSkippedNode)) continue;
         if (!writeNode(file, counts, node, writeDefaults)) return false;
     }
     if (progress) progress->onProgress(String(), 1.0);

@@ -20,22 +20,8 @@ class Scene;
 // them afresh from other nodes.
 const StringVector& vsxSkippedNodeTypes();
 
-// Whether the nodes of a scene's walk are of those types, tested once for each run of nodes that
-// share their type texts, as the nodes made from one definition do: a large scene lists its
-// nodes in such runs. It holds the last node it tested.
-class SkippedNodeTest {
-public:
-    SkippedNodeTest() = default;
-    SkippedNodeTest(const SkippedNodeTest&) = delete;
-    SkippedNodeTest& operator=(const SkippedNodeTest&) = delete;
-    ~SkippedNodeTest();
-
-    bool skips(interfaces::INode* node);
-
-private:
-    Node* m_tested = nullptr;
-    bool m_skips = false;
-};
+// Whether the node is of those types; false for null.
+bool isSkippedNode(const interfaces::INode* node);
 
 // `file` is open for writing in binary format. With `writeDefaults` every value is written,
 // else only those that differ from their defaults (and what keeps array lengths). True when the

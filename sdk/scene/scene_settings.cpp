@@ -7,6 +7,7 @@
 
 #include "corelib/log.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/model/type_run_answer.h"
 #include "sdk/model/well_known_reads.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/real_to_integer.h"
@@ -35,23 +36,24 @@ bool below(double value, double minimum) {
     return !(value >= minimum);
 }
 
-// The nodes of each type in creation order, from one walk that asks isTypeOf only where a node's
-// type differs from the one before's: a read's nodes come in long runs of one definition, and
-// a walk per type testing every node was a noticeable share of a read. The lists hold a
-// reference to each node, so that the nodes outlive what observers do while they are corrected.
+// The nodes of each type in creation order, from one walk that asks isTypeOf once per run of
+// nodes of one definition: a walk per type testing every node was a noticeable share of a read. The
+// lists hold a reference to each node, so that the nodes outlive what observers do while they are
+// corrected.
 class TypedNodeLists {
 public:
     TypedNodeLists(const NodeOrder& nodes, std::initializer_list<const char*> types) {
         for (const char* type : types) m_types.push_back(String(type));
         m_lists.resize(m_types.size());
-        const Node* last = nullptr;
-        std::vector<bool> verdicts(m_types.size());
+        const auto verdictsOf = [this](const Node* node) {
+            std::vector<bool> verdicts(m_types.size());
+            for (uint64 i = 0; i < m_types.size(); ++i) verdicts[i] = node->isTypeOf(m_types[i]);
+            return verdicts;
+        };
+        TypeRunAnswer<std::vector<bool>> run;
         for (interfaces::INode* entry : nodes) {
-            const auto* node = static_cast<const Node*>(entry);
-            if (!last || !node->sharesTypeWith(*last))
-                for (uint64 i = 0; i < m_types.size(); ++i)
-                    verdicts[i] = node->isTypeOf(m_types[i]);
-            last = node;
+            const std::vector<bool>& verdicts =
+                run.of(*static_cast<const Node*>(entry), verdictsOf);
             for (uint64 i = 0; i < m_types.size(); ++i)
                 if (verdicts[i]) {
                     entry->incRef();
