@@ -137,14 +137,7 @@ bool readDoubles(State& f, M& value, const char* unsupported) {
         return false;
     }
     double c[kComponents<M>];
-    // A little-endian host holds the file's bytes as they are: one copy, not a shift and an or
-    // for each byte of sixteen components.
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(c, bytes, sizeof c);
-    } else {
-        for (uint64 i = 0; i < kComponents<M>; ++i)
-            c[i] = fromBits<double>(impl::loadLittleEndian(bytes + i * kWidth, int(kWidth)));
-    }
+    impl::loadLittleEndianDoubles(bytes, c, kComponents<M>);
     std::memcpy(&value, c, sizeof c);
     return true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstring>
+
 #include "corelib/types.h"
 
 namespace qm::impl {
@@ -17,6 +20,18 @@ inline uint64 loadLittleEndian(const unsigned char* in, int bytes) {
 #pragma GCC unroll 8
     for (int i = 0; i < bytes; ++i) value |= uint64(in[i]) << (8 * i);
     return value;
+}
+
+// `count` doubles from their file bytes. A little-endian host holds the file's bytes as they
+// are: one copy, not a shift and an or for each byte of each component.
+inline void loadLittleEndianDoubles(const unsigned char* in, double* out, uint64 count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, in, count * sizeof(double));
+    } else {
+        for (uint64 i = 0; i < count; ++i)
+            out[i] =
+                std::bit_cast<double>(loadLittleEndian(in + i * sizeof(double), sizeof(double)));
+    }
 }
 
 }  // namespace qm::impl

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -135,15 +134,9 @@ bool VsxHeldBytes::doubles(M& value) {
     static_assert(sizeof(M) % kWidth == 0);
     const unsigned char* bytes = take(sizeof(M));
     if (!bytes) return false;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, bytes, sizeof(M));
-    } else {
-        double c[sizeof(M) / kWidth];
-        for (uint64 i = 0; i < sizeof(M) / kWidth; ++i)
-            c[i] =
-                std::bit_cast<double>(qm::impl::loadLittleEndian(bytes + i * kWidth, int(kWidth)));
-        std::memcpy(&value, c, sizeof(M));
-    }
+    double c[sizeof(M) / kWidth];
+    qm::impl::loadLittleEndianDoubles(bytes, c, sizeof(M) / kWidth);
+    std::memcpy(&value, c, sizeof(M));
     return true;
 }
 
