@@ -212,7 +212,7 @@ private:
             // An array longer than its definition's keeps its length only when its last
             // element is written, whatever that element holds.
             const bool extends =
-                input->type() == AttrType_Array && count > m_counts.of(m_definition, *input);
+                input->type() == AttrType_Array && m_counts.extends(m_definition, *input, count);
             for (uint64 i = 0; i < count; ++i) {
                 const bool last = extends && i + 1 == count;
                 auto* element = static_cast<Input*>(input->input(i));

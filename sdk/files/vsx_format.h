@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -95,10 +96,14 @@ public:
     }
 
 private:
-    // A fixed width, so that the stores compile to one.
+    // A little-endian host stores the number's low bytes as they are: one store of a fixed
+    // width, which the byte shifts of neighbouring fields do not always merge into.
     template <int kBytes>
     VsxRoom& number(uint64 value) {
-        qm::impl::storeLittleEndian(value, m_at, kBytes);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(m_at, &value, kBytes);
+        else
+            qm::impl::storeLittleEndian(value, m_at, kBytes);
         m_at += kBytes;
         return *this;
     }

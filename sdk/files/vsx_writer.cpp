@@ -206,7 +206,7 @@ void writeFirstMembers(NodeWrite& write, Input& array) {
 bool writeChildren(NodeWrite& write, Input& input, bool force) {
     const uint64 count = input.inputCount();
     const bool extends =
-        input.isArray(AttrType_Null) && count > write.counts.of(write.definition, input);
+        input.isArray(AttrType_Null) && write.counts.extends(write.definition, input, count);
     for (uint64 i = 0; i < count; ++i)
         if (!writeVsxInput(write, input.input(i), force || (extends && i + 1 == count)))
             return false;
