@@ -123,7 +123,9 @@ bool writeValue(File& file, const T& value, std::string_view path, const char* f
     return file.write(value) || valueWriteFailed(file, path, field);
 }
 
+// A scene's own node without a counted copy of its name.
 bool writeValue(File& file, interfaces::INode* node, std::string_view path) {
+    if (const Node* model = modelNode(node)) return writeValue(file, model->nameText(), path);
     return writeValue(file, node ? node->name() : String(), path);
 }
 
