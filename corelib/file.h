@@ -114,6 +114,12 @@ public:
     // the file is not open for reading). A binary scene parses a whole command from here and
     // then takes it with one readHeld.
     const unsigned char* peekHeld(uint64& count) const;
+    // Room for the next `n` bytes of a write in place, taken as write(data, n, None) would take
+    // them: the caller fills all of it before the next operation on the file. Null, with nothing
+    // taken, where the write buffer has less room left (or the file is not open for writing); the
+    // caller then writes the bytes as usual. A binary scene writes each of its commands so, at
+    // once.
+    unsigned char* writeHeld(uint64 n);
 
     template <class T>
     File& operator>>(T& value) {

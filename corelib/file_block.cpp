@@ -81,6 +81,11 @@ const unsigned char* File::peekHeld(uint64& count) const {
     return count ? f->buffer + f->cursor : nullptr;
 }
 
+unsigned char* File::writeHeld(uint64 n) {
+    impl::File* f = state();
+    return f && f->stream && f->mode != Read ? f->roomHeld(n) : nullptr;
+}
+
 bool File::read(void* data, uint64 n) {
     return impl::guarded(state(), "read",
                          [&](impl::File& f) { return f.readGuard() && f.readBuffered(data, n); });

@@ -82,6 +82,15 @@ public:
         pos += n;
         return true;
     }
+    // Room for the next `n` bytes where what the buffer has left holds them, taken; null
+    // otherwise.
+    unsigned char* roomHeld(uint64 n) {
+        if (n > kBufferSize - cursor) return nullptr;
+        unsigned char* room = buffer + cursor;
+        cursor += n;
+        pos += n;
+        return room;
+    }
     // The whole file straight from the stream, bypassing the buffer; false on a short read.
     bool readWhole(qm::String& out);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -402,6 +403,40 @@ TEST_F(FileTest, PeekedBytesAreTheRestOfTheFillAndConsumeNothing) {
     uint64 count = 5;
     EXPECT_EQ(writer.peekHeld(count), nullptr);
     EXPECT_EQ(count, 0u);
+}
+
+// Room comes in place only while the write buffer has it all; else nothing is taken, and the
+// ordinary write that follows spills the buffer. The file holds every byte in order either way.
+TEST_F(FileTest, HeldRoomComesInPlaceOnlyWhereTheWriteBufferHasItAll) {
+    constexpr uint64 kBuffer = 0x100000;
+    std::string expected;
+    const std::string bytes = written(File::Binary, [&](File& file) {
+        const auto put = [&](uint64 n, char fill) {
+            unsigned char* room = file.writeHeld(n);
+            if (room) {
+                std::memset(room, fill, n);
+            } else {
+                EXPECT_TRUE(file.write(std::string(n, fill).data(), n, Compression::None));
+            }
+            expected.append(n, fill);
+            EXPECT_EQ(file.pos(), expected.size());
+            return room != nullptr;
+        };
+        EXPECT_TRUE(put(5, 'a'));
+        EXPECT_TRUE(put(kBuffer - 6, 'b'));
+        EXPECT_FALSE(put(2, 'c'));  // one byte left: the write spills and starts the buffer anew
+        EXPECT_TRUE(put(kBuffer - 2, 'd'));  // up to the buffer's end
+        EXPECT_TRUE(put(0, 'e'));
+        EXPECT_FALSE(put(1, 'f'));
+        EXPECT_FALSE(put(kBuffer + 1, 'g'));  // more than the buffer: straight to the stream
+        EXPECT_TRUE(put(kBuffer, 'h'));       // the whole empty buffer
+        EXPECT_FALSE(put(3, 'i'));
+    });
+    EXPECT_EQ(bytes, expected);
+
+    File reader = openRead("abc");
+    EXPECT_EQ(reader.writeHeld(1), nullptr);
+    EXPECT_EQ(File().writeHeld(1), nullptr);
 }
 
 // Small fields between runs of every size (below, at and past what one fill reads, and past the

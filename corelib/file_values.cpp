@@ -110,9 +110,10 @@ bool writeDoubles(State& f, const M& value) {
     double c[kComponents<M>];
     std::memcpy(c, &value, sizeof c);
     if (f.binary()) {
-        for (double component : c)
-            if (!writeScalar(f, component)) return false;
-        return true;
+        if (!f.writeGuard()) return false;
+        unsigned char bytes[sizeof c];
+        impl::storeLittleEndianDoubles(c, bytes, kComponents<M>);
+        return f.writeBytes(bytes, sizeof bytes);
     }
     String text = String::format(c[0]);
     for (uint64 i = 1; i < kComponents<M>; ++i) text = text + ' ' + String::format(c[i]);

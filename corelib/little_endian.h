@@ -34,4 +34,15 @@ inline void loadLittleEndianDoubles(const unsigned char* in, double* out, uint64
     }
 }
 
+// `count` doubles as their file bytes, the other way round.
+inline void storeLittleEndianDoubles(const double* in, unsigned char* out, uint64 count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, in, count * sizeof(double));
+    } else {
+        for (uint64 i = 0; i < count; ++i)
+            storeLittleEndian(std::bit_cast<uint64>(in[i]), out + i * sizeof(double),
+                              sizeof(double));
+    }
+}
+
 }  // namespace qm::impl

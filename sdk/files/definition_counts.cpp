@@ -1,6 +1,7 @@
 #include "sdk/files/definition_counts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "sdk/api/interfaces/i_scene.h"
@@ -63,6 +64,25 @@ uint64 definitionElementCount(const interfaces::IInput* anyArray) {
 
 uint64 DefinitionCounts::of(const Node* definition, const Input& array) {
     if (!definition) return 0;
+    return array.parentInput() ? nested(definition, array) : topLevel(definition, array);
+}
+
+uint64 DefinitionCounts::topLevel(const Node* definition, const Input& array) {
+    const std::string_view name = array.nameText().bytes();
+    const uint64 mixed = reinterpret_cast<std::uintptr_t>(definition) / alignof(Node) +
+                         name.size() * 31 + (name.empty() ? 0 : uint8(name.back()));
+    TopLevel& slot = m_topLevel[mixed % kTopLevelSlots];
+    if (slot.definition != definition || slot.name != name) {
+        slot.definition = definition;
+        slot.name.assign(name);
+        // Named as the definition itself, its path reads as the node's, whose name decides.
+        slot.asked = array.nameText().compareNoCase(definition->nameText()) == 0;
+        slot.count = slot.asked ? 0 : definitionElementCount(definition, array);
+    }
+    return slot.asked ? definitionElementCount(definition, array) : slot.count;
+}
+
+uint64 DefinitionCounts::nested(const Node* definition, const Input& array) {
     m_key.assign(reinterpret_cast<const char*>(&definition), sizeof definition);
     const Input* top = &array;
     for (const Input* level = &array; level; level = level->parentInput()) {

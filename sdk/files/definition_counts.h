@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <unordered_map>
 
@@ -32,8 +33,27 @@ uint64 definitionElementCount(const interfaces::IInput* array);
 class DefinitionCounts {
 public:
     uint64 of(const Node* definition, const Input& array);
+    // Whether `array`, of `count` elements, is longer than a new node's: an empty one never is,
+    // and needs no answer.
+    bool extends(const Node* definition, const Input& array, uint64 count) {
+        return count > 0 && count > of(definition, array);
+    }
 
 private:
+    // An array at the top of its node: the answer depends on the definition and the array's name
+    // alone, and a node's few such arrays are asked for node after node.
+    struct TopLevel {
+        const Node* definition = nullptr;
+        std::string name;
+        uint64 count = 0;
+        bool asked = false;  // never kept: asked anew each time
+    };
+    static constexpr uint64 kTopLevelSlots = 64;
+
+    uint64 topLevel(const Node* definition, const Input& array);
+    uint64 nested(const Node* definition, const Input& array);
+
+    std::array<TopLevel, kTopLevelSlots> m_topLevel;
     std::unordered_map<std::string, uint64> m_counts;
     std::string m_key;
 };

@@ -140,7 +140,9 @@ bool differs(const Value& value, const Value& fallback) {
             return !(std::isnan(a) || std::isnan(b)) && a != b;
         }
         case AttrType_String:
-            return value.asString(String()) != fallback.asString(String());
+            // Compared in place: most texts of a large scene are their descriptions' own.
+            if (fallback.type() == AttrType_String) return !value.sameAs(fallback);
+            return !value.asString(String()).isEmpty();
         case AttrType_Node:
             return value.payload[Value::kPointerWord] != 0;
         case AttrType_Buffer:
@@ -179,11 +181,12 @@ public:
 
     void block(Node* node) {
         m_definition = typeDefinition(*node);
-        const String name = node->name();
+        const String& name = node->nameText();
+        const String& type = node->typeText();
         m_path.assign(name.buf(), name.len());
-        m_out += node->type().buf();
+        m_out.append(type.buf(), type.len());
         m_out += ' ';
-        m_out += name.buf();
+        m_out.append(name.buf(), name.len());
         m_out += ":\n";
         const size_t start = m_out.size();
         for (uint64 i = 0; i < node->inputCount(); ++i) {
@@ -212,7 +215,7 @@ private:
             // An array longer than its definition's keeps its length only when its last
             // element is written, whatever that element holds.
             const bool extends =
-                input->type() == AttrType_Array && count > m_counts.of(m_definition, *input);
+                input->type() == AttrType_Array && m_counts.extends(m_definition, *input, count);
             for (uint64 i = 0; i < count; ++i) {
                 const bool last = extends && i + 1 == count;
                 auto* element = static_cast<Input*>(input->input(i));
@@ -279,7 +282,7 @@ private:
             case AttrType_Node:
                 padded(name, kValueWidth);
                 m_out += " = ";
-                m_out += input->valueToString().buf();
+                appendNodeName(stored);
                 m_out += ";\n";
                 return;
             case AttrType_Null:
@@ -350,6 +353,18 @@ private:
             }
         }
         m_out += "};\n";
+    }
+
+    // The referenced node's name as the value's literal gives it, "null" for none; a scene's own
+    // node without a counted copy of its name.
+    void appendNodeName(const Value& stored) {
+        interfaces::INode* target = nullptr;
+        stored.getNode(target);
+        if (const Node* node = modelNode(target)) {
+            m_out.append(node->nameText().buf(), node->nameText().len());
+        } else {
+            m_out += target ? target->id().buf() : "null";
+        }
     }
 
     void padded(const std::string& name, int width) {

@@ -68,6 +68,36 @@ TEST_F(VsaWriter, WritesWhatDiffersAndConnectionsInBlocks) {
     EXPECT_THAT(text, Not(HasSubstr(".axis")));
 }
 
+// A text is written when it differs from its default by any byte, case included; an input
+// without a description has the empty text for its default.
+TEST_F(VsaWriter, ATextIsWrittenWhereItDiffersFromItsDefault) {
+    const struct {
+        const char* input;
+        const char* value;
+        bool written;
+    } cases[] = {{"label", "lamp", false},
+                 {"label", "Lamp", true},
+                 {"label", "", true},
+                 {"note", "", false},
+                 {"note", "x", true}};
+    std::vector<std::string> names;
+    for (const auto& c : cases) {
+        names.push_back("n" + std::to_string(names.size()));
+        impl::Node* node = create("lamp", names.back().c_str());
+        if (!node->hasInput(c.input, AttrType_Null)) node->createInput(c.input, AttrType_String);
+        in(node, c.input)->setString(c.value);
+    }
+    const std::string text = write();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t start = text.find("\nlamp " + names[i]);
+        ASSERT_NE(start, std::string::npos) << text;
+        const std::string block = text.substr(start, text.find("\nlamp ", start + 1) - start);
+        EXPECT_EQ(block.find(std::string(".") + cases[i].input) != std::string::npos,
+                  cases[i].written)
+            << block;
+    }
+}
+
 TEST_F(VsaWriter, WriteDefaultsWritesEveryLeafWithItsConnection) {
     impl::Node* a = create("lamp", "a");
     in(a, "layers")->appendElement();

@@ -179,9 +179,18 @@ bool VsxFileHeader::read(File& file) {
 }
 
 bool VsxCreateCommand::write(File& file) const {
+    return writeVsxCreate(file, nodeType, nodeName);
+}
+
+bool writeVsxCreate(File& file, const String& type, const String& name) {
+    const std::string_view typeBytes = qm::impl::bytesOf(type), nameBytes = qm::impl::bytesOf(name);
+    if (unsigned char* room = file.writeHeld(sizeof(uint32) + VsxRoom::textSize(typeBytes) +
+                                             VsxRoom::textSize(nameBytes) + kVsxCommandReserved)) {
+        VsxRoom(room).u32(kVsxCreate).text(typeBytes).text(nameBytes).reserved(kVsxCommandReserved);
+        return true;
+    }
     return writeCode(file, kVsxCreate, "create.command") &&
-           writeVsxField(file, nodeType, "create.type") &&
-           writeVsxField(file, nodeName, "create.name") &&
+           writeVsxField(file, type, "create.type") && writeVsxField(file, name, "create.name") &&
            writeVsxReserved(file, kVsxCommandReserved, "create.reserved");
 }
 
@@ -220,6 +229,16 @@ bool VsxAssignCommand::write(File& file) const {
 }
 
 bool writeVsxAssign(File& file, AttrType type, std::string_view path) {
+    const std::string_view bytes = path.substr(0, path.find('\0'));
+    if (unsigned char* room =
+            file.writeHeld(2 * sizeof(uint32) + VsxRoom::textSize(bytes) + kVsxCommandReserved)) {
+        VsxRoom(room)
+            .u32(kVsxAssign)
+            .u32(static_cast<uint32>(type))
+            .text(bytes)
+            .reserved(kVsxCommandReserved);
+        return true;
+    }
     return writeCode(file, kVsxAssign, "assign.command") &&
            writeVsxField(file, static_cast<uint32>(type), "assign.type") &&
            writeVsxText(file, path, "assign.path") &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -63,8 +64,52 @@ bool writeVsxReserved(File& file, uint64 size, const char* name);
 // A length-prefixed text of `text`'s bytes, as File::write(const String&) writes a String of them
 // (cut at a NUL among them), logged under `name` on failure as writeVsxField would.
 bool writeVsxText(File& file, std::string_view text, const char* name);
+// The create command's code and fields.
+bool writeVsxCreate(File& file, const String& type, const String& name);
 // The assign command's code and fields; the value that follows is the caller's.
 bool writeVsxAssign(File& file, AttrType type, std::string_view path);
+
+// Room that the file's write buffer gave in place (File::writeHeld), filled with fields as
+// File::write would write them: a command the buffer has room for goes there at once, without a
+// call per field. The caller asks for exactly the room its fields take.
+class VsxRoom {
+public:
+    explicit VsxRoom(unsigned char* room) : m_at(room) {}
+
+    // The bytes a length-prefixed text of `bytes` takes.
+    static constexpr uint64 textSize(std::string_view bytes) {
+        return sizeof(uint64) + bytes.size();
+    }
+
+    VsxRoom& u32(uint32 value) { return number<sizeof value>(value); }
+    VsxRoom& u64(uint64 value) { return number<sizeof value>(value); }
+    VsxRoom& text(std::string_view bytes) {
+        u64(bytes.size());
+        if (!bytes.empty()) std::memcpy(m_at, bytes.data(), bytes.size());
+        m_at += bytes.size();
+        return *this;
+    }
+    VsxRoom& reserved(uint64 size) {
+        std::memset(m_at, 0xFF, size);
+        m_at += size;
+        return *this;
+    }
+
+private:
+    // A little-endian host stores the number's low bytes as they are: one store of a fixed
+    // width, which the byte shifts of neighbouring fields do not always merge into.
+    template <int kBytes>
+    VsxRoom& number(uint64 value) {
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(m_at, &value, kBytes);
+        else
+            qm::impl::storeLittleEndian(value, m_at, kBytes);
+        m_at += kBytes;
+        return *this;
+    }
+
+    unsigned char* m_at;
+};
 
 // A length-prefixed text read into `text` over what it held: the bytes File::read(String&) would
 // give, cut at a NUL among them, without a String made of them. The length is checked against

@@ -123,7 +123,9 @@ bool writeValue(File& file, const T& value, std::string_view path, const char* f
     return file.write(value) || valueWriteFailed(file, path, field);
 }
 
+// A scene's own node without a counted copy of its name.
 bool writeValue(File& file, interfaces::INode* node, std::string_view path) {
+    if (const Node* model = modelNode(node)) return writeValue(file, model->nameText(), path);
     return writeValue(file, node ? node->name() : String(), path);
 }
 
@@ -161,11 +163,14 @@ bool writeAssign(File& file, const Input& input, std::string_view path, std::str
 
 // The walk over one node's inputs. The inputs are read as stored: one shared with the nodes made
 // from the same source belongs to none of them, so the node and the path come from the walk.
+// One serves every node of a write, so that its texts keep their room.
 struct NodeWrite {
+    explicit NodeWrite(File& target) : file(target) {}
+
     File& file;
-    DefinitionCounts& counts;
+    DefinitionCounts counts;
     // The typeDefinition of the node being written.
-    const Node* definition;
+    const Node* definition = nullptr;
     // The path of the input the walk stands at (LevelPath).
     std::string path;
     // Where an assign command's path is made when it is not its input's.
@@ -203,7 +208,7 @@ void writeFirstMembers(NodeWrite& write, Input& array) {
 bool writeChildren(NodeWrite& write, Input& input, bool force) {
     const uint64 count = input.inputCount();
     const bool extends =
-        input.isArray(AttrType_Null) && count > write.counts.of(write.definition, input);
+        input.isArray(AttrType_Null) && write.counts.extends(write.definition, input, count);
     for (uint64 i = 0; i < count; ++i)
         if (!writeVsxInput(write, input.input(i), force || (extends && i + 1 == count)))
             return false;
@@ -254,11 +259,12 @@ bool writeVsxInput(NodeWrite& write, interfaces::IInput* anyInput, bool force) {
     return true;
 }
 
-bool writeNode(File& file, DefinitionCounts& counts, interfaces::INode* anyNode, bool force) {
+bool writeNode(NodeWrite& write, interfaces::INode* anyNode, bool force) {
     auto* node = static_cast<Node*>(anyNode);
-    if (!node || !VsxCreateCommand(node).write(file)) return false;
-    const String name = node->name();
-    NodeWrite write{file, counts, typeDefinition(*node), std::string(name.buf(), name.len()), {}};
+    if (!node || !writeVsxCreate(write.file, node->typeText(), node->nameText())) return false;
+    const String& name = node->nameText();
+    write.definition = typeDefinition(*node);
+    write.path.assign(name.buf(), name.len());
     for (uint64 i = 0; i < node->inputCount(); ++i)
         if (!writeVsxInput(write, node->storedInput(i), force)) return false;
     return true;
@@ -267,8 +273,8 @@ bool writeNode(File& file, DefinitionCounts& counts, interfaces::INode* anyNode,
 }  // namespace
 
 bool writeVsxNode(File& file, interfaces::INode* node, bool force) {
-    DefinitionCounts counts;
-    return writeNode(file, counts, node, force);
+    NodeWrite write(file);
+    return writeNode(write, node, force);
 }
 
 bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progress) {
@@ -280,7 +286,7 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
     const uint64 count = hold.nodes->count();
     // Below ten nodes, every node is reported.
     const uint64 interval = count / 10 > 0 ? count / 10 : 1;
-    DefinitionCounts counts;
+    NodeWrite write(file);
     // The iterator holds every node until the walk ends.
     TypeRunAnswer<bool> skipped;
     uint64 i = 0;
@@ -288,7 +294,7 @@ bool writeVsx(Scene& scene, File& file, bool writeDefaults, SceneProgress* progr
         if (progress && i % interval == 0)
             progress->onProgress(String(), static_cast<double>(i) / static_cast<double>(count));
         if (!node || skipped.of(*static_cast<Node*>(node), isSkippedNode)) continue;
-        if (!writeNode(file, counts, node, writeDefaults)) return false;
+        if (!writeNode(write, node, writeDefaults)) return false;
     }
     if (progress) progress->onProgress(String(), 1.0);
     return file.close();

@@ -280,6 +280,33 @@ TEST_F(VsxWriter, DefinitionLengthsMatchTheLookupOfTheArraysPath) {
     EXPECT_EQ(definitionElementCount(inner), 0u);
 }
 
+// Kept lengths of arrays at the top of their nodes belong to the type as well as the name, asked
+// in turns as a write asks them: "layers" starts with one object in a holder and with none where
+// another type's node has an array of that name.
+TEST_F(VsxWriter, KeptTopLevelLengthsBelongToTheirTypes) {
+    Node* h = create("holder", "h");
+    Node* f = create("flatUVs", "f");
+    auto* adHoc = static_cast<Input*>(f->createArray("layers", AttrType_Object));
+    auto* named = static_cast<Input*>(h->createArray("holder", AttrType_Real));
+    const struct {
+        const Node* node;
+        const Input* array;
+        uint64 length;
+    } cases[] = {{h, input(h, "layers"), 1}, {f, adHoc, 0}, {h, named, 0}};
+    DefinitionCounts counts;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(counts.of(typeDefinition(*c.node), *c.array), c.length)
+                << c.array->path().buf();
+            EXPECT_EQ(counts.of(typeDefinition(*c.node), *c.array),
+                      definitionElementCount(c.array));
+        }
+    }
+    EXPECT_FALSE(counts.extends(typeDefinition(*h), *input(h, "layers"), 1));
+    EXPECT_TRUE(counts.extends(typeDefinition(*h), *input(h, "layers"), 2));
+    EXPECT_FALSE(counts.extends(typeDefinition(*f), *adHoc, 0));
+}
+
 // A write keeps the definitions' lengths it has looked up; each belongs to its array's place.
 // "g.extra.layers" has no twin in the definition, unlike "h.layers" (one default object) met
 // first: its only element is the last one past the definition's length, written in full.

@@ -68,6 +68,8 @@ public:
     bool dirty(bool deep) override;
     void setDirty(bool dirty) override;
     String type() const override { return m_type; }
+    // The type without a counted copy, for the writers' walk over every node.
+    const String& typeText() const { return m_type; }
     String typeDesc() const override;
     StringVector bases() const override { return m_bases; }
     interfaces::INode* convertTo(const String& type) override;
@@ -86,7 +88,7 @@ public:
     }
     String id() const override { return m_name; }
     String name() const override { return m_name; }
-    // The name without a counted copy, for the checks every new input makes.
+    // The name without a counted copy, for the checks every new input makes and the writers.
     const String& nameText() const { return m_name; }
 
     // ---- INode: texts and layout ----
