@@ -37,21 +37,26 @@ interfaces::INode* operationArgument(Node& node) {
 
 }  // namespace
 
+// Each spelling of a write makes the operation's call itself: passing its value on to another
+// spelling would copy it, and a copy of a Node handle counts a reference twice more.
+#define VESSA_SDK_INPUT_HANDLE_WRITE_CALL(Word) \
+    m_impl && m_impl->set##Word(operationArgument(value))
 #define VESSA_SDK_INPUT_HANDLE_WRITE_PROBE_Int ~, 1
 #define VESSA_SDK_INPUT_HANDLE_WRITE_PROBE_UInt ~, 1
 #define VESSA_SDK_INPUT_HANDLE_WRITE(Word, Type)                                 \
     bool Input::set##Word(VESSA_SDK_HANDLE_VALUE_TYPE(Word, Type) value) {       \
-        return m_impl && m_impl->set##Word(operationArgument(value));            \
+        return VESSA_SDK_INPUT_HANDLE_WRITE_CALL(Word);                          \
     }                                                                            \
     VESSA_SDK_WORD_CHOICE(                                                       \
         VESSA_SDK_INPUT_HANDLE_WRITE_PROBE_##Word,                               \
         bool Input::set(VESSA_SDK_HANDLE_VALUE_TYPE(Word, Type) value) {         \
-            return set##Word(value);                                             \
+            return VESSA_SDK_INPUT_HANDLE_WRITE_CALL(Word);                      \
         } void Input::operator=(VESSA_SDK_HANDLE_VALUE_TYPE(Word, Type) value) { \
-            set##Word(value);                                                    \
+            VESSA_SDK_INPUT_HANDLE_WRITE_CALL(Word);                             \
         }, )
 VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_HANDLE_WRITE)
 #undef VESSA_SDK_INPUT_HANDLE_WRITE
+#undef VESSA_SDK_INPUT_HANDLE_WRITE_CALL
 #undef VESSA_SDK_INPUT_HANDLE_WRITE_PROBE_Int
 #undef VESSA_SDK_INPUT_HANDLE_WRITE_PROBE_UInt
 

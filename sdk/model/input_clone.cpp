@@ -127,7 +127,7 @@ Input* Input::copied(const Input& source, Node* node, Input* parent, const Strin
     }
     // The meta flags need no refresh: the constructor set them from the name, parent and node,
     // and each element's from its parent's, already set.
-    copy->connectLike(source);
+    if (source.m_output) copy->connectLike(source);
     return copy;
 }
 

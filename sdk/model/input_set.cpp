@@ -21,6 +21,15 @@ bool sameSetting(const Value& a, const Value& b) {
     if (a.tag == AttrType_Real) return a.component(0) == b.component(0);
     const int count = componentCount(a.tag);
     if (count == 0) return a.payload[0] == b.payload[0];
+    // A matrix is read from its blocks at once (every matrix set compares); a missing block reads
+    // as zeros below.
+    const auto* blockA = reinterpret_cast<const double*>(a.payload[Value::kPointerWord]);
+    const auto* blockB = reinterpret_cast<const double*>(b.payload[Value::kPointerWord]);
+    if (a.holdsMatrix() && blockA && blockB) {
+        for (int i = 0; i < count; ++i)
+            if (!(std::fabs(blockA[i] - blockB[i]) < 1e-12)) return false;
+        return true;
+    }
     for (int i = 0; i < count; ++i)
         if (!(std::fabs(a.component(i) - b.component(i)) < 1e-12)) return false;
     return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "corelib/test_support.h"
@@ -64,6 +65,22 @@ TEST_F(SetFixture, TheSameValueAgainIsNoChange) {
     EXPECT_THAT(scene.calls, IsEmpty());
     EXPECT_TRUE(count->setInt(6));
     EXPECT_THAT(scene.calls, ElementsAre("pushUndoGroup", "inputChanged n.count", "popUndoGroup"));
+    // A matrix compares every component, the last one too; the identity is compared with itself.
+    impl::Input* place = make("place", AttrType_Mat4);
+    const struct {
+        math::Mat4 matrix;
+        bool changes;
+    } matrices[] = {
+        {math::Mat4(), false},
+        {math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1), true},
+        {math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6 + 1e-13, 1), false},
+        {math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1 + 1e-9), true},
+    };
+    for (uint64 i = 0; i < std::size(matrices); ++i) {
+        scene.calls.clear();
+        EXPECT_TRUE(place->setMat4(matrices[i].matrix));
+        EXPECT_EQ(scene.calls.empty(), !matrices[i].changes) << "matrix " << i;
+    }
 }
 
 // Integers take a Real truncated toward zero and saturate beyond their range.

@@ -19,8 +19,10 @@ interfaces::IInputContainer* containerOfNodeValue(const Value& value) {
 }
 
 // "[index]": the names of the first elements are made once and shared, since a scene holds
-// millions of short arrays and each name would otherwise be a block of its own.
-String elementName(uint64 index) {
+// millions of short arrays and each name would otherwise be a block of its own. A shared name is
+// handed out as it is, without a counted copy (every element appended takes one); the name of a
+// later index is made in `spelled`.
+const String& elementName(uint64 index, String& spelled) {
     constexpr uint64 kSharedNames = 1024;
     // Written without the formatter: the shared names are all made by the first array.
     const auto format = [](uint64 i) {
@@ -35,14 +37,17 @@ String elementName(uint64 index) {
         for (uint64 i = 0; i < kSharedNames; ++i) names[i] = format(i);
         return names;
     }();
-    return index < kSharedNames ? shared[index] : format(index);
+    if (index < kSharedNames) return shared[index];
+    spelled = format(index);
+    return spelled;
 }
 
 }  // namespace
 
 void Input::renameElements() {
+    String spelled;
     for (uint64 i = 0; i < elementCount(); ++i) {
-        element(i)->m_name = elementName(i);
+        element(i)->m_name = elementName(i, spelled);
         element(i)->refreshPath();
     }
 }
@@ -113,7 +118,9 @@ interfaces::IInput* Input::appendElement() {
         logError("Cannot append to (non-array) %s '%s'.", attrTypeName(m_value.tag), m_name.buf());
         return nullptr;
     }
-    if (elementCount() == 0) return createChild(elementName(0), arrayType(), AttrType_Null);
+    String spelled;
+    if (elementCount() == 0)
+        return createChild(elementName(0, spelled), arrayType(), AttrType_Null);
     // Later elements copy the structure of the first one, quietly, and then take the defaults:
     // the copied node values go at once, without the cycle test a relink would make.
     // An unconnected first element without elements of its own (the common case: node and number
@@ -123,8 +130,9 @@ interfaces::IInput* Input::appendElement() {
     const bool namedAtOnce = !first.m_output && !first.hasElements();
     const bool silenced = m_node && !m_node->quiet();
     if (silenced) m_node->setQuiet(true);
-    Input* added = namedAtOnce ? cloneNamed(first, m_node, this, elementName(elementCount()))
-                               : clone(first, m_node, this);
+    Input* added = namedAtOnce
+                       ? cloneNamed(first, m_node, this, elementName(elementCount(), spelled))
+                       : clone(first, m_node, this);
     added->dropClonedNodeRefs();
     if (silenced) m_node->setQuiet(false);
     if (!appendChild(added)) {
@@ -137,7 +145,7 @@ interfaces::IInput* Input::appendElement() {
         return added;
     }
     if (!namedAtOnce) {
-        added->m_name = elementName(elementCount() - 1);
+        added->m_name = elementName(elementCount() - 1, spelled);
         added->refreshPath();
     }
     // Detached, the reset reaches no node and so sends nothing.

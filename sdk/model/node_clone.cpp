@@ -29,10 +29,16 @@ Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     // Sized once: a scene may make millions of nodes, and growing by steps leaves slack behind.
     copy->m_inputs.reserve(m_inputs.size());
     copy->m_outputs.reserve(m_outputs.size());
-    for (uint64 i = 0; i < m_inputs.size(); ++i)
-        copy->m_inputs.push_back(inputForCopy(i, m_inputs.at(i), copy));
-    for (Input* input : copy->m_inputs)
-        if (input->ownerNode() == copy) input->relinkNodeRefs();
+    // Most nodes own none of their inputs yet, and need no second pass for the relink.
+    bool ownsAny = false;
+    for (uint64 i = 0; i < m_inputs.size(); ++i) {
+        Input* input = inputForCopy(i, m_inputs.at(i), copy);
+        ownsAny |= input->ownerNode() == copy;
+        copy->m_inputs.push_back(input);
+    }
+    if (ownsAny)
+        for (Input* input : copy->m_inputs)
+            if (input->ownerNode() == copy) input->relinkNodeRefs();
     for (const Output* output : m_outputs)
         copy->m_outputs.push_back(Output::cloneFor(*output, copy));
     copy->nodeInit();

@@ -1,9 +1,6 @@
-#include <array>
 #include <atomic>
-#include <cstddef>
-#include <memory_resource>
-#include <vector>
 
+#include "corelib/ds_vector.h"
 #include "corelib/hash_map.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -77,6 +74,34 @@ private:
     ds::HashMap<interfaces::INode*, bool> m_listed;
 };
 
+// The nodes one side of a cycle test has still to visit, last in first out. Every reference and
+// connection set takes a test, and most reach a few nodes: those stay in room of the stack's own,
+// and only a longer search makes the heap list for the rest.
+class NodeStack {
+public:
+    bool empty() const { return m_size == 0; }
+    void push(Node* node) {
+        if (m_size < kLocal)
+            m_local[m_size] = node;
+        else
+            m_spilled.push_back(node);
+        ++m_size;
+    }
+    Node* pop() {
+        --m_size;
+        if (m_size < kLocal) return m_local[m_size];
+        Node* node = m_spilled.back();
+        m_spilled.pop_back();
+        return node;
+    }
+
+private:
+    static constexpr uint64 kLocal = 32;
+    Node* m_local[kLocal];  // only the first m_size are written
+    uint64 m_size = 0;
+    ds::Vector<Node*> m_spilled;
+};
+
 // Every search takes a new number; a node carries the number of the last search that reached it
 // from either side, so no search needs a set of its own.
 std::atomic<uint64> g_searchEpoch{0};
@@ -143,41 +168,30 @@ bool Node::dependsOn(Node* node, Node* dependency) {
     // no other: answered before a search is set up.
     if (!dependency->hasDependants()) return false;
     const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
-    // Both sides start in room on the stack: every reference and connection set takes a test,
-    // most reach a few nodes, and two allocations would cost more than such a search.
-    constexpr uint64 kLocalEntries = 32;
-    std::array<std::byte, 2 * kLocalEntries * sizeof(Node*)> room;
-    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
-    std::pmr::vector<Node*> upstream(&arena);
-    std::pmr::vector<Node*> downstream(&arena);
-    upstream.reserve(kLocalEntries);
-    downstream.reserve(kLocalEntries);
-    upstream.push_back(node);
-    downstream.push_back(dependency);
+    NodeStack upstream;
+    NodeStack downstream;
+    upstream.push(node);
+    downstream.push(dependency);
     node->m_upstreamMark = epoch;
     dependency->m_downstreamMark = epoch;
     bool met = false;
     bool found = false;
     const auto stepUpstream = [&] {
-        Node* next = upstream.back();
-        upstream.pop_back();
-        forEachNodeReferencedFrom(next, [&](interfaces::INode* reached) {
+        forEachNodeReferencedFrom(upstream.pop(), [&](interfaces::INode* reached) {
             Node* impl = modelNode(reached);
             if (found || !impl || impl->m_upstreamMark == epoch) return;
             if (impl == dependency) found = true;
             met = met || impl->m_downstreamMark == epoch;
             impl->m_upstreamMark = epoch;
-            upstream.push_back(impl);
+            upstream.push(impl);
         });
     };
     const auto stepDownstream = [&] {
-        Node* next = downstream.back();
-        downstream.pop_back();
-        next->forEachDependant([&](Node* owner) {
+        downstream.pop()->forEachDependant([&](Node* owner) {
             if (owner->m_downstreamMark == epoch) return;
             met = met || owner->m_upstreamMark == epoch;
             owner->m_downstreamMark = epoch;
-            downstream.push_back(owner);
+            downstream.push(owner);
         });
     };
     // The downstream side steps first: a node that nothing depends on yet (one just made, the

@@ -158,3 +158,40 @@ TEST(CycleTest, AnswersAsReachabilityDoes) {
                     << "seed " << seed << ": x" << i << " on x" << j;
     }
 }
+
+// Either side of the cycle test may hold more nodes at once than it keeps room for on its own
+// stack: a root holding many children (upstream), and a leaf held by many parents (downstream).
+// Only one child leads on to the leaf, and it is not the last one listed, so the search passes
+// nodes kept both in the room and beyond it.
+TEST(CycleTest, WideSidesAnswerAsReachabilityDoes) {
+    constexpr int kWide = 100;
+    SceneGraph graph;
+    impl::Node* root = graph.xform("root");
+    impl::Node* leaf = graph.xform("leaf");
+    impl::Node* through = nullptr;
+    for (int i = 0; i < kWide; ++i) {
+        impl::Node* child = graph.xform(("c" + std::to_string(i)).c_str());
+        SceneGraph::add(root, child);
+        if (i == kWide / 3) through = child;
+    }
+    for (int i = 0; i < kWide; ++i) {
+        impl::Node* parent = graph.xform(("p" + std::to_string(i)).c_str());
+        SceneGraph::add(parent, leaf);
+    }
+    SceneGraph::add(through, leaf);
+    const struct {
+        impl::Node* node;
+        impl::Node* dependency;
+        bool reached;
+    } cases[] = {{root, leaf, true},
+                 {leaf, root, false},
+                 {through, leaf, true},
+                 {root, through, true},
+                 {leaf, through, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(impl::Node::dependsOn(c.node, c.dependency), c.reached)
+            << c.node->name().buf() << " on " << c.dependency->name().buf();
+    const std::string log = consoleOutputOf(
+        [&] { EXPECT_FALSE(SceneGraph::children(leaf)->appendElement()->setNode(root)); });
+    EXPECT_THAT(log, HasSubstr("as it would create a cycle"));
+}

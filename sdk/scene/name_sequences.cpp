@@ -20,9 +20,13 @@ NameSeqs& NameSequences::of(const String& base) {
     return *m_last;
 }
 
+bool NameSequences::isLastAsked(const String& name) const {
+    return m_last && !m_lastName.isEmpty() &&
+           qm::impl::bytesOf(m_lastName) == qm::impl::bytesOf(name);
+}
+
 NameSeqs& NameSequences::ofName(const String& name, uint64& sequence) {
-    if (m_last && !m_lastName.isEmpty() &&
-        qm::impl::bytesOf(m_lastName) == qm::impl::bytesOf(name)) {
+    if (isLastAsked(name)) {
         sequence = m_lastSequence;
         return *m_last;
     }

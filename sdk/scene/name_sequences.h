@@ -44,6 +44,8 @@ public:
     // The entry of the base of `name`, with the number its digits make in `sequence`
     // (splitSequence); the base is lastBase() then.
     NameSeqs& ofName(const String& name, uint64& sequence);
+    // Whether `name` spells the name ofName split last. Only legal names are asked for.
+    bool isLastAsked(const String& name) const;
     // The base last asked for.
     const String& lastBase() const { return m_lastBase; }
     const Map::Entry* find(const String& base) const { return m_byBase.find(base); }

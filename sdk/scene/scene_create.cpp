@@ -107,7 +107,9 @@ String Scene::legalNodeName(const String& name) {
 
 String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
     const String& given = requested.isEmpty() ? fallback : requested;
-    if (isLegalNodeName(given)) return m_reading ? given : freeName(given, fallback);
+    // The name asked for last was legal (the type's, for most nodes made in a row).
+    if (m_nameSeqs.isLastAsked(given) || isLegalNodeName(given))
+        return m_reading ? given : freeName(given, fallback);
     // A file read may hold a name no save could write again: it is repaired as on creation, and
     // the read finds the node under the name the file gave it.
     const String repaired = legalNodeName(given);
@@ -131,8 +133,11 @@ String Scene::freeName(const String& asked, const String& fallback) {
         sequence = candidate;
     }
     seqs.taken.insert(sequence);
-    if (sequence == seqs.freeFrom)
-        while (seqs.taken.contains(seqs.freeFrom)) ++seqs.freeFrom;
+    if (sequence == seqs.freeFrom) {
+        // Taken now: the first free number lies above it.
+        do ++seqs.freeFrom;
+        while (seqs.taken.contains(seqs.freeFrom));
+    }
     // Another number than the asked name's spells another name.
     if (!taken) return asked;
     const String name = sequencedName(m_nameSeqs.lastBase(), sequence);

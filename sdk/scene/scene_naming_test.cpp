@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"NumberedBaseIsSeparate", {"mesh0"}, "mesh", "", "mesh"},
         NamingCase{"BareNameAfterNumbers", {"mesh0", "mesh"}, "mesh", "", "mesh1"},
         NamingCase{
-            "CountingFromBelowSkipsTheTakenRun", {"", "", "", "mesh7"}, "mesh", "mesh0", "mesh2"}),
+            "CountingFromBelowSkipsTheTakenRun", {"", "", "", "mesh7"}, "mesh", "mesh0", "mesh2"},
+        NamingCase{
+            "IllegalNameAskedAgainIsRepairedAgain", {"my part"}, "mesh", "my part", "my_part0"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Naming, AnIllegalNameIsRepairedLoggedAndShownAsAsked) {
