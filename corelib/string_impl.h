@@ -72,6 +72,17 @@ public:
             RefCounted::decRef();
     }
 
+    // The reference a new handle takes. A record of count 0 is one just made, which only its
+    // maker can reach (every holder of a record counts), so its first reference is a plain
+    // store: most texts are made, handed to one handle and released.
+    void takeReference() {
+        if (!counted()) return;
+        if (refCount() == 0)
+            takeFirstReference();
+        else
+            RefCounted::incRef();
+    }
+
     // From now on copies and releases of the text take no count, and nothing frees it: for
     // texts that a holder keeps reachable for the rest of the process (the built-in node
     // definitions' names and types, shared element names), which millions of inputs and nodes

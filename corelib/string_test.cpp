@@ -269,6 +269,32 @@ const qm::impl::String& recordOf(const String& text) {
     return *static_cast<const qm::impl::String*>(text.impl());
 }
 
+// A new text's record holds exactly its handle's reference, each copy one more; the shared
+// empty text is never counted, however it is made.
+TEST(String, ANewTextHoldsOneReferenceAndEachCopyOneMore) {
+    const String base("base text");
+    const struct {
+        const char* name;
+        String made;
+        qm::int32 count;
+    } cases[] = {
+        {"characters", String("abc"), 1},         {"repeated character", String('x', 3), 1},
+        {"concatenation", base + "!", 1},         {"slice", base.substring(1, 3), 1},
+        {"format", String::format("%d", 42), 1},  {"bytes", qm::impl::fromBytes("bytes", 5), 1},
+        {"copy of a held text", base, 2},         {"empty characters", String(""), 0},
+        {"empty slice", base.substring(2, 0), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recordOf(c.made).refCount(), c.count);
+        {
+            const String copy = c.made;
+            EXPECT_EQ(recordOf(c.made).refCount(), c.count == 0 ? 0 : c.count + 1);
+        }
+        EXPECT_EQ(recordOf(c.made).refCount(), c.count);
+    }
+}
+
 // Lifelong texts are never freed: held here, they stay reachable for the leak check. A second
 // holder that counted before the text became lifelong releases it after.
 const String& lifelongText() {

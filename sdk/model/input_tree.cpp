@@ -1,6 +1,7 @@
 #include <charconv>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -29,10 +30,14 @@ String elementName(uint64 index) {
         *end++ = ']';
         return String(text, uint64(end - text));
     };
-    // Never destroyed: inputs released while the process exits still copy them.
+    // Never destroyed: inputs released while the process exits still copy them. Lifelong, so
+    // those copies take no count.
     static const String* const shared = [&] {
         auto* names = new String[kSharedNames];
-        for (uint64 i = 0; i < kSharedNames; ++i) names[i] = format(i);
+        for (uint64 i = 0; i < kSharedNames; ++i) {
+            names[i] = format(i);
+            qm::impl::makeLifelong(names[i]);
+        }
         return names;
     }();
     return index < kSharedNames ? shared[index] : format(index);
