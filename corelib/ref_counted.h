@@ -39,6 +39,10 @@ public:
 protected:
     ~RefCounted() override = default;
 
+    // The first reference to an object that no other thread can reach yet: a plain store, where
+    // the locked add of incRef would wait for the stores that built the object.
+    void takeFirstReference() { m_count.store(1, std::memory_order_relaxed); }
+
 private:
     std::atomic<int32> m_count{0};
 };

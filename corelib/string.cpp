@@ -140,7 +140,11 @@ String::String() {
     m_impl = impl::String::empty();
 }
 
-String::String(impl::String* impl) : RefersTo(impl ? impl : impl::String::empty()) {}
+String::String(impl::String* impl) {
+    impl::String* record = impl ? impl : impl::String::empty();
+    record->takeReference();
+    m_impl = record;
+}
 
 String::String(const char* text, uint64 length)
     : String(impl::String::create(text, impl::boundedLength(text, length))) {}

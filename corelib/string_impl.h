@@ -58,17 +58,38 @@ public:
 
     // Records in static storage (the empty text, the out-of-memory message) are not counted:
     // they live for the whole process, and every String() on every thread refers to the empty
-    // one, which would otherwise make its count a point of contention.
+    // one, which would otherwise make its count a point of contention. Lifelong records are
+    // not counted either.
     void incRef() override {
-        if (m_counted) RefCounted::incRef();
+        if (counted()) RefCounted::incRef();
     }
     void decRef() override {
-        if (!m_counted) return;
+        if (!counted()) return;
         // The only holder: nobody can copy it meanwhile, so the release needs no atomic write.
         if (refCount() == 1)
             delete this;
         else
             RefCounted::decRef();
+    }
+
+    // The reference a new handle takes. A record of count 0 is one just made, which only its
+    // maker can reach (every holder of a record counts), so its first reference is a plain
+    // store: most texts are made, handed to one handle and released.
+    void takeReference() {
+        if (!counted()) return;
+        if (refCount() == 0)
+            takeFirstReference();
+        else
+            RefCounted::incRef();
+    }
+
+    // From now on copies and releases of the text take no count, and nothing frees it: for
+    // texts that a holder keeps reachable for the rest of the process (the built-in node
+    // definitions' names and types, shared element names), which millions of inputs and nodes
+    // copy and release. Safe while other threads copy the text, as long as the caller holds a
+    // reference: their counts no longer matter once none can reach 0.
+    void makeLifelong() {
+        if (counted()) m_counted.store(false, std::memory_order_relaxed);
     }
 
     uint64 length() const { return m_length; }
@@ -88,12 +109,26 @@ private:
         : m_counted(false), m_length(length), m_characters(const_cast<char*>(text)) {}
     ~String() override = default;
 
-    bool m_counted = true;
+    bool counted() const { return m_counted.load(std::memory_order_relaxed); }
+
+    // Atomic only because makeLifelong may clear it while other threads read it.
+    std::atomic<bool> m_counted{true};
     uint64 m_length = 0;
     char* m_characters = nullptr;
     // 0 until computed; a text whose hash is 0 is simply hashed again when asked.
     mutable std::atomic<uint64> m_hash{0};
 };
+
+// The record behind `text` made lifelong (String::makeLifelong).
+inline void makeLifelong(const qm::String& text) {
+    // Never null; the test keeps the compiler from warning of a write through null.
+    if (auto* record = const_cast<String*>(static_cast<const String*>(text.impl())))
+        record->makeLifelong();
+}
+
+// The list behind `list` made lifelong, as String::makeLifelong makes a text (its elements stay as
+// they are): for the lists that the built-in node definitions share with every node.
+void makeLifelong(const qm::StringVector& list);
 
 inline std::string_view bytesOf(const qm::String& s) {
     const String& record = *static_cast<const String*>(s.impl());

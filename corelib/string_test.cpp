@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "corelib/hash.h"
+#include "corelib/string_impl.h"
 #include "corelib/test_support.h"
 
 namespace {
@@ -260,6 +262,98 @@ TEST(StringConcurrency, CopiesAndReleases) {
             });
         for (std::thread& t : threads) t.join();
     }
+}
+
+// The record behind a String, whose count the tests read.
+const qm::impl::String& recordOf(const String& text) {
+    return *static_cast<const qm::impl::String*>(text.impl());
+}
+
+// A new text's record holds exactly its handle's reference, each copy one more; the shared
+// empty text is never counted, however it is made.
+TEST(String, ANewTextHoldsOneReferenceAndEachCopyOneMore) {
+    const String base("base text");
+    const struct {
+        const char* name;
+        String made;
+        qm::int32 count;
+    } cases[] = {
+        {"characters", String("abc"), 1},         {"repeated character", String('x', 3), 1},
+        {"concatenation", base + "!", 1},         {"slice", base.substring(1, 3), 1},
+        {"format", String::format("%d", 42), 1},  {"bytes", qm::impl::fromBytes("bytes", 5), 1},
+        {"copy of a held text", base, 2},         {"empty characters", String(""), 0},
+        {"empty slice", base.substring(2, 0), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recordOf(c.made).refCount(), c.count);
+        {
+            const String copy = c.made;
+            EXPECT_EQ(recordOf(c.made).refCount(), c.count == 0 ? 0 : c.count + 1);
+        }
+        EXPECT_EQ(recordOf(c.made).refCount(), c.count);
+    }
+}
+
+// Lifelong texts are never freed: held here, they stay reachable for the leak check. A second
+// holder that counted before the text became lifelong releases it after.
+const String& lifelongText() {
+    static const String* const text = [] {
+        auto* made = new String(String("lifelong ") + String('x', 40));
+        auto* early = new String(*made);
+        qm::impl::makeLifelong(*made);
+        delete early;
+        return made;
+    }();
+    return *text;
+}
+
+// Copies and releases of a lifelong text leave its count alone, and the text outlives every
+// handle but its keeper's; a text that is not lifelong still counts each copy.
+TEST(StringLifelong, CopiesAndReleasesTakeNoCountAndTheTextOutlivesItsHandles) {
+    const String& lifelong = lifelongText();
+    const qm::int32 count = recordOf(lifelong).refCount();
+    EXPECT_EQ(count, 2);  // its keeper's and the early holder's, which went uncounted
+    {
+        auto* holder = new String(lifelong);
+        String copy = *holder;
+        copy = lifelong;
+        EXPECT_EQ(recordOf(lifelong).refCount(), count);
+        delete holder;
+        for (int i = 0; i < 3; ++i) const_cast<qm::impl::String&>(recordOf(lifelong)).decRef();
+    }
+    EXPECT_EQ(recordOf(lifelong).refCount(), count);
+    EXPECT_EQ(lifelong, String("lifelong ") + String('x', 40));
+
+    const String counted("counted text");
+    const String copy = counted;
+    EXPECT_EQ(recordOf(counted).refCount(), 2);
+}
+
+// Threads copy and release a lifelong text, a counted one, and one made lifelong while they copy
+// it (its maker holds a reference meanwhile): the counted one ends at its holders' count.
+TEST(StringLifelongConcurrency, CopiesAndReleasesRaceWithMakingTheTextLifelong) {
+    const String& lifelong = lifelongText();
+    const qm::int32 lifelongCount = recordOf(lifelong).refCount();
+    const String counted(String("counted ") + String('z', 40));
+    static const String* const turning = new String(String("turning ") + String('w', 40));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < 20000; ++i) {
+                String a = lifelong, b = counted, c = *turning;
+                const String copies[] = {a, b, c};
+                (void)copies;
+            }
+        });
+    go.store(true);
+    qm::impl::makeLifelong(*turning);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(recordOf(lifelong).refCount(), lifelongCount);
+    EXPECT_EQ(recordOf(counted).refCount(), 1);
+    EXPECT_EQ(*turning, String("turning ") + String('w', 40));
 }
 
 }  // namespace

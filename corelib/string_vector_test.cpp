@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "corelib/string_impl.h"
+
 namespace {
 
 using qm::String;
@@ -18,6 +20,22 @@ std::vector<std::string> items(const StringVector& v) {
 }
 
 using Items = std::vector<std::string>;
+
+// A lifelong list is never freed, more releases than copies included (holders that counted
+// before it became lifelong), and stays one list its handles share. Kept here, it stays
+// reachable for the leak check.
+TEST(StringVector, ALifelongListOutlivesItsReleases) {
+    static StringVector* const kept = new StringVector{"a", "b"};
+    const StringVector early = *kept;
+    qm::impl::makeLifelong(*kept);
+    for (int i = 0; i < 3; ++i) const_cast<qm::IRefCounted*>(kept->impl())->decRef();
+    {
+        StringVector copy = *kept;
+        copy << "c";
+    }
+    EXPECT_EQ(items(*kept), (Items{"a", "b", "c"}));
+    EXPECT_EQ(items(early), (Items{"a", "b", "c"}));
+}
 
 TEST(StringVector, CopiesShareAndDupDoesNot) {
     StringVector a{"x"};

@@ -1,6 +1,7 @@
 #include <charconv>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
@@ -31,10 +32,14 @@ const String& elementName(uint64 index, String& spelled) {
         *end++ = ']';
         return String(text, uint64(end - text));
     };
-    // Never destroyed: inputs released while the process exits still copy them.
+    // Never destroyed: inputs released while the process exits still copy them. Lifelong, so
+    // those copies take no count.
     static const String* const shared = [&] {
         auto* names = new String[kSharedNames];
-        for (uint64 i = 0; i < kSharedNames; ++i) names[i] = format(i);
+        for (uint64 i = 0; i < kSharedNames; ++i) {
+            names[i] = format(i);
+            qm::impl::makeLifelong(names[i]);
+        }
         return names;
     }();
     if (index < kSharedNames) return shared[index];

@@ -4,6 +4,7 @@
 #include "corelib/log.h"
 #include "sdk/defs/built_in_defs_image.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/defs/lifelong_definition.h"
 #include "sdk/scene/scene.h"
 
 // The built-in definitions are made once per process, from the image of the finished set that
@@ -15,7 +16,8 @@ namespace {
 
 // The process's set lives in a scene of its own that nothing else reaches and that is never
 // destroyed, so a scene released late in the process still finds it. It is never changed after
-// it is made; scenes read it from any thread.
+// it is made; scenes read it from any thread. Living as long as the process, what it shares with
+// its copies is lifelong (lifelong_definition.h), and stays reachable through it.
 struct BuiltInDefs {
     Scene* scene = nullptr;
     bool ok = false;
@@ -27,6 +29,8 @@ const BuiltInDefs& builtInDefs() {
         made.scene = new Scene(Scene::DefinitionStore{});
         made.scene->incRef();
         made.ok = made.scene->makeBuiltInDefs(builtInDefsImage());
+        for (uint64 i = 0; i < made.scene->defCount(); ++i)
+            makeLifelong(*static_cast<const Node*>(made.scene->findDef(i)));
         return made;
     }();
     return defs;

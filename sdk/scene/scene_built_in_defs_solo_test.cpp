@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/interfaces/i_attr_info.h"
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/defs/built_in_defs_image.h"
@@ -22,6 +23,7 @@
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
 
 namespace {
 
@@ -379,6 +381,83 @@ TEST(BuiltInDefinitionSet, NoCutOrFlippedImageReads) {
         flipped[at] = good[at];
     }
     EXPECT_EQ(impl_nodeInstanceCount(), nodesBefore);
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::impl
+
+// ---- What scenes share of the process's set ----
+
+namespace qm::vessa_sdk::impl {
+namespace {
+
+// Whether copies of the text take a count. (A String never holds null; the test keeps the
+// compiler from warning of a read through null.)
+bool counts(const String& text) {
+    const auto* record = static_cast<const qm::impl::String*>(text.impl());
+    if (!record) return false;
+    const int32 before = record->refCount();
+    const String copy = text;
+    return record->refCount() != before;
+}
+
+// The descriptions and texts a scene's copy of the process's set shares with it, and its nodes
+// with that copy, are lifelong; a description a node's input takes for its own counts, and
+// leaves the shared one as it was. Released scenes leave the shared ones intact for the next.
+TEST(BuiltInDefinitionSet, WhatScenesShareOfTheProcessSetIsLifelong) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        RefersTo<interfaces::IScene> scene(impl_createScene());
+        ASSERT_TRUE(scene->loadDefs("load-core-nodes-only"));
+        auto* definition = static_cast<Node*>(scene->findDef("xform"));
+        ASSERT_NE(definition, nullptr);
+        EXPECT_FALSE(counts(definition->type()));
+        uint64 described = 0;
+        for (uint64 i = 0; i < definition->inputCount(); ++i) {
+            const Input& input = *definition->storedInput(i);
+            EXPECT_FALSE(counts(input.nameText().text())) << input.nameText().buf();
+            if (auto* info = static_cast<AttrInfo*>(input.attrInfo())) {
+                EXPECT_TRUE(info->isLifelong()) << input.nameText().buf();
+                ++described;
+            }
+        }
+        EXPECT_GT(described, 0u);
+
+        RefersTo<interfaces::INode> node(scene->createNode("xform", "", ""));
+        ASSERT_FALSE(node.isNull());
+        auto* steps = static_cast<Input*>(node->findInput("steps"));
+        ASSERT_NE(steps, nullptr);
+        auto* shared = static_cast<AttrInfo*>(steps->attrInfo());
+        ASSERT_NE(shared, nullptr);
+        EXPECT_TRUE(shared->isLifelong());
+        const String label = shared->label("en");
+        ASSERT_TRUE(steps->setLabel("Mine", "en"));
+        auto* own = static_cast<AttrInfo*>(steps->attrInfo());
+        EXPECT_NE(own, shared);
+        EXPECT_FALSE(own->isLifelong());
+        EXPECT_EQ(shared->label("en"), label);
+    }
+}
+
+// A set made in a scene of its own (not the process's) is counted as any other, and freed with
+// its scene: the leak check of the sanitizer build sees to the freeing.
+TEST(BuiltInDefinitionSet, ASetMadeInAStoreOfItsOwnCounts) {
+    RefersTo<Scene> store(new Scene(Scene::DefinitionStore{}));
+    ASSERT_TRUE(store->makeBuiltInDefs(builtInDefsImage()));
+    auto* definition = static_cast<Node*>(store->findDef("xform"));
+    ASSERT_NE(definition, nullptr);
+    EXPECT_TRUE(counts(definition->type()));
+    uint64 counted = 0;
+    for (uint64 i = 0; i < definition->inputCount(); ++i) {
+        const Input& input = *definition->storedInput(i);
+        EXPECT_TRUE(counts(input.nameText().text())) << input.nameText().buf();
+        auto* info = static_cast<AttrInfo*>(input.attrInfo());
+        if (info && info != AttrInfo::blank(info->type())) {
+            EXPECT_FALSE(info->isLifelong()) << input.nameText().buf();
+            ++counted;
+        }
+    }
+    EXPECT_GT(counted, 0u);
 }
 
 }  // namespace

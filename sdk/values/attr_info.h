@@ -31,8 +31,22 @@ public:
     AttrInfo(const AttrInfo&) = delete;
     AttrInfo& operator=(const AttrInfo&) = delete;
 
-    void incRef() override { RefCounted::incRef(); }
-    void decRef() override { RefCounted::decRef(); }
+    // A lifelong description is never counted: its copies and releases skip the locked write.
+    void incRef() override {
+        if (!isLifelong()) RefCounted::incRef();
+    }
+    void decRef() override {
+        if (!isLifelong()) RefCounted::decRef();
+    }
+    // From now on holders take and release no count, and one about to change the description
+    // takes a copy: an input copied from the process's built-in definitions would otherwise pay a
+    // locked instruction for each copy and release. Only for a description whose owner keeps it
+    // reachable for the rest of the process (the built-in set, the blank descriptions), since
+    // nothing frees it any more.
+    void makeLifelong() {
+        if (!isLifelong()) m_lifelong.store(true, std::memory_order_relaxed);
+    }
+    bool isLifelong() const { return m_lifelong.load(std::memory_order_relaxed); }
 
     AttrType type() const override { return m_defaultValue.type(); }
     AttrType arrayType() const override;
@@ -86,8 +100,8 @@ public:
 
     // Copy on write: a holder about to change the description in `slot` (where it keeps one
     // reference) first puts a copy of its own there when anyone else holds the description too,
-    // so scenes, clones and the parsed definitions share descriptions for reading only. Null
-    // stays null.
+    // so scenes, clones and the parsed definitions share descriptions for reading only. A
+    // lifelong description counts as shared. Null stays null.
     static AttrInfo* detachIfShared(interfaces::IAttrInfo*& slot);
     // The description in `slot`, for this holder alone: made of kind `kind` when the slot is
     // empty, copied first when shared.
@@ -96,8 +110,8 @@ public:
     // `own` does) for the kinds that keep one: every typed kind but String and Buffer.
     static void storeDefault(interfaces::IAttrInfo*& slot, const Value& value);
     // What `storeDefault` of a new value of `kind` makes in an empty slot, made once and shared
-    // by every holder of such a value. This process keeps a reference of its own, so a holder
-    // about to change it always takes a copy. Null for the kinds that keep no default.
+    // by every holder of such a value. It is lifelong, so a holder about to change it always
+    // takes a copy. Null for the kinds that keep no default.
     static interfaces::IAttrInfo* blank(AttrType kind);
 
     // The stored values, for the definition parser, which sets their kind (a value that holds
@@ -151,6 +165,10 @@ private:
                          const String& label, const String& help, const String& lang);
     void appendItems(EnumItemsFn list);
 
+    // Beside the table pointers, so a copy of a lifelong description reads one cache line. Set
+    // before other threads see the description, or again to the same value; atomic so the
+    // second case is no race.
+    std::atomic<bool> m_lifelong{false};
     Value m_defaultValue;
     ds::Vector<EnumItem*> m_enumItems;  // one reference each
     mutable std::atomic<EnumItemsFn> m_pendingItems{nullptr};

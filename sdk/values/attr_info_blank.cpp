@@ -33,7 +33,10 @@ interfaces::IAttrInfo* AttrInfo::blank(AttrType kind) {
     // Made on first use and never released: inputs of every scene hold them.
     static const std::array<interfaces::IAttrInfo*, kAttrTypeCount> kBlanks = [] {
         std::array<interfaces::IAttrInfo*, kAttrTypeCount> blanks{};
-        for (int32 k = 0; k < kAttrTypeCount; ++k) storeDefault(blanks[k], Value(AttrType(k)));
+        for (int32 k = 0; k < kAttrTypeCount; ++k) {
+            storeDefault(blanks[k], Value(AttrType(k)));
+            if (blanks[k]) static_cast<AttrInfo*>(blanks[k])->makeLifelong();
+        }
         return blanks;
     }();
     return kind >= 0 && kind < kAttrTypeCount ? kBlanks[kind] : nullptr;

@@ -77,7 +77,7 @@ AttrInfo* AttrInfo::copy() const {
 
 AttrInfo* AttrInfo::detachIfShared(interfaces::IAttrInfo*& slot) {
     auto* shared = static_cast<AttrInfo*>(slot);
-    if (!shared || shared->refCount() <= 1) return shared;
+    if (!shared || (!shared->isLifelong() && shared->refCount() <= 1)) return shared;
     AttrInfo* own = shared->copy();
     own->incRef();
     slot = own;

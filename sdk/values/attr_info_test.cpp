@@ -549,3 +549,136 @@ TEST(AttrInfoBlank, EachKindSharesOneThatWritersNeverChange) {
 }
 
 }  // namespace
+
+namespace {
+
+using qm::vessa_sdk::impl::EnumItem;
+using qm::vessa_sdk::interfaces::IAttrInfo;
+
+// A description whose end shows: the test keeps a second reference to the enum item it holds,
+// so the item's count drops to 1 exactly when the description is freed.
+struct Watched {
+    Watched() : info(new AttrInfo(AttrType_Int)) {
+        item = static_cast<EnumItem*>(info->addEnumItem(qm::int64(1), "One", "", "en"));
+        item->incRef();
+    }
+    bool freed() const { return item->refCount() == 1; }
+    AttrInfo* info;
+    EnumItem* item;
+};
+
+// Lifelong descriptions are never freed: kept here, they stay reachable for the leak check.
+AttrInfo* lifelongDescription() {
+    static auto* const watched = [] {
+        auto* made = new Watched;
+        made->info->incRef();  // its owner's reference, taken before it became lifelong
+        made->info->makeLifelong();
+        return made;
+    }();
+    return watched->info;
+}
+
+// Copies and releases leave a lifelong description alone, more releases than copies included
+// (a holder that counted before it became lifelong); a writer holding it alone still takes a
+// copy of its own, which counts, and leaves the lifelong one as it was.
+TEST(AttrInfoLifelong, HoldersNeverFreeItAndAWriterTakesACountedCopy) {
+    AttrInfo* lifelong = lifelongDescription();
+    ASSERT_TRUE(lifelong->isLifelong());
+    const qm::int32 count = lifelong->refCount();
+    {
+        RefersTo<AttrInfo> first(lifelong);
+        RefersTo<AttrInfo> second(first);
+        EXPECT_EQ(lifelong->refCount(), count);
+    }
+    for (int i = 0; i < 3; ++i) lifelong->decRef();
+    EXPECT_EQ(lifelong->refCount(), count);
+    lifelong->makeLifelong();
+    EXPECT_TRUE(lifelong->isLifelong());
+
+    const std::string before = contentsOf(*lifelong);
+    IAttrInfo* slot = lifelong;
+    AttrInfo* own = AttrInfo::own(slot, AttrType_Int);
+    ASSERT_NE(own, lifelong);
+    EXPECT_EQ(slot, static_cast<IAttrInfo*>(own));
+    EXPECT_FALSE(own->isLifelong());
+    EXPECT_EQ(own->refCount(), 1);
+    EXPECT_EQ(contentsOf(*own), before);
+    ASSERT_TRUE(own->setDefaultInt(7));
+    own->setLabel("Mine", "en");
+    EXPECT_EQ(contentsOf(*lifelong), before);
+    // The copy is its holder's alone: a second write changes it in place.
+    EXPECT_EQ(AttrInfo::detachIfShared(slot), own);
+    own->decRef();
+    EXPECT_EQ(lifelong->refCount(), count);
+}
+
+// A description that is not lifelong keeps its count exact: freed by its last release, not
+// before.
+TEST(AttrInfoLifelong, ACountedOneIsFreedByItsLastRelease) {
+    Watched watched;
+    {
+        RefersTo<AttrInfo> first(watched.info);
+        {
+            RefersTo<AttrInfo> second(first);
+            RefersTo<AttrInfo> third(watched.info);
+            EXPECT_EQ(watched.info->refCount(), 3);
+        }
+        EXPECT_EQ(watched.info->refCount(), 1);
+        EXPECT_FALSE(watched.freed());
+    }
+    EXPECT_TRUE(watched.freed());
+    watched.item->decRef();
+}
+
+// The blank descriptions are lifelong: every new input of every scene holds one.
+TEST(AttrInfoLifelong, TheBlankDescriptionsAreLifelong) {
+    for (qm::int32 k = 0; k < qm::vessa_sdk::kAttrTypeCount; ++k) {
+        if (IAttrInfo* blank = AttrInfo::blank(AttrType(k))) {
+            EXPECT_TRUE(static_cast<AttrInfo*>(blank)->isLifelong()) << k;
+        }
+    }
+}
+
+// Threads copy, release and write-copy a lifelong description, a counted one, and one made
+// lifelong while they copy it (its maker holds a reference meanwhile): the counted one ends at
+// its holder's count and is freed by that release, the others are never freed.
+TEST(AttrInfoLifelongConcurrency, CopiesReleasesAndWritersRaceOnLifelongAndCountedOnes) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    AttrInfo* lifelong = lifelongDescription();
+    const qm::int32 lifelongCount = lifelong->refCount();
+    Watched counted;
+    counted.info->incRef();
+    static auto* const turning = new Watched;
+    turning->info->incRef();
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < kRounds; ++i) {
+                RefersTo<AttrInfo> a(lifelong), b(counted.info), c(turning->info);
+                RefersTo<AttrInfo> copies[] = {a, b, c};
+                if (i % 64 == 0) {
+                    IAttrInfo* slot = lifelong;
+                    lifelong->incRef();
+                    AttrInfo* own = AttrInfo::own(slot, AttrType_Int);
+                    own->setDefaultInt(i);
+                    own->decRef();
+                }
+            }
+        });
+    go.store(true);
+    turning->info->makeLifelong();
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(lifelong->refCount(), lifelongCount);
+    EXPECT_EQ(counted.info->refCount(), 1);
+    EXPECT_FALSE(counted.freed());
+    counted.info->decRef();
+    EXPECT_TRUE(counted.freed());
+    counted.item->decRef();
+    EXPECT_TRUE(turning->info->isLifelong());
+    EXPECT_FALSE(turning->freed());
+}
+
+}  // namespace
