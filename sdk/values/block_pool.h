@@ -35,6 +35,8 @@ public:
     BlockPool& operator=(const BlockPool&) = delete;
 
     std::size_t blockSize() const { return m_blockSize; }
+    // Whether every block comes from operator new (under a checker, or for large blocks).
+    bool blocksFromHeap() const { return m_direct; }
     bool keepsBlocksOnThreads() const { return m_threadSlot != kNoThreadBlocks && !m_direct; }
     // A block for an object of `size` bytes, as a class's operator new takes it: from the pool
     // when it fits a block (else from the heap, e.g. for a larger derived class); std::bad_alloc,
