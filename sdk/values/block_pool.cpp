@@ -267,18 +267,26 @@ uint32 BlockPool::takeLocked(void** out, uint32 count) {
 
 void BlockPool::giveLocked(void* block) {
     BlockRegion* region = BlockRegion::holding(block);
-    if (region->give(block) && region != m_current)
-        m_regionsWithFree[region->index() / 64] |= uint64{1} << (region->index() % 64);
+    region->give(block);
+    if (region == m_current || region == m_freshest) return;
+    if (region->listed) {
+        region->newer->older = region->older;
+        if (region->older) region->older->newer = region->newer;
+    }
+    region->listed = true;
+    region->newer = nullptr;
+    region->older = m_freshest;
+    if (m_freshest) m_freshest->newer = region;
+    m_freshest = region;
 }
 
 bool BlockPool::nextRegion(bool mayMap) {
-    for (std::size_t word = 0; word < m_regionsWithFree.size(); ++word) {
-        if (uint64& bits = m_regionsWithFree[word]; bits != 0) {
-            const auto index = word * 64 + std::size_t(__builtin_ctzll(bits));
-            bits &= bits - 1;
-            m_current = m_regions[index];
-            return true;
-        }
+    if (BlockRegion* region = m_freshest) {
+        m_freshest = region->older;
+        if (m_freshest) m_freshest->newer = nullptr;
+        region->listed = false;
+        m_current = region;
+        return true;
     }
     if (!mayMap) return false;
     addRegion();
@@ -286,19 +294,14 @@ bool BlockPool::nextRegion(bool mayMap) {
 }
 
 void BlockPool::addRegion() {
-    const auto index = uint32(m_regions.size());
-    // Room first, so that a region once mapped is always kept.
-    m_regions.reserve(index + 1);
-    m_regionsWithFree.resize(index / 64 + 1);
-    void* memory = mapRegion(index >= kRegionsBeforeHugePages);
+    void* memory = mapRegion(m_regionCount >= kRegionsBeforeHugePages);
     if (!memory) {
         logError("Failed to map %llu bytes for blocks of %llu bytes.",
                  static_cast<unsigned long long>(BlockRegion::kBytes),
                  static_cast<unsigned long long>(m_blockSize));
         throw std::bad_alloc();
     }
-    m_current = BlockRegion::layOut(memory, m_blockSize, index);
-    m_regions.push_back(m_current);
+    m_current = BlockRegion::layOut(memory, m_blockSize, m_regionCount++);
 }
 
 namespace {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <thread>
-#include <vector>
 
 #include "corelib/types.h"
 
@@ -85,7 +84,7 @@ private:
     // Under the lock.
     uint32 takeLocked(void** out, uint32 count);
     void giveLocked(void* block);
-    // Makes the region to take blocks from the first other one with a free block, else a new
+    // Makes the region to take blocks from the freshest other one with a free block, else a new
     // one; false, with the current region kept, when there is none and `mayMap` is false.
     bool nextRegion(bool mayMap);
     void addRegion();
@@ -95,8 +94,10 @@ private:
     const uint32 m_threadSlot;  // the place of this pool's blocks on each thread
     Lock m_lock;
     BlockRegion* m_current = nullptr;  // blocks come from here until it has no free one
-    std::vector<BlockRegion*> m_regions;
-    std::vector<uint64> m_regionsWithFree;  // a bit a region other than the current one
+    // The regions other than the current one that have a free block, the one given a block
+    // last first: its blocks are the likeliest still in the cache.
+    BlockRegion* m_freshest = nullptr;
+    uint32 m_regionCount = 0;
     // Blocks handed out and not given back: in use, or kept on a thread.
     std::atomic<uint64> m_blocksOut{0};
 };

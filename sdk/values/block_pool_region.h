@@ -31,15 +31,20 @@ public:
     uint32 freeBlocks() const { return m_free; }
     // Takes up to `count` free blocks into `out`, the lowest first; how many it took.
     uint32 take(void** out, uint32 count);
-    // Gives back a block this region handed out; true when it was the region's only free block.
-    bool give(void* block) {
+    // Gives back a block this region handed out.
+    void give(void* block) {
         const auto offset = uint64(static_cast<char*>(block) - firstBlock());
         const auto slot = uint32((offset * m_reciprocal) >> 32);
         const uint32 word = slot >> 6;
         words()[word] |= uint64{1} << (slot & 63);
         if (word < m_cursor) m_cursor = word;
-        return ++m_free == 1;
+        ++m_free;
     }
+
+    // The pool's list of its regions with a free block, the one given a block last first.
+    BlockRegion* newer = nullptr;
+    BlockRegion* older = nullptr;
+    bool listed = false;
 
 private:
     BlockRegion(std::size_t blockSize, uint32 index, uint32 blocks, uint32 words);

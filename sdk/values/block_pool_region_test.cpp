@@ -53,8 +53,8 @@ TEST_P(BlockRegionSizes, TakesEveryBlockOnceInAddressOrderInsideTheRegion) {
     // Given back in a shuffled order, each block is taken again, and in address order.
     std::vector<void*> shuffled = blocks;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    EXPECT_TRUE(region->give(shuffled[0]));
-    for (std::size_t i = 1; i < shuffled.size(); ++i) ASSERT_FALSE(region->give(shuffled[i]));
+    for (void* block : shuffled) region->give(block);
+    EXPECT_EQ(region->freeBlocks(), count);
     std::vector<void*> again(count);
     EXPECT_EQ(region->take(again.data(), count), count);
     EXPECT_EQ(again, blocks);

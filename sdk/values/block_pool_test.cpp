@@ -118,6 +118,32 @@ TEST(BlockPool, BlocksReleasedInAnyOrderComeBackInAddressOrder) {
     for (void* block : again) pool.release(block, 136);
 }
 
+// Once its region is used up, the pool goes on in the region given a block last, whose blocks are
+// the likeliest still in the cache.
+TEST(BlockPool, TheRegionGivenABlockLastServesNext) {
+    BlockPool pool(1024);
+    if (pool.blocksFromHeap()) GTEST_SKIP() << "a checker watches: blocks from operator new";
+    std::vector<void*> blocks{pool.allocate(1024)};
+    std::vector<void*> firsts = blocks;  // the first block of each region
+    while (firsts.size() < 3) {
+        blocks.push_back(pool.allocate(1024));
+        if (BlockRegion::holding(blocks.back()) != BlockRegion::holding(blocks.end()[-2]))
+            firsts.push_back(blocks.back());
+    }
+    pool.release(firsts[1], 1024);
+    pool.release(firsts[0], 1024);
+    std::vector<void*> later;
+    while (later.empty() || BlockRegion::holding(later.back()) == BlockRegion::holding(firsts[2]))
+        later.push_back(pool.allocate(1024));
+    EXPECT_EQ(later.back(), firsts[0]);
+    later.push_back(pool.allocate(1024));
+    EXPECT_EQ(later.back(), firsts[1]);
+    for (void* block : later) pool.release(block, 1024);
+    for (void* block : blocks)
+        if (block != firsts[0] && block != firsts[1]) pool.release(block, 1024);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
 // The same through a shared pool: only the few blocks the thread kept from the release come
 // first, newest first.
 TEST(BlockPool, SharedPoolsKeepTheAddressOrderPastTheThreadsBlocks) {
