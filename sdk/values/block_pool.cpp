@@ -72,12 +72,11 @@ struct ThreadBlocks {
     static constexpr uint32 kKept = 64;
     static constexpr uint32 kBatch = kKept / 2;
 
-    // The calling thread's blocks, made on first use; null once the thread is ending (objects
-    // destroyed then go to their pools directly), or when there is no memory for them.
-    static ThreadBlocks* ofThisThread() {
-        ThreadBlocks* blocks = t_blocks;
-        return blocks ? blocks : arrive();
-    }
+    // The calling thread's blocks, null before its first block.
+    static ThreadBlocks* ofThisThread() { return t_blocks; }
+    // Makes the calling thread's blocks; null once the thread is ending (objects destroyed then
+    // go to their pools directly), or when there is no memory for them.
+    static ThreadBlocks* arrive();
     // Blocks of the pool at `slot` kept on all threads, for its figures.
     static uint64 keptOfPool(uint32 slot);
     // The pool kept at `slot`, once BlockPool::shared has made it.
@@ -85,29 +84,43 @@ struct ThreadBlocks {
         registry().pools[slot].store(pool, std::memory_order_release);
     }
 
-    void* take(BlockPool& pool) {
-        Kept& kept = m_kept[pool.m_threadSlot];
-        uint32 count = kept.count.load(std::memory_order_relaxed);
-        if (count == 0) {
-            count = pool.takeBlocks(kept.blocks, kBatch);
-            // The first taken, the lowest, is handed out first.
-            std::reverse(kept.blocks, kept.blocks + count);
-        }
+    // A kept block of the pool at `slot`, the newest; null when there is none.
+    void* tryTake(uint32 slot) {
+        Kept& kept = m_kept[slot];
+        const uint32 count = kept.count.load(std::memory_order_relaxed);
+        if (count == 0) return nullptr;
         kept.count.store(count - 1, std::memory_order_relaxed);
         return kept.blocks[count - 1];
     }
-    void give(BlockPool& pool, void* block) {
-        Kept& kept = m_kept[pool.m_threadSlot];
-        uint32 count = kept.count.load(std::memory_order_relaxed);
-        if (count == kKept) {
-            // Counted out first, so that the pool's figures err high while it runs.
-            count -= kBatch;
-            kept.count.store(count, std::memory_order_relaxed);
-            pool.giveBlocks(kept.blocks, kBatch);
-            std::memmove(kept.blocks, kept.blocks + kBatch, count * sizeof(void*));
-        }
+    // Keeps `block` of the pool at `slot`; false when as many are kept as may be.
+    bool tryKeep(uint32 slot, void* block) {
+        Kept& kept = m_kept[slot];
+        const uint32 count = kept.count.load(std::memory_order_relaxed);
+        if (count == kKept) return false;
         kept.blocks[count] = block;
         kept.count.store(count + 1, std::memory_order_relaxed);
+        return true;
+    }
+    // With no block of `pool` kept: takes a batch and hands out the first.
+    void* refill(BlockPool& pool) {
+        Kept& kept = m_kept[pool.m_threadSlot];
+        const uint32 count = pool.takeBlocks(kept.blocks, kBatch);
+        // The first taken, the lowest, is handed out first.
+        std::reverse(kept.blocks, kept.blocks + count);
+        kept.count.store(count - 1, std::memory_order_relaxed);
+        return kept.blocks[count - 1];
+    }
+    // With as many blocks of `pool` kept as may be: gives back the longest kept half, and
+    // keeps `block`.
+    void flush(BlockPool& pool, void* block) {
+        Kept& kept = m_kept[pool.m_threadSlot];
+        // Counted out first, so that the pool's figures err high while it runs.
+        constexpr uint32 kLeft = kKept - kBatch;
+        kept.count.store(kLeft, std::memory_order_relaxed);
+        pool.giveBlocks(kept.blocks, kBatch);
+        std::memmove(kept.blocks, kept.blocks + kBatch, kLeft * sizeof(void*));
+        kept.blocks[kLeft] = block;
+        kept.count.store(kLeft + 1, std::memory_order_relaxed);
     }
 
 private:
@@ -131,7 +144,6 @@ private:
         static auto* registry = new Registry();  // never destroyed, as the pools
         return *registry;
     }
-    static ThreadBlocks* arrive();
     static void leave() noexcept;
 
     Kept m_kept[kPools];
@@ -199,17 +211,27 @@ BlockPool::BlockPool(std::size_t blockSize) : BlockPool(blockSize, kNoThreadBloc
 BlockPool::BlockPool(std::size_t blockSize, uint32 threadSlot)
     : m_blockSize(wholePointers(blockSize)),
       m_direct(checkerWatches() || m_blockSize > kLargestBlock),
-      m_threadSlot(threadSlot) {}
+      m_threadSlot(m_direct ? kNoThreadBlocks : threadSlot) {}
 
 void* BlockPool::allocate(std::size_t size) {
     if (size > m_blockSize) return ::operator new(size);
+    if (m_threadSlot != kNoThreadBlocks)
+        if (ThreadBlocks* thread = ThreadBlocks::ofThisThread())
+            if (void* block = thread->tryTake(m_threadSlot)) return block;
+    return allocateSlowly();
+}
+
+void* BlockPool::allocateSlowly() {
     if (m_direct) {
         void* block = ::operator new(m_blockSize);
         m_blocksOut.fetch_add(1, std::memory_order_relaxed);
         return block;
     }
-    if (m_threadSlot != kNoThreadBlocks)
-        if (ThreadBlocks* thread = ThreadBlocks::ofThisThread()) return thread->take(*this);
+    if (m_threadSlot != kNoThreadBlocks) {
+        ThreadBlocks* thread = ThreadBlocks::ofThisThread();
+        if (!thread) thread = ThreadBlocks::arrive();
+        if (thread) return thread->refill(*this);
+    }
     void* block;
     std::lock_guard lock(m_lock);
     takeLocked(&block, 1);
@@ -223,13 +245,26 @@ void BlockPool::release(void* block, std::size_t size) noexcept {
         ::operator delete(block);
         return;
     }
+    if (m_threadSlot != kNoThreadBlocks)
+        if (ThreadBlocks* thread = ThreadBlocks::ofThisThread())
+            if (thread->tryKeep(m_threadSlot, block)) return;
+    releaseSlowly(block);
+}
+
+void BlockPool::releaseSlowly(void* block) noexcept {
     if (m_direct) {
         m_blocksOut.fetch_sub(1, std::memory_order_relaxed);
         ::operator delete(block);
         return;
     }
-    if (m_threadSlot != kNoThreadBlocks)
-        if (ThreadBlocks* thread = ThreadBlocks::ofThisThread()) return thread->give(*this, block);
+    if (m_threadSlot != kNoThreadBlocks) {
+        ThreadBlocks* thread = ThreadBlocks::ofThisThread();
+        if (!thread) thread = ThreadBlocks::arrive();
+        if (thread) {
+            if (!thread->tryKeep(m_threadSlot, block)) thread->flush(*this, block);
+            return;
+        }
+    }
     std::lock_guard lock(m_lock);
     giveLocked(block);
     countBlocks(-1);

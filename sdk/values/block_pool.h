@@ -36,7 +36,7 @@ public:
     std::size_t blockSize() const { return m_blockSize; }
     // Whether every block comes from operator new (under a checker, or for large blocks).
     bool blocksFromHeap() const { return m_direct; }
-    bool keepsBlocksOnThreads() const { return m_threadSlot != kNoThreadBlocks && !m_direct; }
+    bool keepsBlocksOnThreads() const { return m_threadSlot != kNoThreadBlocks; }
     // A block for an object of `size` bytes, as a class's operator new takes it: from the pool
     // when it fits a block (else from the heap, e.g. for a larger derived class); std::bad_alloc,
     // as from operator new, when the system has no memory left.
@@ -77,6 +77,9 @@ private:
         m_blocksOut.store(m_blocksOut.load(std::memory_order_relaxed) + uint64(change),
                           std::memory_order_relaxed);
     }
+    // Past the blocks the thread keeps: out of line, so that taking and keeping one stay short.
+    [[gnu::noinline]] void* allocateSlowly();
+    [[gnu::noinline]] void releaseSlowly(void* block) noexcept;
     // For the blocks a thread keeps, each under the lock once: takes up to `count` blocks into
     // `out` in address order (at least one, or std::bad_alloc), and gives back `count` blocks.
     uint32 takeBlocks(void** out, uint32 count);
@@ -91,7 +94,7 @@ private:
 
     const std::size_t m_blockSize;
     const bool m_direct;        // a checker watches: every block from operator new
-    const uint32 m_threadSlot;  // the place of this pool's blocks on each thread
+    const uint32 m_threadSlot;  // the place of this pool's blocks on each thread, if kept there
     Lock m_lock;
     BlockRegion* m_current = nullptr;  // blocks come from here until it has no free one
     // The regions other than the current one that have a free block, the one given a block
