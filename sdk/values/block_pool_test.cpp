@@ -2,19 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/values/block_pool_region.h"
 #include "sdk/values/value.h"
 
 namespace {
 
 using qm::uint64;
 using qm::vessa_sdk::impl::BlockPool;
+using qm::vessa_sdk::impl::BlockRegion;
 
 // Fills every byte of each block with a tag of its own, then checks all tags survived: blocks
 // that overlap, or that run past their region's end, overwrite a neighbour's tag.
@@ -68,6 +76,95 @@ TEST(BlockPool, ReleasedBlocksServeLaterRequestsWithoutSharing) {
     EXPECT_EQ(pool.bytesInUse(), 0u);
 }
 
+// Blocks that break the order the pool hands them out in: a block below its predecessor in the
+// same region, or in a region the pool had left.
+std::size_t outOfOrder(const std::vector<void*>& blocks) {
+    std::size_t breaks = 0;
+    std::set<const BlockRegion*> left;
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+        const BlockRegion* before = BlockRegion::holding(blocks[i - 1]);
+        const BlockRegion* region = BlockRegion::holding(blocks[i]);
+        if (region != before) {
+            left.insert(before);
+            breaks += left.count(region);
+        } else {
+            breaks += blocks[i] < blocks[i - 1];
+        }
+    }
+    return breaks;
+}
+
+// The regions that hold `blocks`.
+std::set<const BlockRegion*> regionsOf(const std::vector<void*>& blocks) {
+    std::set<const BlockRegion*> regions;
+    for (const void* block : blocks) regions.insert(BlockRegion::holding(block));
+    return regions;
+}
+
+// Blocks released in a shuffled order (as a scene's teardown gives them) come back in address
+// order, one region used up before the next, and the pool maps no more memory for them.
+TEST(BlockPool, BlocksReleasedInAnyOrderComeBackInAddressOrder) {
+    BlockPool pool(136);
+    if (pool.blocksFromHeap()) GTEST_SKIP() << "a checker watches: blocks from operator new";
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < kBlocksOverRegions; ++i) blocks.push_back(pool.allocate(136));
+    EXPECT_EQ(outOfOrder(blocks), 0u);
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(3));
+    for (void* block : blocks) pool.release(block, 136);
+    std::vector<void*> again;
+    for (std::size_t i = 0; i < kBlocksOverRegions; ++i) again.push_back(pool.allocate(136));
+    EXPECT_EQ(outOfOrder(again), 0u);
+    EXPECT_EQ(regionsOf(again), regionsOf(blocks));
+    for (void* block : again) pool.release(block, 136);
+}
+
+// Once its region is used up, the pool goes on in the region given a block last, whose blocks are
+// the likeliest still in the cache.
+TEST(BlockPool, TheRegionGivenABlockLastServesNext) {
+    BlockPool pool(1024);
+    if (pool.blocksFromHeap()) GTEST_SKIP() << "a checker watches: blocks from operator new";
+    std::vector<void*> blocks{pool.allocate(1024)};
+    std::vector<void*> firsts = blocks;  // the first block of each region
+    while (firsts.size() < 3) {
+        blocks.push_back(pool.allocate(1024));
+        if (BlockRegion::holding(blocks.back()) != BlockRegion::holding(blocks.end()[-2]))
+            firsts.push_back(blocks.back());
+    }
+    pool.release(firsts[1], 1024);
+    pool.release(firsts[0], 1024);
+    std::vector<void*> later;
+    while (later.empty() || BlockRegion::holding(later.back()) == BlockRegion::holding(firsts[2]))
+        later.push_back(pool.allocate(1024));
+    EXPECT_EQ(later.back(), firsts[0]);
+    later.push_back(pool.allocate(1024));
+    EXPECT_EQ(later.back(), firsts[1]);
+    for (void* block : later) pool.release(block, 1024);
+    for (void* block : blocks)
+        if (block != firsts[0] && block != firsts[1]) pool.release(block, 1024);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+// The same through a shared pool: only the few blocks the thread kept from the release come
+// first, newest first.
+TEST(BlockPool, SharedPoolsKeepTheAddressOrderPastTheThreadsBlocks) {
+    BlockPool& pool = BlockPool::shared(1992);
+    if (pool.blocksFromHeap()) GTEST_SKIP() << "a checker watches: blocks from operator new";
+    ASSERT_TRUE(pool.keepsBlocksOnThreads());
+    constexpr std::size_t kBlocks = 3000;  // over two regions
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i) blocks.push_back(pool.allocate(1992));
+    EXPECT_EQ(outOfOrder(blocks), 0u);
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(5));
+    for (void* block : blocks) pool.release(block, 1992);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+    std::vector<void*> again;
+    for (std::size_t i = 0; i < kBlocks; ++i) again.push_back(pool.allocate(1992));
+    EXPECT_EQ(outOfOrder(std::vector<void*>(again.begin() + 64, again.end())), 0u);
+    EXPECT_EQ(regionsOf(again), regionsOf(blocks));
+    EXPECT_EQ(pool.bytesInUse(), kBlocks * 1992);
+    for (void* block : again) pool.release(block, 1992);
+}
+
 // A larger object than the pool's blocks (a derived class) comes from the heap and goes back
 // there, outside the pool's count.
 TEST(BlockPool, LargerObjectsComeFromTheHeap) {
@@ -76,6 +173,19 @@ TEST(BlockPool, LargerObjectsComeFromTheHeap) {
     std::memset(large, 7, 4096);
     EXPECT_EQ(pool.bytesInUse(), 0u);
     pool.release(large, 4096);
+}
+
+// Blocks too large for a region to hold many come from the heap, still counted as the pool's.
+TEST(BlockPool, LargeBlocksComeFromTheHeapCounted) {
+    BlockPool pool(BlockRegion::kBytes / 2);
+    EXPECT_TRUE(pool.blocksFromHeap());
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3; ++i) blocks.push_back(pool.allocate(pool.blockSize()));
+    tagBlocks(blocks, pool.blockSize(), 9);
+    EXPECT_TRUE(tagsIntact(blocks, pool.blockSize(), 9));
+    EXPECT_EQ(pool.bytesInUse(), 3 * pool.blockSize());
+    for (void* block : blocks) pool.release(block, pool.blockSize());
+    EXPECT_EQ(pool.bytesInUse(), 0u);
 }
 
 TEST(BlockPool, SharedPoolsAreOnePerBlockSize) {
@@ -152,6 +262,104 @@ TEST(BlockPoolConcurrency, ThreadsGetBlocksOfTheirOwn) {
     }
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(intact[t], 3) << "thread " << t;
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+// Blocks taken on one thread and released on another, as a scene built on one thread is torn
+// down on another, through a shared pool whose blocks each thread keeps a few of.
+TEST(BlockPoolConcurrency, BlocksReleasedOnOtherThreadsStayWholeAndCounted) {
+    constexpr int kThreads = 4;
+    constexpr std::size_t kBlocks = 20000;
+    constexpr std::size_t kSize = 72;
+    BlockPool& pool = BlockPool::shared(kSize);
+    ASSERT_TRUE(pool.keepsBlocksOnThreads() || pool.blocksFromHeap());
+    const uint64 before = pool.bytesInUse();
+    // Each thread hands its blocks, tagged, to the next one, which checks and releases them.
+    struct Handover {
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<std::vector<void*>> batches;
+        bool done = false;
+    };
+    std::vector<Handover> handovers(kThreads);
+    std::vector<int> broken(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const auto tag = static_cast<unsigned char>(t + 1);
+            Handover& out = handovers[(t + 1) % kThreads];
+            for (std::size_t i = 0; i < kBlocks; i += 100) {
+                std::vector<void*> batch;
+                for (int b = 0; b < 100; ++b) batch.push_back(pool.allocate(kSize));
+                for (void* block : batch) std::memset(block, tag, kSize);
+                std::lock_guard lock(out.lock);
+                out.batches.push_back(std::move(batch));
+                out.ready.notify_one();
+            }
+            {
+                std::lock_guard lock(out.lock);
+                out.done = true;
+                out.ready.notify_one();
+            }
+            Handover& in = handovers[t];
+            const auto from = static_cast<unsigned char>((t + kThreads - 1) % kThreads + 1);
+            for (;;) {
+                std::unique_lock lock(in.lock);
+                in.ready.wait(lock, [&] { return in.done || !in.batches.empty(); });
+                if (in.batches.empty()) break;
+                std::vector<void*> batch = std::move(in.batches.front());
+                in.batches.pop_front();
+                lock.unlock();
+                for (void* block : batch) {
+                    const auto* bytes = static_cast<const unsigned char*>(block);
+                    broken[t] += bytes[0] != from || bytes[kSize - 1] != from;
+                    pool.release(block, kSize);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(broken[t], 0) << "thread " << t;
+    EXPECT_EQ(pool.bytesInUse(), before);
+}
+
+// Blocks a thread keeps are not in use, and go back to the pool when the thread ends: the next
+// requests get them, the lowest free blocks, rather than blocks never used.
+TEST(BlockPoolConcurrency, AThreadsKeptBlocksGoBackWhenItEnds) {
+    constexpr std::size_t kSize = 2000;
+    BlockPool& pool = BlockPool::shared(kSize);
+    ASSERT_TRUE(pool.keepsBlocksOnThreads() || pool.blocksFromHeap());
+    ASSERT_EQ(pool.bytesInUse(), 0u);
+    std::vector<void*> held, released;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool kept = false, counted = false;
+    std::thread thread([&] {
+        for (int i = 0; i < 100; ++i) held.push_back(pool.allocate(kSize));
+        released.assign(held.end() - 30, held.end());
+        held.resize(70);
+        for (void* block : released) pool.release(block, kSize);
+        std::unique_lock wait(lock);
+        kept = true;
+        changed.notify_one();
+        changed.wait(wait, [&] { return counted; });
+    });
+    {
+        std::unique_lock wait(lock);
+        changed.wait(wait, [&] { return kept; });
+        EXPECT_EQ(pool.bytesInUse(), 70 * kSize);
+        counted = true;
+        changed.notify_one();
+    }
+    thread.join();
+    EXPECT_EQ(pool.bytesInUse(), 70 * kSize);
+    std::vector<void*> again;
+    for (int i = 0; i < 30; ++i) again.push_back(pool.allocate(kSize));
+    if (!pool.blocksFromHeap()) {
+        EXPECT_EQ(again, released);
+    }
+    for (void* block : again) pool.release(block, kSize);
+    for (void* block : held) pool.release(block, kSize);
     EXPECT_EQ(pool.bytesInUse(), 0u);
 }
 
