@@ -76,7 +76,7 @@ TEST_F(SetFixture, TheSameValueAgainIsNoChange) {
         {math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6 + 1e-13, 1), false},
         {math::Mat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1 + 1e-9), true},
     };
-    for (uint64 i = 0; i < std::size(matrices); ++i) {
+    for (qm::uint64 i = 0; i < std::size(matrices); ++i) {
         scene.calls.clear();
         EXPECT_TRUE(place->setMat4(matrices[i].matrix));
         EXPECT_EQ(scene.calls.empty(), !matrices[i].changes) << "matrix " << i;
