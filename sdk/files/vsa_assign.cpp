@@ -304,14 +304,22 @@ void VsaReader::resolveConnections() {
 // rename the node).
 void VsaReader::resolveReferences() {
     auto pending = m_pendingReferences.take();
-    ReferencedNodes nodes(m_scene, pending.size());
+    const uint64 count = pending.size();
+    ReferencedNodes nodes(m_scene, count);
+    nodes.findAll(count, [&](uint64 i) { return pending[i].what; });
     ReferenceBatch batch;
-    batch.reserve(pending.size());
-    for (const auto& [input, name] : pending)
-        if (Node* node = nodes.find(name)) batch.add(input, node);
+    batch.reserve(count);
+    for (uint64 i = 0; i < count; ++i) {
+        if (i + kReferencesAhead < count) prefetchObject(pending[i + kReferencesAhead].input);
+        if (Node* node = nodes.found(i)) batch.add(pending[i].input, node);
+    }
     batch.check();
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
     for (uint64 index = 0; !pending.empty(); pending.pop_front(), ++index) {
+        if (index + kReferencesAhead < count) {
+            prefetchObject(pending[kReferencesAhead].input);
+            prefetchObject(nodes.found(index + kReferencesAhead));
+        }
         const auto& [input, name] = pending.front();
         if (!*name) {
             input->setNode(nullptr);

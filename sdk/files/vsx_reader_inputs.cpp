@@ -230,17 +230,26 @@ bool setVsxValue(const File& file, Input* input, Value& value, const math::Mat4*
 // the node its name finds just before its set (a handler told of an earlier set may remove or
 // rename the node).
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
-    ReferencedNodes nodes(scene, references.entries.size());
+    std::deque<VsxPendingReference>& entries = references.entries;
+    const uint64 count = entries.size();
+    ReferencedNodes nodes(scene, count);
+    nodes.findAll(count, [&](uint64 i) { return entries[i].nodeName; });
     ReferenceBatch batch;
-    batch.reserve(references.entries.size());
-    for (VsxPendingReference& pending : references.entries) {
-        Node* node = nodes.find(pending.nodeName);
-        if (Input* input = pending.input.impl(); input && node) batch.add(input, node);
+    batch.reserve(count);
+    for (uint64 i = 0; i < count; ++i) {
+        if (i + kReferencesAhead < count)
+            prefetchObject(entries[i + kReferencesAhead].input.impl());
+        Node* node = nodes.found(i);
+        if (Input* input = entries[i].input.impl(); input && node) batch.add(input, node);
     }
     batch.check();
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
-    for (uint64 index = 0; !references.entries.empty(); references.entries.pop_front(), ++index) {
-        VsxPendingReference& pending = references.entries.front();
+    for (uint64 index = 0; !entries.empty(); entries.pop_front(), ++index) {
+        if (index + kReferencesAhead < count) {
+            prefetchObject(entries[kReferencesAhead].input.impl());
+            prefetchObject(nodes.found(index + kReferencesAhead));
+        }
+        VsxPendingReference& pending = entries.front();
         const char* name = pending.nodeName;
         Input* input = pending.input.impl();
         if (!input) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -133,6 +134,27 @@ TEST(NameTable, FollowsTheStandardMapThroughRandomEdits) {
     }
 }
 
+// Names looked up many at once answer as each on its own would: present and removed names,
+// names never entered, the empty text and repeats, over more names than one lookup takes.
+TEST(NameTable, FindsManyNamesAtOnceAsOneAtATime) {
+    NameTable table;
+    for (uint64 i = 0; i < 3000; ++i) table.set(nameOf(i), fakeNode(i));
+    for (uint64 i = 0; i < 3000; i += 3) table.eraseIf(nameOf(i), [](Node*) { return true; });
+    std::vector<String> texts;
+    std::mt19937_64 random(41);
+    for (uint64 k = 0; k < 1100; ++k) texts.push_back(nameOf(random() % 3300));
+    texts[5] = texts[600] = String();
+    texts[7] = texts[8] = texts[900];
+    std::vector<std::string_view> names;
+    for (const String& text : texts) names.push_back(qm::impl::bytesOf(text));
+    for (const uint64 count : {uint64{0}, uint64{1}, uint64{256}, uint64{257}, names.size()}) {
+        std::vector<Node*> found(count, fakeNode(99999));
+        table.findAllByBytes(names.data(), count, found.data());
+        for (uint64 k = 0; k < count; ++k)
+            ASSERT_EQ(found[k], table.findByBytes(names[k])) << "name " << k << " of " << count;
+    }
+}
+
 // A table grown to many names holds only its current array: the large arrays it outgrew give
 // their pages back rather than staying beside it.
 TEST(NameTable, GrownArraysGiveTheirMemoryBack) {
@@ -185,6 +207,50 @@ TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(wrong.load(), 0u);
     EXPECT_EQ(table.size(), kStaying);
+}
+
+// Lookups of many names at once on other threads, beside entries and removals: each answer is
+// whole.
+TEST(NameTableConcurrency, ManyNamesAtOnceDuringChangesGiveWholeAnswers) {
+    NameTable table;
+    constexpr uint64 kStaying = 200, kChanging = 4000;
+    for (uint64 i = 0; i < kStaying; ++i) table.set(nameOf(i), fakeNode(i));
+    std::vector<String> names;
+    for (uint64 i = 0; i < kStaying + kChanging; ++i) names.push_back(nameOf(i));
+
+    std::atomic<bool> done{false};
+    std::atomic<uint64> wrong{0};
+    auto look = [&](uint64 seed) {
+        std::mt19937_64 random(seed);
+        std::vector<uint64> asked(300);
+        std::vector<std::string_view> texts(asked.size());
+        std::vector<Node*> found(asked.size());
+        while (!done.load()) {
+            for (uint64 k = 0; k < asked.size(); ++k) {
+                asked[k] = random() % names.size();
+                texts[k] = qm::impl::bytesOf(names[asked[k]]);
+            }
+            table.findAllByBytes(texts.data(), texts.size(), found.data());
+            for (uint64 k = 0; k < asked.size(); ++k) {
+                const uint64 i = asked[k];
+                const bool fine =
+                    i < kStaying ? found[k] == fakeNode(i) : !found[k] || found[k] == fakeNode(i);
+                if (!fine) wrong.fetch_add(1);
+            }
+        }
+    };
+    std::vector<std::thread> readers;
+    for (uint64 seed = 1; seed <= 3; ++seed) readers.emplace_back(look, seed);
+    // Fresh text records, which the table alone holds: one freed while a lookup may still
+    // compare against it is a use after free for the address checker.
+    for (int round = 0; round < 3; ++round) {
+        for (uint64 i = kStaying; i < names.size(); ++i) table.set(nameOf(i), fakeNode(i));
+        for (uint64 i = kStaying; i < names.size(); ++i)
+            table.eraseIf(names[i], [](Node*) { return true; });
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
 }
 
 // Lookups while a table grows through arrays large enough to give their memory back as they are
