@@ -34,14 +34,14 @@ public:
     // The node `name` finds now (null for an empty name and for none), for the next reference in
     // the order they will be set.
     Node* find(const char* name);
-    // find of the names of the next `count` references, nameAt(i) giving the i-th; found(i)
-    // answers them.
-    template <class NameAt>
-    void findAll(uint64 count, NameAt nameAt) {
+    // find of the names of the next references, one for each entry from `begin` to `end`, whose
+    // name nameOf(entry) gives; found(i) answers them.
+    template <class Iterator, class NameOf>
+    void findAll(Iterator begin, Iterator end, NameOf nameOf) {
         std::array<const char*, kGroup> group;
-        for (uint64 first = 0; first < count; first += kGroup) {
-            const uint64 size = std::min(kGroup, count - first);
-            for (uint64 i = 0; i < size; ++i) group[i] = nameAt(first + i);
+        while (begin != end) {
+            uint64 size = 0;
+            for (; size < kGroup && begin != end; ++begin) group[size++] = nameOf(*begin);
             findGroup(group.data(), size);
         }
     }

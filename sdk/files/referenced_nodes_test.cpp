@@ -51,7 +51,8 @@ TEST_F(ReferencedNodesTest, NamesFoundTogetherAnswerAsOneAtATime) {
         if (i % 30 == 0) asked.push_back("ghost" + std::to_string(i % 4));
     }
     impl::ReferencedNodes together(scene, asked.size());
-    together.findAll(asked.size(), [&](uint64 i) { return asked[i].c_str(); });
+    together.findAll(asked.begin(), asked.end(),
+                     [](const std::string& name) { return name.c_str(); });
     impl::ReferencedNodes alone(scene, asked.size());
     for (uint64 i = 0; i < asked.size(); ++i) {
         impl::Node* expected = alone.find(asked[i].c_str());

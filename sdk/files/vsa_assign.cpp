@@ -304,20 +304,23 @@ void VsaReader::resolveConnections() {
 // rename the node).
 void VsaReader::resolveReferences() {
     auto pending = m_pendingReferences.take();
-    const uint64 count = pending.size();
-    ReferencedNodes nodes(m_scene, count);
-    nodes.findAll(count, [&](uint64 i) { return pending[i].what; });
+    ReferencedNodes nodes(m_scene, pending.size());
+    nodes.findAll(pending.begin(), pending.end(), [](const auto& entry) { return entry.what; });
     ReferenceBatch batch;
-    batch.reserve(count);
-    for (uint64 i = 0; i < count; ++i) {
-        if (i + kReferencesAhead < count) prefetchObject(pending[i + kReferencesAhead].input);
-        if (Node* node = nodes.found(i)) batch.add(pending[i].input, node);
+    batch.reserve(pending.size());
+    // `ahead` walks kReferencesAhead entries before the one in hand.
+    auto ahead = pending.begin() + std::min<uint64>(kReferencesAhead, pending.size());
+    uint64 index = 0;
+    for (const auto& [input, name] : pending) {
+        if (ahead != pending.end()) prefetchObject((ahead++)->input);
+        if (Node* node = nodes.found(index++)) batch.add(input, node);
     }
     batch.check();
+    ahead = pending.begin() + std::min<uint64>(kReferencesAhead, pending.size());
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
-    for (uint64 index = 0; !pending.empty(); pending.pop_front(), ++index) {
-        if (index + kReferencesAhead < count) {
-            prefetchObject(pending[kReferencesAhead].input);
+    for (index = 0; !pending.empty(); pending.pop_front(), ++index) {
+        if (ahead != pending.end()) {
+            prefetchObject((ahead++)->input);
             prefetchObject(nodes.found(index + kReferencesAhead));
         }
         const auto& [input, name] = pending.front();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "corelib/log.h"
@@ -231,22 +232,25 @@ bool setVsxValue(const File& file, Input* input, Value& value, const math::Mat4*
 // rename the node).
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
     std::deque<VsxPendingReference>& entries = references.entries;
-    const uint64 count = entries.size();
-    ReferencedNodes nodes(scene, count);
-    nodes.findAll(count, [&](uint64 i) { return entries[i].nodeName; });
+    ReferencedNodes nodes(scene, entries.size());
+    nodes.findAll(entries.begin(), entries.end(),
+                  [](const VsxPendingReference& pending) { return pending.nodeName; });
     ReferenceBatch batch;
-    batch.reserve(count);
-    for (uint64 i = 0; i < count; ++i) {
-        if (i + kReferencesAhead < count)
-            prefetchObject(entries[i + kReferencesAhead].input.impl());
-        Node* node = nodes.found(i);
-        if (Input* input = entries[i].input.impl(); input && node) batch.add(input, node);
+    batch.reserve(entries.size());
+    // `ahead` walks kReferencesAhead entries before the one in hand.
+    auto ahead = entries.begin() + std::min<uint64>(kReferencesAhead, entries.size());
+    uint64 index = 0;
+    for (VsxPendingReference& pending : entries) {
+        if (ahead != entries.end()) prefetchObject((ahead++)->input.impl());
+        Node* node = nodes.found(index++);
+        if (Input* input = pending.input.impl(); input && node) batch.add(input, node);
     }
     batch.check();
+    ahead = entries.begin() + std::min<uint64>(kReferencesAhead, entries.size());
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
-    for (uint64 index = 0; !entries.empty(); entries.pop_front(), ++index) {
-        if (index + kReferencesAhead < count) {
-            prefetchObject(entries[kReferencesAhead].input.impl());
+    for (index = 0; !entries.empty(); entries.pop_front(), ++index) {
+        if (ahead != entries.end()) {
+            prefetchObject((ahead++)->input.impl());
             prefetchObject(nodes.found(index + kReferencesAhead));
         }
         VsxPendingReference& pending = entries.front();
