@@ -94,9 +94,10 @@ void Scene::refreshNameSeqs() {
             ++nameAhead;
         }
         if (textAhead != m_nodes.end()) {
-            const auto* text = reinterpret_cast<const char*>(nameOf(*textAhead).impl());
-            prefetch(text);
-            prefetch(text + sizeof(qm::impl::String));
+            if (const auto* text = reinterpret_cast<const char*>(nameOf(*textAhead).impl())) {
+                prefetch(text);
+                prefetch(text + sizeof(qm::impl::String));
+            }
             ++textAhead;
         }
         takeName(nameOf(node));

@@ -145,9 +145,10 @@ void NameTable::findGroupByBytes(const std::string_view* names, uint64 count, No
         const auto home = [&](uint64 i) { return table->slots + table->home(hashes[i]); };
         // A text record's characters follow it in its block.
         const auto askText = [&](uint64 i) {
-            const auto* key = reinterpret_cast<const char*>(home(i)->key.load(kRead));
-            qm::prefetch(key);
-            qm::prefetch(key + sizeof(qm::impl::String));
+            if (const auto* key = reinterpret_cast<const char*>(home(i)->key.load(kRead))) {
+                qm::prefetch(key);
+                qm::prefetch(key + sizeof(qm::impl::String));
+            }
         };
         for (uint64 i = 0; i < std::min(kAhead, count); ++i) qm::prefetch(home(i));
         for (uint64 i = 0; i < std::min(kAhead / 2, count); ++i) askText(i);
