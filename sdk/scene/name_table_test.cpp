@@ -25,6 +25,19 @@ String nameOf(uint64 i) {
     return String("node") + String(i);
 }
 
+// The nodes of names[asked[k]] for each k, looked up one by one as Strings, one by one as bytes,
+// or all at once, as `way` (0, 1, 2) says.
+std::vector<Node*> lookUp(const NameTable& table, const std::vector<String>& names,
+                          const std::vector<uint64>& asked, uint64 way) {
+    std::vector<Node*> found(asked.size());
+    std::vector<std::string_view> texts;
+    for (const uint64 i : asked) texts.push_back(qm::impl::bytesOf(names[i]));
+    if (way == 2) table.findAllByBytes(texts.data(), texts.size(), found.data());
+    for (uint64 k = 0; k < asked.size() && way != 2; ++k)
+        found[k] = way == 0 ? table.find(names[asked[k]]) : table.findByBytes(texts[k]);
+    return found;
+}
+
 TEST(NameTable, TellsNamesApartByTheirWholeText) {
     NameTable table;
     const char* names[] = {"a", "a0", "a00", "b", "node1", "node10", "node100"};
@@ -172,9 +185,9 @@ TEST(NameTable, GrownArraysGiveTheirMemoryBack) {
     EXPECT_EQ(PageBlock::bytesHeld(), before);
 }
 
-// Lookups on other threads, by String and by bytes, while the table grows and shifts entries back
-// over removals: a name that stays always gives its node, and a name that comes and goes gives its
-// node or nothing, never another's.
+// Lookups on other threads, by String, by bytes and many at once, while the table grows and shifts
+// entries back over removals: a name that stays always gives its node, and a name that comes and
+// goes gives its node or nothing, never another's.
 TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     NameTable table;
     constexpr uint64 kStaying = 200, kChanging = 4000;
@@ -186,12 +199,16 @@ TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     std::atomic<uint64> wrong{0};
     auto look = [&](uint64 seed) {
         std::mt19937_64 random(seed);
+        std::vector<uint64> asked(300);
         while (!done.load()) {
-            const uint64 i = random() % names.size();
-            Node* found = random() & 1 ? table.find(names[i])
-                                       : table.findByBytes(qm::impl::bytesOf(names[i]));
-            const bool fine = i < kStaying ? found == fakeNode(i) : !found || found == fakeNode(i);
-            if (!fine) wrong.fetch_add(1);
+            for (uint64& i : asked) i = random() % names.size();
+            const std::vector<Node*> found = lookUp(table, names, asked, random() % 3);
+            for (uint64 k = 0; k < asked.size(); ++k) {
+                const uint64 i = asked[k];
+                const bool fine =
+                    i < kStaying ? found[k] == fakeNode(i) : !found[k] || found[k] == fakeNode(i);
+                if (!fine) wrong.fetch_add(1);
+            }
         }
     };
     std::vector<std::thread> readers;
@@ -207,50 +224,6 @@ TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(wrong.load(), 0u);
     EXPECT_EQ(table.size(), kStaying);
-}
-
-// Lookups of many names at once on other threads, beside entries and removals: each answer is
-// whole.
-TEST(NameTableConcurrency, ManyNamesAtOnceDuringChangesGiveWholeAnswers) {
-    NameTable table;
-    constexpr uint64 kStaying = 200, kChanging = 4000;
-    for (uint64 i = 0; i < kStaying; ++i) table.set(nameOf(i), fakeNode(i));
-    std::vector<String> names;
-    for (uint64 i = 0; i < kStaying + kChanging; ++i) names.push_back(nameOf(i));
-
-    std::atomic<bool> done{false};
-    std::atomic<uint64> wrong{0};
-    auto look = [&](uint64 seed) {
-        std::mt19937_64 random(seed);
-        std::vector<uint64> asked(300);
-        std::vector<std::string_view> texts(asked.size());
-        std::vector<Node*> found(asked.size());
-        while (!done.load()) {
-            for (uint64 k = 0; k < asked.size(); ++k) {
-                asked[k] = random() % names.size();
-                texts[k] = qm::impl::bytesOf(names[asked[k]]);
-            }
-            table.findAllByBytes(texts.data(), texts.size(), found.data());
-            for (uint64 k = 0; k < asked.size(); ++k) {
-                const uint64 i = asked[k];
-                const bool fine =
-                    i < kStaying ? found[k] == fakeNode(i) : !found[k] || found[k] == fakeNode(i);
-                if (!fine) wrong.fetch_add(1);
-            }
-        }
-    };
-    std::vector<std::thread> readers;
-    for (uint64 seed = 1; seed <= 3; ++seed) readers.emplace_back(look, seed);
-    // Fresh text records, which the table alone holds: one freed while a lookup may still
-    // compare against it is a use after free for the address checker.
-    for (int round = 0; round < 3; ++round) {
-        for (uint64 i = kStaying; i < names.size(); ++i) table.set(nameOf(i), fakeNode(i));
-        for (uint64 i = kStaying; i < names.size(); ++i)
-            table.eraseIf(names[i], [](Node*) { return true; });
-    }
-    done = true;
-    for (std::thread& reader : readers) reader.join();
-    EXPECT_EQ(wrong.load(), 0u);
 }
 
 // Lookups while a table grows through arrays large enough to give their memory back as they are
@@ -298,10 +271,15 @@ TEST(NameTableConcurrency, LookupsNeverReadFreedNames) {
     std::atomic<uint64> wrong{0};
     auto look = [&](uint64 seed) {
         std::mt19937_64 random(seed);
+        std::vector<uint64> asked(64);
         while (!done.load()) {
-            const uint64 i = random() % kNames;
-            Node* found = table.find(probes[i]);
-            if (found && found != fakeNode(i) && found != fakeNode(i + kNames)) wrong.fetch_add(1);
+            for (uint64& i : asked) i = random() % kNames;
+            const std::vector<Node*> found = lookUp(table, probes, asked, random() % 3);
+            for (uint64 k = 0; k < asked.size(); ++k) {
+                const uint64 i = asked[k];
+                if (found[k] && found[k] != fakeNode(i) && found[k] != fakeNode(i + kNames))
+                    wrong.fetch_add(1);
+            }
         }
     };
     std::vector<std::thread> readers;
