@@ -352,6 +352,31 @@ TEST_F(SceneFiles, ABinaryFileWithNamesNoFormCanSaveReadsRepairedAndSavesReadabl
     }
 }
 
+// A reference read before its node is made finds it under the name the read repaired, as it
+// finds a node made earlier; one to a name never made is reported.
+TEST_F(SceneFiles, ABinaryReferenceFindsANodeMadeLaterUnderItsRepairedName) {
+    using testing::VsxBytes;
+    writeBytes(folder / "later.vsx", VsxBytes()
+                                         .header()
+                                         .create("mesh", "early mesh")
+                                         .create("xform", "xf")
+                                         .assign(AttrType_Node, "xf.children[*]")
+                                         .text("my mesh")
+                                         .assign(AttrType_Node, "xf.children[*]")
+                                         .text("early mesh")
+                                         .assign(AttrType_Node, "xf.children[*]")
+                                         .text("nowhere")
+                                         .create("mesh", "my mesh")
+                                         .bytes());
+    std::string log;
+    log = consoleOutputOf([&] { EXPECT_FALSE(scene.read(at("later.vsx")).isNull()); });
+    EXPECT_THAT(log, HasSubstr("Failed to find node 'nowhere', referenced by 'xf.children[2]'."));
+    const Input children = scene.findNode("xf").input("children");
+    EXPECT_EQ(children.input(uint64{0}).asNode().impl(), scene.findNode("my_mesh").impl());
+    EXPECT_EQ(children.input(uint64{1}).asNode().impl(), scene.findNode("early_mesh").impl());
+    EXPECT_TRUE(children.input(uint64{2}).asNode().isNull());
+}
+
 TEST_F(SceneFiles, ATextSaveOfATypeTheTextCannotSpellFailsNamingTheNode) {
     scene.createNode("null", "odd");
     writeBytes(folder / "odd.vsa", "old");

@@ -1,5 +1,7 @@
 #include "sdk/files/scene_upgrade.h"
 
+#include "corelib/prefetch.h"
+#include "corelib/string_impl.h"
 #include "sdk/files/scene_upgrade_rules.h"
 #include "sdk/files/vsx_records.h"
 #include "sdk/scene/scene.h"
@@ -74,9 +76,32 @@ void upgradeScene(vessa_sdk::Scene scene, uint64 fileVersion, const PreexistingN
     static_cast<Scene*>(scene.impl())->setFileVersion(kVsxFileVersion);
 }
 
+// After a large read the nodes lie all over their pool and the texts of their names all over the
+// heap: memory is asked for the name of the node some places ahead, and for its text half as many
+// places ahead (the text's characters follow its record).
 void Scene::refreshNameSeqs() {
+    constexpr int kAhead = 8;
     std::lock_guard lock(m_nodesLock);
-    for (interfaces::INode* node : m_nodes) takeName(static_cast<Node*>(node)->nameText());
+    const auto nameOf = [](interfaces::INode* node) -> const String& {
+        return static_cast<Node*>(node)->nameText();
+    };
+    auto nameAhead = m_nodes.begin(), textAhead = m_nodes.begin();
+    for (int step = 0; step < kAhead && nameAhead != m_nodes.end(); ++step) ++nameAhead;
+    for (int step = 0; step < kAhead / 2 && textAhead != m_nodes.end(); ++step) ++textAhead;
+    for (interfaces::INode* node : m_nodes) {
+        if (nameAhead != m_nodes.end()) {
+            prefetch(&nameOf(*nameAhead));
+            ++nameAhead;
+        }
+        if (textAhead != m_nodes.end()) {
+            if (const auto* text = reinterpret_cast<const char*>(nameOf(*textAhead).impl())) {
+                prefetch(text);
+                prefetch(text + sizeof(qm::impl::String));
+            }
+            ++textAhead;
+        }
+        takeName(nameOf(node));
+    }
 }
 
 bool Scene::nameSeqTaken(const String& base, uint64 sequence) const {

@@ -305,13 +305,24 @@ void VsaReader::resolveConnections() {
 void VsaReader::resolveReferences() {
     auto pending = m_pendingReferences.take();
     ReferencedNodes nodes(m_scene, pending.size());
+    nodes.findAll(pending.begin(), pending.end(), [](const auto& entry) { return entry.what; });
     ReferenceBatch batch;
     batch.reserve(pending.size());
-    for (const auto& [input, name] : pending)
-        if (Node* node = nodes.find(name)) batch.add(input, node);
+    // `ahead` walks kReferencesAhead entries before the one in hand.
+    auto ahead = pending.begin() + std::min<uint64>(kReferencesAhead, pending.size());
+    uint64 index = 0;
+    for (const auto& [input, name] : pending) {
+        if (ahead != pending.end()) prefetchObject((ahead++)->input);
+        if (Node* node = nodes.found(index++)) batch.add(input, node);
+    }
     batch.check();
+    ahead = pending.begin() + std::min<uint64>(kReferencesAhead, pending.size());
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
-    for (uint64 index = 0; !pending.empty(); pending.pop_front(), ++index) {
+    for (index = 0; !pending.empty(); pending.pop_front(), ++index) {
+        if (ahead != pending.end()) {
+            prefetchObject((ahead++)->input);
+            prefetchObject(nodes.found(index + kReferencesAhead));
+        }
         const auto& [input, name] = pending.front();
         if (!*name) {
             input->setNode(nullptr);

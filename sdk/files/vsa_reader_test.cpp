@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,49 @@ TEST_F(VsaReader, ConnectionsAndReferencesWaitForTheWholeText) {
 
     ASSERT_TRUE(parse("a.power |= null;"));
     EXPECT_EQ(input("a.power")->output(), nullptr);
+}
+
+// More references than the reader looks up at once, each kind spread over the file: to nodes
+// made later, to one made before, to one shared by many, twice from one input (the last wins, at
+// the place of the first) and to names never made. Each takes its node, the shared node lists its
+// referrers in file order, and the missing names are reported in file order.
+TEST_F(VsaReader, ManyReferencesTakeTheirNodesInFileOrder) {
+    constexpr int kHolders = 600;
+    std::string text = "lamp early;\n";
+    std::string expectedLog;
+    for (int i = 0; i < kHolders; ++i) {
+        const std::string a = "a" + std::to_string(i);
+        text += "lamp " + a + ":\n  .target = b" + std::to_string(i) + ";\n";
+        text += "  .children[*] = hub;\n  .children[*] = early;\n";
+        if (i % 150 == 0) text += "  .target = b" + std::to_string(i + 1) + ";\n";
+        if (i % 100 == 0) {
+            text += "  .children[*] = ghost" + std::to_string(i) + ";\n";
+            expectedLog += "Cannot assign nonexistent node ghost" + std::to_string(i) + " to " + a +
+                           ".children[2].\n";
+        }
+    }
+    for (int i = 0; i <= kHolders; ++i) text += "lamp b" + std::to_string(i) + ";\n";
+    text += "lamp hub;\n";
+    std::string log;
+    ASSERT_TRUE(parse(text, log));
+    std::string reported;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("nonexistent node") != std::string::npos)
+            reported += line.substr(line.find("Cannot")) + "\n";
+    EXPECT_EQ(reported, expectedLog);
+    auto* hub = static_cast<impl::Node*>(scene.findNode("hub"));
+    auto* early = static_cast<impl::Node*>(scene.findNode("early"));
+    ASSERT_TRUE(hub && early);
+    ASSERT_EQ(hub->referrers().size(), uint64{kHolders});
+    ASSERT_EQ(early->referrers().size(), uint64{kHolders});
+    for (int i = 0; i < kHolders; ++i) {
+        const std::string a = "a" + std::to_string(i);
+        const std::string target = "b" + std::to_string(i % 150 == 0 ? i + 1 : i);
+        ASSERT_EQ(nodeName((a + ".target").c_str()), target);
+        ASSERT_EQ(hub->referrers()[i], input((a + ".children[0]").c_str())) << i;
+        ASSERT_EQ(early->referrers()[i], input((a + ".children[1]").c_str())) << i;
+    }
 }
 
 struct LoopCase {

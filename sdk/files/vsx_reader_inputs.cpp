@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "corelib/log.h"
@@ -230,17 +231,29 @@ bool setVsxValue(const File& file, Input* input, Value& value, const math::Mat4*
 // the node its name finds just before its set (a handler told of an earlier set may remove or
 // rename the node).
 bool resolveVsxReferences(Scene& scene, VsxPendingReferences& references) {
-    ReferencedNodes nodes(scene, references.entries.size());
+    std::deque<VsxPendingReference>& entries = references.entries;
+    ReferencedNodes nodes(scene, entries.size());
+    nodes.findAll(entries.begin(), entries.end(),
+                  [](const VsxPendingReference& pending) { return pending.nodeName; });
     ReferenceBatch batch;
-    batch.reserve(references.entries.size());
-    for (VsxPendingReference& pending : references.entries) {
-        Node* node = nodes.find(pending.nodeName);
+    batch.reserve(entries.size());
+    // `ahead` walks kReferencesAhead entries before the one in hand.
+    auto ahead = entries.begin() + std::min<uint64>(kReferencesAhead, entries.size());
+    uint64 index = 0;
+    for (VsxPendingReference& pending : entries) {
+        if (ahead != entries.end()) prefetchObject((ahead++)->input.impl());
+        Node* node = nodes.found(index++);
         if (Input* input = pending.input.impl(); input && node) batch.add(input, node);
     }
     batch.check();
+    ahead = entries.begin() + std::min<uint64>(kReferencesAhead, entries.size());
     // Each entry goes once set: the nodes' lists of referrers grow meanwhile, and take the room.
-    for (uint64 index = 0; !references.entries.empty(); references.entries.pop_front(), ++index) {
-        VsxPendingReference& pending = references.entries.front();
+    for (index = 0; !entries.empty(); entries.pop_front(), ++index) {
+        if (ahead != entries.end()) {
+            prefetchObject((ahead++)->input.impl());
+            prefetchObject(nodes.found(index + kReferencesAhead));
+        }
+        VsxPendingReference& pending = entries.front();
         const char* name = pending.nodeName;
         Input* input = pending.input.impl();
         if (!input) {

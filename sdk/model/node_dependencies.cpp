@@ -2,6 +2,7 @@
 
 #include "corelib/ds_vector.h"
 #include "corelib/hash_map.h"
+#include "corelib/prefetch.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/model/node_iterator.h"
@@ -261,8 +262,19 @@ void ReferenceBatch::withdraw() {
 // mark lists the batch's links to it instead (flagged above any search number): the place of its
 // last, each place chained to the one before. Each node is entered once.
 bool ReferenceBatch::acyclic() const {
+    constexpr uint64 kLinksAhead = 8;
     constexpr uint64 kListed = uint64{1} << 63;
     constexpr uint64 kEnd = ~uint64{0};
+    // The targets of a large file's links lie all over the node pool: each loop over the links
+    // asks memory for the marks and lists of a target some links before it reaches it.
+    const auto askAhead = [this](uint64 i) {
+        if (i + kLinksAhead >= m_links.size()) return;
+        if (const Node* target = m_links[i + kLinksAhead].target) {
+            prefetch(&target->m_outputs);
+            prefetch(&target->m_referrers);
+            prefetch(&target->m_downstreamMark);
+        }
+    };
     // A mark left by an earlier batch's walk that stopped at a cycle names a place whose target
     // differs (or one not listed yet), so it is never taken for this batch's.
     const auto listedFrom = [this](const Node* target, uint64 before) {
@@ -272,6 +284,7 @@ bool ReferenceBatch::acyclic() const {
     };
     ds::Vector<uint64> previous(m_links.size(), true, kEnd);
     for (uint64 i = 0; i < m_links.size(); ++i) {
+        askAhead(i);
         Node* target = m_links[i].target;
         if (!m_links[i].owner || !target) continue;
         previous[i] = listedFrom(target, i);
@@ -296,7 +309,9 @@ bool ReferenceBatch::acyclic() const {
         path.push_back(Frame{node, begin, begin});
     };
     const auto done = [&](const Node* node) { return node->m_downstreamMark == epoch; };
-    for (const Link& start : m_links) {
+    for (uint64 i = 0; i < m_links.size(); ++i) {
+        askAhead(i);
+        const Link& start = m_links[i];
         // The setter refuses an input without a node, and a node itself, before any cycle test.
         if (!start.owner || !start.target || start.owner == start.target || done(start.target))
             continue;
@@ -311,6 +326,9 @@ bool ReferenceBatch::acyclic() const {
                 path.pop_back();
                 continue;
             }
+            // A target that many links hold (a shared mesh) reaches all their owners.
+            if (top.next + kLinksAhead < reached.size())
+                prefetch(&reached[top.next + kLinksAhead]->m_upstreamMark);
             Node* node = reached[top.next++];
             if (done(node)) continue;
             if (node->m_upstreamMark == epoch) return false;

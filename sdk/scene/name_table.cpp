@@ -2,11 +2,14 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "corelib/hash.h"
+#include "corelib/prefetch.h"
 #include "corelib/string_impl.h"
 #include "sdk/values/page_memory.h"
 
@@ -58,11 +61,20 @@ struct NameTable::Table {
 namespace {
 
 constexpr unsigned kFirstBits = 6;
+// findAllByBytes: the names of one lookup, and how many names ahead of its probe a slot is asked
+// for (about as many misses as a core keeps in flight).
+constexpr uint64 kGroup = 256;
+constexpr uint64 kAhead = 8;
 
 // Every field is published with a release store and read with an acquire load, which cost
 // nothing more than plain moves here and order the characters of a name before its slot.
 constexpr auto kRead = std::memory_order_acquire;
 constexpr auto kWrite = std::memory_order_release;
+
+// String::hash gives the empty text 0 and hashes every other exactly as qm::hash does.
+uint64 hashOfBytes(std::string_view name) {
+    return name.empty() ? 0 : qm::hash(name.data(), name.size());
+}
 
 bool sameText(const IRefCounted* key, std::string_view name) {
     const auto* record = static_cast<const qm::impl::String*>(key);
@@ -109,9 +121,48 @@ Node* NameTable::find(const String& name) const {
     return findHashed(name.hash(), qm::impl::bytesOf(name));
 }
 
-// String::hash gives the empty text 0 and hashes every other exactly as qm::hash does.
 Node* NameTable::findByBytes(std::string_view name) const {
-    return findHashed(name.empty() ? 0 : qm::hash(name.data(), name.size()), name);
+    return findHashed(hashOfBytes(name), name);
+}
+
+void NameTable::findAllByBytes(const std::string_view* names, uint64 count, Node** found) const {
+    for (uint64 first = 0; first < count; first += kGroup)
+        findGroupByBytes(names + first, std::min(kGroup, count - first), found + first);
+}
+
+// As findHashed, for the whole group at once. A slot asked for ahead is only a hint: the probe
+// reads whatever array is current then.
+void NameTable::findGroupByBytes(const std::string_view* names, uint64 count, Node** found) const {
+    std::array<uint64, kGroup> hashes;
+    for (uint64 i = 0; i < count; ++i) hashes[i] = hashOfBytes(names[i]);
+    const unsigned phase = enterLookup();
+    const uint64 before = m_version.load(std::memory_order_acquire);
+    bool whole = false;
+    if ((before & 1) == 0) {
+        // Two steps: the home slot, and half as many names later, from the slot then at hand,
+        // the text the probe compares.
+        const Table* table = m_table.load(kRead);
+        const auto home = [&](uint64 i) { return table->slots + table->home(hashes[i]); };
+        // A text record's characters follow it in its block.
+        const auto askText = [&](uint64 i) {
+            if (const auto* key = reinterpret_cast<const char*>(home(i)->key.load(kRead))) {
+                qm::prefetch(key);
+                qm::prefetch(key + sizeof(qm::impl::String));
+            }
+        };
+        for (uint64 i = 0; i < std::min(kAhead, count); ++i) qm::prefetch(home(i));
+        for (uint64 i = 0; i < std::min(kAhead / 2, count); ++i) askText(i);
+        for (uint64 i = 0; i < count; ++i) {
+            if (i + kAhead < count) qm::prefetch(home(i + kAhead));
+            if (i + kAhead / 2 < count) askText(i + kAhead / 2);
+            found[i] = probe(hashes[i], names[i]);
+        }
+        whole = m_version.load(std::memory_order_acquire) == before;
+    }
+    leaveLookup(phase);
+    if (whole) return;
+    std::lock_guard lock(m_writeLock);
+    for (uint64 i = 0; i < count; ++i) found[i] = probe(hashes[i], names[i]);
 }
 
 Node* NameTable::findHashed(uint64 hash, std::string_view name) const {

@@ -35,6 +35,11 @@ public:
     // The node under exactly these bytes (hashed as a String of them is), else null: a reader
     // looks its names up without making a String of each.
     Node* findByBytes(std::string_view name) const;
+    // What findByBytes answers for each of `count` names, into `found`: for a reader that
+    // resolves a file's references at its end. The probes of a group of names count as one
+    // lookup, and each slot is asked of memory a few names before its probe, so that the misses
+    // of a large table overlap instead of following one another.
+    void findAllByBytes(const std::string_view* names, uint64 count, Node** found) const;
     // Enters `node` under `name`, replacing the node entered under it before; null is refused.
     void set(const String& name, Node* node);
     // Removes the name's entry when accept(node) agrees; true when one went.
@@ -80,6 +85,8 @@ private:
 
     // The lookup of both finds, without the lock unless a change met it.
     Node* findHashed(uint64 hash, std::string_view name) const;
+    // One group of findAllByBytes (name_table.cpp says how many names).
+    void findGroupByBytes(const std::string_view* names, uint64 count, Node** found) const;
     // The probe shared by lookups with and without the lock.
     Node* probe(uint64 hash, std::string_view name) const;
     // Under the writers' lock: the slot holding `name`, else kNone.

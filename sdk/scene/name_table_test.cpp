@@ -5,6 +5,7 @@
 #include <atomic>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,19 @@ Node* fakeNode(uint64 i) {
 
 String nameOf(uint64 i) {
     return String("node") + String(i);
+}
+
+// The nodes of names[asked[k]] for each k, looked up one by one as Strings, one by one as bytes,
+// or all at once, as `way` (0, 1, 2) says.
+std::vector<Node*> lookUp(const NameTable& table, const std::vector<String>& names,
+                          const std::vector<uint64>& asked, uint64 way) {
+    std::vector<Node*> found(asked.size());
+    std::vector<std::string_view> texts;
+    for (const uint64 i : asked) texts.push_back(qm::impl::bytesOf(names[i]));
+    if (way == 2) table.findAllByBytes(texts.data(), texts.size(), found.data());
+    for (uint64 k = 0; k < asked.size() && way != 2; ++k)
+        found[k] = way == 0 ? table.find(names[asked[k]]) : table.findByBytes(texts[k]);
+    return found;
 }
 
 TEST(NameTable, TellsNamesApartByTheirWholeText) {
@@ -133,6 +147,27 @@ TEST(NameTable, FollowsTheStandardMapThroughRandomEdits) {
     }
 }
 
+// Names looked up many at once answer as each on its own would: present and removed names,
+// names never entered, the empty text and repeats, over more names than one lookup takes.
+TEST(NameTable, FindsManyNamesAtOnceAsOneAtATime) {
+    NameTable table;
+    for (uint64 i = 0; i < 3000; ++i) table.set(nameOf(i), fakeNode(i));
+    for (uint64 i = 0; i < 3000; i += 3) table.eraseIf(nameOf(i), [](Node*) { return true; });
+    std::vector<String> texts;
+    std::mt19937_64 random(41);
+    for (uint64 k = 0; k < 1100; ++k) texts.push_back(nameOf(random() % 3300));
+    texts[5] = texts[600] = String();
+    texts[7] = texts[8] = texts[900];
+    std::vector<std::string_view> names;
+    for (const String& text : texts) names.push_back(qm::impl::bytesOf(text));
+    for (const uint64 count : {uint64{0}, uint64{1}, uint64{256}, uint64{257}, names.size()}) {
+        std::vector<Node*> found(count, fakeNode(99999));
+        table.findAllByBytes(names.data(), count, found.data());
+        for (uint64 k = 0; k < count; ++k)
+            ASSERT_EQ(found[k], table.findByBytes(names[k])) << "name " << k << " of " << count;
+    }
+}
+
 // A table grown to many names holds only its current array: the large arrays it outgrew give
 // their pages back rather than staying beside it.
 TEST(NameTable, GrownArraysGiveTheirMemoryBack) {
@@ -150,9 +185,9 @@ TEST(NameTable, GrownArraysGiveTheirMemoryBack) {
     EXPECT_EQ(PageBlock::bytesHeld(), before);
 }
 
-// Lookups on other threads, by String and by bytes, while the table grows and shifts entries back
-// over removals: a name that stays always gives its node, and a name that comes and goes gives its
-// node or nothing, never another's.
+// Lookups on other threads, by String, by bytes and many at once, while the table grows and shifts
+// entries back over removals: a name that stays always gives its node, and a name that comes and
+// goes gives its node or nothing, never another's.
 TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     NameTable table;
     constexpr uint64 kStaying = 200, kChanging = 4000;
@@ -164,12 +199,16 @@ TEST(NameTableConcurrency, LookupsDuringChangesGiveWholeAnswers) {
     std::atomic<uint64> wrong{0};
     auto look = [&](uint64 seed) {
         std::mt19937_64 random(seed);
+        std::vector<uint64> asked(300);
         while (!done.load()) {
-            const uint64 i = random() % names.size();
-            Node* found = random() & 1 ? table.find(names[i])
-                                       : table.findByBytes(qm::impl::bytesOf(names[i]));
-            const bool fine = i < kStaying ? found == fakeNode(i) : !found || found == fakeNode(i);
-            if (!fine) wrong.fetch_add(1);
+            for (uint64& i : asked) i = random() % names.size();
+            const std::vector<Node*> found = lookUp(table, names, asked, random() % 3);
+            for (uint64 k = 0; k < asked.size(); ++k) {
+                const uint64 i = asked[k];
+                const bool fine =
+                    i < kStaying ? found[k] == fakeNode(i) : !found[k] || found[k] == fakeNode(i);
+                if (!fine) wrong.fetch_add(1);
+            }
         }
     };
     std::vector<std::thread> readers;
@@ -232,10 +271,15 @@ TEST(NameTableConcurrency, LookupsNeverReadFreedNames) {
     std::atomic<uint64> wrong{0};
     auto look = [&](uint64 seed) {
         std::mt19937_64 random(seed);
+        std::vector<uint64> asked(64);
         while (!done.load()) {
-            const uint64 i = random() % kNames;
-            Node* found = table.find(probes[i]);
-            if (found && found != fakeNode(i) && found != fakeNode(i + kNames)) wrong.fetch_add(1);
+            for (uint64& i : asked) i = random() % kNames;
+            const std::vector<Node*> found = lookUp(table, probes, asked, random() % 3);
+            for (uint64 k = 0; k < asked.size(); ++k) {
+                const uint64 i = asked[k];
+                if (found[k] && found[k] != fakeNode(i) && found[k] != fakeNode(i + kNames))
+                    wrong.fetch_add(1);
+            }
         }
     };
     std::vector<std::thread> readers;

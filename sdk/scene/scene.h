@@ -134,6 +134,10 @@ public:
     // What findNode answers for a String of these bytes (cut at a NUL among them), for readers:
     // the String is made only when renames apply.
     Node* findNodeByBytes(std::string_view name) const;
+    // What findNodeByBytes answers for each of `count` names, into `found`, for a reader that
+    // looks many up at once: their probes of the name table overlap. The names are cut, in
+    // place, at their first NUL.
+    void findNodesByBytes(std::string_view* names, uint64 count, Node** found) const;
     // A number that moves whenever a name may come to find another node, or none: a node added
     // or removed, and every change of the renames a read or a copy records. While it stays, the
     // nodes found by name are the ones the names find.

@@ -37,6 +37,17 @@ Node* Scene::findNodeByBytes(std::string_view name) const {
     return m_nodesByName.findByBytes(name);
 }
 
+void Scene::findNodesByBytes(std::string_view* names, uint64 count, Node** found) const {
+    if (renamesApply()) {
+        for (uint64 i = 0; i < count; ++i) found[i] = findNodeByBytes(names[i]);
+        return;
+    }
+    for (uint64 i = 0; i < count; ++i) names[i] = names[i].substr(0, names[i].find('\0'));
+    m_nodesByName.findAllByBytes(names, count, found);
+    for (uint64 i = 0; i < count; ++i)
+        if (names[i].empty()) found[i] = nullptr;
+}
+
 Node* Scene::findNamed(const String& name) const {
     return m_nodesByName.find(name);
 }
