@@ -47,6 +47,37 @@ private:
     std::atomic<int32> m_count{0};
 };
 
+// A counted object that may become lifelong: from then on its holders take and release no
+// count, and nothing frees it. Only for an object its owner keeps reachable for the rest of the
+// process (the built-in node definitions' descriptions and lists), which every copy of a large
+// scene would otherwise count with a locked instruction. A copy starts counted.
+class QM_API LifelongCounted : public RefCounted {
+public:
+    LifelongCounted() = default;
+    LifelongCounted(const LifelongCounted& other) : RefCounted(other) {}
+    LifelongCounted& operator=(const LifelongCounted&) { return *this; }
+
+    void incRef() override {
+        if (!isLifelong()) RefCounted::incRef();
+    }
+    void decRef() override {
+        if (!isLifelong()) RefCounted::decRef();
+    }
+    // Set before other threads see the object, or again to the same value: atomic, so that the
+    // second case is no race.
+    void makeLifelong() {
+        if (!isLifelong()) m_lifelong.store(true, std::memory_order_relaxed);
+    }
+    bool isLifelong() const { return m_lifelong.load(std::memory_order_relaxed); }
+
+protected:
+    ~LifelongCounted() override = default;
+
+private:
+    // Beside the count: a holder reads the line it would write to anyway.
+    std::atomic<bool> m_lifelong{false};
+};
+
 // A handle: holds exactly one reference to its implementation, or none when empty.
 // Copy and move are the same operation: both share, and the source keeps its reference.
 template <class T>

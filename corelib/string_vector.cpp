@@ -12,23 +12,7 @@ namespace impl {
 
 // The list behind qm::StringVector: every slot holds a String (empty past the count), so a
 // removed element is released at once. A lifelong list, as a lifelong text, is never counted.
-class StringVector final : public ds::Vector<qm::String>, public RefCounted {
-public:
-    void incRef() override {
-        if (!lifelong()) RefCounted::incRef();
-    }
-    void decRef() override {
-        if (!lifelong()) RefCounted::decRef();
-    }
-    void makeLifelong() {
-        if (!lifelong()) m_lifelong.store(true, std::memory_order_relaxed);
-    }
-
-private:
-    bool lifelong() const { return m_lifelong.load(std::memory_order_relaxed); }
-
-    std::atomic<bool> m_lifelong{false};
-};
+class StringVector final : public ds::Vector<qm::String>, public LifelongCounted {};
 
 void makeLifelong(const qm::StringVector& list) {
     // A list is never null: an empty handle is made with a list of its own.

@@ -20,7 +20,7 @@ namespace qm::vessa_sdk::impl {
 // first. It owns its five values (released with Value::clear), its enum items (one reference
 // each) and its texts. Most descriptions never set a bound, so the four bounds are made on the
 // first write and read until then as empty values of the description's first kind.
-class AttrInfo : public RefCounted, public interfaces::IAttrInfo {
+class AttrInfo : public LifelongCounted, public interfaces::IAttrInfo {
 public:
     // Every value of kind Null, to be filled in by the definition parser.
     AttrInfo() : AttrInfo(AttrType_Null) {}
@@ -31,22 +31,11 @@ public:
     AttrInfo(const AttrInfo&) = delete;
     AttrInfo& operator=(const AttrInfo&) = delete;
 
-    // A lifelong description is never counted: its copies and releases skip the locked write.
-    void incRef() override {
-        if (!isLifelong()) RefCounted::incRef();
-    }
-    void decRef() override {
-        if (!isLifelong()) RefCounted::decRef();
-    }
-    // From now on holders take and release no count, and one about to change the description
-    // takes a copy: an input copied from the process's built-in definitions would otherwise pay a
-    // locked instruction for each copy and release. Only for a description whose owner keeps it
-    // reachable for the rest of the process (the built-in set, the blank descriptions), since
-    // nothing frees it any more.
-    void makeLifelong() {
-        if (!isLifelong()) m_lifelong.store(true, std::memory_order_relaxed);
-    }
-    bool isLifelong() const { return m_lifelong.load(std::memory_order_relaxed); }
+    // Lifelong (see makeLifelong) for the built-in set and the blank descriptions: an input
+    // copied from the process's built-in definitions would otherwise pay a locked instruction for
+    // each copy and release. A holder about to change a lifelong description takes a copy.
+    void incRef() override { LifelongCounted::incRef(); }
+    void decRef() override { LifelongCounted::decRef(); }
 
     AttrType type() const override { return m_defaultValue.type(); }
     AttrType arrayType() const override;
@@ -165,10 +154,6 @@ private:
                          const String& label, const String& help, const String& lang);
     void appendItems(EnumItemsFn list);
 
-    // Beside the table pointers, so a copy of a lifelong description reads one cache line. Set
-    // before other threads see the description, or again to the same value; atomic so the
-    // second case is no race.
-    std::atomic<bool> m_lifelong{false};
     Value m_defaultValue;
     ds::Vector<EnumItem*> m_enumItems;  // one reference each
     mutable std::atomic<EnumItemsFn> m_pendingItems{nullptr};
