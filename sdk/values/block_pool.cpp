@@ -64,9 +64,9 @@ void* mapRegion(bool hugePages) {
 }  // namespace
 
 // The blocks one thread keeps of each of the first shared pools (a process has a few; a test
-// program a few more): taken
-// from the pool a batch at a time in address order, handed out from the newest, and given back
-// half at a time, the longest kept first. A thread that ends gives back all it keeps.
+// program a few more): taken from the pool a batch at a time in address order, handed out from
+// the newest, and given back half at a time, the longest kept first. A thread that ends gives
+// back all it keeps.
 struct ThreadBlocks {
     static constexpr uint32 kPools = 16;
     static constexpr uint32 kKept = 64;
