@@ -99,14 +99,18 @@ release_leg() {
 
 # The tree of the asan and fuzz legs. clang compiles it in half the time g++ takes, and its library
 # objects carry libFuzzer's coverage as well (VESSA_FUZZ), so that they serve the test programs
-# and the fuzz targets alike. Unoptimised, with line tables only: the sanitizers' reports still
-# name function, file and line. A test program runs once for all its suites: a start under the
-# sanitizers costs about as much as the suite it runs (gtest still names each failing test).
+# and the fuzz targets alike. The test programs and the fuzz targets' own sources compile
+# unoptimised, the library at -O1: the tests and the fuzz inputs spend their time in it. On two
+# cores the library took 318 s more processor time to compile than unoptimised, and six of the
+# largest test programs ran in 252 instead of 621 s, more than that back. Line tables only: the
+# sanitizers' reports still name function, file and line. A test program runs once for all its
+# suites: a start under the sanitizers costs about as much as the suite it runs (gtest still
+# names each failing test).
 sanitizer_tree() {
     configure "$out/asan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-        -DVESSA_SANITIZE=ON -DVESSA_FUZZ=ON -DVESSA_BUILD_BENCHMARKS=OFF \
-        -DVESSA_TEST_ENTRY_PER_PROGRAM=ON
+        -DVESSA_LIBRARY_OPTIMIZATION=-O1 -DVESSA_SANITIZE=ON -DVESSA_FUZZ=ON \
+        -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TEST_ENTRY_PER_PROGRAM=ON
 }
 
 run_sanitized() {
