@@ -8,6 +8,7 @@ void NodeOrder::append(Node* node) {
     node->setScenePlace(m_places.size());
     m_places.push_back(node);
     ++m_count;
+    if (node->isGlobalType()) m_ofGlobalType.push_back(node);
     noteGlobal(node);
 }
 
@@ -15,6 +16,7 @@ void NodeOrder::remove(Node* node) {
     if (!contains(node)) return;
     m_places[node->scenePlace()] = nullptr;
     --m_count;
+    m_ofGlobalType.erase(node);
     noteGlobal(node);
     if (m_places.size() > 2 * m_count + 16) squeeze();
 }
@@ -29,6 +31,7 @@ NodeList NodeOrder::list() const {
 NodeList NodeOrder::takeAll() {
     NodeList nodes = list();
     m_places.clear();
+    m_ofGlobalType.clear();
     m_count = 0;
     ++m_globalVersion;
     return nodes;

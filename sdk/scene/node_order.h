@@ -37,6 +37,9 @@ public:
     // Moves on whenever a node that may be the scene's global node (named or typed "global")
     // comes or goes, so that the answer of the search for it can be kept meanwhile.
     uint64 globalVersion() const { return m_globalVersion; }
+    // The first node listed whose type is or extends "global"; null when none is. Kept aside, so
+    // that a scene without a global node answers without walking every node.
+    Node* firstOfGlobalType() const { return m_ofGlobalType.empty() ? nullptr : m_ofGlobalType[0]; }
     bool empty() const { return m_count == 0; }
     // Whether the node is listed here (and not only in another scene's list).
     bool contains(const Node* node) const {
@@ -57,6 +60,7 @@ private:
     void noteGlobal(const Node* node);
 
     ds::Vector<Node*> m_places;
+    ds::Vector<Node*> m_ofGlobalType;  // in order: a scene has one, or a few while editing
     uint64 m_count = 0;
     uint64 m_globalVersion = 0;
 };

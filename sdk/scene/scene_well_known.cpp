@@ -62,8 +62,7 @@ interfaces::INode* Scene::findGlobal() const {
     // While a clone records renames, "global" may name a copy: that answer is not kept.
     if (!m_recordRenames && m_knownGlobalVersion == m_nodes.globalVersion()) return m_knownGlobal;
     interfaces::INode* found = findNode("global");
-    for (auto it = m_nodes.begin(); !found && it != m_nodes.end(); ++it)
-        if ((*it)->isTypeOf("global")) found = *it;
+    if (!found) found = m_nodes.firstOfGlobalType();
     m_knownGlobal = found;
     m_knownGlobalVersion = m_recordRenames ? ~uint64(0) : m_nodes.globalVersion();
     return found;
