@@ -87,8 +87,8 @@ void BM_StdMapBytesPerRecord(benchmark::State& state) {
         state.counters["bytes_per_node"] = double(heapBytes() - before) / double(state.range(0));
     }
 }
-BENCHMARK(BM_SceneBytesPerEmptyNode)->Arg(10000)->Arg(100000)->Iterations(1);
-BENCHMARK(BM_StdMapBytesPerRecord)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_SceneBytesPerEmptyNode)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_StdMapBytesPerRecord)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
 
 void BM_SceneFindNode(benchmark::State& state) {
     const int64 count = state.range(0);

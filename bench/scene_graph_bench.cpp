@@ -166,9 +166,9 @@ void BM_GraphParentChainFromDeepest(benchmark::State& state) {
 void BM_GraphParentWide(benchmark::State& state) {
     parentBenchmark(state, Parenting::Wide);
 }
-BENCHMARK(BM_GraphParentChainFromTop)->Arg(10000)->Arg(100000)->Iterations(1);
-BENCHMARK(BM_GraphParentChainFromDeepest)->Arg(10000)->Arg(100000)->Iterations(1);
-BENCHMARK(BM_GraphParentWide)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_GraphParentChainFromTop)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphParentChainFromDeepest)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphParentWide)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
 
 // ---- Cloning ----
 
@@ -190,8 +190,8 @@ void BM_GraphBuildChain(benchmark::State& state) {
     }
     perOperation(state, state.range(0));
 }
-BENCHMARK(BM_GraphCloneChainWithDependencies)->Arg(10000)->Arg(100000)->Iterations(1);
-BENCHMARK(BM_GraphBuildChain)->Arg(10000)->Arg(100000)->Iterations(1);
+BENCHMARK(BM_GraphCloneChainWithDependencies)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphBuildChain)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
 
 }  // namespace
 }  // namespace scene_graph_bench
