@@ -82,6 +82,8 @@ void upgradeScene(vessa_sdk::Scene scene, uint64 fileVersion, const PreexistingN
 void Scene::refreshNameSeqs() {
     constexpr int kAhead = 8;
     std::lock_guard lock(m_nodesLock);
+    if (!m_namesUntaken) return;
+    m_namesUntaken = false;
     const auto nameOf = [](interfaces::INode* node) -> const String& {
         return static_cast<Node*>(node)->nameText();
     };

@@ -123,7 +123,8 @@ public:
     void convertPbrMaterial(vessa_sdk::Node source, vessa_sdk::Node target,
                             interfaces::IPbrTextureSet& textures);
     // Records the sequence number of every node's name as taken, so that names made later do
-    // not repeat names that nodes were given while the table did not follow (a read, a clone).
+    // not repeat names that nodes were given while the table did not follow (during a read).
+    // Nothing to do, and no walk over the nodes, when no node came in so since the last time.
     void refreshNameSeqs();
     // Whether the sequence number of `base` is recorded as taken.
     bool nameSeqTaken(const String& base, uint64 sequence) const;
@@ -407,6 +408,9 @@ private:
     mutable uint64 m_knownGlobalVersion = ~uint64(0);
     std::atomic<uint64> m_nodeCount{0};
     NameSequences m_nameSeqs;
+    // Whether a node was named while reading, when names are not recorded as taken: the next
+    // refreshNameSeqs records them. Under the node lock.
+    bool m_namesUntaken = false;
     RenameRecord m_renames;
     ds::Vector<SceneObserver*> m_observers;
     // The size of m_observers, written under the observer lock: a scene that nobody observes

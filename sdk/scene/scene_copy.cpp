@@ -20,6 +20,7 @@ interfaces::IScene* Scene::clone() {
     for (const String& comment : m_fileComments) copy->m_fileComments.push_back(comment);
     copy->m_location = m_location;
     m_nameSeqs.forEach([&](const auto& entry) { copy->m_nameSeqs.set(entry.key, entry.value); });
+    copy->m_namesUntaken = m_namesUntaken;
     copy->m_dirty.store(true);
     copy->m_dirtyCacheValid.store(false);
     m_libs.forEach([&](const auto& entry) { copy->m_libs.set(entry.key, entry.value); });

@@ -108,6 +108,7 @@ String Scene::legalNodeName(const String& name) {
 String Scene::makeUniqueName(const String& requested, const String& fallback, bool& illegal) {
     const String& given = requested.isEmpty() ? fallback : requested;
     // The name asked for last was legal (the type's, for most nodes made in a row).
+    m_namesUntaken = m_namesUntaken || m_reading;
     if (m_nameSeqs.isLastAsked(given) || isLegalNodeName(given))
         return m_reading ? given : freeName(given, fallback);
     // A file read may hold a name no save could write again: it is repaired as on creation, and
