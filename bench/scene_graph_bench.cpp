@@ -1,8 +1,9 @@
 // Connections, removal, undo, parenting and cloning in scenes of 10^4 to 10^6 nodes, each per
 // operation beside its twin: a fan-in beside as many separate pairs, a chain linked forwards
-// beside one linked from its far end, removals and undone creations beside the creations
-// themselves, a hierarchy parented from its top beside one parented from its deepest level, and
-// a clone with dependencies beside building the same chain. None should grow with the scene.
+// beside one linked from its far end, removals, undone creations and copies of one node beside
+// the creations themselves, a hierarchy parented from its top beside one parented from its deepest
+// level, and a clone with dependencies beside building the same chain. None should grow with the
+// scene.
 #include <benchmark/benchmark.h>
 
 #include "sdk/api/interfaces/i_input.h"
@@ -114,8 +115,17 @@ void BM_GraphCreateInScene(benchmark::State& state) {
         for (int64 i = 0; i < kOperations; ++i) scene->createNode("link", String(), String());
     perOperation(state, kOperations);
 }
+// One node copied again and again, beside the creations above.
+void BM_GraphCloneOneNode(benchmark::State& state) {
+    NodeList nodes;
+    Scene scene = linkScene(state.range(0), &nodes);
+    for (auto _ : state)
+        for (int64 i = 0; i < kOperations; ++i) scene->cloneNode(nodes[0], false, false);
+    perOperation(state, kOperations);
+}
 BENCHMARK(BM_GraphRemoveOneByOne)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
 BENCHMARK(BM_GraphCreateInScene)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_GraphCloneOneNode)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
 
 void BM_GraphUndoCreations(benchmark::State& state) {
     Scene scene = linkScene(state.range(0));
