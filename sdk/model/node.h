@@ -239,6 +239,9 @@ public:
     // and entry points, with new inputs and outputs; one reference, no notification
     // (node_clone.cpp).
     Node* cloneInto(SceneReactions* scene, const String& name) const;
+    // Makes now the shared copies that copies of this node will hold, and makes them lifelong
+    // (Input::makeLifelong): for a definition the process keeps unchanged for good.
+    void shareInputsForGood() const;
 
     void setScene(SceneReactions* scene) { m_scene = scene; }
     // The node's place in its scene's list of nodes, kept by that list.
@@ -335,6 +338,8 @@ private:
     // The entry to give a copy of this node, one reference: a shared copy where it can be (the
     // same one for every node made from this one while the input is unchanged), else its own.
     Input* inputForCopy(uint64 index, const Input* entry, Node* copy) const;
+    // Whether copies of this node share `entry`, one of its inputs, rather than copy it.
+    bool sharesWithCopies(const Input& entry) const;
     // The shared copy of `entry`, the input at `index`, made anew when the entry no longer
     // matches the last one; one reference, taken under the lock so that a clone changing the
     // slot cannot free it first.
