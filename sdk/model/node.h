@@ -16,12 +16,12 @@
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/model/input_list.h"
-#include "sdk/model/input_list_lock.h"
 #include "sdk/model/node_entry_points.h"
 #include "sdk/model/node_lock.h"
 #include "sdk/model/point_cloud.h"
 #include "sdk/model/referrer_list.h"
 #include "sdk/model/replaced_inputs.h"
+#include "sdk/values/byte_lock.h"
 #include "sdk/values/enum_item.h"
 #include "sdk/values/input_path.h"
 #include "sdk/values/value.h"
@@ -393,8 +393,10 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     bool m_releasing = false;
-    // Taken by every change of m_inputs and the shared copies (one byte: it sits in the padding).
-    mutable InputListLock m_inputsLock;
+    // Taken by every change of m_inputs and the first hand-out of a shared copy, held for a few
+    // stores and one input copy, and never while another lock is taken (one byte: it sits in the
+    // padding).
+    mutable ByteLock m_inputsLock;
     // One reference each. An entry that belongs to no node is a copy shared with the other
     // nodes made from the same source, until first handed out; see ownInput. Lookups read it
     // without the lock, beside appends (see InputList).
