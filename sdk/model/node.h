@@ -57,6 +57,11 @@ public:
         if (m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
     }
     int32 refCount() const { return m_count.load(std::memory_order_seq_cst); }
+    // A reference taken while no other thread can reach the node yet (a copy being made): a
+    // plain store, where incRef's locked add would wait for the stores that built it.
+    void takeReferenceUnshared() {
+        m_count.store(m_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 
     // ---- INode: observers, identity and type (node.cpp, node_notify.cpp) ----
     bool subscribe(NodeObserver* observer) override;
