@@ -133,9 +133,9 @@ private:
         void* blocks[kKept];
     };
 
+    // The pools kept on threads, by slot: never destroyed, as the pools.
     static std::atomic<BlockPool*>* pools() {
-        static auto* pools =
-            new std::atomic<BlockPool*>[kPools]();  // never destroyed, as the pools
+        static auto* pools = new std::atomic<BlockPool*>[kPools]();
         return pools;
     }
 
