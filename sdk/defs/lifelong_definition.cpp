@@ -27,6 +27,7 @@ void makeLifelong(const Node& definition) {
     qm::impl::makeLifelong(bases);
     for (const String& base : bases) qm::impl::makeLifelong(base);
     for (uint64 i = 0; i < definition.inputCount(); ++i) makeLifelong(*definition.storedInput(i));
+    definition.shareInputsForGood();
     for (uint64 i = 0; i < definition.outputCount(); ++i) {
         const Output& output = *definition.outputByIndex(i);
         makeLifelong(output.attrInfo());

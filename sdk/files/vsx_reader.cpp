@@ -403,7 +403,7 @@ bool readVsxAssign(VsxWalk& walk, VsxHeldBytes& held, Scene& scene,
         return true;
     }
     if (input->type() == AttrType_Node)
-        references.entries.push_back({input, references.names.keep(walk.referenced)});
+        references.entries.emplace_back(input, references.names.keep(walk.referenced));
     return true;
 }
 

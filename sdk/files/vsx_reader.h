@@ -32,6 +32,10 @@ class Scene;
 // A Node value read for `input`, resolved by name (empty for no node) after the last command.
 // The input is held, so a later remove command cannot take it away from under the entry.
 struct VsxPendingReference {
+    // Made in place: a handle's copy takes a reference of its own, and its release another
+    // locked instruction.
+    VsxPendingReference(Input* held, const char* name) : input(held), nodeName(name) {}
+
     RefersTo<Input> input;
     const char* nodeName;
 };

@@ -1,6 +1,5 @@
 #include "sdk/model/input.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "corelib/log.h"
 #include "corelib/string_impl.h"
 #include "sdk/model/frozen_paths.h"
+#include "sdk/model/live_counts.h"
 #include "sdk/model/node.h"
 #include "sdk/model/output.h"
 #include "sdk/values/attr_info.h"
@@ -17,8 +17,6 @@
 namespace qm::vessa_sdk::impl {
 
 namespace {
-
-std::atomic<int32> g_liveInputs{0};
 
 // The three parts as one text, built in one allocation: saving and lookups by path make the paths
 // of many inputs.
@@ -73,7 +71,7 @@ Input::Input(Node* node, Input* parent, const String& name, AttrType type, AttrT
     // its default: the input takes a description of its own only when it is described further.
     m_info = AttrInfo::blank(type);
     if (m_info) m_info->incRef();
-    g_liveInputs.fetch_add(1);
+    countLive(Live::Inputs, 1);
 }
 
 Input::Input(const Input& source, Node* node, Input* parent, const String* rename)
@@ -87,7 +85,7 @@ Input::Input(const Input& source, Node* node, Input* parent, const String* renam
     // A source of the same name that is no meta input has no mark in its name.
     const bool markInName = (source.m_meta || rename) && bringsMetaMark(m_name, dotted());
     m_meta = markInName || metaAbove();
-    g_liveInputs.fetch_add(1);
+    countLive(Live::Inputs, 1);
 }
 
 // Elements that a handle keeps alive outlive their parent: they are left detached, never
@@ -102,7 +100,7 @@ Input::~Input() {
     m_value.clear();
     if (m_info) m_info->decRef();
     if (m_pathFrozen) frozen_paths::forget(this);
-    g_liveInputs.fetch_sub(1);
+    countLive(Live::Inputs, -1);
 }
 
 // ---- Identity ----
@@ -308,5 +306,6 @@ uint64 elementHash(const Input* element, const StringVector& excludedTypes) {
 }  // namespace qm::vessa_sdk::impl
 
 QM_C_API qm::int64 impl_inputInstanceCount() {
-    return qm::vessa_sdk::impl::g_liveInputs.load();
+    using namespace qm::vessa_sdk::impl;
+    return liveCount(Live::Inputs);
 }

@@ -56,11 +56,20 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
 
-    void incRef() override { m_count.fetch_add(1, std::memory_order_seq_cst); }
+    void incRef() override {
+        if (!isLifelong()) m_count.fetch_add(1, std::memory_order_seq_cst);
+    }
     void decRef() override {
-        if (m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+        if (!isLifelong() && m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
     }
     int32 refCount() const { return m_count.load(std::memory_order_seq_cst); }
+    // As LifelongCounted makes an object lifelong: from then on its holders take and release no
+    // count, and nothing frees it. Only for the shared copies of inputs that the process's
+    // built-in definitions keep for good (lifelong_definition.h), which every node of every scene
+    // would otherwise count. Set before other threads see the input; marked by the count itself,
+    // which a holder reads and would write to anyway.
+    void makeLifelong() { m_count.store(kLifelong, std::memory_order_relaxed); }
+    bool isLifelong() const { return m_count.load(std::memory_order_relaxed) == kLifelong; }
 
     // ---- IInput (input.cpp, input_tree.cpp, input_connections.cpp, input_values.cpp) ----
     uint64 hash(const StringVector& excludedTypes) const override;
@@ -352,6 +361,8 @@ private:
     void trackHeldNode();
     void trackHeldNode(Node* held);
 
+    // Beyond any count of references that fits in memory.
+    static constexpr int32 kLifelong = int32{1} << 30;
     std::atomic<int32> m_count{1};
     // Places in lists of inputs: 32 bits each, as no list of 2^32 inputs fits in memory (an
     // input alone takes well over 100 bytes), and a scene holds millions of inputs. The first

@@ -8,6 +8,7 @@
 #include "corelib/path.h"
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/model/input.h"
+#include "sdk/model/live_counts.h"
 #include "sdk/model/output.h"
 #include "sdk/model/scene_reactions.h"
 #include "sdk/svg/svg.h"
@@ -15,12 +16,6 @@
 #include "sdk/values/block_pool.h"
 
 namespace qm::vessa_sdk::impl {
-
-namespace {
-
-std::atomic<int32> g_liveNodes{0};
-
-}  // namespace
 
 void* Node::operator new(std::size_t size) {
     return poolOf<Node>().allocate(size);
@@ -31,12 +26,12 @@ void Node::operator delete(void* block, std::size_t size) {
 }
 
 Node::Node() {
-    g_liveNodes.fetch_add(1);
+    countLive(Live::Nodes, 1);
 }
 
 Node::Node(SceneReactions* scene, const String& type, const String& name)
     : m_scene(scene), m_type(type), m_name(name) {
-    g_liveNodes.fetch_add(1);
+    countLive(Live::Nodes, 1);
     refreshTypeTests();
 }
 
@@ -46,7 +41,7 @@ Node::Node(SceneReactions* scene, const String& name, const Node& source)
       m_bases(source.m_bases),
       m_name(name),
       m_typeFacts(source.m_typeFacts) {
-    g_liveNodes.fetch_add(1);
+    countLive(Live::Nodes, 1);
 }
 
 Node::~Node() {
@@ -86,7 +81,7 @@ Node::~Node() {
     if (m_layout) m_layout->decRef();
     m_scene = nullptr;
     delete extra;
-    g_liveNodes.fetch_sub(1);
+    countLive(Live::Nodes, -1);
 }
 
 Node::Extras& Node::extras() const {
@@ -226,5 +221,6 @@ interfaces::ISvg* Node::renderSvg(int xres, int yres, uint32 background, bool bg
 }  // namespace qm::vessa_sdk::impl
 
 QM_C_API qm::int64 impl_nodeInstanceCount() {
-    return qm::vessa_sdk::impl::g_liveNodes.load();
+    using namespace qm::vessa_sdk::impl;
+    return liveCount(Live::Nodes);
 }

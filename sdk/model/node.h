@@ -16,12 +16,12 @@
 #include "sdk/api/interfaces/i_lib_info.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/model/input_list.h"
-#include "sdk/model/input_list_lock.h"
 #include "sdk/model/node_entry_points.h"
 #include "sdk/model/node_lock.h"
 #include "sdk/model/point_cloud.h"
 #include "sdk/model/referrer_list.h"
 #include "sdk/model/replaced_inputs.h"
+#include "sdk/values/byte_lock.h"
 #include "sdk/values/enum_item.h"
 #include "sdk/values/input_path.h"
 #include "sdk/values/value.h"
@@ -57,6 +57,11 @@ public:
         if (m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
     }
     int32 refCount() const { return m_count.load(std::memory_order_seq_cst); }
+    // A reference taken while no other thread can reach the node yet (a copy being made): a
+    // plain store, where incRef's locked add would wait for the stores that built it.
+    void takeReferenceUnshared() {
+        m_count.store(m_count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 
     // ---- INode: observers, identity and type (node.cpp, node_notify.cpp) ----
     bool subscribe(NodeObserver* observer) override;
@@ -239,6 +244,9 @@ public:
     // and entry points, with new inputs and outputs; one reference, no notification
     // (node_clone.cpp).
     Node* cloneInto(SceneReactions* scene, const String& name) const;
+    // Makes now the shared copies that copies of this node will hold, and makes them lifelong
+    // (Input::makeLifelong): for a definition the process keeps unchanged for good.
+    void shareInputsForGood() const;
 
     void setScene(SceneReactions* scene) { m_scene = scene; }
     // The node's place in its scene's list of nodes, kept by that list.
@@ -335,6 +343,8 @@ private:
     // The entry to give a copy of this node, one reference: a shared copy where it can be (the
     // same one for every node made from this one while the input is unchanged), else its own.
     Input* inputForCopy(uint64 index, const Input* entry, Node* copy) const;
+    // Whether copies of this node share `entry`, one of its inputs, rather than copy it.
+    bool sharesWithCopies(const Input& entry) const;
     // The shared copy of `entry`, the input at `index`, made anew when the entry no longer
     // matches the last one; one reference, taken under the lock so that a clone changing the
     // slot cannot free it first.
@@ -388,8 +398,10 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     bool m_releasing = false;
-    // Taken by every change of m_inputs and the shared copies (one byte: it sits in the padding).
-    mutable InputListLock m_inputsLock;
+    // Taken by every change of m_inputs and the first hand-out of a shared copy, held for a few
+    // stores and one input copy, and never while another lock is taken (one byte: it sits in the
+    // padding).
+    mutable ByteLock m_inputsLock;
     // One reference each. An entry that belongs to no node is a copy shared with the other
     // nodes made from the same source, until first handed out; see ownInput. Lookups read it
     // without the lock, beside appends (see InputList).

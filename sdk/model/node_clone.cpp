@@ -52,9 +52,19 @@ Input* Node::inputForCopy(uint64 index, const Input* entry, Node* copy) const {
         const_cast<Input*>(entry)->incRef();
         return const_cast<Input*>(entry);
     }
-    // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
-    if (m_texture3d || !entry->shareable()) return Input::clone(*entry, copy, nullptr);
+    if (!sharesWithCopies(*entry)) return Input::clone(*entry, copy, nullptr);
     return sharedCopyOf(index, *entry);
+}
+
+bool Node::sharesWithCopies(const Input& entry) const {
+    // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
+    return entry.ownerNode() == this && !m_texture3d && entry.shareable();
+}
+
+void Node::shareInputsForGood() const {
+    for (uint64 i = 0; i < m_inputs.size(); ++i)
+        if (const Input* entry = m_inputs.at(i); sharesWithCopies(*entry))
+            sharedCopyOf(i, *entry)->makeLifelong();  // the reference handed out goes with it
 }
 
 Input* Node::sharedCopyOf(uint64 index, const Input& entry) const {

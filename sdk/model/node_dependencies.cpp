@@ -107,6 +107,19 @@ private:
 // from either side, so no search needs a set of its own.
 std::atomic<uint64> g_searchEpoch{0};
 
+// A number no other search has: each thread takes a batch at a time, so that a search costs no
+// locked instruction (only their being unique counts, never their order across threads).
+uint64 newSearchEpoch() {
+    constexpr uint64 kBatch = 1024;
+    constinit thread_local uint64 next = 0;
+    constinit thread_local uint64 end = 0;
+    if (next == end) {
+        next = g_searchEpoch.fetch_add(kBatch) + 1;
+        end = next + kBatch;
+    }
+    return next++;
+}
+
 // The batch whose references this thread is setting, while its answers stand.
 thread_local ReferenceBatch* t_standingBatch = nullptr;
 
@@ -168,7 +181,7 @@ bool Node::dependsOn(Node* node, Node* dependency) {
     // A node that nothing depends on yet (one just made, the top of a hierarchy) is reached from
     // no other: answered before a search is set up.
     if (!dependency->hasDependants()) return false;
-    const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
+    const uint64 epoch = newSearchEpoch();
     NodeStack upstream;
     NodeStack downstream;
     upstream.push(node);
@@ -290,7 +303,7 @@ bool ReferenceBatch::acyclic() const {
         previous[i] = listedFrom(target, i);
         target->m_downstreamMark = kListed | i;
     }
-    const uint64 epoch = g_searchEpoch.fetch_add(1) + 1;
+    const uint64 epoch = newSearchEpoch();
     struct Frame {
         Node* node;
         uint64 begin;  // the nodes it leads to lie from here to the end of `reached`

@@ -442,11 +442,12 @@ private:
     // Well-known nodes and settings: the scene's place on disk.
     String m_location;
     bool m_writing = false;
-    // Hash and colour: the exclusion list the cached hash was made with, a count of reported
-    // changes (a hash computed while it moved is not cached), and what serialises applying the
-    // colour configuration.
+    // Hash and colour: the exclusion list the cached hash was made with, a count of the changes
+    // reported while a hash is computed (one computed while it moved is not cached), the hashes
+    // being computed, and what serialises applying the colour configuration.
     std::atomic<uint64> m_cachedHashExclusion{~uint64(0)};
     std::atomic<uint64> m_changeCount{0};
+    std::atomic<uint32> m_hashesRunning{0};
     std::mutex m_ocioLock;
 };
 

@@ -401,9 +401,10 @@ bool counts(const String& text) {
     return record->refCount() != before;
 }
 
-// The descriptions and texts a scene's copy of the process's set shares with it, and its nodes
-// with that copy, are lifelong; a description a node's input takes for its own counts, and
-// leaves the shared one as it was. Released scenes leave the shared ones intact for the next.
+// The descriptions, texts and shared inputs a scene's copy of the process's set shares with it,
+// and its nodes with that copy, are lifelong; a description a node's input takes for its own
+// counts, and leaves the shared one as it was. Released scenes leave the shared ones intact for the
+// next.
 TEST(BuiltInDefinitionSet, WhatScenesShareOfTheProcessSetIsLifelong) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -425,8 +426,21 @@ TEST(BuiltInDefinitionSet, WhatScenesShareOfTheProcessSetIsLifelong) {
 
         RefersTo<interfaces::INode> node(scene->createNode("xform", "", ""));
         ASSERT_FALSE(node.isNull());
+        // The inputs the node shares with its definition's other copies are the process set's,
+        // lifelong; the one it is handed is its own, and counted.
+        auto* made = static_cast<Node*>(node.impl());
+        uint64 sharedInputs = 0;
+        for (uint64 i = 0; i < made->inputCount(); ++i) {
+            const Input& input = *made->storedInput(i);
+            if (input.ownerNode() == made) continue;
+            EXPECT_TRUE(input.isLifelong()) << input.nameText().buf();
+            ++sharedInputs;
+        }
+        EXPECT_GT(sharedInputs, 0u);
         auto* steps = static_cast<Input*>(node->findInput("steps"));
         ASSERT_NE(steps, nullptr);
+        EXPECT_EQ(steps->ownerNode(), made);
+        EXPECT_FALSE(steps->isLifelong());
         auto* shared = static_cast<AttrInfo*>(steps->attrInfo());
         ASSERT_NE(shared, nullptr);
         EXPECT_TRUE(shared->isLifelong());

@@ -151,9 +151,25 @@ String Scene::freeName(const String& asked, const String& fallback) {
 
 void Scene::addNode(Node* node, const String& name) {
     m_nodes.append(node);
-    m_nodeCount.store(m_nodes.size());
+    // Under the node lock, as every change of the count: no other thread stores it meanwhile.
+    m_nodeCount.store(m_nodes.size(), std::memory_order_release);
     m_nodesByName.set(name, node);
 }
+
+namespace {
+
+// The new node's reference for the scope of its creation, beside the one it was made with, which
+// the scene's list takes: taken while no other thread can reach it, without the locked add of a
+// handle's.
+class HeldNewNode : public RefersTo<Node> {
+public:
+    void take(Node* made) {
+        made->takeReferenceUnshared();
+        m_impl = made;
+    }
+};
+
+}  // namespace
 
 // Observers are told with no scene lock held but the edit lock: a handler that waits for another
 // thread doing a lookup would otherwise deadlock against it. The edit lock keeps the creation's
@@ -172,13 +188,13 @@ interfaces::INode* Scene::createNode(const String& type, const String& name,
     beginGroups();
     bool illegal = false;
     // A handler may take the node out again, and with undo off let it go.
-    RefersTo<Node> held;
+    HeldNewNode held;
     uint64 namesAdded = 0;
     {
         std::lock_guard defsLock(m_defsLock);
         std::lock_guard nodesLock(m_nodesLock);
         const String unique = makeUniqueName(name, type, illegal);
-        held = definition->cloneInto(this, unique);
+        held.take(definition->cloneInto(this, unique));
         addNode(held.impl(), unique);
         namesAdded = m_nodesByName.version();
     }

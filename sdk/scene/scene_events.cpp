@@ -115,10 +115,11 @@ bool Scene::inUndoGroup() const {
 
 // ---- Reactions ----
 
-// Every change of the scene passes here, mostly with the caches already stale: only the count
-// takes a write each time, the flags one when they change.
+// Every change of the scene passes here, mostly with the caches already stale: the flags take a
+// write when they change, and the count only while a hash is being computed, the one time it is
+// read (a locked add per change cost building and reading a scene several per node).
 void Scene::invalidate() {
-    m_changeCount.fetch_add(1);
+    if (m_hashesRunning.load() != 0) m_changeCount.fetch_add(1);
     if (m_cachedHash.load() != kNoHash) m_cachedHash.store(kNoHash);
     if (!m_dirty.load()) m_dirty.store(true);
     if (m_dirtyCacheValid.load()) m_dirtyCacheValid.store(false);

@@ -1,9 +1,9 @@
-#include "sdk/model/handle_conversions.h"
 #include "sdk/api/interfaces/i_node_iterator.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/model/node_hash.h"
+#include "sdk/model/well_known_reads.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/value.h"
-#include "sdk/model/well_known_reads.h"
 
 // The scene hash: one fingerprint of what changes the rendered image, so that a render restarts
 // only when it has to and a sample-image file is resumed only for the scene it was made from.
@@ -45,7 +45,15 @@ uint64 Scene::hash(const StringVector& exclusions) {
     m_cachedHashExclusion.store(listHash);
 
     // A change reported while the nodes are read may or may not be in the result, so such a
-    // result is answered but not kept.
+    // result is answered but not kept. Changes are counted only while a hash runs, so it
+    // announces itself first: a change reported after that moves the count. One that races the
+    // announcement unsynchronised may be missed, as one reported between the last look at the
+    // count and the caching always could.
+    struct Running {
+        std::atomic<uint32>& count;
+        explicit Running(std::atomic<uint32>& running) : count(running) { count.fetch_add(1); }
+        ~Running() { count.fetch_sub(1); }
+    } running(m_hashesRunning);
     const uint64 changesBefore = m_changeCount.load();
     const StringVector all = withFixedExclusions(exclusions);
     uint64 h = 0;

@@ -12,6 +12,7 @@
 #include "corelib/log.h"
 #include "corelib/sanitizers.h"
 #include "sdk/values/block_pool_region.h"
+#include "sdk/values/thread_records.h"
 
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
@@ -73,15 +74,15 @@ struct ThreadBlocks {
     static constexpr uint32 kBatch = kKept / 2;
 
     // The calling thread's blocks, null before its first block.
-    static ThreadBlocks* ofThisThread() { return t_blocks; }
+    static ThreadBlocks* ofThisThread() { return ThreadRecords<ThreadBlocks>::ofThisThread(); }
     // Makes the calling thread's blocks; null once the thread is ending (objects destroyed then
     // go to their pools directly), or when there is no memory for them.
-    static ThreadBlocks* arrive();
+    static ThreadBlocks* arrive() { return ThreadRecords<ThreadBlocks>::arrive(); }
     // Blocks of the pool at `slot` kept on all threads, for its figures.
     static uint64 keptOfPool(uint32 slot);
     // The pool kept at `slot`, once BlockPool::shared has made it.
     static void keep(uint32 slot, BlockPool* pool) {
-        registry().pools[slot].store(pool, std::memory_order_release);
+        pools()[slot].store(pool, std::memory_order_release);
     }
 
     // A kept block of the pool at `slot`, the newest; null when there is none.
@@ -122,87 +123,40 @@ struct ThreadBlocks {
         kept.blocks[kLeft] = block;
         kept.count.store(kLeft + 1, std::memory_order_relaxed);
     }
+    // On the thread's end, under the list's lock: given back and counted out together, as the
+    // figures see them.
+    void depart() noexcept;
 
 private:
     struct Kept {
         std::atomic<uint32> count{0};  // changed by its thread alone, read for the figures
         void* blocks[kKept];
     };
-    // Every thread's blocks, for the pools' figures and to give back a thread's on its end.
-    struct Registry {
-        std::mutex lock;
-        ThreadBlocks* first = nullptr;
-        std::atomic<BlockPool*> pools[kPools] = {};
-    };
-    // Gives back the thread's blocks when it ends; made on the thread's first block.
-    struct Departure {
-        ~Departure() { leave(); }
-        bool due = false;
-    };
 
-    static Registry& registry() {
-        static auto* registry = new Registry();  // never destroyed, as the pools
-        return *registry;
+    // The pools kept on threads, by slot: never destroyed, as the pools.
+    static std::atomic<BlockPool*>* pools() {
+        static auto* pools = new std::atomic<BlockPool*>[kPools]();
+        return pools;
     }
-    static void leave() noexcept;
 
     Kept m_kept[kPools];
-    ThreadBlocks* m_next = nullptr;
-    ThreadBlocks* m_previous = nullptr;
-
-    static constinit thread_local ThreadBlocks* t_blocks;
-    static constinit thread_local bool t_left;
-    static thread_local Departure t_departure;
 };
 
-constinit thread_local ThreadBlocks* ThreadBlocks::t_blocks = nullptr;
-constinit thread_local bool ThreadBlocks::t_left = false;
-thread_local ThreadBlocks::Departure ThreadBlocks::t_departure;
-
-ThreadBlocks* ThreadBlocks::arrive() {
-    if (t_left) return nullptr;
-    auto* blocks = new (std::nothrow) ThreadBlocks();
-    if (!blocks) return nullptr;
-    Registry& all = registry();
-    {
-        std::lock_guard lock(all.lock);
-        blocks->m_next = all.first;
-        if (all.first) all.first->m_previous = blocks;
-        all.first = blocks;
+void ThreadBlocks::depart() noexcept {
+    for (uint32 slot = 0; slot < kPools; ++slot) {
+        Kept& kept = m_kept[slot];
+        const uint32 count = kept.count.load(std::memory_order_relaxed);
+        if (count == 0) continue;
+        pools()[slot].load(std::memory_order_acquire)->giveBlocks(kept.blocks, count);
+        kept.count.store(0, std::memory_order_relaxed);
     }
-    t_departure.due = true;
-    t_blocks = blocks;
-    return blocks;
-}
-
-void ThreadBlocks::leave() noexcept {
-    t_left = true;
-    ThreadBlocks* blocks = t_blocks;
-    t_blocks = nullptr;
-    if (!blocks) return;
-    Registry& all = registry();
-    {
-        // Given back and counted out together, as the figures see them.
-        std::lock_guard lock(all.lock);
-        for (uint32 slot = 0; slot < kPools; ++slot) {
-            Kept& kept = blocks->m_kept[slot];
-            const uint32 count = kept.count.load(std::memory_order_relaxed);
-            if (count == 0) continue;
-            all.pools[slot].load(std::memory_order_acquire)->giveBlocks(kept.blocks, count);
-            kept.count.store(0, std::memory_order_relaxed);
-        }
-        (blocks->m_previous ? blocks->m_previous->m_next : all.first) = blocks->m_next;
-        if (blocks->m_next) blocks->m_next->m_previous = blocks->m_previous;
-    }
-    delete blocks;
 }
 
 uint64 ThreadBlocks::keptOfPool(uint32 slot) {
-    Registry& all = registry();
-    std::lock_guard lock(all.lock);
     uint64 kept = 0;
-    for (const ThreadBlocks* blocks = all.first; blocks; blocks = blocks->m_next)
-        kept += blocks->m_kept[slot].count.load(std::memory_order_relaxed);
+    ThreadRecords<ThreadBlocks>::forEach([&](const ThreadBlocks& blocks) {
+        kept += blocks.m_kept[slot].count.load(std::memory_order_relaxed);
+    });
     return kept;
 }
 

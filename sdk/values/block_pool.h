@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstddef>
-#include <thread>
 
 #include "corelib/types.h"
+#include "sdk/values/byte_lock.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -55,20 +55,8 @@ public:
 
 private:
     friend struct ThreadBlocks;
-    // Held for a few stores per block: taken with one exchange and given back with a plain
-    // store, where a mutex takes an atomic operation both ways. A waiter yields; the lock is held
-    // longer only while a region is mapped.
-    class Lock {
-    public:
-        void lock() {
-            while (m_held.exchange(true, std::memory_order_acquire))
-                while (m_held.load(std::memory_order_relaxed)) std::this_thread::yield();
-        }
-        void unlock() { m_held.store(false, std::memory_order_release); }
-
-    private:
-        std::atomic<bool> m_held{false};
-    };
+    // Held for a few stores per block; longer only while a region is mapped.
+    using Lock = ByteLock;
     static constexpr uint32 kNoThreadBlocks = ~uint32{0};
     BlockPool(std::size_t blockSize, uint32 threadSlot);
 
