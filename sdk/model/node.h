@@ -274,7 +274,13 @@ private:
     // The texts of a node type. A definition shares its texts with every node made from it;
     // whoever changes them first takes a copy of its own, so each node still reads what it
     // was made with.
-    struct Texts {
+    // Counted by the nodes that share it, one word on each.
+    struct Texts : RefCounted {
+        Texts() = default;
+        Texts(TextsByLanguage labelTexts, TextsByLanguage helpTexts, String iconText)
+            : labels(std::move(labelTexts)),
+              helps(std::move(helpTexts)),
+              icon(std::move(iconText)) {}
         TextsByLanguage labels;
         TextsByLanguage helps;
         String icon;
@@ -292,11 +298,14 @@ private:
         // none was made yet; one that no longer matches its input is made anew, so a stale slot
         // costs sharing, never a result.
         ds::Vector<Input*> sharedCopies;
+        // Made by Init for "texture3d" nodes only.
+        std::unique_ptr<nodes::Texture3dPlacement> texture3d;
     };
 
     // The library of a node type and the entry points bound from it: one record shared by the
-    // definition and every node made from it, replaced whole when the node is bound again.
-    struct EntryPoints : NodeEntryPoints {
+    // definition and every node made from it (counted, one word on each), replaced whole when the
+    // node is bound again.
+    struct EntryPoints : NodeEntryPoints, RefCounted {
         RefersTo<interfaces::ILibInfo> library;
     };
 
@@ -327,6 +336,11 @@ private:
     Texts& ownTexts();
     // The bound record, or an empty one before the node is bound.
     const EntryPoints& entryPoints() const;
+    // The placement Init made, else null.
+    nodes::Texture3dPlacement* texture3dRecord() const {
+        const Extras* extra = findExtras();
+        return extra ? extra->texture3d.get() : nullptr;
+    }
 
     // Input creation behind createInput and createArray.
     // `entry` (from m_inputs, may be null) as an input of this node that may be handed out: a
@@ -394,13 +408,11 @@ private:
     // nodes made from the same source, until first handed out; see ownInput. Lookups read it
     // without the lock, beside appends (see InputList).
     mutable InputList m_inputs;
-    ds::Vector<Output*> m_outputs;                     // one reference each
-    std::shared_ptr<Texts> m_texts;                    // null while there are none
-    interfaces::ILayout* m_layout = nullptr;           // counted
-    std::shared_ptr<const EntryPoints> m_entryPoints;  // null until bound
+    ds::Vector<Output*> m_outputs;            // one reference each
+    Texts* m_texts = nullptr;                 // counted; null while there are none
+    interfaces::ILayout* m_layout = nullptr;  // counted
+    EntryPoints* m_entryPoints = nullptr;     // counted; null until bound
     void* m_data = nullptr;
-    // Made by Init for "texture3d" nodes only: most nodes never place a 3D texture.
-    std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
     // Made on first use, never taken back before the node goes (see extras()).
     mutable std::atomic<Extras*> m_extras{nullptr};
     // Apart from the shared copies: most nodes that replace one are never copied.
