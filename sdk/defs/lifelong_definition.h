@@ -5,11 +5,11 @@
 namespace qm::vessa_sdk::impl {
 
 // Makes what `definition` shares with its copies lifelong: the descriptions of its inputs and
-// outputs (AttrInfo::makeLifelong) and the texts every node made from it copies (its type and
-// bases and their list, the names of its inputs and outputs; qm::impl::makeLifelong). For a set
-// that lives as long as the process and is no longer changed: every scene copies it, and every node
-// of every scene copies those copies, so each count would cost a locked instruction per copy and
-// release.
+// outputs (AttrInfo::makeLifelong), its texts and entry points, and the texts every node made from
+// it copies (its type and bases and their list, the names of its inputs and outputs;
+// qm::impl::makeLifelong). For a set that lives as long as the process and is no longer changed:
+// every scene copies it, and every node of every scene copies those copies, so each count would
+// cost a locked instruction per copy and release.
 void makeLifelong(const Node& definition);
 
 }  // namespace qm::vessa_sdk::impl

@@ -178,7 +178,7 @@ String Node::help(const String& lang) const {
 }
 
 Node::Texts& Node::ownTexts() {
-    if (!m_texts || m_texts->refCount() > 1) {
+    if (!m_texts || m_texts->isLifelong() || m_texts->refCount() > 1) {
         Texts* own = m_texts ? new Texts(*m_texts) : new Texts();
         own->incRef();
         if (m_texts) m_texts->decRef();

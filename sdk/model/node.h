@@ -274,8 +274,8 @@ private:
     // The texts of a node type. A definition shares its texts with every node made from it;
     // whoever changes them first takes a copy of its own, so each node still reads what it
     // was made with.
-    // Counted by the nodes that share it, one word on each.
-    struct Texts : RefCounted {
+    // Counted by the nodes that share it, one word on each; a built-in definition's is lifelong.
+    struct Texts : LifelongCounted {
         Texts() = default;
         Texts(TextsByLanguage labelTexts, TextsByLanguage helpTexts, String iconText)
             : labels(std::move(labelTexts)),
@@ -305,7 +305,7 @@ private:
     // The library of a node type and the entry points bound from it: one record shared by the
     // definition and every node made from it (counted, one word on each), replaced whole when the
     // node is bound again.
-    struct EntryPoints : NodeEntryPoints, RefCounted {
+    struct EntryPoints : NodeEntryPoints, LifelongCounted {
         RefersTo<interfaces::ILibInfo> library;
     };
 
@@ -426,6 +426,8 @@ private:
     friend class ReferenceBatch;
     // The definition image reads and rebuilds the built-in definitions field by field.
     friend struct DefsImageAccess;
+    // A built-in definition's texts and entry points become lifelong with the rest of it.
+    friend void makeLifelong(const Node& definition);
 };
 
 // The model's node behind `node`, null for null and for any other kind of node. The class is
