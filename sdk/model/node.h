@@ -243,7 +243,7 @@ public:
     void setScene(SceneReactions* scene) { m_scene = scene; }
     // The node's place in its scene's list of nodes, kept by that list.
     uint64 scenePlace() const { return m_scenePlace; }
-    void setScenePlace(uint64 place) { m_scenePlace = place; }
+    void setScenePlace(uint64 place) { m_scenePlace = static_cast<uint32>(place); }
     void setHostScene(SceneReactions* scene);
 
     // The seven change notifications (node_notify.cpp). Each marks the node dirty; a quiet node
@@ -388,8 +388,8 @@ private:
     bool hasDependants() const;
 
     std::atomic<int32> m_count{1};  // born with one reference
-    // Beside the count; the flags below then fill one word with the input-list lock.
-    std::atomic<int32> m_changedGuard{0};
+    // Beside the count: 32 bits, as no scene holds four billion nodes (NodeOrder::append).
+    uint32 m_scenePlace = 0;
     mutable NodeLock m_mutex;
     SceneReactions* m_scene = nullptr;
     String m_type;
@@ -402,6 +402,8 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     bool m_releasing = false;
+    // Raised while nodeChanged runs, against re-entry.
+    std::atomic<uint8> m_changedGuard{0};
     // Taken by every change of m_inputs and the shared copies (one byte: it sits in the padding).
     mutable InputListLock m_inputsLock;
     // One reference each. An entry that belongs to no node is a copy shared with the other
@@ -418,7 +420,6 @@ private:
     // Apart from the shared copies: most nodes that replace one are never copied.
     mutable ReplacedInputs m_replacedInputs;
     ReferrerList m_referrers;
-    uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp); a
     // batch of references marks the nodes its one walk enters and leaves.
     uint64 m_upstreamMark = 0;
