@@ -21,8 +21,10 @@ struct DefsImageAccess {
     static const TextsByLanguage& helps(const Node& node) { return node.m_texts->helps; }
     static const String& icon(const Node& node) { return node.m_texts->icon; }
     static void setTexts(Node& node, TextsByLanguage labels, TextsByLanguage helps, String icon) {
-        node.m_texts = std::make_shared<Node::Texts>(
-            Node::Texts{std::move(labels), std::move(helps), std::move(icon)});
+        auto* texts = new Node::Texts(std::move(labels), std::move(helps), std::move(icon));
+        texts->incRef();
+        if (node.m_texts) node.m_texts->decRef();
+        node.m_texts = texts;
     }
     static bool dirty(const Node& node) { return node.m_dirty; }
     static void setDirty(Node& node, bool dirty) { node.m_dirty = dirty; }

@@ -22,6 +22,8 @@ void makeLifelong(const Input& input) {
 }  // namespace
 
 void makeLifelong(const Node& definition) {
+    if (definition.m_texts) definition.m_texts->makeLifelong();
+    if (definition.m_entryPoints) definition.m_entryPoints->makeLifelong();
     qm::impl::makeLifelong(definition.type());
     const StringVector bases = definition.bases();
     qm::impl::makeLifelong(bases);

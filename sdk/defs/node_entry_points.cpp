@@ -74,7 +74,8 @@ String Node::libID() const {
 // Nodes made from this one keep the record they were made with; this node takes a new one.
 bool Node::bindEntryPoints(LibInfo* library) {
     if (!library) return false;
-    auto bound = std::make_shared<EntryPoints>(entryPoints());
+    auto* bound = new EntryPoints(entryPoints());
+    bound->incRef();
     bound->library = library;
     // The own type first, then the bases from the last to the first.
     for (uint64 left = m_bases.size() + 1; left > 0; --left) {
@@ -98,50 +99,56 @@ bool Node::bindEntryPoints(LibInfo* library) {
         if (!bound->changed) bound->changed = library->findNodeChanged(type);
         if (!bound->modify) bound->modify = library->findNodeModify(type);
     }
+    if (m_entryPoints) m_entryPoints->decRef();
     m_entryPoints = bound;
     return (bound->init && bound->free) || bound->modify || bound->changed;
 }
 
 const nodes::Texture3dPlacement& Node::texture3d() const {
     static const nodes::Texture3dPlacement kNone;
-    return m_texture3d ? *m_texture3d : kNone;
+    const nodes::Texture3dPlacement* placement = texture3dRecord();
+    return placement ? *placement : kNone;
 }
 
 bool Node::texture3dActive() const {
-    return m_texture3d && m_texture3d->projection.input && m_texture3d->space.input &&
-           m_texture3d->xform.input;
+    const nodes::Texture3dPlacement* placement = texture3dRecord();
+    return placement && placement->projection.input && placement->space.input &&
+           placement->xform.input;
 }
 
 // The node library's own binding step. Every binding is cleared first: one that a failure stops
 // before must not keep an input of an earlier binding.
 void Node::bindTexture3d() {
-    std::apply([](auto&... binding) { (binding.clear(), ...); }, m_texture3d->bindings());
-    nodes::bindAll(*this, m_texture3d->bindings());
+    nodes::Texture3dPlacement& placement = *texture3dRecord();
+    std::apply([](auto&... binding) { (binding.clear(), ...); }, placement.bindings());
+    nodes::bindAll(*this, placement.bindings());
 }
 
 bool Node::refreshTexture3dInputs() {
-    if (!nodes::refreshAll(m_texture3d->bindings())) return false;
-    m_texture3d->parseModes();
+    nodes::Texture3dPlacement& placement = *texture3dRecord();
+    if (!nodes::refreshAll(placement.bindings())) return false;
+    placement.parseModes();
     return true;
 }
 
 void Node::readTexture3dImage() {
+    nodes::Texture3dPlacement& placement = *texture3dRecord();
     if (hasOutput("outRes", AttrType_Vec2)) {
         const interfaces::IOutput* out = output("outRes");
         EvalCtx ctx = EvalCtx::make(out);
-        if (!out->asVec2(m_texture3d->resolution, &ctx))
-            m_texture3d->resolution = math::Vec2(0.0, 0.0);
+        if (!out->asVec2(placement.resolution, &ctx)) placement.resolution = math::Vec2(0.0, 0.0);
     }
     if (hasOutput("outAspect", AttrType_Real)) {
         const interfaces::IOutput* out = output("outAspect");
         EvalCtx ctx = EvalCtx::make(out);
-        if (!out->asReal(m_texture3d->aspect, &ctx)) m_texture3d->aspect = 1.0;
+        if (!out->asReal(placement.aspect, &ctx)) placement.aspect = 1.0;
     }
 }
 
 bool Node::nodeInit() {
     if (isTexture3dType()) {
-        if (!m_texture3d) m_texture3d = std::make_unique<nodes::Texture3dPlacement>();
+        std::unique_ptr<nodes::Texture3dPlacement>& placement = extras().texture3d;
+        if (!placement) placement = std::make_unique<nodes::Texture3dPlacement>();
         bindTexture3d();
     }
     const NodeInitFn init = entryPoints().init;
@@ -161,7 +168,7 @@ bool Node::nodePrep() {
 bool Node::nodeEval(EvalCtx* ctx, void* out) {
     const NodeEvalFn eval = entryPoints().eval;
     if (!eval || !ctx || !out) return false;
-    if (!texture3dActive() || m_texture3d->projectionCode == 0) return eval(ctx, out);
+    if (!texture3dActive() || texture3dRecord()->projectionCode == 0) return eval(ctx, out);
     return evalProjected(ctx, out, eval);
 }
 
@@ -171,7 +178,7 @@ bool Node::nodeEval(EvalCtx* ctx, void* out) {
 // was reading come back too.
 bool Node::evalProjected(EvalCtx* ctx, void* out, NodeEvalFn eval) {
     TextureCoords coords;
-    textureCoords(coords, ctx, *m_texture3d);
+    textureCoords(coords, ctx, *texture3dRecord());
     const math::Vec2f uv(float(coords.finalPair.x), float(coords.finalPair.y));
     const math::Vec2f* callerUVs = ctx->uvs();
     math::Vec2f* scratch = ctx->scratchUVs();

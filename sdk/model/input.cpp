@@ -96,7 +96,7 @@ Input::~Input() {
     m_parent = nullptr;
     if (hasElements())
         for (uint64 i = 0; i < elementCount(); ++i) element(i)->m_parent = nullptr;
-    if (m_heldNode) m_heldNode->dropReferrer(this);
+    releaseHeldNode();
     m_value.clear();
     if (m_info) m_info->decRef();
     if (m_pathFrozen) frozen_paths::forget(this);
@@ -258,6 +258,7 @@ bool Input::assignValue(const Value& value) {
                    value.toLiteral().buf(), attrTypeName(m_value.tag), path().buf());
         return false;
     }
+    releaseHeldNode();
     m_value.clear();
     m_value = value;
     trackHeldNode();

@@ -230,7 +230,7 @@ public:
         m_referrerPlace = static_cast<uint32>(place);
     }
     void forgetHeldNode() {
-        m_heldNode = nullptr;
+        m_listed = false;
     }
     // The owning node of this input and its elements; null detaches them.
     void attachTo(Node* node);
@@ -360,6 +360,10 @@ private:
     // own class (null for another class), for a caller that has cast it already.
     void trackHeldNode();
     void trackHeldNode(Node* held);
+    // The node that lists this input among its referrers: the one its value holds, while listed.
+    Node* heldNode() const;
+    // Before the value lets go of the node it holds: that node no longer lists this input.
+    void releaseHeldNode();
 
     // Beyond any count of references that fits in memory.
     static constexpr int32 kLifelong = int32{1} << 30;
@@ -374,8 +378,10 @@ private:
     Input* m_parent = nullptr;
     Output* m_output = nullptr;
     Value m_value;
-    Node* m_heldNode = nullptr;  // the node that lists this input among its referrers
     uint32 m_referrerPlace = 0;
+    // Whether the node the value holds lists this input among its referrers (heldNode): the value
+    // names that node already, so the input keeps no pointer of its own beside it.
+    bool m_listed = false;
     bool m_meta = false;
     bool m_busy = false;  // while disableOutput runs, against re-entry through connect
     // Whether the path is kept as it was when the input left (frozen_paths.h): only inputs that a

@@ -31,7 +31,7 @@ bool takesOwnership(const SceneReactions* scene) {
 }  // namespace
 
 bool Input::shareable() const {
-    if (m_output || m_heldNode || m_busy) return false;
+    if (m_output || m_listed || m_busy) return false;
     switch (m_value.tag) {
         case AttrType_Node:
         case AttrType_Buffer:
@@ -165,6 +165,7 @@ void Input::relinkNodeRefs() {
     interfaces::INode* referred = nullptr;
     if (!m_value.getNode(referred) || !referred) return;
     // The clone holds the pointer without a reference until it is set again below.
+    releaseHeldNode();
     m_value.payload[Value::kPointerWord] = 0;
     SceneReactions* scene = sceneOf(m_node);
     if (m_node && !scene) {
@@ -188,6 +189,7 @@ void Input::dropClonedNodeRefs() {
     }
     interfaces::INode* referred = nullptr;
     if (!m_value.getNode(referred) || !referred) return;
+    releaseHeldNode();
     m_value.payload[Value::kPointerWord] = 0;
     referred->setDirty(true);
 }

@@ -93,6 +93,7 @@ void Input::typeAdHoc(AttrType kind, bool announce) {
 }
 
 void Input::storeChanged(const Value& value, const Value& previous) {
+    releaseHeldNode();
     m_value = value;
     trackHeldNode();
     if (m_node) m_node->notifyInputChanged(this, previous);

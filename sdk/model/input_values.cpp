@@ -97,6 +97,7 @@ bool Input::setNode(interfaces::INode* node) {
     }
     // The previous value keeps its reference through the notification.
     const Value previous = m_value;
+    releaseHeldNode();
     m_value.payload[Value::kPointerWord] = reinterpret_cast<uint64>(node);
     trackHeldNode(target);
     if (m_node) m_node->notifyInputChanged(this, previous);
@@ -113,11 +114,25 @@ void Input::trackHeldNode() {
     trackHeldNode(modelNode(held));
 }
 
+// Every change of the value released the node it held first, so a listed input still holds the
+// node that lists it.
 void Input::trackHeldNode(Node* node) {
-    if (node == m_heldNode) return;
-    if (m_heldNode) m_heldNode->dropReferrer(this);
-    m_heldNode = node;
-    if (node) node->addReferrer(this);
+    if (m_listed || !node) return;
+    node->addReferrer(this);
+    m_listed = true;
+}
+
+Node* Input::heldNode() const {
+    if (!m_listed) return nullptr;
+    // Listed only for a model node (trackHeldNode), whose pointer the value keeps as an INode.
+    return static_cast<Node*>(
+        reinterpret_cast<interfaces::INode*>(m_value.payload[Value::kPointerWord]));
+}
+
+void Input::releaseHeldNode() {
+    if (!m_listed) return;
+    heldNode()->dropReferrer(this);
+    m_listed = false;
 }
 
 // ---- Buffers ----

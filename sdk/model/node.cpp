@@ -79,6 +79,8 @@ Node::~Node() {
             if (copy) copy->decRef();
 
     if (m_layout) m_layout->decRef();
+    if (m_texts) m_texts->decRef();
+    if (m_entryPoints) m_entryPoints->decRef();
     m_scene = nullptr;
     delete extra;
     countLive(Live::Nodes, -1);
@@ -171,10 +173,12 @@ String Node::help(const String& lang) const {
 }
 
 Node::Texts& Node::ownTexts() {
-    if (!m_texts)
-        m_texts = std::make_shared<Texts>();
-    else if (m_texts.use_count() > 1)
-        m_texts = std::make_shared<Texts>(*m_texts);
+    if (!m_texts || m_texts->isLifelong() || m_texts->refCount() > 1) {
+        Texts* own = m_texts ? new Texts(*m_texts) : new Texts();
+        own->incRef();
+        if (m_texts) m_texts->decRef();
+        m_texts = own;
+    }
     return *m_texts;
 }
 

@@ -251,7 +251,7 @@ public:
     void setScene(SceneReactions* scene) { m_scene = scene; }
     // The node's place in its scene's list of nodes, kept by that list.
     uint64 scenePlace() const { return m_scenePlace; }
-    void setScenePlace(uint64 place) { m_scenePlace = place; }
+    void setScenePlace(uint64 place) { m_scenePlace = static_cast<uint32>(place); }
     void setHostScene(SceneReactions* scene);
 
     // The seven change notifications (node_notify.cpp). Each marks the node dirty; a quiet node
@@ -282,7 +282,13 @@ private:
     // The texts of a node type. A definition shares its texts with every node made from it;
     // whoever changes them first takes a copy of its own, so each node still reads what it
     // was made with.
-    struct Texts {
+    // Counted by the nodes that share it, one word on each; a built-in definition's is lifelong.
+    struct Texts : LifelongCounted {
+        Texts() = default;
+        Texts(TextsByLanguage labelTexts, TextsByLanguage helpTexts, String iconText)
+            : labels(std::move(labelTexts)),
+              helps(std::move(helpTexts)),
+              icon(std::move(iconText)) {}
         TextsByLanguage labels;
         TextsByLanguage helps;
         String icon;
@@ -300,11 +306,14 @@ private:
         // none was made yet; one that no longer matches its input is made anew, so a stale slot
         // costs sharing, never a result.
         ds::Vector<Input*> sharedCopies;
+        // Made by Init for "texture3d" nodes only.
+        std::unique_ptr<nodes::Texture3dPlacement> texture3d;
     };
 
     // The library of a node type and the entry points bound from it: one record shared by the
-    // definition and every node made from it, replaced whole when the node is bound again.
-    struct EntryPoints : NodeEntryPoints {
+    // definition and every node made from it (counted, one word on each), replaced whole when the
+    // node is bound again.
+    struct EntryPoints : NodeEntryPoints, LifelongCounted {
         RefersTo<interfaces::ILibInfo> library;
     };
 
@@ -335,6 +344,11 @@ private:
     Texts& ownTexts();
     // The bound record, or an empty one before the node is bound.
     const EntryPoints& entryPoints() const;
+    // The placement Init made, else null.
+    nodes::Texture3dPlacement* texture3dRecord() const {
+        const Extras* extra = findExtras();
+        return extra ? extra->texture3d.get() : nullptr;
+    }
 
     // Input creation behind createInput and createArray.
     // `entry` (from m_inputs, may be null) as an input of this node that may be handed out: a
@@ -384,8 +398,8 @@ private:
     bool hasDependants() const;
 
     std::atomic<int32> m_count{1};  // born with one reference
-    // Beside the count; the flags below then fill one word with the input-list lock.
-    std::atomic<int32> m_changedGuard{0};
+    // Beside the count: 32 bits, as no scene holds four billion nodes (NodeOrder::append).
+    uint32 m_scenePlace = 0;
     mutable NodeLock m_mutex;
     SceneReactions* m_scene = nullptr;
     String m_type;
@@ -398,6 +412,8 @@ private:
     bool m_serializing = false;
     bool m_modifiersActive = false;
     bool m_releasing = false;
+    // Raised while nodeChanged runs, against re-entry.
+    std::atomic<uint8> m_changedGuard{0};
     // Taken by every change of m_inputs and the first hand-out of a shared copy, held for a few
     // stores and one input copy, and never while another lock is taken (one byte: it sits in the
     // padding).
@@ -406,19 +422,16 @@ private:
     // nodes made from the same source, until first handed out; see ownInput. Lookups read it
     // without the lock, beside appends (see InputList).
     mutable InputList m_inputs;
-    ds::Vector<Output*> m_outputs;                     // one reference each
-    std::shared_ptr<Texts> m_texts;                    // null while there are none
-    interfaces::ILayout* m_layout = nullptr;           // counted
-    std::shared_ptr<const EntryPoints> m_entryPoints;  // null until bound
+    ds::Vector<Output*> m_outputs;            // one reference each
+    Texts* m_texts = nullptr;                 // counted; null while there are none
+    interfaces::ILayout* m_layout = nullptr;  // counted
+    EntryPoints* m_entryPoints = nullptr;     // counted; null until bound
     void* m_data = nullptr;
-    // Made by Init for "texture3d" nodes only: most nodes never place a 3D texture.
-    std::unique_ptr<nodes::Texture3dPlacement> m_texture3d;
     // Made on first use, never taken back before the node goes (see extras()).
     mutable std::atomic<Extras*> m_extras{nullptr};
     // Apart from the shared copies: most nodes that replace one are never copied.
     mutable ReplacedInputs m_replacedInputs;
     ReferrerList m_referrers;
-    uint64 m_scenePlace = 0;
     // The last cycle test that reached this node from either side (node_dependencies.cpp); a
     // batch of references marks the nodes its one walk enters and leaves.
     uint64 m_upstreamMark = 0;
@@ -426,6 +439,8 @@ private:
     friend class ReferenceBatch;
     // The definition image reads and rebuilds the built-in definitions field by field.
     friend struct DefsImageAccess;
+    // A built-in definition's texts and entry points become lifelong with the rest of it.
+    friend void makeLifelong(const Node& definition);
 };
 
 // The model's node behind `node`, null for null and for any other kind of node. The class is

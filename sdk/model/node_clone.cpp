@@ -16,10 +16,12 @@ namespace qm::vessa_sdk::impl {
 Node* Node::cloneInto(SceneReactions* scene, const String& name) const {
     auto* copy = new Node(scene, name, *this);
     copy->m_texts = m_texts;
+    if (m_texts) m_texts->incRef();
     copy->m_dirty = m_dirty;
     copy->m_serializing = m_serializing;
     copy->m_modifiersActive = m_modifiersActive;
     copy->m_entryPoints = m_entryPoints;
+    if (m_entryPoints) m_entryPoints->incRef();
     if (const Extras* extra = findExtras(); extra && extra->pointCloud)
         copy->extras().pointCloud = std::make_unique<PointCloudCache>(*extra->pointCloud);
     copy->setLayout(m_layout);
@@ -58,7 +60,7 @@ Input* Node::inputForCopy(uint64 index, const Input* entry, Node* copy) const {
 
 bool Node::sharesWithCopies(const Input& entry) const {
     // A texture placement keeps pointers to its node's inputs: its nodes copy theirs.
-    return entry.ownerNode() == this && !m_texture3d && entry.shareable();
+    return entry.ownerNode() == this && !texture3dRecord() && entry.shareable();
 }
 
 void Node::shareInputsForGood() const {

@@ -121,6 +121,32 @@ TEST(Node, ReferrersFollowTheirHoldersInAnyOrder) {
     target->decRef();
 }
 
+// A holder that moves to another node, through the setter or a value taken over whole, leaves the
+// first node's list as it joins the other's.
+TEST(Node, ReferrersFollowAHolderThatMoves) {
+    SceneNode holder("T", "holder");
+    auto* first = new impl::Node(&holder.scene, "T", "first");
+    auto* second = new impl::Node(&holder.scene, "T", "second");
+    impl::Input* input = holder.make("h", AttrType_Node);
+    using List = std::vector<impl::Input*>;
+    const auto listed = [](const impl::Node* node) {
+        return List(node->referrers().begin(), node->referrers().end());
+    };
+    ASSERT_TRUE(input->setNode(first));
+    ASSERT_TRUE(input->setNode(second));
+    EXPECT_EQ(listed(first), List{});
+    EXPECT_EQ(listed(second), List{input});
+    impl::Value taken(AttrType_Node);
+    ASSERT_TRUE(taken.setNode(first));
+    ASSERT_TRUE(input->assignValue(taken));
+    EXPECT_EQ(listed(first), List{input});
+    EXPECT_EQ(listed(second), List{});
+    ASSERT_TRUE(input->setNode(nullptr));
+    EXPECT_EQ(listed(first), List{});
+    first->decRef();
+    second->decRef();
+}
+
 TEST(Node, TypeDescriptionAndTypeTests) {
     SceneNode plainNode("mesh", "m");
     const impl::Node& plain = *plainNode.node;

@@ -1,10 +1,16 @@
 #include "sdk/scene/node_order.h"
 
+#include <limits>
+#include <new>
+
 #include "sdk/model/holed_list.h"
 
 namespace qm::vessa_sdk::impl {
 
 void NodeOrder::append(Node* node) {
+    // A node keeps its place in 32 bits: no scene holds four billion nodes, and a place past that
+    // fails like any impossible request.
+    if (m_places.size() > std::numeric_limits<uint32>::max()) throw std::bad_alloc();
     node->setScenePlace(m_places.size());
     m_places.push_back(node);
     ++m_count;

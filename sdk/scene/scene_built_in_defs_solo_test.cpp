@@ -76,6 +76,23 @@ TEST(BuiltInDefs, ChangingOneScenesDefinitionLeavesTheOthersAlone) {
     EXPECT_EQ(second->defCount(), first->defCount());
 }
 
+// A scene's definition that takes texts of its own leaves the process's set, and so every other
+// scene, reading the texts they had.
+TEST(BuiltInDefs, ChangingOneScenesDefinitionTextsLeavesTheOthersAlone) {
+    Scene first(impl_createScene()), second(impl_createScene());
+    ASSERT_TRUE(first->loadDefs("load-core-nodes-only"));
+    ASSERT_TRUE(second->loadDefs("load-core-nodes-only"));
+    auto* mine = static_cast<impl::Node*>(first->findDef("camera"));
+    ASSERT_NE(mine, nullptr);
+    const qm::String label = mine->label("en");
+    mine->labels().set("en", "Mine");
+    EXPECT_EQ(mine->label("en"), "Mine");
+    EXPECT_EQ(second->findDef("camera")->label("en"), label);
+    Scene later(impl_createScene());
+    ASSERT_TRUE(later->loadDefs("load-core-nodes-only"));
+    EXPECT_EQ(later->findDef("camera")->label("en"), label);
+}
+
 // Choices that an enum-values function lists are there in every scene.
 TEST(BuiltInDefs, EnumFunctionChoicesReachEveryScene) {
     for (int round = 0; round < 2; ++round) {
