@@ -75,11 +75,6 @@ if(VESSA_BUILD_TESTS)
                                                   ${VESSA_TEST_OPTIMIZATION})
     vessa_warnings(vessa_test_pch)
     vessa_test_compiler(vessa_test_pch)
-    if(VESSA_TEST_COMPILER)
-        # clang refuses a precompiled header whose recorded header time differs, as it does once
-        # ccache hands a fresh clone the header built from another tree's copy.
-        target_compile_options(vessa_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-    endif()
     target_precompile_headers(vessa_test_pch PRIVATE
         <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint>
         <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
