@@ -69,9 +69,10 @@ if(VESSA_BUILD_TESTS)
                      bash ${PROJECT_SOURCE_DIR}/sdk/testdata/host/run-host-test.sh
                      ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/sdk/testdata/host
                      "${vessa_host_flags}")
-    # It configures and compiles a whole host project: beside the rest of the suite on a loaded
-    # machine it would race every other test for the processors, so it runs alone, and its limit
-    # covers a cold compile of the host on a slow machine.
+    # It configures and compiles a whole host project, much of it on one processor: it starts
+    # first (a cost above any other entry's, which a fresh tree has no record of), beside the rest
+    # of the suite, instead of alone at the end with the other processors idle. Its limit covers a
+    # cold compile of the host on a slow, loaded machine.
     set_tests_properties(InstalledSdk.HostBuildsAgainstTheInstalledPackageAlone PROPERTIES
-                         RUN_SERIAL TRUE TIMEOUT 900)
+                         COST 1000 TIMEOUT 900)
 endif()

@@ -46,6 +46,18 @@ endfunction()
 # both hold an inline function the linker keeps the library's copy.
 set(VESSA_TEST_OPTIMIZATION "" CACHE STRING "Optimisation option of the test sources")
 
+# The test sources may compile with clang in a g++ tree (VESSA_TEST_COMPILER: a clang++, which
+# reads the same options as g++); the programs still link with g++ against the library's objects.
+set(VESSA_TEST_COMPILER "" CACHE STRING "clang++ for the test sources (empty: the tree's compiler)")
+# vessa_test_compiler(TARGET): TARGET's sources compile with VESSA_TEST_COMPILER, if it is set.
+function(vessa_test_compiler target)
+    if(VESSA_TEST_COMPILER)
+        set(launcher bash ${PROJECT_SOURCE_DIR}/cmake/compile_as.sh ${CMAKE_CXX_COMPILER}
+                     ${VESSA_TEST_COMPILER} ${CMAKE_CXX_COMPILER_LAUNCHER})
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    endif()
+endfunction()
+
 # Parsing gtest, gmock and the standard headers is about half of a test file's compile time, so
 # the test programs share one precompiled header of them, built once per tree by a target of its
 # own that has the flags common to every test program (a program's own definitions come after it;
@@ -62,6 +74,7 @@ if(VESSA_BUILD_TESTS)
     target_compile_options(vessa_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE}
                                                   ${VESSA_TEST_OPTIMIZATION})
     vessa_warnings(vessa_test_pch)
+    vessa_test_compiler(vessa_test_pch)
     target_precompile_headers(vessa_test_pch PRIVATE
         <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <cmath> <cstdint>
         <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex>
@@ -179,6 +192,7 @@ function(vessa_test_program target)
                                             GTest::gmock GTest::gtest_main)
     vessa_warnings(${target})
     vessa_fast_link(${target})
+    vessa_test_compiler(${target})
     target_compile_options(${target} PRIVATE ${VESSA_TEST_OPTIMIZATION})
     target_precompile_headers(${target} REUSE_FROM vessa_test_pch)
     if(VESSA_UNITY_TESTS)

@@ -83,11 +83,15 @@ leg() {
 }
 
 # The test sources compile unoptimised: 40% less compile time than at -O2 for 10% more suite time.
-# The library, the fuzz targets' replays and the benchmarks stay optimised, and a test program
-# keeps the library's copy of an inline function that both hold.
+# The library, the fuzz targets' replays and the benchmarks stay optimised (replays compiled
+# unoptimised ran a third longer under valgrind, more than their compile saved), and a test program
+# keeps the library's copy of an inline function that both hold. clang compiles the test sources,
+# in 40% less processor time than g++ (half of the leg's build), for a tenth more suite time; g++
+# compiles the library, the benchmarks and the replays, warnings as errors under CI, and the asan
+# tree compiles the test sources with clang as well.
 release_leg() {
     configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
-        -DVESSA_VALGRIND=ON -DVESSA_TEST_OPTIMIZATION=-O0
+        -DVESSA_VALGRIND=ON -DVESSA_TEST_OPTIMIZATION=-O0 -DVESSA_TEST_COMPILER=clang++
     cmake --build "$out/release" -j "$jobs"
     run_tests "$out/release"
     if ! timeout "$bench_seconds" bash scripts/bench-smoke.sh "$out/release/bench/vessa_bench" \

@@ -46,8 +46,8 @@ check_header() {
     fi
     return $status
 }
-# The headers are checked on every processor at once: the test runs alone, and one after the other
-# they took most of its time.
+# The headers are checked on every processor at once: one after the other they took most of the
+# test's time.
 export -f check_header
 export include_dir prefix extra_flags
 find "$include_dir" -name '*.h' | sort | xargs -P "$(nproc)" -I{} bash -c 'check_header "$1"' _ {} ||
