@@ -203,9 +203,14 @@ TEST_F(SolverImages, WriteRequestsWaitForTheNextImageUntilTheEnd) {
     solver->notifyImage();
     EXPECT_EQ(solver->vsiDouble().recorded("write").size(), 1u);
 
-    // A request after the last image is carried out by the end; after it, at once.
+    // A request after the last image is carried out by the end, before the end shows (a host
+    // waiting for it may read the file at once); after it, at once.
     solver->requestImageWrite(beauty, "/out/c.png", 8, "sRGB");
+    bool endedWhileWriting = true;
+    solver->vsiDouble().whileWriting = [&] { endedWhileWriting = solver->ended; };
     solver->notifyEnd();
+    EXPECT_FALSE(endedWhileWriting);
+    solver->vsiDouble().whileWriting = nullptr;
     solver->requestImageWrite(beauty, "/out/d.png", 32, "sRGB");
     EXPECT_EQ(solver->vsiDouble().recorded("write"),
               (Calls{"write /out/b.png 16 ACEScg", "write /out/c.png 8 sRGB",

@@ -109,10 +109,11 @@ void SolverOld::notifyStart() {
 
 void SolverOld::notifyEnd() {
     {
-        // A write asked for after the last image is carried out now (see requestImageWrite).
+        // A write asked for after the last image is carried out now (see requestImageWrite),
+        // before the end shows: whoever waits for the end may read the file at once.
         const std::lock_guard lock(imageMutex);
-        ended = true;
         writePendingImage();
+        ended = true;
     }
     while (m_requestsInFlight > 0) std::this_thread::yield();
     if (interactive) return;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,8 +91,11 @@ struct VsiDouble : VsiOld {
             math::VecT<2, int>(int(region->offset.x), int(region->offset.y)));
         return vessa_sdk::Image(2, 2, part, rgba8, rgbf);
     }
+    // Called within each write, when set.
+    std::function<void()> whileWriting;
     bool writeImages(const String& path, uint64 depth, const String& space,
                      const ImageFloat*) override {
+        if (whileWriting) whileWriting();
         record("write " + std::string(path.buf()) + " " + std::to_string(depth) + " " +
                space.buf());
         return true;
