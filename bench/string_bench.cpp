@@ -32,9 +32,9 @@ void BM_StdHash(benchmark::State& state) {
 }
 BENCHMARK(BM_StdHash)->RangeMultiplier(8)->Range(8, 1 << 20);
 
-// One allocation and a copy; the hash waits until it is asked for. Short texts stay above the
-// twin: the standard string keeps up to 15 bytes inside the object, while a String's text is a
-// shared heap record with an atomic count, so every String costs a heap block.
+// One block and a copy; the hash waits until it is asked for. Short texts stay above the twin:
+// the standard string keeps up to 15 bytes inside the object, while a String's text is a shared
+// heap record, so every String costs a block (one the thread kept from a released text, here).
 void BM_QmStringConstruct(benchmark::State& state) {
     const std::string text = sampleText(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(qm::String(text.c_str()));

@@ -8,6 +8,7 @@
 #include "corelib/hash.h"
 #include "corelib/log.h"
 #include "corelib/string_impl.h"
+#include "corelib/text_blocks.h"
 
 namespace qm {
 
@@ -42,13 +43,18 @@ void reportOutOfMemory() {
     reporting = false;
 }
 
+// The bytes of a record's block: the record, the characters and their terminator.
+uint64 blockBytes(uint64 length) {
+    return sizeof(String) + length + 1;
+}
+
 }  // namespace
 
 String* String::allocate(uint64 length) {
     // A length near the top of the range (a negative count converted by a caller) would wrap
     // the block size and leave a tiny block behind a huge length.
     void* block =
-        length > SIZE_MAX - sizeof(String) - 1 ? nullptr : std::malloc(sizeof(String) + length + 1);
+        length > SIZE_MAX - sizeof(String) - 1 ? nullptr : takeTextBlock(blockBytes(length));
     if (!block) {
         reportOutOfMemory();
         return nullptr;
@@ -58,6 +64,12 @@ String* String::allocate(uint64 length) {
     s->m_characters = reinterpret_cast<char*>(s + 1);
     s->m_characters[length] = 0;
     return s;
+}
+
+void String::operator delete(String* record, std::destroying_delete_t) {
+    const uint64 bytes = blockBytes(record->m_length);
+    record->~String();
+    giveTextBlock(record, bytes);
 }
 
 String* String::seal() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "corelib/ref_counted.h"
@@ -98,8 +98,11 @@ public:
     // The hash when it has been computed already, else 0; never computes it.
     uint64 knownHash() const { return m_hash.load(std::memory_order_relaxed); }
 
-    // Matches the malloc in allocate(): record and characters are one block.
-    static void operator delete(void* p) { std::free(p); }
+    // Matches allocate(): record and characters are one block, given back to the thread's kept
+    // blocks (corelib/text_blocks.h). Its size follows from the length, which never changes after
+    // allocate(); a destroying delete reads it before the record ends, whichever path (a release,
+    // seal(), the counted base's release) deletes it.
+    static void operator delete(String* record, std::destroying_delete_t);
 
 private:
     friend struct StaticText;
