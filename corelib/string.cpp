@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "corelib/hash.h"
+#include "corelib/lifelong_texts.h"
 #include "corelib/log.h"
 #include "corelib/string_impl.h"
 #include "corelib/text_blocks.h"
@@ -81,10 +82,22 @@ String* String::seal() {
 
 String* String::create(const char* text, uint64 length) {
     if (length == 0) return empty();
+    if (String* lifelong = findLifelongText(text, length)) return lifelong;
+    return createOwn(text, length);
+}
+
+String* String::createOwn(const char* text, uint64 length) {
+    if (length == 0) return empty();
     String* s = allocate(length);
     if (!s) return empty();
     std::memcpy(s->m_characters, text, length);
     return s;
+}
+
+void String::makeLifelong() {
+    if (!counted()) return;
+    m_counted.store(false, std::memory_order_relaxed);
+    enterLifelongText(this);
 }
 
 String* String::empty() {

@@ -40,8 +40,12 @@ inline void trimWhitespace(const char* text, uint64& first, uint64& last, bool s
 // computed on first use, since most texts (messages, file contents) are never hashed.
 class String final : public RefCounted {
 public:
-    // A new implementation holding exactly `length` bytes of `text` (no NUL among them).
+    // A record holding exactly `length` bytes of `text` (no NUL among them): a new one, or the
+    // lifelong record of the same bytes, which is never counted.
     static String* create(const char* text, uint64 length);
+    // As create, but a new record even where a lifelong one holds the same bytes: for a reader
+    // whose texts are counted and freed with what it makes.
+    static String* createOwn(const char* text, uint64 length);
 
     // Two-step building for texts assembled in place: allocate, write `chars()`, then seal().
     // A failed allocation is logged as an error and gives null.
@@ -87,10 +91,9 @@ public:
     // texts that a holder keeps reachable for the rest of the process (the built-in node
     // definitions' names and types, shared element names), which millions of inputs and nodes
     // copy and release. Safe while other threads copy the text, as long as the caller holds a
-    // reference: their counts no longer matter once none can reach 0.
-    void makeLifelong() {
-        if (counted()) m_counted.store(false, std::memory_order_relaxed);
-    }
+    // reference: their counts no longer matter once none can reach 0. A short text is entered
+    // among the lifelong texts (corelib/lifelong_texts.h), which Strings of its bytes then share.
+    void makeLifelong();
 
     uint64 length() const { return m_length; }
     const char* characters() const { return m_characters; }
