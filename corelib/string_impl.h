@@ -70,6 +70,10 @@ public:
     void decRef() override {
         if (!counted()) return;
         // The only holder: nobody can copy it meanwhile, so the release needs no atomic write.
+        // Every new reference is copied from a held one: the places that reach a record without
+        // one never take one from it (the name table's lock-free lookups read a key's bytes and
+        // free it only once no lookup can still read it), or reach only uncounted records (the
+        // lifelong texts' table), and a count of 0 is a record only its maker holds.
         if (refCount() == 1)
             delete this;
         else
