@@ -7,6 +7,7 @@
 
 #include "corelib/hash.h"
 #include "corelib/string.h"
+#include "corelib/string_impl.h"
 
 namespace string_bench {
 namespace {
@@ -32,9 +33,9 @@ void BM_StdHash(benchmark::State& state) {
 }
 BENCHMARK(BM_StdHash)->RangeMultiplier(8)->Range(8, 1 << 20);
 
-// One allocation and a copy; the hash waits until it is asked for. Short texts stay above the
-// twin: the standard string keeps up to 15 bytes inside the object, while a String's text is a
-// shared heap record with an atomic count, so every String costs a heap block.
+// One block and a copy; the hash waits until it is asked for. Short texts stay above the twin:
+// the standard string keeps up to 15 bytes inside the object, while a String's text is a shared
+// heap record, so every String costs a block (one the thread kept from a released text, here).
 void BM_QmStringConstruct(benchmark::State& state) {
     const std::string text = sampleText(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(qm::String(text.c_str()));
@@ -46,6 +47,29 @@ void BM_StdStringConstruct(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(std::string(text.c_str()));
 }
 BENCHMARK(BM_StdStringConstruct)->Arg(8)->Arg(64)->Arg(1024);
+
+// A text that spells a lifelong one (a built-in definition's input name, as a host's literal
+// often does) shares that record: no block, no copy, no count; what remains is measuring the
+// text and finding the record.
+void BM_QmStringConstructLifelong(benchmark::State& state) {
+    static const qm::String* const kept = [] {
+        auto* text = new qm::String("children");
+        qm::impl::makeLifelong(*text);
+        return text;
+    }();
+    benchmark::DoNotOptimize(kept);
+    const char* literal = "children";
+    benchmark::DoNotOptimize(literal);
+    for (auto _ : state) benchmark::DoNotOptimize(qm::String(literal));
+}
+BENCHMARK(BM_QmStringConstructLifelong);
+
+void BM_StdStringConstructLifelong(benchmark::State& state) {
+    const char* literal = "children";
+    benchmark::DoNotOptimize(literal);
+    for (auto _ : state) benchmark::DoNotOptimize(std::string(literal));
+}
+BENCHMARK(BM_StdStringConstructLifelong);
 
 // Equal texts in separate allocations: the cached hash cannot short-cut, the bytes decide. On
 // short texts the row stays a nanosecond or two above the twin: the record's layout is hidden

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "corelib/hash.h"
+#include "corelib/lifelong_texts.h"
 #include "corelib/log.h"
 #include "corelib/string_impl.h"
+#include "corelib/text_blocks.h"
 
 namespace qm {
 
@@ -42,13 +44,18 @@ void reportOutOfMemory() {
     reporting = false;
 }
 
+// The bytes of a record's block: the record, the characters and their terminator.
+uint64 blockBytes(uint64 length) {
+    return sizeof(String) + length + 1;
+}
+
 }  // namespace
 
 String* String::allocate(uint64 length) {
     // A length near the top of the range (a negative count converted by a caller) would wrap
     // the block size and leave a tiny block behind a huge length.
     void* block =
-        length > SIZE_MAX - sizeof(String) - 1 ? nullptr : std::malloc(sizeof(String) + length + 1);
+        length > SIZE_MAX - sizeof(String) - 1 ? nullptr : takeTextBlock(blockBytes(length));
     if (!block) {
         reportOutOfMemory();
         return nullptr;
@@ -60,6 +67,12 @@ String* String::allocate(uint64 length) {
     return s;
 }
 
+void String::operator delete(String* record, std::destroying_delete_t) {
+    const uint64 bytes = blockBytes(record->m_length);
+    record->~String();
+    giveTextBlock(record, bytes);
+}
+
 String* String::seal() {
     if (m_length > 0) return this;
     // Never referenced yet, so no count to respect.
@@ -69,10 +82,22 @@ String* String::seal() {
 
 String* String::create(const char* text, uint64 length) {
     if (length == 0) return empty();
+    if (String* lifelong = findLifelongText(text, length)) return lifelong;
+    return createOwn(text, length);
+}
+
+String* String::createOwn(const char* text, uint64 length) {
+    if (length == 0) return empty();
     String* s = allocate(length);
     if (!s) return empty();
     std::memcpy(s->m_characters, text, length);
     return s;
+}
+
+void String::makeLifelong() {
+    if (!counted()) return;
+    m_counted.store(false, std::memory_order_relaxed);
+    enterLifelongText(this);
 }
 
 String* String::empty() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "corelib/ref_counted.h"
@@ -40,8 +40,12 @@ inline void trimWhitespace(const char* text, uint64& first, uint64& last, bool s
 // computed on first use, since most texts (messages, file contents) are never hashed.
 class String final : public RefCounted {
 public:
-    // A new implementation holding exactly `length` bytes of `text` (no NUL among them).
+    // A record holding exactly `length` bytes of `text` (no NUL among them): a new one, or the
+    // lifelong record of the same bytes, which is never counted.
     static String* create(const char* text, uint64 length);
+    // As create, but a new record even where a lifelong one holds the same bytes: for a reader
+    // whose texts are counted and freed with what it makes.
+    static String* createOwn(const char* text, uint64 length);
 
     // Two-step building for texts assembled in place: allocate, write `chars()`, then seal().
     // A failed allocation is logged as an error and gives null.
@@ -66,6 +70,10 @@ public:
     void decRef() override {
         if (!counted()) return;
         // The only holder: nobody can copy it meanwhile, so the release needs no atomic write.
+        // Every new reference is copied from a held one: the places that reach a record without
+        // one never take one from it (the name table's lock-free lookups read a key's bytes and
+        // free it only once no lookup can still read it), or reach only uncounted records (the
+        // lifelong texts' table), and a count of 0 is a record only its maker holds.
         if (refCount() == 1)
             delete this;
         else
@@ -87,10 +95,9 @@ public:
     // texts that a holder keeps reachable for the rest of the process (the built-in node
     // definitions' names and types, shared element names), which millions of inputs and nodes
     // copy and release. Safe while other threads copy the text, as long as the caller holds a
-    // reference: their counts no longer matter once none can reach 0.
-    void makeLifelong() {
-        if (counted()) m_counted.store(false, std::memory_order_relaxed);
-    }
+    // reference: their counts no longer matter once none can reach 0. A short text is entered
+    // among the lifelong texts (corelib/lifelong_texts.h), which Strings of its bytes then share.
+    void makeLifelong();
 
     uint64 length() const { return m_length; }
     const char* characters() const { return m_characters; }
@@ -98,8 +105,11 @@ public:
     // The hash when it has been computed already, else 0; never computes it.
     uint64 knownHash() const { return m_hash.load(std::memory_order_relaxed); }
 
-    // Matches the malloc in allocate(): record and characters are one block.
-    static void operator delete(void* p) { std::free(p); }
+    // Matches allocate(): record and characters are one block, given back to the thread's kept
+    // blocks (corelib/text_blocks.h). Its size follows from the length, which never changes after
+    // allocate(); a destroying delete reads it before the record ends, whichever path (a release,
+    // seal(), the counted base's release) deletes it.
+    static void operator delete(String* record, std::destroying_delete_t);
 
 private:
     friend struct StaticText;

@@ -4,6 +4,7 @@
 #include "corelib/hash_map.h"
 #include "corelib/log.h"
 #include "corelib/os/last_error.h"
+#include "corelib/string_impl.h"
 #include "sdk/defs/defs_image.h"
 #include "sdk/defs/defs_image_access.h"
 #include "sdk/defs/defs_image_format.h"
@@ -147,13 +148,17 @@ private:
         return true;
     }
 
-    // Each text made once, when first asked for: a text held in many places is one String.
+    // Each text made once, when first asked for: a text held in many places is one String. A
+    // record of its own, not the process's lifelong one of the same bytes: a set read for a store
+    // of its own is counted and freed with it.
     bool text(String& out) {
         uint64 index = 0;
         if (!number(index)) return false;
         if (index >= m_raw.size()) return fail("a text index out of range");
         if (index != 0 && m_made[index].isEmpty())
-            m_made[index] = String(m_raw[index].data(), m_raw[index].size());
+            m_made[index] = qm::impl::String::handle(qm::impl::String::createOwn(
+                m_raw[index].data(),
+                qm::impl::boundedLength(m_raw[index].data(), m_raw[index].size())));
         out = m_made[index];
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include "corelib/dev_switches.h"
 #include "corelib/log.h"
+#include "corelib/string_impl.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/model/input.h"
 #include "sdk/scene/scene.h"
@@ -35,7 +36,8 @@ String sequencedName(const String& base, uint64 sequence) {
     }
     std::memcpy(text, base.buf(), base.len());
     char* end = std::to_chars(text + base.len(), text + base.len() + kDigits, sequence).ptr;
-    return String(text, uint64(end - text));
+    // A record of its own: a numbered node name is not a lifelong text worth looking up.
+    return qm::impl::String::handle(qm::impl::String::createOwn(text, uint64(end - text)));
 }
 
 // Whether a simple C identifier spells `word` (lower-case letters) in any case. Setting the
