@@ -4,11 +4,7 @@
 
 #include <cstdlib>
 
-#include "corelib/sanitizers.h"
-
-#if __has_include(<valgrind/memcheck.h>)
-#include <valgrind/memcheck.h>
-#endif
+#include "corelib/block_checkers.h"
 
 namespace qm::impl {
 
@@ -27,22 +23,6 @@ uint32 classOf(uint64 bytes) {
     uint32 c = 0;
     while (c < kClasses && bytes > kClassBytes[c]) ++c;
     return c;
-}
-
-// Whether a checker follows every block: AddressSanitizer, or memcheck, the one valgrind tool
-// that answers the request for a byte's validity bits (1; 0 on a plain run and under the other
-// tools, which then measure the same path as a plain run). A kept block would hide a use after
-// release from it, so each block then comes from malloc at its own size and goes back to free.
-bool checkerWatches() {
-#if defined(QM_ADDRESS_SANITIZER)
-    return true;
-#elif defined(VALGRIND_GET_VBITS)
-    const char byte = 0;
-    char bits = 0;
-    return VALGRIND_GET_VBITS(&byte, &bits, 1) == 1;
-#else
-    return false;
-#endif
 }
 
 // A thread keeps blocks once it has taken or given its first one, unless a checker watches.
@@ -85,7 +65,7 @@ Departures g_departures;
 void arrive(ThreadTexts& texts) {
     // Before the key is made (by static constructors that run first) no thread keeps blocks.
     if (!g_departures.made) return;
-    if (checkerWatches()) {
+    if (aCheckerFollowsEveryBlock()) {
         texts.state = ThreadState::Watched;
         return;
     }

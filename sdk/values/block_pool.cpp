@@ -9,14 +9,10 @@
 #include <new>
 #include <vector>
 
+#include "corelib/block_checkers.h"
 #include "corelib/log.h"
-#include "corelib/sanitizers.h"
 #include "sdk/values/block_pool_region.h"
 #include "sdk/values/thread_records.h"
-
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
 
 namespace qm::vessa_sdk::impl {
 
@@ -34,16 +30,6 @@ constexpr uint64 kRegionsBeforeHugePages = 4;
 
 // Larger blocks come from operator new: a region holds at least eight.
 constexpr std::size_t kLargestBlock = BlockRegion::kBytes / 8;
-
-bool checkerWatches() {
-#if defined(QM_ADDRESS_SANITIZER)
-    return true;
-#elif defined(RUNNING_ON_VALGRIND)
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    return false;
-#endif
-}
 
 // A region aligned to its size, so that the kernel can back it with one huge page: twice the
 // size is mapped and the ends beyond the aligned middle are given back.
@@ -164,7 +150,7 @@ BlockPool::BlockPool(std::size_t blockSize) : BlockPool(blockSize, kNoThreadBloc
 
 BlockPool::BlockPool(std::size_t blockSize, uint32 threadSlot)
     : m_blockSize(wholePointers(blockSize)),
-      m_direct(checkerWatches() || m_blockSize > kLargestBlock),
+      m_direct(aCheckerFollowsEveryBlock() || m_blockSize > kLargestBlock),
       m_threadSlot(m_direct ? kNoThreadBlocks : threadSlot) {}
 
 void* BlockPool::allocate(std::size_t size) {

@@ -23,8 +23,8 @@ struct ThreadBlocks;
 // most blocks cost no locked instruction (each one waits for the stores before it to reach the
 // cache, misses included).
 //
-// Under AddressSanitizer, and under valgrind, every block comes from operator new, so that the
-// checkers see each object on its own.
+// Under AddressSanitizer, and under valgrind's memcheck, every block comes from operator new, so
+// that the checkers see each object on its own.
 class BlockPool {
 public:
     // `blockSize` is rounded up to whole pointers. A pool made here keeps no blocks on threads:
