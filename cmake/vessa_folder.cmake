@@ -290,3 +290,24 @@ function(vessa_folder name)
         add_dependencies(${name}_all_tests ${name}_${stem}_tests)
     endforeach()
 endfunction()
+
+# vessa_per_kernel_isa(TARGET FILTER): the test program TARGET, which traces rays, also runs once
+# per instruction set of the ray-tracing kernel, the tests the gtest filter FILTER selects (the
+# program's default entries run the processor's best set). An entry whose set the processor
+# lacks is skipped. The sanitizer trees leave these runs out: the kernel is not instrumented, and
+# the callbacks it calls run under them in the default entries.
+set(vessa_kernel_isas sse4.2 avx avx2 avx512)
+function(vessa_per_kernel_isa target filter)
+    if(NOT TARGET ${target} OR VESSA_SANITIZE OR VESSA_TSAN)
+        return()
+    endif()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/core/testing/kernel_isa_environment.cpp)
+    foreach(isa ${vessa_kernel_isas})
+        set(name "${target}[isa=${isa}]")
+        add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})
+        set_tests_properties(${name} PROPERTIES
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            ENVIRONMENT "VESSA_TEST_KERNEL_ISA=${isa};VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            SKIP_REGULAR_EXPRESSION "does not offer the kernel instruction set")
+    endforeach()
+endfunction()

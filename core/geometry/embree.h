@@ -38,6 +38,18 @@ inline void intersect1(RTCScene scene, RTCRayHit& rayHit,
     rtcIntersect1(scene, &context, &rayHit);
 }
 
+// The closest hits of a packet of up to 16 rays in `scene`, the lanes `valid` switches on.
+// The valid mask alone does not keep a lane out: without a native 16-wide kernel (a processor
+// without AVX-512, or a device limited to a lesser instruction set) the packet goes through the
+// kernel's stream path, which takes every lane whose near distance is at most its far one as
+// active and calls user geometries with 8 or 4 lanes at a time. Every caller parks its inactive
+// lanes (near above far), and no callback relies on seeing all 16 lanes at once.
+inline void intersect16(const int* valid, RTCScene scene, RTCRayHit16& rayHits,
+                        const IntersectArguments& arguments = {}) {
+    RTCIntersectContext context = arguments.context();
+    rtcIntersect16(valid, scene, &context, &rayHits);
+}
+
 // From a user geometry's intersect callback: offers a candidate hit to the geometry's filter,
 // which clears the lane's valid flag when it rejects it.
 inline void invokeIntersectFilter(const RTCIntersectFunctionNArguments* arguments,
@@ -49,5 +61,11 @@ inline void invokeIntersectFilter(const RTCIntersectFunctionNArguments* argument
 inline uint32 instanceIdOf(const RTCIntersectFunctionNArguments* arguments) {
     return arguments->context->instID[0];
 }
+
+// For test programs: devices made after this call run the kernel's code for the instruction set
+// `isa` ("sse4.2", "avx", "avx2" or "avx512"; null: the processor's best again), so that a result
+// that depends on the kernel shows on any processor that offers that set, not only on one whose
+// best it is. On a processor without it, no device can be made. Set before any device is made.
+void chooseKernelInstructionSet(const char* isa);
 
 }  // namespace qm::vessa

@@ -3,7 +3,9 @@
 // the engine makes is defined here under the kernel's own name (hidden, so that nothing outside
 // the library sees it) and forwarded to the kernel opened once per process from any thread. When
 // the kernel cannot be opened, that is logged once; no device can then be made and every call
-// does nothing.
+// does nothing. A device is made with the instruction set a test chose, if one did.
+#include <atomic>
+#include <string>
 #include <type_traits>
 
 #include "core/geometry/embree.h"
@@ -11,6 +13,25 @@
 
 namespace qm::vessa {
 namespace {
+
+std::atomic<const char*> g_kernelInstructionSet{nullptr};
+
+// A device's configuration with the instruction set a test chose appended (the kernel reads the
+// last setting of a key), or as given.
+class DeviceConfig {
+public:
+    explicit DeviceConfig(const char* given) : m_given(given) {
+        const char* isa = g_kernelInstructionSet.load(std::memory_order_acquire);
+        if (!isa) return;
+        if (given && *given) m_chosen.append(given).append(",");
+        m_chosen.append("isa=").append(isa);
+    }
+    const char* text() const { return m_chosen.empty() ? m_given : m_chosen.c_str(); }
+
+private:
+    const char* m_given;
+    std::string m_chosen;
+};
 
 // CALL(result, name, parameters, arguments) for every kernel call the engine makes.
 #define QM_EMBREE_CALLS(CALL)                                                                      \
@@ -33,7 +54,7 @@ namespace {
     CALL(void, rtcIntersect16,                                                                     \
          (const int* valid, RTCScene scene, RTCIntersectContext* context, RTCRayHit16* rayHit),    \
          (valid, scene, context, rayHit))                                                          \
-    CALL(RTCDevice, rtcNewDevice, (const char* config), (config))                                  \
+    CALL(RTCDevice, rtcNewDevice, (const char* config), (qm::vessa::DeviceConfig(config).text()))  \
     CALL(RTCGeometry, rtcNewGeometry, (RTCDevice device, RTCGeometryType type), (device, type))    \
     CALL(RTCScene, rtcNewScene, (RTCDevice device), (device))                                      \
     CALL(void, rtcReleaseDevice, (RTCDevice device), (device))                                     \
@@ -105,6 +126,11 @@ Result unavailable() {
 }
 
 }  // namespace
+
+void chooseKernelInstructionSet(const char* isa) {
+    g_kernelInstructionSet.store(isa, std::memory_order_release);
+}
+
 }  // namespace qm::vessa
 
 extern "C" {

@@ -270,11 +270,13 @@ TEST(BevelBox, StreamFormMatchesSingleRays) {
                                            float3::normalized({across(random), 0.3f, -1}));
             valid[i] = i % 7 == 6 ? 0 : -1;
         }
-        RTCRayHit16 stream = testing::streamOf(singles);
-        RTCIntersectContext context = IntersectArguments().context();
-        rtcIntersect16(valid, world.scene(), &context, &stream);
+        RTCRayHit16 stream = testing::streamOf(singles, valid);
+        intersect16(valid, world.scene(), stream);
         for (int i = 0; i < 16; ++i) {
-            if (!valid[i]) continue;
+            if (!valid[i]) {
+                EXPECT_TRUE(testing::parkedUntouched(stream, i)) << i;
+                continue;
+            }
             intersect1(world.scene(), singles[i]);
             EXPECT_EQ(stream.ray.tfar[i], singles[i].ray.tfar) << i;
             EXPECT_EQ(stream.hit.primID[i], singles[i].hit.primID) << i;

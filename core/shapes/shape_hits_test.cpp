@@ -322,13 +322,12 @@ TEST(ShapeHits, StreamFormMatchesSingleRays) {
             singles[i] = ShapeWorld::query(origin, direction);
             valid[i] = i % 5 == 4 ? 0 : -1;  // some lanes stay off
         }
-        RTCRayHit16 stream = testing::streamOf(singles);
-        RTCIntersectContext context = IntersectArguments().context();
-        rtcIntersect16(valid, world.scene(), &context, &stream);
+        RTCRayHit16 stream = testing::streamOf(singles, valid);
+        intersect16(valid, world.scene(), stream);
         for (int i = 0; i < 16; ++i) {
             SCOPED_TRACE(i);
             if (!valid[i]) {
-                EXPECT_EQ(stream.hit.geomID[i], RTC_INVALID_GEOMETRY_ID);
+                EXPECT_TRUE(testing::parkedUntouched(stream, i));
                 continue;
             }
             intersect1(world.scene(), singles[i]);

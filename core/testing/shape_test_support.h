@@ -91,6 +91,9 @@ private:
     std::vector<std::unique_ptr<PlacedShape>> m_placed;
 };
 
+// The distances of a parked packet lane: a near above the far, which every kernel path skips.
+inline constexpr float kParkedNear = 1, kParkedFar = 0;
+
 // One of each ray-traced shape of unit size, placed in a row along x at -8, -4, 0, 4 and 8.
 struct ShapeRow {
     explicit ShapeRow(ShapeWorld& world) {
@@ -112,8 +115,9 @@ struct ShapeRow {
     const Instance* instances[kCount] = {};
 };
 
-// Sixteen single queries as one 16-wide query.
-inline RTCRayHit16 streamOf(const RTCRayHit (&singles)[16]) {
+// Sixteen single queries as one 16-wide query of the lanes `valid` switches on. An inactive lane
+// is parked (near above far), so the kernel leaves it alone whichever path takes the packet.
+inline RTCRayHit16 streamOf(const RTCRayHit (&singles)[16], const int (&valid)[16]) {
     RTCRayHit16 stream{};
     for (int i = 0; i < 16; ++i) {
         const RTCRay& ray = singles[i].ray;
@@ -123,13 +127,19 @@ inline RTCRayHit16 streamOf(const RTCRayHit (&singles)[16]) {
         stream.ray.dir_x[i] = ray.dir_x;
         stream.ray.dir_y[i] = ray.dir_y;
         stream.ray.dir_z[i] = ray.dir_z;
-        stream.ray.tnear[i] = ray.tnear;
-        stream.ray.tfar[i] = ray.tfar;
+        stream.ray.tnear[i] = valid[i] ? ray.tnear : kParkedNear;
+        stream.ray.tfar[i] = valid[i] ? ray.tfar : kParkedFar;
         stream.ray.mask[i] = ray.mask;
         stream.hit.geomID[i] = RTC_INVALID_GEOMETRY_ID;
         stream.hit.instID[0][i] = RTC_INVALID_GEOMETRY_ID;
     }
     return stream;
+}
+
+// Whether lane `i` of `stream` is as streamOf parked it: no hit, its distances untouched.
+inline bool parkedUntouched(const RTCRayHit16& stream, int i) {
+    return stream.hit.geomID[i] == RTC_INVALID_GEOMETRY_ID && stream.ray.tnear[i] == kParkedNear &&
+           stream.ray.tfar[i] == kParkedFar;
 }
 
 inline bool missed(const RTCRayHit& q) {
