@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "corelib/test_support.h"
+#include "corelib/time_stamp.h"
 
 namespace {
 
@@ -155,14 +155,15 @@ TEST(Args, HelpPage) {
               "\n    scene\n\n        -s [ --scene ]\n\n        NOTES: Scene.\n"
               "\n\n");
 
-    // Without arguments, example and notice: no blank, no example block, this year's notice.
+    // Without arguments, example and notice: no blank, no example block, this year's notice (the
+    // year read just before or just after the page, so that a change of year cannot fail it).
+    const qm::uint64 yearBefore = qm::sys::Time::year();
     const String plainPage = Args(StringVector{"prog"}).help("R", "r", "1", "", "", "");
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const qm::uint64 yearAfter = qm::sys::Time::year();
     const String firstLines = plainPage.left(plainPage.find("\nOPTIONS"));
     EXPECT_TRUE(firstLines.startsWith("\nR 1, ")) << firstLines.buf();
-    EXPECT_TRUE(firstLines.contains(String::format("%d", local.tm_year + 1900)));
+    EXPECT_TRUE(firstLines.contains(String(yearBefore)) || firstLines.contains(String(yearAfter)))
+        << firstLines.buf();
     EXPECT_TRUE(firstLines.endsWith("\n\nUSAGE\n\n    r [-v|-h|-i|-o]\n")) << firstLines.buf();
 }
 

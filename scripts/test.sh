@@ -74,10 +74,12 @@ run_tests() {
 # Runs one leg and prints its wall time. Under CI a leg's tree is removed once it passes: the
 # trees together outgrow the disk of a small machine (a failing leg's tree stays).
 declare -A trees=([release]=release [asan]=asan [tsan]=tsan [fuzz]=asan)
+leg_times=()
 leg() {
     local name=$1 started=$SECONDS
     echo "== $name"
     "${name}_leg"
+    leg_times+=("$name $((SECONDS - started)) s")
     echo "== $name: $((SECONDS - started)) s"
     if [ -n "${CI:-}" ]; then rm -rf "${out:?}/${trees[$name]}"; fi
 }
@@ -168,4 +170,6 @@ legs=("$@")
 for name in "${legs[@]}"; do
     declare -F "${name}_leg" >/dev/null || { echo "unknown leg: $name"; exit 2; }
 done
+all_started=$SECONDS
 for name in "${legs[@]}"; do leg "$name"; done
+echo "== wall time per leg: $(IFS=,; echo "${leg_times[*]}" | sed 's/,/, /g'); all legs $((SECONDS - all_started)) s"

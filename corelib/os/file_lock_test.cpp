@@ -19,7 +19,7 @@ struct FileLockTest : testing::TempTree {
     std::string lockPath() const { return at("work.lock"); }
     // Whether util-linux's flock, another process, gets the lock at once.
     bool freeForAnotherProcess() const {
-        return std::system(("flock -n " + lockPath() + " true").c_str()) == 0;
+        return std::system(("flock -n '" + lockPath() + "' true").c_str()) == 0;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/interfaces/i_layout.h"
 #include "sdk/testing/vnf_test_support.h"
 
@@ -95,6 +96,7 @@ TEST_F(VnfFixture, LibraryInformationIsCheckedAgainstTheRecord) {
 // What the library's comment stripping leaves of every fixture is JSON to another reader.
 TEST(VnfFixtures, EveryFixtureIsJsonAfterCommentStripping) {
     const std::string folder = vnfFixturePath("");
+    const qm::testing::TempFolder temp;
     DIR* dir = opendir(folder.c_str());
     ASSERT_NE(dir, nullptr) << folder;
     int checked = 0;
@@ -103,7 +105,7 @@ TEST(VnfFixtures, EveryFixtureIsJsonAfterCommentStripping) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".vnf") continue;
         SCOPED_TRACE(name);
         const String stripped = String(vnfFixtureText(name).c_str()).stripComments();
-        const std::string out = ::testing::TempDir() + "vnf_stripped_" + name;
+        const std::string out = temp / name;
         FILE* file = std::fopen(out.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         std::fwrite(stripped.buf(), 1, stripped.len(), file);

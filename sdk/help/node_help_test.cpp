@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "corelib/testing/file_test_support.h"
 #include "sdk/help/node_help_page.h"
 #include "sdk/help/node_help_rows.h"
 #include "sdk/testing/vnf_test_support.h"
@@ -84,8 +85,9 @@ struct CommandResult {
     std::string output;
 };
 
-CommandResult run(const std::string& command) {
-    const std::string capture = ::testing::TempDir() + "node_help_command.txt";
+// Runs `command` (paths from a TempFolder, which need no quoting), its output captured in `folder`.
+CommandResult run(const qm::testing::TempFolder& folder, const std::string& command) {
+    const std::string capture = folder / "command.txt";
     CommandResult result;
     result.status = std::system((command + " >" + capture + " 2>&1").c_str());
     result.output = fileText(capture);
@@ -120,11 +122,13 @@ protected:
 
     // The page written to a file, for the command-line checkers.
     std::string pageFile(const String& html) {
-        const std::string path = ::testing::TempDir() + "node_help_page.html";
+        const std::string path = folder / "page.html";
         std::ofstream(path, std::ios::binary) << text(html);
         return path;
     }
 
+    // Every file a test writes: a folder of its own, removed with it.
+    const qm::testing::TempFolder folder;
     RecordingScene scene;
 };
 
@@ -165,7 +169,7 @@ TEST_F(NodeHelp, PageParsesAsHtmlWithNoScriptAndOneEventAttribute) {
     define(kEvil);
     const std::string path = pageFile(page({"plastic", "evil"}));
 
-    const CommandResult lint = run("xmllint --html --noout " + path);
+    const CommandResult lint = run(folder, "xmllint --html --noout " + path);
     EXPECT_EQ(lint.status, 0) << lint.output;
     EXPECT_EQ(lint.output, "");
 
@@ -188,13 +192,11 @@ print("scripts", p.scripts, "svgs", p.svgs, "events", ",".join(p.events))
 print("evil icon", any(i.startswith("<svg onload") and "<script>alert(2)" in i for i in p.icons))
 print("plastic icon", any("SVGID_plastic1_" in i and not i.startswith("<?xml") for i in p.icons))
 )PY";
-    const std::string scriptPath = ::testing::TempDir() + "node_help_check.py";
+    const std::string scriptPath = folder / "check.py";
     std::ofstream(scriptPath) << script;
-    const CommandResult check = run("python3 " + scriptPath + " " + path);
+    const CommandResult check = run(folder, "python3 " + scriptPath + " " + path);
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output, "scripts 0 svgs 0 events \nevil icon True\nplastic icon True\n");
-    std::remove(path.c_str());
-    std::remove(scriptPath.c_str());
 }
 
 TEST_F(NodeHelp, HelpCellsMarkMissingHelpAndKeepLineBreaks) {
@@ -305,25 +307,24 @@ TEST_F(NodeHelp, IconsAreDataImagesWithIdsOfTheirType) {
 }
 
 TEST_F(NodeHelp, IconsBesideALibraryFileServeTypesWithoutTheirOwn) {
-    const std::filesystem::path folder = ::testing::TempDir() + "node_help_library";
-    std::filesystem::create_directories(folder / "wood-1");
-    std::ofstream(folder / "wood-1.vnf")
+    const std::filesystem::path root = folder.path();
+    std::filesystem::create_directories(root / "wood-1");
+    std::ofstream(root / "wood-1.vnf")
         << R"({"libInfo": {"name": "Wood", "prefix": "wd", "version": "1.0",
                            "sdkVersion": "26.4.0.0"},
                "wdBase": {}, "wdOak": {"bases": ["wdBase"]}})";
-    std::ofstream(folder / "wood-1" / "wdBase.svg") << "<svg id='base'/>";
+    std::ofstream(root / "wood-1" / "wdBase.svg") << "<svg id='base'/>";
     auto* library = new LibInfo();
-    ASSERT_TRUE(library->load((folder / "wood-1.vnf").c_str())) << library->status().buf();
+    ASSERT_TRUE(library->load((root / "wood-1.vnf").c_str())) << library->status().buf();
     const testing::VnfParse parsed = parseVnfText(scene, "", library);
     ASSERT_TRUE(parsed.ok) << parsed.log;
 
     // The scene binds each new definition to its library after the parse.
     definition(scene, "wdOak")->bindEntryPoints(library);
     EXPECT_EQ(text(htmlHelpIcon(handle("wdOak"))), text(htmlSvgImage("<svg id='base'/>")));
-    std::ofstream(folder / "wood-1" / "wdOak.svg") << "<svg id='oak'/>";
+    std::ofstream(root / "wood-1" / "wdOak.svg") << "<svg id='oak'/>";
     EXPECT_EQ(text(htmlHelpIcon(handle("wdOak"))), text(htmlSvgImage("<svg id='oak'/>")));
     library->decRef();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(NodeHelp, IndexLeavesOutEmptyAndMissingCategories) {
