@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -74,6 +75,14 @@ std::optional<LocalHit> tubeHit(const double3& o, const double3& d, const double
 }
 
 constexpr double kPi = 3.14159265358979323846;
+
+struct RealInput {
+    const char* name;
+    double value;
+};
+void setReals(vessa_sdk::Node node, std::initializer_list<RealInput> inputs) {
+    for (const RealInput& input : inputs) node[input.name] = input.value;
+}
 
 struct KindsWorld;
 struct Kind;
@@ -186,10 +195,7 @@ const Kind kKinds[] = {
      }},
     {"box", "box", false,
      [](KindsWorld&, vessa_sdk::Node leaf) {
-         leaf["sizeX"] = 1.2;
-         leaf["sizeY"] = 0.8;
-         leaf["sizeZ"] = 1.0;
-         leaf["radius"] = 0.05;
+         setReals(leaf, {{"sizeX", 1.2}, {"sizeY", 0.8}, {"sizeZ", 1.0}, {"radius", 0.05}});
      },
      [](const KindsWorld&) { return double3(0.2, 0.1, 0); },
      [](const KindsWorld&, const double3& o, const double3& d) -> std::optional<LocalHit> {
@@ -217,8 +223,7 @@ const Kind kKinds[] = {
      }},
     {"plane", "plane", false,
      [](KindsWorld&, vessa_sdk::Node leaf) {
-         leaf["sizeX"] = 2.0;
-         leaf["sizeY"] = 1.5;
+         setReals(leaf, {{"sizeX", 2.0}, {"sizeY", 1.5}});
      },
      [](const KindsWorld&) { return double3(0.4, -0.3, 0); },
      [](const KindsWorld&, const double3& o, const double3& d) {
@@ -232,8 +237,7 @@ const Kind kKinds[] = {
      }},
     {"cylinder", "cylinder", true,
      [](KindsWorld&, vessa_sdk::Node leaf) {
-         leaf["radius"] = 0.5;
-         leaf["height"] = 1.5;
+         setReals(leaf, {{"radius", 0.5}, {"height", 1.5}});
      },
      [](const KindsWorld&) { return double3(0.1, 0, 0.2); },
      [](const KindsWorld&, const double3& o, const double3& d) {
@@ -284,15 +288,15 @@ const Kind kKinds[] = {
     // straight, 200 mm thick and 1 m long: a ball of radius 0.1 at the root and six at the tip.
     {"spheres", "spheres", false,
      [](KindsWorld&, vessa_sdk::Node leaf) {
-         leaf["sizeX"] = 1e-6;
-         leaf["sizeY"] = 1e-6;
          leaf["hairs"] = 1u;
-         leaf["lengthMax"] = 1000.0;
-         leaf["lengthDeviation"] = 0.0;
-         leaf["thicknessBase"] = 200.0;
-         leaf["thicknessTip"] = 200.0;
-         leaf["inclinationBase"] = 0.0;
-         leaf["curveBegin"] = 1.0;
+         setReals(leaf, {{"sizeX", 1e-6},
+                         {"sizeY", 1e-6},
+                         {"lengthMax", 1000},
+                         {"lengthDeviation", 0},
+                         {"thicknessBase", 200},
+                         {"thicknessTip", 200},
+                         {"inclinationBase", 0},
+                         {"curveBegin", 1}});
      },
      [](const KindsWorld&) { return double3(0.04, 0.02, 0); },
      [](const KindsWorld&, const double3& o, const double3& d) {
@@ -329,12 +333,12 @@ const Kind kKinds[] = {
          vessa_sdk::Node grass = w.sdk.createNode("grass", "lawn");
          grass["type"] = "round";
          grass["density"] = 93750u;
-         grass["densityMultiplier"] = 1.0;
-         grass["length"] = 20.0;
-         grass["lengthVariation"] = 0.0;
-         grass["baseRadius"] = 2.0;
-         grass["tipRadius"] = 2.0;
-         grass["stiffness"] = 1.0;
+         setReals(grass, {{"densityMultiplier", 1},
+                          {"length", 20},
+                          {"lengthVariation", 0},
+                          {"baseRadius", 2},
+                          {"tipRadius", 2},
+                          {"stiffness", 1}});
          leaf["grass"] = grass;
      },
      [](const KindsWorld& w) {
