@@ -31,8 +31,7 @@ struct InstancerScene {
 
     explicit InstancerScene(uint64 elements = kElements) {
         sdk.loadDefs("load-core-nodes-only");
-        sdk.parseDefs(R"({"instancer": {"bases": ["xform"]},
-                          "disk": {"bases": ["geometry"], "inputs": {"radius": {"type": "real"}}}})");
+        sdk.parseDefs(R"({"instancer": {"bases": ["xform"]}})");
         vessa_sdk::Node world = sdk.world(true);
         vessa_sdk::Node instancer = sdk.createNode("instancer", "scatter");
         vessa_sdk::Node disk = sdk.createNode("disk", "disk");

@@ -36,7 +36,6 @@ struct InstanceScene {
 
     InstanceScene() {
         sdk.loadDefs("load-core-nodes-only");
-        sdk.parseDefs(R"({"sphere": {"bases": ["geometry"]}})");
         vessa_sdk::Node ball = sdk.createNode("sphere", "ball");
         ball.parentTo(sdk.world(true));
         scene->sdkScene = sdk;

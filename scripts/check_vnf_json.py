@@ -45,17 +45,28 @@ def unique_members(pairs):
     return dict(pairs)
 
 
-problems = []
-for path in sys.argv[1:]:
-    try:
-        with open(path, encoding="utf-8") as file:
-            root = json.loads(strip_comments(file.read()), object_pairs_hook=unique_members)
-        if not isinstance(root, dict):
-            raise ValueError("the root is not an object")
-    except ValueError as error:
-        problems.append(f"{path}: {error}")
-if not sys.argv[1:]:
-    problems.append("no family files given")
-if problems:
-    sys.exit("\n".join(problems))
-print(f"{len(sys.argv) - 1} family files read")
+def read_family_file(path):
+    """The family file's root object; ValueError when it is not JSON of that shape."""
+    with open(path, encoding="utf-8") as file:
+        root = json.loads(strip_comments(file.read()), object_pairs_hook=unique_members)
+    if not isinstance(root, dict):
+        raise ValueError("the root is not an object")
+    return root
+
+
+def main(paths):
+    problems = []
+    for path in paths:
+        try:
+            read_family_file(path)
+        except ValueError as error:
+            problems.append(f"{path}: {error}")
+    if not paths:
+        problems.append("no family files given")
+    if problems:
+        sys.exit("\n".join(problems))
+    print(f"{len(paths)} family files read")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

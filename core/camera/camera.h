@@ -99,6 +99,11 @@ public:
     bool filmToRaster(float2& raster, float2 film) const {
         return m_sensor.filmToRaster(raster, film);
     }
+    // The sensor's raster-to-film mapping: the film point is written in either case; true when
+    // the raster point lies inside the render region.
+    bool rasterToFilm(float2& film, float2 raster) const {
+        return m_sensor.rasterToFilm(film, raster);
+    }
 
     // What a solver reads of the camera.
     math::Vec2u resolution() const override;

@@ -128,6 +128,31 @@ TEST_F(ThinLens, ProjectToRasterInvertsPrimaryRays) {
     EXPECT_FALSE(camera.projectToRasterFromEye(distance, raster, double3(1 + 10, 2, 4)));
 }
 
+// The sensor's raster-to-film mapping gives the film point the primary rays are made from, and
+// tells whether the raster point lies in the render region.
+TEST_F(ThinLens, RasterToFilmIsThePrimaryRaysFilmPointInsideTheRegion) {
+    shift = float2(0.001f, -0.002f);
+    setUp();
+    Sensor& sensor = camera.sensor();
+    sensor.regionX0 = 50;
+    sensor.regionX1 = 250;
+    sensor.regionY0 = 20;
+    sensor.regionY1 = 180;
+    const struct {
+        float2 raster;
+        bool inside;
+    } cases[] = {{{150, 100}, true},    {{50, 20}, true},    {{249.5f, 179.5f}, true},
+                 {{49.5f, 100}, false}, {{250, 100}, false}, {{100, 180}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.raster.x << ", " << c.raster.y);
+        float2 film(-7, -7);
+        EXPECT_EQ(camera.rasterToFilm(film, c.raster), c.inside);
+        const float2 expected = camera.rasterToSensor(c.raster);
+        EXPECT_NEAR(film.x, expected.x, 1e-7);
+        EXPECT_NEAR(film.y, expected.y, 1e-7);
+    }
+}
+
 TEST_F(ThinLens, FloatAndDoubleRaysAgree) {
     for (Projection projection : {Projection::perspective, Projection::parallel}) {
         SCOPED_TRACE(int(projection));

@@ -16,7 +16,6 @@ namespace {
 using vessa_sdk::testing::Counted;
 
 constexpr const char* kLensTypes = R"({
-    "thickLens": {"bases": ["lens"]},
     "telephotoLens": {"bases": ["thickLens"]}
 })";
 

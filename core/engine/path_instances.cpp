@@ -153,6 +153,8 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
     const vessa_sdk::Node instancer = firstInstancer(path);
     const bool underInstancer = bool(instancer);
     if (underInstancer && elementCount(path) == 0) return true;
+    // A blob system places nothing: the factory made it no surface to look up.
+    if (leaf.isTypeOf("blobSystem")) return true;
 
     const auto* entry = surfaceMap.find(leaf);
     Surface* surface = entry ? entry->value : nullptr;
@@ -208,7 +210,6 @@ bool Scene::addPathInstances(const vessa_sdk::Path& path, UnseenKeys& unseen, Ma
         createInstance(path, hash, surface, matrix, material, PartMaterialMap(), true, false);
         return true;
     }
-    if (leaf.isTypeOf("blobSystem")) return true;
     logError("Unknown procedural type: %s", leaf.type().buf());
     success = false;
     return true;

@@ -176,9 +176,9 @@ TEST_F(PathInstances, LightsClipPlanesBlobsAndFailures) {
     EXPECT_EQ(light->flags, 0x217cu);
     EXPECT_EQ(light->partMaterials.size(), 0u);
 
+    // A blob system, which the factory gives no surface, places nothing and says nothing.
     const vessa_sdk::Node blob = under(world, "blobSystem", "blob");
     const uint64 before = scene->instances.size();
-    scene->surfaceMap.set(blob, scene->surfaceMap.find(lamp)->value);
     EXPECT_EQ(logOf([&] { EXPECT_TRUE(add(world.firstPathTo(blob))); }), "");
     EXPECT_EQ(scene->instances.size(), before);
     EXPECT_TRUE(success);

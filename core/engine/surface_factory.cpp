@@ -148,6 +148,8 @@ bool Scene::updateSurface(vessa_sdk::Path path, vessa_sdk::NodeVector& invalidMe
                           vessa_sdk::NodeVector& updatedMeshes, Material*& material,
                           bool& success) {
     const vessa_sdk::Node leaf = path.leaf();
+    // The factory makes no surface for a blob system, so there is none to bring up to date.
+    if (leaf.isTypeOf("blobSystem")) return true;
     const auto* entry = surfaceMap.find(leaf);
     Surface* surface = entry ? entry->value : nullptr;
     if (!surface) {
@@ -228,7 +230,7 @@ bool Scene::updateSurface(vessa_sdk::Path path, vessa_sdk::NodeVector& invalidMe
             static_cast<DiskSurface*>(surface)->setRadius(1.0f);
             material = createMaterial(leaf);
         }
-    } else if (!leaf.isTypeOf("blobSystem")) {
+    } else {
         logError("Unknown procedural type: %s", leaf.type().buf());
         success = false;
     }

@@ -141,6 +141,22 @@ TEST_F(SurfaceFactory, ASunGetsNeitherSurfaceNorMaterial) {
     EXPECT_EQ(material, nullptr);
 }
 
+// A blob system gets no surface, and so nothing to update: no message, and the path goes on.
+TEST_F(SurfaceFactory, ABlobSystemHasNoSurfaceAndNothingToUpdate) {
+    const vessa_sdk::Node blob = under(world, "blobSystem", "blob");
+    vessa_sdk::NodeVector updated, invalid;
+    bool success = true;
+    Material* material = nullptr;
+    const std::string log = logOf([&] {
+        EXPECT_EQ(scene->surfaceFor(blob, updated, success), nullptr);
+        EXPECT_TRUE(
+            scene->updateSurface(world.firstPathTo(blob), invalid, updated, material, success));
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_TRUE(success);
+    EXPECT_EQ(material, nullptr);
+}
+
 TEST_F(SurfaceFactory, AreaLightEmitterNode) {
     struct Case {
         const char* output;

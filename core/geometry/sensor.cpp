@@ -33,6 +33,16 @@ void Sensor::readTonemapping(vessa_sdk::Node sensorNode) {
 bool Sensor::filmToRaster(float2& raster, float2 film) const {
     raster =
         float2(offset.x - (film.x + shift.x) * scale.x, (film.y + shift.y) * scale.y + offset.y);
+    return insideRegion(raster);
+}
+
+bool Sensor::rasterToFilm(float2& film, float2 raster) const {
+    film = float2((offset.x - raster.x) / scale.x - shift.x,
+                  (raster.y - offset.y) / scale.y - shift.y);
+    return insideRegion(raster);
+}
+
+bool Sensor::insideRegion(float2 raster) const {
     return raster.x >= float(regionX0) && raster.x < float(regionX1) &&
            raster.y >= float(regionY0) && raster.y < float(regionY1);
 }

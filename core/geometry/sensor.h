@@ -26,6 +26,11 @@ struct Sensor {
     // The raster point of a film point (the inverse of the cameras' raster-to-sensor mapping);
     // true when it lies inside the render region.
     bool filmToRaster(float2& raster, float2 film) const;
+    // Its inverse: the film point of a raster point, written in either case; true when the raster
+    // point lies inside the render region.
+    bool rasterToFilm(float2& film, float2 raster) const;
+    // Whether a raster point lies inside the render region.
+    bool insideRegion(float2 raster) const;
     // The raster mapping of the whole film onto the full raster, the region the whole raster:
     // what the film size, shift and resolution imply without a region.
     void mapFullRaster();

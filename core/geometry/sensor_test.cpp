@@ -13,7 +13,9 @@
 namespace qm::vessa {
 namespace {
 
-TEST(Sensor, FilmToRasterInvertsTheCameraMapping) {
+// Both directions follow the cameras' raster-to-sensor mapping (the film x axis mirrored) and
+// answer the same inside test of the render region.
+TEST(Sensor, FilmAndRasterMapBothWaysWithOneInsideTest) {
     Sensor sensor;
     sensor.filmSize = float2(0.036f, 0.024f);
     sensor.shift = float2(0.002f, -0.001f);
@@ -25,23 +27,31 @@ TEST(Sensor, FilmToRasterInvertsTheCameraMapping) {
         bool inside;
     };
     const Case cases[] = {{0, 0, true},        {150, 100, true},   {299.5f, 199.5f, true},
-                          {300.5f, 10, false}, {10, -0.5f, false}, {-1, 50, false}};
+                          {300.5f, 10, false}, {10, -0.5f, false}, {-1, 50, false},
+                          {300, 199, false},   {299, 200, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
-        // The cameras' raster-to-sensor mapping: the film x axis is mirrored.
         const float2 film((0.5f - c.x / 300) * 0.036f - 0.002f,
                           (c.y / 200 - 0.5f) * 0.024f + 0.001f);
         float2 raster;
         EXPECT_EQ(sensor.filmToRaster(raster, film), c.inside);
         EXPECT_NEAR(raster.x, c.x, 1e-3);
         EXPECT_NEAR(raster.y, c.y, 1e-3);
+        float2 back(-7, -7);
+        EXPECT_EQ(sensor.rasterToFilm(back, float2(c.x, c.y)), c.inside);
+        EXPECT_NEAR(back.x, film.x, 1e-7);
+        EXPECT_NEAR(back.y, film.y, 1e-7);
     }
     // A region keeps the mapping and narrows the inside test.
     sensor.regionX0 = 100;
     sensor.regionX1 = 200;
-    float2 raster;
+    float2 raster, film;
     EXPECT_FALSE(sensor.filmToRaster(raster, float2(0.01f, 0)));
     EXPECT_TRUE(sensor.filmToRaster(raster, float2(-0.002f, 0)));
+    EXPECT_FALSE(sensor.rasterToFilm(film, float2(99.5f, 50)));
+    EXPECT_NEAR(film.x, (0.5f - 99.5f / 300) * 0.036f - 0.002f, 1e-7);
+    EXPECT_TRUE(sensor.rasterToFilm(film, float2(100, 50)));
+    EXPECT_FALSE(sensor.rasterToFilm(film, float2(200, 50)));
 }
 
 // Without a registered updater the update fails with the message and keeps the fields.

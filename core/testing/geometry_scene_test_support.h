@@ -1,5 +1,6 @@
 // An engine scene over an SDK scene with the built-in definitions and the geometry and light
-// types the surface factory tells apart, for the tests of surfaces, instances and pruning.
+// types the surface factory tells apart that they lack yet, for the tests of surfaces, instances
+// and pruning.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,22 +16,9 @@ namespace qm::vessa::testing {
 
 constexpr const char* kGeometryTypes = R"({
     "instancer": {"bases": ["xform"]},
-    "grass": {"inputs": {"density": {"type": "real", "value": 1},
-                         "maxBlades": {"type": "int", "value": 100},
-                         "material": {"type": "node"}}},
-    "disk": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1}}},
-    "polygon": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1},
-                                                  "sides": {"type": "int", "value": 6}}},
-    "plane": {"bases": ["geometry"], "inputs": {"sizeX": {"type": "real", "value": 1},
-                                                "sizeY": {"type": "real", "value": 1}}},
-    "sphere": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1}}},
-    "cylinder": {"bases": ["geometry"], "inputs": {"radius": {"type": "real", "value": 1},
-                                                   "height": {"type": "real", "value": 2}}},
     "gridSurface": {"bases": ["geometry"]},
-    "blobSystem": {"bases": ["geometry"]},
     "oddGeometry": {"bases": ["geometry"]},
     "oddMaterial": {"bases": ["material"]},
-    "clipPlane": {"bases": ["geometry"], "inputs": {"opaque": {"type": "bool", "value": true}}},
     "pointLight": {"bases": ["light"]},
     "spotLight": {"bases": ["light"], "inputs": {"radius": {"type": "real", "value": 1}}},
     "areaLight": {"bases": ["light"], "inputs": {

@@ -28,7 +28,6 @@ inline const char* const kInteractiveTestTypes = R"({
         "inputs": {"amount": {"type": "real"}},
         "outputs": {"outDisplacement": {"type": "vec3"}}
     },
-    "grass": {"inputs": {"density": {"type": "real"}}},
     "subdivision": {"inputs": {"level": {"type": "int"}}},
     "bevel": {"inputs": {"radius": {"type": "real"}}},
     "postEffect": {"inputs": {"strength": {"type": "real"}}},

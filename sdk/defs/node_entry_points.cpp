@@ -156,7 +156,9 @@ bool Node::nodeInit() {
 }
 
 bool Node::nodePrep() {
-    const bool texture3d = texture3dActive();
+    // A placement that Init set up is prepared even when one of its inputs was not found, so
+    // that the missing one is named and the node fails instead of rendering unplaced.
+    const bool texture3d = texture3dRecord() != nullptr;
     if (texture3d && !refreshTexture3dInputs()) return false;
     const NodePrepFn prep = entryPoints().prep;
     if (prep && !prep(this, m_data)) return false;

@@ -216,20 +216,28 @@ TEST_F(EntryPoints, ModifiersStashTheInputsTheyName) {
 }
 
 // The node model binds its placement part with the node library's binding step, so it logs that
-// step's messages and stops at the first binding that fails.
-TEST_F(EntryPoints, Texture3dWithoutItsInputsLogsAndStaysInactive) {
+// step's messages and stops at the first binding that fails; Prep then names the input it lacks
+// and fails before the type's own Prep, leaving the image outputs unread.
+TEST_F(EntryPoints, Texture3dWithoutItsInputsFailsItsPrep) {
     struct Case {
         const char* missing;
         AttrType xformType;
-        std::vector<const char*> messages;
+        std::vector<const char*> initMessages;
+        const char* prepMessage;
     };
     const std::vector<Case> cases = {
         {"projection",
          AttrType_Mat4,
-         {"Input 'projection' not found on node 'n'.", "nodeInit() failed for projection"}},
+         {"Input 'projection' not found on node 'n'.", "nodeInit() failed for projection"},
+         "Cannot prep 'projection' due to null input."},
+        {"space",
+         AttrType_Mat4,
+         {"Input 'space' not found on node 'n'.", "nodeInit() failed for space"},
+         "Cannot prep 'space' due to null input."},
         {nullptr,
          AttrType_String,
-         {"Wrong type for 'n.xform': String.", "nodeInit() failed for xform"}},
+         {"Wrong type for 'n.xform': String.", "nodeInit() failed for xform"},
+         "Cannot prep 'xform' due to null input."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.missing ? c.missing : "xform");
@@ -242,11 +250,16 @@ TEST_F(EntryPoints, Texture3dWithoutItsInputsLogsAndStaysInactive) {
         m_plugin->resolution = math::Vec2(64.0, 32.0);
         m_plugin->initCalls = 0;
         bool initialised = false;
-        const std::string log = consoleOutputOf([&] { initialised = node->nodeInit(); });
+        const std::string initLog = consoleOutputOf([&] { initialised = node->nodeInit(); });
         EXPECT_TRUE(initialised) << "the type's own Init still runs";
         EXPECT_EQ(m_plugin->initCalls, 1);
-        for (const char* message : c.messages) EXPECT_THAT(log, HasSubstr(message));
-        EXPECT_TRUE(node->nodePrep());
+        for (const char* message : c.initMessages) EXPECT_THAT(initLog, HasSubstr(message));
+        m_plugin->prepCalls = 0;
+        bool prepared = true;
+        const std::string prepLog = consoleOutputOf([&] { prepared = node->nodePrep(); });
+        EXPECT_FALSE(prepared);
+        EXPECT_THAT(prepLog, HasSubstr(c.prepMessage));
+        EXPECT_EQ(m_plugin->prepCalls, 0);
         EXPECT_EQ(node->texture3d().resolution, math::Vec2(0.0, 0.0));
         EXPECT_EQ(node->texture3d().aspect, 1.0);
     }
