@@ -124,16 +124,26 @@ void BM_WeldSortUnique(benchmark::State& state) {
 BENCHMARK(BM_WeldMeshOptimizer)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeldSortUnique)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// Points of a rotated, sheared blob, as a mesh surface's vertices might be.
-std::vector<float> blobPoints(int64_t count) {
+// Points of a rotated, sheared blob, as a mesh surface's vertices might be, or (`shell`) of an
+// ellipsoid's surface, every one a corner of the hull: the least box's slowest case.
+std::vector<float> cloudPoints(int64_t count, bool shell) {
     std::mt19937 random(2);
     std::normal_distribution<float> normal;
     std::vector<float> points;
     for (int64_t i = 0; i < count; ++i) {
         const float a = normal(random), b = normal(random), c = normal(random);
-        points.insert(points.end(), {3 * a + b, b + 0.5f * c + 0.3f * a, 0.3f * c + 0.2f * a});
+        if (shell) {
+            const float l = std::sqrt(a * a + b * b + c * c);
+            points.insert(points.end(), {3 * a / l, 2 * b / l, c / l});
+        } else {
+            points.insert(points.end(), {3 * a + b, b + 0.5f * c + 0.3f * a, 0.3f * c + 0.2f * a});
+        }
     }
     return points;
+}
+
+std::vector<float> cloudPoints(const benchmark::State& state) {
+    return cloudPoints(state.range(0), state.range(1) != 0);
 }
 
 qm::BufRef pointBuffer(std::vector<float>& points) {
@@ -142,17 +152,17 @@ qm::BufRef pointBuffer(std::vector<float>& points) {
 
 // computeObb with its threshold above the count (the least box) and at 0 (the Gaussian fit).
 void BM_ObbLeastVolume(benchmark::State& state) {
-    std::vector<float> points = blobPoints(state.range(0));
+    std::vector<float> points = cloudPoints(state);
     for (auto _ : state) benchmark::DoNotOptimize(computeObb(pointBuffer(points), 128));
 }
 
 void BM_ObbGaussianFit(benchmark::State& state) {
-    std::vector<float> points = blobPoints(state.range(0));
+    std::vector<float> points = cloudPoints(state);
     for (auto _ : state) benchmark::DoNotOptimize(computeObb(pointBuffer(points), 0));
 }
 
 void BM_ObbAxisAligned(benchmark::State& state) {
-    std::vector<float> points = blobPoints(state.range(0));
+    std::vector<float> points = cloudPoints(state);
     for (auto _ : state) {
         qm::math::Aabbf box(qm::math::Vec3f(points[0], points[1], points[2]),
                             qm::math::Vec3f(points[0], points[1], points[2]));
@@ -168,9 +178,14 @@ void BM_ObbAxisAligned(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ObbLeastVolume)->Arg(128)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ObbGaussianFit)->Arg(128)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ObbAxisAligned)->Arg(128)->Unit(benchmark::kMicrosecond);
+// Blob and shell points, 128 of them (the most that get the least box).
+void obbClouds(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"points", "shell"})->Args({128, 0})->Args({128, 1})->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_ObbLeastVolume)->Apply(obbClouds);
+BENCHMARK(BM_ObbGaussianFit)->Apply(obbClouds);
+BENCHMARK(BM_ObbAxisAligned)->Apply(obbClouds);
 
 }  // namespace
 }  // namespace mesh_bench

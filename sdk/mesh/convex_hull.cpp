@@ -13,8 +13,9 @@ namespace {
 // about seven digits); a point closer than the second to a face's plane is not outside it.
 constexpr double kFlatTolerance = 1e-6;
 constexpr double kFaceTolerance = 1e-10;
-// Directions closer than this (cosine) are one direction.
-constexpr double kSameDirection = 1 - 1e-9;
+// Directions closer than this (cosine) are one direction: only rounding apart, so that the
+// slightest fold of the hull still gives the box searches its faces and its edge.
+constexpr double kSameDirection = 1 - 1e-15;
 
 struct Face {
     uint32 v[3];
@@ -54,7 +55,7 @@ size_t farthest(const std::vector<Vec3>& points, double (*distance)(const Vec3&,
 class Builder {
 public:
     Builder(const std::vector<Vec3>& points, double tolerance)
-        : m_points(points), m_tolerance(tolerance), m_seen(points.size(), 0) {}
+        : m_points(points), m_tolerance(tolerance), m_vertexOf(points.size(), kNone) {}
 
     void start(uint32 a, uint32 b, uint32 c, uint32 d) {
         const Vec3 inside = (m_points[a] + m_points[b] + m_points[c] + m_points[d]) * 0.25;
@@ -100,8 +101,9 @@ public:
             for (int e = 0; e < 3; ++e) {
                 const uint32 a = face.v[e];
                 const uint32 b = face.v[(e + 1) % 3];
-                if (!m_seen[a]) hull.vertices.push_back(m_points[a]);
-                m_seen[a] = 1;
+                // Each directed edge appears once, so each vertex gets each neighbour once.
+                const uint32 from = vertexOf(a, hull), to = vertexOf(b, hull);
+                hull.neighbours[from].push_back(to);
                 const auto twin = m_edges.find(edgeKey(b, a));
                 if (a > b || twin == m_edges.end()) continue;
                 const Vec3& other = m_faces[twin->second].normal;
@@ -114,6 +116,16 @@ public:
     }
 
 private:
+    // The index in the hull's vertices of point `point`, which is added when new.
+    uint32 vertexOf(uint32 point, Hull3& hull) const {
+        if (m_vertexOf[point] == kNone) {
+            m_vertexOf[point] = static_cast<uint32>(hull.vertices.size());
+            hull.vertices.push_back(m_points[point]);
+            hull.neighbours.emplace_back();
+        }
+        return m_vertexOf[point];
+    }
+
     void addFace(uint32 a, uint32 b, uint32 c) {
         Face face{{a, b, c},
                   normalized(cross(m_points[b] - m_points[a], m_points[c] - m_points[a]))};
@@ -139,7 +151,8 @@ private:
     std::unordered_map<uint64, uint32> m_edges;  // directed edge -> its face
     std::vector<uint32> m_visible;
     std::vector<uint64> m_horizon;
-    mutable std::vector<char> m_seen;
+    static constexpr uint32 kNone = ~uint32(0);
+    mutable std::vector<uint32> m_vertexOf;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "corelib/types.h"
 #include "sdk/mesh/obb_vectors.h"
 
 // Convex hulls for the box searches: incremental in 3-D, monotone chain in 2-D.
@@ -24,6 +25,9 @@ struct HullEdge {
 struct Hull3 {
     int dimension = 0;
     std::vector<Vec3> vertices;
+    // For each vertex of a 3-D hull, the vertices joined to it by a hull edge (indices into
+    // `vertices`): walks along them reach the farthest vertex in any direction.
+    std::vector<std::vector<uint32>> neighbours;
     // The unit outward normals of the faces (3-D) or the one direction of a lower dimension.
     std::vector<Vec3> normals;
     // The edges between faces that are not coplanar.

@@ -1,57 +1,13 @@
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_reduce.h>
-
 #include <cmath>
-#include <limits>
-#include <numbers>
 
-#include "corelib/types.h"
+#include "sdk/mesh/box_candidate.h"
 #include "sdk/mesh/box_search.h"
 #include "sdk/mesh/convex_hull.h"
+#include "sdk/mesh/edge_pair_search.h"
 
 namespace qm::vessa_sdk::impl::obb {
 
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-// Edge pairs closer to parallel than this (cosine) leave a box axis along the edge, which the
-// search around edge directions covers.
-constexpr double kParallel = 1 - 1e-9;
-// The turn of a box about the first edge is sampled this often over the edge's arc, then the best
-// sample refined by golden-section search.
-constexpr int kTurnSamples = 8;
-constexpr int kRefinements = 20;
-
-// The best orientation found so far; ties go to the lower search order, so the parallel search
-// gives the same box whatever its split.
-struct Candidate {
-    double volume = kInfinity;
-    uint64 order = ~uint64(0);
-    Axes axes;
-
-    void offer(double v, uint64 o, const Axes& a) {
-        if (v < volume || (v == volume && o < order)) {
-            volume = v;
-            order = o;
-            axes = a;
-        }
-    }
-    void offer(const Candidate& other) { offer(other.volume, other.order, other.axes); }
-};
-
-double volumeAlong(const Axes& axes, const std::vector<Vec3>& vertices) {
-    double volume = 1;
-    for (const Vec3& axis : axes.axis) {
-        double lower = kInfinity, upper = -kInfinity;
-        for (const Vec3& p : vertices) {
-            const double d = dot(axis, p);
-            lower = std::fmin(lower, d);
-            upper = std::fmax(upper, d);
-        }
-        volume *= upper - lower;
-    }
-    return volume;
-}
 
 // The rectangle of least area around a convex polygon (counter-clockwise) has a side on one
 // of its edges; rotating calipers keep the three other extreme corners as the edge turns.
@@ -118,80 +74,6 @@ void searchAround(const Vec3& n, const std::vector<Vec3>& vertices, uint64 order
     best.offer(volumeAlong(axes, vertices), order, axes);
 }
 
-// Boxes with two adjacent faces flush with the edges e1 and e2 turn about e1: the first face's
-// normal n1 sweeps the arc between the normals of e1's faces, and the second's is n1 x d2.
-void searchEdgePair(const HullEdge& e1, const HullEdge& e2, const std::vector<Vec3>& vertices,
-                    uint64 order, Candidate& best) {
-    const Vec3& d1 = e1.direction;
-    const Vec3& d2 = e2.direction;
-    if (std::fabs(dot(d1, d2)) > kParallel) return;
-    Vec3 p, q;
-    perpendiculars(d1, p, q);
-    const auto turnOf = [&](const Vec3& n) { return std::atan2(dot(n, q), dot(n, p)); };
-    const double arcStart = turnOf(e1.faceNormals[0]);
-    double arc = turnOf(e1.faceNormals[1]) - arcStart;
-    if (arc > std::numbers::pi) arc -= 2 * std::numbers::pi;
-    if (arc < -std::numbers::pi) arc += 2 * std::numbers::pi;
-    Axes axes;
-    const auto volumeAt = [&](double turn) {
-        const Vec3 n1 = p * std::cos(turn) + q * std::sin(turn);
-        const Vec3 c = cross(n1, d2);
-        const double l = length(c);
-        if (l < 1e-9) return kInfinity;
-        axes = axesFrom(n1, c * (1 / l));
-        return volumeAlong(axes, vertices);
-    };
-    const double step = arc / kTurnSamples;
-    double bestTurn = arcStart, bestVolume = kInfinity;
-    for (int s = 0; s <= kTurnSamples; ++s) {
-        const double volume = volumeAt(arcStart + s * step);
-        if (volume < bestVolume) {
-            bestVolume = volume;
-            bestTurn = arcStart + s * step;
-        }
-        best.offer(volume, order, axes);
-    }
-    // Golden-section search within one step either side of the best sample.
-    constexpr double kGolden = 0.6180339887498949;
-    double a = bestTurn - step, b = bestTurn + step;
-    double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
-    double fc = volumeAt(c), fd = volumeAt(d);
-    for (int k = 0; k < kRefinements; ++k) {
-        if (fc < fd) {
-            b = d;
-            d = c;
-            fd = fc;
-            c = b - kGolden * (b - a);
-            fc = volumeAt(c);
-        } else {
-            a = c;
-            c = d;
-            fc = fd;
-            d = a + kGolden * (b - a);
-            fd = volumeAt(d);
-        }
-    }
-    const double volume = volumeAt(fc < fd ? c : d);
-    best.offer(volume, order, axes);
-}
-
-Candidate searchEdgePairs(const std::vector<HullEdge>& edges, const std::vector<Vec3>& vertices,
-                          uint64 firstOrder) {
-    const size_t n = edges.size();
-    return tbb::parallel_reduce(
-        tbb::blocked_range<size_t>(0, n), Candidate(),
-        [&](const tbb::blocked_range<size_t>& range, Candidate best) {
-            for (size_t i = range.begin(); i != range.end(); ++i)
-                for (size_t j = i + 1; j < n; ++j)
-                    searchEdgePair(edges[i], edges[j], vertices, firstOrder + i * n + j, best);
-            return best;
-        },
-        [](Candidate a, const Candidate& b) {
-            a.offer(b);
-            return a;
-        });
-}
-
 }  // namespace
 
 Axes minimumVolumeAxes(const std::vector<Vec3>& points, const std::vector<Axes>& alsoTried) {
@@ -203,12 +85,18 @@ Axes minimumVolumeAxes(const std::vector<Vec3>& points, const std::vector<Axes>&
         return axesFrom(hull.normals[0], u);
     }
     Candidate best;
+    if (hull.dimension == 2) {
+        // Every box of a flat set has no volume, up to rounding: the least is the one whose
+        // rectangle in the plane has the least area.
+        searchAround(hull.normals[0], hull.vertices, 0, best);
+        return best.axes;
+    }
     uint64 order = 0;
     for (const Axes& axes : alsoTried) best.offer(volumeAlong(axes, hull.vertices), order++, axes);
     for (const Vec3& normal : hull.normals) searchAround(normal, hull.vertices, order++, best);
     for (const HullEdge& edge : hull.edges)
         searchAround(edge.direction, hull.vertices, order++, best);
-    best.offer(searchEdgePairs(hull.edges, hull.vertices, order));
+    best.offer(searchEdgePairs(hull, order));
     return best.axes;
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corelib/test_support.h"
@@ -89,62 +92,145 @@ struct Rotation {
     }
 };
 
+// Cuboids given by their corners, by corners and inner points, and by points on their faces
+// (many coplanar and collinear vertices): the least box is the cuboid.
 TEST(ComputeObb, RotatedCuboidsAreFoundExactly) {
     std::mt19937 random(11);
     std::uniform_real_distribution<double> unit(-1, 1), size(0.5, 3);
-    for (int trial = 0; trial < 25; ++trial) {
-        SCOPED_TRACE(trial);
-        const Rotation rotation(random);
-        const double half[3] = {size(random), size(random), size(random)};
-        const double centre[3] = {5 * unit(random), 5 * unit(random), 5 * unit(random)};
-        Points points;
-        for (int corner = 0; corner < 8; ++corner)
-            rotation.place(points, corner & 1 ? half[0] : -half[0], corner & 2 ? half[1] : -half[1],
-                           corner & 4 ? half[2] : -half[2], centre);
-        for (int inner = 0; inner < 100; ++inner)
-            rotation.place(points, half[0] * unit(random), half[1] * unit(random),
-                           half[2] * unit(random), centre);
-        const Obbd box = boxOf(points);
-        EXPECT_NEAR(volume(box) / (8 * half[0] * half[1] * half[2]), 1, 1e-5);
-        EXPECT_LE(outside(box, points), 1e-5);
-        // Each axis of the box is an axis of the cuboid, up to sign and order.
-        for (int k = 0; k < 3; ++k) {
-            double best = 0;
-            for (int j = 0; j < 3; ++j) {
-                double d = 0;
-                for (int c = 0; c < 3; ++c) d += axis(box, k)[c] * rotation.r[j][c];
-                best = std::fmax(best, std::fabs(d));
+    const struct {
+        const char* name;
+        int inner, onFaces;
+    } cases[] = {{"corners", 0, 0}, {"corners and inner points", 100, 0}, {"faces", 0, 60}};
+    for (const auto& c : cases) {
+        for (int trial = 0; trial < 25; ++trial) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(trial));
+            const Rotation rotation(random);
+            const double half[3] = {size(random), size(random), size(random)};
+            const double centre[3] = {5 * unit(random), 5 * unit(random), 5 * unit(random)};
+            Points points;
+            for (int corner = 0; corner < 8; ++corner)
+                rotation.place(points, corner & 1 ? half[0] : -half[0],
+                               corner & 2 ? half[1] : -half[1], corner & 4 ? half[2] : -half[2],
+                               centre);
+            for (int i = 0; i < c.inner + c.onFaces; ++i) {
+                double at[3] = {half[0] * unit(random), half[1] * unit(random),
+                                half[2] * unit(random)};
+                if (i >= c.inner) at[i % 3] = i % 2 ? half[i % 3] : -half[i % 3];
+                rotation.place(points, at[0], at[1], at[2], centre);
             }
-            EXPECT_NEAR(best, 1, 1e-5) << "axis " << k;
+            const Obbd box = boxOf(points);
+            EXPECT_NEAR(volume(box) / (8 * half[0] * half[1] * half[2]), 1, 1e-5);
+            EXPECT_LE(outside(box, points), 1e-5);
+            // Each axis of the box is an axis of the cuboid, up to sign and order.
+            for (int k = 0; k < 3; ++k) {
+                double best = 0;
+                for (int j = 0; j < 3; ++j) {
+                    double d = 0;
+                    for (int e = 0; e < 3; ++e) d += axis(box, k)[e] * rotation.r[j][e];
+                    best = std::fmax(best, std::fabs(d));
+                }
+                EXPECT_NEAR(best, 1, 1e-5) << "axis " << k;
+            }
         }
     }
 }
 
-// Random sets of points in a sheared, rotated blob: the search is never worse than the Gaussian
-// box or the axis-aligned one, and within 1e-4 of a brute-force search in numpy.
+// The product of the box's sides that are not flat: its volume, or for a flat set the area
+// of its rectangle, for a straight one its length.
+double sizeOf(const Obbd& box) {
+    const double sides[3] = {2 * box.extent.x, 2 * box.extent.y, 2 * box.extent.z};
+    const double longest = std::fmax(sides[0], std::fmax(sides[1], sides[2]));
+    double size = 1;
+    for (const double side : sides)
+        if (side > 1e-5 * longest) size *= side;
+    return longest > 0 ? size : 0;
+}
+
+// Random clouds of 4 to 128 points (sheared blobs, filled boxes, shells with every point on
+// the hull), a cloud of repeated points, a flat and a straight one: the box is never more
+// than 1e-4 above the least box that a brute-force search in numpy finds, nor larger than
+// the Gaussian box or (for solid sets) the axis-aligned one. A flat set's box is measured by
+// its rectangle, whose thickness is rounding.
 TEST(ComputeObb, NoLargerThanOtherBoxesOrABruteForceSearch) {
     qm::testing::TempFolder folder;
     std::mt19937 random(5);
     std::normal_distribution<double> normal;
-    for (int trial = 0; trial < 4; ++trial) {
-        SCOPED_TRACE(trial);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    enum Shape { Blob, Filled, Shell, Repeated, Flat, Straight };
+    const struct {
+        Shape shape;
+        int count;
+    } cases[] = {{Blob, 4},      {Filled, 5}, {Shell, 6},    {Blob, 8},    {Filled, 12},
+                 {Shell, 20},    {Blob, 32},  {Filled, 64},  {Shell, 128}, {Blob, 128},
+                 {Repeated, 60}, {Flat, 40},  {Straight, 20}};
+    std::vector<Points> sets;
+    std::string paths;
+    for (const auto& c : cases) {
         const Rotation rotation(random);
-        const double centre[3] = {1, -2, 3};
+        const double centre[3] = {10 * unit(random), 10 * unit(random), 10 * unit(random)};
         Points points;
-        for (int i = 0; i < 40; ++i) {
-            const double a = normal(random), b = normal(random), c = normal(random);
-            rotation.place(points, 3 * a + b, b + 0.5 * c, 0.3 * c + 0.2 * a, centre);
+        std::vector<double> distinct;
+        for (int i = 0; i < c.count; ++i) {
+            double a = normal(random), b = normal(random), d = normal(random);
+            switch (c.shape) {
+                case Blob:
+                    rotation.place(points, 3 * a + b, b + 0.5 * d, 0.3 * d + 0.2 * a, centre);
+                    break;
+                case Filled:
+                    rotation.place(points, 3 * unit(random), 2 * unit(random), unit(random),
+                                   centre);
+                    break;
+                case Shell: {
+                    const double l = std::sqrt(a * a + b * b + d * d);
+                    rotation.place(points, 3 * a / l, 2 * b / l, d / l, centre);
+                    break;
+                }
+                case Repeated:
+                    // Fifteen points, each given four times.
+                    if (i < 15) distinct.insert(distinct.end(), {3 * a, 2 * b, d});
+                    rotation.place(points, distinct[i % 15 * 3], distinct[i % 15 * 3 + 1],
+                                   distinct[i % 15 * 3 + 2], centre);
+                    break;
+                case Flat:
+                    rotation.place(points, 3 * a, b + 0.5 * a, 0, centre);
+                    break;
+                case Straight:
+                    rotation.place(points, 3 * a, 0, 0, centre);
+                    break;
+            }
         }
-        const Obbd box = boxOf(points);
-        EXPECT_LE(outside(box, points), 1e-5);
-        EXPECT_LE(volume(box), volume(boxOf(points, 0)));
-        EXPECT_LE(volume(box), axisAlignedVolume(points));
-        const std::string path = folder / ("points" + std::to_string(trial));
+        const std::string path = folder / ("points" + std::to_string(sets.size()));
         qm::vessa_sdk::testing::writeElements(path, points);
-        const std::string oracle = qm::vessa_sdk::testing::pythonOracle("mesh/obb_oracle.py", path);
-        ASSERT_FALSE(oracle.empty());
-        EXPECT_LE(volume(box), std::stod(oracle) * (1 + 1e-4)) << oracle;
+        paths += " '" + path + "'";
+        sets.push_back(points);
     }
+    std::istringstream oracle(
+        qm::vessa_sdk::testing::pythonOracle("mesh/obb_oracle.py", paths.substr(1)));
+    for (size_t i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE("set " + std::to_string(i) + " of " + std::to_string(cases[i].count));
+        double least = -1;
+        ASSERT_TRUE(oracle >> least);
+        const Obbd box = boxOf(sets[i]);
+        EXPECT_LE(outside(box, sets[i]), 1e-5);
+        EXPECT_LE(sizeOf(box), least * (1 + 1e-4)) << "least " << least;
+        EXPECT_LE(sizeOf(box), sizeOf(boxOf(sets[i], 0)) * (1 + 1e-12));
+        if (cases[i].shape < Flat) EXPECT_LE(volume(box), axisAlignedVolume(sets[i]));
+    }
+}
+
+// Six points whose least box has its thinnest axis perpendicular to two hull edges, neither a
+// face normal nor an edge direction: only the search over edge pairs reaches it, and a sampled
+// turn about the first edge stopped 3 % above it.
+TEST(ComputeObb, LeastBoxFlushWithTwoEdgesOnly) {
+    const Points points = {41.831756591796875f, -71.55845642089844f, -94.26268005371094f,
+                           42.39049530029297f,  -70.12142944335938f, -94.95450592041016f,
+                           43.39274215698242f,  -70.35384368896484f, -94.408203125f,
+                           43.525352478027344f, -70.92849731445312f, -94.21798706054688f,
+                           41.636661529541016f, -70.727783203125f,   -94.7097396850586f,
+                           43.120059967041016f, -70.18036651611328f, -94.738525390625f};
+    const Obbd box = boxOf(points);
+    EXPECT_LE(outside(box, points), 1e-5);
+    EXPECT_NEAR(volume(box), 0.34520809, 1e-6);
 }
 
 bool sameBox(const Obbd& a, const Obbd& b) {
@@ -239,6 +325,44 @@ TEST(ComputeObb, NonFinitePointsKeepTheUnitBox) {
         const Obbd box = boxOf({0, 0, 0, 1, 2, 3, nan, 0, 0, 4, 4, 4}, threshold);
         EXPECT_TRUE(isIdentity(box));
         EXPECT_EQ(box.extent.x * box.extent.y * box.extent.z, 1);
+    }
+}
+
+// The search splits its work over the pool's threads, and callers may run at once: the box
+// is the same whatever the split, also where many orientations give the same volume (a
+// turned cube's corners and face centres, in integers).
+TEST(ComputeObbConcurrency, TheBoxDoesNotDependOnTheSplit) {
+    std::mt19937 random(17);
+    std::normal_distribution<double> normal;
+    Points shell;
+    for (int i = 0; i < 128; ++i) {
+        const double a = normal(random), b = normal(random), c = normal(random);
+        const double l = std::sqrt(a * a + b * b + c * c);
+        shell.insert(shell.end(), {float(3 * a / l), float(2 * b / l), float(c / l)});
+    }
+    // Turned about z by the rotation (3 -4; 4 3) / 5 and scaled by 10: integer coordinates.
+    Points cube;
+    const auto place = [&](double x, double y, double z) {
+        cube.insert(cube.end(),
+                    {float(2 * (3 * x - 4 * y)), float(2 * (4 * x + 3 * y)), float(10 * z)});
+    };
+    for (int corner = 0; corner < 8; ++corner) place(corner & 1, corner >> 1 & 1, corner >> 2);
+    for (int face = 0; face < 6; ++face) {
+        double centre[3] = {0.5, 0.5, 0.5};
+        centre[face % 3] = face / 3;
+        place(centre[0], centre[1], centre[2]);
+    }
+    for (const Points* points : {&shell, &cube}) {
+        const Obbd first = boxOf(*points);
+        std::vector<std::thread> callers;
+        std::atomic<int> differing{0};
+        for (int t = 0; t < 4; ++t)
+            callers.emplace_back([&] {
+                for (int call = 0; call < 3; ++call)
+                    if (!sameBox(boxOf(*points), first)) ++differing;
+            });
+        for (std::thread& caller : callers) caller.join();
+        EXPECT_EQ(differing, 0);
     }
 }
 
