@@ -227,13 +227,16 @@ private:
         return true;
     }
 
-    // A description's value, which holds no elements.
+    // A description's value, which holds no elements; on a failure it holds nothing either (a
+    // matrix cut short has taken its block already).
     bool value(Value& out) {
         if (!valueHead(out)) return false;
         if ((out.tag == AttrType_Array || out.tag == AttrType_Object) &&
             (out.payload[Value::kCountWord] || out.payload[Value::kByteSizeWord]))
             return fail("a description's list with elements");
-        return valueData(out);
+        if (valueData(out)) return true;
+        out.clear();
+        return false;
     }
 
     bool infoReference(interfaces::IAttrInfo*& out) {
