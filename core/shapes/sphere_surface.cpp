@@ -84,9 +84,9 @@ bool Sphere::intersect(LocalHit& hit, const LaneRay& ray, const float* sphere) {
     const double3 p = oc + d * t;
     const double length = double3::length(p);
     if (!(length > 0)) return false;
-    const double3 n = p * (1 / length);
+    const float3 n = narrow(p * (1 / length));
     const float2 uv = sphereParameters(n);
-    hit = {float(t), narrow(n), uv.x, uv.y};
+    hit = {float(t), n, uv.x, uv.y};
     return true;
 }
 
