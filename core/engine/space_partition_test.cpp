@@ -333,6 +333,30 @@ TEST_F(SpacePartitionWorld, QueriesRunWithCallersTrapsOff) {
     EXPECT_EQ(twin.instanceId, 0u);
 }
 
+// Under a guard the thread holds, another one keeps nothing: the flags raised under both and the
+// traps stay as the outer one set them until it ends, and then the caller's come back.
+TEST_F(SpacePartitionWorld, NestedGuardsRestoreOnceAtTheOutermost) {
+    constexpr int kErrors = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+    constexpr unsigned kMasks = 0x1f80;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(FE_DIVBYZERO);
+    const unsigned callers = _mm_getcsr();
+    {
+        const FpEnvGuard outer;
+        {
+            const FpEnvGuard inner;
+            raiseBySse(FE_DIVBYZERO);
+        }
+        EXPECT_EQ(std::fetestexcept(kErrors), FE_DIVBYZERO);
+        EXPECT_EQ(_mm_getcsr() & kMasks, kMasks);
+        raiseBySse(FE_INVALID);  // still no trap
+    }
+    const unsigned after = _mm_getcsr();
+    fedisableexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(after, callers);
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
 // Both queries search the ground beyond `near`, as they search the kernel's world.
 TEST_F(SpacePartitionWorld, GroundCountsFromNear) {
     addGround(3);

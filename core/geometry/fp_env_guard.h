@@ -1,7 +1,5 @@
 #pragma once
 
-#include <xmmintrin.h>
-
 namespace qm::vessa {
 
 // Runs ray queries with the caller's floating-point state set aside: traps off while it lasts,
@@ -12,27 +10,22 @@ namespace qm::vessa {
 // AVX registers and never touch the x87 unit, whose state therefore passes through unchanged.
 // The rounding mode and the denormal modes are the caller's throughout.
 //
-// Loading the control word holds back the floating-point work around it, which costs a query on
-// a large mesh a tenth of its time, so the word is loaded only when it must change: on entry when
-// the caller has traps on (a developer's setting), on exit when the query left the word other
-// than the caller had it (a flag the caller had not raised yet, or the traps to turn back on).
+// Reading or loading the control word holds back the floating-point work around it, which costs
+// a query a few percent of its time. So the word is loaded only when it must change (on entry
+// when the caller has traps on, a developer's setting; on exit when the query left it other than
+// the caller had it), and guards nest: under a guard the thread already holds, one costs nothing.
+// A worker that traces many rays in a row takes one guard around them, and the guards of the
+// queries inside are free.
 class FpEnvGuard {
 public:
-    FpEnvGuard() : m_saved(_mm_getcsr()) {
-        if ((m_saved & kAllMasked) != kAllMasked) _mm_setcsr(m_saved | kAllMasked);
-    }
-    ~FpEnvGuard() {
-        if (_mm_getcsr() != m_saved) _mm_setcsr(m_saved);
-    }
+    FpEnvGuard();
+    ~FpEnvGuard();
     FpEnvGuard(const FpEnvGuard&) = delete;
     FpEnvGuard& operator=(const FpEnvGuard&) = delete;
 
 private:
-    // The masks of the six exceptions in the control word: set, the exception raises its flag
-    // instead of trapping.
-    static constexpr unsigned kAllMasked = 0x3f << 7;
-
-    unsigned m_saved;
+    unsigned m_saved = 0;
+    bool m_outermost;
 };
 
 }  // namespace qm::vessa
