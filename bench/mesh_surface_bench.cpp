@@ -4,60 +4,29 @@
 // interpolation of its position.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
 #include <vector>
 
 #include "core/geometry/embree.h"
 #include "core/shapes/mesh.h"
 #include "core/testing/surface_test_support.h"
+#include "core/testing/wavy_field_test_support.h"
 #include "core/world/instance.h"
 
 namespace qm::vessa::mesh_surface_bench {
 namespace {
-
-constexpr uint32 kCells = 708;  // 2 * 708^2 = 1,002,528 triangles
 
 RTCDevice device() {
     static RTCDevice shared = rtcNewDevice(nullptr);
     return shared;
 }
 
-// A wavy height field of kCells^2 cells, two triangles each, with vertex normals.
 Mesh& bigMesh() {
-    static Mesh* mesh = [] {
-        auto* m = new Mesh;
-        const uint32 n = kCells + 1;
-        m->points.create(n * n);
-        m->normals.create(n * n);
-        m->triangles.create(2 * kCells * kCells);
-        for (uint32 i = 0; i < n; ++i)
-            for (uint32 j = 0; j < n; ++j) {
-                const float x = float(j) / kCells, y = float(i) / kCells;
-                m->points[i * n + j] = float3(x, y, 0.05f * std::sin(40 * x) * std::cos(30 * y));
-                m->normals[i * n + j] = float3(0, 0, 1);
-            }
-        for (uint32 i = 0; i < kCells; ++i)
-            for (uint32 j = 0; j < kCells; ++j) {
-                const uint32 a = i * n + j, cell = i * kCells + j;
-                m->triangles[2 * cell] = math::Vec3u(a, a + 1, a + n);
-                m->triangles[2 * cell + 1] = math::Vec3u(a + 1, a + n + 1, a + n);
-            }
-        return m;
-    }();
+    static Mesh* mesh = testing::newWavyField();
     return *mesh;
 }
 
-// Rays from random points above the field toward random points on it.
 std::vector<RTCRayHit> incoherentRays(int count) {
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> uniform(0, 1);
-    std::vector<RTCRayHit> rays(count);
-    for (RTCRayHit& q : rays) {
-        const float3 origin(uniform(random), uniform(random), 1);
-        q = testing::rayQuery(origin, float3(uniform(random), uniform(random), 0) - origin);
-    }
-    return rays;
+    return testing::raysAtWavyField(count);
 }
 
 void traceAll(benchmark::State& state, RTCScene scene) {

@@ -1,9 +1,12 @@
 // The space partition: the background build of 10^5 instances of 100 shared spheres beside the
 // same top-level build done directly on the caller's thread, and world queries through the
-// partition (adapter, floating-point guard, ground and clip planes) beside the bare kernel query
-// on the same scene.
+// partition (adapter, ray check, floating-point guard, ground and clip planes) beside the bare
+// kernel query on the same scene and rays: over the spheres, and over a million triangles on one
+// thread and on all of them, with a guard per query and under one guard per thread. The
+// floating-point guard alone stands beside the whole-environment hold and restore it replaces.
 #include <benchmark/benchmark.h>
 
+#include <cfenv>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -11,8 +14,10 @@
 #include <vector>
 
 #include "core/engine/engine_scene.h"
+#include "core/geometry/fp_env_guard.h"
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/shape_test_support.h"
+#include "core/testing/wavy_field_test_support.h"
 
 namespace qm::vessa::space_partition_bench {
 namespace {
@@ -131,6 +136,119 @@ void IntersectRayBareKernel(benchmark::State& state) {
     });
 }
 BENCHMARK(IntersectRayBareKernel);
+
+// An engine scene of one instance of the million-triangle field, its partition built once and
+// shared by every thread of a benchmark.
+Scene& fieldScene() {
+    static Scene* scene = [] {
+        auto* built = new Scene;
+        built->embreeDevice = rtcNewDevice(nullptr);
+        built->spacePartition.create(built->embreeDevice);
+        Mesh* field = testing::newWavyField();
+        field->index = int32(built->surfaces.size());
+        built->meshes.push_back(field);
+        built->surfaces.push_back(field);
+        const uint32 index = uint32(built->instances.size());
+        built->instances.push_back(new Instance(index, vessa_sdk::Path(), index, field,
+                                                testing::placement(1, 1, 1, 0, 0, 0), nullptr,
+                                                PartMaterialMap(), 0));
+        buildAndWait(*built);
+        return built;
+    }();
+    return *scene;
+}
+
+// Each thread traces the same rays at the field through `trace` (true on a hit).
+template <class Trace>
+void traceField(benchmark::State& state, Trace trace) {
+    Scene& scene = fieldScene();
+    if (!(scene.spacePartition.flags & SpacePartition::kCommitted))
+        return state.SkipWithError("the build did not commit");
+    static const std::vector<RTCRayHit> rays = testing::raysAtWavyField(1 << 16);
+    int64_t hits = 0;
+    for (auto _ : state)
+        for (const RTCRayHit& ray : rays) hits += trace(scene, ray);
+    state.SetItemsProcessed(state.iterations() * int64_t(rays.size()));
+    state.counters["hit share"] = benchmark::Counter(
+        double(hits) / double(state.iterations() * rays.size()), benchmark::Counter::kAvgThreads);
+}
+
+float3 originOf(const RTCRayHit& ray) {
+    return {ray.ray.org_x, ray.ray.org_y, ray.ray.org_z};
+}
+float3 directionOf(const RTCRayHit& ray) {
+    return {ray.ray.dir_x, ray.ray.dir_y, ray.ray.dir_z};
+}
+
+int allThreads() {
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void MillionTrianglesThroughPartition(benchmark::State& state) {
+    traceField(state, [](Scene& scene, const RTCRayHit& ray) {
+        RTCRayHit query;
+        scene.spacePartition.intersectRay(query, originOf(ray), directionOf(ray), 0, 1e30f);
+        return query.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    });
+}
+BENCHMARK(MillionTrianglesThroughPartition)->Threads(1)->Threads(allThreads())->UseRealTime();
+
+// As a worker that traces its rays in a row calls it: under one guard of its own, which makes the
+// queries' own guards free.
+void MillionTrianglesThroughPartitionUnderOneGuard(benchmark::State& state) {
+    const FpEnvGuard guard;
+    traceField(state, [](Scene& scene, const RTCRayHit& ray) {
+        RTCRayHit query;
+        scene.spacePartition.intersectRay(query, originOf(ray), directionOf(ray), 0, 1e30f);
+        return query.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    });
+}
+BENCHMARK(MillionTrianglesThroughPartitionUnderOneGuard)
+    ->Threads(1)
+    ->Threads(allThreads())
+    ->UseRealTime();
+
+// The twin: the bare kernel query of the same rays on the same committed scene.
+void MillionTrianglesBareKernel(benchmark::State& state) {
+    traceField(state, [](Scene& scene, const RTCRayHit& ray) {
+        RTCRayHit query = ray;
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        rtcIntersect1(scene.spacePartition.scene, &context, &query);
+        return query.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    });
+}
+BENCHMARK(MillionTrianglesBareKernel)->Threads(1)->Threads(allThreads())->UseRealTime();
+
+// The guard of every query, alone.
+void FpEnvGuardAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        const FpEnvGuard guard;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FpEnvGuardAlone);
+
+// A query's guard under the one its worker holds.
+void FpEnvGuardUnderAnother(benchmark::State& state) {
+    const FpEnvGuard outer;
+    for (auto _ : state) {
+        const FpEnvGuard guard;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FpEnvGuardUnderAnother);
+
+// Their twin: holding and restoring the whole floating-point environment, x87 unit included.
+void WholeEnvironmentHoldAndRestore(benchmark::State& state) {
+    for (auto _ : state) {
+        fenv_t saved;
+        feholdexcept(&saved);
+        benchmark::ClobberMemory();
+        fesetenv(&saved);
+    }
+}
+BENCHMARK(WholeEnvironmentHoldAndRestore);
 
 }  // namespace
 }  // namespace qm::vessa::space_partition_bench

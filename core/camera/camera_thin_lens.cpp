@@ -46,7 +46,8 @@ void CameraThinLens::configure(const float3& position, const float3& target, con
     m_fStop = fStop;
     m_focalLength = f;
     m_effectiveFocalLength = float(1 / (1 / double(o) + 1 / double(f)));
-    m_apertureRadius = m_effectiveFocalLength / fStop / 2;
+    // One aperture for the lens samples, the cat's eye and the accessor: the diaphragm's.
+    m_apertureRadius = m_diaphragm ? m_diaphragm->radius() : f / fStop / 2;
     const float g = 1 - (o + f) / f;
     m_focusPlaneScale = g;
     m_filmScale = 1 - (o + f) / o;
@@ -60,14 +61,17 @@ void CameraThinLens::configure(const float3& position, const float3& target, con
 
     m_opticalVignetting = !parallel && opticalVignetting > 0 ? std::fmin(opticalVignetting, 4) : 0;
     const float n = m_opticalVignetting;
-    const float ratio = m_effectiveFocalLength / fStop;
-    const float radiusSq = ratio * ratio * 0.25050026f;  // (1.001 * aperture radius)^2
+    const float radiusSq = m_apertureRadius * m_apertureRadius * 1.002001f;  // (1.001 r)^2
     const CameraFrame& fr = m_frame;
     const float3 corner = float3::normalized(fr.target + fr.right * m_halfFilmAtFocus.x +
                                              fr.up * m_halfFilmAtFocus.y - fr.position);
     const float kf = float3::dot(fr.forward, corner), kr = float3::dot(fr.right, corner),
                 ku = float3::dot(fr.up, corner);
-    m_catEyeShift = std::sqrt(radiusSq * kf * kf / (kr * kr + ku * ku)) * std::fmax(n, 1);
+    // The cat's eye is a second stop this far in front of the aperture. It never lies beyond
+    // the focus plane: there every ray of the image centre meets the axis, so none of them is
+    // cut, however close the focus and strong the vignetting.
+    m_catEyeShift =
+        std::fmin(std::sqrt(radiusSq * kf * kf / (kr * kr + ku * ku)) * std::fmax(n, 1), o);
     m_catEyeRadiusSq = radiusSq / std::fmin(n, 1);
     m_valid = true;
 }

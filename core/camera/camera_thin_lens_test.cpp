@@ -194,12 +194,12 @@ TEST_F(ThinLens, WeightsAndImportance) {
     const double c = std::cos(0.3);
     camera.vignetting(weights, double3(std::sin(0.3), 0, c), 3);
     for (float w : weights) EXPECT_NEAR(w, 0.75 / (c * c * c * c) + 0.25, 1e-6);
-    // The diaphragm opens to f / N; the aperture radius of the focus-scaled lens is smaller.
+    // The diaphragm opens to f / N, and the aperture radius is the diaphragm's, not that of the
+    // focus-scaled lens.
     EXPECT_NEAR(camera.lensArea(), M_PI * std::pow(0.05 / 2 / 2, 2), 1e-9);
     EXPECT_NEAR(camera.lensPdf() * camera.lensArea(), 1, 1e-6);
-    // The aperture is the effective focal length over the f-number.
     EXPECT_NEAR(camera.effectiveFocalLength(), 1 / (1 / 4.0 + 1 / 0.05), 1e-7);
-    EXPECT_NEAR(camera.apertureRadius(), camera.effectiveFocalLength() / 4, 1e-7);
+    EXPECT_EQ(camera.apertureRadius(), camera.diaphragm()->radius());
 }
 
 TEST_F(ThinLens, OpticalVignettingCutsCornersOnly) {
@@ -232,6 +232,64 @@ TEST_F(ThinLens, OpticalVignettingCutsCornersOnly) {
     shift = float2(0.003f, 0.002f);
     setUp();
     EXPECT_EQ(blockedAt(float2(150, 100)), 0);
+}
+
+// Rays of the image centre through any point of the aperture pass the cat's eye, whatever the
+// lens, the focus and the strength: at close focus the diaphragm is wider than the circle of the
+// focus-scaled lens, and the second stop may otherwise lie beyond the focus plane, where the
+// centre's rays have crossed the axis.
+TEST_F(ThinLens, OpticalVignettingNeverCutsTheImageCentre) {
+    struct Lens {
+        float focalLength, fStop;
+        const char* shape;
+        uint32 blades;
+    };
+    const Lens lenses[] = {
+        {0.035f, 1.4f, "circular", 0}, {0.2f, 2.8f, "straight", 6}, {0.05f, 0.5f, "circular", 0}};
+    const float focusDistances[] = {0.001f, 0.02f, 0.2f, 4, 1000};
+    const float strengths[] = {0.25f, 0.5f, 1, 2, 4};
+    const float2 shifts[] = {float2(0, 0), float2(0.003f, -0.002f)};
+    // Lens samples on a grid of the unit square, its edges (the aperture's rim) included.
+    const auto blockedAt = [&](float2 raster) {
+        constexpr int kSteps = 24;
+        int blocked = 0;
+        for (int i = 0; i <= kSteps; ++i) {
+            for (int j = 0; j <= kSteps; ++j) {
+                float3 origin, direction;
+                const float2 sample(float(i) / kSteps, float(j) / kSteps);
+                blocked += ray(origin, direction, raster, sample) == 0;
+            }
+        }
+        return blocked;
+    };
+    for (const Lens& lens : lenses) {
+        for (const float focus : focusDistances) {
+            for (const float strength : strengths) {
+                for (const float2 filmShift : shifts) {
+                    settings.focalLength = lens.focalLength;
+                    settings.fStop = lens.fStop;
+                    settings.shape = lens.shape;
+                    settings.blades = lens.blades;
+                    settings.focusDistance = focus;
+                    settings.opticalVignetting = strength;
+                    shift = filmShift;
+                    setUp();
+                    EXPECT_EQ(blockedAt(float2(150, 100)), 0)
+                        << "f " << lens.focalLength << " N " << lens.fStop << " focus " << focus
+                        << " strength " << strength << " shift " << filmShift.x;
+                }
+            }
+        }
+    }
+    // The cat's eye still cuts the corners at close focus.
+    settings = LensSettings();
+    settings.focalLength = 0.035f;
+    settings.fStop = 1.4f;
+    settings.focusDistance = 0.2f;
+    settings.opticalVignetting = 1;
+    shift = float2(0, 0);
+    setUp();
+    EXPECT_GT(blockedAt(float2(0, 0)), 0);
 }
 
 TEST_F(ThinLens, ExposureAndApertureFromSettings) {

@@ -8,8 +8,10 @@
 
 #include "core/engine/engine_scene.h"
 #include "core/geometry/fp_env_guard.h"
+#include "core/geometry/traceable_ray.h"
 #include "core/shapes/ground_surface.h"
 #include "corelib/log.h"
+#include "corelib/log_dev.h"
 
 namespace qm::vessa {
 
@@ -49,6 +51,15 @@ void detachInstances(Scene& scene, RTCScene topLevel) {
     }
 }
 
+// A top-level scene of high build quality and robust traversal, also when a build makes it
+// anew after a release or a cancelled build.
+RTCScene newTopLevel(RTCDevice device) {
+    RTCScene topLevel = rtcNewScene(device);
+    rtcSetSceneBuildQuality(topLevel, RTC_BUILD_QUALITY_HIGH);
+    rtcSetSceneFlags(topLevel, RTC_SCENE_FLAG_ROBUST);
+    return topLevel;
+}
+
 void releaseTopLevel(Scene& scene, RTCScene& topLevel) {
     detachInstances(scene, topLevel);
     if (topLevel) rtcReleaseScene(topLevel);
@@ -60,7 +71,7 @@ RTCRayHit worldQuery(const float3& origin, const float3& direction, float near, 
     query.ray.org_x = origin.x;
     query.ray.org_y = origin.y;
     query.ray.org_z = origin.z;
-    query.ray.tnear = near;
+    query.ray.tnear = forwardNear(near);
     query.ray.dir_x = direction.x;
     query.ray.dir_y = direction.y;
     query.ray.dir_z = direction.z;
@@ -83,9 +94,7 @@ SpacePartition::~SpacePartition() {
 void SpacePartition::create(RTCDevice device) {
     waitForIdle();
     if (scene) rtcReleaseScene(scene);
-    scene = rtcNewScene(device);
-    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
-    rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
+    scene = newTopLevel(device);
     flags &= ~kCommitted;
 }
 
@@ -99,6 +108,11 @@ void SpacePartition::build(RenderScene&) {
 
 void SpacePartition::build(Scene& owner) {
     waitForIdle();
+    if (const uint64 refused = takeNewlyRefusedRays(); refused && logDevEnabled())
+        logDevWarning(
+            "Space Partition: %llu rays refused since the last build (not finite, beyond "
+            "1.844e18 or with a NaN distance).",
+            (unsigned long long)refused);
     m_busy.exchange(1);
     flags &= ~kCommitted;
     try {
@@ -155,7 +169,7 @@ void SpacePartition::run(Scene& owner) {
         m_busy.exchange(0);
         return;
     }
-    if (!scene) scene = rtcNewScene(owner.embreeDevice);
+    if (!scene) scene = newTopLevel(owner.embreeDevice);
     rtcSetSceneProgressMonitorFunction(scene, &alwaysGoOn, nullptr);
     if (buildSteps(owner) && m_cancel.load() == 0) {
         rtcCommitScene(scene);
@@ -204,24 +218,25 @@ bool SpacePartition::clippedAway(const float3& point) const {
 void SpacePartition::traceWorld(RTCRayHit& query, const IntersectArguments& arguments) const {
     // Before the first build, or after a cancelled or released one, there is no world to trace:
     // the query misses rather than hand the kernel a missing or unfinished scene.
-    if (!scene || !(flags & kCommitted)) return;
-    const FpEnvGuard guard;
-    intersect1(scene, query, arguments);
+    if (scene && (flags & kCommitted)) intersect1(scene, query, arguments);
 }
 
 void SpacePartition::intersectRay(RTCRayHit& query, const float3& origin, const float3& direction,
                                   float near, float far) const {
+    query = worldQuery(origin, direction, near, far);
+    if (!traceable(query.ray)) return countRefusedRay();
+    const FpEnvGuard guard;
     const IntersectArguments arguments;
     const GroundSurface* ground = placedGround();
     const bool groundFacing = ground && std::fabs(direction.z) >= kGroundMinSlope;
-    // The ground counts from 0 on the first pass, beyond the clipped hit on later ones.
-    float groundFrom = 0;
+    // The ground counts beyond the query's start, and beyond the clipped hit on later passes.
+    float from = query.ray.tnear;
     for (int pass = 0; pass <= kMaxClippedHits; ++pass) {
-        query = worldQuery(origin, direction, near, far);
+        if (pass > 0) query = worldQuery(origin, direction, from, far);
         traceWorld(query, arguments);
         if (groundFacing) {
             const float t = (ground->height - origin.z) / direction.z;
-            if (t < query.ray.tfar && t > groundFrom) {
+            if (t < query.ray.tfar && t > from) {
                 query.ray.tfar = t;
                 query.hit.u = direction.x * t + origin.x;
                 query.hit.v = direction.y * t + origin.y;
@@ -231,23 +246,25 @@ void SpacePartition::intersectRay(RTCRayHit& query, const float3& origin, const 
         }
         if (query.hit.geomID == kNone || !clippedAway(origin + direction * query.ray.tfar)) return;
         // A cut-away hit hides nothing behind it: look again past it.
-        near = groundFrom = nextAbove(query.ray.tfar);
+        from = nextAbove(query.ray.tfar);
     }
     query.ray.tfar = std::min(far, kRayLimit);
     query.hit.primID = query.hit.geomID = query.hit.instID[0] = kNone;
 }
 
 void SpacePartition::intersect(RayHit& hit, const Ray& ray, float near, bool coherent) const {
+    const float3 origin = narrow(ray.origin), direction = narrow(ray.direction);
+    const RayHit limit = hit;
+    float from = nextAbove(forwardNear(near));
+    RTCRayHit query = worldQuery(origin, direction, from, float(limit.t));
+    if (!traceable(query.ray)) return countRefusedRay();
+    const FpEnvGuard guard;
     IntersectArguments arguments;
     arguments.flags = coherent ? RayQueryFlags::coherent : RayQueryFlags::incoherent;
-    const float3 origin(float(ray.origin.x), float(ray.origin.y), float(ray.origin.z));
-    const float3 direction(float(ray.direction.x), float(ray.direction.y), float(ray.direction.z));
     const GroundSurface* ground = placedGround();
-    const RayHit limit = hit;
-    float from = nextAbove(near);
     for (int pass = 0; pass <= kMaxClippedHits; ++pass) {
         hit = limit;
-        RTCRayHit query = worldQuery(origin, direction, from, float(limit.t));
+        if (pass > 0) query = worldQuery(origin, direction, from, float(limit.t));
         traceWorld(query, arguments);
         bool found = query.hit.geomID != kNone;
         if (found) {
@@ -264,7 +281,7 @@ void SpacePartition::intersect(RayHit& hit, const Ray& ray, float near, bool coh
         }
         if (!found) return;
         const double3 p = ray.origin + ray.direction * hit.t;
-        if (!clippedAway(float3(float(p.x), float(p.y), float(p.z)))) return;
+        if (!clippedAway(narrow(p))) return;
         from = nextAbove(float(hit.t));
     }
     hit = limit;
@@ -272,7 +289,18 @@ void SpacePartition::intersect(RayHit& hit, const Ray& ray, float near, bool coh
 
 void intersectBatch(RTCScene scene, const IntersectArguments* arguments, RTCRayHit* const* records,
                     uint32 count) {
-    for (uint32 i = 0; i < count; ++i) intersect1(scene, *records[i], *arguments);
+    if (count == 0) return;
+    const FpEnvGuard guard;
+    for (uint32 i = 0; i < count; ++i) {
+        RTCRayHit& record = *records[i];
+        record.ray.tnear = forwardNear(record.ray.tnear);
+        if (traceable(record.ray)) {
+            intersect1(scene, record, *arguments);
+        } else {
+            record.hit.geomID = record.hit.instID[0] = kNone;
+            countRefusedRay();
+        }
+    }
 }
 
 }  // namespace qm::vessa

@@ -60,11 +60,15 @@ public:
     void waitForIdle();
 
     // One world query in single precision for the main solver; the answer is left in `query`
-    // (geometry id -1: a miss).
+    // (geometry id -1: a miss). Kernel and ground alike are searched beyond `near`; a negative
+    // `near` starts at the origin. A ray the kernel cannot trace (see traceable_ray.h) misses
+    // and is counted.
     void intersectRay(RTCRayHit& query, const float3& origin, const float3& direction, float near,
                       float far) const;
     // One world query from a double-precision ray, for the developer path tracer and picking.
-    // `hit.t` is the search limit; a miss leaves `hit` as it was.
+    // `hit.t` is the search limit; a miss leaves `hit` as it was. The search starts strictly
+    // beyond `near`, and beyond the origin for a negative one. Rays are refused as by
+    // intersectRay.
     void intersect(RayHit& hit, const Ray& ray, float near, bool coherent) const;
 
     // Written by the build thread while queries may read it.
@@ -96,8 +100,9 @@ private:
     std::atomic<int32> m_cancel{0};
 };
 
-// Traces each record with the same arguments, in turn. Nothing else: no floating-point guard,
-// ground plane or clip planes, which the caller handles.
+// Traces each record with the same arguments, in turn, under one floating-point guard. Nothing
+// else: no ground plane or clip planes, which the caller handles. A negative near distance is
+// raised to 0; a record the kernel cannot trace is left a miss (ids -1) and counted.
 void intersectBatch(RTCScene scene, const IntersectArguments* arguments, RTCRayHit* const* records,
                     uint32 count);
 

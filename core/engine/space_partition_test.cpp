@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <xmmintrin.h>
+
 #include <cfenv>
+#include <cfloat>
 #include <chrono>
 #include <limits>
 #include <memory>
 
 #include "core/engine/engine_scene.h"
 #include "core/geometry/fp_env_guard.h"
+#include "core/geometry/traceable_ray.h"
 #include "core/shapes/ground_surface.h"
 #include "core/testing/shape_test_support.h"
 #include "core/testing/space_partition_test_support.h"
@@ -250,25 +255,36 @@ TEST_F(SpacePartitionWorld, DoubleQueryMissLeavesRecord) {
     EXPECT_EQ(hit.instanceId, 10u);
 }
 
+// Raises `flags` as the kernel and the callbacks would: by arithmetic in SSE registers.
+volatile float g_zero = 0, g_largest = FLT_MAX, g_result = 0;
+void raiseBySse(int flags) {
+    if (flags & FE_DIVBYZERO) g_result = 1 / g_zero;
+    if (flags & FE_INVALID) g_result = g_zero / g_zero;
+    if (flags & FE_OVERFLOW) g_result = g_largest * 2;
+}
+
 // The guard hands the caller's flags back, whatever was raised inside, also when an exception
-// leaves the scope; and a query traced under it leaves them as they were.
+// leaves the scope; and a query traced under it leaves them as they were. The caller's rounding
+// and denormal modes hold inside.
 TEST_F(SpacePartitionWorld, QueriesKeepCallersFlags) {
     addSphere({0, 0, 10});
     addGround(-3);
     ASSERT_TRUE(buildNow());
     constexpr int kErrors = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+    constexpr unsigned kModes = 0xe040;  // flush to zero, rounding, denormals are zero
+    const unsigned callersModes = _mm_getcsr() & kModes;
     for (const int raised : {0, FE_DIVBYZERO, FE_INVALID | FE_OVERFLOW}) {
         std::feclearexcept(FE_ALL_EXCEPT);
-        if (raised) std::feraiseexcept(raised);
+        raiseBySse(raised);
         {
             const FpEnvGuard guard;
-            EXPECT_EQ(std::fetestexcept(kErrors), 0);
-            std::feraiseexcept(FE_DIVBYZERO | FE_OVERFLOW);
+            EXPECT_EQ(_mm_getcsr() & kModes, callersModes);
+            raiseBySse(FE_DIVBYZERO | FE_OVERFLOW);
         }
         EXPECT_EQ(std::fetestexcept(kErrors), raised);
         try {
             const FpEnvGuard guard;
-            std::feraiseexcept(FE_INVALID);
+            raiseBySse(FE_INVALID);
             throw 1;
         } catch (int) {
         }
@@ -277,9 +293,158 @@ TEST_F(SpacePartitionWorld, QueriesKeepCallersFlags) {
         traceRay({0, 0, 0}, {0, 0, 1});
         traceRay({0, 0, 0}, {1, 0, 0});
         traceDouble({0, 0, 0}, {0, 1, 0});
+        RTCRayHit record = testing::ShapeWorld::query({0, 0, 0}, {0, 0, 1});
+        RTCRayHit* records[] = {&record};
+        const IntersectArguments arguments;
+        intersectBatch(partition.scene, &arguments, records, 1);
         EXPECT_EQ(std::fetestexcept(kErrors), raised);
     }
     std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// Traps the caller has on stay off under the guard (a trapped error would stop the program with
+// SIGFPE), and are on again after it and after the queries.
+TEST_F(SpacePartitionWorld, QueriesRunWithCallersTrapsOff) {
+    addSphere({0, 0, 10});
+    addGround(-3);
+    ASSERT_TRUE(buildNow());
+    constexpr int kErrors = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(kErrors);
+    constexpr unsigned kMasks = 0x1f80;
+    const unsigned trapping = _mm_getcsr() & kMasks;
+    {
+        const FpEnvGuard guard;
+        EXPECT_EQ(_mm_getcsr() & kMasks, kMasks);
+        raiseBySse(kErrors);
+    }
+    RTCRayHit record = testing::ShapeWorld::query({0, 0, 0}, {0, 0, 1});
+    RTCRayHit* records[] = {&record};
+    const IntersectArguments arguments;
+    intersectBatch(partition.scene, &arguments, records, 1);
+    const RTCRayHit single = traceRay({0, 0, 0}, {0, 0, 1});
+    const RayHit twin = traceDouble({0, 0, 0}, {0, 0, -1});
+    const unsigned after = _mm_getcsr() & kMasks;
+    fedisableexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(after, trapping);
+    EXPECT_EQ(record.hit.instID[0], 10u);
+    EXPECT_EQ(single.hit.instID[0], 10u);
+    EXPECT_EQ(twin.instanceId, 0u);
+}
+
+// Under a guard the thread holds, another one keeps nothing: the flags raised under both and the
+// traps stay as the outer one set them until it ends, and then the caller's come back.
+TEST_F(SpacePartitionWorld, NestedGuardsRestoreOnceAtTheOutermost) {
+    constexpr int kErrors = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW;
+    constexpr unsigned kMasks = 0x1f80;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    feenableexcept(FE_DIVBYZERO);
+    const unsigned callers = _mm_getcsr();
+    {
+        const FpEnvGuard outer;
+        {
+            const FpEnvGuard inner;
+            raiseBySse(FE_DIVBYZERO);
+        }
+        EXPECT_EQ(std::fetestexcept(kErrors), FE_DIVBYZERO);
+        EXPECT_EQ(_mm_getcsr() & kMasks, kMasks);
+        raiseBySse(FE_INVALID);  // still no trap
+    }
+    const unsigned after = _mm_getcsr();
+    fedisableexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(after, callers);
+    std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// Both queries search the ground beyond `near`, as they search the kernel's world.
+TEST_F(SpacePartitionWorld, GroundCountsFromNear) {
+    addGround(3);
+    ASSERT_TRUE(buildNow());
+    struct Case {
+        float near;
+        bool hit;
+    };
+    for (const Case& c : {Case{0, true}, Case{2.5f, true}, Case{3, false}, Case{4, false}}) {
+        RTCRayHit single;
+        partition.intersectRay(single, {0, 0, 0}, {0, 0, 1}, c.near, 1e30f);
+        EXPECT_EQ(single.hit.geomID != kMiss, c.hit) << c.near;
+        EXPECT_EQ(traceDouble({0, 0, 0}, {0, 0, 1}, c.near).instanceId == 0, c.hit) << c.near;
+    }
+}
+
+// Rays the kernel cannot trace (its checked build stops the process on them) miss in all three
+// queries without reaching it, the ground included, and are counted.
+TEST_F(SpacePartitionWorld, UntraceableRaysMissAndAreCounted) {
+    addSphere({0, 0, -10});
+    addGround(-3);  // 3 ahead of every ray of the table that starts at z = 0
+    ASSERT_TRUE(buildNow());
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kBeyond = 1.9e18f;
+    struct Case {
+        const char* name;
+        float3 origin, direction;
+        float near, far;
+    };
+    const Case cases[] = {
+        {"origin x NaN", {kNaN, 0, 0}, {0, 0, -1}, 0, 1e30f},
+        {"origin y infinite", {0, kInfinity, 0}, {0, 0, -1}, 0, 1e30f},
+        {"origin z minus infinity", {0, 0, -kInfinity}, {0, 0, 1}, 0, 1e30f},
+        {"origin beyond the largest component", {kBeyond, 0, 0}, {0, 0, -1}, 0, 1e30f},
+        {"origin below minus the largest component", {0, -kBeyond, 0}, {0, 0, -1}, 0, 1e30f},
+        {"direction x NaN", {0, 0, 0}, {kNaN, 0, -1}, 0, 1e30f},
+        {"direction z minus infinity", {0, 0, 0}, {0, 0, -kInfinity}, 0, 1e30f},
+        {"direction beyond the largest component", {0, 0, 0}, {0, kBeyond, -1}, 0, 1e30f},
+        {"near NaN", {0, 0, 0}, {0, 0, -1}, kNaN, 1e30f},
+        {"far NaN", {0, 0, 0}, {0, 0, -1}, 0, kNaN},
+    };
+    const IntersectArguments arguments;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64 before = refusedRays();
+        RTCRayHit single;
+        partition.intersectRay(single, c.origin, c.direction, c.near, c.far);
+        EXPECT_EQ(single.hit.geomID, kMiss);
+        EXPECT_EQ(single.hit.instID[0], kMiss);
+        RayHit twin;
+        twin.t = c.far;
+        twin.instanceId = 77;
+        partition.intersect(twin, Ray{wide(c.origin), wide(c.direction)}, c.near, false);
+        EXPECT_EQ(twin.instanceId, 77u);
+        RTCRayHit record = testing::ShapeWorld::query(c.origin, c.direction, c.near, c.far);
+        record.hit.instID[0] = 77;
+        RTCRayHit* records[] = {&record};
+        intersectBatch(partition.scene, &arguments, records, 1);
+        EXPECT_EQ(record.hit.geomID, kMiss);
+        EXPECT_EQ(record.hit.instID[0], kMiss);
+        EXPECT_EQ(refusedRays() - before, 3u);
+    }
+
+    // A double that no float holds is refused too.
+    const uint64 before = refusedRays();
+    RayHit twin;
+    twin.t = 100;
+    partition.intersect(twin, Ray{{1e300, 0, 0}, {0, 0, -1}}, 0, false);
+    EXPECT_EQ(twin.instanceId, ~0u);
+    EXPECT_EQ(refusedRays() - before, 1u);
+
+    // At the largest component, with a zero direction or a negative near, rays are traced; a
+    // negative near starts at the origin.
+    EXPECT_EQ(traceRay({1.844e18f, 0, 0}, {0, 0, -1}).hit.instID[0], 0u);
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 0}).hit.geomID, kMiss);
+    RTCRayHit single;
+    partition.intersectRay(single, {0, 0, -10}, {0, 0, 1}, -5, 1e30f);
+    EXPECT_EQ(single.hit.instID[0], 10u);
+    EXPECT_NEAR(single.ray.tfar, 1, 1e-5);
+    EXPECT_EQ(traceDouble({0, 0, -10}, {0, 0, 1}, -5).instanceId, 10u);
+    RTCRayHit record = testing::ShapeWorld::query({0, 0, -10}, {0, 0, 1}, -5);
+    RTCRayHit* records[] = {&record};
+    const IntersectArguments plain;
+    intersectBatch(partition.scene, &plain, records, 1);
+    EXPECT_EQ(record.hit.instID[0], 10u);
+    EXPECT_EQ(record.ray.tnear, 0);
+    EXPECT_EQ(refusedRays() - before, 1u);
 }
 
 TEST_F(SpacePartitionWorld, BatchTracesEachRecordWithoutPlanes) {
@@ -316,9 +481,16 @@ TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     hit.instanceId = 77;
     partition.intersect(hit, Ray{{0, 0, 0}, {0, 0, 1}}, 0, true);
     EXPECT_EQ(hit.instanceId, 77u);
-    // A build after a release makes the scene again.
+    // A build after a release makes the scene again, robust as the first one.
     ASSERT_TRUE(buildNow());
     EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
+    void* kernel = dlopen(VESSA_TEST_EMBREE_SONAME, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(kernel, nullptr);
+    const auto sceneFlags =
+        reinterpret_cast<RTCSceneFlags (*)(RTCScene)>(dlsym(kernel, "rtcGetSceneFlags"));
+    ASSERT_NE(sceneFlags, nullptr);
+    EXPECT_EQ(sceneFlags(partition.scene), RTC_SCENE_FLAG_ROBUST);
+    dlclose(kernel);
 }
 
 // Clearing or destroying the scene while its partition builds waits for the build instead of

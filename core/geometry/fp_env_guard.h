@@ -1,21 +1,31 @@
 #pragma once
 
-#include <cfenv>
-
 namespace qm::vessa {
 
-// Runs a ray query with the caller's floating-point state set aside: exception flags cleared and
-// traps off while it lasts, and the caller's traps and flags back when the scope ends, also by an
-// exception. Flags the kernel raises inside are discarded.
+// Runs ray queries with the caller's floating-point state set aside: traps off while it lasts,
+// and the caller's traps and exception flags back when the scope ends, also by an exception.
+// Flags the kernel raises inside are discarded.
+//
+// Only the SSE unit's state is kept: the kernel and the surfaces' callbacks compute in SSE and
+// AVX registers and never touch the x87 unit, whose state therefore passes through unchanged.
+// The rounding mode and the denormal modes are the caller's throughout.
+//
+// Reading or loading the control word holds back the floating-point work around it, which costs
+// a query a few percent of its time. So the word is loaded only when it must change (on entry
+// when the caller has traps on, a developer's setting; on exit when the query left it other than
+// the caller had it), and guards nest: under a guard the thread already holds, one costs nothing.
+// A worker that traces many rays in a row takes one guard around them, and the guards of the
+// queries inside are free.
 class FpEnvGuard {
 public:
-    FpEnvGuard() { feholdexcept(&m_saved); }
-    ~FpEnvGuard() { fesetenv(&m_saved); }
+    FpEnvGuard();
+    ~FpEnvGuard();
     FpEnvGuard(const FpEnvGuard&) = delete;
     FpEnvGuard& operator=(const FpEnvGuard&) = delete;
 
 private:
-    fenv_t m_saved;
+    unsigned m_saved = 0;
+    bool m_outermost;
 };
 
 }  // namespace qm::vessa

@@ -1,9 +1,10 @@
 #include "core/shapes/sphere_surface.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
-#include "core/sampling/quadratic.h"
 #include "core/world/instance.h"
 #include "core/world/light_record.h"
 
@@ -51,22 +52,41 @@ bool reachesHemisphere(const double3& centre, double radius, const double3& p, c
 }  // namespace
 
 bool Sphere::intersect(LocalHit& hit, const LaneRay& ray, const float* sphere) {
-    const float3 centre(sphere[0], sphere[1], sphere[2]);
-    const float radius = sphere[3];
-    const float3 oc = ray.origin - centre;
-    float roots[2];
-    const int count = math::solveQuadratic(roots, float3::dot(oc, oc) - radius * radius,
-                                           2 * float3::dot(ray.direction, oc),
-                                           float3::dot(ray.direction, ray.direction));
-    if (count == 0) return false;
-    if (count == 1) roots[1] = FLT_MAX;
-    const float tmin = std::min(roots[0], roots[1]), tmax = std::max(roots[0], roots[1]);
-    if (!(ray.tnear < tmax)) return false;
-    const float t = ray.tnear < tmin ? tmin : tmax;
-    if (!(t < ray.tfar)) return false;
-    const float3 n = float3::normalized(ray.origin + ray.direction * t - centre);
+    // In double, with the discriminant taken from the ray's closest approach to the centre and the
+    // near root through q = -(b + sign(b) sqrt(disc)): from far away |oc|^2 - r^2 and the textbook
+    // roots cancel away the digits of a small sphere, losing hits and bending normals.
+    const double3 oc = wide(ray.origin) - double3(sphere[0], sphere[1], sphere[2]);
+    const double3 d = wide(ray.direction);
+    const double radius = sphere[3];
+    const double a = double3::dot(d, d), b = double3::dot(d, oc);  // b is half the linear term
+    const double c = double3::dot(oc, oc) - radius * radius;
+    double tmin, tmax;
+    if (a >= 1e-24) {
+        const double3 closest = oc - d * (b / a);
+        const double disc = radius * radius - double3::dot(closest, closest);
+        if (disc < 0) return false;
+        const double q = -(b + std::copysign(std::sqrt(a * disc), b));
+        const double t0 = q / a, t1 = q != 0 ? c / q : 0;
+        tmin = std::min(t0, t1);
+        tmax = std::max(t0, t1);
+    } else if (std::fabs(2 * b) >= 1e-24) {
+        // A direction too short to square: the line the quadratic almost is.
+        tmin = -c / (2 * b);
+        tmax = FLT_MAX;
+        if (tmin > tmax) std::swap(tmin, tmax);
+    } else {
+        return false;
+    }
+    // The limits hold for the distance as it is reported.
+    if (!(ray.tnear < float(tmax))) return false;
+    const double t = ray.tnear < float(tmin) ? tmin : tmax;
+    if (!(float(t) < ray.tfar)) return false;
+    const double3 p = oc + d * t;
+    const double length = double3::length(p);
+    if (!(length > 0)) return false;
+    const float3 n = narrow(p * (1 / length));
     const float2 uv = sphereParameters(n);
-    hit = {t, n, uv.x, uv.y};
+    hit = {float(t), n, uv.x, uv.y};
     return true;
 }
 
