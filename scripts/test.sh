@@ -65,6 +65,15 @@ configure() {
     cmake -S . -B "$dir" -G Ninja -DVESSA_WERROR="$werror" "$@" >/dev/null
 }
 
+# Runs a step of a leg (a command and its arguments) and prints its wall time under LABEL.
+timed() {
+    local label=$1 started=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    echo "-- $label: $((SECONDS - started)) s"
+    return "$status"
+}
+
 run_tests() {
     local dir=$1
     shift
@@ -94,10 +103,10 @@ leg() {
 release_leg() {
     configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
         -DVESSA_VALGRIND=ON -DVESSA_TEST_OPTIMIZATION=-O0 -DVESSA_TEST_COMPILER=clang++
-    cmake --build "$out/release" -j "$jobs"
-    run_tests "$out/release"
-    if ! timeout "$bench_seconds" bash scripts/bench-smoke.sh "$out/release/bench/vessa_bench" \
-        "$bench_smoke_filter" "$jobs" "$out/release/bench-smoke"; then
+    timed build cmake --build "$out/release" -j "$jobs"
+    timed tests run_tests "$out/release"
+    if ! timed benchmarks timeout "$bench_seconds" bash scripts/bench-smoke.sh \
+        "$out/release/bench/vessa_bench" "$bench_smoke_filter" "$jobs" "$out/release/bench-smoke"; then
         echo "benchmark smoke run failed or took longer than $bench_seconds s"
         return 1
     fi
@@ -136,23 +145,24 @@ asan_leg() {
         targets+=(vessa_fuzz)
         tests=()
     fi
-    cmake --build "$out/asan" -j "$jobs" --target "${targets[@]}"
-    GTEST_FILTER="-$asan_skipped" run_sanitized "$out/asan" "${tests[@]}"
+    timed build cmake --build "$out/asan" -j "$jobs" --target "${targets[@]}"
+    GTEST_FILTER="-$asan_skipped" timed tests run_sanitized "$out/asan" "${tests[@]}"
 }
 
 # Only the test programs that hold a suite the leg runs are built (not the library or the
-# benchmarks). At -O1, which ThreadSanitizer runs well at, its compiles take 40% less time than
-# at -O2, and fewer memory accesses are optimised away from its checks. clang builds it in an
-# eighth less processor time than g++ at -O1, and its suites run in a quarter less.
+# benchmarks), unoptimised: the compiles take 45% less processor time than at -O1 (180 s, half of
+# it a cold 2-core build's wall time), the suites 45% more (26 s), and no memory access is
+# optimised away from the checks. clang builds it in an eighth less processor time than g++, and
+# its suites run in a quarter less.
 tsan_leg() {
     configure "$out/tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVESSA_TSAN=ON \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" -DVESSA_TSAN=ON \
         -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TSAN_SUITES="$tsan_tests"
-    cmake --build "$out/tsan" -j "$jobs" --target vessa_tsan_programs
+    timed build cmake --build "$out/tsan" -j "$jobs" --target vessa_tsan_programs
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \
-        run_tests "$out/tsan" -R "$tsan_tests" -E "$tsan_skipped"
+        timed tests run_tests "$out/tsan" -R "$tsan_tests" -E "$tsan_skipped"
 }
 
 fuzz_leg() {
@@ -161,8 +171,8 @@ fuzz_leg() {
         return
     fi
     sanitizer_tree
-    cmake --build "$out/asan" -j "$jobs" --target vessa_fuzz
-    run_sanitized "$out/asan" -L fuzz
+    timed build cmake --build "$out/asan" -j "$jobs" --target vessa_fuzz
+    timed tests run_sanitized "$out/asan" -L fuzz
 }
 
 legs=("$@")
