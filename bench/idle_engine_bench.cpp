@@ -215,11 +215,7 @@ void BM_IdleInteractiveRender(benchmark::State& state) {
     settings.input("beautyPass") = scene.createNode("beautyPass");
     PartitionDouble partition;
     SolverLog log;
-    const ScopedRenderWorldMaker worldMaker([&](RenderScene&) {
-        auto world = std::make_unique<WorldDouble>();
-        world->partition = &partition;
-        return world;
-    });
+    const ScopedRenderWorldMaker worldMaker(worldDoublesOver(partition));
     const ScopedSolverMaker korvel(
         SolverKind::Korvel, [&](bool, vessa_sdk::Node, vessa_sdk::Node pass) {
             return std::make_unique<SequenceSolver>(pass, Behaviour::Idles, log);

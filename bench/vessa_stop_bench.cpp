@@ -27,11 +27,7 @@ void BM_VessaStopAllWithWait(benchmark::State& state) {
     settings.input("beautyPass") = beauty;
     PartitionDouble partition;
     SolverLog log;
-    const ScopedRenderWorldMaker worldMaker([&](RenderScene&) {
-        auto world = std::make_unique<WorldDouble>();
-        world->partition = &partition;
-        return world;
-    });
+    const ScopedRenderWorldMaker worldMaker(worldDoublesOver(partition));
     const auto maker = [&](bool, qm::vessa_sdk::Node, qm::vessa_sdk::Node pass) {
         return std::make_unique<SequenceSolver>(pass, Behaviour::WaitsForStop, log);
     };

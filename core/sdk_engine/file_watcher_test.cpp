@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/testing/watchdog_test_support.h"
 #include "corelib/testing/file_test_support.h"
 #include "sdk/testing/render_scene_test_support.h"
 
@@ -150,6 +152,7 @@ TEST_F(FileWatcherTest, RemovedNodesLeaveTheSnapshot) {
 // Each node a host creates or removes would otherwise read the state of every watched file: the
 // edits change the list alone, and the snapshot catches up once, in the order the nodes came.
 TEST_F(FileWatcherTest, NodesThatComeAndGoWaitForOneUpdateOfTheSnapshot) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
     save("a.png", 1000);
     save("b.png", 1000);
     const Node first = watch("a");

@@ -51,10 +51,13 @@ void SolverOld::markRunning() {
 }
 
 void SolverOld::markIdle() {
-    const std::lock_guard lock(imageMutex);
-    writePendingImage();
-    refreshRequested = false;
-    ended = true;
+    {
+        const std::lock_guard lock(imageMutex);
+        writePendingImage();
+        ended = true;
+    }
+    // A refresh asked for meanwhile is carried out as for any ended solver.
+    if (refreshRequested.exchange(false)) refreshImage();
 }
 
 void SolverOld::run(RenderContext* context, uint64 hashOfScene) {

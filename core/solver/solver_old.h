@@ -60,7 +60,7 @@ public:
     // solver finishes first.
     void markRunning();
     // Ends a run that never rendered (a sequence skipped the solver, or it failed before it
-    // started): a write asked for meanwhile is carried out; no end is told.
+    // started): a write or refresh asked for meanwhile is carried out; no end is told.
     void markIdle();
     void run(RenderContext* context, uint64 sceneHash);
     // Host requests: act at once on an ended solver, otherwise at the loop's next image.

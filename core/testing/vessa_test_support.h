@@ -104,6 +104,15 @@ struct WorldDouble : RenderWorld {
     const ClipPlanes* clipPlanes() override { return nullptr; }
 };
 
+// A maker of render-world doubles over `partition`.
+inline RenderWorldMaker worldDoublesOver(PartitionDouble& partition) {
+    return [&partition](RenderScene&) {
+        auto world = std::make_unique<WorldDouble>();
+        world->partition = &partition;
+        return world;
+    };
+}
+
 // ---- Solvers ----
 // WaitsForStop renders sample after sample until stopped; Idles renders nothing and sleeps until
 // a stop or abort request.

@@ -100,8 +100,8 @@ TEST_F(VessaConcurrency, ARandomMixOfControlCallsNeitherRacesNorHangs) {
 }
 
 // A host's refresh or write right after a start must not act on a solver that the sequence is
-// about to run: it goes to the solver's loop, and a solver the sequence skips carries out the
-// write when it is let go.
+// about to run: it goes to the solver's loop, and a solver the sequence skips carries both out
+// when it is let go.
 TEST_F(VessaConcurrency, TheSolversOfASequenceAreRunningOnceItsStartReturns) {
     const Watchdog watchdog(std::chrono::seconds(60));
     const vessa_sdk::Node later = addExtraPass("beautyPass");
@@ -127,6 +127,7 @@ TEST_F(VessaConcurrency, TheSolversOfASequenceAreRunningOnceItsStartReturns) {
     EXPECT_TRUE(waiting->ended);
     EXPECT_EQ(waiting->vsiDouble().recorded("write"),
               std::vector<std::string>{"write /tmp/later.png 8 sRGB"});
+    EXPECT_EQ(waiting->vsiDouble().recorded("generate").size(), generated + 1);
     EXPECT_EQ(log.read(log.runs),
               (std::vector<std::string>{later.name().buf(), beauty.name().buf()}));
 }
