@@ -1,12 +1,11 @@
 // Stopping a render and waiting for it, beside its peer, in one run:
 // - the engine core's waiting stopAll on a solver that stops as soon as it is asked: the relay,
-//   the sequencer's poll and the end of the sequence;
+//   the sequencer's wake and the end of the sequence;
 // - a plain thread told to stop through an atomic flag and joined: the least any stop can cost.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <memory>
-#include <string>
 #include <thread>
 
 #include "core/testing/vessa_test_support.h"
@@ -27,27 +26,22 @@ void BM_VessaStopAllWithWait(benchmark::State& state) {
     settings.input("beautyPass") = beauty;
     PartitionDouble partition;
     SolverLog log;
-    const ScopedRenderWorldMaker worldMaker([&](RenderScene&) {
-        auto world = std::make_unique<WorldDouble>();
-        world->partition = &partition;
-        return world;
-    });
+    const ScopedRenderWorldMaker worldMaker(worldDoublesOver(partition));
     const auto maker = [&](bool, qm::vessa_sdk::Node, qm::vessa_sdk::Node pass) {
         return std::make_unique<SequenceSolver>(pass, Behaviour::WaitsForStop, log);
     };
     const ScopedSolverMaker korvel(SolverKind::Korvel, maker);
-    // Outlives the core, which may notify it until it is destroyed.
-    RecordingObserver observer;
     Vessa core;
     core.context()->setSdkScene(scene);
     core.syncSolvers();
-    core.subscribe(&observer);
-    const std::string started = "start " + std::string(beauty.name().buf());
+    // The solver's runs, not an observer's record: a render until stopped reports every sample,
+    // and a record read on every look grows with each iteration.
+    const auto runs = [&] { return log.read(log.runs).size(); };
     for (auto _ : state) {
         state.PauseTiming();
-        const qm::uint64 runs = observer.count(started);
+        const qm::uint64 before = runs();
         core.start({UpdateFlag::Materials}, 0);
-        while (observer.count(started) == runs) std::this_thread::yield();
+        while (runs() == before) std::this_thread::yield();
         state.ResumeTiming();
         core.stopAll(true, false);
     }

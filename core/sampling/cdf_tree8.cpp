@@ -43,14 +43,18 @@ float CdfTree8::build(const Vector<double>& weights) {
         return 0;
     }
     float running = 0;
+    uint64 unusable = 0;
     for (uint32 i = 0; i < kBins; ++i) {
-        const float w = float(weights[i]);
+        float w = float(weights[i]);
+        // A negative or NaN weight would give its bin a negative or NaN density.
+        if (!(w >= 0)) {
+            w = 0;
+            ++unusable;
+        }
         if (w != 0) {
             float next = running + w;
             if (next == running)
-                next = std::nextafter(running, std::signbit(running)
-                                                   ? -std::numeric_limits<float>::infinity()
-                                                   : std::numeric_limits<float>::infinity());
+                next = std::nextafter(running, std::numeric_limits<float>::infinity());
             running = next;
         }
         cdf[i] = running;
@@ -61,7 +65,10 @@ float CdfTree8::build(const Vector<double>& weights) {
         float* out = tree.data() + levelOffset(level);
         for (uint32 k = 0; k < keys; ++k) out[k] = cdf[(k + 1) * span - 1];
     }
-    // An all-black image has nothing to sample; negative or non-finite weights are bad data.
+    if (unusable > 0)
+        logWarning("CdfTree8: %llu negative or NaN weights counted as 0",
+                   (unsigned long long)unusable);
+    // An all-black image has nothing to sample; infinite weights are bad data.
     if (!(running > 0) || !std::isfinite(running)) {
         if (running != 0) logError("CdfTree8: the weights have no positive finite total");
         return 0;

@@ -18,10 +18,11 @@ struct CdfTree8 {
     float total = 0;     // the last running sum
     float scale = 0;     // kBins / total
 
-    // The scale kBins / total. Every non-zero weight gets a strictly positive width, even where
-    // it is too small to change the float sum. 0, with nothing to sample, when the weights do
-    // not number 2^21 or have no positive finite total (an all-black image); all but the black
-    // image are logged.
+    // The scale kBins / total. Every positive weight gets a strictly positive width, even where
+    // it is too small to change the float sum; negative and NaN weights count as 0 (one warning
+    // per build says how many). 0, with nothing to sample, when the weights do not number 2^21
+    // or have no positive finite total (an all-black image); all but the black image are
+    // logged.
     float build(const Vector<double>& weights);
 
     // The bin that u in [0, 1) falls in and its weight share times 2^21; bin 0 and 0 when the

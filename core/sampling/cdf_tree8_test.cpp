@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/testing/oracle_test_support.h"
 #include "corelib/pcg_rng.h"
+#include "corelib/test_support.h"
 
 namespace qm::vessa {
 namespace {
@@ -59,6 +61,33 @@ TEST(CdfTree8, WithoutPositiveTotalBuildGivesZeroAndSampleBinZero) {
             EXPECT_EQ(tree.sample(index, u), 0.0f) << c.name;
             EXPECT_EQ(index, 0u) << c.name;
         }
+    }
+}
+
+// Negative and NaN weights would answer negative or NaN densities for their bins: they count as 0,
+// and one warning says how many there were.
+TEST(CdfTree8, NegativeAndNanWeightsCountAsZeroWithOneWarning) {
+    Vector<double> weights = filled(1);
+    uint32 unusable = 0;
+    for (uint32 i = 0; i < CdfTree8::kBins; i += 3) {
+        weights[i] = i % 2 ? NAN : -0.5;
+        ++unusable;
+    }
+    CdfTree8 tree;
+    float scale = 0;
+    const std::string log = qm::testing::consoleOutputOf([&] { scale = tree.build(weights); });
+    const float usable = float(CdfTree8::kBins - unusable);
+    EXPECT_EQ(tree.total, usable);
+    EXPECT_FLOAT_EQ(scale, float(CdfTree8::kBins) / usable);
+    const std::string warning = std::to_string(unusable) + " negative or NaN weights counted as 0";
+    EXPECT_NE(log.find(warning), std::string::npos) << log;
+    EXPECT_EQ(log.find("CdfTree8"), log.rfind("CdfTree8")) << log;
+    PcgRng rng(3);
+    for (int k = 0; k < 10000; ++k) {
+        uint32 index = 0;
+        const float density = tree.sample(index, rng.uniformFloat());
+        ASSERT_EQ(density, scale) << index;
+        ASSERT_NE(index % 3, 0u) << index;
     }
 }
 

@@ -8,8 +8,12 @@
 
 namespace qm::vessa_sdk::impl {
 
+namespace {
+// How often the host's doEvents is called while a refresh runs.
+constexpr std::chrono::milliseconds kEventsPeriod{100};
+}  // namespace
+
 bool Engine::refreshImages() {
-    using namespace std::chrono_literals;
     // A pending merge wins: it restarts the render, which makes a new image anyway.
     const auto mergeWins = [this] {
         return m_shuttingDown.load() || m_pendingChanges.load() != 0 || m_merging.load();
@@ -22,19 +26,18 @@ bool Engine::refreshImages() {
     while (!m_shuttingDown.load()) {
         std::thread refresh = m_core->refreshPass(beautyPassId(renderCopy()));
         if (refresh.joinable()) {
-            for (uint64 poll = 1; !m_core->refreshDone(); ++poll) {
-                if (mergeWins()) {
-                    m_refreshRequests.exchange(0);
-                    break;
-                }
-                if (poll % 10000 == 0)
-                    notify([](EngineObserver& observer) { observer.doEvents(); });
-                std::this_thread::sleep_for(10us);
-            }
+            // The host hears from the engine while a long refresh runs.
+            while (!m_core->waitForRefresh(kEventsPeriod))
+                notify([](EngineObserver& observer) { observer.doEvents(); });
             refresh.join();
         }
+        // A merge that came meanwhile makes a new image anyway.
+        if (mergeWins()) {
+            m_refreshRequests.exchange(0);
+            break;
+        }
         // Requests that came meanwhile make one more refresh, not one each.
-        if (m_refreshRequests.load() <= 0 || mergeWins()) break;
+        if (m_refreshRequests.load() <= 0) break;
         m_refreshRequests.exchange(0);
     }
     m_refreshing.exchange(false);

@@ -1,8 +1,5 @@
 // The engine as an observer of the host's scene: each edit during a render is ignored, mirrored
 // into the render copy, refreshed in the beauty image or recorded for the merge.
-#include <chrono>
-#include <thread>
-
 #include "core/engine/observer_system.h"
 #include "core/sdk_engine/change_tracking.h"
 #include "core/sdk_engine/render_copy.h"
@@ -32,7 +29,7 @@ void Engine::onBeginEventGroup() {
     // Not on a thread of the engine, which may be the merge itself; not over a shared render
     // copy, whose edits by the merge need the observer lock this thread holds.
     if (onEngineThread() || m_sharedCopy.load()) return;
-    while (m_merging.load()) std::this_thread::sleep_for(std::chrono::microseconds(10));
+    m_merging.waitFor(false);
 }
 
 uint64 Engine::waitingChanges() {
@@ -61,7 +58,7 @@ void Engine::record(ChangeRecord change) {
 
 void Engine::onNodeAdded(Node node) {
     // The watch list follows the scene even while nothing renders.
-    if (node.isTypeOf("inputPath")) m_files.watchInputPathNodes(NodeVector{node});
+    m_files.nodeAdded(node);
     if (node.isTypeOf("environment") && trackingLive())
         record({ChangeKind::NodeAdded, node, Input()});
 }

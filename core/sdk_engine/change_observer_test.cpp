@@ -85,7 +85,7 @@ TEST_F(ChangeObserver, NodeAdditionsRecordOnlyEnvironmentsAndWatchInputPaths) {
     ASSERT_TRUE(engine.loadScene(scene));
     Node early = scene.createNode("inputImagePath", "Early");
     // Watched even while nothing renders.
-    EXPECT_EQ(body().fileWatcher().snapshotSize(), 1u);
+    EXPECT_EQ(body().fileWatcher().watchedCount(), 1u);
     startInteractive();
     holdBack();
     scene.createNode("mesh");

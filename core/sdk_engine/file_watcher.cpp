@@ -14,6 +14,10 @@ String FileWatcher::identity(const qm::Path& path) {
 void FileWatcher::watchFiles(bool force) {
     if (!force && !m_gates.open()) return;
     std::lock_guard lock(m_lock);
+    compare();
+}
+
+void FileWatcher::compare() {
     bool changed = false;
     for (Entry& entry : m_snapshot) {
         qm::Path fresh(entry.source, true);
@@ -32,32 +36,56 @@ void FileWatcher::watchFiles(bool force) {
 
 void FileWatcher::rebuildSnapshot() {
     std::lock_guard lock(m_lock);
-    if (m_gates.interactive()) watchFiles(true);
+    if (m_gates.interactive()) compare();
     m_snapshot.clear();
-    for (const Node& node : m_nodes) {
+    m_snapshot.reserve(m_nodes.size());
+    for (const auto& [place, node] : m_nodes) {
         const String text = node.asPath();
         m_snapshot.push_back({text, qm::Path(text, true)});
     }
+    m_stale = false;
+}
+
+void FileWatcher::updateSnapshot() {
+    std::lock_guard lock(m_lock);
+    if (m_stale) rebuildSnapshot();
+}
+
+bool FileWatcher::add(const Node& node) {
+    if (!m_places.try_emplace(node.impl(), m_nextPlace).second) return false;
+    m_nodes.emplace(m_nextPlace++, node);
+    return true;
 }
 
 void FileWatcher::watchInputPathNodes(const NodeVector& nodes) {
     std::lock_guard lock(m_lock);
     for (const Node& node : nodes)
-        if (node.isTypeOf("inputPath") && !m_nodes.contains(node)) m_nodes.push_back(node);
+        if (node.isTypeOf("inputPath")) add(node);
     rebuildSnapshot();
+}
+
+void FileWatcher::nodeAdded(const Node& node) {
+    if (!node.isTypeOf("inputPath")) return;
+    std::lock_guard lock(m_lock);
+    if (add(node)) m_stale = true;
 }
 
 void FileWatcher::nodeRemoved(const Node& node) {
     std::lock_guard lock(m_lock);
-    m_nodes.erase(node);
-    rebuildSnapshot();
+    const auto found = m_places.find(node.impl());
+    if (found == m_places.end()) return;
+    m_nodes.erase(found->second);
+    m_places.erase(found);
+    m_stale = true;
 }
 
 void FileWatcher::clear() {
     std::lock_guard lock(m_lock);
+    m_places.clear();
     m_nodes.clear();
     m_snapshot.clear();
     m_changed.clear();
+    m_stale = false;
 }
 
 bool FileWatcher::takeFileChange(const String& text) {
@@ -76,7 +104,7 @@ bool FileWatcher::takeFileChange(const String& text) {
 
 int64 FileWatcher::applyFileChanges(vessa::UpdateFlags& flags) {
     std::lock_guard lock(m_lock);
-    for (Node node : m_nodes) {
+    for (auto& [place, node] : m_nodes) {
         const String text = node.asPath();
         if (!takeFileChange(text)) continue;
         node.setDirty(true);
@@ -89,6 +117,11 @@ int64 FileWatcher::applyFileChanges(vessa::UpdateFlags& flags) {
     // What no watched node claims any more (its node went) would otherwise wait forever.
     if (m_gates.open()) m_changed.clear();
     return m_changeCount.exchange(0);
+}
+
+uint64 FileWatcher::watchedCount() {
+    std::lock_guard lock(m_lock);
+    return m_nodes.size();
 }
 
 uint64 FileWatcher::snapshotSize() {

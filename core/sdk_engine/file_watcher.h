@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/world/update_flags.h"
@@ -19,6 +21,10 @@ namespace qm::vessa_sdk::impl {
 //
 // Files are told apart by their canonical paths, compared exactly: on this system "A.png" and
 // "a.png" are two files.
+//
+// A node the host adds or removes changes only the list of watched nodes: the snapshot, which
+// reads the state of every file, catches up at the next merge (or rebuild), so that creating or
+// removing many nodes costs time in their number, not its square.
 class FileWatcher {
 public:
     struct Gates {
@@ -35,8 +41,12 @@ public:
     void watchFiles(bool force);
     // Records what changed since the last check, then makes the snapshot match the nodes.
     void rebuildSnapshot();
-    // Watches the "inputPath" nodes of `nodes` not watched yet.
+    // Rebuilds the snapshot when watched nodes came or went since it was built.
+    void updateSnapshot();
+    // Watches the "inputPath" nodes of `nodes` not watched yet, and rebuilds the snapshot.
     void watchInputPathNodes(const NodeVector& nodes);
+    // A node of the host's scene came or went: watched from the next snapshot on, or no more.
+    void nodeAdded(const Node& node);
     void nodeRemoved(const Node& node);
     void clear();
     // Whether the file was recorded as changed and is a file now; its records go either way.
@@ -46,6 +56,7 @@ public:
     int64 applyFileChanges(vessa::UpdateFlags& flags);
 
     int64 changeCount() const { return m_changeCount.load(); }
+    uint64 watchedCount();
     uint64 snapshotSize();
     // The path texts of the snapshot, in order.
     std::vector<String> snapshotFiles();
@@ -57,11 +68,20 @@ private:
         qm::Path state;
     };
     static String identity(const qm::Path& path);
+    // Adds the "inputPath" node unless it is watched already; true when added.
+    bool add(const Node& node);
+    // The comparison of watchFiles, under the lock.
+    void compare();
 
     Gates m_gates;
-    // Recursive: rebuilding checks first, and applying the changes takes them one by one.
+    // Recursive: applying the changes takes them one by one.
     std::recursive_mutex m_lock;
-    NodeVector m_nodes;
+    // The watched nodes by identity, each with its place in the order they came.
+    std::unordered_map<const interfaces::INode*, uint64> m_places;
+    std::map<uint64, Node> m_nodes;
+    uint64 m_nextPlace = 0;
+    // Nodes came or went since the snapshot was built.
+    bool m_stale = false;
     std::vector<Entry> m_snapshot;
     std::vector<qm::Path> m_changed;
     std::atomic<int64> m_changeCount{0};

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/testing/watchdog_test_support.h"
 #include "corelib/testing/file_test_support.h"
 #include "sdk/testing/render_scene_test_support.h"
 
@@ -140,9 +143,44 @@ TEST_F(FileWatcherTest, RemovedNodesLeaveTheSnapshot) {
     watcher.watchInputPathNodes(NodeVector{node, scene.createNode("mesh")});
     EXPECT_EQ(watcher.snapshotSize(), 2u);
     watcher.nodeRemoved(node);
+    watcher.updateSnapshot();
     EXPECT_EQ(watcher.snapshotSize(), 1u);
     watcher.clear();
     EXPECT_EQ(watcher.snapshotSize(), 0u);
+}
+
+// Each node a host creates or removes would otherwise read the state of every watched file: the
+// edits change the list alone, and the snapshot catches up once, in the order the nodes came.
+TEST_F(FileWatcherTest, NodesThatComeAndGoWaitForOneUpdateOfTheSnapshot) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
+    save("a.png", 1000);
+    save("b.png", 1000);
+    const Node first = watch("a");
+    std::vector<Node> added;
+    for (const char* name : {"b", "c", "b2"}) {
+        Node node = scene.createNode("inputImagePath");
+        node.setPath(String(folder.path().c_str()), String(name),
+                     String(node.input("ext").asString(false)));
+        added.push_back(node);
+    }
+    for (const Node& node : added) watcher.nodeAdded(node);
+    watcher.nodeAdded(added[0]);
+    watcher.nodeAdded(scene.createNode("mesh"));
+    watcher.nodeRemoved(added[1]);
+    watcher.nodeRemoved(scene.createNode("inputImagePath"));
+    EXPECT_EQ(watcher.watchedCount(), 3u);
+    EXPECT_EQ(watcher.snapshotFiles(), std::vector<String>{first.asPath()});
+    // A check meanwhile compares the files the snapshot holds.
+    setTime("a.png", 2000);
+    EXPECT_TRUE(check());
+    watcher.updateSnapshot();
+    EXPECT_EQ(watcher.snapshotFiles(),
+              (std::vector<String>{first.asPath(), added[0].asPath(), added[2].asPath()}));
+    // Up to date now: the next check finds nothing, the file of a new node included.
+    EXPECT_FALSE(check());
+    setTime("b.png", 2000);
+    EXPECT_TRUE(check());
+    EXPECT_TRUE(taken(added[0]));
 }
 
 }  // namespace

@@ -104,7 +104,6 @@ bool Engine::mergeChanges() {
 }
 
 void Engine::mergeWaitingChanges() {
-    using namespace std::chrono_literals;
     const bool files = interactiveModeEnabled() && m_files.changeCount() > 0 && watchGateOpen();
     // Taken whole, index and all, and let go when the function ends: freeing ten thousand
     // records and their index is work the restarted render need not wait for.
@@ -122,7 +121,7 @@ void Engine::mergeWaitingChanges() {
     }
     const std::vector<ChangeRecord>& records = taken.items();
     vessa::UpdateFlags flags;
-    while (m_refreshing.load()) std::this_thread::sleep_for(10us);
+    m_refreshing.waitFor(false);
     std::lock_guard startStop(m_startStopLock);
     // A stop that came after the edits ends the render for good: nothing restarts it.
     if (!m_running.load() || m_paused.load()) {
@@ -160,6 +159,7 @@ void Engine::mergeWaitingChanges() {
         m_files.rebuildSnapshot();
         break;
     }
+    m_files.updateSnapshot();
     m_mergeFailed.exchange(!(updated && started));
     m_pendingChanges.exchange(0);
 }

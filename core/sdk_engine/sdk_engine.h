@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/engine/vessa_observer.h"
+#include "core/engine/waitable_flag.h"
 #include "core/sdk_engine/change_classification.h"
 #include "core/sdk_engine/change_record.h"
 #include "core/sdk_engine/file_watcher.h"
@@ -212,8 +213,9 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_resumePending{false};
-    std::atomic<bool> m_merging{false};
-    std::atomic<bool> m_refreshing{false};
+    // Waited for by the host's event groups and by the merge.
+    vessa::WaitableFlag m_merging{false};
+    vessa::WaitableFlag m_refreshing{false};
     std::atomic<bool> m_mergeFailed{false};
     std::atomic<int64> m_pendingChanges{0};
     std::atomic<int64> m_refreshRequests{0};

@@ -42,13 +42,19 @@ bool ServiceThread::current() {
 void ServiceThread::run() {
     tl_serviceThread = true;
     vessa::applyNiceChange(vessa::niceChangeFor("high"));
+    // When a run last found work: long ago at first.
+    auto lastBusy = std::chrono::steady_clock::time_point::min();
     while (m_stop.load() <= 0) {
+        const auto began = std::chrono::steady_clock::now();
         const bool pending = m_task();
+        if (pending) lastBusy = began;
         std::unique_lock lock(m_mutex);
         if (m_sleepsWhenIdle && !pending)
             m_wake.wait(lock, [this] { return m_woken || m_stop.load() > 0; });
-        // One period between runs, also after a wake: what arrives meanwhile is taken together.
-        m_wake.wait_for(lock, m_period, [this] { return m_stop.load() > 0; });
+        // The next run comes a period after the last busy one: a wake after an idle spell runs at
+        // once, and what a burst brings meanwhile is taken together.
+        if (lastBusy != std::chrono::steady_clock::time_point::min())
+            m_wake.wait_until(lock, lastBusy + m_period, [this] { return m_stop.load() > 0; });
         m_woken = false;
     }
 }

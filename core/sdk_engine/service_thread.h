@@ -11,10 +11,11 @@
 
 namespace qm::vessa_sdk::impl {
 
-// One of the engine's service threads: it runs its task, then waits `period` before the next
-// run. A thread that sleeps when idle first waits to be woken whenever its task reports nothing
-// left to do, so it polls only while work is pending and an idle engine costs no processor
-// time.
+// One of the engine's service threads: it runs its task, at most once a `period` while the task
+// reports work pending. A thread that sleeps when idle waits to be woken whenever its task
+// reports nothing left to do, so an idle engine costs no processor time; a wake runs the task
+// at once when the last busy run is at least a period old, else a period after it, so that a
+// burst is taken together.
 class ServiceThread {
 public:
     // The task answers whether work is still pending.

@@ -1,13 +1,19 @@
 // Stop, abort and write requests reach a solver from other threads while its own thread renders
 // and the sequencer polls it; run under ThreadSanitizer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/engine/waitable_flag.h"
 #include "core/solver/solver_old.h"
 #include "core/testing/solver_test_support.h"
+#include "core/testing/thread_activity_test_support.h"
+#include "core/testing/watchdog_test_support.h"
 
 namespace qm::vessa::testing {
 namespace {
@@ -71,6 +77,42 @@ TEST_F(SolverConcurrency, TheLastWriteRequestIsAlwaysWritten) {
     const std::vector<std::string> writes = solver->vsiDouble().recorded("write");
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes.back(), "write /out/199.png 8 sRGB");
+}
+
+// The end waits for a stop request whose notification is under way, asleep: that observer may
+// take its time.
+TEST_F(SolverConcurrency, TheEndWaitsAsleepForARequestInFlight) {
+    const Watchdog watchdog(std::chrono::seconds(60));
+    if (!threadActivityKnown()) GTEST_SKIP() << "no scheduler statistics";
+    struct SlowListener : RecordingObserver {
+        WaitableFlag entered;
+        WaitableFlag released;
+        void onStopRequest(String pass) override {
+            entered = true;
+            released.waitFor(true);
+            RecordingObserver::onStopRequest(pass);
+        }
+    } slow;
+    solver->observers.subscribe(&slow);
+    solver->run(&context, 0);
+    std::thread requester([&] { solver->stopRequest(); });
+    slow.entered.waitFor(true);
+    std::atomic<pid_t> ending{0};
+    std::thread ender([&] {
+        ending = pid_t(::gettid());
+        solver->notifyEnd();
+    });
+    EXPECT_TRUE(waitFor([&] { return ending.load() != 0; }));
+    const ThreadActivity end = threadDuring(ending, kWatchedInterval);
+    EXPECT_TRUE(asleep(end)) << end.switchIns << " wakes, " << end.runNanoseconds << " ns";
+    EXPECT_EQ(slow.count("end " + std::string(beauty.name().buf())), 0u);
+    slow.released = true;
+    requester.join();
+    ender.join();
+    const std::string pass = beauty.name().buf();
+    EXPECT_EQ(slow.seen(),
+              (std::vector<std::string>{"start " + pass, "stopRequest " + pass, "end " + pass}));
+    solver->observers.unsubscribe(&slow);
 }
 
 }  // namespace

@@ -97,6 +97,8 @@ bool SolverOld::writeImage(vessa_sdk::Node, const String& path, uint64 bitDepth,
 
 bool SolverOld::requestImageWrite(vessa_sdk::Node passNode, const String& path, uint64 bitDepth,
                                   const String& space) {
+    // Held to the end of a write of the ended solver, so no sequence starts it meanwhile.
+    const std::lock_guard endedLock(m_endedImageMutex);
     {
         // Decided under the lock that notifyEnd takes, so a request is either queued before the
         // end, and carried out by it, or written here.
@@ -109,16 +111,16 @@ bool SolverOld::requestImageWrite(vessa_sdk::Node passNode, const String& path, 
             return true;
         }
     }
-    const std::lock_guard lock(m_endedImageMutex);
     return writeImage(passNode, path, bitDepth, space, nullptr);
 }
 
 void SolverOld::refreshImage() {
+    // As for a write: an update of the ended solver ends before a sequence may start it.
+    const std::lock_guard lock(m_endedImageMutex);
     if (!ended) {
         refreshRequested = true;
         return;
     }
-    const std::lock_guard lock(m_endedImageMutex);
     updateImage(true, denoiseMode(true));
 }
 

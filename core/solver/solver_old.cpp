@@ -45,11 +45,27 @@ void SolverOld::setOption(const SolverOption& option) {
         settings.apply(option);
 }
 
+void SolverOld::markRunning() {
+    const std::lock_guard lock(m_endedImageMutex);
+    ended = false;
+}
+
+void SolverOld::markIdle() {
+    {
+        const std::lock_guard lock(imageMutex);
+        writePendingImage();
+        ended = true;
+    }
+    // A refresh asked for meanwhile is carried out as for any ended solver.
+    if (refreshRequested.exchange(false)) refreshImage();
+}
+
 void SolverOld::run(RenderContext* context, uint64 hashOfScene) {
     if (!context || !context->currentCamera()) {
         logError("Cannot render pass %s: %s.", pass.name().buf(),
                  context ? "the render context has no camera" : "no render context");
         failed = true;
+        markIdle();
         return;
     }
     resetAssertions();
@@ -115,7 +131,10 @@ void SolverOld::notifyEnd() {
         writePendingImage();
         ended = true;
     }
-    while (m_requestsInFlight > 0) std::this_thread::yield();
+    {
+        std::unique_lock lock(m_requestsMutex);
+        m_requestsDone.wait(lock, [this] { return m_requestsInFlight == 0; });
+    }
     if (interactive) return;
     observers.notify([name = pass.name()](VessaObserver* o) { o->onEnd(name); });
 }
@@ -131,10 +150,18 @@ void SolverOld::abortRequest() {
 void SolverOld::sendRequest(std::atomic<bool>& flag, void (VessaObserver::*call)(String)) {
     // Counted before `ended` is read, so that notifyEnd, which sets `ended` first, waits for a
     // request that saw the solver running: the loop may end as soon as the flag is raised.
-    ++m_requestsInFlight;
+    {
+        const std::lock_guard lock(m_requestsMutex);
+        ++m_requestsInFlight;
+    }
     if (!ended && !flag.exchange(true))
         observers.notify([name = pass.name(), call](VessaObserver* o) { (o->*call)(name); });
-    --m_requestsInFlight;
+    bool last = false;
+    {
+        const std::lock_guard lock(m_requestsMutex);
+        last = --m_requestsInFlight == 0;
+    }
+    if (last) m_requestsDone.notify_all();
 }
 
 void SolverOld::notifyError(const String& message) {

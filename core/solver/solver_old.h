@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "core/engine/observer_system.h"
 #include "core/engine/stopwatch.h"
+#include "core/engine/waitable_flag.h"
 #include "core/geometry/camera_view.h"
 #include "core/image/vsi_old.h"
 #include "core/solver/solver_settings.h"
@@ -53,6 +55,13 @@ public:
 
     // ---- Driven by the engine core ----
     void setOption(const SolverOption& option);
+    // Called by a sequence that is about to run the solver, before its start returns: from then
+    // on the host's requests go to the solver's loop. A request already acting on the ended
+    // solver finishes first.
+    void markRunning();
+    // Ends a run that never rendered (a sequence skipped the solver, or it failed before it
+    // started): a write or refresh asked for meanwhile is carried out; no end is told.
+    void markIdle();
     void run(RenderContext* context, uint64 sceneHash);
     // Host requests: act at once on an ended solver, otherwise at the loop's next image.
     bool requestImageWrite(vessa_sdk::Node pass, const String& path, uint64 bitDepth,
@@ -133,7 +142,8 @@ public:
     uint64 sceneHash = 0;
     uint64 hostId = 0;
     bool resumed = false;
-    std::atomic<bool> ended{false};
+    // Set when the solver has finished; the sequencer waits for it.
+    WaitableFlag ended{false};
     std::atomic<bool> refreshRequested{false};
     std::atomic<bool> writeRequested{false};
     SolverSettings settings;
@@ -149,8 +159,12 @@ private:
     void sendRequest(std::atomic<bool>& flag, void (VessaObserver::*call)(String));
 
     // Stop and abort requests being sent (see notifyEnd).
-    std::atomic<int> m_requestsInFlight{0};
-    // Hosts' threads that update or write the image of an ended solver take turns.
+    std::mutex m_requestsMutex;
+    std::condition_variable m_requestsDone;
+    int m_requestsInFlight = 0;
+    // Held while a host's thread updates or writes the image of an ended solver, and while the
+    // solver is marked running: a sequence never starts under such a call. Taken before
+    // imageMutex.
     std::mutex m_endedImageMutex;
     vessa_sdk::Node settingsNode() const;
     // The pass's input `name` as an integer; `fallback` when the pass lacks it.

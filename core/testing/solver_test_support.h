@@ -75,8 +75,11 @@ struct VsiDouble : VsiOld {
         record("allocate no border");
         return true;
     }
+    // Called within each generation, when set.
+    std::function<void()> whileGenerating;
     bool generateImages(bool useGpu, const String& space, Sensor&, float strength, bool final,
                         bool denoise) override {
+        if (whileGenerating) whileGenerating();
         record("generate gpu=" + std::to_string(useGpu) + " " + space.buf() +
                " strength=" + std::to_string(strength) + " final=" + std::to_string(final) +
                " denoise=" + std::to_string(denoise));

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/engine/waitable_flag.h"
 #include "core/solver/solver_makers.h"
 #include "core/testing/solver_test_support.h"
 #include "core/vessa/vessa.h"
@@ -70,7 +73,10 @@ struct WorldDouble : RenderWorld {
         return buildSucceeds;
     }
     bool prepare(uint64, bool) override { return true; }
+    // Called at the start of each update, when set.
+    std::function<void()> duringUpdate;
     bool update(UpdateFlags& flags, bool full) override {
+        if (duringUpdate) duringUpdate();
         const std::lock_guard lock(updatesMutex);
         updates.push_back({flags, full});
         return updateSucceeds;
@@ -98,8 +104,19 @@ struct WorldDouble : RenderWorld {
     const ClipPlanes* clipPlanes() override { return nullptr; }
 };
 
+// A maker of render-world doubles over `partition`.
+inline RenderWorldMaker worldDoublesOver(PartitionDouble& partition) {
+    return [&partition](RenderScene&) {
+        auto world = std::make_unique<WorldDouble>();
+        world->partition = &partition;
+        return world;
+    };
+}
+
 // ---- Solvers ----
-enum class Behaviour { Ends, Fails, WaitsForStop };
+// WaitsForStop renders sample after sample until stopped; Idles renders nothing and sleeps until
+// a stop or abort request.
+enum class Behaviour { Ends, Fails, WaitsForStop, Idles };
 
 // What the solvers of a test did, in order, across threads.
 struct SolverLog {
@@ -134,6 +151,9 @@ public:
     void start() override {
         m_log.add(m_log.runs, pass.name().buf());
         finish();
+        // Called by the sequencer thread, through run.
+        runThread = pid_t(::gettid());
+        if (m_behaviour == Behaviour::Idles) return idle();
         if (m_behaviour != Behaviour::Fails) return TestSolver::start();
         notifyStart();
         thread = std::thread([this] {
@@ -143,10 +163,42 @@ public:
     }
 
     std::vector<std::string> options;
+    // The thread that ran the solver last.
+    std::atomic<pid_t> runThread{0};
 
 private:
+    // Hears the requests the solver receives, so that an idle render can sleep until one comes.
+    struct RequestListener : VessaObserver {
+        WaitableFlag heard;
+        void onStart(String) override {}
+        void onStatus(String, String) override {}
+        void onError(String, String) override {}
+        void onProgress(String, vessa_sdk::Progress) override {}
+        void onImage(String, vessa_sdk::Image) override {}
+        void onStopRequest(String) override { heard = true; }
+        void onAbortRequest(String) override { heard = true; }
+        void onEnd(String) override {}
+        void doEvents() override {}
+    };
+
+    void idle() {
+        notifyStart();
+        m_listener.heard = false;
+        observers.subscribe(&m_listener);
+        // A request raises its flag before it tells the observers: one that came before the
+        // listener shows here.
+        if (stopping || aborting) m_listener.heard = true;
+        thread = std::thread([this] {
+            m_listener.heard.waitFor(true);
+            stoppedByRequest = stopping && !aborting;
+            aborted = aborting.load();
+            notifyEnd();
+        });
+    }
+
     Behaviour m_behaviour;
     SolverLog& m_log;
+    RequestListener m_listener;
 };
 
 // A core over a render scene, with the world, partition and solver makers registered. Passes get

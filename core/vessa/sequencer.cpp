@@ -1,23 +1,13 @@
 #include "core/vessa/sequencer.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "core/vessa/process_priority.h"
 
 namespace qm::vessa {
 
-namespace {
-
-// Sleeps until `period` has passed on the steady clock.
-void pause(std::chrono::microseconds period) {
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + period);
-}
-
-}  // namespace
-
 Sequencer::~Sequencer() {
-    m_stopRequested = true;
+    request(false);
     const std::lock_guard lock(m_mutex);
     joinThreads();
 }
@@ -30,7 +20,7 @@ void Sequencer::joinThreads() {
 bool Sequencer::start(std::shared_ptr<SolverOld> first, SolverList solvers, RenderContext* world,
                       uint64 sceneHash, std::optional<int> niceChange) {
     // A sequence still running is aborted: the new one replaces it.
-    m_abortRequested = true;
+    request(true);
     const std::lock_guard lock(m_mutex);
     joinThreads();
     m_world = world;
@@ -42,11 +32,15 @@ bool Sequencer::start(std::shared_ptr<SolverOld> first, SolverList solvers, Rend
     if (first && std::find(solvers.begin(), solvers.end(), first) == solvers.end())
         solvers.insert(solvers.begin(), std::move(first));
     if (solvers.empty()) return false;
+    // Running from here on: a host's refresh or write no longer acts on the solver itself.
+    for (const std::shared_ptr<SolverOld>& solver : solvers) solver->markRunning();
     m_state = SequencerState::Running;
+    const SolverList marked = solvers;
     try {
         m_thread = std::thread(&Sequencer::loop, this, std::move(solvers), niceChange);
     } catch (...) {
         // No thread, no sequence: the caller gets the system's error.
+        for (const std::shared_ptr<SolverOld>& solver : marked) solver->markIdle();
         markDone();
         throw;
     }
@@ -65,8 +59,20 @@ void Sequencer::loop(SolverList solvers, std::optional<int> niceChange) {
     if (niceChange) applyNiceChange(*niceChange);
     m_state = SequencerState::Running;
     for (const std::shared_ptr<SolverOld>& solver : solvers) {
-        if (m_failed || m_stopRequested || m_abortRequested) break;
+        // A solver the sequence skips is no longer waiting to run.
+        if (m_failed || m_stopRequested || m_abortRequested) {
+            solver->markIdle();
+            continue;
+        }
+        {
+            const std::lock_guard lock(m_renderThreadsMutex);
+            m_current = solver.get();
+        }
         runSolver(*solver);
+        {
+            const std::lock_guard lock(m_renderThreadsMutex);
+            m_current = nullptr;
+        }
         if (solver->failed) m_failed = true;
     }
     solvers.clear();
@@ -93,24 +99,36 @@ void Sequencer::runSolver(SolverOld& solver) {
         if (solver.thread.joinable()) m_renderThreads.push_back(solver.thread.get_id());
     }
     // A solver that failed without a thread of its own never ends.
-    if (solver.failed && !solver.ended && !solver.thread.joinable()) return;
-    while (!solver.ended) {
-        if (m_abortRequested && m_state != SequencerState::Aborting) {
+    if (solver.failed && !solver.ended && !solver.thread.joinable()) {
+        solver.markIdle();
+        return;
+    }
+    const auto abortToRelay = [this] {
+        return m_abortRequested && m_state != SequencerState::Aborting;
+    };
+    const auto stopToRelay = [this] {
+        return m_stopRequested && m_state != SequencerState::Stopping &&
+               m_state != SequencerState::Aborting;
+    };
+    // Woken by the solver's end and by every request (see request).
+    while (!solver.ended.waitFor(true, [&] { return abortToRelay() || stopToRelay(); })) {
+        if (abortToRelay()) {
             m_state = SequencerState::Aborting;
             solver.abortRequest();
         }
-        if (m_stopRequested && m_state != SequencerState::Stopping &&
-            m_state != SequencerState::Aborting) {
+        if (stopToRelay()) {
             m_state = SequencerState::Stopping;
             solver.stopRequest();
         }
-        pause(std::chrono::microseconds(10));
     }
 }
 
 void Sequencer::request(bool abort) {
     if (abort) m_abortRequested = true;
     m_stopRequested = true;
+    // The loop waits for its solver's end: it looks at the requests again.
+    const std::lock_guard lock(m_renderThreadsMutex);
+    if (m_current) m_current->ended.wake();
 }
 
 void Sequencer::reap() {

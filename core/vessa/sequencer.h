@@ -20,7 +20,8 @@ using SolverList = std::vector<std::shared_ptr<SolverOld>>;
 
 // Runs solvers one after another on a thread of its own and relays stop and abort requests to
 // the one that renders. After a relayed request, or a failure, the rest of the sequence is
-// skipped. The sequence keeps its solvers alive until it ends.
+// skipped. The sequence keeps its solvers alive until it ends. Its thread sleeps while a solver
+// renders: the solver's end and each request wake it.
 class Sequencer {
 public:
     Sequencer() = default;
@@ -70,9 +71,10 @@ private:
     std::mutex m_mutex;
     std::thread m_thread;
     std::thread m_joiner;
-    // The threads of the running sequence that must not wait for it.
+    // The threads of the running sequence that must not wait for it, and the solver it runs.
     mutable std::mutex m_renderThreadsMutex;
     std::vector<std::thread::id> m_renderThreads;
+    SolverOld* m_current = nullptr;
 };
 
 }  // namespace qm::vessa

@@ -190,9 +190,8 @@ bool Vessa::writeImage(const String& passName, const String& path, uint64 bitDep
         logError("Cannot write image for non-existent pass '%s'.", pass.name().buf());
         return false;
     }
-    if (beauty->ended) return beauty->writeImage(pass, path, bitDepth, colorSpace, nullptr);
-    beauty->requestImageWrite(pass, path, bitDepth, colorSpace);
-    return true;
+    // Written at once by an ended solver, else queued for its loop: true then.
+    return beauty->requestImageWrite(pass, path, bitDepth, colorSpace);
 }
 
 // ---- Observers ----

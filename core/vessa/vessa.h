@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "core/engine/observer_system.h"
 #include "core/engine/space_partition.h"
+#include "core/engine/waitable_flag.h"
 #include "core/solver/solver_old.h"
 #include "core/vessa/sequencer.h"
 #include "core/world/render_scene.h"
@@ -43,6 +45,10 @@ public:
     // A thread that refreshes the image of the pass's solvers; the caller joins it.
     std::thread refreshPass(const String& passName);
     bool refreshDone() const { return m_refreshDone.load(); }
+    // Waits at most `timeout` for the thread of the last refreshPass to end; true when it has.
+    bool waitForRefresh(std::chrono::milliseconds timeout) const {
+        return m_refreshDone.waitFor(true, timeout);
+    }
     bool writeImage(const String& passName, const String& path, uint64 bitDepth,
                     const String& colorSpace);
 
@@ -111,7 +117,7 @@ private:
     bool m_interactiveChanged = false;
     std::atomic<bool> m_displayTransform{false};
     std::atomic<bool> m_rebuildPartition{false};
-    std::atomic<bool> m_refreshDone{false};
+    WaitableFlag m_refreshDone{false};
     // The priority of the last sequence started by `start`, kept by restarts.
     std::optional<int> m_niceChange;
     ObserverSystem m_observers;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/testing/thread_activity_test_support.h"
 #include "core/testing/vessa_test_support.h"
 #include "core/testing/watchdog_test_support.h"
 
@@ -96,6 +97,57 @@ TEST_F(VessaConcurrency, ARandomMixOfControlCallsNeitherRacesNorHangs) {
     EXPECT_EQ(starts, ends);
     core->unsubscribe(&observer);
     core->unsubscribe(&churn);
+}
+
+// A host's refresh or write right after a start must not act on a solver that the sequence is
+// about to run: it goes to the solver's loop, and a solver the sequence skips carries both out
+// when it is let go.
+TEST_F(VessaConcurrency, TheSolversOfASequenceAreRunningOnceItsStartReturns) {
+    const Watchdog watchdog(std::chrono::seconds(60));
+    const vessa_sdk::Node later = addExtraPass("beautyPass");
+    behaviours[beauty.name().buf()] = Behaviour::Idles;
+    ASSERT_TRUE(core->context()->setSdkScene(scene));
+    logOf([&] { ASSERT_TRUE(core->syncSolvers()); });
+    // The later pass renders once alone, to its end.
+    ASSERT_TRUE(core->restartPassSolver(later.name(), 0));
+    ASSERT_TRUE(waitForEnd());
+    SequenceSolver* waiting = solverOf(later);
+    ASSERT_TRUE(waiting->ended);
+    // The first solver idles: the later one waits its turn.
+    ASSERT_TRUE(core->start({UpdateFlag::Materials}, 0));
+    EXPECT_FALSE(waiting->ended);
+    const uint64 generated = waiting->vsiDouble().recorded("generate").size();
+    waiting->refreshImage();
+    waiting->requestImageWrite(later, "/tmp/later.png", 8, "sRGB");
+    EXPECT_EQ(waiting->vsiDouble().recorded("generate").size(), generated);
+    EXPECT_TRUE(waiting->vsiDouble().recorded("write").empty());
+    // Stopped once the first solver renders: the later one is skipped.
+    EXPECT_TRUE(waitFor([&] { return log.read(log.runs).size() == 2; }));
+    core->stopAll(true, false);
+    EXPECT_TRUE(waiting->ended);
+    EXPECT_EQ(waiting->vsiDouble().recorded("write"),
+              std::vector<std::string>{"write /tmp/later.png 8 sRGB"});
+    EXPECT_EQ(waiting->vsiDouble().recorded("generate").size(), generated + 1);
+    EXPECT_EQ(log.read(log.runs),
+              (std::vector<std::string>{later.name().buf(), beauty.name().buf()}));
+}
+
+// While its solver renders, the sequencer thread sleeps until the solver ends or a request comes.
+TEST_F(VessaConcurrency, TheSequencerSleepsWhileItsSolverRenders) {
+    const Watchdog watchdog(std::chrono::seconds(60));
+    if (!threadActivityKnown()) GTEST_SKIP() << "no scheduler statistics";
+    behaviours[beauty.name().buf()] = Behaviour::Idles;
+    ASSERT_TRUE(core->context()->setSdkScene(scene));
+    logOf([&] { ASSERT_TRUE(core->syncSolvers()); });
+    ASSERT_TRUE(core->start({UpdateFlag::Materials}, 0));
+    SequenceSolver* idle = solverOf(beauty);
+    ASSERT_TRUE(waitFor([&] { return idle->runThread.load() != 0; }));
+    const ThreadActivity sequencer = threadDuring(idle->runThread, kWatchedInterval);
+    EXPECT_TRUE(asleep(sequencer))
+        << sequencer.switchIns << " wakes, " << sequencer.runNanoseconds << " ns";
+    // A request still wakes it.
+    core->stopAll(true, false);
+    EXPECT_TRUE(core->isDone());
 }
 
 }  // namespace

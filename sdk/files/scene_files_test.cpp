@@ -129,16 +129,25 @@ TEST_F(SceneFiles, AFailedReadGivesNoNodeAndKeepsWhatCameBeforeTheError) {
 TEST_F(SceneFiles, UnreadableFilesChangeNothing) {
     scene.createNode("sensor", "kept");
     writeBytes(folder / "notes.txt", "x");
-    Node missing, unsupported;
-    const std::string log = consoleOutputOf([&] {
-        missing = scene.read(at("missing.vsa"));
-        unsupported = scene.read(at("notes.txt"));
-    });
-    EXPECT_TRUE(missing.isNull());
-    EXPECT_TRUE(unsupported.isNull());
-    EXPECT_THAT(log, HasSubstr("File not found: "));
-    EXPECT_THAT(log, HasSubstr("Cannot read unsupported file format: "));
-    EXPECT_TRUE(has("kept"));
+    // Too short for the binary form's letters: the probe's read fails, so no scene is read.
+    writeBytes(folder / "empty.vsa", "");
+    writeBytes(folder / "short.vsx", "VS");
+    const struct {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {"missing.vsa", "File not found: "},
+        {"notes.txt", "Cannot read unsupported file format: "},
+        {"empty.vsa", "Failed to read value: 'V' id"},
+        {"short.vsx", "Failed to read value: 'X' id"},
+    };
+    for (const auto& c : cases) {
+        Node read;
+        const std::string log = consoleOutputOf([&] { read = scene.read(at(c.file)); });
+        EXPECT_TRUE(read.isNull()) << c.file;
+        EXPECT_THAT(log, HasSubstr(c.logged)) << c.file;
+        EXPECT_TRUE(has("kept")) << c.file;
+    }
 }
 
 TEST_F(SceneFiles, SavesReplaceTheOldFileOnlyWhenComplete) {

@@ -103,7 +103,13 @@ interfaces::INode* Scene::read(const String& requested, bool merge, SceneProgres
             logError("Failed to open file in binary mode: %s", path.buf());
             return nullptr;
         }
-        if (readVsxMagic(file)) {
+        const VsxMagic magic = probeVsxMagic(file);
+        // Too short to tell its form (the probe logged the read failure): no scene either way.
+        if (magic == VsxMagic::Unreadable) {
+            logError("The file holds no scene: %s", path.buf());
+            return nullptr;
+        }
+        if (magic == VsxMagic::Found) {
             clearForRead(merge);
             ok = readVsx(this, file, progress);
         } else {

@@ -41,13 +41,17 @@ bool writeVsxMagic(File& file) {
     return true;
 }
 
-bool readVsxMagic(File& file) {
+VsxMagic probeVsxMagic(File& file) {
     for (int i = 0; i < 3; ++i) {
         unsigned char letter = 0;
-        if (!readVsxField(file, letter, kMagicNames[i])) return false;
-        if (letter != kMagic[i]) return false;
+        if (!readVsxField(file, letter, kMagicNames[i])) return VsxMagic::Unreadable;
+        if (letter != kMagic[i]) return VsxMagic::Absent;
     }
-    return true;
+    return VsxMagic::Found;
+}
+
+bool readVsxMagic(File& file) {
+    return probeVsxMagic(file) == VsxMagic::Found;
 }
 
 void logVsxReadFailure(const File& file, const String& name, const String& reason) {

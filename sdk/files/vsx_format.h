@@ -35,7 +35,11 @@ inline constexpr uint64 kVsxHeaderReserved = 256;
 inline constexpr uint64 kVsxCommandReserved = 32;
 
 bool writeVsxMagic(File& file);
-// False, without a message, for a file that starts with other letters.
+// What a file's first bytes say of its form: the binary form's three letters, other letters
+// (without a message), or too few bytes to tell (a read failure, logged).
+enum class VsxMagic { Found, Absent, Unreadable };
+VsxMagic probeVsxMagic(File& file);
+// Whether the magic was found.
 bool readVsxMagic(File& file);
 
 // "Failed to read value: <name> (pos: ..., err: ...)."; `reason` stands in for the file's own

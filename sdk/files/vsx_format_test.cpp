@@ -70,23 +70,23 @@ TEST(VsxFormat, RecordsReadBackWhatTheBytesHold) {
 TEST(VsxFormat, MagicIsTheThreeLettersAndOnlyShortFilesAreLogged) {
     struct Case {
         std::string bytes;
-        bool ok;
+        VsxMagic magic;
         const char* log;  // "" when nothing is logged
     };
     const std::vector<Case> cases = {
-        {"VSX", true, ""},
-        {"VSXtrailing", true, ""},
-        {"VSA", false, ""},
-        {"vsx", false, ""},
-        {"", false, "Failed to read value: 'V' id (pos: 0"},
-        {"VS", false, "Failed to read value: 'X' id (pos: 2"},
+        {"VSX", VsxMagic::Found, ""},
+        {"VSXtrailing", VsxMagic::Found, ""},
+        {"VSA", VsxMagic::Absent, ""},
+        {"vsx", VsxMagic::Absent, ""},
+        {"", VsxMagic::Unreadable, "Failed to read value: 'V' id (pos: 0"},
+        {"VS", VsxMagic::Unreadable, "Failed to read value: 'X' id (pos: 2"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
         File in = openWith(folder, c.bytes);
-        bool ok = false;
-        const std::string log = consoleOutputOf([&] { ok = readVsxMagic(in); });
-        EXPECT_EQ(ok, c.ok) << c.bytes;
+        VsxMagic magic = VsxMagic::Found;
+        const std::string log = consoleOutputOf([&] { magic = probeVsxMagic(in); });
+        EXPECT_EQ(magic, c.magic) << c.bytes;
         if (*c.log == 0)
             EXPECT_EQ(log, "") << c.bytes;
         else
