@@ -6,9 +6,13 @@
 # (VESSA_TEST_ENTRY_PER_PROGRAM) passes no OUTPUT: listing starts every program once more, which
 # under the sanitizers cost a cold build several minutes.
 #
+# A suite entry carries the label "tsan" when the suite's name matches TSAN_SUITES (a regular
+# expression) or TSAN_WHOLE is on (every suite of the program): the entries the ThreadSanitizer
+# leg runs.
+#
 #   cmake -D PROGRAM=<program> -D PROGRAM_OUTPUT=<file> [-D OUTPUT=<file>]
 #         -D WORKING_DIRECTORY=<dir> -D ENVIRONMENT=<name=value> -D DISCOVERY_TIMEOUT=<seconds>
-#         -P test_suites.cmake
+#         [-D TSAN_SUITES=<regex>] [-D TSAN_WHOLE=ON|OFF] -P test_suites.cmake
 
 # entry(NAME [FILTER]): adds to `entries` a CTest entry NAME that runs the tests FILTER selects;
 # without one, every test but those a GTEST_FILTER in the environment leaves out.
@@ -65,5 +69,8 @@ endif()
 set(entries "")
 foreach(suite IN LISTS suites)
     entry(${suite} "${suite}.*")
+    if(TSAN_WHOLE OR (TSAN_SUITES AND suite MATCHES "${TSAN_SUITES}"))
+        string(APPEND entries "set_tests_properties([==[${suite}]==] PROPERTIES LABELS tsan)\n")
+    endif()
 endforeach()
 file(WRITE ${OUTPUT} "${entries}")

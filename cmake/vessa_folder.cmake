@@ -7,13 +7,15 @@
 # tests of process-wide state that changes once per process (the log's start-up flush, switches
 # read on first use), so that no other test of the folder can have changed it first.
 
-# The ThreadSanitizer leg runs only the suites whose names match VESSA_TSAN_SUITES (a CTest
-# regular expression, given by the script that runs the leg); vessa_tsan_programs builds just
-# the test programs that hold such a suite, found from their sources at configure time. In that
-# leg's tree such a program is built from just the sources that declare one of those suites: the
-# rest of a large program (all of corelib's tests for the log's suites) would be compiled under
-# ThreadSanitizer for nothing.
+# The ThreadSanitizer leg runs the suites whose names match VESSA_TSAN_SUITES (a CTest regular
+# expression) and every suite of the folders VESSA_TSAN_FOLDERS lists (paths from the source
+# root), both given by the script that runs the leg; their CTest entries carry the label "tsan".
+# vessa_tsan_programs builds just the test programs that hold such a suite, found from their
+# sources at configure time. In that leg's tree a program outside those folders is built from
+# just the sources that declare one of those suites: the rest of a large program (all of
+# corelib's tests for the log's suites) would be compiled under ThreadSanitizer for nothing.
 set(VESSA_TSAN_SUITES "" CACHE STRING "Suites the ThreadSanitizer leg runs (regular expression)")
+set(VESSA_TSAN_FOLDERS "" CACHE STRING "Folders whose every suite the ThreadSanitizer leg runs")
 if(VESSA_BUILD_TESTS)
     add_custom_target(vessa_tsan_programs)
 endif()
@@ -181,7 +183,12 @@ endfunction()
 
 function(vessa_test_program target)
     set(sources ${ARGN})
-    if(VESSA_TSAN_SUITES)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(tsan_whole OFF)
+    if(folder IN_LIST VESSA_TSAN_FOLDERS)
+        set(tsan_whole ON)
+        set(tsan_sources ${sources})
+    elseif(VESSA_TSAN_SUITES)
         vessa_tsan_sources(tsan_sources ${ARGN})
         if(tsan_sources)
             set(sources ${tsan_sources})
@@ -233,6 +240,7 @@ function(vessa_test_program target)
                                -D WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}
                                -D ENVIRONMENT=VESSA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}
                                -D DISCOVERY_TIMEOUT=60
+                               -D TSAN_SUITES=${VESSA_TSAN_SUITES} -D TSAN_WHOLE=${tsan_whole}
                                -P ${PROJECT_SOURCE_DIR}/cmake/test_suites.cmake
                        BYPRODUCTS ${whole} ${suites}
                        VERBATIM)

@@ -25,6 +25,9 @@ werror=OFF
 # subjects, or one whose name mentions concurrency (CTest runs one entry per suite), such as
 # `SunPositionConcurrency`.
 tsan_tests='^(Log|DeveloperLog|LastError|Environment|Progress|RefCounted|RefersTo|HashMap|Process|OpenPath)|Concurren'
+# Folders whose every suite runs under ThreadSanitizer: the render core and the public engine, where
+# the host's threads, the engine's service threads and the solvers meet in nearly every test.
+tsan_folders='core/vessa;core/sdk_engine'
 # Suites the names above catch that share no state between threads and cannot run under
 # ThreadSanitizer: LogProgressText parses a 2 GiB text on one thread, whose shadow memory grew the
 # process past 21 GB until the system killed it (the other legs run it).
@@ -159,10 +162,11 @@ tsan_leg() {
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" -DVESSA_TSAN=ON \
-        -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TSAN_SUITES="$tsan_tests"
+        -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TSAN_SUITES="$tsan_tests" \
+        -DVESSA_TSAN_FOLDERS="$tsan_folders"
     timed build cmake --build "$out/tsan" -j "$jobs" --target vessa_tsan_programs
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp \
-        timed tests run_tests "$out/tsan" -R "$tsan_tests" -E "$tsan_skipped"
+        timed tests run_tests "$out/tsan" -L '^tsan$' -E "$tsan_skipped"
 }
 
 fuzz_leg() {

@@ -25,6 +25,9 @@ using testing::taskCount;
 using testing::TestPicture;
 
 TEST(SdkEngine, ANewEngineIsIdleWithAnEmptySceneAndFourThreads) {
+    // ThreadSanitizer starts a thread of its own with the program's first thread: one made and
+    // joined first keeps it out of the engine's count.
+    std::thread([] {}).join();
     const int before = taskCount();
     const int64 engines = Engine::instanceCount();
     {
