@@ -178,8 +178,10 @@ public:
     // Releases the previous render's objects and rebuilds everything for the held SDK scene.
     bool prepare(uint64 sceneId, bool korvel);
     // Brings the render objects in line with the SDK scene after the changes `flags` names; the
-    // flags the update adds stay in the record for the render-world build.
-    bool update(UpdateFlags* flags, bool all);
+    // flags the update adds stay in the record for the render-world build. `moved` names the
+    // transform nodes the changes moved, when known: a move then refreshes only what lies below
+    // them.
+    bool update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& moved = {});
 
     // ---- Reference nodes ----
     // Builds the node's reference scene anew and reads its file into it. `existed` tells whether
@@ -237,9 +239,12 @@ public:
 
     // ---- Geometry ----
     bool updateGeometry(UpdateFlags* flags, const vessa_sdk::PathVector& visiblePaths);
-    // The transform-only road: refreshes the transforms of the user instances in place. False
-    // when an instance could not take its new transform.
-    bool refreshTransformsOnly();
+    // The transform-only road: the user instances below `moved` (all of them when it is empty)
+    // refresh their transforms in place, and so does what the last render-world build filed
+    // from them. False when an instance could not take its new transform.
+    bool refreshTransformsOnly(const vessa_sdk::NodeVector& moved = {});
+    // The transforms alone; `refreshed` receives the instances that re-read theirs.
+    bool refreshTransforms(const vessa_sdk::NodeVector& moved, std::vector<Instance*>& refreshed);
 
     // ---- Geometry update and scatter nodes ----
     // Files the SDK scene's default (override) material in `record` with its material id, making
@@ -275,9 +280,20 @@ public:
     // Files the emitters into the light tables, writes the clip-plane records and measures the
     // world.
     void fileLights(const EmitterCounts& counts);
+    // The world's boxes, centre and radius from the visible instances; true when the centre or
+    // the radius changed.
+    bool measureWorld();
     // Moves suns and directional lights outside the world and refreshes every emitter's light
     // geometry.
     void placeDirectionalLights();
+    // How far outside the world directional lights sit.
+    double directionalDistance() const;
+    // One filed emitter's part of placeDirectionalLights; nothing for any other instance.
+    void placeEmitter(Instance& instance, double distance);
+    // After `moved` took new transforms in place: their clip-plane records, the world's measures
+    // and their light geometry follow, and when the measures changed, every placement that
+    // depends on them.
+    void refreshMovedRecords(const std::vector<Instance*>& moved);
     // The developer report of surfaces, instances and their primitive counts.
     void reportStatistics() const;
 
@@ -297,6 +313,8 @@ public:
     PtrVector<Surface> pointSurfaces, meshes, disks, polygons, cylinders, grassSets, spheres,
         sphereSets, quads, fractals, bevelBoxes, clipPlanes;
     ClipPlanes clipPlaneRecords;
+    // The instance each clip-plane record was written from.
+    std::vector<Instance*> clipPlaneSources;
     // Owns its instances.
     PtrVector<Instance> instances;
     // Owns the materials from slot 10 on that are not kept on clear.
@@ -319,6 +337,9 @@ public:
     RTCDevice embreeDevice = nullptr;
     SpacePartition spacePartition;
     bool fullRebuild = true;
+    // The light tables, clip-plane records and world measures were filed from the instances as
+    // they are: no update has added or removed one since the last render-world build.
+    bool worldFiled = false;
     vessa_sdk::Scene sdkScene{nullptr};
     vessa_sdk::Node worldNode, settingsNode, cameraNode;
     vessa_sdk::Path cameraPath;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -70,9 +71,9 @@ void Scene::fileLights(const EmitterCounts& counts) {
     lights.allocate(counts.sampled, counts.other);
     if (counts.clipPlanes == 0 || !clipPlaneRecords.records.create(counts.clipPlanes))
         clipPlaneRecords.records.release();
+    clipPlaneSources.assign(clipPlaneRecords.records.size(), nullptr);
     lights.hasFlag20Emitter = false;
 
-    math::Aabbf lightBox = kEmptyBox, geometryBox = kEmptyBox;
     uint64 k = 0, o = 0, c = 0;
     int32 d = 0;
     for (Instance* instance : instances) {
@@ -82,14 +83,15 @@ void Scene::fileLights(const EmitterCounts& counts) {
         Intersector* surface = instance->surface;
         if (!surface) continue;
         if (!(instance->flags & kInstanceVisible)) {
-            if (dynamic_cast<const ClipPlane*>(surface) && c < clipPlaneRecords.records.size())
+            if (dynamic_cast<const ClipPlane*>(surface) && c < clipPlaneRecords.records.size()) {
+                clipPlaneSources[c] = instance;
                 writeClipRecord(clipPlaneRecords.records[c++], *instance);
+            }
             continue;
         }
-        bool sampled = false;
         if (const Material* material = filedEmitter(*instance)) {
             if (material->lightFlags & kLightFlag20) lights.hasFlag20Emitter = true;
-            sampled = isSampledEmitter(*instance, *material);
+            const bool sampled = isSampledEmitter(*instance, *material);
             Vector<LightRecord>& table = sampled ? lights.sampledLights : lights.otherEmitters;
             uint64& position = sampled ? k : o;
             if (position < table.size()) {
@@ -109,14 +111,32 @@ void Scene::fileLights(const EmitterCounts& counts) {
             ++position;
             if (!sampled) continue;
         }
+        // A directional light lights the world from outside it: it takes no part in its bounds.
         if (isDirectionalSurface(*surface)) surface->excluded = true;
-        if (surface->excluded) continue;
+    }
+    measureWorld();
+    lights.groupCount = 0;
+    lights.scene = sdkScene;
+}
+
+bool Scene::measureWorld() {
+    math::Aabbf lightBox = kEmptyBox, geometryBox = kEmptyBox;
+    for (const Instance* instance : instances) {
+        if (!instance || !instance->surface || !(instance->flags & kInstanceVisible)) continue;
+        bool sampled = false;
+        if (const Material* material = filedEmitter(*instance)) {
+            sampled = isSampledEmitter(*instance, *material);
+            if (!sampled) continue;
+        }
+        if (instance->surface->excluded) continue;
         const math::Aabbf box = instance->bounds();
         if (!isFiniteBox(box)) continue;
         grow(lightBox, box);
         if (!sampled) grow(geometryBox, box);
     }
 
+    const math::Vec3d center = lights.center;
+    const double radius = lights.radius;
     lights.lightBounds = finished(lightBox);
     lights.geometryBounds = finished(geometryBox);
     const math::Aabbf& world = lights.geometryBounds;
@@ -124,42 +144,61 @@ void Scene::fileLights(const EmitterCounts& counts) {
                                 (world.min.z + world.max.z) / 2);
     lights.radius = double(halfDiagonal(world)) * 1.001;
     lights.inverseRadius = 1 / lights.radius;
-    lights.groupCount = 0;
-    lights.scene = sdkScene;
+    return !(lights.center == center) || lights.radius != radius;
 }
 
-void Scene::placeDirectionalLights() {
+double Scene::directionalDistance() const {
     const double worldReach = double(halfDiagonal(lights.geometryBounds)) * kDirectionalDistance;
     double cameraReach = 0;
     if (currentCamera) {
         const float3 view = currentCamera->target() - currentCamera->position();
         cameraReach = double(std::sqrt(float3::dot(view, view))) * kDirectionalDistance;
     }
-    const double distance = std::max(worldReach, cameraReach);
+    return std::max(worldReach, cameraReach);
+}
 
-    for (Instance* instance : instances) {
-        if (!instance) continue;
-        const Material* material = filedEmitter(*instance);
-        if (!material) continue;
-        Intersector& surface = *instance->surface;
-        const Emitter* emitter = asEmitter(material);
-        if ((emitter && emitter->isSun()) || isDirectionalSurface(surface)) {
-            // Behind its own z axis, whatever its translation: it lights the world from outside.
-            math::Mat4d placed = instance->transform;
-            for (int row = 0; row < 3; ++row)
-                placed.m[row * 4 + 3] = -distance * placed.m[row * 4 + 2];
-            const double size = emitter ? emitter->directionalLightSize() : 0;
-            if (auto* disk = dynamic_cast<DiskSurface*>(&surface))
-                disk->setRadius(float(std::tan(0.5 * size) * distance));
-            instance->setTransform(placed, false);
-        }
-        if ((instance->flags & kInstanceEnvironmentLight) ||
-            (material->lightFlags & kLightOtherSlot) || !instance->lightRecord)
-            continue;
-        instance->lightRecord->sceneRadius = float(lights.radius);
-        surface.updateLightGeometry(*instance);
-        surface.computeAreas(*instance);
+void Scene::placeDirectionalLights() {
+    const double distance = directionalDistance();
+    for (Instance* instance : instances)
+        if (instance) placeEmitter(*instance, distance);
+}
+
+void Scene::placeEmitter(Instance& instance, double distance) {
+    const Material* material = filedEmitter(instance);
+    if (!material) return;
+    Intersector& surface = *instance.surface;
+    const Emitter* emitter = asEmitter(material);
+    if ((emitter && emitter->isSun()) || isDirectionalSurface(surface)) {
+        // Behind its own z axis, whatever its translation: it lights the world from outside.
+        math::Mat4d placed = instance.transform;
+        for (int row = 0; row < 3; ++row) placed.m[row * 4 + 3] = -distance * placed.m[row * 4 + 2];
+        const double size = emitter ? emitter->directionalLightSize() : 0;
+        if (auto* disk = dynamic_cast<DiskSurface*>(&surface))
+            disk->setRadius(float(std::tan(0.5 * size) * distance));
+        instance.setTransform(placed, false);
     }
+    if ((instance.flags & kInstanceEnvironmentLight) || (material->lightFlags & kLightOtherSlot) ||
+        !instance.lightRecord)
+        return;
+    instance.lightRecord->sceneRadius = float(lights.radius);
+    surface.updateLightGeometry(instance);
+    surface.computeAreas(instance);
+}
+
+void Scene::refreshMovedRecords(const std::vector<Instance*>& moved) {
+    for (uint64 c = 0; c < clipPlaneSources.size(); ++c)
+        if (std::find(moved.begin(), moved.end(), clipPlaneSources[c]) != moved.end())
+            writeClipRecord(clipPlaneRecords.records[c], *clipPlaneSources[c]);
+    if (measureWorld()) {
+        // Every emitter, material and environment that is placed against the world's measures
+        // is placed again, as the render-world build places them.
+        placeDirectionalLights();
+        prepareMaterials();
+        bindEnvironmentSuns();
+        return;
+    }
+    const double distance = directionalDistance();
+    for (Instance* instance : moved) placeEmitter(*instance, distance);
 }
 
 }  // namespace qm::vessa

@@ -27,7 +27,10 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
     if (!structureChanged) structureChanged = &unread;
     const bool changed = flags.has(UpdateFlag::Geometry) || flags.has(UpdateFlag::Transforms) ||
                          flags.has(UpdateFlag::Visibility);
-    if (changed) spacePartition.release(*this);
+    // A move leaves every surface's own scene as it was: the space partition moves the instance
+    // geometries in place. Only new or changed geometry and visibility start it afresh.
+    if (flags.has(UpdateFlag::Geometry) || flags.has(UpdateFlag::Visibility))
+        spacePartition.release(*this);
     if (!initBsdfData()) {
         logError("Failed to initialize internal BSDF data.");
         return false;
@@ -46,6 +49,7 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
     placeDirectionalLights();
     prepareMaterials();
     bindEnvironmentSuns();
+    worldFiled = true;
 
     if ((changed || *structureChanged) && logDevEnabled()) reportStatistics();
     return result;

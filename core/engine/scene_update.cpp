@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "core/engine/engine_scene.h"
 #include "core/engine/path_instances.h"
@@ -18,6 +19,10 @@ namespace qm::vessa {
 namespace {
 
 using F = UpdateFlag;
+
+// The flags the geometry update runs for.
+constexpr std::initializer_list<UpdateFlag> kGeometryUpdateFlags = {
+    F::Geometry, F::Sun, F::MaterialReferences, F::Visibility, F::Generators};
 
 constexpr float kDebugCylinderRadius = 0.03f;
 constexpr float kDebugCylinderHeight = 1.0f;
@@ -160,7 +165,7 @@ bool runSubUpdates(std::initializer_list<SubUpdate> steps, bool quiet) {
     return succeeded;
 }
 
-bool Scene::update(UpdateFlags* flags, bool all) {
+bool Scene::update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& moved) {
     if (all) flags->setAll();
 
     if (anyOf(*flags, {F::Camera, F::CameraTransform}) &&
@@ -174,11 +179,19 @@ bool Scene::update(UpdateFlags* flags, bool all) {
         raise(*flags, {F::Materials, F::Geometry});
     }
     if (flags->isExactly({F::Transforms})) {
-        if (refreshTransformsOnly()) return true;
+        if (refreshTransformsOnly(moved)) return true;
         // An instance that cannot take its new transform is rebuilt on the full road.
         raise(*flags, {F::Lights, F::Geometry});
     }
+    // The full road may add and remove instances: the render-world build files them again.
+    worldFiled = false;
     if (flags->has(F::Modifiers)) runModifiers(sdkScene, *flags);
+    // A move beside changes that no geometry update follows: the moved instances take their
+    // transforms here, or the geometry road rebuilds them.
+    std::vector<Instance*> refreshed;
+    if (flags->has(F::Transforms) && !anyOf(*flags, kGeometryUpdateFlags) &&
+        !refreshTransforms(moved, refreshed))
+        raise(*flags, {F::Lights, F::Geometry});
 
     vessa_sdk::PathVector visiblePaths;
     const bool gathered =
@@ -212,8 +225,7 @@ bool Scene::update(UpdateFlags* flags, bool all) {
                                return true;
                            })},
             {"geometry",
-             when({F::Geometry, F::Sun, F::MaterialReferences, F::Visibility, F::Generators},
-                  [&] { return updateGeometry(flags, visiblePaths); })},
+             when(kGeometryUpdateFlags, [&] { return updateGeometry(flags, visiblePaths); })},
         },
         interactive);
 }

@@ -1,5 +1,5 @@
 // The transform-only road of the scene update: when an edit only moved things, the existing user
-// instances re-read their transforms in parallel instead of being rebuilt.
+// instances below the moved nodes re-read their transforms in parallel instead of being rebuilt.
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -10,6 +10,7 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/path_instances.h"
 #include "core/engine/static_loop.h"
+#include "sdk/api/interfaces/i_path.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/model/path.h"
@@ -47,22 +48,72 @@ bool refreshOrdinary(Instance& instance, const Scene& scene,
     return true;
 }
 
-// The first loop: every ordinary user instance re-reads its transform; instancer elements are
-// grouped by path for the second loop. A non-mesh instance that fails raises `failed`.
-void refreshInstanceTransforms(InstancerGroups& groups, std::atomic<int32>& failed, Scene& scene) {
+// The model objects of the moved nodes, sorted for the search.
+using MovedObjects = std::vector<const void*>;
+
+MovedObjects movedObjects(const vessa_sdk::NodeVector& moved) {
+    MovedObjects objects;
+    for (const vessa_sdk::Node& node : moved)
+        if (node) objects.push_back(node.impl());
+    std::sort(objects.begin(), objects.end());
+    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+    return objects;
+}
+
+// Whether a node of the instance's path is one of the moved nodes.
+bool below(const Instance& instance, const MovedObjects& moved) {
+    const vessa_sdk::interfaces::IPath* path = instance.path.impl();
+    if (!path) return false;
+    const auto named = [&](const void* node) {
+        return std::binary_search(moved.begin(), moved.end(), node);
+    };
+    if (named(path->leaf())) return true;
+    for (uint64 level = 0; level + 1 < path->count(); ++level)
+        if (named(path->parent(level))) return true;
+    return false;
+}
+
+// The user instances with a surface that lie below the moved nodes; every one of them when no
+// node is named. In list order.
+std::vector<Instance*> instancesBelow(const Scene& scene, const vessa_sdk::NodeVector& moved) {
     const uint64 count = scene.instances.size();
-    if (count <= Scene::kReservedInstances) return;
-    // Nodes to mark dirty, gathered per worker share and marked after the loop: marking a node
-    // shared by many instances from several threads would race on its flag.
-    std::vector<vessa_sdk::Node> dirtyNodes;
-    std::mutex dirtyLock;
+    if (count <= Scene::kReservedInstances) return {};
+    const MovedObjects objects = movedObjects(moved);
+    // Each worker share keeps its finds apart, so that they join in list order.
+    std::vector<std::pair<uint64, std::vector<Instance*>>> shares;
+    std::mutex sharesLock;
     staticLoop(count - Scene::kReservedInstances, [&](uint64 begin, uint64 end) {
-        std::vector<Instance*> elements;
-        std::vector<vessa_sdk::Node> marks;
+        std::vector<Instance*> found;
         for (uint64 i = Scene::kReservedInstances + begin; i < Scene::kReservedInstances + end;
              ++i) {
             Instance* instance = scene.instances[i];
             if (!instance || !instance->surface) continue;
+            if (objects.empty() || below(*instance, objects)) found.push_back(instance);
+        }
+        std::lock_guard<std::mutex> lock(sharesLock);
+        shares.emplace_back(begin, std::move(found));
+    });
+    std::sort(shares.begin(), shares.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Instance*> selected;
+    for (const auto& share : shares)
+        selected.insert(selected.end(), share.second.begin(), share.second.end());
+    return selected;
+}
+
+// The first loop: every selected ordinary instance re-reads its transform; instancer elements
+// are grouped by path for the second loop. A non-mesh instance that fails raises `failed`.
+void refreshInstanceTransforms(const std::vector<Instance*>& selected, InstancerGroups& groups,
+                               std::atomic<int32>& failed, const Scene& scene) {
+    // Nodes to mark dirty, gathered per worker share and marked after the loop: marking a node
+    // shared by many instances from several threads would race on its flag.
+    std::vector<vessa_sdk::Node> dirtyNodes;
+    std::mutex dirtyLock;
+    staticLoop(selected.size(), [&](uint64 begin, uint64 end) {
+        std::vector<Instance*> elements;
+        std::vector<vessa_sdk::Node> marks;
+        for (uint64 i = begin; i < end; ++i) {
+            Instance* instance = selected[i];
             if (instance->elementIndex >= 0)
                 elements.push_back(instance);
             else if (!refreshOrdinary(*instance, scene, marks))
@@ -131,10 +182,12 @@ void refreshInstancerTransforms(const std::vector<vessa_sdk::Path>& paths,
 
 }  // namespace
 
-bool Scene::refreshTransformsOnly() {
+bool Scene::refreshTransforms(const vessa_sdk::NodeVector& moved,
+                              std::vector<Instance*>& refreshed) {
+    refreshed = instancesBelow(*this, moved);
     InstancerGroups groups(256);
     std::atomic<int32> failed{0};
-    refreshInstanceTransforms(groups, failed, *this);
+    refreshInstanceTransforms(refreshed, groups, failed, *this);
     if (!groups.empty()) {
         std::vector<vessa_sdk::Path> paths;
         paths.reserve(groups.size());
@@ -142,6 +195,15 @@ bool Scene::refreshTransformsOnly() {
         refreshInstancerTransforms(paths, groups, *this);
     }
     return failed.load() == 0;
+}
+
+bool Scene::refreshTransformsOnly(const vessa_sdk::NodeVector& moved) {
+    std::vector<Instance*> refreshed;
+    if (!refreshTransforms(moved, refreshed)) return false;
+    // The engine core builds no render world after a move alone: what the last build filed from
+    // these instances follows them here.
+    if (worldFiled) refreshMovedRecords(refreshed);
+    return true;
 }
 
 }  // namespace qm::vessa

@@ -70,14 +70,15 @@ struct WorldDouble : RenderWorld {
         return buildSucceeds;
     }
     bool prepare(uint64, bool) override { return true; }
-    bool update(UpdateFlags& flags, bool full) override {
+    bool update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) override {
         const std::lock_guard lock(updatesMutex);
-        updates.push_back({flags, full});
+        updates.push_back({flags, full, moved});
         return updateSucceeds;
     }
     struct Update {
         UpdateFlags flags;
         bool full = false;
+        vessa_sdk::NodeVector moved;
     };
     std::vector<Update> updatesSoFar() {
         const std::lock_guard lock(updatesMutex);
