@@ -68,8 +68,14 @@ void Scene::clear(bool keepReferences) {
     sdkScene = vessa_sdk::Scene(nullptr);
 }
 
-void Scene::releaseRenderObjects() {
+void Scene::instancesMayChange() {
     worldFiled = false;
+    instancesByNode.clear();
+    spacePartition.requireFullBuild();
+}
+
+void Scene::releaseRenderObjects() {
+    instancesMayChange();
     spacePartition.release(*this);
     for (PtrVector<Surface>* owner : surfaceOwners()) deleteAll(*owner);
     deleteAll(instances);

@@ -8,6 +8,7 @@
 #include "core/camera/camera_thick_lens.h"
 #include "core/camera/camera_thin_lens.h"
 #include "core/engine/environment_state.h"
+#include "core/engine/instances_by_node.h"
 #include "core/engine/space_partition.h"
 #include "core/materials/material_makers.h"
 #include "core/world/instance.h"
@@ -241,10 +242,17 @@ public:
     bool updateGeometry(UpdateFlags* flags, const vessa_sdk::PathVector& visiblePaths);
     // The transform-only road: the user instances below `moved` (all of them when it is empty)
     // refresh their transforms in place, and so does what the last render-world build filed
-    // from them. False when an instance could not take its new transform.
+    // from them; the space partition is told which moved. False when an instance could not
+    // take its new transform.
     bool refreshTransformsOnly(const vessa_sdk::NodeVector& moved = {});
-    // The transforms alone; `refreshed` receives the instances that re-read theirs.
-    bool refreshTransforms(const vessa_sdk::NodeVector& moved, std::vector<Instance*>& refreshed);
+    // The user instances with a surface below the moved nodes, in list order; every one of them
+    // when none is named.
+    std::vector<Instance*> instancesBelow(const vessa_sdk::NodeVector& moved);
+    // The transforms alone of those instances; false when one could not take its new one.
+    bool refreshTransforms(const std::vector<Instance*>& instances);
+    // The instance list, or the transforms the space partition holds, may change in more ways
+    // than the transform-only road follows from here on: what it keeps of them goes.
+    void instancesMayChange();
 
     // ---- Geometry update and scatter nodes ----
     // Files the SDK scene's default (override) material in `record` with its material id, making
@@ -284,16 +292,20 @@ public:
     // the radius changed.
     bool measureWorld();
     // Moves suns and directional lights outside the world and refreshes every emitter's light
-    // geometry.
-    void placeDirectionalLights();
+    // geometry; the instances it moved join `placed` when one is given.
+    void placeDirectionalLights(std::vector<Instance*>* placed = nullptr);
     // How far outside the world directional lights sit.
     double directionalDistance() const;
-    // One filed emitter's part of placeDirectionalLights; nothing for any other instance.
-    void placeEmitter(Instance& instance, double distance);
-    // After `moved` took new transforms in place: their clip-plane records, the world's measures
-    // and their light geometry follow, and when the measures changed, every placement that
-    // depends on them.
-    void refreshMovedRecords(const std::vector<Instance*>& moved);
+    // One filed emitter's part of placeDirectionalLights; nothing for any other instance. True
+    // when it moved the instance: a sun or directional light.
+    bool placeEmitter(Instance& instance, double distance);
+    // After `moved` took new transforms in place (their world boxes were `before`): their
+    // clip-plane records, the world's measures and their light geometry follow, and when the
+    // measures changed, every placement that depends on them; the instances that placement
+    // moved join `replaced`.
+    void refreshMovedRecords(const std::vector<Instance*>& moved,
+                             const std::vector<math::Aabbf>& before,
+                             std::vector<Instance*>& replaced);
     // The developer report of surfaces, instances and their primitive counts.
     void reportStatistics() const;
 
@@ -340,6 +352,8 @@ public:
     // The light tables, clip-plane records and world measures were filed from the instances as
     // they are: no update has added or removed one since the last render-world build.
     bool worldFiled = false;
+    // Made by the first move that names its nodes after the instance list last changed.
+    InstancesByNode instancesByNode;
     vessa_sdk::Scene sdkScene{nullptr};
     vessa_sdk::Node worldNode, settingsNode, cameraNode;
     vessa_sdk::Path cameraPath;
@@ -402,6 +416,14 @@ private:
                             const PartMaterialMap& parts, uint32 flags, bool forceNew,
                             Instance* guess = nullptr);
 
+    // Whether boxes that were `before` and are now those of `moved` leave the world's measures
+    // as they were: none now leaves the measured boxes, and each still holds the faces it held.
+    bool movesKeepMeasures(const std::vector<Instance*>& moved,
+                           const std::vector<math::Aabbf>& before) const;
+
+    // The unions of the instance boxes the world was last measured from, as they were before
+    // they were stored (never flat, never empty).
+    math::Aabbf m_measuredLightBox, m_measuredGeometryBox;
     // The class each filed material was made as.
     ds::HashMap<Material*, MaterialClass> m_materialClasses;
     // Materials replaced after a class change, deleted on clear.

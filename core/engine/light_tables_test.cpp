@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -246,6 +248,36 @@ TEST_F(LightTables, ClipRecordsFollowInstanceOrderAndGoWithTheirPlanes) {
     ASSERT_TRUE(build());
     EXPECT_EQ(scene->clipPlaneRecords.records.size(), 0u);
     EXPECT_EQ(scene->clipPlaneRecords.records.data(), nullptr);
+}
+
+// The world is measured over shares of the instance list at once: the union must be the one a
+// single pass takes, whatever share finishes first.
+struct LightTablesConcurrency : LightTables {};
+
+TEST_F(LightTablesConcurrency, AThousandInstancesMeasureAsOnePass) {
+    std::vector<Instance*> placed;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "ball" + std::to_string(i);
+        placed.push_back(place("sphere", name.c_str(), plain(name.c_str()),
+                               translated(i % 37, -(i % 23), i % 11 - 0.5 * (i % 5))));
+    }
+    placed.push_back(place("sphere", "glow", emitter("glow"), translated(0, 100, 0)));
+    ASSERT_TRUE(build());
+    math::Aabbf geometry = box(FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (const Instance* instance : placed) {
+        if (instance->lightRecord) continue;
+        const math::Aabbf b = instance->bounds();
+        geometry.min =
+            math::Vec3f(std::min(geometry.min.x, b.min.x), std::min(geometry.min.y, b.min.y),
+                        std::min(geometry.min.z, b.min.z));
+        geometry.max =
+            math::Vec3f(std::max(geometry.max.x, b.max.x), std::max(geometry.max.y, b.max.y),
+                        std::max(geometry.max.z, b.max.z));
+    }
+    expectBox(scene->lights.geometryBounds, geometry);
+    math::Aabbf light = geometry;
+    light.max.y = placed.back()->bounds().max.y;
+    expectBox(scene->lights.lightBounds, light);
 }
 
 TEST_F(LightTables, TheSetAllocatesBothTablesWithTheirCounts) {

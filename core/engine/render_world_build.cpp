@@ -27,6 +27,8 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
     if (!structureChanged) structureChanged = &unread;
     const bool changed = flags.has(UpdateFlag::Geometry) || flags.has(UpdateFlag::Transforms) ||
                          flags.has(UpdateFlag::Visibility);
+    // Pruning, debug markers and the placement of directional lights change the instances.
+    instancesMayChange();
     // A move leaves every surface's own scene as it was: the space partition moves the instance
     // geometries in place. Only new or changed geometry and visibility start it afresh.
     if (flags.has(UpdateFlag::Geometry) || flags.has(UpdateFlag::Visibility))

@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 #include <utility>
-#include <vector>
 
 #include "core/engine/engine_scene.h"
 #include "core/engine/path_instances.h"
@@ -184,13 +183,12 @@ bool Scene::update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& mo
         raise(*flags, {F::Lights, F::Geometry});
     }
     // The full road may add and remove instances: the render-world build files them again.
-    worldFiled = false;
+    instancesMayChange();
     if (flags->has(F::Modifiers)) runModifiers(sdkScene, *flags);
     // A move beside changes that no geometry update follows: the moved instances take their
     // transforms here, or the geometry road rebuilds them.
-    std::vector<Instance*> refreshed;
     if (flags->has(F::Transforms) && !anyOf(*flags, kGeometryUpdateFlags) &&
-        !refreshTransforms(moved, refreshed))
+        !refreshTransforms(instancesBelow(moved)))
         raise(*flags, {F::Lights, F::Geometry});
 
     vessa_sdk::PathVector visiblePaths;

@@ -87,6 +87,7 @@ void SpacePartition::create(RTCDevice device) {
     rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_HIGH);
     rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
     flags &= ~kCommitted;
+    requireFullBuild();
 }
 
 void SpacePartition::build(RenderScene&) {
@@ -99,6 +100,11 @@ void SpacePartition::build(RenderScene&) {
 
 void SpacePartition::build(Scene& owner) {
     waitForIdle();
+    // Moves alone change nothing but the moved instances' transforms in the committed scene.
+    m_movesOnly = !m_fullBuildDue && scene && (flags & kCommitted);
+    m_moving = m_movesOnly ? std::move(m_moves) : std::vector<Instance*>();
+    m_moves.clear();
+    m_fullBuildDue = false;
     m_busy.exchange(1);
     flags &= ~kCommitted;
     try {
@@ -131,6 +137,15 @@ void SpacePartition::waitForIdle() {
     m_cancel.exchange(0);
 }
 
+void SpacePartition::noteMoves(const std::vector<Instance*>& moved) {
+    m_moves.insert(m_moves.end(), moved.begin(), moved.end());
+}
+
+void SpacePartition::requireFullBuild() {
+    m_fullBuildDue = true;
+    m_moves.clear();
+}
+
 void SpacePartition::release(Scene& owner) {
     waitForIdle();
     for (uint64 i = 2; i < owner.surfaces.size(); ++i) {
@@ -141,6 +156,7 @@ void SpacePartition::release(Scene& owner) {
     }
     releaseTopLevel(owner, scene);
     flags &= ~kCommitted;
+    requireFullBuild();
     // The ground goes with the rest of the world; the next build hands it over again.
     groundSurface = nullptr;
     groundInstance = nullptr;
@@ -157,14 +173,17 @@ void SpacePartition::run(Scene& owner) {
     }
     if (!scene) scene = rtcNewScene(owner.embreeDevice);
     rtcSetSceneProgressMonitorFunction(scene, &alwaysGoOn, nullptr);
-    if (buildSteps(owner) && m_cancel.load() == 0) {
+    const bool stepped = m_movesOnly ? moveSteps(owner) : buildSteps(owner);
+    if (stepped && m_cancel.load() == 0) {
         rtcCommitScene(scene);
         flags |= kCommitted;
         m_progress = 1;
     } else {
+        // The next build starts from nothing: a full one.
         releaseTopLevel(owner, scene);
         m_progress = 0;
     }
+    m_moving.clear();
     m_busy.exchange(0);
 }
 
@@ -188,6 +207,17 @@ bool SpacePartition::buildSteps(Scene& owner) {
         if (Instance* instance = owner.instances[j])
             instance->attachEmbree(owner.embreeDevice, scene);
         m_progress = float(done++) / float(total);
+    }
+    return true;
+}
+
+bool SpacePartition::moveSteps(Scene& owner) {
+    uint64 done = 0;
+    for (Instance* instance : m_moving) {
+        if (m_cancel.load() == 1) return false;
+        if (instance->index >= kFirstUserInstance)
+            instance->attachEmbree(owner.embreeDevice, scene);
+        m_progress = float(done++) / float(m_moving.size());
     }
     return true;
 }

@@ -321,6 +321,41 @@ TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
 }
 
+// A build after moves alone hands the noted instances their new transforms in the committed
+// scene and visits nothing else; whatever makes a full build due has every instance visited.
+TEST_F(SpacePartitionWorld, NotedMovesAloneAreHandedInPlace) {
+    const struct {
+        const char* what;
+        void (*between)(Scene& scene);
+        bool unnotedFollows;
+    } rows[] = {
+        {"moves alone", nullptr, false},
+        {"a full build asked for", [](Scene& s) { s.spacePartition.requireFullBuild(); }, true},
+        {"a release", [](Scene& s) { s.spacePartition.release(s); }, true},
+    };
+    float x = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        x += 100;
+        Instance* noted = addSphere({x, 0, 10});
+        Instance* unnoted = addSphere({x, 50, 10});
+        partition.requireFullBuild();
+        ASSERT_TRUE(buildNow());
+        for (Instance* instance : {noted, unnoted}) {
+            math::Mat4d shifted = instance->transform;
+            shifted.m[3] += 3;
+            instance->setTransform(shifted, true);
+        }
+        partition.noteMoves({noted});
+        if (row.between) row.between(*scene);
+        ASSERT_TRUE(buildNow());
+        EXPECT_EQ(traceRay({x + 3, 0, 0}, {0, 0, 1}).hit.instID[0], noted->index);
+        EXPECT_EQ(traceRay({x, 0, 0}, {0, 0, 1}).hit.geomID, kMiss);
+        EXPECT_EQ(traceRay({x + 3, 50, 0}, {0, 0, 1}).hit.instID[0],
+                  row.unnotedFollows ? unnoted->index : kMiss);
+    }
+}
+
 // Clearing or destroying the scene while its partition builds waits for the build instead of
 // freeing what the build thread reads.
 TEST_F(SpacePartitionConcurrency, DestroyAndClearDuringBuildWait) {

@@ -10,7 +10,6 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/path_instances.h"
 #include "core/engine/static_loop.h"
-#include "sdk/api/interfaces/i_path.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/model/path.h"
@@ -46,59 +45,6 @@ bool refreshOrdinary(Instance& instance, const Scene& scene,
                                           instance.path.transform(0.0, ~uint64(0))),
                           true);
     return true;
-}
-
-// The model objects of the moved nodes, sorted for the search.
-using MovedObjects = std::vector<const void*>;
-
-MovedObjects movedObjects(const vessa_sdk::NodeVector& moved) {
-    MovedObjects objects;
-    for (const vessa_sdk::Node& node : moved)
-        if (node) objects.push_back(node.impl());
-    std::sort(objects.begin(), objects.end());
-    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
-    return objects;
-}
-
-// Whether a node of the instance's path is one of the moved nodes.
-bool below(const Instance& instance, const MovedObjects& moved) {
-    const vessa_sdk::interfaces::IPath* path = instance.path.impl();
-    if (!path) return false;
-    const auto named = [&](const void* node) {
-        return std::binary_search(moved.begin(), moved.end(), node);
-    };
-    if (named(path->leaf())) return true;
-    for (uint64 level = 0; level + 1 < path->count(); ++level)
-        if (named(path->parent(level))) return true;
-    return false;
-}
-
-// The user instances with a surface that lie below the moved nodes; every one of them when no
-// node is named. In list order.
-std::vector<Instance*> instancesBelow(const Scene& scene, const vessa_sdk::NodeVector& moved) {
-    const uint64 count = scene.instances.size();
-    if (count <= Scene::kReservedInstances) return {};
-    const MovedObjects objects = movedObjects(moved);
-    // Each worker share keeps its finds apart, so that they join in list order.
-    std::vector<std::pair<uint64, std::vector<Instance*>>> shares;
-    std::mutex sharesLock;
-    staticLoop(count - Scene::kReservedInstances, [&](uint64 begin, uint64 end) {
-        std::vector<Instance*> found;
-        for (uint64 i = Scene::kReservedInstances + begin; i < Scene::kReservedInstances + end;
-             ++i) {
-            Instance* instance = scene.instances[i];
-            if (!instance || !instance->surface) continue;
-            if (objects.empty() || below(*instance, objects)) found.push_back(instance);
-        }
-        std::lock_guard<std::mutex> lock(sharesLock);
-        shares.emplace_back(begin, std::move(found));
-    });
-    std::sort(shares.begin(), shares.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Instance*> selected;
-    for (const auto& share : shares)
-        selected.insert(selected.end(), share.second.begin(), share.second.end());
-    return selected;
 }
 
 // The first loop: every selected ordinary instance re-reads its transform; instancer elements
@@ -182,12 +128,21 @@ void refreshInstancerTransforms(const std::vector<vessa_sdk::Path>& paths,
 
 }  // namespace
 
-bool Scene::refreshTransforms(const vessa_sdk::NodeVector& moved,
-                              std::vector<Instance*>& refreshed) {
-    refreshed = instancesBelow(*this, moved);
+std::vector<Instance*> Scene::instancesBelow(const vessa_sdk::NodeVector& moved) {
+    if (!moved.empty()) {
+        if (!instancesByNode.built()) instancesByNode.build(instances, kReservedInstances);
+        return instancesByNode.below(moved);
+    }
+    std::vector<Instance*> all;
+    for (uint64 i = kReservedInstances; i < instances.size(); ++i)
+        if (instances[i] && instances[i]->surface) all.push_back(instances[i]);
+    return all;
+}
+
+bool Scene::refreshTransforms(const std::vector<Instance*>& selected) {
     InstancerGroups groups(256);
     std::atomic<int32> failed{0};
-    refreshInstanceTransforms(refreshed, groups, failed, *this);
+    refreshInstanceTransforms(selected, groups, failed, *this);
     if (!groups.empty()) {
         std::vector<vessa_sdk::Path> paths;
         paths.reserve(groups.size());
@@ -198,11 +153,16 @@ bool Scene::refreshTransforms(const vessa_sdk::NodeVector& moved,
 }
 
 bool Scene::refreshTransformsOnly(const vessa_sdk::NodeVector& moved) {
-    std::vector<Instance*> refreshed;
-    if (!refreshTransforms(moved, refreshed)) return false;
+    std::vector<Instance*> selected = instancesBelow(moved);
+    std::vector<math::Aabbf> before;
+    if (worldFiled)
+        for (const Instance* instance : selected) before.push_back(instance->bounds());
+    if (!refreshTransforms(selected)) return false;
     // The engine core builds no render world after a move alone: what the last build filed from
     // these instances follows them here.
-    if (worldFiled) refreshMovedRecords(refreshed);
+    std::vector<Instance*> placed = selected;
+    if (worldFiled) refreshMovedRecords(selected, before, placed);
+    spacePartition.noteMoves(placed);
     return true;
 }
 

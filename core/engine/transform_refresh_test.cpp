@@ -360,6 +360,43 @@ TEST_F(TransformRoad, MovedLightsAndClipPlanesTakeTheirRecordsWithThem) {
     }
 }
 
+TEST_F(TransformRoad, TheWorldsMeasuresFollowEveryMove) {
+    const auto cubeAt = [&](const char* name, const math::Mat4d& rows) {
+        Instance* cube = placeCube(name, plain(name), math::Mat4d::transpose(rows));
+        setMatrix(cube->path.parent(0), rows);
+        return cube->path.parent(0);
+    };
+    cubeAt("near", math::Mat4d::translation(0, 0, 0));
+    const vessa_sdk::Node far = cubeAt("far", math::Mat4d::translation(10, 0, 0));
+    const vessa_sdk::Node small =
+        cubeAt("small", math::Mat4d::scale(0.25, 0.25, 0.25) * math::Mat4d::translation(5, 0, 0));
+    ASSERT_TRUE(start({UpdateFlag::Geometry}));
+
+    const struct {
+        const char* what;
+        vessa_sdk::Node xform;
+        math::Mat4d rows;
+        int radius;  // the sign of the radius's change
+    } rows[] = {
+        {"a small cube inside the world", small,
+         math::Mat4d::scale(0.25, 0.25, 0.25) * math::Mat4d::translation(5, 0.3, 0), 0},
+        {"the far cube inwards, off the face it held", far, math::Mat4d::translation(6, 0, 0), -1},
+        {"the far cube along the faces it shares", far, math::Mat4d::translation(6, 0, 0.5), 1},
+        {"the small cube out of the world", small,
+         math::Mat4d::scale(0.25, 0.25, 0.25) * math::Mat4d::translation(40, 0, 0), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const double radius = scene->lights.radius;
+        setMatrix(row.xform, row.rows);
+        ASSERT_TRUE(edit({UpdateFlag::Transforms}, {row.xform}));
+        EXPECT_EQ((scene->lights.radius > radius) - (scene->lights.radius < radius), row.radius);
+        const FiledWorld road(*scene);
+        ASSERT_TRUE(start({UpdateFlag::Geometry}));
+        expectSameWorld(road, FiledWorld(*scene));
+    }
+}
+
 TEST_F(TransformRoad, AMoveThatGrowsTheWorldPlacesDirectionalLightsAgain) {
     testing::EmitterDouble* sunLight = emitter("sunLight");
     sunLight->size = 0.01;
