@@ -1,4 +1,5 @@
 #include "core/engine/engine_scene.h"
+#include "core/engine/scene_update.h"
 #include "core/materials/bsdf_tables.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
@@ -29,17 +30,19 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
                          flags.has(UpdateFlag::Visibility);
     // Pruning, debug markers and the placement of directional lights change the instances.
     instancesMayChange();
-    // A move leaves every surface's own scene as it was: the space partition moves the instance
-    // geometries in place. Only new or changed geometry and visibility start it afresh.
-    if (flags.has(UpdateFlag::Geometry) || flags.has(UpdateFlag::Visibility))
-        spacePartition.release(*this);
+    // A move beside changes that ran no geometry update leaves every surface's own scene and
+    // the instance list as they were: the space partition moves the instance geometries in
+    // place. Otherwise a change of geometry, transforms or visibility starts it afresh.
+    const bool released = changed && runsGeometryUpdate(flags);
+    if (released) spacePartition.release(*this);
     if (!initBsdfData()) {
         logError("Failed to initialize internal BSDF data.");
         return false;
     }
     refreshEnvironment(*this, flags);
     fillReservedMaterials();
-    pruneSurfaces(structureChanged);
+    // Surfaces that go take their instances with them, and the others are numbered anew.
+    if (pruneSurfaces(structureChanged) > 0 && !released) spacePartition.release(*this);
     for (uint64 i = kReservedSurfaces; i < surfaces.size(); ++i)
         if (surfaces[i]) surfaces[i]->prepareRender();
     if (changed && debugDrawEnabled()) drawDebugMarkers();

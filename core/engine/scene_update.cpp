@@ -137,6 +137,10 @@ void updateDebugCylinder(Scene& scene) {
 
 }  // namespace
 
+bool runsGeometryUpdate(const UpdateFlags& flags) {
+    return anyOf(flags, kGeometryUpdateFlags);
+}
+
 void applyModifyBits(uint32 bits, UpdateFlags& flags) {
     static constexpr std::pair<uint32, UpdateFlag> kTable[] = {
         {0x2, F::Materials},         {0x4, F::MaterialReferences},
@@ -187,7 +191,7 @@ bool Scene::update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& mo
     if (flags->has(F::Modifiers)) runModifiers(sdkScene, *flags);
     // A move beside changes that no geometry update follows: the moved instances take their
     // transforms here, or the geometry road rebuilds them.
-    if (flags->has(F::Transforms) && !anyOf(*flags, kGeometryUpdateFlags) &&
+    if (flags->has(F::Transforms) && !runsGeometryUpdate(*flags) &&
         !refreshTransforms(instancesBelow(moved)))
         raise(*flags, {F::Lights, F::Geometry});
 

@@ -356,6 +356,27 @@ TEST_F(SpacePartitionWorld, NotedMovesAloneAreHandedInPlace) {
     }
 }
 
+// A build of moves that a newer one supersedes either ends first or is cancelled, when the newer
+// one builds everything: both moves are in the world either way.
+TEST_F(SpacePartitionConcurrency, MovesBuiltOneAfterAnotherAllArrive) {
+    const testing::Watchdog watchdog(std::chrono::seconds(60));
+    SphereSurface* shared = addSphereSurface();
+    for (int i = 0; i < 2000; ++i) place(shared, placement(1, 1, 1, 3 * i, 0, 0));
+    ASSERT_TRUE(buildNow());
+    for (const int i : {5, 1500}) {
+        Instance* instance = scene->instances[10 + i];
+        instance->setTransform(placement(1, 1, 1, 3 * i, 40, 0), true);
+        partition.noteMoves({instance});
+        partition.build(*scene);
+    }
+    ASSERT_TRUE(waitForBuild());
+    ASSERT_TRUE(partition.flags & SpacePartition::kCommitted);
+    for (const int i : {5, 1500}) {
+        EXPECT_EQ(traceRay({3.0f * i, 40, -10}, {0, 0, 1}).hit.instID[0], uint32(10 + i)) << i;
+        EXPECT_EQ(traceRay({3.0f * i, 0, -10}, {0, 0, 1}).hit.geomID, kMiss) << i;
+    }
+}
+
 // Clearing or destroying the scene while its partition builds waits for the build instead of
 // freeing what the build thread reads.
 TEST_F(SpacePartitionConcurrency, DestroyAndClearDuringBuildWait) {
