@@ -255,29 +255,24 @@ TEST_F(LightTables, ClipRecordsFollowInstanceOrderAndGoWithTheirPlanes) {
 struct LightTablesConcurrency : LightTables {};
 
 TEST_F(LightTablesConcurrency, AThousandInstancesMeasureAsOnePass) {
-    std::vector<Instance*> placed;
+    // Unit spheres about centres spread over a box of known corners.
+    float3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     for (int i = 0; i < 1000; ++i) {
+        const float3 centre(float(i % 37), -float(i % 23), float(i % 11) - 0.5f * float(i % 5));
+        low =
+            float3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
+        high = float3(std::max(high.x, centre.x), std::max(high.y, centre.y),
+                      std::max(high.z, centre.z));
         const std::string name = "ball" + std::to_string(i);
-        placed.push_back(place("sphere", name.c_str(), plain(name.c_str()),
-                               translated(i % 37, -(i % 23), i % 11 - 0.5 * (i % 5))));
+        place("sphere", name.c_str(), plain(name.c_str()),
+              translated(centre.x, centre.y, centre.z));
     }
-    placed.push_back(place("sphere", "glow", emitter("glow"), translated(0, 100, 0)));
+    place("sphere", "glow", emitter("glow"), translated(0, 100, 0));
     ASSERT_TRUE(build());
-    math::Aabbf geometry = box(FLT_MAX, FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (const Instance* instance : placed) {
-        if (instance->lightRecord) continue;
-        const math::Aabbf b = instance->bounds();
-        geometry.min =
-            math::Vec3f(std::min(geometry.min.x, b.min.x), std::min(geometry.min.y, b.min.y),
-                        std::min(geometry.min.z, b.min.z));
-        geometry.max =
-            math::Vec3f(std::max(geometry.max.x, b.max.x), std::max(geometry.max.y, b.max.y),
-                        std::max(geometry.max.z, b.max.z));
-    }
-    expectBox(scene->lights.geometryBounds, geometry);
-    math::Aabbf light = geometry;
-    light.max.y = placed.back()->bounds().max.y;
-    expectBox(scene->lights.lightBounds, light);
+    expectBox(scene->lights.geometryBounds,
+              box(low.x - 1, low.y - 1, low.z - 1, high.x + 1, high.y + 1, high.z + 1));
+    expectBox(scene->lights.lightBounds,
+              box(low.x - 1, low.y - 1, low.z - 1, high.x + 1, 101, high.z + 1));
 }
 
 TEST_F(LightTables, TheSetAllocatesBothTablesWithTheirCounts) {
