@@ -138,7 +138,11 @@ void SpacePartition::waitForIdle() {
 }
 
 void SpacePartition::noteMoves(const std::vector<Instance*>& moved) {
+    if (m_fullBuildDue) return;
     m_moves.insert(m_moves.end(), moved.begin(), moved.end());
+    // Notes that no build takes (no partition is built in GPU mode) would pile up: past the
+    // instance count, a full build costs less.
+    if (m_owner && m_moves.size() > m_owner->instances.size()) requireFullBuild();
 }
 
 void SpacePartition::requireFullBuild() {

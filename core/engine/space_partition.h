@@ -61,7 +61,7 @@ public:
     void waitForIdle();
     // Instances that only moved since the last build: unless a full build is due, the next build
     // hands them their transforms in place and leaves the rest as the last build committed it.
-    // Notes add up until a build takes them.
+    // Notes add up until a build takes them, or until they outnumber the owner's instances.
     void noteMoves(const std::vector<Instance*>& moved);
     // The world changed in more ways than noted moves: the next build visits every surface and
     // instance again (rebuilding only what changed).
