@@ -6,7 +6,9 @@
 // - the twin: a top-level scene of 10^5 instances of the same mesh scene, one
 //   rtcSetGeometryTransform, rtcCommitGeometry and rtcCommitScene.
 // Both top-level scenes are made with the kernel's default build settings, as the engine's is
-// after the render-world build released the first one.
+// after the render-world build released the first one. The road's first move after the instance
+// list changed also files the instances by node, once; the partition is waited for in 20 us
+// polls (the engine core polls every 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
