@@ -34,9 +34,9 @@ bool EngineRenderWorld::prepare(uint64 sceneKey, bool mainSolverPresent) {
     return m_scene.prepare(sceneKey, mainSolverPresent);
 }
 
-bool EngineRenderWorld::update(UpdateFlags& flags, bool full) {
+bool EngineRenderWorld::update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) {
     follow();
-    return m_scene.update(&flags, full);
+    return m_scene.update(&flags, full, moved);
 }
 
 void EngineRenderWorld::clear() {

@@ -100,7 +100,7 @@ TEST_F(EngineWorld, ASavedSceneIsPreparedAndMovedOnTheTransformRoad) {
     setMatrix(mover, moved);
     UpdateFlags flags{F::Transforms};
     bool updated = false;
-    const std::string log = logOf([&] { updated = engine.update(flags, false); });
+    const std::string log = logOf([&] { updated = engine.update(flags, false, {}); });
     EXPECT_TRUE(updated) << log;
     EXPECT_TRUE(scene.interactive);
     // The transform road adds no flag for the render-world build and keeps every instance: a

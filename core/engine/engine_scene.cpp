@@ -68,13 +68,21 @@ void Scene::clear(bool keepReferences) {
     sdkScene = vessa_sdk::Scene(nullptr);
 }
 
+void Scene::instancesMayChange() {
+    worldFiled = false;
+    instancesByNode.clear();
+    spacePartition.requireFullBuild();
+}
+
 void Scene::releaseRenderObjects() {
+    instancesMayChange();
     spacePartition.release(*this);
     for (PtrVector<Surface>* owner : surfaceOwners()) deleteAll(*owner);
     deleteAll(instances);
     for (EnvironmentSet& set : environmentState.environmentSets)
         set.sunInstance = set.iblInstance = nullptr;
     clipPlaneRecords.records.release();
+    clipPlaneSources.clear();
 
     // A material may fill several slots, and the built-in ones are not the list's to delete.
     // What the factory made goes too when it sits below slot 10: made while the reserved slots

@@ -8,6 +8,7 @@
 #include "core/camera/camera_thick_lens.h"
 #include "core/camera/camera_thin_lens.h"
 #include "core/engine/environment_state.h"
+#include "core/engine/instances_by_node.h"
 #include "core/engine/space_partition.h"
 #include "core/materials/material_makers.h"
 #include "core/world/instance.h"
@@ -178,8 +179,10 @@ public:
     // Releases the previous render's objects and rebuilds everything for the held SDK scene.
     bool prepare(uint64 sceneId, bool korvel);
     // Brings the render objects in line with the SDK scene after the changes `flags` names; the
-    // flags the update adds stay in the record for the render-world build.
-    bool update(UpdateFlags* flags, bool all);
+    // flags the update adds stay in the record for the render-world build. `moved` names the
+    // transform nodes the changes moved, when known: a move then refreshes only what lies below
+    // them.
+    bool update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& moved = {});
 
     // ---- Reference nodes ----
     // Builds the node's reference scene anew and reads its file into it. `existed` tells whether
@@ -237,9 +240,19 @@ public:
 
     // ---- Geometry ----
     bool updateGeometry(UpdateFlags* flags, const vessa_sdk::PathVector& visiblePaths);
-    // The transform-only road: refreshes the transforms of the user instances in place. False
-    // when an instance could not take its new transform.
-    bool refreshTransformsOnly();
+    // The transform-only road: the user instances below `moved` (all of them when it is empty)
+    // refresh their transforms in place, and so does what the last render-world build filed
+    // from them; the space partition is told which moved. False when an instance could not
+    // take its new transform.
+    bool refreshTransformsOnly(const vessa_sdk::NodeVector& moved = {});
+    // The user instances with a surface below the moved nodes, in list order; every one of them
+    // when none is named.
+    std::vector<Instance*> instancesBelow(const vessa_sdk::NodeVector& moved);
+    // The transforms alone of those instances; false when one could not take its new one.
+    bool refreshTransforms(const std::vector<Instance*>& instances);
+    // The instance list, or the transforms the space partition holds, may change in more ways
+    // than the transform-only road follows from here on: what it keeps of them goes.
+    void instancesMayChange();
 
     // ---- Geometry update and scatter nodes ----
     // Files the SDK scene's default (override) material in `record` with its material id, making
@@ -275,9 +288,24 @@ public:
     // Files the emitters into the light tables, writes the clip-plane records and measures the
     // world.
     void fileLights(const EmitterCounts& counts);
+    // The world's boxes, centre and radius from the visible instances; true when the centre or
+    // the radius changed.
+    bool measureWorld();
     // Moves suns and directional lights outside the world and refreshes every emitter's light
-    // geometry.
-    void placeDirectionalLights();
+    // geometry; the instances it moved join `placed` when one is given.
+    void placeDirectionalLights(std::vector<Instance*>* placed = nullptr);
+    // How far outside the world directional lights sit.
+    double directionalDistance() const;
+    // One filed emitter's part of placeDirectionalLights; nothing for any other instance. True
+    // when it moved the instance: a sun or directional light.
+    bool placeEmitter(Instance& instance, double distance);
+    // After `moved` took new transforms in place (their world boxes were `before`): their
+    // clip-plane records, the world's measures and their light geometry follow, and when the
+    // measures changed, every placement that depends on them; the instances that placement
+    // moved join `replaced`.
+    void refreshMovedRecords(const std::vector<Instance*>& moved,
+                             const std::vector<math::Aabbf>& before,
+                             std::vector<Instance*>& replaced);
     // The developer report of surfaces, instances and their primitive counts.
     void reportStatistics() const;
 
@@ -297,6 +325,8 @@ public:
     PtrVector<Surface> pointSurfaces, meshes, disks, polygons, cylinders, grassSets, spheres,
         sphereSets, quads, fractals, bevelBoxes, clipPlanes;
     ClipPlanes clipPlaneRecords;
+    // The instance each clip-plane record was written from.
+    std::vector<Instance*> clipPlaneSources;
     // Owns its instances.
     PtrVector<Instance> instances;
     // Owns the materials from slot 10 on that are not kept on clear.
@@ -319,6 +349,11 @@ public:
     RTCDevice embreeDevice = nullptr;
     SpacePartition spacePartition;
     bool fullRebuild = true;
+    // The light tables, clip-plane records and world measures were filed from the instances as
+    // they are: no update has added or removed one since the last render-world build.
+    bool worldFiled = false;
+    // Made by the first move that names its nodes after the instance list last changed.
+    InstancesByNode instancesByNode;
     vessa_sdk::Scene sdkScene{nullptr};
     vessa_sdk::Node worldNode, settingsNode, cameraNode;
     vessa_sdk::Path cameraPath;
@@ -381,6 +416,14 @@ private:
                             const PartMaterialMap& parts, uint32 flags, bool forceNew,
                             Instance* guess = nullptr);
 
+    // Whether boxes that were `before` and are now those of `moved` leave the world's measures
+    // as they were: none now leaves the measured boxes, and each still holds the faces it held.
+    bool movesKeepMeasures(const std::vector<Instance*>& moved,
+                           const std::vector<math::Aabbf>& before) const;
+
+    // The unions of the instance boxes the world was last measured from, as they were before
+    // they were stored (never flat, never empty).
+    math::Aabbf m_measuredLightBox, m_measuredGeometryBox;
     // The class each filed material was made as.
     ds::HashMap<Material*, MaterialClass> m_materialClasses;
     // Materials replaced after a class change, deleted on clear.

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <mutex>
 
 #include "core/engine/engine_scene.h"
 #include "core/engine/render_world_flags.h"
+#include "core/engine/static_loop.h"
 #include "core/shapes/disk_surface.h"
 #include "core/shapes/ground_surface.h"
 
@@ -58,6 +61,52 @@ const Material* filedEmitter(const Instance& instance) {
     return instance.material;
 }
 
+// What an instance's box counts for in the world's measures.
+enum class WorldRole {
+    none,
+    light,     // a sampled emitter: the light box only
+    geometry,  // both boxes
+};
+
+WorldRole worldRole(const Instance& instance) {
+    if (!instance.surface || !(instance.flags & kInstanceVisible)) return WorldRole::none;
+    bool sampled = false;
+    if (const Material* material = filedEmitter(instance)) {
+        sampled = isSampledEmitter(instance, *material);
+        if (!sampled) return WorldRole::none;
+    }
+    if (instance.surface->excluded) return WorldRole::none;
+    return sampled ? WorldRole::light : WorldRole::geometry;
+}
+
+bool within(const math::Aabbf& box, const math::Aabbf& outer) {
+    return box.min.x >= outer.min.x && box.min.y >= outer.min.y && box.min.z >= outer.min.z &&
+           box.max.x <= outer.max.x && box.max.y <= outer.max.y && box.max.z <= outer.max.z;
+}
+
+// Whether a face of a union stays where it was when one box's side moves from `before` to `now`
+// (not beyond the face): a side that was not on the face decided nothing, one that stays on it
+// still holds it.
+bool faceStays(float face, float before, float now) {
+    return before != face || now == face;
+}
+
+// Whether the union `outer` stays as it is when one of its boxes goes from `before` to `now`;
+// a box that is not finite takes no part in it.
+bool unionStays(const math::Aabbf& outer, const math::Aabbf& before, const math::Aabbf& now) {
+    const bool was = isFiniteBox(before), is = isFiniteBox(now);
+    if (is && !within(now, outer)) return false;
+    if (!was) return true;
+    // A box that went decides no face any more.
+    const math::Aabbf& after = is ? now : kEmptyBox;
+    return faceStays(outer.min.x, before.min.x, after.min.x) &&
+           faceStays(outer.min.y, before.min.y, after.min.y) &&
+           faceStays(outer.min.z, before.min.z, after.min.z) &&
+           faceStays(outer.max.x, before.max.x, after.max.x) &&
+           faceStays(outer.max.y, before.max.y, after.max.y) &&
+           faceStays(outer.max.z, before.max.z, after.max.z);
+}
+
 }  // namespace
 
 void LightSet::allocate(uint64 sampled, uint64 other) {
@@ -70,9 +119,9 @@ void Scene::fileLights(const EmitterCounts& counts) {
     lights.allocate(counts.sampled, counts.other);
     if (counts.clipPlanes == 0 || !clipPlaneRecords.records.create(counts.clipPlanes))
         clipPlaneRecords.records.release();
+    clipPlaneSources.assign(clipPlaneRecords.records.size(), nullptr);
     lights.hasFlag20Emitter = false;
 
-    math::Aabbf lightBox = kEmptyBox, geometryBox = kEmptyBox;
     uint64 k = 0, o = 0, c = 0;
     int32 d = 0;
     for (Instance* instance : instances) {
@@ -82,14 +131,15 @@ void Scene::fileLights(const EmitterCounts& counts) {
         Intersector* surface = instance->surface;
         if (!surface) continue;
         if (!(instance->flags & kInstanceVisible)) {
-            if (dynamic_cast<const ClipPlane*>(surface) && c < clipPlaneRecords.records.size())
+            if (dynamic_cast<const ClipPlane*>(surface) && c < clipPlaneRecords.records.size()) {
+                clipPlaneSources[c] = instance;
                 writeClipRecord(clipPlaneRecords.records[c++], *instance);
+            }
             continue;
         }
-        bool sampled = false;
         if (const Material* material = filedEmitter(*instance)) {
             if (material->lightFlags & kLightFlag20) lights.hasFlag20Emitter = true;
-            sampled = isSampledEmitter(*instance, *material);
+            const bool sampled = isSampledEmitter(*instance, *material);
             Vector<LightRecord>& table = sampled ? lights.sampledLights : lights.otherEmitters;
             uint64& position = sampled ? k : o;
             if (position < table.size()) {
@@ -109,14 +159,39 @@ void Scene::fileLights(const EmitterCounts& counts) {
             ++position;
             if (!sampled) continue;
         }
+        // A directional light lights the world from outside it: it takes no part in its bounds.
         if (isDirectionalSurface(*surface)) surface->excluded = true;
-        if (surface->excluded) continue;
-        const math::Aabbf box = instance->bounds();
-        if (!isFiniteBox(box)) continue;
-        grow(lightBox, box);
-        if (!sampled) grow(geometryBox, box);
     }
+    measureWorld();
+    lights.groupCount = 0;
+    lights.scene = sdkScene;
+}
 
+bool Scene::measureWorld() {
+    // Shares of the list measured in parallel: a union does not depend on the order it is
+    // taken in.
+    math::Aabbf lightBox = kEmptyBox, geometryBox = kEmptyBox;
+    std::mutex joinLock;
+    staticLoop(instances.size(), [&](uint64 begin, uint64 end) {
+        math::Aabbf lightShare = kEmptyBox, geometryShare = kEmptyBox;
+        for (uint64 i = begin; i < end; ++i) {
+            const Instance* instance = instances[i];
+            const WorldRole role = instance ? worldRole(*instance) : WorldRole::none;
+            if (role == WorldRole::none) continue;
+            const math::Aabbf box = instance->bounds();
+            if (!isFiniteBox(box)) continue;
+            grow(lightShare, box);
+            if (role == WorldRole::geometry) grow(geometryShare, box);
+        }
+        const std::lock_guard<std::mutex> lock(joinLock);
+        grow(lightBox, lightShare);
+        grow(geometryBox, geometryShare);
+    });
+
+    const math::Vec3d center = lights.center;
+    const double radius = lights.radius;
+    m_measuredLightBox = lightBox;
+    m_measuredGeometryBox = geometryBox;
     lights.lightBounds = finished(lightBox);
     lights.geometryBounds = finished(geometryBox);
     const math::Aabbf& world = lights.geometryBounds;
@@ -124,42 +199,79 @@ void Scene::fileLights(const EmitterCounts& counts) {
                                 (world.min.z + world.max.z) / 2);
     lights.radius = double(halfDiagonal(world)) * 1.001;
     lights.inverseRadius = 1 / lights.radius;
-    lights.groupCount = 0;
-    lights.scene = sdkScene;
+    return !(lights.center == center) || lights.radius != radius;
 }
 
-void Scene::placeDirectionalLights() {
+double Scene::directionalDistance() const {
     const double worldReach = double(halfDiagonal(lights.geometryBounds)) * kDirectionalDistance;
     double cameraReach = 0;
     if (currentCamera) {
         const float3 view = currentCamera->target() - currentCamera->position();
         cameraReach = double(std::sqrt(float3::dot(view, view))) * kDirectionalDistance;
     }
-    const double distance = std::max(worldReach, cameraReach);
+    return std::max(worldReach, cameraReach);
+}
 
-    for (Instance* instance : instances) {
-        if (!instance) continue;
-        const Material* material = filedEmitter(*instance);
-        if (!material) continue;
-        Intersector& surface = *instance->surface;
-        const Emitter* emitter = asEmitter(material);
-        if ((emitter && emitter->isSun()) || isDirectionalSurface(surface)) {
-            // Behind its own z axis, whatever its translation: it lights the world from outside.
-            math::Mat4d placed = instance->transform;
-            for (int row = 0; row < 3; ++row)
-                placed.m[row * 4 + 3] = -distance * placed.m[row * 4 + 2];
-            const double size = emitter ? emitter->directionalLightSize() : 0;
-            if (auto* disk = dynamic_cast<DiskSurface*>(&surface))
-                disk->setRadius(float(std::tan(0.5 * size) * distance));
-            instance->setTransform(placed, false);
-        }
-        if ((instance->flags & kInstanceEnvironmentLight) ||
-            (material->lightFlags & kLightOtherSlot) || !instance->lightRecord)
-            continue;
-        instance->lightRecord->sceneRadius = float(lights.radius);
-        surface.updateLightGeometry(*instance);
-        surface.computeAreas(*instance);
+void Scene::placeDirectionalLights(std::vector<Instance*>* placed) {
+    const double distance = directionalDistance();
+    for (Instance* instance : instances)
+        if (instance && placeEmitter(*instance, distance) && placed) placed->push_back(instance);
+}
+
+bool Scene::placeEmitter(Instance& instance, double distance) {
+    const Material* material = filedEmitter(instance);
+    if (!material) return false;
+    Intersector& surface = *instance.surface;
+    const Emitter* emitter = asEmitter(material);
+    const bool directional = (emitter && emitter->isSun()) || isDirectionalSurface(surface);
+    if (directional) {
+        // Behind its own z axis, whatever its translation: it lights the world from outside.
+        math::Mat4d placed = instance.transform;
+        for (int row = 0; row < 3; ++row) placed.m[row * 4 + 3] = -distance * placed.m[row * 4 + 2];
+        const double size = emitter ? emitter->directionalLightSize() : 0;
+        if (auto* disk = dynamic_cast<DiskSurface*>(&surface))
+            disk->setRadius(float(std::tan(0.5 * size) * distance));
+        instance.setTransform(placed, false);
     }
+    if ((instance.flags & kInstanceEnvironmentLight) || (material->lightFlags & kLightOtherSlot) ||
+        !instance.lightRecord)
+        return directional;
+    instance.lightRecord->sceneRadius = float(lights.radius);
+    surface.updateLightGeometry(instance);
+    surface.computeAreas(instance);
+    return directional;
+}
+
+bool Scene::movesKeepMeasures(const std::vector<Instance*>& moved,
+                              const std::vector<math::Aabbf>& before) const {
+    for (uint64 i = 0; i < moved.size(); ++i) {
+        const WorldRole role = worldRole(*moved[i]);
+        if (role == WorldRole::none) continue;
+        const math::Aabbf now = moved[i]->bounds();
+        if (!unionStays(m_measuredLightBox, before[i], now)) return false;
+        if (role == WorldRole::geometry && !unionStays(m_measuredGeometryBox, before[i], now))
+            return false;
+    }
+    return true;
+}
+
+void Scene::refreshMovedRecords(const std::vector<Instance*>& moved,
+                                const std::vector<math::Aabbf>& before,
+                                std::vector<Instance*>& replaced) {
+    for (uint64 c = 0; c < clipPlaneSources.size(); ++c)
+        if (std::find(moved.begin(), moved.end(), clipPlaneSources[c]) != moved.end())
+            writeClipRecord(clipPlaneRecords.records[c], *clipPlaneSources[c]);
+    // Boxes that stay inside the world and keep hold of the faces they held leave it as it was.
+    if (!movesKeepMeasures(moved, before) && measureWorld()) {
+        // Every emitter, material and environment that is placed against the world's measures
+        // is placed again, as the render-world build places them.
+        placeDirectionalLights(&replaced);
+        prepareMaterials();
+        bindEnvironmentSuns();
+        return;
+    }
+    const double distance = directionalDistance();
+    for (Instance* instance : moved) placeEmitter(*instance, distance);
 }
 
 }  // namespace qm::vessa

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -246,6 +248,31 @@ TEST_F(LightTables, ClipRecordsFollowInstanceOrderAndGoWithTheirPlanes) {
     ASSERT_TRUE(build());
     EXPECT_EQ(scene->clipPlaneRecords.records.size(), 0u);
     EXPECT_EQ(scene->clipPlaneRecords.records.data(), nullptr);
+}
+
+// The world is measured over shares of the instance list at once: the union must be the one a
+// single pass takes, whatever share finishes first.
+struct LightTablesConcurrency : LightTables {};
+
+TEST_F(LightTablesConcurrency, AThousandInstancesMeasureAsOnePass) {
+    // Unit spheres about centres spread over a box of known corners.
+    float3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (int i = 0; i < 1000; ++i) {
+        const float3 centre(float(i % 37), -float(i % 23), float(i % 11) - 0.5f * float(i % 5));
+        low =
+            float3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));
+        high = float3(std::max(high.x, centre.x), std::max(high.y, centre.y),
+                      std::max(high.z, centre.z));
+        const std::string name = "ball" + std::to_string(i);
+        place("sphere", name.c_str(), plain(name.c_str()),
+              translated(centre.x, centre.y, centre.z));
+    }
+    place("sphere", "glow", emitter("glow"), translated(0, 100, 0));
+    ASSERT_TRUE(build());
+    expectBox(scene->lights.geometryBounds,
+              box(low.x - 1, low.y - 1, low.z - 1, high.x + 1, high.y + 1, high.z + 1));
+    expectBox(scene->lights.lightBounds,
+              box(low.x - 1, low.y - 1, low.z - 1, high.x + 1, 101, high.z + 1));
 }
 
 TEST_F(LightTables, TheSetAllocatesBothTablesWithTheirCounts) {

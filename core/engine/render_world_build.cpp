@@ -1,4 +1,5 @@
 #include "core/engine/engine_scene.h"
+#include "core/engine/scene_update.h"
 #include "core/materials/bsdf_tables.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
@@ -27,14 +28,21 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
     if (!structureChanged) structureChanged = &unread;
     const bool changed = flags.has(UpdateFlag::Geometry) || flags.has(UpdateFlag::Transforms) ||
                          flags.has(UpdateFlag::Visibility);
-    if (changed) spacePartition.release(*this);
+    // Pruning, debug markers and the placement of directional lights change the instances.
+    instancesMayChange();
+    // A move beside changes that ran no geometry update leaves every surface's own scene and
+    // the instance list as they were: the space partition moves the instance geometries in
+    // place. Otherwise a change of geometry, transforms or visibility starts it afresh.
+    const bool released = changed && runsGeometryUpdate(flags);
+    if (released) spacePartition.release(*this);
     if (!initBsdfData()) {
         logError("Failed to initialize internal BSDF data.");
         return false;
     }
     refreshEnvironment(*this, flags);
     fillReservedMaterials();
-    pruneSurfaces(structureChanged);
+    // Surfaces that go take their instances with them, and the others are numbered anew.
+    if (pruneSurfaces(structureChanged) > 0 && !released) spacePartition.release(*this);
     for (uint64 i = kReservedSurfaces; i < surfaces.size(); ++i)
         if (surfaces[i]) surfaces[i]->prepareRender();
     if (changed && debugDrawEnabled()) drawDebugMarkers();
@@ -46,6 +54,7 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
     placeDirectionalLights();
     prepareMaterials();
     bindEnvironmentSuns();
+    worldFiled = true;
 
     if ((changed || *structureChanged) && logDevEnabled()) reportStatistics();
     return result;

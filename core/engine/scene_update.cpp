@@ -19,6 +19,10 @@ namespace {
 
 using F = UpdateFlag;
 
+// The flags the geometry update runs for.
+constexpr std::initializer_list<UpdateFlag> kGeometryUpdateFlags = {
+    F::Geometry, F::Sun, F::MaterialReferences, F::Visibility, F::Generators};
+
 constexpr float kDebugCylinderRadius = 0.03f;
 constexpr float kDebugCylinderHeight = 1.0f;
 
@@ -133,6 +137,10 @@ void updateDebugCylinder(Scene& scene) {
 
 }  // namespace
 
+bool runsGeometryUpdate(const UpdateFlags& flags) {
+    return anyOf(flags, kGeometryUpdateFlags);
+}
+
 void applyModifyBits(uint32 bits, UpdateFlags& flags) {
     static constexpr std::pair<uint32, UpdateFlag> kTable[] = {
         {0x2, F::Materials},         {0x4, F::MaterialReferences},
@@ -160,7 +168,7 @@ bool runSubUpdates(std::initializer_list<SubUpdate> steps, bool quiet) {
     return succeeded;
 }
 
-bool Scene::update(UpdateFlags* flags, bool all) {
+bool Scene::update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& moved) {
     if (all) flags->setAll();
 
     if (anyOf(*flags, {F::Camera, F::CameraTransform}) &&
@@ -174,11 +182,18 @@ bool Scene::update(UpdateFlags* flags, bool all) {
         raise(*flags, {F::Materials, F::Geometry});
     }
     if (flags->isExactly({F::Transforms})) {
-        if (refreshTransformsOnly()) return true;
+        if (refreshTransformsOnly(moved)) return true;
         // An instance that cannot take its new transform is rebuilt on the full road.
         raise(*flags, {F::Lights, F::Geometry});
     }
+    // The full road may add and remove instances: the render-world build files them again.
+    instancesMayChange();
     if (flags->has(F::Modifiers)) runModifiers(sdkScene, *flags);
+    // A move beside changes that no geometry update follows: the moved instances take their
+    // transforms here, or the geometry road rebuilds them.
+    if (flags->has(F::Transforms) && !runsGeometryUpdate(*flags) &&
+        !refreshTransforms(instancesBelow(moved)))
+        raise(*flags, {F::Lights, F::Geometry});
 
     vessa_sdk::PathVector visiblePaths;
     const bool gathered =
@@ -212,8 +227,7 @@ bool Scene::update(UpdateFlags* flags, bool all) {
                                return true;
                            })},
             {"geometry",
-             when({F::Geometry, F::Sun, F::MaterialReferences, F::Visibility, F::Generators},
-                  [&] { return updateGeometry(flags, visiblePaths); })},
+             when(kGeometryUpdateFlags, [&] { return updateGeometry(flags, visiblePaths); })},
         },
         interactive);
 }

@@ -12,6 +12,10 @@ namespace qm::vessa {
 // without one (0x1, 0x1000 and any the table does not know) are ignored.
 void applyModifyBits(uint32 bits, UpdateFlags& flags);
 
+// Whether the update runs its geometry update for these flags, which may add, remove and rebuild
+// instances and surfaces.
+bool runsGeometryUpdate(const UpdateFlags& flags);
+
 // One step of the update's sub-update sequence: true when it succeeded or had nothing to do. A
 // step without a name cannot fail.
 struct SubUpdate {

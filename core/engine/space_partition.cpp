@@ -96,6 +96,7 @@ void SpacePartition::create(RTCDevice device) {
     if (scene) rtcReleaseScene(scene);
     scene = newTopLevel(device);
     flags &= ~kCommitted;
+    requireFullBuild();
 }
 
 void SpacePartition::build(RenderScene&) {
@@ -113,6 +114,11 @@ void SpacePartition::build(Scene& owner) {
             "Space Partition: %llu rays refused since the last build (not finite, beyond "
             "1.844e18 or with a NaN distance).",
             (unsigned long long)refused);
+    // Moves alone change nothing but the moved instances' transforms in the committed scene.
+    m_movesOnly = !m_fullBuildDue && scene && (flags & kCommitted);
+    m_moving = m_movesOnly ? std::move(m_moves) : std::vector<Instance*>();
+    m_moves.clear();
+    m_fullBuildDue = false;
     m_busy.exchange(1);
     flags &= ~kCommitted;
     try {
@@ -145,6 +151,19 @@ void SpacePartition::waitForIdle() {
     m_cancel.exchange(0);
 }
 
+void SpacePartition::noteMoves(const std::vector<Instance*>& moved) {
+    if (m_fullBuildDue) return;
+    m_moves.insert(m_moves.end(), moved.begin(), moved.end());
+    // Notes that no build takes (no partition is built in GPU mode) would pile up: past the
+    // instance count, a full build costs less.
+    if (m_owner && m_moves.size() > m_owner->instances.size()) requireFullBuild();
+}
+
+void SpacePartition::requireFullBuild() {
+    m_fullBuildDue = true;
+    m_moves.clear();
+}
+
 void SpacePartition::release(Scene& owner) {
     waitForIdle();
     for (uint64 i = 2; i < owner.surfaces.size(); ++i) {
@@ -155,6 +174,7 @@ void SpacePartition::release(Scene& owner) {
     }
     releaseTopLevel(owner, scene);
     flags &= ~kCommitted;
+    requireFullBuild();
     // The ground goes with the rest of the world; the next build hands it over again.
     groundSurface = nullptr;
     groundInstance = nullptr;
@@ -171,14 +191,17 @@ void SpacePartition::run(Scene& owner) {
     }
     if (!scene) scene = newTopLevel(owner.embreeDevice);
     rtcSetSceneProgressMonitorFunction(scene, &alwaysGoOn, nullptr);
-    if (buildSteps(owner) && m_cancel.load() == 0) {
+    const bool stepped = m_movesOnly ? moveSteps(owner) : buildSteps(owner);
+    if (stepped && m_cancel.load() == 0) {
         rtcCommitScene(scene);
         flags |= kCommitted;
         m_progress = 1;
     } else {
+        // The next build starts from nothing: a full one.
         releaseTopLevel(owner, scene);
         m_progress = 0;
     }
+    m_moving.clear();
     m_busy.exchange(0);
 }
 
@@ -202,6 +225,17 @@ bool SpacePartition::buildSteps(Scene& owner) {
         if (Instance* instance = owner.instances[j])
             instance->attachEmbree(owner.embreeDevice, scene);
         m_progress = float(done++) / float(total);
+    }
+    return true;
+}
+
+bool SpacePartition::moveSteps(Scene& owner) {
+    uint64 done = 0;
+    for (Instance* instance : m_moving) {
+        if (m_cancel.load() == 1) return false;
+        if (instance->index >= kFirstUserInstance)
+            instance->attachEmbree(owner.embreeDevice, scene);
+        m_progress = float(done++) / float(m_moving.size());
     }
     return true;
 }

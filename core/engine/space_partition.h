@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 #include "core/engine/observer_system.h"
 #include "core/geometry/clip_planes.h"
@@ -58,6 +59,13 @@ public:
     void release(Scene& scene);
     // Asks a running build to stop and waits until it has.
     void waitForIdle();
+    // Instances that only moved since the last build: unless a full build is due, the next build
+    // hands them their transforms in place and leaves the rest as the last build committed it.
+    // Notes add up until a build takes them, or until they outnumber the owner's instances.
+    void noteMoves(const std::vector<Instance*>& moved);
+    // The world changed in more ways than noted moves: the next build visits every surface and
+    // instance again (rebuilding only what changed).
+    void requireFullBuild();
 
     // One world query in single precision for the main solver; the answer is left in `query`
     // (geometry id -1: a miss). Kernel and ground alike are searched beyond `near`; a negative
@@ -88,6 +96,8 @@ private:
     void run(Scene& scene);
     // Builds the dirty surfaces and attaches the instances; false when cancelled on the way.
     bool buildSteps(Scene& scene);
+    // Hands the moved instances their transforms; false when cancelled on the way.
+    bool moveSteps(Scene& scene);
     bool clippedAway(const float3& point) const;
     // Traces the query through the committed world; leaves it a miss when there is none.
     void traceWorld(RTCRayHit& query, const IntersectArguments& arguments) const;
@@ -98,6 +108,12 @@ private:
     std::atomic<float> m_progress{0};
     std::atomic<int32> m_busy{0};
     std::atomic<int32> m_cancel{0};
+    // Set and read on the caller's side, before the build thread starts.
+    std::vector<Instance*> m_moves;
+    bool m_fullBuildDue = true;
+    // What the running build does: the moves it took, or everything.
+    std::vector<Instance*> m_moving;
+    bool m_movesOnly = false;
 };
 
 // Traces each record with the same arguments, in turn, under one floating-point guard. Nothing

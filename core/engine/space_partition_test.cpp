@@ -493,6 +493,62 @@ TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     dlclose(kernel);
 }
 
+// A build after moves alone hands the noted instances their new transforms in the committed
+// scene and visits nothing else; whatever makes a full build due has every instance visited.
+TEST_F(SpacePartitionWorld, NotedMovesAloneAreHandedInPlace) {
+    const struct {
+        const char* what;
+        void (*between)(Scene& scene);
+        bool unnotedFollows;
+    } rows[] = {
+        {"moves alone", nullptr, false},
+        {"a full build asked for", [](Scene& s) { s.spacePartition.requireFullBuild(); }, true},
+        {"a release", [](Scene& s) { s.spacePartition.release(s); }, true},
+    };
+    float x = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        x += 100;
+        Instance* noted = addSphere({x, 0, 10});
+        Instance* unnoted = addSphere({x, 50, 10});
+        partition.requireFullBuild();
+        ASSERT_TRUE(buildNow());
+        for (Instance* instance : {noted, unnoted}) {
+            math::Mat4d shifted = instance->transform;
+            shifted.m[3] += 3;
+            instance->setTransform(shifted, true);
+        }
+        partition.noteMoves({noted});
+        if (row.between) row.between(*scene);
+        ASSERT_TRUE(buildNow());
+        EXPECT_EQ(traceRay({x + 3, 0, 0}, {0, 0, 1}).hit.instID[0], noted->index);
+        EXPECT_EQ(traceRay({x, 0, 0}, {0, 0, 1}).hit.geomID, kMiss);
+        EXPECT_EQ(traceRay({x + 3, 50, 0}, {0, 0, 1}).hit.instID[0],
+                  row.unnotedFollows ? unnoted->index : kMiss);
+    }
+}
+
+// A build of moves that a newer one supersedes either ends first or is cancelled, when the newer
+// one builds everything: both moves are in the world either way.
+TEST_F(SpacePartitionConcurrency, MovesBuiltOneAfterAnotherAllArrive) {
+    const testing::Watchdog watchdog(std::chrono::seconds(60));
+    SphereSurface* shared = addSphereSurface();
+    for (int i = 0; i < 2000; ++i) place(shared, placement(1, 1, 1, 3 * i, 0, 0));
+    ASSERT_TRUE(buildNow());
+    for (const int i : {5, 1500}) {
+        Instance* instance = scene->instances[10 + i];
+        instance->setTransform(placement(1, 1, 1, 3 * i, 40, 0), true);
+        partition.noteMoves({instance});
+        partition.build(*scene);
+    }
+    ASSERT_TRUE(waitForBuild());
+    ASSERT_TRUE(partition.flags & SpacePartition::kCommitted);
+    for (const int i : {5, 1500}) {
+        EXPECT_EQ(traceRay({3.0f * i, 40, -10}, {0, 0, 1}).hit.instID[0], uint32(10 + i)) << i;
+        EXPECT_EQ(traceRay({3.0f * i, 0, -10}, {0, 0, 1}).hit.geomID, kMiss) << i;
+    }
+}
+
 // Clearing or destroying the scene while its partition builds waits for the build instead of
 // freeing what the build thread reads.
 TEST_F(SpacePartitionConcurrency, DestroyAndClearDuringBuildWait) {

@@ -1,5 +1,5 @@
 // The transform-only road of the scene update: when an edit only moved things, the existing user
-// instances re-read their transforms in parallel instead of being rebuilt.
+// instances below the moved nodes re-read their transforms in parallel instead of being rebuilt.
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -47,22 +47,19 @@ bool refreshOrdinary(Instance& instance, const Scene& scene,
     return true;
 }
 
-// The first loop: every ordinary user instance re-reads its transform; instancer elements are
-// grouped by path for the second loop. A non-mesh instance that fails raises `failed`.
-void refreshInstanceTransforms(InstancerGroups& groups, std::atomic<int32>& failed, Scene& scene) {
-    const uint64 count = scene.instances.size();
-    if (count <= Scene::kReservedInstances) return;
+// The first loop: every selected ordinary instance re-reads its transform; instancer elements
+// are grouped by path for the second loop. A non-mesh instance that fails raises `failed`.
+void refreshInstanceTransforms(const std::vector<Instance*>& selected, InstancerGroups& groups,
+                               std::atomic<int32>& failed, const Scene& scene) {
     // Nodes to mark dirty, gathered per worker share and marked after the loop: marking a node
     // shared by many instances from several threads would race on its flag.
     std::vector<vessa_sdk::Node> dirtyNodes;
     std::mutex dirtyLock;
-    staticLoop(count - Scene::kReservedInstances, [&](uint64 begin, uint64 end) {
+    staticLoop(selected.size(), [&](uint64 begin, uint64 end) {
         std::vector<Instance*> elements;
         std::vector<vessa_sdk::Node> marks;
-        for (uint64 i = Scene::kReservedInstances + begin; i < Scene::kReservedInstances + end;
-             ++i) {
-            Instance* instance = scene.instances[i];
-            if (!instance || !instance->surface) continue;
+        for (uint64 i = begin; i < end; ++i) {
+            Instance* instance = selected[i];
             if (instance->elementIndex >= 0)
                 elements.push_back(instance);
             else if (!refreshOrdinary(*instance, scene, marks))
@@ -131,10 +128,21 @@ void refreshInstancerTransforms(const std::vector<vessa_sdk::Path>& paths,
 
 }  // namespace
 
-bool Scene::refreshTransformsOnly() {
+std::vector<Instance*> Scene::instancesBelow(const vessa_sdk::NodeVector& moved) {
+    if (!moved.empty()) {
+        if (!instancesByNode.built()) instancesByNode.build(instances, kReservedInstances);
+        return instancesByNode.below(moved);
+    }
+    std::vector<Instance*> all;
+    for (uint64 i = kReservedInstances; i < instances.size(); ++i)
+        if (instances[i] && instances[i]->surface) all.push_back(instances[i]);
+    return all;
+}
+
+bool Scene::refreshTransforms(const std::vector<Instance*>& selected) {
     InstancerGroups groups(256);
     std::atomic<int32> failed{0};
-    refreshInstanceTransforms(groups, failed, *this);
+    refreshInstanceTransforms(selected, groups, failed, *this);
     if (!groups.empty()) {
         std::vector<vessa_sdk::Path> paths;
         paths.reserve(groups.size());
@@ -142,6 +150,20 @@ bool Scene::refreshTransformsOnly() {
         refreshInstancerTransforms(paths, groups, *this);
     }
     return failed.load() == 0;
+}
+
+bool Scene::refreshTransformsOnly(const vessa_sdk::NodeVector& moved) {
+    std::vector<Instance*> selected = instancesBelow(moved);
+    std::vector<math::Aabbf> before;
+    if (worldFiled)
+        for (const Instance* instance : selected) before.push_back(instance->bounds());
+    if (!refreshTransforms(selected)) return false;
+    // The engine core builds no render world after a move alone: what the last build filed from
+    // these instances follows them here.
+    std::vector<Instance*> placed = selected;
+    if (worldFiled) refreshMovedRecords(selected, before, placed);
+    spacePartition.noteMoves(placed);
+    return true;
 }
 
 }  // namespace qm::vessa

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/camera/grass.h"
 #include "core/engine/path_instances.h"
 #include "core/lights/emitter.h"
 #include "core/shapes/mesh.h"
+#include "core/shapes/quad_surface.h"
 #include "core/testing/geometry_scene_test_support.h"
+#include "core/testing/render_world_test_support.h"
+#include "core/testing/space_partition_test_support.h"
 
 namespace qm::vessa {
 namespace {
@@ -185,6 +189,270 @@ TEST_F(TransformRefreshConcurrency, TenThousandInstancesSharingPathsAndNodes) {
         ASSERT_EQ(instance.transform, math::Mat4d::transpose(expected)) << i;
     }
     EXPECT_TRUE(holder.dirty(false));
+}
+
+// ---- The road's render world ----
+
+// What the render-world build files from the instances, in a form two worlds can be compared in.
+struct FiledWorld {
+    math::Aabbf lightBounds, geometryBounds;
+    math::Vec3d center;
+    double radius = 0;
+    struct Light {
+        float3 centre, normal, quadCentre, quadAxisZ;
+        float totalArea = 0, sceneRadius = 0;
+        math::Mat4d transform;
+    };
+    std::vector<Light> lights;
+    std::vector<ClipPlaneRecord> clipPlanes;
+
+    explicit FiledWorld(const Scene& scene)
+        : lightBounds(scene.lights.lightBounds),
+          geometryBounds(scene.lights.geometryBounds),
+          center(scene.lights.center),
+          radius(scene.lights.radius) {
+        for (const LightRecord& r : scene.lights.sampledLights)
+            lights.push_back({r.centre, r.normal, r.quad.centre, r.quad.axisZ, r.totalArea,
+                              r.sceneRadius, r.instance->transform});
+        for (const ClipPlaneRecord& plane : scene.clipPlaneRecords.records)
+            clipPlanes.push_back(plane);
+    }
+};
+
+void expectSameWorld(const FiledWorld& got, const FiledWorld& built) {
+    EXPECT_EQ(got.lightBounds.min, built.lightBounds.min);
+    EXPECT_EQ(got.lightBounds.max, built.lightBounds.max);
+    EXPECT_EQ(got.geometryBounds.min, built.geometryBounds.min);
+    EXPECT_EQ(got.geometryBounds.max, built.geometryBounds.max);
+    EXPECT_EQ(got.center, built.center);
+    EXPECT_EQ(got.radius, built.radius);
+    ASSERT_EQ(got.lights.size(), built.lights.size());
+    for (uint64 k = 0; k < got.lights.size(); ++k) {
+        SCOPED_TRACE(k);
+        const FiledWorld::Light &a = got.lights[k], &b = built.lights[k];
+        EXPECT_EQ(a.centre, b.centre);
+        EXPECT_EQ(a.normal, b.normal);
+        EXPECT_EQ(a.quadCentre, b.quadCentre);
+        EXPECT_EQ(a.quadAxisZ, b.quadAxisZ);
+        EXPECT_EQ(a.totalArea, b.totalArea);
+        EXPECT_EQ(a.sceneRadius, b.sceneRadius);
+        EXPECT_EQ(a.transform, b.transform);
+    }
+    ASSERT_EQ(got.clipPlanes.size(), built.clipPlanes.size());
+    for (uint64 c = 0; c < got.clipPlanes.size(); ++c) {
+        EXPECT_EQ(got.clipPlanes[c].point, built.clipPlanes[c].point) << c;
+        EXPECT_EQ(got.clipPlanes[c].normal, built.clipPlanes[c].normal) << c;
+    }
+}
+
+// A world of real surfaces on the real ray-tracing kernel, edited as the merge edits it: the
+// scene update, then the engine core's start, which builds the render world unless only
+// transforms changed and then builds the space partition and waits for it.
+struct TransformRoad : testing::RenderWorldFixture {
+    void SetUp() override {
+        RenderWorldFixture::SetUp();
+        scene->embreeDevice = rtcNewDevice(nullptr);
+        partition().create(scene->embreeDevice);
+    }
+    SpacePartition& partition() { return scene->spacePartition; }
+    // The leaf under a new xform that places it with `rows` (the node model's layout), and its
+    // instance where the path puts it.
+    Instance* placeUnder(const vessa_sdk::Node& xform, const vessa_sdk::Node& leaf,
+                         Material* material, const math::Mat4d& rows) {
+        setMatrix(xform, rows);
+        return placeLeaf(leaf, material, math::Mat4d::transpose(rows));
+    }
+    bool start(UpdateFlags flags) {
+        if (!flags.isExactly({UpdateFlag::Transforms}) && !build(flags)) return false;
+        partition().build(*scene);
+        partition().clipPlanes = &scene->clipPlaneRecords;
+        return testing::waitForBuild(partition()) &&
+               (partition().flags & SpacePartition::kCommitted);
+    }
+    bool edit(UpdateFlags flags, const vessa_sdk::NodeVector& moved) {
+        bool updated = false;
+        const std::string log = logOf([&] { updated = scene->update(&flags, false, moved); });
+        EXPECT_TRUE(updated) << log;
+        return updated && start(flags);
+    }
+    // The distance to the first kept hit straight up from `origin`, and the instance hit; -1 and
+    // no instance for a miss.
+    std::pair<float, uint32> up(const float3& origin, const float3& direction = {0, 0, 1}) {
+        RTCRayHit query;
+        partition().intersectRay(query, origin, direction, 0, 1e30f);
+        if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) return {-1.0f, ~0u};
+        return {query.ray.tfar, query.hit.instID[0]};
+    }
+};
+
+TEST_F(TransformRoad, MovedLightsAndClipPlanesTakeTheirRecordsWithThem) {
+    const vessa_sdk::Node lightXform = under(world, "xform", "lamp");
+    const vessa_sdk::Node panel = under(lightXform, "areaLight", "panel");
+    panel["sizeX"] = 2.0;
+    panel["sizeY"] = 2.0;
+    Instance* light =
+        placeUnder(lightXform, panel, emitter("glow"), math::Mat4d::translation(0, 0, 5));
+    const vessa_sdk::Node clipXform = under(world, "xform", "cut");
+    Instance* clip = placeUnder(clipXform, under(clipXform, "clipPlane", "cutShape"), plain("c"),
+                                math::Mat4d::translation(0, 0, -5));
+    Instance* cube = placeCube("cube", plain("grey"));
+    ASSERT_TRUE(light && clip && cube);
+    ASSERT_TRUE(start({UpdateFlag::Geometry}));
+    ASSERT_NEAR(up({0, 0, -10}).first, 9, 1e-4);
+
+    const struct {
+        const char* what;
+        vessa_sdk::Node xform;
+        math::Mat4d rows;
+        bool named;   // the edit names the moved node
+        float3 lamp;  // where the light's centre is then
+        float cubeT;  // the first kept hit on the cube from (0, 0, -10) upwards
+    } rows[] = {
+        {"light to x 10", lightXform, math::Mat4d::translation(10, 0, 5), true, {10, 0, 5}, 9},
+        {"plane through the cube",
+         clipXform,
+         math::Mat4d::translation(0, 0, 0),
+         true,
+         {10, 0, 5},
+         11},
+        {"light back, nothing named",
+         lightXform,
+         math::Mat4d::translation(-4, 0, 5),
+         false,
+         {-4, 0, 5},
+         11},
+        {"plane away, nothing named",
+         clipXform,
+         math::Mat4d::translation(0, 0, -3),
+         false,
+         {-4, 0, 5},
+         9},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        setMatrix(row.xform, row.rows);
+        const UpdateFlags flags{UpdateFlag::Transforms};
+        ASSERT_TRUE(
+            edit(flags, row.named ? vessa_sdk::NodeVector{row.xform} : vessa_sdk::NodeVector()));
+        ASSERT_NE(light->lightRecord, nullptr);
+        EXPECT_EQ(light->lightRecord->quad.centre, row.lamp);
+        EXPECT_NEAR(up({0, 0, -10}).first, row.cubeT, 1e-4);
+
+        // A light sample from right in front of the light (which faces +z) lands on it, and
+        // the shadow ray finds it there in the world.
+        SurfaceHit facing;
+        facing.point = facing.above = facing.below = row.lamp + float3(0, 0, 3);
+        facing.geometricNormal = facing.shadingNormal = float3(0, 0, -1);
+        LightSample sample;
+        sample.light = light;
+        sample.flags = LightSample::kFrontAllowed;
+        ASSERT_TRUE(light->surface->sampleLight(sample, facing, 0, {0.3f, 0.6f}));
+        EXPECT_NEAR(sample.target.x, row.lamp.x, 1.0f);
+        EXPECT_NEAR(sample.target.z, row.lamp.z, 1e-5f);
+        const auto [t, hit] = up(facing.point, sample.direction);
+        EXPECT_EQ(hit, light->index);
+        EXPECT_NEAR(t, sample.distance, 1e-4f);
+
+        // The render-world build files nothing else.
+        const FiledWorld road(*scene);
+        ASSERT_TRUE(start({UpdateFlag::Geometry}));
+        expectSameWorld(road, FiledWorld(*scene));
+    }
+}
+
+TEST_F(TransformRoad, TheWorldsMeasuresFollowEveryMove) {
+    const auto cubeAt = [&](const char* name, const math::Mat4d& rows) {
+        Instance* cube = placeCube(name, plain(name), math::Mat4d::transpose(rows));
+        setMatrix(cube->path.parent(0), rows);
+        return cube->path.parent(0);
+    };
+    cubeAt("near", math::Mat4d::translation(0, 0, 0));
+    const vessa_sdk::Node far = cubeAt("far", math::Mat4d::translation(10, 0, 0));
+    const vessa_sdk::Node small =
+        cubeAt("small", math::Mat4d::scale(0.25, 0.25, 0.25) * math::Mat4d::translation(5, 0, 0));
+    ASSERT_TRUE(start({UpdateFlag::Geometry}));
+
+    const struct {
+        const char* what;
+        vessa_sdk::Node xform;
+        math::Mat4d rows;
+        int radius;  // the sign of the radius's change
+    } rows[] = {
+        {"a small cube inside the world", small,
+         math::Mat4d::scale(0.25, 0.25, 0.25) * math::Mat4d::translation(5, 0.3, 0), 0},
+        {"the far cube inwards, off the face it held", far, math::Mat4d::translation(6, 0, 0), -1},
+        {"the far cube along the faces it shares", far, math::Mat4d::translation(6, 0, 0.5), 1},
+        {"the small cube out of the world", small,
+         math::Mat4d::scale(0.25, 0.25, 0.25) * math::Mat4d::translation(40, 0, 0), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const double radius = scene->lights.radius;
+        setMatrix(row.xform, row.rows);
+        ASSERT_TRUE(edit({UpdateFlag::Transforms}, {row.xform}));
+        EXPECT_EQ((scene->lights.radius > radius) - (scene->lights.radius < radius), row.radius);
+        const FiledWorld road(*scene);
+        ASSERT_TRUE(start({UpdateFlag::Geometry}));
+        expectSameWorld(road, FiledWorld(*scene));
+    }
+}
+
+TEST_F(TransformRoad, AMoveThatGrowsTheWorldPlacesDirectionalLightsAgain) {
+    testing::EmitterDouble* sunLight = emitter("sunLight");
+    sunLight->size = 0.01;
+    Instance* sun = place("directionalLight", "sun", sunLight);
+    const vessa_sdk::Node lightXform = under(world, "xform", "lamp");
+    Instance* light = placeUnder(lightXform, under(lightXform, "areaLight", "panel"),
+                                 emitter("glow"), math::Mat4d::translation(0, 0, 5));
+    Instance* cube = placeCube("block", plain("grey"));
+    const vessa_sdk::Node cubeXform = cube->path.parent(0);
+    ASSERT_TRUE(sun && light && cube && placeCube("anchor", plain("grey2")));
+    ASSERT_TRUE(start({UpdateFlag::Geometry}));
+    const double radius = scene->lights.radius;
+    const math::Mat4d sunPlacement = sun->transform;
+
+    setMatrix(cubeXform, math::Mat4d::translation(30, 0, 0));
+    ASSERT_TRUE(edit({UpdateFlag::Transforms}, {cubeXform}));
+    EXPECT_GT(scene->lights.radius, radius);
+    EXPECT_NE(sun->transform, sunPlacement);
+    EXPECT_EQ(light->lightRecord->sceneRadius, float(scene->lights.radius));
+    EXPECT_EQ(up({30, 0, -10}).second, cube->index);
+    const FiledWorld road(*scene);
+    ASSERT_TRUE(start({UpdateFlag::Geometry}));
+    expectSameWorld(road, FiledWorld(*scene));
+}
+
+TEST_F(TransformRoad, ATransformWithALightEditRebuildsNoSurface) {
+    const vessa_sdk::Node lightXform = under(world, "xform", "lamp");
+    placeUnder(lightXform, under(lightXform, "areaLight", "panel"), emitter("glow"),
+               math::Mat4d::translation(0, 0, 5));
+    Instance* cube = placeCube("block", plain("grey"));
+    const vessa_sdk::Node cubeXform = cube->path.parent(0);
+    ASSERT_TRUE(cube);
+    ASSERT_TRUE(start({UpdateFlag::Geometry}));
+
+    // Each surface's own scene, held so that a rebuilt one cannot take the old address.
+    std::vector<std::pair<Surface*, RTCScene>> built;
+    for (uint64 i = Scene::kReservedSurfaces; i < scene->surfaces.size(); ++i) {
+        Surface* surface = scene->surfaces[i];
+        if (!surface || !surface->embreeScene) continue;
+        rtcRetainScene(surface->embreeScene);
+        built.emplace_back(surface, surface->embreeScene);
+    }
+    ASSERT_EQ(built.size(), 2u);
+    setMatrix(cubeXform, math::Mat4d::translation(0, 20, 0));
+    ASSERT_TRUE(edit({UpdateFlag::Transforms, UpdateFlag::Lights}, {cubeXform}));
+    int rebuilt = 0;
+    for (const auto& [surface, held] : built) {
+        rebuilt += surface->embreeScene != held;
+        rtcReleaseScene(held);
+    }
+    EXPECT_EQ(rebuilt, 0);
+    // The cube went with its xform all the same.
+    const auto [t, hit] = up({0.8f, 20, -10});
+    EXPECT_NEAR(t, 9, 1e-4);
+    EXPECT_EQ(hit, cube->index);
+    EXPECT_EQ(up({0.8f, 0, -10}).first, -1.0f);
 }
 
 }  // namespace

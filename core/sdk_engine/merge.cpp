@@ -90,6 +90,14 @@ bool isArrayOrObject(const Input& input) {
     return input.isArray() || input.isObject();
 }
 
+// The render-copy node whose transform the record sets or connects; null for other records.
+Node movedNode(Scene copy, const ChangeRecord& change) {
+    const bool setsInput =
+        change.kind == ChangeKind::InputChanged || change.kind == ChangeKind::InputConnected;
+    if (!setsInput || change.input.name() != "xform") return Node();
+    return findRenderCopyNode(copy, change.node, false);
+}
+
 }  // namespace
 
 bool Engine::mergeChanges() {
@@ -135,9 +143,12 @@ void Engine::mergeWaitingChanges() {
     auto context = std::make_unique<MergeContext>(copy);
     MeshDependents dependents(copy);
     LogProgress progress("Merge changes", records.size(), 100, true);
+    // What the edits moved: a move alone refreshes only what lies below these.
+    NodeVector moved;
     for (const ChangeRecord& change : records) {
         progress.step(-1);
         applyChange(change, *tracked, copy, *context, dependents, flags);
+        if (const Node node = movedNode(copy, change)) moved.push_back(node);
         if (!changesMergeContext(*context, change.node)) continue;
         // The type answers hold whatever the well-known nodes are: they move to the new context.
         auto rebuilt = std::make_unique<MergeContext>(copy);
@@ -151,7 +162,7 @@ void Engine::mergeWaitingChanges() {
         keep.push_back(copy.beautyPass().name());
         m_images.prune(keep);
     }
-    const bool updated = m_core->context()->update(flags, full);
+    const bool updated = m_core->context()->update(flags, full, moved);
     const bool started = m_core->start(flags, 0);
     markRenderCopyClean(copy);
     for (const ChangeRecord& change : records) {

@@ -59,6 +59,31 @@ TEST_F(Merge, FlagsOfTypicalEdits) {
     EXPECT_TRUE(update.flags.isExactly({UF::CameraTransform}));
 }
 
+// The render world hears which nodes the edits moved, so that a move alone refreshes only what
+// lies below them: set or connected "xform" inputs of transforms and references.
+TEST_F(Merge, TheNodesTheEditsMovedAreNamedToTheUpdate) {
+    Node reference = scene.createNode("reference", "Reference");
+    scene.world(false).input("children").appendElement() = reference;
+    Node texture = scene.createNode("colorBlend", "Texture");
+    startInteractive();
+    const auto xformOf = [](Node node) {
+        Input steps = node.input("steps");
+        if (steps.inputCount() == 0) steps.appendElement();
+        return steps.input(uint64(0)).input("xform");
+    };
+    auto update = mergeOf([&] {
+        xformOf(meshXform) = math::Mat4::translation(1, 2, 3);
+        xformOf(reference) = math::Mat4::translation(4, 5, 6);
+        texture.input("uvCoord") = math::Vec2(0.5, 0.5);
+    });
+    ASSERT_EQ(update.moved.size(), 2u);
+    EXPECT_EQ(update.moved[0], twin(meshXform));
+    EXPECT_EQ(update.moved[1], twin(reference));
+    EXPECT_TRUE(update.flags.has(UF::Transforms));
+    update = mergeOf([&] { texture.input("uvCoord") = math::Vec2(0.25, 0.5); });
+    EXPECT_TRUE(update.moved.empty());
+}
+
 TEST_F(Merge, SubdivisionLevelsDirtyEveryMesh) {
     startInteractive();
     Node copied = twin(mesh);

@@ -41,6 +41,10 @@ Instance::Instance(uint32 instanceIndex, vessa_sdk::Path instancePath, uint64 in
     assign(placed, matrix, defaultMaterial, parts, renderFlags);
 }
 
+Instance::~Instance() {
+    releaseGeometry();
+}
+
 bool Instance::assign(Intersector* placed, const math::Mat4d& matrix, Material* defaultMaterial,
                       const PartMaterialMap& parts, uint32 renderFlags) {
     surface = placed;
@@ -81,6 +85,7 @@ bool Instance::assign(Intersector* placed, const math::Mat4d& matrix, Material* 
 bool Instance::setTransform(const math::Mat4d& matrix, bool alsoBase) {
     if (alsoBase) baseTransform = matrix;
     transform = matrix;
+    m_transformHanded = false;
     m_finite = std::all_of(matrix.m, matrix.m + 16, [](double v) { return std::isfinite(v); });
     // A flattened axis would make the inverse blow up; keep it a sliver instead.
     for (int axis = 0; axis < 3; ++axis) {
@@ -133,6 +138,10 @@ math::Aabbf Instance::bounds() const {
 }
 
 void Instance::attachEmbree(RTCDevice device, RTCScene topLevel) {
+    if (placedIn(topLevel)) {
+        if (!m_transformHanded) handTransform();
+        return;
+    }
     detachEmbree(topLevel);
     if (!surface || !surface->embreeScene) return;
     if (!m_finite) {
@@ -140,24 +149,45 @@ void Instance::attachEmbree(RTCDevice device, RTCScene topLevel) {
                    path.path().buf());
         return;
     }
-    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
-    rtcSetGeometryInstancedScene(geometry, surface->embreeScene);
-    rtcSetGeometryTimeStepCount(geometry, 1);
+    m_geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
+    rtcSetGeometryInstancedScene(m_geometry, surface->embreeScene);
+    rtcSetGeometryTimeStepCount(m_geometry, 1);
+    handTransform();
+    rtcAttachGeometryByID(topLevel, m_geometry, index);
+    embreeGeometryId = int32(index);
+    m_topLevel = topLevel;
+    m_instancedScene = surface->embreeScene;
+    rtcRetainScene(m_instancedScene);
+}
+
+void Instance::detachEmbree(RTCScene topLevel) {
+    releaseGeometry();
+    if (embreeGeometryId == -1) return;
+    rtcDetachGeometry(topLevel, uint32(embreeGeometryId));
+    embreeGeometryId = -1;
+}
+
+bool Instance::placedIn(RTCScene topLevel) const {
+    return embreeGeometryId == int32(index) && topLevel == m_topLevel && m_finite && surface &&
+           surface->embreeScene == m_instancedScene;
+}
+
+void Instance::handTransform() {
     float columns[16];
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row)
             columns[4 * column + row] = float(transform.m[4 * row + column]);
-    rtcSetGeometryTransform(geometry, 0, RTC_FORMAT_FLOAT4X4_COLUMN_MAJOR, columns);
-    rtcCommitGeometry(geometry);
-    rtcAttachGeometryByID(topLevel, geometry, index);
-    rtcReleaseGeometry(geometry);
-    embreeGeometryId = int32(index);
+    rtcSetGeometryTransform(m_geometry, 0, RTC_FORMAT_FLOAT4X4_COLUMN_MAJOR, columns);
+    rtcCommitGeometry(m_geometry);
+    m_transformHanded = true;
 }
 
-void Instance::detachEmbree(RTCScene topLevel) {
-    if (embreeGeometryId == -1) return;
-    rtcDetachGeometry(topLevel, uint32(embreeGeometryId));
-    embreeGeometryId = -1;
+void Instance::releaseGeometry() {
+    if (m_geometry) rtcReleaseGeometry(m_geometry);
+    if (m_instancedScene) rtcReleaseScene(m_instancedScene);
+    m_geometry = nullptr;
+    m_instancedScene = nullptr;
+    m_topLevel = nullptr;
 }
 
 }  // namespace qm::vessa

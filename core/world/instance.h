@@ -28,6 +28,7 @@ public:
              uint32 flags);
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
+    ~Instance();
 
     // Rebinds the instance to a surface, default material, part materials and flags, and sets
     // the transform.
@@ -42,8 +43,10 @@ public:
     // The world box of the surface's local box: the local box itself when that is empty, and an
     // empty box when the transform is not finite.
     math::Aabbf bounds() const;
-    // (Re)creates the instance geometry in the top-level scene; none for a surface without a
-    // scene of its own or for a transform that is not finite.
+    // Places the surface's scene in the top-level scene; none for a surface without a scene of
+    // its own or for a transform that is not finite. The geometry the top level holds already
+    // for the same scene of the same surface is kept: a moved instance hands it its new
+    // transform, an unmoved one costs nothing.
     void attachEmbree(RTCDevice device, RTCScene topLevel);
     void detachEmbree(RTCScene topLevel);
 
@@ -73,7 +76,22 @@ public:
     Vector<Material*> partMaterials;  // by part; a part beyond the end uses `material`
 
 private:
+    // Whether the top level holds this instance's geometry for the surface's current scene.
+    bool placedIn(RTCScene topLevel) const;
+    // Hands the transform to the geometry and commits it.
+    void handTransform();
+    // Lets go of the geometry and of the scene it was made for.
+    void releaseGeometry();
+
     bool m_finite = true;
+    // The geometry, the top level it was attached to and the surface scene it instances; the
+    // geometry and that scene are held, so no later scene can take the address while the
+    // geometry may still refer to it.
+    RTCGeometry m_geometry = nullptr;
+    RTCScene m_topLevel = nullptr;
+    RTCScene m_instancedScene = nullptr;
+    // The geometry holds the current transform.
+    bool m_transformHanded = false;
 };
 
 }  // namespace qm::vessa

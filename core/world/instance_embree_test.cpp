@@ -134,6 +134,35 @@ TEST_F(EmbreeInstances, TwoPlacementsAreHitAtTheirDistanceWithTheirIndex) {
     EXPECT_EQ(rtcGetDeviceError(device), RTC_ERROR_NONE);
 }
 
+// Attached again after a move, a rebuild of its surface's scene and the loss of that scene, an
+// instance is found where it now stands and in the scene its surface now has.
+TEST_F(EmbreeInstances, AnAttachedInstanceFollowsItsTransformAndItsSurfacesScene) {
+    const auto ball = place(10, math::Mat4d(1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));
+    ball->attachEmbree(device, topLevel);
+    rtcCommitScene(topLevel);
+    ASSERT_NEAR(trace(topLevel, float3(5, 0, -10)).t, 9, 1e-4);
+
+    ball->setTransform(math::Mat4d(1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1, 0, 0, 0, 0, 1), true);
+    ball->attachEmbree(device, topLevel);
+    rtcCommitScene(topLevel);
+    EXPECT_EQ(trace(topLevel, float3(5, 0, -10)).t, -1.0f);
+    const Probe moved = trace(topLevel, float3(0, 5, -10));
+    EXPECT_NEAR(moved.t, 9, 1e-4);
+    EXPECT_EQ(moved.instance, 10u);
+
+    sphere.buildEmbreeScene(device);
+    ball->attachEmbree(device, topLevel);
+    rtcCommitScene(topLevel);
+    EXPECT_NEAR(trace(topLevel, float3(0, 5, -10)).t, 9, 1e-4);
+
+    sphere.releaseEmbreeScene();
+    ball->attachEmbree(device, topLevel);
+    EXPECT_EQ(ball->embreeGeometryId, -1);
+    rtcCommitScene(topLevel);
+    EXPECT_EQ(trace(topLevel, float3(0, 5, -10)).t, -1.0f);
+    EXPECT_EQ(rtcGetDeviceError(device), RTC_ERROR_NONE);
+}
+
 TEST_F(EmbreeInstances, NonFiniteOrSceneLessInstancesStayOut) {
     const auto broken =
         place(12, math::Mat4d(1, 0, 0, std::nan(""), 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1));

@@ -75,9 +75,9 @@ bool RenderScene::prepare(uint64 sceneKey, bool mainSolverPresent) {
     return worldAvailable() && m_world->prepare(sceneKey, mainSolverPresent);
 }
 
-bool RenderScene::update(UpdateFlags& flags, bool full) {
+bool RenderScene::update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) {
     if (full) flags.setAll();
-    return worldAvailable() && m_world->update(flags, full);
+    return worldAvailable() && m_world->update(flags, full, moved);
 }
 
 SpacePartition* RenderScene::spacePartition() {

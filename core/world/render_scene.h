@@ -31,7 +31,8 @@ public:
     // The render world's operations; each fails with a logged error without a world.
     bool build(UpdateFlags flags, bool& partitionNeeded);
     bool prepare(uint64 sceneKey, bool mainSolverPresent);
-    bool update(UpdateFlags& flags, bool full);
+    // `moved` names the transform nodes the changes moved; empty when not known.
+    bool update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved = {});
 
     // Null without a world.
     SpacePartition* spacePartition();
