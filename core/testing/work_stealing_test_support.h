@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine/thread.h"
+#include "corelib/thread.h"
 #include "corelib/types.h"
 
 namespace qm::testing {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/thread.h"
+#include "corelib/thread.h"
 #include "corelib/types.h"
 
 namespace qm::vessa {

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "core/engine/atomics.h"
-#include "core/engine/thread.h"
 #include "core/testing/work_stealing_test_support.h"
+#include "corelib/atomics.h"
+#include "corelib/thread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/engine/thread_region.h"
+#include "corelib/thread_region.h"
 
 #include <limits>
 

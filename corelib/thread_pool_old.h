@@ -8,9 +8,9 @@
 #include <thread>
 #include <type_traits>
 
-#include "core/engine/atomics.h"
-#include "core/engine/thread_old.h"
+#include "corelib/atomics.h"
 #include "corelib/log.h"
+#include "corelib/thread_old.h"
 #include "corelib/types.h"
 #include "corelib/vessa_vector.h"
 

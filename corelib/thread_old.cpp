@@ -1,4 +1,4 @@
-#include "core/engine/thread_old.h"
+#include "corelib/thread_old.h"
 
 namespace qm::vessa {
 

@@ -1,8 +1,8 @@
-#include "core/engine/thread.h"
+#include "corelib/thread.h"
 
-#include "core/engine/atomics.h"
-#include "core/engine/thread_settings.h"
+#include "corelib/atomics.h"
 #include "corelib/dev_switches.h"
+#include "corelib/thread_settings.h"
 
 namespace qm::vessa {
 

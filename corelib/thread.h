@@ -19,7 +19,7 @@ struct WorkerSet {
 // work (stealWork). The owner word is the only lock on a worker's remaining work: a worker holds
 // it (its own index) while it advances through its work, and a thief holds it (the thief's
 // index) while it asks the worker to split. The word is read and written only through the
-// atomics of core/engine/atomics.h.
+// atomics of corelib/atomics.h.
 class Thread {
 public:
     static constexpr int32 kFree = -1;
