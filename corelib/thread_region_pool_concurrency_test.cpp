@@ -148,6 +148,13 @@ struct ShareCase {
     std::vector<std::pair<uint32, uint32>> shares;
 };
 
+// The shares of one item more than `workers`: two for the first worker, one for each other.
+std::vector<std::pair<uint32, uint32>> sharesOfOneItemMore(uint32 workers) {
+    std::vector<std::pair<uint32, uint32>> shares = {{0, 2}};
+    for (uint32 i = 1; i < workers; ++i) shares.emplace_back(i + 1, i + 2);
+    return shares;
+}
+
 // Each woken worker's share as the job finds it (nobody steals here), and who was not woken.
 TEST(PoolSharesConcurrency, EachWokenWorkerGetsItsShareAndOnlyThoseAreWoken) {
     Watchdog watchdog(std::chrono::seconds(60));
@@ -163,6 +170,8 @@ TEST(PoolSharesConcurrency, EachWokenWorkerGetsItsShareAndOnlyThoseAreWoken) {
          true,
          {{0, 3}, {3, 6}, {6, 8}, {8, 10}}},
         {"3 items over 8", 8, RunKind::Range, 0, 0, 3, 0, true, {{0, 1}, {1, 2}, {2, 3}}},
+        {"2 items over 64", 64, RunKind::Range, 0, 0, 2, 0, true, {{0, 1}, {1, 2}}},
+        {"65 items over 64", 64, RunKind::Range, 0, 0, 65, 0, true, sharesOfOneItemMore(64)},
         {"no items", 4, RunKind::Range, 0, 0, 0, 0, true, {}},
         {"3x2 pixels over 4",
          4,
