@@ -1,39 +1,45 @@
 // Render-thread services beside their peers, in one run:
-// - Stealing workers over items of very uneven cost, all handed to worker 0 at the start, beside
-//   oneTBB's parallel_for over the same items on as many threads. Both keep their threads
-//   between iterations.
+// - The worker pool's ranges over 10^6 items of very uneven cost, shared evenly at the start and
+//   balanced by stealing, beside oneTBB's parallel_for over the same items on as many threads.
+// - The wake and wait of a job that does nothing on 8 workers, beside oneTBB's parallel_for over
+//   8 empty tasks on as many threads.
+// Both keep their threads between iterations.
 // - Stopwatch::seconds beside std::chrono::steady_clock::now.
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
 #include <chrono>
 
 #include "core/engine/stopwatch.h"
-#include "core/testing/work_stealing_test_support.h"
+#include "corelib/thread_region_pool.h"
 
 namespace threads_bench {
 namespace {
 
 constexpr qm::uint32 kWorkers = 8;
-constexpr qm::uint32 kItems = 20000;
+constexpr qm::uint32 kItems = 1000000;
 
-// One item: a few hundred operations, every 7th item a hundred times more, every 997th ten
-// thousand times more.
+// One item: a few dozen operations, every 7th item ten times more, every 997th a thousand times
+// more.
 void unevenItem(qm::uint32 item) {
-    const qm::uint32 rounds = item % 997 == 0 ? 200000 : item % 7 == 0 ? 2000 : 20;
+    const qm::uint32 rounds = item % 997 == 0 ? 20000 : item % 7 == 0 ? 200 : 20;
     double value = item;
     for (qm::uint32 i = 0; i < rounds; ++i) value = value * 0.999999 + 1.0;
     benchmark::DoNotOptimize(value);
 }
 
-void BM_StealingWorkersUnevenItems(benchmark::State& state) {
-    qm::testing::StealingCrew crew(kWorkers, [](qm::uint32 item, qm::uint32) { unevenItem(item); });
-    for (auto _ : state) crew.run(kItems);
+void BM_PoolRangeUnevenItems(benchmark::State& state) {
+    qm::vessa::ThreadRegionPoolT<qm::vessa::ThreadRegion> pool;
+    pool.start(kWorkers);
+    for (auto _ : state)
+        pool.runRange(kItems,
+                      [](qm::vessa::ThreadRegion& worker) { worker.forEachItem(unevenItem); });
     state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_StealingWorkersUnevenItems)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolRangeUnevenItems)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TbbParallelForUnevenItems(benchmark::State& state) {
     tbb::task_arena arena{int(kWorkers)};
@@ -48,6 +54,27 @@ void BM_TbbParallelForUnevenItems(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_TbbParallelForUnevenItems)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PoolEmptyRunAll(benchmark::State& state) {
+    qm::vessa::ThreadRegionPoolT<> pool;
+    pool.start(kWorkers);
+    for (auto _ : state) pool.runAll([](qm::vessa::PoolWorker&) {});
+}
+BENCHMARK(BM_PoolEmptyRunAll)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_TbbParallelForEmptyTasks(benchmark::State& state) {
+    tbb::task_arena arena{int(kWorkers)};
+    for (auto _ : state)
+        arena.execute([] {
+            tbb::parallel_for(
+                tbb::blocked_range<qm::uint32>(0, kWorkers, 1),
+                [](const tbb::blocked_range<qm::uint32>& range) {
+                    benchmark::DoNotOptimize(range);
+                },
+                tbb::simple_partitioner());
+        });
+}
+BENCHMARK(BM_TbbParallelForEmptyTasks)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_StopwatchSeconds(benchmark::State& state) {
     const qm::vessa::Stopwatch watch(true);

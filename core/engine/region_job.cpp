@@ -1,6 +1,6 @@
 #include "core/engine/region_job.h"
 
-#include "core/engine/atomics.h"
+#include "corelib/atomics.h"
 
 namespace qm::vessa {
 

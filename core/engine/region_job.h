@@ -8,7 +8,7 @@ namespace qm::vessa {
 
 // An image job: the rows [row, endRow) of the columns [x0, x1), worked from `row` on. A worker
 // without work claims a busy job by writing the index of its own job slot into `claim` (from
-// -1, with the atomics of core/engine/atomics.h); the busy worker then splits at its next row.
+// -1, with the atomics of corelib/atomics.h); the busy worker then splits at its next row.
 struct RegionJob {
     static constexpr int32 kNoClaim = -1;
 

@@ -342,19 +342,16 @@ bool Scene::updateSdkScatterNodes(const vessa_sdk::PathVector& visiblePaths, Uns
         }
     }
 
-    ThreadRegionPoolT pool;
-    pool.start(scatterWorkerCount(jobs.size()), false);
+    ThreadRegionPoolT<> pool;
+    pool.start(scatterWorkerCount(jobs.size()));
     LogProgress progress("Update scatter nodes", jobs.size(), 10, true);
     std::atomic<uint64> next{0};
-    pool.run(
-        [&](uint32) {
-            for (uint64 k = next.fetch_add(1); k < jobs.size(); k = next.fetch_add(1)) {
-                progress.step(int64(k));
-                if (listed[k]) scatterNodeJob(jobs[k]);
-            }
-        },
-        true);
-    pool.stop();
+    pool.runAll([&](PoolWorker&) {
+        for (uint64 k = next.fetch_add(1); k < jobs.size(); k = next.fetch_add(1)) {
+            progress.step(int64(k));
+            if (listed[k]) scatterNodeJob(jobs[k]);
+        }
+    });
     progress.end();
     // Node writes notify the SDK scene, which is not safe from several threads at once.
     for (uint64 k = 0; k < jobs.size(); ++k)

@@ -60,13 +60,12 @@ TEST(ScatterOrientationText, VerticalWordsInAnyCaseOtherwiseAlongTheNormal) {
 }
 
 TEST(ScatterPool, OneScatterNodeGetsOneWorker) {
-    ThreadRegionPoolT pool;
-    pool.start(scatterWorkerCount(1), false);
+    ThreadRegionPoolT<> pool;
+    pool.start(scatterWorkerCount(1));
     EXPECT_EQ(pool.workerCount(), 1u);
-    pool.start(scatterWorkerCount(3), false);
+    pool.start(scatterWorkerCount(3));
     EXPECT_GE(pool.workerCount(), 1u);
     EXPECT_EQ(scatterWorkerCount(3), 0u);  // one per processor
-    pool.stop();
 }
 
 constexpr const char* kScatterType = R"({

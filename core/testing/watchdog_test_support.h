@@ -1,5 +1,6 @@
-// Guards for threaded tests: a watchdog that fails a hang instead of blocking the run, and a
-// scope that keeps the process on two processors so that its threads contend.
+// Guards for threaded tests: a watchdog that fails a hang instead of blocking the run, a scope
+// that keeps the process on two processors so that its threads contend, and the process's thread
+// count as the kernel keeps it.
 #pragma once
 
 #include <sched.h>
@@ -8,7 +9,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace qm::vessa::testing {
@@ -64,5 +67,25 @@ private:
     cpu_set_t m_previous;
     bool m_saved = false;
 };
+
+// The threads of the process, from the kernel's own count.
+inline int processThreadCount() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+// The kernel counts a joined thread until it has reaped it, a moment after the join returns:
+// the count once it reads `expected`, or after ten seconds.
+inline int threadCountSettledAt(int expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int count = processThreadCount();
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        count = processThreadCount();
+    }
+    return count;
+}
 
 }  // namespace qm::vessa::testing

@@ -35,20 +35,23 @@ inline void onFree(const volatile void*) {}
 inline const bool g_hooked = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
 }  // namespace qm::testing::allocation_counter
 #else
+// Exported, so that the C++ runtime's operator new, a shared library, calls these too: the
+// objects are built with hidden symbols.
+#define QM_COUNTED_ALLOCATION __attribute__((visibility("default")))
 extern "C" {
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
 
-void* malloc(size_t size) {
+QM_COUNTED_ALLOCATION void* malloc(size_t size) {
     qm::testing::allocation_counter::noteAllocation();
     return __libc_malloc(size);
 }
-void* calloc(size_t count, size_t size) {
+QM_COUNTED_ALLOCATION void* calloc(size_t count, size_t size) {
     qm::testing::allocation_counter::noteAllocation();
     return __libc_calloc(count, size);
 }
-void* realloc(void* block, size_t size) {
+QM_COUNTED_ALLOCATION void* realloc(void* block, size_t size) {
     qm::testing::allocation_counter::noteAllocation();
     return __libc_realloc(block, size);
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "corelib/os/processors.h"
+#include "corelib/thread_region_pool.h"
 #include "sdk/mesh/mesh_weld.h"
 #include "sdk/model/buffer_views.h"
 #include "sdk/model/hierarchy_reads.h"
@@ -80,22 +80,18 @@ bool optimizeMeshes(const NodeVector& nodes) {
         for (size_t i = next.fetch_add(1); i < list.size(); i = next.fetch_add(1))
             if (!optimizeNode(list[i])) allPassed.store(false);
     };
-    // The calling thread is one of the workers. Plain threads rather than oneTBB tasks: oneTBB
-    // is not instrumented, so its hand-over of tasks would hide every edit of the workers from
-    // ThreadSanitizer's view of the scene. A thread that cannot be started leaves its share to
-    // the others.
-    const size_t workers =
-        std::min<size_t>(list.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    for (size_t w = 1; w < workers; ++w) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
+    // The calling thread is one of the workers, with a pool's plain threads rather than oneTBB
+    // tasks beside it: oneTBB is not instrumented, so its hand-over of tasks would hide every
+    // edit of the workers from ThreadSanitizer's view of the scene. A worker per mesh at most;
+    // one mesh takes no thread.
+    const size_t workers = std::min<size_t>(list.size(), std::max(1u, os::numLogicalProcessors()));
+    vessa::ThreadRegionPoolT<> helpers;
+    if (workers > 1) {
+        helpers.start(uint32(workers - 1));
+        helpers.runAll([&](vessa::PoolWorker&) { work(); }, false);
     }
     work();
-    for (std::thread& helper : helpers) helper.join();
+    helpers.wait();
     return allPassed.load();
 }
 

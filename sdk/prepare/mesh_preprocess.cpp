@@ -164,21 +164,19 @@ bool preprocessMeshes(NodeVector nodes, const vessa::UpdateFlags&) {
         if (node.isTypeOf("mesh") && std::find(meshes.begin(), meshes.end(), node) == meshes.end())
             meshes.push_back(node);
     if (meshes.empty()) return true;
-    vessa::ThreadRegionPoolT pool;
-    pool.start(meshes.size() == 1 ? 1 : 0, false);
+    vessa::ThreadRegionPoolT<> pool;
+    pool.start(meshes.size() == 1 ? 1 : 0);
     std::atomic<uint64> next{0};
     std::atomic<bool> allSucceeded{true};
     LogProgress progress("Preprocess meshes", meshes.size(), 0, false);
-    pool.run(
-        [&](uint32) {
-            while (allSucceeded.load()) {
-                const uint64 i = next.fetch_add(1);
-                if (i >= meshes.size()) return;
-                progress.step(int64(i));
-                if (!preprocessMesh(meshes[i], false)) allSucceeded.exchange(false);
-            }
-        },
-        true);
+    pool.runAll([&](vessa::PoolWorker&) {
+        while (allSucceeded.load()) {
+            const uint64 i = next.fetch_add(1);
+            if (i >= meshes.size()) return;
+            progress.step(int64(i));
+            if (!preprocessMesh(meshes[i], false)) allSucceeded.exchange(false);
+        }
+    });
     progress.end();
     return allSucceeded.load();
 }

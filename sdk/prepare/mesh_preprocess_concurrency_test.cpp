@@ -2,14 +2,13 @@
 #include <sched.h>
 #include <tbb/global_control.h>
 
-#include <chrono>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/testing/watchdog_test_support.h"
 #include "corelib/test_support.h"
 #include "sdk/api/interfaces/node_observer.h"
 #include "sdk/prepare/mesh_preprocess.h"
@@ -19,6 +18,8 @@
 namespace {
 
 using qm::DataType;
+using qm::vessa::testing::processThreadCount;
+using qm::vessa::testing::threadCountSettledAt;
 using qm::vessa_sdk::Node;
 using qm::vessa_sdk::NodeVector;
 using qm::vessa_sdk::testing::MeshNode;
@@ -66,25 +67,6 @@ TEST_F(MeshPreprocessConcurrency, AFailingMeshFailsTheList) {
     EXPECT_FALSE(done);
 }
 
-// The threads of the process, from the kernel's own count.
-int threadCount() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-    return -1;
-}
-
-// The kernel counts a joined thread until it has reaped it, a moment after the join returns.
-int threadCountSettledAt(int expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int count = threadCount();
-    while (count != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        count = threadCount();
-    }
-    return count;
-}
-
 // Notes, for every change the preprocessing makes to a mesh, the thread making it and how many
 // threads the process has then: the pool's workers are alive while they work.
 struct WorkerWatch : qm::vessa_sdk::NodeObserver {
@@ -93,7 +75,7 @@ struct WorkerWatch : qm::vessa_sdk::NodeObserver {
     int mostThreads = 0;
 
     void onInputChanged(const qm::vessa_sdk::Input&) override {
-        const int count = threadCount();
+        const int count = processThreadCount();
         std::lock_guard hold(mutex);
         threads.insert(std::this_thread::get_id());
         mostThreads = std::max(mostThreads, count);
@@ -124,7 +106,7 @@ TEST_F(MeshPreprocessConcurrency, OneMeshGetsOneWorkerAndMoreMeshesOnePerProcess
             watches.push_back(std::make_unique<WorkerWatch>());
             ASSERT_TRUE(meshes.back().subscribe(watches.back().get()));
         }
-        const int before = threadCount();
+        const int before = processThreadCount();
         EXPECT_TRUE(qm::vessa_sdk::preprocessMeshes(meshes, qm::vessa::UpdateFlags{}));
         const int workers = meshCount == 1 ? 1 : processors;
         for (int i = 0; i < meshCount; ++i) {

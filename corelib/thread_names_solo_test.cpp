@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "core/engine/thread.h"
 #include "corelib/dev_switches.h"
+#include "corelib/thread.h"
 
 namespace {
 

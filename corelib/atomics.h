@@ -49,4 +49,13 @@ private:
     uint32 m_pauses = 0;
 };
 
+// Runs `work` while holding the spin lock `flag` (0 free, 1 held): for a few instructions'
+// worth of shared state, such as the totals that a job's workers merge their results into.
+template <class Work>
+void withSpinLock(int32* flag, Work&& work) {
+    for (SpinWait wait; atomicExchange(flag, 1) != 0;) wait.once();
+    work();
+    atomicExchange(flag, 0);
+}
+
 }  // namespace qm::vessa

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
+#include "corelib/semaphore.h"
 #include "corelib/types.h"
 
 namespace qm::vessa {
 
-// A worker of the old pools (ThreadPoolOld): its thread, woken through a counted wake under its
-// own lock. The run state, flags and requester are read and written from several threads, so
-// they are atomics (stores release, loads acquire).
+// A worker of the old pools (ThreadPoolOld): its thread, woken through a semaphore of its own. The
+// run state, flags and requester are read and written from several threads, so they are atomics
+// (stores release, loads acquire).
 class ThreadOld {
 public:
     // Run states.
@@ -26,9 +25,9 @@ public:
     ~ThreadOld() { join(); }
 
     // Adds one wake and signals the worker.
-    void wake();
+    void wake() { m_wake.release(); }
     // Called by the worker: waits for a wake and takes it.
-    void awaitWake();
+    void awaitWake() { m_wake.acquire(); }
     // Joins the thread when it runs, which leaves the handle empty.
     void join();
 
@@ -41,9 +40,7 @@ public:
     std::atomic<int32> requester{kNoRequester};
 
 private:
-    std::mutex m_lock;
-    std::condition_variable m_condition;
-    uint32 m_wakes = 0;
+    Semaphore m_wake;
 };
 
 }  // namespace qm::vessa

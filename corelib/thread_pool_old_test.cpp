@@ -1,20 +1,19 @@
-#include "core/engine/thread_pool_old.h"
+#include "corelib/thread_pool_old.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
+
+#include "core/testing/watchdog_test_support.h"
 
 namespace {
 
 using qm::uint32;
 using qm::vessa::ThreadOld;
 using qm::vessa::ThreadPoolOld;
+using qm::vessa::testing::Watchdog;
 
 struct TestWorker : ThreadOld {
     uint32 index = 0;
@@ -79,33 +78,6 @@ private:
     }
 };
 
-// Ends the process when a test hangs, with its name, instead of waiting for the runner's limit.
-class Watchdog {
-public:
-    Watchdog(const char* what, std::chrono::seconds limit)
-        : m_thread([this, what, limit] {
-              std::unique_lock lock(m_mutex);
-              if (!m_condition.wait_for(lock, limit, [this] { return m_done; })) {
-                  std::fprintf(stderr, "hung: %s\n", what);
-                  std::_Exit(3);
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_condition.notify_one();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_done = false;
-    std::thread m_thread;
-};
-
 TEST(ThreadPoolOld, WorkersAllIdleReturnsAtOnce) {
     for (const bool failing : {false, true}) {
         TestPool pool(60000);
@@ -120,7 +92,7 @@ TEST(ThreadPoolOld, WorkersAllIdleReturnsAtOnce) {
 }
 
 TEST(ThreadPoolOld, AFailedWorkerMakesTheWaitFail) {
-    Watchdog watchdog("failed worker", std::chrono::seconds(120));
+    Watchdog watchdog(std::chrono::seconds(120));
     TestPool pool(5);
     pool.failingWorker = 1;
     pool.start(3);
@@ -133,7 +105,7 @@ TEST(ThreadPoolOld, AFailedWorkerMakesTheWaitFail) {
 // With no wait period the client thread keeps calling doEvents while the workers work: the
 // jobs end only after many calls, and no signal comes meanwhile that could end a wait.
 TEST(ThreadPoolOld, PeriodZeroPollsDoEventsWithoutWaiting) {
-    Watchdog watchdog("period 0", std::chrono::seconds(120));
+    Watchdog watchdog(std::chrono::seconds(120));
     TestPool pool(0);
     pool.start(2);
     EXPECT_TRUE(pool.waitIdle());
@@ -151,7 +123,7 @@ TEST(ThreadPoolOld, ShutdownJoinsAndFreesOnceAndANewPoolOnlyFrees) {
     EXPECT_EQ(never.workers.size(), 0u);
     EXPECT_EQ(never.idleRing.size(), 0u);
 
-    Watchdog watchdog("shutdown", std::chrono::seconds(120));
+    Watchdog watchdog(std::chrono::seconds(120));
     TestPool pool(1000);
     pool.start(3);
     EXPECT_TRUE(pool.waitIdle());
@@ -174,7 +146,7 @@ TEST(ThreadPoolOld, BaseServesAWorkRequestByReopeningTheSlot) {
 }
 
 TEST(ThreadPoolOldConcurrency, ThousandRoundsOfCreateWorkDestroy) {
-    Watchdog watchdog("create-work-destroy rounds", std::chrono::seconds(300));
+    Watchdog watchdog(std::chrono::seconds(300));
     for (int round = 0; round < 1000; ++round) {
         TestPool pool(round % 2 ? 0 : 1000);
         pool.start(3);

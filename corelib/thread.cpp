@@ -1,18 +1,11 @@
-#include "core/engine/thread.h"
+#include "corelib/thread.h"
 
-#include "core/engine/atomics.h"
-#include "core/engine/thread_settings.h"
+#include "corelib/atomics.h"
 #include "corelib/dev_switches.h"
+#include "corelib/thread_region_pool.h"
+#include "corelib/thread_settings.h"
 
 namespace qm::vessa {
-
-Thread::~Thread() {
-    if (!thread.joinable()) return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
 
 bool Thread::splitWork(Thread&, uint32) {
     return false;
@@ -28,12 +21,12 @@ void Thread::unlockOwnWork() {
 
 bool Thread::stealWork() {
     for (SpinWait wait; !atomicCompareExchange(&owner, kFree, kFinished);) wait.once();
-    const uint32 count = pool ? pool->count : 0;
+    const uint32 count = pool ? pool->activeCount() : 0;
     uint32 minChunk = 8;
     for (SpinWait wait;;) {
         bool busyVictim = false;
         for (uint32 step = 1; step < count; ++step) {
-            Thread& victim = *pool->workers[(index + step) % count];
+            auto& victim = static_cast<Thread&>(pool->worker((index + step) % count));
             // Reading first keeps a busy victim's cache line from bouncing between thieves.
             if (atomicLoad(&victim.owner) != kFree ||
                 !atomicCompareExchange(&victim.owner, kFree, int32(index))) {

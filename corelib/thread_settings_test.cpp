@@ -1,4 +1,4 @@
-#include "core/engine/thread_settings.h"
+#include "corelib/thread_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "core/engine/thread.h"
 #include "corelib/dev_switches.h"
 #include "corelib/test_support.h"
+#include "corelib/thread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/engine/thread_settings.h"
+#include "corelib/thread_settings.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "core/engine/thread_region.h"
+#include "corelib/thread_region.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +136,99 @@ TEST(WorkDivision, SharesCoverEveryItemOnce) {
             }
             EXPECT_EQ(next, items) << items << " over " << workers;
         }
+}
+
+// A record for splitWork: its items and the rectangle every worker of its job holds.
+struct SplitRecord {
+    uint32 begin = 0, end = 0;
+    uint32 x = 0, y = 0;
+};
+
+struct SplitCase {
+    const char* name;
+    SplitRecord victim;
+    uint32 minChunk;
+    bool byRows;
+    uint32 x0, y0, x1, y1;  // all zero: a range job, whose cursors stay put
+    SplitRecord thief;      // before the split: only its cursor counts
+    bool split;
+    SplitRecord victimAfter, thiefAfter;
+};
+
+TEST(SplitWork, HalvesTheRestAboveTheItemInProgress) {
+    constexpr uint32 kLast = 4294967295u;
+    const SplitCase cases[] = {
+        {"3 left, minimum 8", {5, 8}, 8, false, 0, 0, 0, 0, {}, false, {5, 8}, {}},
+        {"17 left, minimum 8", {0, 17}, 8, false, 0, 0, 0, 0, {}, true, {0, 9}, {9, 17}},
+        {"2 left, minimum 0", {4, 6}, 0, false, 0, 0, 0, 0, {}, true, {4, 5}, {5, 6}},
+        {"1 left, minimum 0", {4, 5}, 0, false, 0, 0, 0, 0, {}, false, {4, 5}, {}},
+        {"a band of rows", {0, 100}, 0, true, 0, 0, 8, 100, {}, false, {0, 100}, {}},
+        {"range cursors stay",
+         {0, 10},
+         2,
+         false,
+         0,
+         0,
+         0,
+         0,
+         {0, 0, 77, 88},
+         true,
+         {0, 5, 0, 0},
+         {5, 10, 77, 88}},
+        // Pixels of a 5-wide rectangle at (10, 20): item k is (10 + k % 5, 20 + k / 5).
+        {"a pixel run",
+         {4, 31, 14, 20},
+         8,
+         false,
+         10,
+         20,
+         15,
+         25,
+         {},
+         true,
+         {4, 18, 14, 20},
+         {18, 31, 13, 23}},
+        // Where begin + end passes 32 bits.
+        {"the last items of the index space",
+         {kLast - 5, kLast},
+         2,
+         false,
+         0,
+         0,
+         0,
+         0,
+         {},
+         true,
+         {kLast - 5, kLast - 2},
+         {kLast - 2, kLast}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThreadRegion victim, thief;
+        for (ThreadRegion* record : {&victim, &thief}) {
+            record->byRows = c.byRows;
+            record->x0 = c.x0;
+            record->y0 = c.y0;
+            record->x1 = c.x1;
+            record->y1 = c.y1;
+        }
+        victim.begin = c.victim.begin;
+        victim.end = c.victim.end;
+        victim.x = c.victim.x;
+        victim.y = c.victim.y;
+        thief.x = c.thief.x;
+        thief.y = c.thief.y;
+        EXPECT_EQ(victim.splitWork(thief, c.minChunk), c.split);
+        EXPECT_EQ(victim.begin, c.victimAfter.begin);
+        EXPECT_EQ(victim.end, c.victimAfter.end);
+        if (!c.split) continue;
+        EXPECT_EQ(victim.x, c.victimAfter.x);
+        EXPECT_EQ(victim.y, c.victimAfter.y);
+        EXPECT_EQ(thief.begin, c.thiefAfter.begin);
+        EXPECT_EQ(thief.end, c.thiefAfter.end);
+        EXPECT_EQ(thief.x, c.thiefAfter.x);
+        EXPECT_EQ(thief.y, c.thiefAfter.y);
+    }
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <thread>
 #include <type_traits>
 
-#include "core/engine/atomics.h"
-#include "core/engine/thread_old.h"
+#include "corelib/atomics.h"
 #include "corelib/log.h"
+#include "corelib/thread_old.h"
 #include "corelib/types.h"
 #include "corelib/vessa_vector.h"
 
@@ -70,25 +70,22 @@ public:
 
     // Puts the worker `index` at the tail of the idle ring.
     void pushIdle(uint32 index) {
-        lockRing();
-        idleRing[tail & mask] = index;
-        ++tail;
-        unlockRing();
+        withSpinLock(&ringLock, [&] { idleRing[tail++ & mask] = index; });
     }
 
     // Takes the index at the head of the ring, when the head is before `limit` (a tail value).
     bool popIdle(uint32& index, uint32 limit) {
-        lockRing();
-        const bool taken = head != limit;
-        if (taken) index = idleRing[head++ & mask];
-        unlockRing();
+        bool taken = false;
+        withSpinLock(&ringLock, [&] {
+            taken = head != limit;
+            if (taken) index = idleRing[head++ & mask];
+        });
         return taken;
     }
 
     uint32 idleCount() {
-        lockRing();
-        const uint32 idle = tail - head;
-        unlockRing();
+        uint32 idle = 0;
+        withSpinLock(&ringLock, [&] { idle = tail - head; });
         return idle;
     }
 
@@ -110,9 +107,8 @@ public:
 
     // Wakes every worker that is idle now, taking them from the ring.
     void wakeIdleWorkers() {
-        lockRing();
-        const uint32 idleTail = tail;
-        unlockRing();
+        uint32 idleTail = 0;
+        withSpinLock(&ringLock, [&] { idleTail = tail; });
         for (uint32 index = 0; popIdle(index, idleTail);) wakeWorker(index);
     }
 
@@ -157,11 +153,6 @@ public:
     bool running = false;
 
 private:
-    void lockRing() {
-        for (SpinWait wait; atomicExchange(&ringLock, 1) != 0;) wait.once();
-    }
-    void unlockRing() { atomicExchange(&ringLock, 0); }
-
     bool anyFailed() const {
         return std::any_of(workers.begin(), workers.end(), [](const T& worker) {
             return worker.failed.load(std::memory_order_acquire);

@@ -1,5 +1,6 @@
-#include "core/engine/thread_region.h"
+#include "corelib/thread_region.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace qm::vessa {
@@ -44,9 +45,28 @@ bool ThreadRegion::assignRegion(uint32 originX, uint32 originY, uint32 width, ui
     y0 = originY;
     x1 = originX + width;
     y1 = originY + height;
-    x = originX + begin % width;
-    y = originY + begin / width;
+    placeCursor();
     return true;
+}
+
+bool ThreadRegion::splitWork(Thread& thief, uint32 minChunk) {
+    if (byRows || end - begin < std::max<uint32>(2, minChunk)) return false;
+    auto& receiver = static_cast<ThreadRegion&>(thief);
+    // Halved without a sum that could pass 32 bits.
+    const uint32 middle = begin + (end - begin + 1) / 2;
+    receiver.begin = middle;
+    receiver.end = end;
+    end = middle;
+    placeCursor();
+    receiver.placeCursor();
+    return true;
+}
+
+void ThreadRegion::placeCursor() {
+    const uint32 width = x1 - x0;
+    if (width == 0) return;
+    x = x0 + begin % width;
+    y = y0 + begin / width;
 }
 
 }  // namespace qm::vessa
