@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "core/engine/observer_system.h"
 #include "core/sdk_engine/change_tracking.h"
 #include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
@@ -29,10 +28,10 @@ void Engine::publishRenderCopy(const Scene& host) {
 
 void Engine::onBeginEventGroup() {
     ++m_eventGroupDepth;
-    // Not on a thread of the engine, which may be the merge itself; not over a shared render
+    // Not on a thread of this engine, which may be the merge itself; not over a shared render
     // copy, whose edits by the merge need the observer lock this thread holds.
-    if (onEngineThread() || m_sharedCopy.load()) return;
-    while (m_merging.load()) std::this_thread::sleep_for(std::chrono::microseconds(10));
+    if (onOwnThread() || m_sharedCopy.load()) return;
+    while (m_readingEdits.load()) std::this_thread::sleep_for(std::chrono::microseconds(10));
 }
 
 uint64 Engine::waitingChanges() {
