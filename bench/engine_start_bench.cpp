@@ -3,7 +3,9 @@
 //   the render copy of the scene, the resolution of its input paths, the solver set, the marks of
 //   every node and the start of the sequence;
 // - Scene::clone of the same scene: the render copy alone, which the start should stay within
-//   twice of.
+//   twice of;
+// - a start that the build refuses (no solver can be made): refused before the scene is hashed
+//   and copied, so it should cost a small fraction of the clone, whatever the scene's size.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -64,6 +66,20 @@ void BM_EngineStart(benchmark::State& state) {
     state.counters["nodes"] = double(scene.nodes().size());
 }
 BENCHMARK(BM_EngineStart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EngineStartRefused(benchmark::State& state) {
+    Scene& scene = sceneOf(state.range(0));
+    qm::vessa_sdk::Engine engine;
+    engine.loadScene(scene);
+    for (auto _ : state)
+        if (engine.start()) state.SkipWithError("the start was not refused");
+    state.counters["nodes"] = double(scene.nodes().size());
+}
+BENCHMARK(BM_EngineStartRefused)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SceneClone(benchmark::State& state) {
     Scene& scene = sceneOf(state.range(0));

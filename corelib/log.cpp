@@ -1,5 +1,6 @@
 #include "corelib/log.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -40,6 +41,8 @@ struct LogState {
     ds::Vector<RunningCall> running;
     ds::Vector<std::thread::id> unsubscribing;
     String previous;
+    // The call scope of `previous`: 0 outside every scope.
+    uint64 previousCall = 0;
     String logFilePath;
 };
 
@@ -47,6 +50,10 @@ LogState& logState() {
     static LogState* const state = new LogState();
     return *state;
 }
+
+// The innermost call scope of this thread.
+thread_local LogCallScope* t_callScope = nullptr;
+std::atomic<uint64> g_callScopes{0};
 
 // Calls the callback `ctx` holds now, unless it has unsubscribed since the message set out. The
 // call is registered while it runs, also when the callback throws.
@@ -106,13 +113,17 @@ void logFormatted(LogType type, const char* fmt, va_list args) {
 }  // namespace
 
 void logMessage(LogType type, const String& text) {
+    LogCallScope* const scope = t_callScope;
+    const uint64 call = scope ? scope->serial() : 0;
     LogState& state = logState();
     {
         std::lock_guard lock(state.mutex);
-        if (text == state.previous) return;
+        if (text == state.previous && call == state.previousCall) return;
         state.previous = text;
+        state.previousCall = call;
     }
     if (text.isEmpty()) return;
+    if (scope && type == LogType::Error) scope->collect(text);
 
     std::unique_lock lock(state.mutex);
     switch (state.mode) {
@@ -129,7 +140,8 @@ void logMessage(LogType type, const String& text) {
         case LogMode::Flushing:
             // Another thread's message waits behind the start-up messages, never for the
             // host's callbacks. The flushing thread's own (a callback logging) is only printed.
-            if (state.subscribers.size() > 0 && std::this_thread::get_id() != state.flushingThread) {
+            if (state.subscribers.size() > 0 &&
+                std::this_thread::get_id() != state.flushingThread) {
                 state.startup.push(impl::LogEntry{type, text, false});
                 return;
             }
@@ -189,6 +201,14 @@ void logSeparator() {
 
 void logNewLine() {
     logMessage(LogType::Custom, String());
+}
+
+LogCallScope::LogCallScope() : m_outer(t_callScope), m_serial(++g_callScopes) {
+    t_callScope = this;
+}
+
+LogCallScope::~LogCallScope() {
+    t_callScope = m_outer;
 }
 
 // A null callback is never stored: it would silence the log without anyone hearing it.

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "corelib/ds_vector.h"
 #include "corelib/export.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
@@ -13,7 +14,9 @@ namespace qm {
 // most ten thousand messages (the oldest progress reports make room first, then the oldest
 // others; the flush says how many were dropped). After the flush, messages go to the
 // subscribers only (and are printed when there are none). A message equal to the one just
-// before it is dropped, whatever its type.
+// before it is dropped, whatever its type, when both belong to the same call (see LogCallScope;
+// the lines outside every scope count as one call): the same failure of another call, such as a
+// second refused start or another engine's, is said again.
 enum class LogType : int32 {
     Info = 0,
     Warning = 1,
@@ -64,6 +67,32 @@ QM_API void unsubscribeLog(void* ctx);
 QM_API void flushStartupMessages();
 QM_API void openLogFile(const String& path);
 QM_API void closeLogFile();
+
+// One call's stretch of the log on the constructing thread, while the scope lives: the repeat
+// filter never takes one of its messages for a repeat of one logged outside it, and the scope
+// keeps the errors logged in it (as the filter let them through), for a caller that hands the
+// reasons of a failure on to its own listeners. Scopes nest; a message belongs to the innermost
+// scope of its thread, so that a call made inside another (a host's call inside a notification)
+// keeps its own errors.
+class QM_API LogCallScope {
+public:
+    LogCallScope();
+    ~LogCallScope();
+    LogCallScope(const LogCallScope&) = delete;
+    LogCallScope& operator=(const LogCallScope&) = delete;
+
+    // The errors in the order they were logged.
+    const ds::Vector<String>& errors() const { return m_errors; }
+
+    // For the log: the scope's number, unique in the process (never 0), and its errors.
+    uint64 serial() const { return m_serial; }
+    void collect(const String& error) { m_errors.push_back(error); }
+
+private:
+    LogCallScope* m_outer;
+    uint64 m_serial;
+    ds::Vector<String> m_errors;
+};
 
 QM_API void setConsoleColor(ConsoleColor color);
 QM_API void resetConsoleColor();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "corelib/log_dev.h"
 #include "corelib/log_progress.h"
@@ -74,6 +76,46 @@ TEST(Log, OnlyAnImmediateRepeatIsDropped) {
         qm::logInfo("A");
     });
     EXPECT_EQ(printed, "[INFO] A\n[INFO] B\n[INFO] A\n");
+}
+
+// A repeat within one call is dropped; the same message of another call (a second refused
+// start, another engine's) is said again, and each scope keeps the errors it let through.
+TEST(Log, ACallScopeHasItsOwnRepeatsAndKeepsItsErrors) {
+    const auto texts = [](const qm::LogCallScope& scope) {
+        std::vector<std::string> out;
+        for (const String& error : scope.errors()) out.push_back(error.buf());
+        return out;
+    };
+    std::vector<std::string> first, second, nested, elsewhere;
+    const std::string printed = consoleOutputOf([&] {
+        qm::logError("refused");
+        for (std::vector<std::string>* kept : {&first, &second}) {
+            const qm::LogCallScope call;
+            qm::logError("refused");
+            qm::logError("refused");
+            qm::logWarning("careful");
+            {
+                const qm::LogCallScope inner;
+                qm::logWarning("careful");
+                qm::logError("inner");
+                nested = texts(inner);
+            }
+            qm::logError("inner");
+            *kept = texts(call);
+        }
+        std::thread([&] {
+            const qm::LogCallScope own;
+            qm::logError("other thread");
+            elsewhere = texts(own);
+        }).join();
+    });
+    const std::string call =
+        "[ERROR] refused\n[WARN] careful\n[WARN] careful\n[ERROR] inner\n[ERROR] inner\n";
+    EXPECT_EQ(printed, "[ERROR] refused\n" + call + call + "[ERROR] other thread\n");
+    EXPECT_EQ(first, (std::vector<std::string>{"refused", "inner"}));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(nested, std::vector<std::string>{"inner"});
+    EXPECT_EQ(elsewhere, std::vector<std::string>{"other thread"});
 }
 
 TEST(Log, NewLineLetsARepeatThroughAndPrintsNothing) {

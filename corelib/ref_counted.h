@@ -31,13 +31,18 @@ public:
 
     void incRef() override { m_count.fetch_add(1, std::memory_order_seq_cst); }
     void decRef() override {
-        if (m_count.fetch_sub(1, std::memory_order_seq_cst) == 1) delete this;
+        if (dropReference()) delete this;
     }
 
     int32 refCount() const { return m_count.load(std::memory_order_seq_cst); }
 
 protected:
     ~RefCounted() override = default;
+
+    // Releases one reference without ending the object: true when it was the last one, for an
+    // object that chooses where its end runs. Decided by the release itself, so two threads that
+    // release the last two references at once never both see a count of 1.
+    bool dropReference() { return m_count.fetch_sub(1, std::memory_order_seq_cst) == 1; }
 
     // The first reference to an object that no other thread can reach yet: a plain store, where
     // the locked add of incRef would wait for the stores that built the object.

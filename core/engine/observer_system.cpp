@@ -6,19 +6,20 @@ namespace qm::vessa {
 
 namespace {
 
-thread_local int notificationDepth = 0;
+// The lists whose notifications this thread is inside, innermost last.
+thread_local std::vector<const ObserverSystem*> t_notifying;
 
 struct NotificationScope {
-    NotificationScope() { ++notificationDepth; }
-    ~NotificationScope() { --notificationDepth; }
+    explicit NotificationScope(const ObserverSystem* list) { t_notifying.push_back(list); }
+    ~NotificationScope() { t_notifying.pop_back(); }
     NotificationScope(const NotificationScope&) = delete;
     NotificationScope& operator=(const NotificationScope&) = delete;
 };
 
 }  // namespace
 
-bool ObserverSystem::notifying() {
-    return notificationDepth > 0;
+bool ObserverSystem::notifyingHere() const {
+    return std::find(t_notifying.begin(), t_notifying.end(), this) != t_notifying.end();
 }
 
 void ObserverSystem::subscribe(VessaObserver* observer) {
@@ -38,7 +39,7 @@ void ObserverSystem::notify(Call call) {
     const std::lock_guard lock(m_mutex);
     // A callback may change the list; this notification goes on with the observers it began with.
     const std::vector<VessaObserver*> observers = m_items;
-    const NotificationScope scope;
+    const NotificationScope scope(this);
     for (VessaObserver* observer : observers) call(observer);
 }
 

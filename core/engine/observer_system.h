@@ -37,9 +37,10 @@ public:
     // Forgets every observer and frees the list's storage.
     void clear();
 
-    // Whether the calling thread is inside a notification of any list: a render thread or a
-    // caller that an observer reached, which must not wait for the render to end.
-    static bool notifying();
+    // Whether the calling thread is inside a notification of this list: a render thread of its
+    // reporter, or a caller that an observer reached, which must not wait for that render to end.
+    // Another list's notification does not count: it may wait for this reporter's render.
+    bool notifyingHere() const;
 
     uint64 count() const;
     // The storage the list holds: it doubles when full, from 2, and never shrinks but by clear.

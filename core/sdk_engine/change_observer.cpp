@@ -26,10 +26,10 @@ void Engine::publishRenderCopy(const Scene& host) {
 
 void Engine::onBeginEventGroup() {
     ++m_eventGroupDepth;
-    // Not on a thread of the engine, which may be the merge itself; not over a shared render
+    // Not on a thread of this engine, which may be the merge itself; not over a shared render
     // copy, whose edits by the merge need the observer lock this thread holds.
-    if (onEngineThread() || m_sharedCopy.load()) return;
-    m_merging.waitFor(false);
+    if (onOwnThread() || m_sharedCopy.load()) return;
+    m_readingEdits.waitFor(false);
 }
 
 uint64 Engine::waitingChanges() {

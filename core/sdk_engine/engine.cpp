@@ -9,12 +9,27 @@
 namespace qm::vessa_sdk {
 
 namespace {
+// For the state queries and the watcher switch, which neither call observers nor wait.
 impl::Engine& body(IRefCounted* engine) {
     return *static_cast<impl::Engine*>(engine);
 }
 const impl::Engine& body(const IRefCounted* engine) {
     return *static_cast<const impl::Engine*>(engine);
 }
+
+// The engine of a call, with a reference of its own for the call's length: a host may drop its
+// last handle inside a notification the call sends, and the engine then ends once the call has
+// returned, not under it.
+class Held {
+public:
+    explicit Held(IRefCounted* engine)
+        : m_engine(*static_cast<impl::Engine*>(engine)), m_reference(engine) {}
+    impl::Engine* operator->() const { return &m_engine; }
+
+private:
+    impl::Engine& m_engine;
+    RefersTo<IRefCounted> m_reference;
+};
 }  // namespace
 
 Engine::Engine() : RefersTo(static_cast<RefCounted*>(new impl::Engine())) {}
@@ -53,68 +68,68 @@ StringVector Engine::checkMeshes(NodeVector meshes) {
 }
 
 Scene Engine::scene() const {
-    return body(const_cast<IRefCounted*>(impl())).scene();
+    return body(impl()).scene();
 }
 
 bool Engine::loadScene(Scene scene) {
-    return body(impl()).loadScene(scene);
+    return Held(impl())->loadScene(scene);
 }
 bool Engine::loadScene(String path, SceneProgress* progress) {
-    return body(impl()).loadScene(path, progress);
+    return Held(impl())->loadScene(path, progress);
 }
 bool Engine::start() {
-    return body(impl()).start();
+    return Held(impl())->start();
 }
 bool Engine::stop(bool wait, bool abort) {
-    return body(impl()).stop(wait, abort);
+    return Held(impl())->stop(wait, abort);
 }
 bool Engine::abort(bool wait) {
-    return body(impl()).stop(wait, true);
+    return Held(impl())->stop(wait, true);
 }
 bool Engine::pause(bool wait, bool abort) {
-    return body(impl()).pause(wait, abort);
+    return Held(impl())->pause(wait, abort);
 }
 bool Engine::resume() {
-    return body(impl()).resume();
+    return Held(impl())->resume();
 }
 bool Engine::reRender(String pass) {
-    return body(impl()).reRender(pass);
+    return Held(impl())->reRender(pass);
 }
 bool Engine::subscribeTo(Scene scene) {
-    return body(impl()).subscribeTo(scene);
+    return Held(impl())->subscribeTo(scene);
 }
 bool Engine::unsubscribeFrom(Scene scene) {
-    return body(impl()).unsubscribeFrom(scene);
+    return Held(impl())->unsubscribeFrom(scene);
 }
 
 bool Engine::writeImage(String pass, String path, uint64 bitDepth, String colorSpace) {
-    return body(impl()).writeImage(pass, path, bitDepth, colorSpace);
+    return Held(impl())->writeImage(pass, path, bitDepth, colorSpace);
 }
 void Engine::setFilter(NodeVector nodes) {
-    body(impl()).setFilter(nodes);
+    Held(impl())->setFilter(nodes);
 }
 
 bool Engine::subscribe(EngineObserver* observer) {
-    return body(impl()).subscribe(observer);
+    return Held(impl())->subscribe(observer);
 }
 bool Engine::unsubscribe(EngineObserver* observer) {
-    return body(impl()).unsubscribe(observer);
+    return Held(impl())->unsubscribe(observer);
 }
 bool Engine::unsubscribeAll() {
-    return body(impl()).unsubscribeAll();
+    return Held(impl())->unsubscribeAll();
 }
 
 void Engine::enableInteractiveMode() {
-    body(impl()).enableInteractiveMode();
+    Held(impl())->enableInteractiveMode();
 }
 void Engine::disableInteractiveMode() {
-    body(impl()).disableInteractiveMode();
+    Held(impl())->disableInteractiveMode();
 }
 void Engine::enableDisplayTransform() {
-    body(impl()).enableDisplayTransform();
+    Held(impl())->enableDisplayTransform();
 }
 void Engine::disableDisplayTransform() {
-    body(impl()).disableDisplayTransform();
+    Held(impl())->disableDisplayTransform();
 }
 void Engine::enableFileWatcher() {
     body(impl()).setFileWatcher(true);
@@ -145,7 +160,7 @@ bool Engine::paused() const {
     return body(impl()).paused();
 }
 bool Engine::interactiveModeEnabled() const {
-    return body(const_cast<IRefCounted*>(impl())).interactiveModeEnabled();
+    return const_cast<impl::Engine&>(body(impl())).interactiveModeEnabled();
 }
 bool Engine::displayTransformEnabled() const {
     return body(impl()).displayTransformEnabled();

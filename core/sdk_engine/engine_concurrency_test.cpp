@@ -1,5 +1,6 @@
-// The engine's threads against host threads: ends on the engine's own threads, a flood of images
-// while engines come and go, and an idle engine that sleeps; run under ThreadSanitizer.
+// The engine's threads against host threads: ends on the engine's own threads and inside
+// notifications, observers that leave while others notify, a flood of images while engines come
+// and go, and an idle engine that sleeps; run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "core/testing/vessa_test_support.h"
 #include "core/testing/watchdog_test_support.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/engine.h"
 #include "sdk/svg/third_party_notices.h"
 
@@ -47,10 +49,11 @@ TEST(EngineConcurrency, TheLastHandleDroppedInOnImageEndsTheEngineElsewhere) {
     EXPECT_EQ(host.seen().size(), 1u);
 }
 
-TEST(EngineConcurrency, TheLastHandleDroppedInsideARenderNotificationEndsTheEngineElsewhere) {
+// Another reporter's notification is a host thread to the engine: its end runs there at once.
+TEST(EngineConcurrency, TheLastHandleDroppedInsideAnotherReportersNotificationEndsTheEngine) {
     const Watchdog watchdog(std::chrono::seconds(120));
     const int64 engines = Engine::instanceCount();
-    // A render thread's notification, as a solver sends it.
+    // A render thread's notification, as a solver of another core sends it.
     struct Dropper : vessa::VessaObserver {
         std::unique_ptr<Engine> engine;
         void onStart(String) override {}
@@ -68,7 +71,7 @@ TEST(EngineConcurrency, TheLastHandleDroppedInsideARenderNotificationEndsTheEngi
     list.subscribe(&dropper);
     std::thread render([&] { list.notify([](vessa::VessaObserver* o) { o->onEnd("beauty"); }); });
     render.join();
-    EXPECT_TRUE(eventually([&] { return Engine::instanceCount() == engines; }));
+    EXPECT_EQ(Engine::instanceCount(), engines);
 }
 
 TEST(EngineConcurrency, TheLicenceTextIsUnpackedOnceForAllThreads) {
@@ -92,22 +95,38 @@ TEST(EngineConcurrency, TheLicenceTextIsUnpackedOnceForAllThreads) {
     EXPECT_GT(text.len(), 0u);
 }
 
-TEST(EngineConcurrency, UnsubscribeReturnsOnlyOnceTheObserverIsNoLongerCalled) {
+// Unsubscribing and the engine's end each return only once a call of the observer that is under
+// way on another thread (here one that relays the core's notifications itself) has ended, and
+// the end calls nobody once it has begun.
+TEST(EngineConcurrency, UnsubscribeAndTheEndReturnOnlyOnceACallUnderWayHasEnded) {
     const Watchdog watchdog(std::chrono::seconds(120));
-    Engine engine;
-    std::atomic<bool> inside{false}, left{false};
-    HostRecorder host;
-    host.hook = [&](const std::string&) {
-        inside = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        left = true;
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<Engine>&, EngineObserver&)> leave;
     };
-    engine.subscribe(&host);
-    std::thread solver([&] { implOf(engine).onStart("beauty"); });
-    ASSERT_TRUE(eventually([&] { return inside.load(); }));
-    EXPECT_TRUE(engine.unsubscribe(&host));
-    EXPECT_TRUE(left.load());
-    solver.join();
+    const Case cases[] = {
+        {"unsubscribe", [](std::unique_ptr<Engine>& engine,
+                           EngineObserver& host) { EXPECT_TRUE(engine->unsubscribe(&host)); }},
+        {"the end", [](std::unique_ptr<Engine>& engine, EngineObserver&) { engine.reset(); }},
+    };
+    for (const Case& c : cases) {
+        auto engine = std::make_unique<Engine>();
+        std::atomic<bool> inside{false}, left{false};
+        HostRecorder host;
+        host.hook = [&](const std::string&) {
+            inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            left = true;
+        };
+        engine->subscribe(&host);
+        impl::Engine& body = implOf(*engine);
+        std::thread solver([&] { body.onStatus("beauty", "busy"); });
+        ASSERT_TRUE(eventually([&] { return inside.load(); })) << c.what;
+        c.leave(engine, host);
+        EXPECT_TRUE(left.load()) << c.what;
+        solver.join();
+        EXPECT_EQ(host.seen(), std::vector<std::string>{"status beauty busy"}) << c.what;
+    }
 }
 
 // A scene one host thread renders: a camera and a beauty pass. Made on the test's own thread,
@@ -119,6 +138,127 @@ Scene renderableScene() {
     settings.input("camera") = scene.createNode("camera", "cam");
     settings.input("beautyPass") = scene.createNode("beautyPass", "beauty");
     return scene;
+}
+
+// Each engine call that notifies its observers, and the notification in which the host drops
+// its only handle: the engine lives until the call returns (a call under way holds it), then
+// ends at once on the host's thread.
+TEST(EngineConcurrency, TheLastHandleDroppedInsideANotificationEndsOnceTheCallReturns) {
+    const Watchdog watchdog(std::chrono::seconds(120));
+    Scene scene = renderableScene();
+    const qm::testing::TempFolder folder;
+    const String file((folder / "scene.vsa").c_str());
+    ASSERT_TRUE(scene.write(file));
+    const auto nothing = [](Engine&) {};
+    const auto loaded = [&](Engine& engine) { EXPECT_TRUE(engine.loadScene(scene)); };
+    const auto loadObject = [&](Engine& engine) { engine.loadScene(scene); };
+    const auto loadFile = [&](Engine& engine) { engine.loadScene(file); };
+    const auto start = [](Engine& engine) { engine.start(); };
+    struct Case {
+        const char* call;
+        // The start of the notification in which the handle goes.
+        const char* heard;
+        std::function<void(Engine&)> before, run;
+    };
+    const std::vector<Case> cases = {
+        {"loadScene(Scene)", "sceneUnloaded", nothing, loadObject},
+        {"loadScene(Scene)", "sceneLoaded", nothing, loadObject},
+        {"loadScene(path)", "sceneUnloaded", nothing, loadFile},
+        {"loadScene(path)", "sceneLoaded", nothing, loadFile},
+        // This build makes no solver: every start is refused.
+        {"start", "starting", loaded, start},
+        {"start", "error", loaded, start},
+        {"start", "stopped", loaded, start},
+        {"interactive stop", "stopped", [](Engine& engine) { engine.enableInteractiveMode(); },
+         [](Engine& engine) { engine.stop(true, false); }},
+    };
+    for (const Case& c : cases) {
+        const int64 engines = Engine::instanceCount();
+        auto engine = std::make_unique<Engine>();
+        HostRecorder host;
+        engine->subscribe(&host);
+        qm::testing::consoleOutputOf([&] { c.before(*engine); });
+        std::atomic<bool> dropped{false};
+        int64 livingAfterTheDrop = -1;
+        host.hook = [&](const std::string& call) {
+            if (call.rfind(c.heard, 0) != 0 || dropped.exchange(true)) return;
+            engine.reset();
+            livingAfterTheDrop = Engine::instanceCount() - engines;
+        };
+        // The call runs on the handle the host drops meanwhile.
+        Engine& handle = *engine;
+        qm::testing::consoleOutputOf([&] { c.run(handle); });
+        EXPECT_TRUE(dropped.load()) << c.call << ", " << c.heard;
+        EXPECT_EQ(livingAfterTheDrop, 1) << c.call << ", " << c.heard;
+        EXPECT_EQ(Engine::instanceCount(), engines) << c.call << ", " << c.heard;
+    }
+}
+
+// An observer counts as destroyed once `unsubscribe` has returned; any call that begins after
+// that, or is still running then, would touch a destroyed observer. Four threads notify all the
+// while.
+TEST(EngineConcurrency, NoObserverCallBeginsOrRunsOnceUnsubscribeHasReturned) {
+    const Watchdog watchdog(std::chrono::seconds(120));
+    struct Observer : EngineObserver {
+        std::atomic<bool> destroyed{false};
+        std::atomic<int64> calls{0}, late{0};
+        void onStatus(String, String) override {
+            ++calls;
+            // A call that begins, or is still running, once the observer is destroyed.
+            if (destroyed.load()) ++late;
+            std::this_thread::yield();
+            if (destroyed.load()) ++late;
+        }
+    };
+    Engine engine;
+    std::atomic<bool> notifying{true};
+    std::vector<std::thread> solvers;
+    for (int t = 0; t < 4; ++t)
+        solvers.emplace_back([&] {
+            while (notifying.load()) implOf(engine).onStatus("beauty", "busy");
+        });
+    // Kept, not freed, so that a late call counts instead of touching freed memory.
+    std::vector<std::unique_ptr<Observer>> left;
+    for (int round = 0; round < 1000; ++round) {
+        auto observer = std::make_unique<Observer>();
+        engine.subscribe(observer.get());
+        while (observer->calls.load() == 0) std::this_thread::yield();
+        EXPECT_TRUE(engine.unsubscribe(observer.get()));
+        observer->destroyed = true;
+        left.push_back(std::move(observer));
+    }
+    notifying = false;
+    for (std::thread& solver : solvers) solver.join();
+    int64 late = 0;
+    for (const auto& observer : left) late += observer->late.load();
+    EXPECT_EQ(late, 0);
+}
+
+// The last two handles released at once, one inside an image delivery (on the engine's delivery
+// thread), one on a host thread: whichever release ends the engine, its end never runs on the
+// delivery thread, which it would wait for.
+TEST(EngineConcurrency, TheLastTwoHandlesReleasedAtOnceNeverEndTheEngineOnItsOwnThread) {
+    const Watchdog watchdog(std::chrono::seconds(240));
+    const int64 engines = Engine::instanceCount();
+    const TestPicture picture(2, 2, 1);
+    for (int round = 0; round < 1000; ++round) {
+        auto delivered = std::make_unique<Engine>();
+        auto kept = std::make_unique<Engine>(*delivered);
+        std::atomic<bool> armed{true}, ready{false}, go{false};
+        HostRecorder host;
+        host.hook = [&](const std::string&) {
+            if (!armed.exchange(false)) return;
+            ready = true;
+            while (!go.load()) std::this_thread::yield();
+            delivered.reset();
+        };
+        kept->subscribe(&host);
+        implOf(*kept).onImage("beauty", picture.image);
+        while (!ready.load()) std::this_thread::yield();
+        go = true;
+        kept.reset();
+        ASSERT_TRUE(eventually([&] { return Engine::instanceCount() == engines; })) << round;
+    }
 }
 
 TEST(EngineConcurrency, HostThreadsChurnEnginesWhileImagesFlood) {

@@ -1,5 +1,5 @@
-// What the engine's threads do while they wait: an idle render, a host's event group during a
-// merge and the refresh thread during a long refresh all sleep until woken.
+// What the engine's threads do while they wait: an idle render, a host's event group while a
+// merge reads the host's edits and the refresh thread during a long refresh all sleep until woken.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,31 @@
 #include "core/testing/interactive_test_support.h"
 #include "core/testing/thread_activity_test_support.h"
 #include "core/testing/watchdog_test_support.h"
+#include "corelib/export.h"
+#include "sdk/testing/bound_types_test_support.h"
+
+namespace {
+
+// A probe whose Init, run off the test's main thread while armed, holds that thread until
+// released: the merge making the twin of a newly referenced probe in the render copy, as it reads
+// the host's edits.
+std::atomic<bool> g_holdProbeInit{false};
+std::thread::id g_mainThread;
+qm::vessa::WaitableFlag g_probeInitHeld, g_probeInitReleased;
+
+}  // namespace
+
+QM_C_API bool mergeProbeInit(const qm::vessa_sdk::interfaces::INode*, void**) {
+    if (std::this_thread::get_id() != g_mainThread && g_holdProbeInit.exchange(false)) {
+        g_probeInitHeld = true;
+        g_probeInitReleased.waitFor(true);
+    }
+    return true;
+}
+
+QM_C_API bool mergeProbeFree(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
 
 namespace qm::vessa_sdk {
 namespace {
@@ -62,16 +87,18 @@ TEST_F(EngineWaitsConcurrency, AnIdleRenderLeavesEveryThreadAsleep) {
     EXPECT_TRUE(engine.stop(true, false));
 }
 
-TEST_F(EngineWaitsConcurrency, AnEventGroupWaitsAsleepForTheMergeUnderWay) {
+TEST_F(EngineWaitsConcurrency, AnEventGroupWaitsAsleepWhileTheMergeReadsTheEdits) {
     const Watchdog watchdog(std::chrono::seconds(60));
+    testing::defineBoundTypes(scene, R"({"mergeProbe": {"inputs": {"v": {"type": "real"}}}})");
+    g_mainThread = std::this_thread::get_id();
+    g_probeInitHeld = false;
+    g_probeInitReleased = false;
     startIdleRender();
-    WaitableFlag merging;
-    world->duringUpdate = [&] {
-        merging = true;
-        released.waitFor(true);
-    };
-    camera.input("zoom") = 2.0;
-    merging.waitFor(true);
+    const Node probe = scene.createNode("mergeProbe", "Probe");
+    g_holdProbeInit = true;
+    // The render copy has no twin of the probe yet: the merge makes one as it reads the edit.
+    camera.input("sensor") = probe;
+    g_probeInitHeld.waitFor(true);
     std::atomic<pid_t> host{0};
     WaitableFlag opened;
     std::thread group([&] {
@@ -83,11 +110,10 @@ TEST_F(EngineWaitsConcurrency, AnEventGroupWaitsAsleepForTheMergeUnderWay) {
     const ThreadActivity waiting = vessa::testing::threadDuring(host, kWatchedInterval);
     EXPECT_TRUE(asleep(waiting)) << describe(waiting);
     EXPECT_FALSE(opened);
-    released = true;
+    g_probeInitReleased = true;
     group.join();
     EXPECT_TRUE(opened);
     body().onEndEventGroup();
-    world->duringUpdate = nullptr;
 }
 
 TEST_F(EngineWaitsConcurrency, TheRefreshThreadWaitsAsleepForALongRefresh) {

@@ -24,8 +24,8 @@ struct FileWatcherTest : testing::RenderSceneFixture {
     FileWatcher watcher{{[this] { return open.load(); }, [] { return true; }}};
 
     // A watched node of `type` naming the file.
-    Node watch(const std::string& name, const char* type = "inputImagePath") {
-        Node node = scene.createNode(type);
+    vessa_sdk::Node watch(const std::string& name, const char* type = "inputImagePath") {
+        vessa_sdk::Node node = scene.createNode(type);
         node.setPath(String(folder.path().c_str()), String(name.c_str()),
                      String(node.input("ext").asString(false)));
         watcher.watchInputPathNodes(NodeVector{node});
@@ -49,12 +49,12 @@ struct FileWatcherTest : testing::RenderSceneFixture {
         watcher.watchFiles(false);
         return watcher.changeCount() > before;
     }
-    bool taken(const Node& node) { return watcher.takeFileChange(node.asPath()); }
+    bool taken(const vessa_sdk::Node& node) { return watcher.takeFileChange(node.asPath()); }
 };
 
 TEST_F(FileWatcherTest, TwoSavesBetweenChecksAreOneChange) {
     save("a.png", 1000);
-    const Node node = watch("a");
+    const vessa_sdk::Node node = watch("a");
     save("a.png", 2000);
     save("a.png", 3000);
     EXPECT_TRUE(check());
@@ -66,7 +66,7 @@ TEST_F(FileWatcherTest, TwoSavesBetweenChecksAreOneChange) {
 
 TEST_F(FileWatcherTest, NothingIsCheckedWithTheGateShut) {
     save("a.png", 1000);
-    const Node node = watch("a");
+    const vessa_sdk::Node node = watch("a");
     open = false;
     save("a.png", 2000);
     EXPECT_FALSE(check());
@@ -80,8 +80,8 @@ TEST_F(FileWatcherTest, NothingIsCheckedWithTheGateShut) {
 TEST_F(FileWatcherTest, NamesDifferingInCaseAreTwoFiles) {
     save("A.png", 1000);
     save("a.png", 1000);
-    const Node upper = watch("A");
-    const Node lower = watch("a");
+    const vessa_sdk::Node upper = watch("A");
+    const vessa_sdk::Node lower = watch("a");
     setTime("a.png", 2000);
     EXPECT_TRUE(check());
     EXPECT_FALSE(taken(upper));
@@ -89,7 +89,7 @@ TEST_F(FileWatcherTest, NamesDifferingInCaseAreTwoFiles) {
 }
 
 TEST_F(FileWatcherTest, AppearingAndDisappearingAreReportedOnce) {
-    const Node node = watch("late");
+    const vessa_sdk::Node node = watch("late");
     save("late.png", 1000);
     EXPECT_TRUE(check());
     EXPECT_TRUE(taken(node));
@@ -104,7 +104,7 @@ TEST_F(FileWatcherTest, AppearingAndDisappearingAreReportedOnce) {
 
 TEST_F(FileWatcherTest, ADeletedFileCreatedAgainIsModified) {
     save("a.png", 1000);
-    const Node node = watch("a");
+    const vessa_sdk::Node node = watch("a");
     remove("a.png");
     EXPECT_TRUE(check());
     save("a.png", 1000);
@@ -116,8 +116,8 @@ TEST_F(FileWatcherTest, ADeletedFileCreatedAgainIsModified) {
 TEST_F(FileWatcherTest, AppliedChangesMarkNodesAndAReferenceSetsFlags) {
     save("a.png", 1000);
     save("model.vsx", 1000);
-    Node image = watch("a");
-    Node reference = watch("model", "reference");
+    vessa_sdk::Node image = watch("a");
+    vessa_sdk::Node reference = watch("model", "reference");
     image.setDirty(false);
     reference.setDirty(false);
     setTime("a.png", 2000);
@@ -138,7 +138,7 @@ TEST_F(FileWatcherTest, AppliedChangesMarkNodesAndAReferenceSetsFlags) {
 }
 
 TEST_F(FileWatcherTest, RemovedNodesLeaveTheSnapshot) {
-    const Node node = watch("a");
+    const vessa_sdk::Node node = watch("a");
     watch("b");
     watcher.watchInputPathNodes(NodeVector{node, scene.createNode("mesh")});
     EXPECT_EQ(watcher.snapshotSize(), 2u);
@@ -155,15 +155,15 @@ TEST_F(FileWatcherTest, NodesThatComeAndGoWaitForOneUpdateOfTheSnapshot) {
     const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
     save("a.png", 1000);
     save("b.png", 1000);
-    const Node first = watch("a");
-    std::vector<Node> added;
+    const vessa_sdk::Node first = watch("a");
+    std::vector<vessa_sdk::Node> added;
     for (const char* name : {"b", "c", "b2"}) {
-        Node node = scene.createNode("inputImagePath");
+        vessa_sdk::Node node = scene.createNode("inputImagePath");
         node.setPath(String(folder.path().c_str()), String(name),
                      String(node.input("ext").asString(false)));
         added.push_back(node);
     }
-    for (const Node& node : added) watcher.nodeAdded(node);
+    for (const vessa_sdk::Node& node : added) watcher.nodeAdded(node);
     watcher.nodeAdded(added[0]);
     watcher.nodeAdded(scene.createNode("mesh"));
     watcher.nodeRemoved(added[1]);

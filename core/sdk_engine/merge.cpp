@@ -1,5 +1,6 @@
 // The merge thread's task: the recorded edits reach the render copy and the render world, and
 // the render restarts.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -102,17 +103,34 @@ Node movedNode(Scene copy, const ChangeRecord& change) {
 
 bool Engine::mergeChanges() {
     if (m_shuttingDown.load()) return false;
-    // Announced before the event groups are looked at: a host that opens a group meanwhile waits
-    // for this merge (onBeginEventGroup), and a group already open makes it wait.
+    if (m_eventGroupDepth.load() != 0) return true;
+    if (!mergeDue()) return false;
+    // Announced only with the start/stop lock held, then the event groups are looked at again: a
+    // host that opens a group meanwhile waits until the merge has read its edits
+    // (onBeginEventGroup), and a group open by then makes the merge wait. A loader holds the lock
+    // while its groups open, so it never waits for a merge that waits for the lock in turn.
+    const std::lock_guard startStop(m_startStopLock);
     m_merging.exchange(true);
+    m_readingEdits.exchange(true);
     const bool groupOpen = m_eventGroupDepth.load() != 0;
     if (!groupOpen) mergeWaitingChanges();
+    m_readingEdits.exchange(false);
     m_merging.exchange(false);
     return groupOpen && !m_shuttingDown.load();
 }
 
+bool Engine::fileChangesWaiting() {
+    return interactiveModeEnabled() && m_files.changeCount() > 0 && watchGateOpen();
+}
+
+bool Engine::mergeDue() {
+    const bool files = fileChangesWaiting();
+    std::lock_guard lock(m_changeLock);
+    return !m_paused.load() && (!m_changes.empty() || m_resumePending.load() || files);
+}
+
 void Engine::mergeWaitingChanges() {
-    const bool files = interactiveModeEnabled() && m_files.changeCount() > 0 && watchGateOpen();
+    const bool files = fileChangesWaiting();
     // Taken whole, index and all, and let go when the function ends: freeing ten thousand
     // records and their index is work the restarted render need not wait for.
     ChangeRecords taken;
@@ -130,49 +148,70 @@ void Engine::mergeWaitingChanges() {
     const std::vector<ChangeRecord>& records = taken.items();
     vessa::UpdateFlags flags;
     m_refreshing.waitFor(false);
-    std::lock_guard startStop(m_startStopLock);
     // A stop that came after the edits ends the render for good: nothing restarts it.
     if (!m_running.load() || m_paused.load()) {
         m_pendingChanges.exchange(0);
         return;
     }
     m_core->stopAll(true, true);
-    std::lock_guard sceneLock(m_renderSceneLock);
-    if (files) m_files.applyFileChanges(flags);
-    Scene copy = renderCopy();
-    auto context = std::make_unique<MergeContext>(copy);
-    MeshDependents dependents(copy);
-    LogProgress progress("Merge changes", records.size(), 100, true);
-    // What the edits moved: a move alone refreshes only what lies below these.
-    NodeVector moved;
-    for (const ChangeRecord& change : records) {
-        progress.step(-1);
-        applyChange(change, *tracked, copy, *context, dependents, flags);
-        if (const Node node = movedNode(copy, change)) moved.push_back(node);
-        if (!changesMergeContext(*context, change.node)) continue;
-        // The type answers hold whatever the well-known nodes are: they move to the new context.
-        auto rebuilt = std::make_unique<MergeContext>(copy);
-        rebuilt->types = std::move(context->types);
-        context = std::move(rebuilt);
+    if (files) {
+        const std::lock_guard sceneLock(m_renderSceneLock);
+        m_files.applyFileChanges(flags);
     }
-    progress.end();
+    Scene copy = renderCopy();
+    // What the edits moved: a move alone refreshes only what lies below these.
+    const NodeVector moved = applyChanges(records, *tracked, copy, flags);
     if (flags.has(UpdateFlag::ExtraPasses)) {
         StringVector keep;
         for (const Node& pass : copy.extraPasses()) keep.push_back(pass.id());
         keep.push_back(copy.beautyPass().name());
         m_images.prune(keep);
     }
+    const bool fileNamed =
+        std::any_of(records.begin(), records.end(),
+                    [](const ChangeRecord& change) { return isFileInput(change.input); });
+    // The host's edits are read: the update and the restart run with no lock or wait that host
+    // edits and queries need, as at a start. The restart calls the host (doEvents and progress
+    // while the partition builds, the log), whose edits on other threads meanwhile mirror into
+    // the render copy, as they do while it renders, or open their groups.
+    m_readingEdits.exchange(false);
     const bool updated = m_core->context()->update(flags, full, moved);
     const bool started = m_core->start(flags, 0);
     markRenderCopyClean(copy);
-    for (const ChangeRecord& change : records) {
-        if (!isFileInput(change.input)) continue;
-        m_files.rebuildSnapshot();
-        break;
-    }
+    if (fileNamed) m_files.rebuildSnapshot();
     m_files.updateSnapshot();
     m_mergeFailed.exchange(!(updated && started));
     m_pendingChanges.exchange(0);
+}
+
+NodeVector Engine::applyChanges(const std::vector<ChangeRecord>& records,
+                                const TrackedState& tracked, Scene copy,
+                                vessa::UpdateFlags& flags) {
+    NodeVector moved;
+    // Both read the render copy under the lock: the context at once, the dependents when asked.
+    std::unique_ptr<MergeContext> context;
+    MeshDependents dependents(copy);
+    LogProgress progress("Merge changes", records.size(), 100, true);
+    // One batch per progress report: the report reaches the host's log with the lock let go.
+    const uint64 batch = std::max<uint64>(1, progress.stepSize());
+    for (uint64 first = 0; first < records.size(); first += batch) {
+        progress.step(int64(first));
+        const std::lock_guard sceneLock(m_renderSceneLock);
+        if (!context) context = std::make_unique<MergeContext>(copy);
+        for (uint64 k = first; k < std::min<uint64>(records.size(), first + batch); ++k) {
+            const ChangeRecord& change = records[k];
+            applyChange(change, tracked, copy, *context, dependents, flags);
+            if (const Node node = movedNode(copy, change)) moved.push_back(node);
+            if (!changesMergeContext(*context, change.node)) continue;
+            // The type answers hold whatever the well-known nodes are: they move to the new
+            // context.
+            auto rebuilt = std::make_unique<MergeContext>(copy);
+            rebuilt->types = std::move(context->types);
+            context = std::move(rebuilt);
+        }
+    }
+    progress.end();
+    return moved;
 }
 
 void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked, Scene copy,

@@ -268,5 +268,70 @@ TEST_F(Merge, AnEditedFileRestartsOnlyWithTheWatcherOn) {
     EXPECT_TRUE(waitFor([&] { return body().fileWatcher().changeCount() == 0; }));
 }
 
+using MergeConcurrency = testing::InteractiveFixture;
+
+// A merge asked for (by a resume) while a file load holds the start/stop lock, whose event groups
+// open meanwhile: a merge that announced itself before it had the lock would make the load's
+// groups wait for it, while it waits for the load.
+TEST_F(MergeConcurrency, ALoadWhoseEventGroupsOpenWhileAMergeWaitsEnds) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
+    const qm::testing::TempFolder folder;
+    const String file((folder / "scene.vsa").c_str());
+    ASSERT_TRUE(scene.write(file));
+    std::atomic<bool> armed{false};
+    testing::HostRecorder host;
+    host.hook = [&](const std::string& call) {
+        if (call != "sceneUnloaded" || !armed.exchange(false)) return;
+        EXPECT_TRUE(engine.resume());
+        // The groups of an edit, now and then, while the merge waits for the lock.
+        Scene old = engine.scene();
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            old.pushEventGroup();
+            old.popEventGroup();
+        }
+    };
+    engine.subscribe(&host);
+    for (int round = 0; round < 3; ++round) {
+        startInteractive();
+        ASSERT_TRUE(engine.pause(true, false));
+        armed = true;
+        ASSERT_TRUE(engine.loadScene(file)) << round;
+        EXPECT_FALSE(engine.running());
+    }
+    engine.unsubscribeAll();
+}
+
+// The restart of a merge builds the partition and calls the host meanwhile (doEvents, progress):
+// a host that edits (in an event group) and asks from another thread, and waits for that before
+// it returns, is held up neither by the merge's locks nor by its reading of the host's edits.
+TEST_F(MergeConcurrency, HostEditsAndQueriesGoOnWhileTheRestartCallsTheHost) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
+    partition.script = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::atomic<bool> armed{false}, edited{false};
+    testing::HostRecorder host;
+    host.hook = [&](const std::string& call) {
+        if (call != "doEvents" || !armed.exchange(false)) return;
+        std::thread editor([&] {
+            scene.pushEventGroup();
+            settings.input("threads") = 3;
+            scene.popEventGroup();
+            edited = engine.scene() == scene;
+        });
+        editor.join();
+    };
+    engine.subscribe(&host);
+    startInteractive();
+    world->asksForPartition = true;
+    armed = true;
+    camera.input("zoom") = 2.0;
+    waitForUpdate(1);
+    EXPECT_TRUE(waitFor([&] { return !armed.load(); }));
+    EXPECT_TRUE(edited.load());
+    // The edit was mirrored while the render restarted.
+    EXPECT_EQ(copy().settings(false).input("threads").asInt(false), 3);
+    engine.unsubscribeAll();
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk

@@ -2,7 +2,6 @@
 // their render.
 #include <algorithm>
 
-#include "core/engine/observer_system.h"
 #include "core/sdk_engine/change_tracking.h"
 #include "core/sdk_engine/render_copy.h"
 #include "core/sdk_engine/sdk_engine.h"
@@ -12,20 +11,25 @@ namespace qm::vessa_sdk::impl {
 
 namespace {
 const char* const kSharedScene = "__cli__shared__scene__";
-}
-
-bool Engine::onEngineThread() {
-    return ServiceThread::current() || vessa::ObserverSystem::notifying();
-}
+const char* const kCannotCopy = "Cannot render: the scene cannot be copied for the render.";
+}  // namespace
 
 bool Engine::refusedInsideNotification(const char* what) {
-    if (!onEngineThread()) return false;
+    if (!onOwnThread()) return false;
+    const LogCallScope reason;
     logError("Cannot %s from inside an engine notification; call it from another thread.", what);
+    tellFailure(reason);
     return true;
 }
 
+void Engine::tellFailure(const LogCallScope& reasons, const char* unlogged) {
+    if (reasons.errors().empty() && unlogged) logError("%s", unlogged);
+    for (const String& reason : reasons.errors())
+        notify([&](EngineObserver& observer) { observer.onError(String(), reason); });
+}
+
 void Engine::stopCore(bool wait, bool abort) {
-    if (onEngineThread()) {
+    if (onOwnThread()) {
         // The host's start or load may hold the lock while it waits for this very thread.
         m_core->stopAll(false, abort);
     } else {
@@ -52,7 +56,7 @@ bool Engine::resume() {
     // Only a request there: the merge may hold the lock while it stops the render that is
     // notifying. The flags and the watcher keep their own order without it.
     std::unique_lock lock(m_startStopLock, std::defer_lock);
-    if (!onEngineThread()) lock.lock();
+    if (!onOwnThread()) lock.lock();
     if (!m_paused.exchange(false)) return false;
     m_files.rebuildSnapshot();
     m_resumePending.exchange(true);
@@ -92,21 +96,28 @@ bool Engine::giveRenderCopy(Scene scene) {
 
 void Engine::adopt(Scene scene) {
     m_scene.unsubscribe(this);
-    m_scene = scene;
+    {
+        std::lock_guard lock(m_sceneLock);
+        m_scene = scene;
+    }
     m_scene.subscribe(this);
 }
 
 bool Engine::loadScene(Scene scene) {
     if (refusedInsideNotification("load a scene")) return false;
+    const LogCallScope reasons;
     if (scene.isNull()) {
-        logError("Cannot load a null scene into the engine.");
+        tellFailure(reasons, "Cannot load a null scene into the engine.");
         return false;
     }
     std::lock_guard lock(m_startStopLock);
     if (scene == m_scene) return true;
     unload();
     adopt(scene);
-    if (!giveRenderCopy(scene)) return false;
+    if (!giveRenderCopy(scene)) {
+        tellFailure(reasons, kCannotCopy);
+        return false;
+    }
     resetChangeTracking();
     markRenderCopyClean(renderCopy());
     notify([&](EngineObserver& observer) { observer.onSceneLoaded(scene); });
@@ -115,17 +126,24 @@ bool Engine::loadScene(Scene scene) {
 
 bool Engine::loadScene(String path, SceneProgress* progress) {
     if (refusedInsideNotification("load a scene")) return false;
+    const LogCallScope reasons;
     std::lock_guard lock(m_startStopLock);
     unload();
     const bool shared = !m_scene.findDef(kSharedScene).isNull();
     adopt(Scene());
-    if (!m_scene.loadDefs(String())) return false;
+    if (!m_scene.loadDefs(String())) {
+        tellFailure(reasons, "Cannot load the node definitions.");
+        return false;
+    }
     if (shared) m_scene.defineNode(kSharedScene);
     // Assigning the folder again lets the scene's own rules for it apply before the read.
     Input tempDir = m_scene.global(true).input("usdzTempDir");
     const String folder = tempDir.asString(false, nullptr);
     if (!folder.isEmpty()) tempDir = folder;
-    if (m_scene.read(path, false, progress).isNull()) return false;
+    if (m_scene.read(path, false, progress).isNull()) {
+        tellFailure(reasons, String::format("Cannot read the scene file '%s'.", path.buf()).buf());
+        return false;
+    }
     resetChangeTracking();
     markRenderCopyClean(renderCopy());
     Scene loaded = m_scene;
@@ -133,28 +151,32 @@ bool Engine::loadScene(String path, SceneProgress* progress) {
     return true;
 }
 
-bool Engine::failStart() {
+bool Engine::failStart(const LogCallScope& reasons, const char* unlogged) {
     m_running.exchange(false);
+    tellFailure(reasons, unlogged);
     notify([](EngineObserver& observer) { observer.onStopped(String()); });
     return false;
 }
 
 bool Engine::start() {
     if (refusedInsideNotification("start")) return false;
+    const LogCallScope reasons;
     std::lock_guard lock(m_startStopLock);
     stop(true, false);
     notify([](EngineObserver& observer) { observer.onStarting(); });
+    // Before the scene is hashed and copied, which take seconds for a large scene.
+    if (!m_core->canMakeSolvers(m_scene)) {
+        logError("Failed to create solvers.");
+        return failStart(reasons);
+    }
     const bool interactive = m_core->interactiveEnabled();
     const uint64 key = sceneKey();
-    if (!giveRenderCopy(m_scene)) return failStart();
+    if (!giveRenderCopy(m_scene)) return failStart(reasons, kCannotCopy);
     if (!m_core->context()->sdkScene().resolveInputPaths(true) && !interactive) {
-        m_running.exchange(false);
-        notify([](EngineObserver& observer) {
-            observer.onError(String(), "Cannot render: failed to resolve one or more input paths.");
-        });
-        return failStart();
+        logError("Cannot render: failed to resolve one or more input paths.");
+        return failStart(reasons);
     }
-    if (!createSolvers(key)) return failStart();
+    if (!createSolvers(key)) return failStart(reasons, "Failed to start renderer.");
     m_paused.exchange(false);
     m_running.exchange(true);
     return true;
@@ -232,16 +254,20 @@ bool Engine::createSolvers(uint64 key) {
     return true;
 }
 
+// Under the scene lock, not the start/stop lock: a host may call these from a notification of a
+// render that another thread's stop waits for.
 bool Engine::subscribeTo(Scene scene) {
     if (!scene.subscribe(this)) return false;
-    std::lock_guard lock(m_startStopLock);
+    std::lock_guard lock(m_sceneLock);
     m_otherScenes.push_back(scene);
     return true;
 }
 
 bool Engine::unsubscribeFrom(Scene scene) {
-    std::lock_guard lock(m_startStopLock);
-    std::erase(m_otherScenes, scene);
+    {
+        std::lock_guard lock(m_sceneLock);
+        std::erase(m_otherScenes, scene);
+    }
     return scene.unsubscribe(this);
 }
 

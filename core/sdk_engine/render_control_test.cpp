@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/testing/engine_test_support.h"
 #include "core/testing/vessa_test_support.h"
+#include "core/testing/watchdog_test_support.h"
 #include "corelib/test_support.h"
 #include "sdk/api/engine.h"
 
@@ -66,10 +70,16 @@ TEST_F(RenderControl, LoadingTheCurrentSceneDoesNothing) {
     EXPECT_EQ(host.seen().size(), before);
 }
 
-TEST_F(RenderControl, AnUnreadableFileLeavesANewSceneWithDefinitions) {
+TEST_F(RenderControl, AnUnreadableFileLeavesANewSceneWithDefinitionsAndSaysWhy) {
     const std::string log = qm::testing::consoleOutputOf(
         [&] { EXPECT_FALSE(engine.loadScene("/nonexistent/scene.vsa")); });
-    EXPECT_EQ(host.seen(), std::vector<std::string>{"sceneUnloaded"});
+    const std::vector<std::string> calls = host.seen();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "sceneUnloaded");
+    // The reader's own reason, as the log has it.
+    EXPECT_EQ(calls[1].rfind("error  ", 0), 0u) << calls[1];
+    EXPECT_NE(calls[1].find("/nonexistent/scene.vsa"), std::string::npos) << calls[1];
+    EXPECT_NE(log.find(calls[1].substr(7)), std::string::npos) << log;
     EXPECT_GT(engine.scene().defCount(), 0u);
     EXPECT_FALSE(engine.scene() == scene);
 }
@@ -206,11 +216,64 @@ TEST_F(RenderControl, StartInsideARenderNotificationIsRefused) {
         ASSERT_TRUE(engine.start());
         ASSERT_TRUE(waitFor([&] { return refused.load() >= 0; }));
     });
+    const std::string why =
+        "Cannot start from inside an engine notification; call it from another thread.";
     EXPECT_EQ(refused.load(), 1);
-    EXPECT_NE(log.find("Cannot start from inside an engine notification; call it from another "
-                       "thread."),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find(why), std::string::npos) << log;
+    EXPECT_TRUE(seen("error  " + why));
+}
+
+using RenderControlConcurrency = RenderControl;
+
+// A host that asks for the scene from its progress callback while another thread stops the
+// render: the stop holds the start/stop lock until the render ends, which it cannot while the
+// callback waits for that lock.
+TEST_F(RenderControlConcurrency, TheSceneAskedForInsideProgressNeverHoldsUpAStop) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
+    ASSERT_TRUE(engine.loadScene(scene));
+    behaviours[beautyName()] = Behaviour::WaitsForStop;
+    std::atomic<bool> once{false}, launched{false};
+    std::atomic<int64> answers{0};
+    std::thread stopper;
+    host.hook = [&](const std::string& call) {
+        if (call.rfind("progress", 0) != 0 || once.exchange(true)) return;
+        stopper = std::thread([&] { engine.stop(true, false); });
+        launched = true;
+        // The stop clears `running` first, then takes the lock: asked again and again meanwhile.
+        while (engine.running()) answers += engine.scene() == scene;
+        for (int i = 0; i < 10000; ++i) answers += engine.scene() == scene;
+    };
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(waitFor([&] { return launched.load(); }));
+    stopper.join();
+    EXPECT_TRUE(engine.stopped());
+    EXPECT_GE(answers.load(), 10000);
+}
+
+// Inside one engine's render notification another engine is driven as from any host thread: its
+// start is not refused and its waiting stop waits for its own render.
+TEST_F(RenderControlConcurrency, AnotherEnginesNotificationIsAHostThreadToThisEngine) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(120));
+    behaviours[beautyName()] = Behaviour::WaitsForStop;
+    Engine other;
+    ASSERT_TRUE(other.loadScene(scene));
+    ASSERT_TRUE(engine.loadScene(scene));
+    std::atomic<bool> once{false};
+    std::atomic<int> started{-1}, stoppedAfterStop{-1};
+    host.hook = [&](const std::string& call) {
+        if (call.rfind("progress", 0) != 0 || once.exchange(true)) return;
+        started = other.start() ? 1 : 0;
+        other.stop(true, false);
+        stoppedAfterStop = other.stopped() ? 1 : 0;
+    };
+    std::string log;
+    log = qm::testing::consoleOutputOf([&] {
+        ASSERT_TRUE(engine.start());
+        ASSERT_TRUE(waitFor([&] { return stoppedAfterStop.load() >= 0; }));
+    });
+    EXPECT_EQ(started.load(), 1) << log;
+    EXPECT_EQ(stoppedAfterStop.load(), 1);
+    EXPECT_TRUE(engine.stop(true, false));
 }
 
 TEST_F(RenderControl, ItsEndUnsubscribesOnlyItself) {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
+#include <thread>
 #include <vector>
 
 #include "core/engine/vessa_observer.h"
@@ -16,6 +17,7 @@
 #include "core/sdk_engine/mesh_dependents.h"
 #include "core/sdk_engine/service_thread.h"
 #include "core/vessa/vessa.h"
+#include "corelib/log.h"
 #include "corelib/ref_counted.h"
 #include "sdk/api/engine_observer.h"
 #include "sdk/api/handle_vectors.h"
@@ -30,45 +32,50 @@ namespace qm::vessa_sdk::impl {
 //
 // Lock order where two are held: `m_startStopLock` before `m_renderSceneLock` before
 // `m_observerLock`; the image buffers' lock before `m_observerLock` (delivery). `m_changeLock`,
-// `m_filterLock` and `m_copyLock` are held alone. `m_observerLock` is held only to copy the list:
-// observers are always called outside every lock of the engine but the image buffers'. The host
-// scene's locks come before `m_renderSceneLock`, which the mirror takes inside the scene's
-// notifications: nothing holding it calls into the host's scene, but the merge over a shared
-// render copy (the host's scene itself), which the mirror leaves alone.
+// `m_filterLock` and `m_copyLock` are held alone; `m_sceneLock` is taken alone or inside
+// `m_startStopLock`, and nothing is taken while it is held. `m_observerLock` is held only
+// for the list and the calls under way: observers are always called outside every lock of the
+// engine but the image buffers' and `m_startStopLock` (which host edits and queries never take).
+// The host scene's locks come before `m_renderSceneLock`, which the mirror takes inside the
+// scene's notifications: nothing holding it calls into the host's scene, but the merge over a
+// shared render copy (the host's scene itself), which the mirror leaves alone.
 class Engine : public RefCounted, public SceneObserver, public vessa::VessaObserver {
 public:
     Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The last release on a thread of the engine (a service thread, or a render thread inside a
-    // notification) would make the engine wait for that thread: the end moves to a new thread.
+    // The release that ends the engine on one of its own threads (a service thread, a render
+    // thread of its core) or inside a call of its observers would make the end wait for that
+    // very thread: the end moves to a new thread, and finishes once that call has returned.
     void decRef() override;
 
     static int64 instanceCount();
 
     // ---- Observers ----
     bool subscribe(EngineObserver* observer);
-    // Both return once no other thread is still calling a removed observer, so the host may
-    // destroy it next; inside a notification they return at once (the call may not wait for
-    // itself).
+    // Both return once no call of a removed observer runs on another thread and none can begin,
+    // so the host may destroy it next. They wait only for the calls of the observers they remove,
+    // never for the calling thread's own, nor for a thread that is itself unsubscribing from
+    // inside a call (which may be waiting for this one).
     bool unsubscribe(EngineObserver* observer);
     bool unsubscribeAll();
-    // Calls `call` on a copy of the observer list, outside the lock, in subscription order;
-    // nothing once destruction began.
+    // Calls `call` on each observer subscribed when the notification began, in subscription
+    // order, outside every lock; an observer unsubscribed meanwhile is skipped, and nothing is
+    // called once destruction began.
     void notify(const std::function<void(EngineObserver&)>& call);
 
     // ---- Loading and render control ----
-    // Only on a host thread: from a notification on a thread of the engine (a service thread,
-    // or a render thread inside the core's notification) start and both loads fail with an
-    // error, since they wait for the render that is notifying.
+    // Not on a thread of this engine (a service thread, or a render thread of its core, as in
+    // one of its render notifications): there start and both loads fail with an error, since
+    // they wait for the render that is notifying. A failure tells the observers why (`onError`).
     bool loadScene(Scene scene);
     bool loadScene(String path, SceneProgress* progress);
     bool start();
-    // On a thread of the engine these only request: they never wait there. Always true.
+    // On a thread of this engine these only request: they never wait there. Always true.
     bool stop(bool wait, bool abort);
     bool pause(bool wait, bool abort);
-    // True when the engine was paused; the merge restarts the render. On a thread of the engine
+    // True when the engine was paused; the merge restarts the render. On a thread of this engine
     // it only requests, as stop and pause do.
     bool resume();
     // Copies the host's inputs of the pass into the render copy, then restarts that pass alone.
@@ -102,7 +109,8 @@ public:
     // ---- State ----
     vessa::Vessa& core() { return *m_core; }
     const vessa::Vessa& core() const { return *m_core; }
-    Scene scene();
+    // Never waits for a load or a start under way.
+    Scene scene() const;
     bool running() const { return m_running.load(); }
     bool paused() const { return m_paused.load(); }
     ImageBuffers& imageBuffers() { return m_images; }
@@ -116,7 +124,7 @@ public:
     void onInputRemoved(Input input) override;
     void onInputChanged(Input input) override;
     void onInputConnected(Input input) override;
-    // Waits for a merge under way: the merge reads the host's inputs, which the group edits.
+    // Waits while a merge reads the host's inputs, which the group edits.
     void onBeginEventGroup() override;
     void onEndEventGroup() override { --m_eventGroupDepth; }
     void onBeginUndoGroup() override { ++m_undoGroupDepth; }
@@ -162,7 +170,14 @@ private:
     // The merge thread's task: applies the records to the render copy, updates the render world
     // and restarts the render. True while records must wait (an event group is open).
     bool mergeChanges();
+    // Whether a merge has something to do: records, a resume, or changed watched files.
+    bool mergeDue();
+    bool fileChangesWaiting();
     void mergeWaitingChanges();
+    // Applies the records to the render copy under the render-scene lock, which is let go at
+    // each progress report; answers the render-copy nodes whose "xform" the records moved.
+    NodeVector applyChanges(const std::vector<ChangeRecord>& records, const TrackedState& tracked,
+                            Scene copy, vessa::UpdateFlags& flags);
     void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
                      const MergeContext& context, MeshDependents& dependents,
                      vessa::UpdateFlags& flags);
@@ -176,11 +191,20 @@ private:
     // Hands every buffered image to the observers; the delivery thread's task. False when
     // nothing was pending, so the thread sleeps until the next image.
     bool deliverImages();
-    // Whether the calling thread is one of the engine's: a service thread, or a render thread
-    // inside the core's notification.
-    static bool onEngineThread();
+    // Whether the calling thread works for this engine, and so must not wait for its render: a
+    // task of its service threads, or a render thread of its core (one inside its core's
+    // notifications among them). Another engine's thread is a host thread to this one, and so is
+    // a host thread that hears a notification of its own call.
+    bool onOwnThread() const;
+    // Whether this thread is inside a call of this engine's observers.
+    bool callingHere();
+    // Runs `task` as the engine's own work.
+    ServiceThread::Task ownTask(std::function<bool()> task);
     // Logs the refusal of `what` and answers true on a thread of the engine.
-    static bool refusedInsideNotification(const char* what);
+    bool refusedInsideNotification(const char* what);
+    // Tells the observers why an operation failed: each error this thread logged since
+    // `reasons` began, after logging `unlogged` when there was none.
+    void tellFailure(const LogCallScope& reasons, const char* unlogged = nullptr);
     // Stops the core; the observers hear of it in interactive mode, whose solvers do not.
     void stopCore(bool wait, bool abort);
     // Stops the render and forgets its solvers and images before another scene comes in.
@@ -192,10 +216,23 @@ private:
     bool createSolvers(uint64 key);
     // What tells a render's samples apart: 0 in interactive mode, else the scene's hash.
     uint64 sceneKey();
-    // Ends a start that failed: not running, and the observers hear that nothing renders.
-    bool failStart();
-    // Waits for the observer calls of other threads to end.
-    void waitForCalls();
+    // Ends a start that failed: not running, and the observers hear why and that nothing
+    // renders.
+    bool failStart(const LogCallScope& reasons, const char* unlogged = nullptr);
+    // One observer call of `notify`; false once the engine's end has begun, after which the
+    // caller touches nothing of the engine.
+    bool callObserver(EngineObserver* observer, const std::function<void(EngineObserver&)>& call);
+    // Waits, with `lock` on `m_observerLock`, until no other thread calls `observer` (every
+    // observer when null); see unsubscribe.
+    void waitForCalls(std::unique_lock<std::mutex>& lock, const EngineObserver* observer);
+    bool mustWaitFor(const EngineObserver* observer, std::thread::id self, bool inCall) const;
+
+    // An observer call under way.
+    struct ObserverCall {
+        EngineObserver* observer;
+        std::thread::id thread;
+        bool operator==(const ObserverCall&) const = default;
+    };
 
     // Counts the engine from its first member to its last, so a count of 0 means every engine
     // has gone completely.
@@ -204,6 +241,9 @@ private:
         ~Counted();
     } m_counted;
     std::atomic<int32> m_fileWatcher{0};
+    // Guards the handle `m_scene` and `m_otherScenes`; `m_scene` is replaced under the start/stop
+    // lock as well, so that a load or start reads it without this lock.
+    mutable std::mutex m_sceneLock;
     Scene m_scene;
     std::vector<Scene> m_otherScenes;
     std::unique_ptr<vessa::Vessa> m_core;
@@ -213,8 +253,10 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_resumePending{false};
-    // Waited for by the host's event groups and by the merge.
+    // Waited for by the merge, and by the host's event groups while the merge reads their edits.
     vessa::WaitableFlag m_merging{false};
+    // Part of a merge: from its start until it has read the host's edits.
+    vessa::WaitableFlag m_readingEdits{false};
     vessa::WaitableFlag m_refreshing{false};
     std::atomic<bool> m_mergeFailed{false};
     std::atomic<int64> m_pendingChanges{0};
@@ -234,8 +276,11 @@ private:
     std::recursive_mutex m_renderSceneLock;
     FileWatcher m_files;
     std::mutex m_observerLock;
-    // Held shared while observers are called.
-    std::shared_mutex m_callLock;
+    // Signalled when an observer call ends or a thread inside a call begins to wait for others.
+    std::condition_variable m_callsChanged;
+    std::vector<ObserverCall> m_calls;
+    // Threads inside an observer call that wait in unsubscribe for other threads' calls.
+    std::vector<std::thread::id> m_waitingInCall;
     std::recursive_mutex m_startStopLock;
     std::unique_ptr<ServiceThread> m_mergeThread;
     std::unique_ptr<ServiceThread> m_deliveryThread;

@@ -137,16 +137,23 @@ TEST(SdkEngine, ADuplicateSubscriptionIsRefusedAndCalledOnce) {
     EXPECT_EQ(host.seen().size(), 1u);
 }
 
-TEST(SdkEngine, ASubscriptionChangedInsideANotificationAppliesNextTime) {
+// An observer unsubscribed inside a notification is not called again, not even later in that
+// notification (the host may destroy it as soon as unsubscribe returns); one subscribed there is
+// called from the next notification on.
+TEST(SdkEngine, InsideANotificationARemovalAppliesAtOnceAndASubscriptionNextTime) {
     Engine engine;
-    HostRecorder first, second;
+    HostRecorder first, second, third;
     engine.subscribe(&first);
     engine.subscribe(&second);
-    first.hook = [&](const std::string&) { engine.unsubscribe(&second); };
+    first.hook = [&](const std::string&) {
+        engine.unsubscribe(&second);
+        engine.subscribe(&third);
+    };
     implOf(engine).onStart("a");
     implOf(engine).onStart("b");
     EXPECT_EQ(first.seen(), (std::vector<std::string>{"started a", "started b"}));
-    EXPECT_EQ(second.seen(), std::vector<std::string>{"started a"});
+    EXPECT_EQ(second.seen(), std::vector<std::string>{});
+    EXPECT_EQ(third.seen(), std::vector<std::string>{"started b"});
 }
 
 TEST(SdkEngine, TheCoreNotificationsAreForwardedSlotBySlot) {
@@ -197,7 +204,9 @@ TEST(SdkEngine, ImagesReachTheHostOnTheDeliveryThread) {
     EXPECT_NE(deliveredOn, std::this_thread::get_id());
 }
 
-TEST(SdkEngine, StartingInTodaysBuildFailsAndNamesWhatIsMissing) {
+// Every refused start tells the observers and the log why, the second as the first, and is
+// refused before the scene is copied for the render (the copy of the load stays).
+TEST(SdkEngine, EveryStartInTodaysBuildIsRefusedWithItsReasonsBeforeTheSceneIsCopied) {
     Scene scene;
     qm::testing::consoleOutputOf([&] { ASSERT_TRUE(scene.loadDefs(String())); });
     Node settings = scene.settings(true);
@@ -205,14 +214,29 @@ TEST(SdkEngine, StartingInTodaysBuildFailsAndNamesWhatIsMissing) {
     settings.input("beautyPass") = scene.createNode("beautyPass");
     Engine engine;
     ASSERT_TRUE(engine.loadScene(scene));
+    const Scene copied = implOf(engine).renderCopy();
+    ASSERT_FALSE(copied.isNull());
     HostRecorder host;
     engine.subscribe(&host);
-    bool started = true;
-    const std::string log = qm::testing::consoleOutputOf([&] { started = engine.start(); });
-    EXPECT_FALSE(started);
-    EXPECT_FALSE(engine.running());
-    EXPECT_EQ(host.seen(), (std::vector<std::string>{"starting", "stopped "}));
-    EXPECT_NE(log.find("not available in this build"), std::string::npos) << log;
+    const std::string missing = "Cannot create solver 'korvel': not available in this build.";
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        {
+            std::lock_guard lock(host.mutex);
+            host.calls.clear();
+        }
+        bool started = true;
+        const std::string log = qm::testing::consoleOutputOf([&] { started = engine.start(); });
+        EXPECT_FALSE(started);
+        EXPECT_FALSE(engine.running());
+        EXPECT_EQ(host.seen(),
+                  (std::vector<std::string>{"starting", "error  " + missing,
+                                            "error  Failed to create solvers.", "stopped "}))
+            << attempt;
+        EXPECT_NE(log.find(missing), std::string::npos) << attempt << ": " << log;
+        EXPECT_NE(log.find("Failed to create solvers."), std::string::npos)
+            << attempt << ": " << log;
+        EXPECT_TRUE(implOf(engine).renderCopy() == copied) << attempt;
+    }
     engine.unsubscribe(&host);
 }
 

@@ -4,10 +4,6 @@
 
 namespace qm::vessa_sdk::impl {
 
-namespace {
-thread_local bool tl_serviceThread = false;
-}
-
 ServiceThread::ServiceThread(Task task, std::chrono::microseconds period, bool sleepsWhenIdle)
     : m_task(std::move(task)), m_period(period), m_sleepsWhenIdle(sleepsWhenIdle) {
     m_thread = std::thread([this] { run(); });
@@ -35,12 +31,7 @@ void ServiceThread::stop() {
     if (m_thread.joinable()) m_thread.join();
 }
 
-bool ServiceThread::current() {
-    return tl_serviceThread;
-}
-
 void ServiceThread::run() {
-    tl_serviceThread = true;
     vessa::applyNiceChange(vessa::niceChangeFor("high"));
     // When a run last found work: long ago at first.
     auto lastBusy = std::chrono::steady_clock::time_point::min();

@@ -34,9 +34,6 @@ public:
     // itself (the engine moves its own end off its threads).
     void stop();
 
-    // Whether the calling thread is a service thread of any engine.
-    static bool current();
-
 private:
     void run();
 

@@ -23,20 +23,30 @@ const char* kindName(SolverKind kind) {
     return kind == SolverKind::Korvel ? "korvel" : "pendra";
 }
 
+// The kind's maker now; empty when it has none.
+SolverMaker makerOf(SolverKind kind) {
+    const std::lock_guard lock(registry().mutex);
+    return registry().makers[int(kind)];
+}
+
 }  // namespace
 
 ScopedSolverMaker::ScopedSolverMaker(SolverKind kind, SolverMaker maker)
     : m_registration(registry().mutex, registry().makers[int(kind)], std::move(maker)) {}
 
+bool hasSolverMaker(SolverKind kind) {
+    return bool(makerOf(kind));
+}
+
+void reportMissingSolverMaker(SolverKind kind) {
+    logError("Cannot create solver '%s': not available in this build.", kindName(kind));
+}
+
 std::unique_ptr<SolverOld> makeSolver(SolverKind kind, bool interactive, vessa_sdk::Node settings,
                                       vessa_sdk::Node pass) {
-    SolverMaker maker;
-    {
-        const std::lock_guard lock(registry().mutex);
-        maker = registry().makers[int(kind)];
-    }
+    const SolverMaker maker = makerOf(kind);
     if (!maker) {
-        logError("Cannot create solver '%s': not available in this build.", kindName(kind));
+        reportMissingSolverMaker(kind);
         return nullptr;
     }
     return maker(interactive, settings, pass);

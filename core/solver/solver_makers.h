@@ -25,6 +25,11 @@ private:
     ScopedRegistration<SolverMaker> m_registration;
 };
 
+// Whether the kind has a maker, so that a caller can refuse a render before it prepares one.
+bool hasSolverMaker(SolverKind kind);
+// Logs that the kind has no maker.
+void reportMissingSolverMaker(SolverKind kind);
+
 // A solver of the kind; null, with a logged error, when the kind has no maker.
 std::unique_ptr<SolverOld> makeSolver(SolverKind kind, bool interactive, vessa_sdk::Node settings,
                                       vessa_sdk::Node pass);

@@ -1,5 +1,7 @@
 // How the solver list follows the scene's passes, and how one pass's solver is made.
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "core/solver/solver_makers.h"
 #include "core/vessa/pass_options.h"
@@ -19,7 +21,33 @@ SolverList::iterator solverOf(SolverList& solvers, const vessa_sdk::Node& pass) 
         [&](const std::shared_ptr<SolverOld>& solver) { return solver->pass == pass; });
 }
 
+// The kind of solver a beauty pass gets; none for the engine modes and solvers this core leaves
+// to others.
+std::optional<SolverKind> solverKindOf(const vessa_sdk::Node& pass, bool interactive) {
+    if (interactive) return SolverKind::Korvel;
+    const PassChoice choice = readPassChoice(pass);
+    if (choice.engineMode == "quintar" || choice.solver == "lorvanth") return std::nullopt;
+    return choice.solver == "korvel" ? SolverKind::Korvel : SolverKind::Rimo;
+}
+
 }  // namespace
+
+bool Vessa::canMakeSolvers(vessa_sdk::Scene scene) {
+    // Solvers kept from an earlier render may serve again.
+    if (solverCount() > 0) return true;
+    const bool interactive = interactiveEnabled();
+    std::vector<SolverKind> missing;
+    for (const vessa_sdk::Node& pass : scene.allPasses()) {
+        if (!isBeautyPass(pass)) continue;
+        const std::optional<SolverKind> kind = solverKindOf(pass, interactive);
+        if (!kind) continue;
+        if (hasSolverMaker(*kind)) return true;
+        if (std::find(missing.begin(), missing.end(), *kind) == missing.end())
+            missing.push_back(*kind);
+    }
+    for (const SolverKind kind : missing) reportMissingSolverMaker(kind);
+    return missing.empty();
+}
 
 void Vessa::dropSolvers(SolverList solvers) {
     for (const std::shared_ptr<SolverOld>& solver : solvers) {
@@ -117,16 +145,10 @@ std::shared_ptr<SolverOld> Vessa::createSolver(vessa_sdk::Node pass,
     const vessa_sdk::Node settings = settingsNode();
     std::shared_ptr<SolverOld> solver = std::move(existing);
     if (isBeautyPass(pass)) {
-        const PassChoice choice = readPassChoice(pass);
-        if (!solver) {
-            const bool interactive = interactiveEnabled();
-            if (interactive)
-                solver = makeSolver(SolverKind::Korvel, true, settings, pass);
-            else if (choice.engineMode != "quintar" && choice.solver != "lorvanth")
-                solver =
-                    makeSolver(choice.solver == "korvel" ? SolverKind::Korvel : SolverKind::Rimo,
-                               false, settings, pass);
-        }
+        const bool interactive = interactiveEnabled();
+        if (!solver)
+            if (const std::optional<SolverKind> kind = solverKindOf(pass, interactive))
+                solver = makeSolver(*kind, interactive, settings, pass);
         if (solver)
             for (const SolverOption& option : beautyPassOptions(pass)) solver->setOption(option);
     }

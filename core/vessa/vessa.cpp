@@ -38,7 +38,14 @@ Vessa::~Vessa() {
 }
 
 bool Vessa::onRenderThread() const {
-    return ObserverSystem::notifying() || m_sequencer.isRenderThread();
+    if (m_sequencer.isRenderThread() || m_observers.notifyingHere()) return true;
+    if (SpacePartition* partition = m_context->spacePartition();
+        partition && partition->observers().notifyingHere())
+        return true;
+    const SolverList solvers = snapshot();
+    return std::any_of(
+        solvers.begin(), solvers.end(),
+        [](const std::shared_ptr<SolverOld>& solver) { return solver->observers.notifyingHere(); });
 }
 
 // ---- Render control ----

@@ -38,8 +38,8 @@ public:
     // ---- Render control ----
     bool start(UpdateFlags flags, uint64 sceneHash);
     // Stops (or aborts) every solver; with `wait`, until the sequence has ended. On a render
-    // thread (the sequencer's, a solver's, or inside a notification) it only relays the request:
-    // waiting there would wait for itself.
+    // thread of this core (the sequencer's, a solver's, or inside one of its notifications) it
+    // only relays the request: waiting there would wait for itself.
     void stopAll(bool wait, bool abort);
     bool restartPassSolver(const String& passName, uint64 sceneHash);
     // A thread that refreshes the image of the pass's solvers; the caller joins it.
@@ -55,6 +55,9 @@ public:
     // ---- Solvers ----
     // Stops, then matches the solver list to the scene's passes. True when a solver exists.
     bool syncSolvers();
+    // False, with the reasons logged, when no beauty pass of `scene` could get a solver because
+    // the kinds it needs have no maker: asked before a start copies and translates the scene.
+    bool canMakeSolvers(vessa_sdk::Scene scene);
     // The solver of the pass: `existing` re-initialised, or a new one; null when the pass gets
     // none.
     std::shared_ptr<SolverOld> createSolver(vessa_sdk::Node pass,
@@ -84,6 +87,10 @@ public:
     uint64 solverCount() const;
     // Whether some solver is the main CPU solver; safe while the solvers are re-created.
     bool hasMainSolver() const;
+    // Whether the calling thread must not wait for this core's sequence (see stopAll): its
+    // sequencer or a solver's thread, or inside a notification of its solvers, its partition or
+    // itself. Another core's render thread may wait for this one.
+    bool onRenderThread() const;
     RenderScene* context() { return m_context.get(); }
     SpacePartition* spacePartition() { return m_context->spacePartition(); }
     SolverOld* beautySolver();
@@ -93,8 +100,6 @@ public:
 private:
     void setInteractive(bool on);
     void setDisplayTransform(bool on);
-    // Whether the calling thread must not wait for the sequence (see stopAll).
-    bool onRenderThread() const;
     // Builds the partition and waits for it unless `wait` is false; false when cancelled.
     bool buildSpacePartition(SpacePartition& partition, bool wait);
     void handCompanions(SpacePartition& partition);

@@ -16,8 +16,10 @@
 namespace qm::vessa_sdk {
 
 // The host's handle of a render engine: the scene it renders, its observers, its modes and its
-// state. Copies share one engine, which ends with its last handle; an engine's end never waits
-// for, nor calls, an observer.
+// state. Copies share one engine, which ends with its last handle. Its end calls no observer, but
+// waits for the observer calls under way on other threads, so that the host may destroy its
+// observers once the end is over; a handle may be dropped inside a notification, and the end then
+// finishes once that call, and the engine call that sent it, have returned.
 class QM_API Engine : public RefersTo<IRefCounted> {
 public:
     // A new engine with an empty scene and its service threads running.
@@ -44,17 +46,21 @@ public:
     // The reports of the meshes that fail their check, in order.
     static StringVector checkMeshes(NodeVector meshes);
 
+    // Never waits for a load, a start or a stop under way.
     Scene scene() const;
 
     // ---- Loading and render control ----
-    // These wait for the render, so from inside a notification on a thread of the engine they
-    // fail with an error; the notifications they send themselves may call back.
+    // These wait for the render, so from inside a notification on a thread of this engine they
+    // fail, and the observers hear why (`onError`, as for every failed load or start); the
+    // notifications they send themselves may call back. Another engine's notification is a host
+    // thread to this engine.
     // Renders the host's scene object (or, without the shared-scene marker, a copy of it).
     bool loadScene(Scene scene);
     // A new scene with every node definition, read from the file.
     bool loadScene(String path, SceneProgress* progress = nullptr);
     bool start();
-    // Always true. From inside a notification they only ask, and never wait.
+    // Always true. From inside a notification on a thread of this engine they only ask, and
+    // never wait.
     bool stop(bool wait = true, bool abort = false);
     bool abort(bool wait = true);
     bool pause(bool wait = true, bool abort = false);
@@ -91,8 +97,12 @@ public:
     void setFilter(NodeVector nodes);
 
     // ---- Observers ----
-    // False when the observer is already subscribed; it is called once per notification.
+    // False when the observer is already subscribed; it is called once per notification, from
+    // the next notification on.
     bool subscribe(EngineObserver* observer);
+    // Once these return, no call of the removed observers begins, and none runs on another
+    // thread (a thread that is itself unsubscribing from inside a call is not waited for), so the
+    // host may destroy them.
     bool unsubscribe(EngineObserver* observer);
     bool unsubscribeAll();
 
