@@ -52,7 +52,7 @@ bool indexPosition(std::string_view text, uint64 count, uint64& position) {
         return true;
     }
     if (qm::impl::readPlainDecimal(inside, position)) return true;
-    return String::parse(String(inside.data(), inside.size()), position, String::Decimal);
+    return String::parse(qm::impl::fromBytes(inside), position, String::Decimal);
 }
 
 bool isVec3OrPos3(DataType type) {

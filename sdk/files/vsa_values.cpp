@@ -100,7 +100,7 @@ Parsed parseReal(std::string_view part, void* place) {
     const char* const last = part.data() + part.size();
     const auto [end, error] = std::from_chars(part.data(), last, value);
     if (error != std::errc() || (end != last && std::string_view(end, size_t(last - end)) != "f")) {
-        if (!String::parse(String(part.data(), part.size()), value)) return Parsed::Unreadable;
+        if (!String::parse(qm::impl::fromBytes(part), value)) return Parsed::Unreadable;
     }
     std::memcpy(place, &value, sizeof value);
     return Parsed::Ok;
@@ -343,10 +343,10 @@ bool VsaReader::readBuffer(VsaAssignment& statement) {
         const Parsed parsed =
             index < capacity ? parse(part, data + index * componentSize) : Parsed::TooLarge;
         if (parsed == Parsed::TooLarge) {
-            fail("BUFFER ERROR", String::format("Cannot add %s @ index %lld of %s[%lld].",
-                                                String(part.data(), part.size()).buf(),
-                                                static_cast<long long>(index), keyword,
-                                                static_cast<long long>(count)));
+            fail("BUFFER ERROR",
+                 String::format("Cannot add %s @ index %lld of %s[%lld].",
+                                qm::impl::fromBytes(part).buf(), static_cast<long long>(index),
+                                keyword, static_cast<long long>(count)));
         }
         unreadable |= parsed == Parsed::Unreadable;
         ++index;
