@@ -44,9 +44,19 @@ constexpr std::array<BaseLayout, kRadicalInverseDimensions> kLayouts = [] {
 static_assert(kLayouts[255].base == 1619 && kLayouts[255].offset == 191710);
 static_assert(kLayouts[255].offset + 1619 == DigitTables::kEntries);
 
-// One dimension with its layout as constants, so that the divisions by p^k become
-// multiplications: the least significant block of the index picks the most significant entry.
-// The base-2 dimension reads no table: the reversed index is the mantissa of a double in [1, 2).
+// The place value of block j of `blocks` (the first block is the most significant).
+constexpr uint64 placeOfBlock(uint32 blockSize, uint32 blocks, uint32 j) {
+    uint64 place = 1;
+    for (uint32 i = j + 1; i < blocks; ++i) place *= blockSize;
+    return place;
+}
+
+// One dimension with its layout as constants, so that every division by a power of p becomes a
+// multiplication. Only the index's value modulo p^(k B) counts, which fits in 32 bits; each
+// block is then taken from it directly rather than by repeated division, so the lookups do not
+// wait on one another. The least significant block of the index picks the most significant
+// entry. The base-2 dimension reads no table: the reversed index is the mantissa of a double in
+// [1, 2).
 template <uint32 D>
 double inverseOfDimension(const uint16* entries, uint64 index) {
     if constexpr (D == 0) {
@@ -54,12 +64,17 @@ double inverseOfDimension(const uint16* entries, uint64 index) {
         return std::bit_cast<double>(0x3FF0000000000000ULL | mantissa) - 1.0;
     } else {
         constexpr BaseLayout kLayout = kLayouts[D];
+        constexpr uint64 kPeriod = placeOfBlock(kLayout.blockSize, kLayout.blocks + 1, 0);
+        const uint32 digits = uint32(index % kPeriod);
         const uint16* table = entries + kLayout.offset;
         uint64 sum = 0;
-        for (uint32 j = 0; j < kLayout.blocks; ++j) {
-            sum = sum * kLayout.blockSize + table[index % kLayout.blockSize];
-            index /= kLayout.blockSize;
+        [&]<uint32... J>(std::integer_sequence<uint32, J...>) {
+            ((sum += uint64(table[digits / uint32(placeOfBlock(kLayout.blockSize, J + 1, 0)) %
+                                  kLayout.blockSize]) *
+                     placeOfBlock(kLayout.blockSize, kLayout.blocks, J)),
+             ...);
         }
+        (std::make_integer_sequence<uint32, kLayout.blocks>());
         return double(sum) * kLayout.scale;
     }
 }

@@ -9,13 +9,16 @@ namespace qm::vessa {
 
 namespace {
 
-// out[k] = clamp(R[k] r + G[k] g + B[k] b, 0, 1) in single precision.
+// out[k] = clamp(R[k] r + G[k] g + B[k] b, 0, 1) in single precision. The clamp is written as
+// the processor's max and min compute it, so the loop runs on whole vectors; a sum that overflows
+// to NaN (huge components of both signs) comes out as 0.
 template <class Out>
 void throughBasis(Out* out, const float (&basis)[3][kSpectralBins], const math::Vec3f& rgb) {
     const float r = finiteOrZero(rgb.x), g = finiteOrZero(rgb.y), b = finiteOrZero(rgb.z);
     for (uint32 k = 0; k < kSpectralBins; ++k) {
-        const float v = basis[0][k] * r + basis[1][k] * g + basis[2][k] * b;
-        out[k] = Out(std::clamp(v, 0.0f, 1.0f));
+        float v = basis[0][k] * r + basis[1][k] * g + basis[2][k] * b;
+        v = v > 0.0f ? v : 0.0f;
+        out[k] = Out(v < 1.0f ? v : 1.0f);
     }
 }
 
