@@ -1,5 +1,7 @@
 #include "core/sampling/spectral_bases.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,16 +11,20 @@ namespace qm::vessa {
 
 namespace {
 
-// out[k] = clamp(R[k] r + G[k] g + B[k] b, 0, 1) in single precision. The clamp is written as
-// the processor's max and min compute it, so the loop runs on whole vectors; a sum that overflows
-// to NaN (huge components of both signs) comes out as 0.
-template <class Out>
-void throughBasis(Out* out, const float (&basis)[3][kSpectralBins], const math::Vec3f& rgb) {
-    const float r = finiteOrZero(rgb.x), g = finiteOrZero(rgb.y), b = finiteOrZero(rgb.z);
-    for (uint32 k = 0; k < kSpectralBins; ++k) {
-        float v = basis[0][k] * r + basis[1][k] * g + basis[2][k] * b;
-        v = v > 0.0f ? v : 0.0f;
-        out[k] = Out(v < 1.0f ? v : 1.0f);
+// out[k] = clamp(R[k] r + G[k] g + B[k] b, 0, 1) in single precision, four bins at a time. The
+// clamp uses the processor's max and min (the compiler keeps the comparisons of a written clamp,
+// which doubles the loop's cost); a sum that overflows to NaN (huge components of both signs)
+// comes out as 0, since max gives its second operand when the first is NaN.
+void throughBasis(float (&out)[kSpectralBins], const float (&basis)[3][kSpectralBins],
+                  const math::Vec3f& rgb) {
+    const __m128 r = _mm_set1_ps(finiteOrZero(rgb.x)), g = _mm_set1_ps(finiteOrZero(rgb.y)),
+                 b = _mm_set1_ps(finiteOrZero(rgb.z));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (uint32 k = 0; k < kSpectralBins; k += 4) {
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&basis[0][k]), r),
+                                               _mm_mul_ps(_mm_loadu_ps(&basis[1][k]), g)),
+                                    _mm_mul_ps(_mm_loadu_ps(&basis[2][k]), b));
+        _mm_storeu_ps(&out[k], _mm_min_ps(_mm_max_ps(v, zero), one));
     }
 }
 
@@ -28,7 +34,9 @@ void intoSpectrum(RegularSpectrum& spectrum, const float (&basis)[3][kSpectralBi
         recordAssertion("Spectrum64: the spectrum does not hold 256 samples");
         return;
     }
-    throughBasis(spectrum.values.data(), basis, rgb);
+    float values[kSpectralBins];
+    throughBasis(values, basis, rgb);
+    for (uint32 k = 0; k < kSpectralBins; ++k) spectrum.values[k] = values[k];
 }
 
 }  // namespace
