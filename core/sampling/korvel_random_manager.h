@@ -16,27 +16,27 @@ class KorvelRandomManager final : public RandomManager {
     static_assert(Dimensions <= kRadicalInverseDimensions);
 
 public:
-    KorvelRandomManager() : m_rng(kRandomManagerStream.start()) {}
+    KorvelRandomManager() : rng(kRandomManagerStream.start()) {}
 
-    uint32 uniformInt(uint32 n) override { return uniformIntFrom(m_rng, n); }
-    uint32 nextUInt() override { return m_rng.uniformUInt(); }
+    uint32 uniformInt(uint32 n) override { return uniformIntFrom(rng, n); }
+    uint32 nextUInt() override { return rng.uniformUInt(); }
 
     double sample1D() override { return sampleOne<double>(); }
     math::Vec2d sample2D() override { return samplePair<math::Vec2d>(); }
     float sample1DFloat() override { return sampleOne<float>(); }
     math::Vec2f sample2DFloat() override { return samplePair<math::Vec2f>(); }
 
-    float randomFloat() override { return m_rng.uniformFloat(); }
+    float randomFloat() override { return rng.uniformFloat(); }
     math::Vec2f random2Float() override { return plain<math::Vec2f>(); }
     math::Vec3f random3Float() override { return plain<math::Vec3f>(); }
     math::Vec4f random4Float() override { return plain<math::Vec4f>(); }
-    double randomDouble() override { return m_rng.uniformDouble(); }
+    double randomDouble() override { return rng.uniformDouble(); }
     math::Vec2d random2Double() override { return plain<math::Vec2d>(); }
     math::Vec3d random3Double() override { return plain<math::Vec3d>(); }
     math::Vec4d random4Double() override { return plain<math::Vec4d>(); }
 
-    PcgRng& generator() { return m_rng; }
-
+    // In this order: the path stages may re-seed the generator when a camera sample starts.
+    PcgRng rng;
     uint64 sampleIndex = 0;
     uint32 dimension = 0;  // the next sample dimension; it stops at Dimensions
     const HaltonTables* tables = nullptr;
@@ -49,9 +49,9 @@ private:
     template <class Component>
     Component plainValue() {
         if constexpr (sizeof(Component) == sizeof(float))
-            return m_rng.uniformFloat();
+            return rng.uniformFloat();
         else
-            return m_rng.uniformDouble();
+            return rng.uniformDouble();
     }
 
     template <class Component>
@@ -85,8 +85,6 @@ private:
     Tuple plain() {
         return fillFromLast<Tuple>([this] { return plainValue<typename Tuple::Component>(); });
     }
-
-    PcgRng m_rng;
 };
 
 }  // namespace qm::vessa

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "corelib/log.h"
+#include "core/testing/random_manager_test_support.h"
 #include "corelib/soft_assertions.h"
 #include "corelib/test_support.h"
 
@@ -36,8 +36,8 @@ double expectedInverse(uint32 d, uint64 i) {
 
 TEST(KorvelRandomManager, StartsFromTheSharedStreamWithoutTables) {
     Manager m;
-    EXPECT_EQ(m.generator().state, kRandomManagerStream.state);
-    EXPECT_EQ(m.generator().inc, kRandomManagerStream.increment);
+    EXPECT_EQ(m.rng.state, kRandomManagerStream.state);
+    EXPECT_EQ(m.rng.inc, kRandomManagerStream.increment);
     EXPECT_EQ(m.sampleIndex, 0u);
     EXPECT_EQ(m.dimension, 0u);
     EXPECT_EQ(m.tables, nullptr);
@@ -51,7 +51,7 @@ TEST(KorvelRandomManager, StartsFromTheSharedStreamWithoutTables) {
 TEST(KorvelRandomManager, SampleDimensionsFollowTheRadicalInverse) {
     const uint64 index = 12345;
     Manager m = attached(index);
-    const PcgRng untouched = m.generator();
+    const PcgRng untouched = m.rng;
     EXPECT_EQ(m.sample1D(), expectedInverse(0, index));
     const math::Vec2d pair = m.sample2D();
     EXPECT_EQ(pair.y, expectedInverse(1, index));
@@ -63,7 +63,7 @@ TEST(KorvelRandomManager, SampleDimensionsFollowTheRadicalInverse) {
     EXPECT_EQ(m.dimension, 6u);
     for (uint32 d = 6; d < 256; ++d) ASSERT_EQ(m.sample1D(), expectedInverse(d, index)) << d;
     EXPECT_EQ(m.dimension, 256u);
-    EXPECT_EQ(m.generator().state, untouched.state);
+    EXPECT_EQ(m.rng.state, untouched.state);
 
     // Past the table: PCG32, and the dimension stays at 256.
     PcgRng reference = untouched;
@@ -75,7 +75,7 @@ TEST(KorvelRandomManager, SampleDimensionsFollowTheRadicalInverse) {
 TEST(KorvelRandomManager, PairAtTheLastDimensionTakesItsSecondValueFromTheGenerator) {
     for (bool singlePrecision : {false, true}) {
         Manager m = attached(777, 255);
-        PcgRng reference = m.generator();
+        PcgRng reference = m.rng;
         if (singlePrecision) {
             const math::Vec2f v = m.sample2DFloat();
             EXPECT_EQ(v.y, float(expectedInverse(255, 777)));
@@ -100,7 +100,7 @@ TEST(KorvelRandomManager, PairAtTheLastDimensionTakesItsSecondValueFromTheGenera
 // never wraps back into the table.
 TEST(KorvelRandomManager, DimensionsFarPastTheTableStayOnTheGenerator) {
     Manager m = attached(5, UINT32_MAX);
-    PcgRng reference = m.generator();
+    PcgRng reference = m.rng;
     const math::Vec2d v = m.sample2D();
     EXPECT_EQ(v.y, reference.uniformDouble());
     EXPECT_EQ(v.x, reference.uniformDouble());
@@ -110,37 +110,12 @@ TEST(KorvelRandomManager, DimensionsFarPastTheTableStayOnTheGenerator) {
 // Plain values never touch the dimension; tuples take the first draw in their last component.
 TEST(KorvelRandomManager, PlainValuesFillTuplesFromTheLast) {
     Manager m = attached(9, 4);
-    PcgRng r = m.generator();
+    PcgRng r = m.rng;
     EXPECT_EQ(m.randomFloat(), r.uniformFloat());
     EXPECT_EQ(m.randomDouble(), r.uniformDouble());
     EXPECT_EQ(m.nextUInt(), r.uniformUInt());
 
-    const math::Vec2f f2 = m.random2Float();
-    EXPECT_EQ(f2.y, r.uniformFloat());
-    EXPECT_EQ(f2.x, r.uniformFloat());
-    const math::Vec3f f3 = m.random3Float();
-    EXPECT_EQ(f3.z, r.uniformFloat());
-    EXPECT_EQ(f3.y, r.uniformFloat());
-    EXPECT_EQ(f3.x, r.uniformFloat());
-    const math::Vec4f f4 = m.random4Float();
-    EXPECT_EQ(f4.w, r.uniformFloat());
-    EXPECT_EQ(f4.z, r.uniformFloat());
-    EXPECT_EQ(f4.y, r.uniformFloat());
-    EXPECT_EQ(f4.x, r.uniformFloat());
-
-    const math::Vec2d d2 = m.random2Double();
-    EXPECT_EQ(d2.y, r.uniformDouble());
-    EXPECT_EQ(d2.x, r.uniformDouble());
-    const double first = r.uniformDouble(), second = r.uniformDouble(), third = r.uniformDouble();
-    const math::Vec3d d3 = m.random3Double();
-    EXPECT_EQ(d3.x, third);
-    EXPECT_EQ(d3.y, second);
-    EXPECT_EQ(d3.z, first);
-    const math::Vec4d d4 = m.random4Double();
-    EXPECT_EQ(d4.w, r.uniformDouble());
-    EXPECT_EQ(d4.z, r.uniformDouble());
-    EXPECT_EQ(d4.y, r.uniformDouble());
-    EXPECT_EQ(d4.x, r.uniformDouble());
+    testing::expectTuplesFillFromTheLast(m, r);
     EXPECT_EQ(m.dimension, 4u);
 }
 
@@ -156,12 +131,12 @@ TEST(KorvelRandomManager, InterfaceCallsReachTheSameSequence) {
 
 TEST(KorvelRandomManager, UniformIntRejectsTheShortRunAndCountsZeroAsAnError) {
     Manager m = attached(0);
-    PcgRng r = m.generator();
+    PcgRng r = m.rng;
     // A bound of 1 takes one draw and gives 0.
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(m.uniformInt(1), 0u);
         r.uniformUInt();
-        EXPECT_EQ(m.generator().state, r.state);
+        EXPECT_EQ(m.rng.state, r.state);
     }
     // A bound just above 2^31 rejects almost half the outputs; the manager follows the
     // generator's rule output for output.
@@ -170,7 +145,7 @@ TEST(KorvelRandomManager, UniformIntRejectsTheShortRunAndCountsZeroAsAnError) {
 
     resetAssertions();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(m.uniformInt(0), 0u);
-    EXPECT_EQ(m.generator().state, r.state) << "a bound of 0 draws nothing";
+    EXPECT_EQ(m.rng.state, r.state) << "a bound of 0 draws nothing";
     const std::string log = testing::consoleOutputOf([] { EXPECT_TRUE(reportAssertions()); });
     EXPECT_NE(log.find("uniformInt(0)"), std::string::npos) << log;
     resetAssertions();

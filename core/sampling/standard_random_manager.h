@@ -10,25 +10,22 @@ namespace qm::vessa {
 class StandardRandomManager final : public RandomManager {
 public:
     explicit StandardRandomManager(const PcgStream& stream = kRandomManagerStream)
-        : m_rng(stream.start()) {}
+        : rng(stream.start()) {}
 
-    uint32 uniformInt(uint32 n) override { return uniformIntFrom(m_rng, n); }
-    uint32 nextUInt() override { return m_rng.uniformUInt(); }
+    uint32 uniformInt(uint32 n) override { return uniformIntFrom(rng, n); }
+    uint32 nextUInt() override { return rng.uniformUInt(); }
 
     double sample1D() override { return randomDouble(); }
     math::Vec2d sample2D() override { return random2Double(); }
     float sample1DFloat() override { return randomFloat(); }
     math::Vec2f sample2DFloat() override { return random2Float(); }
 
-    float randomFloat() override { return m_rng.uniformFloat(); }
+    float randomFloat() override { return rng.uniformFloat(); }
     math::Vec2f random2Float() override;
-    double randomDouble() override { return m_rng.uniformDouble(); }
+    double randomDouble() override { return rng.uniformDouble(); }
     math::Vec2d random2Double() override;
 
-    PcgRng& generator() { return m_rng; }
-
-private:
-    PcgRng m_rng;
+    PcgRng rng;
 };
 
 }  // namespace qm::vessa

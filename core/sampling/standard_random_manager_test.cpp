@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/random_manager_test_support.h"
 #include "corelib/soft_assertions.h"
 
 namespace qm::vessa {
@@ -28,28 +29,13 @@ TEST(StandardRandomManager, TuplesFillFromTheLastComponent) {
     const PcgStream stream{0x94A4FA4E892363ULL, 0xE40738BBULL};
     StandardRandomManager m(stream);
     PcgRng r = stream.start();
-    const math::Vec2d d2 = m.random2Double();
-    EXPECT_EQ(d2.y, r.uniformDouble());
-    EXPECT_EQ(d2.x, r.uniformDouble());
-    const math::Vec3d d3 = m.random3Double();
-    EXPECT_EQ(d3.z, r.uniformDouble());
-    EXPECT_EQ(d3.y, r.uniformDouble());
-    EXPECT_EQ(d3.x, r.uniformDouble());
-    const math::Vec3f f3 = m.random3Float();
-    EXPECT_EQ(f3.z, r.uniformFloat());
-    EXPECT_EQ(f3.y, r.uniformFloat());
-    EXPECT_EQ(f3.x, r.uniformFloat());
-    const math::Vec4f f4 = m.random4Float();
-    EXPECT_EQ(f4.w, r.uniformFloat());
-    EXPECT_EQ(f4.z, r.uniformFloat());
-    EXPECT_EQ(f4.y, r.uniformFloat());
-    EXPECT_EQ(f4.x, r.uniformFloat());
+    testing::expectTuplesFillFromTheLast(m, r);
     EXPECT_EQ(m.uniformInt(0), 0u);
     resetAssertions();
     EXPECT_EQ(m.nextUInt(), r.uniformUInt()) << "a bound of 0 draws nothing";
     EXPECT_EQ(m.uniformInt(1), 0u);
     r.uniformUInt();
-    EXPECT_EQ(m.generator().state, r.state);
+    EXPECT_EQ(m.rng.state, r.state);
 }
 
 }  // namespace

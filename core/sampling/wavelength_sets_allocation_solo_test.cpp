@@ -1,39 +1,12 @@
 // A render whose wavelength sets can't be had must be refused, not run on an empty table. Every
-// allocation above 2 MiB fails in this program (the sets take 3.4 MB), through the sanitizer's
-// allocator limit or stand-ins for the C library's allocation functions, so it runs alone.
+// allocation above 2 MiB fails in this program (the sets take 3.4 MB), so it runs alone.
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
 
 #include "core/sampling/wavelength_sets.h"
-#include "corelib/sanitizers.h"
 #include "corelib/test_support.h"
-
-namespace {
-constexpr size_t kLimit = size_t(2) << 20;
-}  // namespace
-
-#if defined(QM_ADDRESS_SANITIZER)
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=2";
-}
-#elif defined(QM_THREAD_SANITIZER)
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=2";
-}
-#else
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void* malloc(size_t size) {
-    return size > kLimit ? nullptr : __libc_malloc(size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-    return size > kLimit ? nullptr : __libc_memalign(alignment, size);
-}
-}
-#endif
+#include "corelib/testing/allocation_limit_test_support.h"
 
 namespace qm::vessa {
 namespace {
