@@ -16,10 +16,12 @@ that meets the constraints below, found as a convex quadratic programme:
 
 The colour-matching functions are the engine's CIE 1964 10-degree table (its generated source,
 linear between the 1 nm rows); D65 is colord-data's 5 nm table, linear between its rows. The
-programme is solved by the alternating direction method of multipliers and then polished: the
-constraints found active are held as equalities and the optimality conditions solved exactly.
-The script checks every constraint again on the values as written (single precision) and fails
-when one does not hold.
+telling rows and the reflectance sums are substituted into the programme, so they hold exactly
+(the blue reflectance at a telling bin is 1 minus red and green, which the listed rows sum to
+within 5e-7). The rest is solved by the alternating direction method of multipliers, then
+polished where the constraints it finds active give a solution that keeps every constraint: those
+held as equalities and the optimality conditions solved exactly. The script checks every
+constraint again on the values as written (single precision) and fails when one does not hold.
 
 Usage: rgb_spectrum_bases.py OUTPUT.cpp
   e.g. rgb_spectrum_bases.py core/sampling/rgb_spectrum_bases_table.cpp
