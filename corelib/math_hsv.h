@@ -34,11 +34,17 @@ inline Hsvd toHsv(const Rgbad& color) {
     return Hsvd(hue(color), chroma < detail::kSmallestChroma ? 0.0 : chroma / high, high);
 }
 
-// The opaque colour of a hue in degrees, a saturation and a value.
+// The opaque colour of a hue in degrees, a saturation and a value. A hue outside [0, 360) is
+// first taken into it (-30 is 330), so that a negative one picks a sector and no component
+// goes below the value's floor.
 inline Rgbad toRgba(const Hsvd& hsv) {
     const double chroma = hsv.v * hsv.s;
     if (chroma < detail::kSmallestChroma) return Rgbad(hsv.v, hsv.v, hsv.v, 1.0);
-    const double h = hsv.h / 60.0;
+    double degrees = std::fmod(hsv.h, 360.0);
+    if (degrees < 0) degrees += 360.0;
+    // A hue just below 0 comes to 360 itself when added to.
+    if (degrees >= 360.0) degrees = 0.0;
+    const double h = degrees / 60.0;
     const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
     double r = chroma, g = 0.0, b = x;
     if (h < 1) {

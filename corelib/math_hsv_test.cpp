@@ -50,6 +50,26 @@ TEST(MathHsv, HueAndHsvMatchColorsys) {
     EXPECT_EQ(count, 125);
 }
 
+// Hues outside [0, 360) are taken round the circle first; before, a negative hue took the first
+// sector and gave a negative component ((-30, 1, 1) was (1, -0.5, 0)).
+TEST(MathHsv, HuesOutsideTheCircleWrap) {
+    struct Case {
+        double hue;
+        Rgbd rgb;
+    };
+    const Case cases[] = {
+        {-30, {1, 0, 0.5}}, {-390, {1, 0, 0.5}}, {-1e-20, {1, 0, 0}},    {360, {1, 0, 0}},
+        {390, {1, 0.5, 0}}, {-180, {0, 1, 1}},   {1e6, {2.0 / 3, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hue);
+        const Rgbad rgb = toRgba(Hsvd(c.hue, 1, 1));
+        EXPECT_NEAR(rgb.r, c.rgb.r, 1e-9);
+        EXPECT_NEAR(rgb.g, c.rgb.g, 1e-9);
+        EXPECT_NEAR(rgb.b, c.rgb.b, 1e-9);
+    }
+}
+
 TEST(MathHsv, OpaqueColourFromWholeChannels) {
     constexpr Rgbad black(0, 0, 0);
     EXPECT_EQ(black, Rgbad(0.0, 0.0, 0.0, 1.0));

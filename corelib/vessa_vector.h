@@ -53,11 +53,14 @@ constexpr uint64 grownBlockBytes(uint64 need, uint64 old) {
 // elements that need construction (zeroed records, handles, nested arrays) are value-initialised
 // in every slot, spares included, and always get a fresh block.
 //
+// Elements aligned beyond malloc's guarantee (32-byte records read as whole vectors) get blocks
+// of their alignment; such blocks are never moved by realloc, which would not keep it.
+//
 // N has no meaning here; every array of the renderer uses 1.
 template <class T, int N = 1>
 class Vector {
     static_assert(N == 1, "the renderer's arrays have no second dimension");
-    static_assert(alignof(T) <= alignof(std::max_align_t), "blocks come from malloc");
+    static constexpr bool kOverAligned = alignof(T) > alignof(std::max_align_t);
     static constexpr bool kPlain =
         std::is_trivially_default_constructible_v<T> && std::is_trivially_copyable_v<T>;
     // Elements that may move as bytes, and whose fresh slots can be made without failing.
@@ -91,7 +94,7 @@ public:
         release();
         if (!fitsInMemory(n)) return false;
         const uint64 slots = n + kSpare;
-        T* block = static_cast<T*>(std::malloc(slots * sizeof(T)));
+        T* block = allocateBlock(slots);
         if (!block) return false;
         if constexpr (!kPlain) {
             try {
@@ -113,7 +116,7 @@ public:
         if (m_size < m_capacity) return m_items + m_size++;
         const uint64 bytes = impl::grownBlockBytes((m_size + 1) * sizeof(T), m_size * sizeof(T));
         const uint64 capacity = (bytes + sizeof(T) - 1) / sizeof(T);
-        if constexpr (kBytewise) {
+        if constexpr (kBytewise && !kOverAligned) {
             if (m_items && !m_borrowed) {
                 if (!reallocate(capacity)) return nullptr;
                 return m_items + m_size++;
@@ -163,6 +166,15 @@ public:
 private:
     static bool fitsInMemory(uint64 n) {
         return n <= UINT64_MAX - kSpare && n + kSpare <= UINT64_MAX / sizeof(T);
+    }
+
+    // An uninitialised block of `slots` elements; aligned_alloc's blocks are freed by free() as
+    // malloc's are. sizeof(T) is a multiple of its alignment, as aligned_alloc requires.
+    static T* allocateBlock(uint64 slots) {
+        if constexpr (kOverAligned)
+            return static_cast<T*>(std::aligned_alloc(alignof(T), slots * sizeof(T)));
+        else
+            return static_cast<T*>(std::malloc(slots * sizeof(T)));
     }
 
     // Moves an owned block of bytewise elements to `capacity` (+ spares) slots with realloc,

@@ -219,6 +219,42 @@ TEST(VessaVector, CreateOnBorrowedAllocatesOwnBlock) {
     EXPECT_EQ(external[3], 4);
 }
 
+// Records read as whole 32- or 64-byte vectors get blocks of their alignment, through creation,
+// reuse and growth (which cannot use realloc); AddressSanitizer checks that each block is freed
+// as it was allocated.
+template <size_t A>
+struct alignas(A) Aligned {
+    float values[A / 4];
+};
+
+template <size_t A>
+void expectAlignedBlocks() {
+    Vector<Aligned<A>> v;
+    EXPECT_EQ(Vector<Aligned<A>>::kSpare, 1u);
+    for (uint64 n : {1u, 7u, 7u, 300u}) {
+        ASSERT_TRUE(v.create(n));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % A, 0u) << n;
+        v[n - 1].values[0] = float(n);
+        v.data()[n].values[A / 4 - 1] = 1;  // the spare slot is there too
+    }
+    for (int i = 0; i < 100; ++i) {
+        Aligned<A>* slot = v.push_back();
+        ASSERT_NE(slot, nullptr);
+        slot->values[0] = float(i);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(v.data()) % A, 0u) << i;
+    }
+    EXPECT_EQ(v[299].values[0], 300.0f);
+    EXPECT_EQ(v[399].values[0], 99.0f);
+    v.release();
+    EXPECT_EQ(v.data(), nullptr);
+    EXPECT_FALSE(v.create(UINT64_MAX / 64));
+}
+
+TEST(VessaVector, OverAlignedElementsGetAlignedBlocks) {
+    expectAlignedBlocks<32>();
+    expectAlignedBlocks<64>();
+}
+
 TEST(VessaVector, MoveTakesTheBlock) {
     Vector<int> a;
     ASSERT_TRUE(a.create(3));

@@ -2,23 +2,78 @@
 // tabulated spectrum and resamples it. The first bytes choose the regular spectrum's count and
 // range. Any crash or sanitizer report is a bug; so is a resampled value outside the range of the
 // input values (or 0) when every input is finite and far from overflow.
+//
+// The first 12 bytes are also a colour (three floats, NaN and infinities included) for the
+// RGB-to-spectrum conversions: every reflectance and spectrum bin must lie in [0, 1], every
+// emitted value at or above 0, and the complex index of the reflectance must be a number with
+// k >= 0. The tabulated grid of the resampled spectrum must hold no NaN that its samples lack.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "core/sampling/spectral_bases.h"
 #include "core/sampling/spectrum.h"
+#include "core/sampling/wavelength_sets.h"
 #include "fuzz/fuzz_support.h"
 
 using vessa_fuzz::check;
 
+namespace {
+
+const qm::vessa::WavelengthSets& wavelengthSets() {
+    static const qm::vessa::WavelengthSets* const sets = [] {
+        auto* built = new qm::vessa::WavelengthSets();
+        const qm::vessa::SpectralTable table(qm::vessa::SpectralTable::kCie1964);
+        check(built->build(table.cmf, 0));
+        return built;
+    }();
+    return *sets;
+}
+
+void checkColourConversions(const qm::math::Vec3f& rgb) {
+    using namespace qm::vessa;
+    float reflectance[kSpectralBins];
+    rgbToReflectance256(reflectance, rgb);
+    for (float v : reflectance) check(v >= 0 && v <= 1);
+
+    RegularSpectrum spectrum;
+    check(spectrum.init(kSpectralBins, kSpectralFirstNm, kSpectralLastNm));
+    for (bool emission : {true, false}) {
+        if (emission)
+            Spectrum64::fromRgb(spectrum, rgb);
+        else
+            Spectrum64::fromRgbReflectance(spectrum, rgb);
+        for (uint32_t k = 0; k < kSpectralBins; ++k)
+            check(spectrum.values[k] >= 0 && spectrum.values[k] <= 1);
+    }
+
+    float emitted[8];
+    emissionFromRgb(emitted, rgb, wavelengthSets()[uint32_t(reflectance[7] * 8191)]);
+    for (float v : emitted) check(v >= 0);
+
+    float n[kSpectralBins], k[kSpectralBins];
+    complexIorFromReflectance(n, k, reflectance);
+    for (uint32_t i = 0; i < kSpectralBins; ++i) check(std::isfinite(n[i]) && k[i] >= 0);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vessa_fuzz::quietLog();
+    wavelengthSets();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size >= 12) {
+        qm::math::Vec3f rgb;
+        std::memcpy(&rgb.x, data, 4);
+        std::memcpy(&rgb.y, data + 4, 4);
+        std::memcpy(&rgb.z, data + 8, 4);
+        checkColourConversions(rgb);
+    }
     if (size < 18) return 0;
     uint16_t count = 0;
     double range[2];
@@ -55,5 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)regular.integral();
     (void)regular.luminance();
+
+    float grid[qm::vessa::kSpectralBins];
+    qm::vessa::tabulateSpectrum256(grid, regular);
+    bool finiteSamples = true;
+    for (uint32_t i = 0; i < regular.count; ++i)
+        finiteSamples = finiteSamples && std::isfinite(regular.values[i]);
+    if (finiteSamples && bounded)
+        for (float v : grid) check(!std::isnan(v));
     return 0;
 }

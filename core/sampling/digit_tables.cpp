@@ -6,15 +6,6 @@ namespace qm::vessa {
 
 namespace {
 
-constexpr uint32 kLargestBase = 1619;
-
-constexpr bool isOddPrime(uint32 n) {
-    if (n < 3 || n % 2 == 0) return false;
-    for (uint32 d = 3; d * d <= n; d += 2)
-        if (n % d == 0) return false;
-    return true;
-}
-
 uint32 power(uint32 base, int exponent) {
     uint32 result = 1;
     for (int i = 0; i < exponent; ++i) result *= base;
@@ -22,9 +13,9 @@ uint32 power(uint32 base, int exponent) {
 }
 
 // floor((2^64 - 1) / n) for every choice count n of a shuffle, so that no draw divides.
-constexpr std::array<uint64, kLargestBase + 1> kQuotients = [] {
-    std::array<uint64, kLargestBase + 1> q{};
-    for (uint32 n = 1; n <= kLargestBase; ++n) q[n] = UINT64_MAX / n;
+constexpr std::array<uint64, kLargestDigitBase + 1> kQuotients = [] {
+    std::array<uint64, kLargestDigitBase + 1> q{};
+    for (uint32 n = 1; n <= kLargestDigitBase; ++n) q[n] = UINT64_MAX / n;
     return q;
 }();
 
@@ -49,14 +40,6 @@ uint64 uniformUpTo(std::mt19937_64& generator, uint64 m) {
 
 }  // namespace
 
-int digitsPerEntry(uint32 base) {
-    if (!isOddPrime(base) || base > kLargestBase) return -1;
-    if (base == 3) return 5;
-    if (base <= 7) return 3;
-    if (base <= 19) return 2;
-    return 1;
-}
-
 uint32 digitBlockOffset(uint32 base) {
     if (digitsPerEntry(base) < 0) return 0;
     uint32 offset = 0;
@@ -67,7 +50,7 @@ uint32 digitBlockOffset(uint32 base) {
 
 void fillDigitTables(DigitTables& table, const std::vector<std::vector<uint16>>& permutations) {
     uint32 offset = 0;
-    for (uint32 base = 3; base <= kLargestBase; base += 2) {
+    for (uint32 base = 3; base <= kLargestDigitBase; base += 2) {
         const int digits = digitsPerEntry(base);
         if (digits < 0) continue;
         const std::vector<uint16>& permutation = permutations[base];
@@ -88,8 +71,8 @@ void fillDigitTables(DigitTables& table, const std::vector<std::vector<uint16>>&
 
 void buildDigitPermutations(DigitTables& table, uint64 seed) {
     std::mt19937_64 generator(seed);
-    std::vector<std::vector<uint16>> permutations(kLargestBase + 1);
-    for (uint32 base = 1; base <= kLargestBase; ++base) {
+    std::vector<std::vector<uint16>> permutations(kLargestDigitBase + 1);
+    for (uint32 base = 1; base <= kLargestDigitBase; ++base) {
         // Only the odd primes reach the table; the other bases' shuffles only advance the
         // generator, and need no digits to move (which keeps the working set small).
         const bool kept = base <= 3 || digitsPerEntry(base) > 0;

@@ -20,9 +20,24 @@ struct DigitTables {
 // alike.
 inline constexpr uint64 kDigitPermutationSeed = 0x9E3779B97F4A7C15ULL;
 
+inline constexpr uint32 kLargestDigitBase = 1619;
+
+constexpr bool isOddPrime(uint32 n) {
+    if (n < 3 || n % 2 == 0) return false;
+    for (uint32 d = 3; d * d <= n; d += 2)
+        if (n % d == 0) return false;
+    return true;
+}
+
 // Digits combined per entry for a base, and where the base's block starts; -1 and 0 for a base
 // that has no block.
-int digitsPerEntry(uint32 base);
+constexpr int digitsPerEntry(uint32 base) {
+    if (!isOddPrime(base) || base > kLargestDigitBase) return -1;
+    if (base == 3) return 5;
+    if (base <= 7) return 3;
+    if (base <= 19) return 2;
+    return 1;
+}
 uint32 digitBlockOffset(uint32 base);
 
 // Fills the whole table from a 64-bit Mersenne Twister seeded with `seed`: the digits of every

@@ -19,6 +19,11 @@ struct PcgStream {
     }
 };
 
+// Where every random manager of a path starts (the path stages may re-seed it per camera
+// sample), and the adaptive sampler's generator with it: the raw pair of the reference's static
+// initialiser.
+inline constexpr PcgStream kRandomManagerStream{0x853C49E6748FEA9BULL, 0xDA3E39CB94B95BDBULL};
+
 // Points scattered over meshes and the hairs of a hair patch.
 inline constexpr PcgStream kPlacementStream{0xEA1B84321029EE21ULL, 0xB47C73972972B7B7ULL};
 // Grass: the bend direction, whether a root keeps its blade, and the blade's length.

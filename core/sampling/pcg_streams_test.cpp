@@ -25,6 +25,7 @@ TEST(PcgStreams, RawStatesGiveTheirRecordedOutputs) {
         uint32 outputs[3];
     };
     const Case cases[] = {
+        {"random managers", kRandomManagerStream, {0x152CA78D, 0x027C6003, 0xCB07BBF3}},
         {"placement", kPlacementStream, {0x1BBEB4F2, 0xE82E89E9, 0x681CFDEB}},
         {"grass rotation", kGrassRotationStream, {0xBB0BF5CB, 0x5E6202EB, 0xEB8F8878}},
         {"grass density", kGrassDensityStream, {0x77955888, 0x479DF633, 0x25BFC1F5}},

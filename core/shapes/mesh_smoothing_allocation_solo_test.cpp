@@ -1,35 +1,10 @@
 // Smoothing that runs out of memory after it has pointed polygon corners at the vertices it is
 // about to add must not leave those corners pointing past the points. Every allocation above
-// 2 MiB fails in this program (through the sanitizer's allocator limit, or a stand-in for the C
-// library's malloc), so it runs alone.
+// 2 MiB fails in this program, so it runs alone.
 #include <gtest/gtest.h>
 
-#include <cstddef>
-
 #include "core/testing/mesh_node_test_support.h"
-#include "corelib/sanitizers.h"
-
-namespace {
-constexpr size_t kLimit = size_t(2) << 20;
-}  // namespace
-
-#if defined(QM_ADDRESS_SANITIZER)
-// Seen by the sanitizer runtime only when visible outside the program.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=2";
-}
-#elif defined(QM_THREAD_SANITIZER)
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=2";
-}
-#else
-extern "C" {
-void* __libc_malloc(size_t size);
-void* malloc(size_t size) {
-    return size > kLimit ? nullptr : __libc_malloc(size);
-}
-}
-#endif
+#include "corelib/testing/allocation_limit_test_support.h"
 
 namespace qm::vessa {
 namespace {

@@ -1,9 +1,23 @@
 """Shared by the table generators: how numbers and the generated files' frame are written."""
+import struct
 
 
 def float_text(value):
     """The shortest text that reads back as the same double, as a C++ float literal."""
     text = repr(float(value))
+    if "e" not in text and "." not in text:
+        text += ".0"
+    return text + "f"
+
+
+def float32_text(value):
+    """The shortest text that reads back as the same single-precision value, as a float literal."""
+    text = repr(float(value))
+    for digits in range(1, 10):
+        shorter = f"{value:.{digits}g}"
+        if struct.unpack("<f", struct.pack("<f", float(shorter)))[0] == float(value):
+            text = shorter
+            break
     if "e" not in text and "." not in text:
         text += ".0"
     return text + "f"
