@@ -118,18 +118,24 @@ TEST(WorkStealing, OnlyTheWorkersOfTheCurrentJobAreVisited) {
 }
 
 // Items of very uneven cost, all on worker 0 at the start: each runs exactly once, and the
-// others take work from it.
+// others take work from it. Worker 0's first item waits until another worker has run one, so
+// that the spread shows however the threads are scheduled (on two busy processors worker 0
+// could otherwise finish alone before any other is woken).
 TEST(WorkStealingConcurrency, EveryItemOnceAndWorkSpreads) {
     Watchdog watchdog(std::chrono::seconds(120));
     constexpr uint32 kWorkers = 8;
     constexpr uint32 kItems = 4000;
     std::vector<std::atomic<int>> runs(kItems);
     std::vector<std::atomic<uint32>> byWorker(kWorkers);
+    std::atomic<bool> stolen{false};
     qm::vessa::ThreadRegionPoolT<ThreadRegion> pool;
     ASSERT_TRUE(pool.start(kWorkers));
     pool.record(0).end = kItems;
     pool.runAll([&](ThreadRegion& worker) {
         worker.forEachItem([&](uint32 item) {
+            if (item == 0)
+                while (!stolen.load()) std::this_thread::yield();
+            if (worker.index != 0) stolen = true;
             volatile uint32 sink = 0;
             const uint32 cost = item % 97 == 0 ? 200000 : item % 7 == 0 ? 2000 : 10;
             for (uint32 i = 0; i < cost; ++i) sink = sink + i;
