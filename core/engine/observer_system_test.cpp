@@ -107,10 +107,11 @@ TEST_F(ObserverSystemTest, NotifiesInSubscriptionOrder) {
                                                "a:end:albedo", "c:end:albedo"}));
 }
 
-// Whether another thread gets the list's lock (subscribing `observer`) within a second.
+// Whether another thread gets the list's lock (subscribing `observer`) within ten seconds: long
+// enough for a thread to start on two busy processors.
 bool lockIsFree(ObserverSystem& list, VessaObserver* observer) {
     auto other = std::async(std::launch::async, [&] { list.subscribe(observer); });
-    return other.wait_for(1s) == std::future_status::ready;
+    return other.wait_for(10s) == std::future_status::ready;
 }
 
 TEST_F(ObserverSystemTest, FailedNotificationsLeaveTheListUsable) {

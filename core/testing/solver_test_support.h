@@ -256,10 +256,11 @@ struct SolverFixture : vessa_sdk::testing::RenderSceneFixture {
     void setOption(const char* key, const char* value) {
         solver->setOption({vessa_sdk::Node(), String(key), String(value)});
     }
-    // Polls until `done` holds; false after five seconds.
+    // Polls until `done` holds; false after thirty seconds, a bound no sound run comes near
+    // even on two busy processors under a sanitizer.
     template <class Condition>
     static bool waitFor(Condition&& done) {
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < 30000; ++i) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

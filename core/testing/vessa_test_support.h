@@ -250,7 +250,7 @@ struct VessaFixture : SolverFixture {
     SequenceSolver* solverOf(const vessa_sdk::Node& pass) {
         return static_cast<SequenceSolver*>(core->findSolver(pass.name()));
     }
-    // Waits until the core's sequence has ended; false after five seconds.
+    // Waits until the core's sequence has ended; false after thirty seconds.
     bool waitForEnd() {
         return waitFor([&] { return core->isDone(); });
     }
