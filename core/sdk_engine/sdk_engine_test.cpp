@@ -175,12 +175,19 @@ TEST(SdkEngine, TheCoreNotificationsAreForwardedSlotBySlot) {
         {"onEnd", [](auto& o) { o.onEnd("p"); }, {"stopped p"}},
         {"doEvents", [](auto& o) { o.doEvents(); }, {"doEvents"}},
     };
+    // What reaches the host on the notifying thread itself: an image goes to the delivery
+    // thread, which may hand it over at any moment.
+    const std::thread::id notifying = std::this_thread::get_id();
     for (const Row& row : rows) {
         Engine engine;
         HostRecorder host;
+        std::vector<std::string> here;
+        host.hook = [&](const std::string& call) {
+            if (std::this_thread::get_id() == notifying) here.push_back(call);
+        };
         engine.subscribe(&host);
         row.notify(implOf(engine));
-        EXPECT_EQ(host.seen(), row.host) << row.slot;
+        EXPECT_EQ(here, row.host) << row.slot;
         engine.unsubscribe(&host);
     }
 }
