@@ -31,7 +31,7 @@ TEST(ImageMedian, MatchesScipyForOneAndEightWorkers) {
     EXPECT_EQ(imageOracle("median", folder / "median.bin"), 0);
 }
 
-TEST(ImageMedian, EveryWorkerCountSplitsThePixelsWithoutGapsOrOverlaps) {
+TEST(ImageMedianConcurrency, EveryWorkerCountSplitsThePixelsWithoutGapsOrOverlaps) {
     // Steps and spikes, so that a pixel filtered twice or never shows.
     ImageFloat input = randomImage({37, 11}, 3);
     for (uint32 x = 0; x < 37; x += 5) input.at(x, 5) = 100;

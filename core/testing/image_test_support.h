@@ -23,6 +23,18 @@ inline ImageFloat randomImage(math::Vec2u size, uint32 seed, float low = -1, flo
     return image;
 }
 
+// 3 + 0.5 x - 0.25 y, and an image of it at the texel positions.
+inline float ramp(float x, float y) {
+    return 3 + 0.5f * x - 0.25f * y;
+}
+inline ImageFloat rampImage(math::Vec2u size) {
+    ImageFloat image;
+    image.create(size);
+    for (uint32 y = 0; y < size.y; ++y)
+        for (uint32 x = 0; x < size.x; ++x) image.at(x, y) = ramp(float(x), float(y));
+    return image;
+}
+
 inline Vector2d<Complex> randomComplexImage(math::Vec2u size, uint32 seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> value(-1, 1);
