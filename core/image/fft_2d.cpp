@@ -71,8 +71,8 @@ void gatherRows(ComplexLanes* in, Complex* const* rows, uint32 lanes, uint32 len
             if (halfLength) {
                 const FloatLanes low = fft::loadLanes(rows[l] + 2 * k, kLanes).re;
                 const FloatLanes high = fft::loadLanes(rows[l] + 2 * k + kLanes, kLanes).re;
-                re[l] = __builtin_shuffle(low, high, fft::IntLanes{0, 2, 4, 6});
-                im[l] = __builtin_shuffle(low, high, fft::IntLanes{1, 3, 5, 7});
+                re[l] = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+                im[l] = __builtin_shufflevector(low, high, 1, 3, 5, 7);
             } else {
                 const ComplexLanes values = fft::loadLanes(rows[l] + k, kLanes);
                 re[l] = values.re;

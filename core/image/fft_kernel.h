@@ -14,7 +14,6 @@
 namespace qm::vessa::fft {
 
 typedef float FloatLanes __attribute__((vector_size(16)));
-typedef int IntLanes __attribute__((vector_size(16)));
 constexpr uint32 kLanes = 4;
 
 struct ComplexLanes {
@@ -31,26 +30,26 @@ inline ComplexLanes loadLanes(const Complex* values, uint32 count) {
     FloatLanes low, high;
     std::memcpy(&low, values, sizeof low);
     std::memcpy(&high, values + 2, sizeof high);
-    return {__builtin_shuffle(low, high, IntLanes{0, 2, 4, 6}),
-            __builtin_shuffle(low, high, IntLanes{1, 3, 5, 7})};
+    return {__builtin_shufflevector(low, high, 0, 2, 4, 6),
+            __builtin_shufflevector(low, high, 1, 3, 5, 7)};
 }
 
 // Rows become columns: lane j of vector i goes to lane i of vector j.
 inline void transpose4(FloatLanes (&v)[kLanes]) {
-    const FloatLanes t0 = __builtin_shuffle(v[0], v[1], IntLanes{0, 4, 1, 5});
-    const FloatLanes t1 = __builtin_shuffle(v[0], v[1], IntLanes{2, 6, 3, 7});
-    const FloatLanes t2 = __builtin_shuffle(v[2], v[3], IntLanes{0, 4, 1, 5});
-    const FloatLanes t3 = __builtin_shuffle(v[2], v[3], IntLanes{2, 6, 3, 7});
-    v[0] = __builtin_shuffle(t0, t2, IntLanes{0, 1, 4, 5});
-    v[1] = __builtin_shuffle(t0, t2, IntLanes{2, 3, 6, 7});
-    v[2] = __builtin_shuffle(t1, t3, IntLanes{0, 1, 4, 5});
-    v[3] = __builtin_shuffle(t1, t3, IntLanes{2, 3, 6, 7});
+    const FloatLanes t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);
+    const FloatLanes t1 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
+    const FloatLanes t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
+    const FloatLanes t3 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 // Lanes 0 ... count - 1 into an array.
 inline void storeLanes(Complex* values, uint32 count, const ComplexLanes& lanes) {
-    const FloatLanes low = __builtin_shuffle(lanes.re, lanes.im, IntLanes{0, 4, 1, 5});
-    const FloatLanes high = __builtin_shuffle(lanes.re, lanes.im, IntLanes{2, 6, 3, 7});
+    const FloatLanes low = __builtin_shufflevector(lanes.re, lanes.im, 0, 4, 1, 5);
+    const FloatLanes high = __builtin_shufflevector(lanes.re, lanes.im, 2, 6, 3, 7);
     Complex four[kLanes];
     Complex* target = count < kLanes ? four : values;
     std::memcpy(static_cast<void*>(target), &low, sizeof low);
