@@ -37,11 +37,17 @@ TEST(ImageMedianConcurrency, EveryWorkerCountSplitsThePixelsWithoutGapsOrOverlap
     for (uint32 x = 0; x < 37; x += 5) input.at(x, 5) = 100;
     ImageFloat reference(input);
     ASSERT_TRUE(reference.median(1));
-    for (const uint32 workers : {2u, 3u, 7u, 16u, 500u}) {
+    for (const uint32 workers : {2u, 3u, 7u, 16u}) {
         ImageFloat image(input);
         ASSERT_TRUE(image.median(workers));
         EXPECT_TRUE(sameTexels(image, reference)) << workers;
     }
+    // More workers than pixels: one pixel each.
+    const ImageFloat small = randomImage({3, 2}, 4);
+    ImageFloat alone(small), crowded(small);
+    ASSERT_TRUE(alone.median(1));
+    ASSERT_TRUE(crowded.median(64));
+    EXPECT_TRUE(sameTexels(alone, crowded));
     ImageFloat empty;
     EXPECT_TRUE(empty.median(4));
 }
