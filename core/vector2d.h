@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 
 #include "corelib/math_vectors.h"
@@ -15,6 +16,9 @@ namespace qm::vessa {
 // resize, and new elements are not initialised.
 template <class T>
 struct Vector2d {
+    // Blocks come from malloc and are never constructed or destroyed element by element.
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
     T* data = nullptr;
     uint32 width = 0;
     uint32 height = 0;
@@ -66,6 +70,9 @@ struct Vector2d {
     }
 
     bool isEmpty() const { return width == 0 || height == 0; }
+    math::Vec2u size() const { return {width, height}; }
+    // Elements held, for an owned array and a view alike.
+    uint64 elementCount() const { return uint64(width) * height; }
     T& at(uint32 x, uint32 y) { return data[uint64(x) + uint64(y) * width]; }
     const T& at(uint32 x, uint32 y) const { return data[uint64(x) + uint64(y) * width]; }
 

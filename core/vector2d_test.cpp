@@ -3,11 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+
+#include "core/image/complex.h"
+#include "core/image/image_float3.h"
+#include "corelib/math_colors.h"
 
 namespace {
 
 using qm::math::Vec2u;
 using qm::vessa::Vector2d;
+
+// The element types images are made of, one of each size in use: masks, 8-bit RGB, floats and
+// 8-bit RGBA, three halves, two floats, spectra, RGB and RGBA floats.
+template <class T>
+class Vector2dElements : public ::testing::Test {};
+using ElementTypes =
+    ::testing::Types<unsigned char, qm::math::Rgb8, float, qm::math::RgbaT<unsigned char>,
+                     std::array<unsigned short, 3>, qm::math::Vec2f, qm::vessa::Complex,
+                     qm::math::Vec3f, qm::math::Vec4f>;
+TYPED_TEST_SUITE(Vector2dElements, ElementTypes);
+
+TYPED_TEST(Vector2dElements, RowsLieWidthElementsApart) {
+    Vector2d<TypeParam> image;
+    ASSERT_TRUE(image.resize(Vec2u(5, 3)));
+    EXPECT_EQ(image.count, 15u);
+    EXPECT_EQ(image.elementCount(), 15u);
+    for (unsigned y = 0; y < 3; ++y)
+        for (unsigned x = 0; x < 5; ++x)
+            std::memset(&image.at(x, y), int(x + 5 * y), sizeof(TypeParam));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data);
+    for (unsigned i = 0; i < 15 * sizeof(TypeParam); ++i)
+        ASSERT_EQ(bytes[i], i / sizeof(TypeParam)) << i;
+}
+
+TEST(Vector2d, RgbFloatImagesAreFloatTriples) {
+    qm::vessa::ImageFloat3 image;
+    ASSERT_TRUE(image.resize(Vec2u(4, 2)));
+    image.at(3, 1) = qm::math::Vec3f(1, 2, 3);
+    EXPECT_EQ(reinterpret_cast<const float*>(image.data)[3 * 7 + 2], 3.0f);
+}
 
 TEST(Vector2d, ResizeOwnsWidthTimesHeightElementsInRows) {
     Vector2d<float> image;

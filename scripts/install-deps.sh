@@ -14,6 +14,7 @@ packages=(
     libxml2-utils
     librsvg2-dev librsvg2-bin
     libtbb-dev libembree-dev libosd-dev
+    libfftw3-dev
     python3-numpy python3-scipy python3-matplotlib python3-ephem colord-data
 )
 

@@ -23,7 +23,7 @@ void releaseAll(Vector<float3>& points, Vector<float3>& normals, Vector<float4>&
 bool buildHeightFieldMesh(Vector<float3>& points, Vector<float3>& normals, Vector<float4>& tangents,
                           Vector<float2>& uvs, Vector<math::Vec3u>& triangles, const HeightMap& map,
                           bool wrapped) {
-    const uint64 w = map.width(), h = map.height();
+    const uint64 w = map.width, h = map.height;
     if (w < 2 || h < 2) {
         releaseAll(points, normals, tangents, uvs, triangles);
         return false;

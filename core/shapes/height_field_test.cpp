@@ -13,31 +13,14 @@
 namespace qm::vessa {
 namespace {
 
-// Heights from a function of (column, row); counts the wrapped reads.
+// Heights from a function of (column, row), filled into the map's own image.
 class TableHeightMap : public HeightMap {
 public:
-    TableHeightMap(uint32 w, uint32 h, std::function<float(uint32, uint32)> f) : HeightMap(w, h) {
+    TableHeightMap(uint32 w, uint32 h, std::function<float(uint32, uint32)> f) {
+        EXPECT_TRUE(create({w, h}));
         for (uint32 i = 0; i < h; ++i)
-            for (uint32 j = 0; j < w; ++j) m_values.push_back(f(j, i));
+            for (uint32 j = 0; j < w; ++j) at(j, i) = f(j, i);
     }
-    float at(uint32 column, uint32 row) const override { return m_values[row * width() + column]; }
-    float atClamped(int64 column, int64 row) const override {
-        return at(uint32(std::clamp<int64>(column, 0, width() - 1)),
-                  uint32(std::clamp<int64>(row, 0, height() - 1)));
-    }
-    float sampleBilinearWrapped(float x, float y) const override {
-        ++wrappedReads;
-        const auto wrap = [](float v, uint32 n) { return uint32(int64(std::floor(v)) % n); };
-        return at(wrap(x, width()), wrap(y, height()));
-    }
-    float sampleBilinearClamped(int64 column, int64 row) const override {
-        ++wrappedReads;
-        return atClamped(column, row);
-    }
-    mutable int wrappedReads = 0;
-
-private:
-    std::vector<float> m_values;
 };
 
 struct Grid {
@@ -56,7 +39,6 @@ TEST(HeightField, TwoByTwoZeros) {
         TableHeightMap map(2, 2, [](uint32, uint32) { return 0.0f; });
         Grid grid;
         ASSERT_TRUE(grid.build(map, wrapped));
-        EXPECT_EQ(map.wrappedReads > 0, wrapped);
         const float3 points[] = {
             {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}};
         const float2 uvs[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
