@@ -114,19 +114,17 @@ bool ImageFloat::median(uint32 workers) {
     if (pixels != 0) {
         if (workers == 0) workers = std::max(1u, os::numLogicalProcessors(-1));
         // A pool for this call only; no worker is started without pixels to filter.
-        ThreadRegionPoolT pool;
-        pool.start(uint32(std::min<uint64>(workers, pixels)), false);
+        ThreadRegionPoolT<> pool;
+        pool.start(uint32(std::min<uint64>(workers, pixels)));
+        // An empty pool (its threads refused) runs the whole image on this thread.
         const uint32 share = std::max(1u, pool.workerCount());
-        pool.run(
-            [&](uint32 worker) {
-                if (worker >= share) return;
-                // Even shares; the first (pixels mod share) workers take one pixel more.
-                const uint64 base = pixels / share, extra = pixels % share;
-                const uint64 begin = worker * base + std::min<uint64>(worker, extra);
-                medianRange(*this, result, begin, begin + base + (worker < extra ? 1 : 0));
-            },
-            true);
-        pool.stop();
+        pool.runAll([&](PoolWorker& worker) {
+            // Even shares; the first (pixels mod share) workers take one pixel more.
+            const uint64 index = worker.index;
+            const uint64 base = pixels / share, extra = pixels % share;
+            const uint64 begin = index * base + std::min<uint64>(index, extra);
+            medianRange(*this, result, begin, begin + base + (index < extra ? 1 : 0));
+        });
     }
     *this = std::move(result);
     return true;
