@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cmath>
 
-#include "core/materials/material.h"
 #include "core/world/instance.h"
 #include "core/world/light_record.h"
+#include "core/world/material.h"
 #include "corelib/log.h"
 
 namespace qm::vessa {

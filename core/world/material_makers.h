@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/materials/material.h"
+#include "core/world/material.h"
 #include "corelib/hash_map.h"
 #include "corelib/scoped_registration.h"
 #include "sdk/api/node_handle.h"
