@@ -23,6 +23,10 @@ static_assert(sizeof(WavelengthSet) == 416);
 // The emitted values of a colour at the set's wavelengths: max(0, r emitR + g emitG + b emitB),
 // the terms summed in that order; a NaN sum, and a NaN or infinite component, count as 0.
 void emissionFromRgb(float (&out)[8], const math::Vec3f& rgb, const WavelengthSet& set);
+// The reflectance of a colour at the set's wavelengths: r reflR + g reflG + b reflB, each clamped
+// to [0, 1] after the sum (so a colour outside [0, 1] still gives a reflectance inside it); a NaN
+// or infinite component counts as 0.
+void reflectanceFromRgb(float (&out)[8], const math::Vec3f& rgb, const WavelengthSet& set);
 
 // The colour-matching functions on the spectral grid (the CIE 1964 observer for mode 2), from
 // which a renderer builds its wavelength sets.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -135,6 +136,35 @@ TEST(EmissionFromRgb, SumsTheCurvesAndCountsBadValuesAsZero) {
             ASSERT_EQ(out[j], std::fmax(sum, 0.0f)) << c.rgb.x << " " << j;
         }
     }
+}
+
+TEST(ReflectanceFromRgb, ClampsEachWavelengthAfterTheSum) {
+    const WavelengthSet& set = builtSets()[5];
+    struct Case {
+        math::Vec3f rgb;
+        math::Vec3f counted;
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, {1, 1, 1}},
+        {{2, -1, 0.5f}, {2, -1, 0.5f}},
+        {{0.2f, 0.4f, 0.6f}, {0.2f, 0.4f, 0.6f}},
+        {{NAN, 1, 0}, {0, 1, 0}},
+        {{INFINITY, -INFINITY, 0.5f}, {0, 0, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        float out[8];
+        reflectanceFromRgb(out, c.rgb, set);
+        for (int j = 0; j < 8; ++j) {
+            const float sum = c.counted.x * set.reflR[j] + c.counted.y * set.reflG[j] +
+                              c.counted.z * set.reflB[j];
+            ASSERT_EQ(out[j], std::clamp(sum, 0.0f, 1.0f)) << c.rgb.x << " " << j;
+        }
+    }
+    // Clamping the colour first would lose the negative green: the two differ somewhere.
+    float after[8], before[8];
+    reflectanceFromRgb(after, {2, -1, 0.5f}, set);
+    reflectanceFromRgb(before, {1, 0, 0.5f}, set);
+    EXPECT_FALSE(std::equal(std::begin(after), std::end(after), std::begin(before)));
 }
 
 }  // namespace
