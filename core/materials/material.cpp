@@ -131,7 +131,8 @@ void Material::readCommon(const vessa_sdk::Node& from) {
 }
 
 float Material::opacityAt(PathEvalCtx* ctx) const {
-    if (!ctx || !opacityInput.connected()) return constantOpacity;
+    // A connected opacity always makes the surface see-through: an opaque one skips the ask.
+    if (!ctx || !(kindFlags & kSeeThrough) || !opacityInput.connected()) return constantOpacity;
     ctx->setInput(opacityInput);
     ctx->setForScalar(true);
     ctx->setForNormal(false);
@@ -172,10 +173,14 @@ bool Material::setupShading(ShadingState& state, RandomManager&, const float3& w
     state.flags &= ~uint32(ShadingState::kNoInsideRecord | ShadingState::kNormalBent);
     if (!inside) state.flags |= ShadingState::kNoInsideRecord;
     state.opacity = opacityAt(state.ctx);
-    if (state.lobeBlend > 0 &&
-        applyNormalMap(state.frame, state.ctx, wo, geometricNormal, normalOnly))
-        state.flags |= ShadingState::kNormalBent;
-    const float c = float3::dot(state.frame.normal, wo);
+    float c = float3::dot(state.frame.normal, wo);
+    // Without a map of its own a frame the viewer sees from its front stays as it is.
+    const bool mapped = uvSource || !(c >= 1e-6f);
+    if (state.lobeBlend > 0 && mapped) {
+        if (applyNormalMap(state.frame, state.ctx, wo, geometricNormal, normalOnly))
+            state.flags |= ShadingState::kNormalBent;
+        c = float3::dot(state.frame.normal, wo);
+    }
     if (!(c >= 1e-6f)) return false;
     state.woLocal =
         float3(float3::dot(state.frame.tangent, wo), float3::dot(state.frame.bitangent, wo), c);

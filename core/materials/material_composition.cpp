@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/camera/path_eval_ctx.h"
@@ -211,21 +212,27 @@ bool MaterialComposition::setupShading(ShadingState& state, RandomManager& sampl
     state.interfaceSpectra[0] = nullptr;
     state.opacity = 1;
 
-    PathEvalCtx fresh;
-    PathEvalCtx& ctx = state.ctx ? *state.ctx : fresh;
+    // A solver always passes its path's context; a default one serves a caller without.
+    std::optional<PathEvalCtx> fresh;
+    PathEvalCtx* ctx = state.ctx;
     float weights[kMaxSlots] = {};
     const ShadingState* mappedByBlend = nullptr;  // a leaf the blend's own normal map bent
     bool anySetUp = false;
     for (uint32 i = 0; i < slotCount; ++i) {
         const BlendSlot& slot = slots[i];
-        ShadingState& leaf = *std::construct_at(&leafState(state, slot));
+        // What a solver writes before a set-up; the header is plain data in the blend's block.
+        ShadingState& leaf = leafState(state, slot);
+        leaf.flags = 0;
+        leaf.interfaceSpectra[0] = leaf.interfaceSpectra[1] = nullptr;
+        leaf.lightInstance = state.lightInstance;
         leaf.frame = state.frame;
         leaf.ctx = state.ctx;
         leaf.solverData = state.solverData;
         leaf.spectral = state.spectral;
         leaf.roughnessFloor = state.roughnessFloor;
         leaf.lobeBlend = state.lobeBlend;
-        weights[i] = slotWeight(slot, ctx);
+        if (!slot.isConstant && !ctx) ctx = &fresh.emplace();
+        weights[i] = slot.isConstant ? slot.constantWeight : slotWeight(slot, *ctx);
         if (!slot.subMaterial->setupShading(leaf, sampler, wo, geometricNormal, outside, inside,
                                             wavelengthIndex, normalOnly)) {
             leaf.spectral = nullptr;
@@ -265,15 +272,31 @@ bool MaterialComposition::setupShading(ShadingState& state, RandomManager& sampl
     return anySetUp;
 }
 
-void MaterialComposition::evaluate(MaterialEvaluate& list, ShadingState& state, const float3& wi,
-                                   const float3& geometricNormal) const {
+template <class Visit>
+void MaterialComposition::forEachWeightedLeaf(ShadingState& state, Visit&& visit) const {
     const HitRecord& record = state.record<HitRecord>();
     for (uint32 i = 0; i < slotCount; ++i) {
-        const float weight = record.weights[i];
         ShadingState& leaf = leafState(state, slots[i]);
-        if (!leaf.spectral || !(weight >= 1e-6f)) continue;
+        if (leaf.spectral && record.weights[i] >= 1e-6f)
+            visit(*slots[i].subMaterial, leaf, record.weights[i]);
+    }
+}
+
+int32 MaterialComposition::pickedSlot(const ShadingState& state, double u) const {
+    const HitRecord& record = state.record<HitRecord>();
+    double running = 0;
+    for (uint32 i = 0; i < slotCount; ++i) {
+        running += record.weights[i];
+        if (running > u) return int32(i);
+    }
+    return -1;
+}
+
+void MaterialComposition::evaluate(MaterialEvaluate& list, ShadingState& state, const float3& wi,
+                                   const float3& geometricNormal) const {
+    forEachWeightedLeaf(state, [&](const Material& leaf, ShadingState& leafHit, float weight) {
         const uint32 before = list.numContributions;
-        slots[i].subMaterial->evaluate(list, leaf, wi, geometricNormal);
+        leaf.evaluate(list, leafHit, wi, geometricNormal);
         // The leaf is chosen with its weight: its density scales by it, its estimate inversely.
         for (uint32 k = before; k < list.numContributions; ++k) {
             MaterialEvaluate::Entry& entry = list.entries[k];
@@ -281,7 +304,7 @@ void MaterialComposition::evaluate(MaterialEvaluate& list, ShadingState& state, 
             entry.pdf *= weight;
             for (float& w : entry.weights) w /= weight;
         }
-    }
+    });
 }
 
 void MaterialComposition::evaluateOld(MaterialEvaluateOld& list, const double3& wi,
@@ -292,13 +315,9 @@ void MaterialComposition::evaluateOld(MaterialEvaluateOld& list, const double3& 
             recordAssertion("nContributionsAdded == materialEvaluate.numContributions()");
         return;
     }
-    const HitRecord& record = state.record<HitRecord>();
-    for (uint32 i = 0; i < slotCount; ++i) {
-        const float weight = record.weights[i];
-        ShadingState& leaf = leafState(state, slots[i]);
-        if (!leaf.spectral || !(weight >= 1e-6f)) continue;
+    forEachWeightedLeaf(state, [&](const Material& leaf, ShadingState& leafHit, float weight) {
         const uint32 before = list.count;
-        slots[i].subMaterial->evaluateOld(list, wi, geometricNormal, leaf);
+        leaf.evaluateOld(list, wi, geometricNormal, leafHit);
         for (uint32 k = before; k < list.count; ++k) {
             MaterialEvaluateOld::Entry& entry = list.entries[k];
             if (!(entry.forwardPdf >= 1e-6)) continue;
@@ -307,24 +326,19 @@ void MaterialComposition::evaluateOld(MaterialEvaluateOld& list, const double3& 
             for (float& v : entry.value) v /= weight;
             for (float& w : entry.weight) w /= weight;
         }
-    }
+    });
 }
 
 void MaterialComposition::sample(BsdfSample& out, RandomManager& sampler,
                                  ShadingState& state) const {
     const float u = sampler.sample1DFloat();
     out.pdf = 0;
-    const HitRecord& record = state.record<HitRecord>();
-    float running = 0;
-    for (uint32 i = 0; i < slotCount; ++i) {
-        running += record.weights[i];
-        if (!(running > u)) continue;
-        ShadingState& leaf = leafState(state, slots[i]);
-        if (!leaf.spectral) return;
-        slots[i].subMaterial->sample(out, sampler, leaf);
-        if (out.pdf >= 1e-6f) out.pdf *= record.weights[i];
-        return;
-    }
+    const int32 picked = pickedSlot(state, u);
+    if (picked < 0) return;
+    ShadingState& leaf = leafState(state, slots[picked]);
+    if (!leaf.spectral) return;
+    slots[picked].subMaterial->sample(out, sampler, leaf);
+    if (out.pdf >= 1e-6f) out.pdf *= state.record<HitRecord>().weights[picked];
 }
 
 void MaterialComposition::sampleOld(BsdfSampleOld& list, ShadingState& state) const {
@@ -333,21 +347,15 @@ void MaterialComposition::sampleOld(BsdfSampleOld& list, ShadingState& state) co
         return;
     }
     if (!list.sampler) return;
-    const double u = list.sampler->sample1D();
-    const HitRecord& record = state.record<HitRecord>();
-    double running = 0;
-    for (uint32 i = 0; i < slotCount; ++i) {
-        running += record.weights[i];
-        if (!(running > u)) continue;
-        ShadingState& leaf = leafState(state, slots[i]);
-        if (!leaf.spectral) return;
-        slots[i].subMaterial->sampleOld(list, leaf);
-        if (list.count != 0) {
-            list.entry.forwardPdf *= record.weights[i];
-            list.entry.reversePdf *= record.weights[i];
-        }
-        return;
-    }
+    const int32 picked = pickedSlot(state, list.sampler->sample1D());
+    if (picked < 0) return;
+    ShadingState& leaf = leafState(state, slots[picked]);
+    if (!leaf.spectral) return;
+    slots[picked].subMaterial->sampleOld(list, leaf);
+    if (list.count == 0) return;
+    const float weight = state.record<HitRecord>().weights[picked];
+    list.entry.forwardPdf *= weight;
+    list.entry.reversePdf *= weight;
 }
 
 bool MaterialComposition::albedo(float (&out)[8], const ShadingState& state) const {

@@ -88,6 +88,13 @@ private:
     static float slotWeight(const BlendSlot& slot, PathEvalCtx& ctx);
     // The mixing rule on `weights` in slot order; answers the total.
     float mixWeights(float* weights, bool clampTotal) const;
+    // Calls visit(leaf material, leaf state, weight) for every leaf set up at this hit whose
+    // weight is at least 1e-6.
+    template <class Visit>
+    void forEachWeightedLeaf(ShadingState& state, Visit&& visit) const;
+    // The slot a draw u picks: the first whose running sum of the hit's weights exceeds it; -1
+    // for a draw past the total.
+    int32 pickedSlot(const ShadingState& state, double u) const;
 };
 
 }  // namespace qm::vessa

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine/engine_scene.h"
@@ -217,6 +218,21 @@ TEST_F(Blend, MessagesNameTheNodesAndLeaveThemOut) {
     EXPECT_FLOAT_EQ(mix.slots[0].constantWeight, 0.5f);
 }
 
+// The factory hands a smart material's node to the material of the blend it generated; the
+// blend still reads its elements from its own node.
+TEST_F(Blend, ABlendASmartMaterialGeneratedKeepsItsLeaves) {
+    vessa_sdk::Node generated = blend("generated");
+    addElement(generated, lambert("inside"), 40);
+    vessa_sdk::Node smart = create("testSmart", "smart");
+    smart.input("target").setString("generated");
+    build();
+    const MaterialComposition& mix = composition(generated);
+    EXPECT_EQ(mix.node, smart);
+    EXPECT_EQ(material(smart), &mix);
+    ASSERT_EQ(mix.slotCount, 1u);
+    EXPECT_FLOAT_EQ(mix.totalWeight, 0.4f);
+}
+
 // A cycle that avoids the top node ended only when the stack overflowed. The SDK refuses node
 // inputs that close a circle, so smart materials close them here, as a scene can.
 TEST_F(Blend, CyclesBelowTheTopEndAtTheRepeatedNode) {
@@ -300,15 +316,7 @@ TEST_F(Blend, ShadowsPassTheUncoveredPart) {
     vessa_sdk::Node node = blend("b");
     addElement(node, lambert("l"), 30);
     build();
-    const MaterialComposition& mix = composition(node);
-    float transmittance[8];
-    double distance = 5;
-    InterfaceRecord record{};
-    ShadowQuery query;
-    query.recordA = &record;
-    EXPECT_EQ(mix.shadowTransmittance(transmittance, distance, query), &record);
-    for (float value : transmittance) EXPECT_FLOAT_EQ(value, 0.7f);
-    EXPECT_EQ(distance, 0);
+    testing::expectShadowPasses(composition(node), 0.7f);
 }
 
 TEST_F(Blend, TheOldSolversListModeIsRefused) {
@@ -357,6 +365,39 @@ TEST_F(Blend, AnUnpreparedBlendDoesNotShade) {
     mix.update(node, &engine->materialMap);
     ScriptedRandom random({{0.5f, 0.5f}});
     EXPECT_FALSE(bench.setUp(float3(0, 0, 1), random));
+}
+
+// Render threads share the materials: each shades its own hits in its own state and context and
+// gets what one thread alone gets.
+struct BlendConcurrency : Blend {};
+
+TEST_F(BlendConcurrency, ThreadsShadeOneBlendAlike) {
+    vessa_sdk::Node node = blend("b");
+    ASSERT_TRUE(connect(addElement(node, lambert("l1"), 100).input("opacity"), number(0.3)));
+    addElement(node, lambert("l2", {0.1, 0.7, 0.2, 1}), 60);
+    build();
+    const MaterialComposition& mix = composition(node);
+    const auto shadeAll = [&](std::vector<float>& out) {
+        HitBench bench(mix);
+        StandardRandomManager random = testing::seededRandom(5);
+        for (int i = 0; i < 2000; ++i) {
+            const float3 wo = testing::polarDirection(0.01 * (i % 100), 0.37 * i);
+            if (!bench.setUp(wo, random)) continue;
+            BsdfSample sample;
+            mix.sample(sample, random, bench.state());
+            double value[8];
+            bench.valueTimesCosine(value, float3(0, 0.6f, 0.8f));
+            out.push_back(sample.pdf);
+            out.push_back(float(value[3]));
+        }
+    };
+    std::vector<float> alone;
+    shadeAll(alone);
+    std::vector<std::vector<float>> results(4);
+    std::vector<std::thread> threads;
+    for (std::vector<float>& result : results) threads.emplace_back([&] { shadeAll(result); });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<float>& result : results) EXPECT_EQ(result, alone);
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ void MaterialLambert::setConstants() {
 }
 
 void MaterialLambert::prepare() {
-    if (reflectanceInput && !reflectanceInput.connected()) {
+    m_reflectanceConnected = reflectanceInput.connected();
+    if (reflectanceInput && !m_reflectanceConnected) {
         const math::Rgba rgba = reflectanceInput.asRgba(true);
         colour = math::Vec3f(float(rgba.r), float(rgba.g), float(rgba.b));
     }
@@ -85,7 +86,7 @@ bool MaterialLambert::setupShading(ShadingState& state, RandomManager& sampler, 
     // The reflectance is spectral: without the path's wavelengths there is nothing to shade.
     if (!state.spectral) return false;
     math::Vec3f rgb = colour;
-    if (state.ctx && reflectanceInput.connected()) {
+    if (state.ctx && m_reflectanceConnected) {
         state.ctx->setInput(reflectanceInput);
         state.ctx->setForScalar(false);
         state.ctx->setForNormal(false);

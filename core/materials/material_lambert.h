@@ -38,6 +38,8 @@ public:
 
 private:
     void setConstants();
+
+    bool m_reflectanceConnected = false;  // as prepare found it
 };
 
 // A cosine-weighted direction about the normal in double precision from the numbers u1 and u2,

@@ -16,6 +16,8 @@
 #include "corelib/soft_assertions.h"
 #include "corelib/test_support.h"
 #include "sdk/api/interfaces/i_output.h"
+#include "sdk/prepare/uv_channels.h"
+#include "sdk/testing/interface_doubles_test_support.h"
 
 // The test node types' entry points, found by name in this program. A type's Eval is bound only
 // beside an Init and a Free; these nodes keep no record.
@@ -185,6 +187,48 @@ TEST_F(MaterialBase, ReadCommonFindsTheUvChannelBehindTheNormalOrTheReflectance)
 
     EXPECT_EQ(BaseMaterial(create("lambert", "unconnected")).uvChannel, 0);
     EXPECT_EQ(BaseMaterial(create("domeMaterial", "dome")).uvChannel, -1);
+}
+
+// A path whose parent transform is the given node.
+class PathUnder : public vessa_sdk::testing::PathDouble {
+public:
+    explicit PathUnder(vessa_sdk::interfaces::INode* parent) : m_parent(parent) {}
+    vessa_sdk::interfaces::INode* parent(uint64) const override { return m_parent; }
+
+private:
+    vessa_sdk::interfaces::INode* m_parent;
+};
+
+// A texture behind "normal" whose coordinates a transform binds by name: the surface's tangent
+// reads the channel of that name on the instance's transform.
+TEST_F(MaterialBase, ANamedChannelIsTheOneTheInstancesTransformBindsItsNameTo) {
+    // Named channels are bound only in a scene that holds the node "defaultUVs".
+    create("defaultUVs", "defaultUVs");
+    vessa_sdk::Node wood = create("testNormalMap", "wood");
+    vessa_sdk::Node mesh = create("mesh", "meshOfX");
+    vessa_sdk::Input names = mesh.createArray("channels", vessa_sdk::AttrType_String);
+    for (const char* name : {"base", "wear"}) names.appendElement().setString(name);
+    vessa_sdk::Node xform = create("xform", "x");
+    ASSERT_TRUE(mesh.parentTo(xform));
+    vessa_sdk::Input element =
+        xform.createArray("channels", vessa_sdk::AttrType_Object).appendElement();
+    element.createInput("texture", vessa_sdk::AttrType_Node).setNode(wood);
+    element.createInput("channel", vessa_sdk::AttrType_String).setString("wear");
+    vessa_sdk::assignUvChannels(sdk, {xform});
+
+    vessa_sdk::Node node = create("lambert", "worn");
+    ASSERT_TRUE(connect(node.input("normal"), wood.output("outNormal")));
+    const BaseMaterial material(node);
+    EXPECT_EQ(material.uvChannel, vessa_sdk::kNamedUvChannel);
+    EXPECT_EQ(material.uvSource, wood);
+
+    testing::BoxSurface surface;
+    const vessa_sdk::Path underX(new vessa_sdk::testing::Counted<PathUnder>(nullptr, xform.impl()));
+    const Instance placed(10, underX, 1, &surface, math::Mat4d::scale(1, 1, 1), nullptr, {}, 0);
+    EXPECT_EQ(surface.resolveUvChannel(placed, material), 1u);
+    const Instance elsewhere(11, vessa_sdk::Path(), 2, &surface, math::Mat4d::scale(1, 1, 1),
+                             nullptr, {}, 0);
+    EXPECT_EQ(surface.resolveUvChannel(elsewhere, material), 0u);
 }
 
 struct MaterialHit : testing::MaterialSceneFixture {
@@ -368,13 +412,7 @@ TEST(MaterialShadow, PassesEveryRayAndAnswersLikeWhiteDiffuse) {
     EXPECT_EQ(shadow.contributionCount, 1);
     EXPECT_EQ(shadow.shadingRecordSize, ShadingState::kHeaderSize);
 
-    float transmittance[8];
-    double distance = 5;
-    InterfaceRecord record{};
-    ShadowQuery query;
-    query.recordA = &record;
-    EXPECT_EQ(shadow.shadowTransmittance(transmittance, distance, query), &record);
-    for (float value : transmittance) EXPECT_EQ(value, 1);
+    testing::expectShadowPasses(shadow, 1);
 
     HitBench bench(shadow);
     ScriptedRandom random({{0.36f, 0.25f}, {1, 0}});

@@ -20,14 +20,6 @@ void emissionFromRgb(float (&out)[8], const math::Vec3f& rgb, const WavelengthSe
     }
 }
 
-void reflectanceFromRgb(float (&out)[8], const math::Vec3f& rgb, const WavelengthSet& set) {
-    const float r = finiteOrZero(rgb.x), g = finiteOrZero(rgb.y), b = finiteOrZero(rgb.z);
-    for (int j = 0; j < 8; ++j) {
-        const float v = r * set.reflR[j] + g * set.reflG[j] + b * set.reflB[j];
-        out[j] = v > 0 ? std::min(v, 1.0f) : 0.0f;
-    }
-}
-
 SpectralTable::SpectralTable(int mode) {
     if (mode != kCie1964) {
         recordAssertion("false");
