@@ -172,12 +172,14 @@ void Engine::mergeWaitingChanges() {
                     [](const ChangeRecord& change) { return isFileInput(change.input); });
     // The host's edits are read: the update and the restart run with no lock or wait that host
     // edits and queries need, as at a start. The restart calls the host (doEvents and progress
-    // while the partition builds, the log), whose edits on other threads meanwhile mirror into
-    // the render copy, as they do while it renders, or open their groups.
+    // while the partition builds, the log), whose edits on other threads meanwhile open their
+    // groups or wait as records for the next merge, since the update reads the render copy.
     m_readingEdits.exchange(false);
+    setReadingCopy(true);
     const bool updated = m_core->context()->update(flags, full, moved);
     const bool started = m_core->start(flags, 0);
     markRenderCopyClean(copy);
+    setReadingCopy(false);
     if (fileNamed) m_files.rebuildSnapshot();
     m_files.updateSnapshot();
     m_mergeFailed.exchange(!(updated && started));

@@ -328,7 +328,9 @@ TEST_F(MergeConcurrency, HostEditsAndQueriesGoOnWhileTheRestartCallsTheHost) {
     waitForUpdate(1);
     EXPECT_TRUE(waitFor([&] { return !armed.load(); }));
     EXPECT_TRUE(edited.load());
-    // The edit was mirrored while the render restarted.
+    // The restart reads the render copy, so the edit waits as a record for the next merge, whose
+    // update follows its writes to the copy.
+    waitForUpdate(2);
     EXPECT_EQ(copy().settings(false).input("threads").asInt(false), 3);
     engine.unsubscribeAll();
 }
