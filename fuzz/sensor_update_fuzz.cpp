@@ -1,0 +1,71 @@
+// Arbitrary bytes as a text scene; the sensor of every camera in it is updated from its nodes,
+// as an interactive and a final render read it, and its tone mapper maps a few colours. Any
+// crash or sanitizer report is a bug; so is a colour that is not finite out of finite light, and
+// a node left alive once the scene has let go of the nodes the text made.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/geometry/sensor.h"
+#include "core/image/tonemapping.h"
+#include "fuzz/scene_fuzz_support.h"
+#include "sdk/api/scene_handle.h"
+#include "sdk/files/vsa_reader.h"
+
+namespace impl = qm::vessa_sdk::impl;
+using qm::vessa::float3;
+using vessa_fuzz::check;
+
+namespace {
+
+impl::Scene& scene() {
+    return vessa_fuzz::runScene<0>();
+}
+
+// Black, greys, a saturated and an out-of-gamut colour, and light far above white, in XYZ.
+constexpr float kColours[][3] = {{0, 0, 0},
+                                 {0.18f, 0.19f, 0.2f},
+                                 {0.95f, 1, 1.09f},
+                                 {0.41f, 0.21f, 0.02f},
+                                 {-0.05f, 0.1f, 0.3f},
+                                 {95, 100, 109}};
+
+bool finite(const float3& c) {
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+}
+
+void mapColours(const qm::vessa::Sensor& sensor) {
+    if (!sensor.activeTonemapper) return;
+    for (const auto& c : kColours)
+        check(finite(sensor.activeTonemapper->apply(float3(c[0], c[1], c[2]))));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    scene();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
+    impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
+    {
+        qm::vessa_sdk::Scene handle(&scene());
+        for (const qm::vessa_sdk::Node& camera : handle.nodes("camera")) {
+            qm::vessa::Sensor sensor;
+            for (bool interactive : {false, true}) {
+                if (!sensor.update(camera, interactive, interactive)) continue;
+                check(sensor.resolution.x >= 1 && sensor.resolution.y >= 1);
+                mapColours(sensor);
+                // Read again as the solvers do before each image: unchanged nodes keep it.
+                sensor.readTonemapping(camera["sensor"].asNode());
+                mapColours(sensor);
+            }
+        }
+    }
+    vessa_fuzz::emptyScene(scene());
+    check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
+    return 0;
+}
