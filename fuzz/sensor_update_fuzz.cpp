@@ -1,10 +1,13 @@
 // Arbitrary bytes as a text scene; the sensor of every camera in it is updated from its nodes,
 // as an interactive and a final render read it, and its tone mapper maps a few colours. Any
-// crash or sanitizer report is a bug; so is a colour that is not finite out of finite light, and
-// a node left alive once the scene has let go of the nodes the text made.
+// crash or sanitizer report is a bug; so is a colour that is not finite out of finite light, a
+// colour mapped alone that differs from the same colour mapped in a row, and a node left alive
+// once the scene has let go of the nodes the text made.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "core/geometry/sensor.h"
 #include "core/image/tonemapping.h"
@@ -22,22 +25,30 @@ impl::Scene& scene() {
     return vessa_fuzz::runScene<0>();
 }
 
-// Black, greys, a saturated and an out-of-gamut colour, and light far above white, in XYZ.
-constexpr float kColours[][3] = {{0, 0, 0},
-                                 {0.18f, 0.19f, 0.2f},
-                                 {0.95f, 1, 1.09f},
-                                 {0.41f, 0.21f, 0.02f},
-                                 {-0.05f, 0.1f, 0.3f},
-                                 {95, 100, 109}};
+// Black, greys, a saturated and an out-of-gamut colour, and light far above white, in XYZ: a
+// group of four and a short one for the row form.
+const float3 kColours[] = {{0, 0, 0},
+                           {0.18f, 0.19f, 0.2f},
+                           {0.95f, 1, 1.09f},
+                           {0.41f, 0.21f, 0.02f},
+                           {-0.05f, 0.1f, 0.3f},
+                           {95, 100, 109}};
+constexpr qm::uint32 kColourCount = qm::uint32(std::size(kColours));
 
 bool finite(const float3& c) {
     return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
 }
 
 void mapColours(const qm::vessa::Sensor& sensor) {
-    if (!sensor.activeTonemapper) return;
-    for (const auto& c : kColours)
-        check(finite(sensor.activeTonemapper->apply(float3(c[0], c[1], c[2]))));
+    const qm::vessa::Tonemapping* op = sensor.activeTonemapper;
+    if (!op) return;
+    float3 row[kColourCount];
+    op->applyRow(row, kColours, kColourCount);
+    for (qm::uint32 i = 0; i < kColourCount; ++i) {
+        // One by one and four at a time give the same bits.
+        const float3 alone = op->apply(kColours[i]);
+        check(finite(alone) && std::memcmp(&alone, &row[i], sizeof alone) == 0);
+    }
 }
 
 }  // namespace

@@ -121,24 +121,19 @@ const float* irradianceTable() {
     return table.data();
 }
 
-// The curve's value at x, linear between the two samples of the axis that enclose x; below and
-// above the axis the end samples. The axis is the uniform one, so the pair follows from x
-// directly, moved by one sample where rounding put it off: the pair a bisection finds, without
-// its ten unpredictable branches per channel. The samples i / 1023 are computed as the table
-// holds them.
+// The curve's value at x, linear between the two samples of the irradiance axis that enclose x;
+// below and above the axis the end samples. The axis is uniform (sample i at i / 1023), so the
+// pair and x's place between them follow from x directly: what a bisection over the stored
+// samples gives, up to the rounding of a sample (a place a hair outside [0, 1] where x lies
+// within that rounding of one), without its ten unpredictable branches per channel.
 template <class T>
 T lookUp(T x, const float* curve) {
-    constexpr int32 kLast = int32(CameraResponseFunctions::kSamples) - 1;
     using Int = typename LaneTraits<T>::Int;
-    const T inside = minOf(maxOf(x, splat<T>(0)), splat<T>(1));
-    Int lo = truncated(inside * float(kLast));
-    lo = select(inside < toFloat<T>(lo) / float(kLast), lo - 1,
-                select(inside >= toFloat<T>(lo + 1) / float(kLast), lo + 1, lo));
+    constexpr int32 kLast = int32(CameraResponseFunctions::kSamples) - 1;
+    const T place = minOf(maxOf(x, splat<T>(0)), splat<T>(1)) * float(kLast);
     // 1 itself lies at the last sample: its pair is the last one.
-    lo = minOf(maxOf(lo, splatInt<Int>(0)), splatInt<Int>(kLast - 1));
-    const T low = toFloat<T>(lo) / float(kLast), high = toFloat<T>(lo + 1) / float(kLast);
-    const T t = select(x >= splat<T>(1), splat<T>(1),
-                       select(x > splat<T>(0), (inside - low) / (high - low), splat<T>(0)));
+    const Int lo = minOf(truncated(place), splatInt<Int>(kLast - 1));
+    const T t = place - toFloat<T>(lo);
     return (splat<T>(1) - t) * gather(curve, lo) + t * gather(curve, lo + 1);
 }
 

@@ -154,13 +154,11 @@ inline T exp2Of(T p) {
     const T clampedP = minOf(maxOf(p, splat<T>(-126)), splat<T>(127.99999f));
     const T whole = floorOf(clampedP + splat<T>(0.5f));
     const T u = (clampedP - whole) * 0.6931472f;
-    const T fraction =
-        splat<T>(1) +
-        u * (splat<T>(1) + u * (splat<T>(0.5f) +
-                                u * (splat<T>(1.0f / 6) +
-                                     u * (splat<T>(1.0f / 24) +
-                                          u * (splat<T>(1.0f / 120) +
-                                               u * (splat<T>(1.0f / 720) + u * (1.0f / 5040)))))));
+    // The terms in pairs (Estrin's scheme): a short chain of dependent steps.
+    const T u2 = u * u, u4 = u2 * u2;
+    const T fraction = (splat<T>(1) + u) + u2 * (splat<T>(0.5f) + u * (1.0f / 6)) +
+                       u4 * ((splat<T>(1.0f / 24) + u * (1.0f / 120)) +
+                             u2 * (splat<T>(1.0f / 720) + u * (1.0f / 5040)));
     const auto power = truncated(whole);
     const auto half = power >> 1;
     const T scaled =

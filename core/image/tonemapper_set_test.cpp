@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "core/testing/tonemap_test_support.h"
 #include "corelib/test_support.h"
 #include "sdk/api/input_handle.h"
 
@@ -247,6 +251,42 @@ TEST_F(TonemapperChoice, AFilmicCurveThatCannotBeUsedKeepsTheOneBefore) {
     EXPECT_EQ(sensor.activeTonemapper, &set().filmicHable);
     EXPECT_FLOAT_EQ(set().filmicHable.D, 0.2f);
     EXPECT_NEAR(set().filmicHable.whiteScale, 1.3790643f, 1e-6f);
+}
+
+// The image steps map every pixel while the engine tracks floating-point exceptions: no operator
+// divides by zero, overflows or makes a NaN of finite light, whether four colours go side by
+// side or one alone, with the default exponents of 1 and with others.
+TEST(TonemapperExceptions, NoOperatorRaisesAFloatingPointException) {
+    const OwnedTonemapperSet owned = makeTonemapperSet();
+    TonemapperSet& set = *owned;
+    std::vector<float> curve(CameraResponseFunctions::kSamples);
+    for (size_t i = 0; i < curve.size(); ++i) curve[i] = float(i) / 1023;
+    set.cameraResponse.exposureBias = 3;
+    std::vector<float3> colours;
+    for (const float3& rgb : testing::probeColours()) colours.push_back(rgbToXyz(rgb));
+    for (float y : {1e-30f, 1e5f, 5e7f, -1e5f}) colours.push_back(float3(y, y, y));
+    std::vector<float3> out(colours.size());
+    for (float exponent : {1.0f, 2.2f, 0.0f, 25.0f}) {
+        SCOPED_TRACE(exponent);
+        set.falseColor.set(1e3f, exponent);
+        String error;
+        ASSERT_TRUE(set.visionTone.setup(5e3f, exponent * 2, 1.5f, error));
+        ASSERT_TRUE(set.filmicHable.set(0.15f, 0.5f, 0.1f, 0.2f, 0.02f, 0.3f, 11.2f, 1e3f));
+        set.cameraResponse.setCurveTables(curve.data(), curve.data(), curve.data());
+        const Tonemapping* operators[] = {&set.reinhard,    &set.falseColor, &set.aces,
+                                          &set.filmicHable, &set.visionTone, &set.cameraResponse};
+        for (size_t which = 0; which < std::size(operators); ++which) {
+            const Tonemapping* op = operators[which];
+            std::feclearexcept(FE_ALL_EXCEPT);
+            op->applyRow(out.data(), colours.data(), uint32(colours.size()));
+            for (const float3& c : colours) op->apply(c);
+            EXPECT_EQ(std::fetestexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW), 0)
+                << "operator " << which;
+            for (const float3& c : out)
+                EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+        }
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 // The definition's enumeration is the operator's list of models, in its order.

@@ -61,7 +61,9 @@ template <class T>
 Colour3<T> FalseColor::map(const Colour3<T>& xyz) const {
     // A negative luminance shows as black; its power would not be a number.
     const T a = powOf(maxOf(xyz.y * exposureBias, splat<T>(0)), gamma);
-    const T b = (a - splat<T>(0.1f)) * 1.1111111f;
+    // The band below 1 is read only there; beyond it a would make (1 - b) 240 + b 60 infinite
+    // minus infinite.
+    const T b = (minOf(a, splat<T>(1)) - splat<T>(0.1f)) * 1.1111111f;
     const T hue = select(a < splat<T>(1), (splat<T>(1) - b) * 240.0f + b * 60.0f,
                          (splat<T>(2) - minOf(a, splat<T>(2))) * 60.0f);
     const Colour3<T> band = saturatedHue(hue);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/testing/tonemap_test_support.h"
 #include "corelib/testing/file_test_support.h"
@@ -112,8 +113,12 @@ TEST(Tonemapping, FilmicRefusesCurvesThatAreNotFinite) {
 TEST(Tonemapping, OperatorsMatchThePublishedFormulas) {
     TempFolder folder;
     TonemapRecords records(folder / "operators.bin");
-    for (const float3& rgb : probeColours()) {
-        const float3 xyz = rgbToXyz(rgb);
+    // The probe colours, and the telling luminances of the tables above.
+    std::vector<float3> colours;
+    for (const float3& rgb : probeColours()) colours.push_back(rgbToXyz(rgb));
+    for (float y : {0.05f, 0.1f, 0.55f, 1.5f, 3.0f}) colours.push_back(float3(0.3f, y, 0.2f));
+    colours.push_back(float3(0.4f, 1, 1.3f));
+    for (const float3& xyz : colours) {
         for (float bias : {1.0f, 2.5f}) {
             for (float burn : {0.0f, 0.75f, 1.0f}) {
                 Reinhard reinhard;

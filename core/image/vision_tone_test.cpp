@@ -73,7 +73,7 @@ TEST(VisionTone, MatchesThePublishedModel) {
     TonemapRecords records(folder / "vision.bin");
     const struct {
         float exposure, contrast, vibrance;
-    } settings[] = {{5, 2, 1}, {1, 1.2f, 0.5f}, {12.5f, 3, 1.8f}, {5, 0.4f, 0}};
+    } settings[] = {{5, 2, 1}, {1, 1.2f, 0.5f}, {12.5f, 3, 1.8f}, {5, 0.4f, 0}, {5, 0, 1}};
     for (const auto& s : settings) {
         VisionTone tone;
         String error;
