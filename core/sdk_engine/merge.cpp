@@ -98,6 +98,11 @@ Node movedNode(Scene copy, const ChangeRecord& change) {
     return findRenderCopyNode(copy, change.node, false);
 }
 
+// Whether the moved node's "xform" input is its placement: that of a transform or a reference.
+bool placesWhatItHolds(const Node& moved) {
+    return moved.isTypeOf("xform") || moved.isTypeOf("reference");
+}
+
 }  // namespace
 
 bool Engine::mergeChanges() {
@@ -144,11 +149,13 @@ void Engine::mergeWaitingChanges() {
     MeshDependents dependents(copy);
     LogProgress progress("Merge changes", records.size(), 100, true);
     // What the edits moved: a move alone refreshes only what lies below these.
-    NodeVector moved;
+    vessa::Moves moves({}, !files && !records.empty());
     for (const ChangeRecord& change : records) {
         progress.step(-1);
         applyChange(change, *tracked, copy, *context, dependents, flags);
-        if (const Node node = movedNode(copy, change)) moved.push_back(node);
+        const Node node = movedNode(copy, change);
+        if (node) moves.nodes.push_back(node);
+        moves.alone = moves.alone && node && placesWhatItHolds(node);
         if (!changesMergeContext(*context, change.node)) continue;
         // The type answers hold whatever the well-known nodes are: they move to the new context.
         auto rebuilt = std::make_unique<MergeContext>(copy);
@@ -162,7 +169,7 @@ void Engine::mergeWaitingChanges() {
         keep.push_back(copy.beautyPass().name());
         m_images.prune(keep);
     }
-    const bool updated = m_core->context()->update(flags, full, moved);
+    const bool updated = m_core->context()->update(flags, full, moves);
     const bool started = m_core->start(flags, 0);
     markRenderCopyClean(copy);
     for (const ChangeRecord& change : records) {
