@@ -3,12 +3,17 @@
 //   xform moved, then the space partition the engine core builds and waits for (no render-world
 //   build follows a move alone); once inside the world and once at its edge, where the world's
 //   measures change and every placement that depends on them follows;
+// - as a host moves it: the host sets the xform's matrix while the public engine renders the
+//   scene interactively through its own render world (the solver a double), and the edit goes
+//   through change tracking, the merge (whose classification raises the geometry flag beside the
+//   transforms flag), the world's update and the engine core's start, to the solver's next start
+//   after the partition committed;
 // - the twin: a top-level scene of 10^5 instances of the same mesh scene, one
 //   rtcSetGeometryTransform, rtcCommitGeometry and rtcCommitScene.
-// Both top-level scenes are made with the kernel's default build settings, as the engine's is
+// The top-level scenes are made with the kernel's default build settings, as the engine's is
 // after the render-world build released the first one. The road's first move after the instance
 // list changed also files the instances by node, once; the partition is waited for in 20 us
-// polls (the engine core polls every 10 ms).
+// polls, and the engine core waits for its end.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +24,9 @@
 
 #include "core/engine/engine_scene.h"
 #include "core/materials/bsdf_tables.h"
+#include "core/testing/engine_world_test_support.h"
+#include "corelib/log.h"
+#include "sdk/api/engine.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
@@ -139,6 +147,80 @@ void OneMovedInstanceAtTheWorldsEdge(benchmark::State& state) {
     moveThroughTheRoad(state, kColumns - 1, 5);
 }
 BENCHMARK(OneMovedInstanceAtTheWorldsEdge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The host's move ----
+
+void quiet(void*, LogType, const char*) {}
+
+// The same grid in a host's scene that the public engine renders interactively, through the
+// engine's own render world, with doubles of the materials, environments, film and solver.
+struct HostGrid {
+    GridWorld& cubes = gridWorld();
+    vessa::testing::EngineWorldDoubles doubles;
+    vessa_sdk::Scene host;
+    std::vector<vessa_sdk::Node> xforms;
+    vessa_sdk::Engine engine;
+    bool ready = false;
+    bool away = false;
+
+    HostGrid() {
+        static int context = 0;
+        subscribeLog(&context, &quiet);
+        flushStartupMessages();
+        host.loadDefs("load-core-nodes-only");
+        vessa_sdk::Node settings = host.settings(true);
+        vessa_sdk::Node world = host.world(true);
+        vessa_sdk::Node cameraXform = host.createNode("xform", "cameraXform");
+        cameraXform.parentTo(world);
+        setRows(cameraXform, math::Mat4d::translation(0, 0, -50));
+        vessa_sdk::Node camera = host.createNode("camera", "camera");
+        camera.parentTo(cameraXform);
+        camera.input("lens") = host.createNode("thinLens", "lens");
+        vessa_sdk::Node sensor = host.createNode("sensor", "sensor");
+        sensor.input("size") = math::Vec2d(36, 24);
+        camera.input("sensor") = sensor;
+        camera.input("resolution") = math::Vec2d(64, 48);
+        settings.input("camera") = camera;
+        settings.input("beautyPass") = host.createNode("beautyPass", "beauty");
+        vessa_sdk::Node mesh = host.createNode("mesh", "cube");
+        mesh["polygons"].setBuffer(
+            BufRef{cubes.faces.data(), DataType::Vec4u, cubes.faces.size(), 0, 0, false});
+        vessa_sdk::Input steps = mesh["steps"];
+        if (steps.inputCount() == 0) steps.appendElement();
+        steps[uint64(0)]["points"].setBuffer(
+            BufRef{cubes.corners.data(), DataType::Pos3f, cubes.corners.size(), 0, 0, false});
+        for (uint64 i = 0; i < kInstances; ++i) {
+            vessa_sdk::Node xform = host.createNode("xform", ("x" + std::to_string(i)).c_str());
+            xform.parentTo(world);
+            mesh.parentTo(xform);
+            setRows(xform, gridRows(i));
+            xforms.push_back(xform);
+        }
+        engine.enableInteractiveMode();
+        const uint64 starts = doubles.solverStarts();
+        ready = engine.loadScene(host) && engine.start() && doubles.startedAfter(starts);
+    }
+    ~HostGrid() { engine.stop(true, true); }
+};
+
+// The host sets the matrix of the xform above one instance, as a drag does: timed from the set to
+// the solver's next start, which follows the merge, the world's update and the committed space
+// partition. The first move of a render also builds the engine's record of the scene's paths
+// and the world's index of instances by node, once.
+void OneXformMovedByTheHost(benchmark::State& state) {
+    static HostGrid* grid = new HostGrid;  // set up once, kept for the process
+    if (!grid->ready) return state.SkipWithError("the host's grid did not render");
+    const uint64 moved = kInstances / 2 + kColumns / 2;
+    for (auto _ : state) {
+        // A value set again is no edit: the move goes back and forth across runs too.
+        const bool away = grid->away = !grid->away;
+        const uint64 starts = grid->doubles.solverStarts();
+        setRows(grid->xforms[moved], gridRows(moved, away ? 0.5 : 0));
+        if (!grid->doubles.startedAfter(starts))
+            return state.SkipWithError("the render did not start again");
+    }
+}
+BENCHMARK(OneXformMovedByTheHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The twin: the kernel alone, on a top-level scene of the same instances of the same mesh scene.
 void OneMovedInstanceInTheKernel(benchmark::State& state) {
