@@ -58,22 +58,19 @@ bool waitForPartition(const SpacePartition& partition) {
     return partition.flags & SpacePartition::kCommitted;
 }
 
-// One cube mesh placed by kInstances xforms under the world, translated into the engine scene,
-// its render world built and its space partition committed.
-struct GridWorld {
+// A cube of side 2 about the origin, which the grid's meshes view.
+struct Cube {
     std::vector<float3> corners;
     std::vector<math::Vec4u> faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                       {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    ScopedBsdfTableBuilder tables{[] { return true; }};
-    vessa_sdk::Scene sdk;
-    std::vector<vessa_sdk::Node> xforms;
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
-    bool ready = false;
 
-    GridWorld() {
+    Cube() {
         for (int i = 0; i < 8; ++i)
             corners.emplace_back(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
-        sdk.loadDefs("load-core-nodes-only");
+    }
+    // One mesh of the cube placed by kInstances xforms under the scene's world; they join
+    // `xforms`.
+    vessa_sdk::Node placeGrid(vessa_sdk::Scene sdk, std::vector<vessa_sdk::Node>& xforms) {
         vessa_sdk::Node world = sdk.world(true);
         vessa_sdk::Node mesh = sdk.createNode("mesh", "cube");
         mesh["polygons"].setBuffer(
@@ -89,6 +86,24 @@ struct GridWorld {
             setRows(xform, gridRows(i));
             xforms.push_back(xform);
         }
+        return mesh;
+    }
+};
+
+// The grid translated into the engine scene, its render world built and its space partition
+// committed.
+struct GridWorld {
+    Cube cube;
+    ScopedBsdfTableBuilder tables{[] { return true; }};
+    vessa_sdk::Scene sdk;
+    std::vector<vessa_sdk::Node> xforms;
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    bool ready = false;
+
+    GridWorld() {
+        sdk.loadDefs("load-core-nodes-only");
+        const vessa_sdk::Node world = sdk.world(true);
+        const vessa_sdk::Node mesh = cube.placeGrid(sdk, xforms);
         scene->sdkScene = sdk;
         scene->fullRebuild = false;
         scene->embreeDevice = rtcNewDevice(nullptr);
@@ -155,7 +170,7 @@ void quiet(void*, LogType, const char*) {}
 // The same grid in a host's scene that the public engine renders interactively, through the
 // engine's own render world, with doubles of the materials, environments, film and solver.
 struct HostGrid {
-    GridWorld& cubes = gridWorld();
+    Cube cube;
     vessa::testing::EngineWorldDoubles doubles;
     vessa_sdk::Scene host;
     std::vector<vessa_sdk::Node> xforms;
@@ -182,20 +197,7 @@ struct HostGrid {
         camera.input("resolution") = math::Vec2d(64, 48);
         settings.input("camera") = camera;
         settings.input("beautyPass") = host.createNode("beautyPass", "beauty");
-        vessa_sdk::Node mesh = host.createNode("mesh", "cube");
-        mesh["polygons"].setBuffer(
-            BufRef{cubes.faces.data(), DataType::Vec4u, cubes.faces.size(), 0, 0, false});
-        vessa_sdk::Input steps = mesh["steps"];
-        if (steps.inputCount() == 0) steps.appendElement();
-        steps[uint64(0)]["points"].setBuffer(
-            BufRef{cubes.corners.data(), DataType::Pos3f, cubes.corners.size(), 0, 0, false});
-        for (uint64 i = 0; i < kInstances; ++i) {
-            vessa_sdk::Node xform = host.createNode("xform", ("x" + std::to_string(i)).c_str());
-            xform.parentTo(world);
-            mesh.parentTo(xform);
-            setRows(xform, gridRows(i));
-            xforms.push_back(xform);
-        }
+        cube.placeGrid(host, xforms);
         engine.enableInteractiveMode();
         const uint64 starts = doubles.solverStarts();
         ready = engine.loadScene(host) && engine.start() && doubles.startedAfter(starts);

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "core/engine/scene_preparation.h"
 #include "core/testing/engine_test_support.h"
 #include "core/testing/engine_world_test_support.h"
 #include "core/testing/held_scenes_test_support.h"
+#include "core/testing/leaf_inputs_test_support.h"
 #include "core/testing/mesh_node_test_support.h"
 #include "sdk/api/engine.h"
 #include "sdk/api/input_handle.h"
@@ -24,6 +24,7 @@ namespace {
 using vessa::float3;
 using vessa::testing::HeldScenes;
 using vessa::testing::MeshNodeScene;
+using vessa::testing::setReals;
 
 void setMatrix(Node xform, const math::Mat4d& rows) {
     Input steps = xform.input("steps");
@@ -45,11 +46,15 @@ struct Probe {
 // origin and "still" ten units along x, rendered interactively by an engine with the engine's
 // own render world.
 struct WorldEdits : ::testing::Test {
+    // The kernel builds on the building thread alone: its own workers are not instrumented, so
+    // the thread checker would read their joins as races.
+    vessa::ScopedDeviceConfig oneThread{"threads=1"};
     vessa::testing::EngineWorldDoubles doubles;
     Scene host;
     Node world, moverXform, mover, stillXform, still;
     // What the meshes' inputs view.
     std::vector<math::Vec4u> faces = vessa::testing::cubeFaces();
+    std::vector<math::Vec4u> squareFace{{0, 1, 2, 3}};
     std::vector<std::unique_ptr<std::vector<float3>>> points;
     Engine engine;
 
@@ -96,6 +101,17 @@ struct WorldEdits : ::testing::Test {
         for (const float3& p : vessa::testing::cubeCorners())
             corners->push_back(p * scale + centre);
         MeshNodeScene::view(mesh.input("polygons"), faces, DataType::Vec4u);
+        Input steps = mesh.input("steps");
+        if (steps.inputCount() == 0) steps.appendElement();
+        MeshNodeScene::view(steps.input(uint64(0)).input("points"), *corners, DataType::Pos3f);
+    }
+
+    // The mesh views a square of side 2 `half` about its origin, facing +z.
+    void square(Node mesh, float half) {
+        auto& corners =
+            points.emplace_back(std::make_unique<std::vector<float3>>(std::vector<float3>{
+                {-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}}));
+        MeshNodeScene::view(mesh.input("polygons"), squareFace, DataType::Vec4u);
         Input steps = mesh.input("steps");
         if (steps.inputCount() == 0) steps.appendElement();
         MeshNodeScene::view(steps.input(uint64(0)).input("points"), *corners, DataType::Pos3f);
@@ -207,10 +223,6 @@ TEST_F(WorldEdits, AddedHiddenAndRemovedObjectsRebuildNoOtherSurface) {
     }
 }
 
-void setReals(Node node, std::initializer_list<std::pair<const char*, double>> values) {
-    for (const auto& [name, value] : values) node.input(name) = value;
-}
-
 // One leaf of a kind under an xform of its own, made with a size its probe misses and then grown
 // by an edit of its own inputs until the probe meets it.
 struct Kind {
@@ -260,36 +272,15 @@ const Kind kKinds[] = {
     // One straight hair standing up at the patch's centre, its balls 2 x 200 mm thick at first:
     // the probe meets the root ball of radius 0.2.
     {"spheres",
-     [](WorldEdits&, Node leaf) {
-         leaf.input("hairs") = 1u;
-         setReals(leaf, {{"sizeX", 1e-6},
-                         {"sizeY", 1e-6},
-                         {"lengthMax", 1000},
-                         {"lengthDeviation", 0},
-                         {"thicknessBase", 200},
-                         {"thicknessTip", 200},
-                         {"inclinationBase", 0},
-                         {"curveBegin", 1}});
-     },
-     [](Node leaf) {
-         setReals(leaf, {{"thicknessBase", 400}, {"thicknessTip", 400}});
-     },
+     [](WorldEdits&, Node leaf) { vessa::testing::oneStraightHair(leaf, 200); },
+     [](Node leaf) { vessa::testing::oneStraightHair(leaf, 400); },
      {0.15f, 0, nullptr, 9.867712f}},
     // A square of side 4 mm grows one blade of round, straight grass, 20 cm long and then 40:
     // the probe passes its side at 30 cm.
     {"mesh",
      [](WorldEdits& w, Node leaf) {
-         w.reshape(leaf, 0.002f);
-         Node grass = w.host.createNode("grass", "lawn");
-         grass.input("type") = "round";
-         grass.input("density") = 93750u;
-         setReals(grass, {{"densityMultiplier", 1},
-                          {"length", 20},
-                          {"lengthVariation", 0},
-                          {"baseRadius", 2},
-                          {"tipRadius", 2},
-                          {"stiffness", 1}});
-         leaf.input("grass") = grass;
+         w.square(leaf, 0.002f);
+         leaf.input("grass") = vessa::testing::oneBladeGrass(w.host, "lawn", 20);
      },
      [](Node leaf) { leaf.input("grass").asNode(false).input("length") = 40.0; },
      {0, 0, nullptr, 10, {-10, 0, 0.3f}, {1, 0, 0}, 0.05f},
