@@ -9,11 +9,11 @@
 //   transforms flag), the world's update and the engine core's start, to the solver's next start
 //   after the partition committed;
 // - the twin: a top-level scene of 10^5 instances of the same mesh scene, one
-//   rtcSetGeometryTransform, rtcCommitGeometry and rtcCommitScene.
-// The top-level scenes are made with the kernel's default build settings, as the engine's is
-// after the render-world build released the first one. The road's first move after the instance
-// list changed also files the instances by node, once; the partition is waited for in 20 us
-// polls, and the engine core waits for its end.
+//   rtcSetGeometryTransform, rtcCommitGeometry and rtcCommitScene; once with the kernel's default
+//   build settings and once with the engine's own (high quality, robust), which its top-level
+//   scene always has.
+// The road's first move after the instance list changed also files the instances by node, once;
+// the partition is waited for in 20 us polls, and the engine core waits for its end.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -224,12 +224,17 @@ void OneXformMovedByTheHost(benchmark::State& state) {
 }
 BENCHMARK(OneXformMovedByTheHost)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The twin: the kernel alone, on a top-level scene of the same instances of the same mesh scene.
-void OneMovedInstanceInTheKernel(benchmark::State& state) {
+// The twin: the kernel alone, on a top-level scene of the same instances of the same mesh scene,
+// with the kernel's default build settings or with the engine's (high quality, robust).
+void moveInTheKernel(benchmark::State& state, bool asTheEngineBuilds) {
     GridWorld& grid = gridWorld();
     if (!grid.ready) return state.SkipWithError("the grid world was not built");
     const Scene& scene = *grid.scene;
     RTCScene topLevel = rtcNewScene(scene.embreeDevice);
+    if (asTheEngineBuilds) {
+        rtcSetSceneBuildQuality(topLevel, RTC_BUILD_QUALITY_HIGH);
+        rtcSetSceneFlags(topLevel, RTC_SCENE_FLAG_ROBUST);
+    }
     std::vector<RTCGeometry> geometries;
     const auto columns = [](const math::Mat4d& rows, float* out) {
         for (int k = 0; k < 16; ++k) out[k] = float(rows.m[k]);  // rows' transpose, column-major
@@ -259,7 +264,16 @@ void OneMovedInstanceInTheKernel(benchmark::State& state) {
     for (RTCGeometry geometry : geometries) rtcReleaseGeometry(geometry);
     rtcReleaseScene(topLevel);
 }
+void OneMovedInstanceInTheKernel(benchmark::State& state) {
+    moveInTheKernel(state, false);
+}
 BENCHMARK(OneMovedInstanceInTheKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+void OneMovedInstanceInTheKernelAsTheEngineBuilds(benchmark::State& state) {
+    moveInTheKernel(state, true);
+}
+BENCHMARK(OneMovedInstanceInTheKernelAsTheEngineBuilds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace moved_instance_bench
