@@ -17,6 +17,7 @@
 #include "core/sdk_engine/mesh_dependents.h"
 #include "core/sdk_engine/service_thread.h"
 #include "core/vessa/vessa.h"
+#include "core/world/moves.h"
 #include "corelib/log.h"
 #include "corelib/ref_counted.h"
 #include "sdk/api/engine_observer.h"
@@ -178,9 +179,10 @@ private:
     bool fileChangesWaiting();
     void mergeWaitingChanges();
     // Applies the records to the render copy under the render-scene lock, which is let go at
-    // each progress report; answers the render-copy nodes whose "xform" the records moved.
-    NodeVector applyChanges(const std::vector<ChangeRecord>& records, const TrackedState& tracked,
-                            Scene copy, vessa::UpdateFlags& flags);
+    // each progress report; answers the render-copy nodes whose "xform" the records moved, and
+    // whether that was all they did.
+    vessa::Moves applyChanges(const std::vector<ChangeRecord>& records, const TrackedState& tracked,
+                              Scene copy, vessa::UpdateFlags& flags);
     void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
                      const MergeContext& context, MeshDependents& dependents,
                      vessa::UpdateFlags& flags);
