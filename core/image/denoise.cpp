@@ -1,0 +1,170 @@
+#include "core/image/denoise.h"
+
+#include <functional>
+#include <initializer_list>
+
+#include "corelib/log.h"
+
+namespace qm::vessa::vsi {
+
+namespace {
+
+using denoiser::BufferRef;
+using denoiser::DeviceRef;
+using denoiser::DeviceType;
+using denoiser::FilterRef;
+using denoiser::Format;
+
+constexpr size_t kPixelBytes = sizeof(math::Vec3f);
+static_assert(kPixelBytes == 3 * sizeof(float));
+
+// Runs the steps in order with the error check after each; false at the first that fails.
+bool checkedSteps(const DeviceRef& device, std::initializer_list<std::function<void()>> steps) {
+    for (const std::function<void()>& step : steps) {
+        step();
+        if (!checkOidnError(device)) return false;
+    }
+    return true;
+}
+
+// A device of the type asked for, committed; null after a failed check.
+DeviceRef committedDevice(bool useGpu) {
+    DeviceRef device = denoiser::newDevice(useGpu ? DeviceType::Default : DeviceType::Cpu);
+    if (!checkOidnError(device)) return nullptr;
+    if (!checkedSteps(device, {[&] { device->commit(); }})) return nullptr;
+    return device;
+}
+
+// The image's pixels as a buffer: a view of them when the device reads the caller's memory,
+// otherwise a buffer of the device's own with the pixels written into it. Inputs are only read.
+BufferRef bufferOf(const DeviceRef& device, bool shared, const DenoiseImage& image) {
+    const size_t bytes = image.elementCount() * kPixelBytes;
+    if (shared) return device->newSharedBuffer(const_cast<math::Vec3f*>(image.data), bytes);
+    BufferRef buffer = device->newBuffer(bytes);
+    if (buffer) buffer->write(0, bytes, image.data);
+    return buffer;
+}
+
+// Reads a device buffer's result back into the colour image.
+bool readBack(const DeviceRef& device, bool shared, const BufferRef& buffer, DenoiseImage& color) {
+    if (shared) return true;
+    return checkedSteps(device,
+                        {[&] { buffer->read(0, color.elementCount() * kPixelBytes, color.data); }});
+}
+
+}  // namespace
+
+bool checkOidnError(const denoiser::DeviceRef& device) {
+    if (!device) {
+        logError("An OIDN 'OutOfMemory' error occurred: '%s'", "no device could be created");
+        return false;
+    }
+    // The device is held for the whole check.
+    const DeviceRef held = device;
+    const char* message = "";
+    const denoiser::Error error = held->getError(&message);
+    static constexpr const char* kNames[] = {
+        "Unknown",     "InvalidArgument",     "InvalidOperation",
+        "OutOfMemory", "UnsupportedHardware", "Cancelled"};
+    const int code = int(error);
+    if (code < 1 || code > 6) return true;
+    logError("An OIDN '%s' error occurred: '%s'", kNames[code - 1], message);
+    return false;
+}
+
+bool denoise(bool useGpu, DenoiseImage& color, DenoiseImage& albedo, DenoiseImage& normal,
+             math::Vec2u size, bool hdr) {
+    const DeviceRef device = committedDevice(useGpu);
+    if (!device) return false;
+    const bool shared = device->getBool("systemMemorySupported");
+    FilterRef filter;
+    if (!checkedSteps(device, {[&] { filter = device->newFilter("RT"); }})) return false;
+    const size_t rowStride = size_t(color.width) * kPixelBytes;
+    auto bind = [&](const FilterRef& target, const char* name, const BufferRef& buffer) {
+        target->setImage(name, buffer, Format::Float3, size.x, size.y, 0, kPixelBytes, rowStride);
+    };
+
+    // Each auxiliary image is cleaned in place, then guides the main filter.
+    struct Aux {
+        const char* name;
+        DenoiseImage& image;
+    };
+    for (const Aux& aux : {Aux{"albedo", albedo}, Aux{"normal", normal}}) {
+        if (aux.image.isEmpty()) continue;
+        const BufferRef buffer = bufferOf(device, shared, aux.image);
+        FilterRef prefilter;
+        if (!checkedSteps(device,
+                          {[&] { prefilter = device->newFilter("RT"); },
+                           [&] { bind(prefilter, aux.name, buffer); },
+                           [&] { bind(prefilter, "output", buffer); },
+                           [&] { prefilter->setInt("tileAlignment", 1); },
+                           [&] { prefilter->setInt("quality", 6); }, [&] { prefilter->commit(); },
+                           [&] { prefilter->execute(); }, [&] { prefilter.reset(); },
+                           [&] { bind(filter, aux.name, buffer); }}))
+            return false;
+    }
+
+    // The colour, denoised in place; the auxiliary images are clean now.
+    const BufferRef colorBuffer = bufferOf(device, shared, color);
+    if (!checkedSteps(
+            device,
+            {[&] { bind(filter, "color", colorBuffer); },
+             [&] { bind(filter, "output", colorBuffer); }, [&] { filter->setBool("hdr", hdr); },
+             [&] { filter->setInt("tileAlignment", 1); }, [&] { filter->setInt("quality", 6); },
+             [&] { filter->setBool("cleanAux", true); }, [&] { filter->commit(); },
+             [&] { filter->execute(); }}))
+        return false;
+    return readBack(device, shared, colorBuffer, color);
+}
+
+bool denoiseColor(bool useGpu, DenoiseImage& color) {
+    const DeviceRef device = committedDevice(useGpu);
+    if (!device) return false;
+    const bool shared = device->getBool("systemMemorySupported");
+    FilterRef filter;
+    if (!checkedSteps(device, {[&] { filter = device->newFilter("RT"); }})) return false;
+    const BufferRef buffer = bufferOf(device, shared, color);
+    // Packed strides, the library's automatic ones.
+    auto bind = [&](const char* name) {
+        filter->setImage(name, buffer, Format::Float3, color.width, color.height);
+    };
+    if (!checkedSteps(
+            device, {[&] { bind("color"); }, [&] { bind("output"); },
+                     [&] { filter->setBool("hdr", false); }, [&] { filter->setInt("quality", 5); },
+                     [&] { filter->setBool("cleanAux", true); }, [&] { filter->commit(); },
+                     [&] { filter->execute(); }}))
+        return false;
+    return readBack(device, shared, buffer, color);
+}
+
+bool denoiseWithAux(bool useGpu, DenoiseImage& color, const DenoiseImage& albedo,
+                    const DenoiseImage& normal, math::Vec2u size, bool hdr) {
+    const DeviceRef device = committedDevice(useGpu);
+    if (!device) return false;
+    const bool shared = device->getBool("systemMemorySupported");
+    FilterRef filter;
+    if (!checkedSteps(device, {[&] { filter = device->newFilter("RT"); }})) return false;
+    const size_t rowStride = size_t(color.width) * kPixelBytes;
+    auto bind = [&](const char* name, const BufferRef& buffer) {
+        filter->setImage(name, buffer, Format::Float3, size.x, size.y, 0, kPixelBytes, rowStride);
+    };
+    const BufferRef colorBuffer = bufferOf(device, shared, color);
+    if (!checkedSteps(device, {[&] { bind("color", colorBuffer); }})) return false;
+    // The auxiliary buffers as they are; the filter keeps them, this call drops its own at once.
+    for (auto [name, image] : {std::pair{"albedo", &albedo}, std::pair{"normal", &normal}}) {
+        if (image->isEmpty()) continue;
+        if (!checkedSteps(device, {[&] { bind(name, bufferOf(device, shared, *image)); }}))
+            return false;
+    }
+    if (!checkedSteps(
+            device,
+            {[&] { bind("output", colorBuffer); }, [&] { filter->setBool("hdr", hdr); },
+             [&] { filter->setInt("tileAlignment", 1); },
+             [&] { filter->setInt("tileOverlap", 32); }, [&] { filter->setInt("quality", 6); },
+             [&] { filter->setBool("cleanAux", true); }, [&] { filter->commit(); },
+             [&] { filter->execute(); }}))
+        return false;
+    return readBack(device, shared, colorBuffer, color);
+}
+
+}  // namespace qm::vessa::vsi

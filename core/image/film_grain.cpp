@@ -1,0 +1,324 @@
+#include "core/image/film_grain.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "core/image/pixel_noise.h"
+#include "core/sampling/colour_spaces.h"
+#include "corelib/os/processors.h"
+
+namespace qm::vessa {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// Radii below this many pixels are no grain at all.
+constexpr float kSmallestRadius = 0.005f;
+// The 0.999 quantile of the standard normal: the largest radius drawn.
+constexpr float kRadiusQuantile = 3.090232f;
+constexpr uint32 kRadiusDraws = 5000;
+// Pixel values are taken below 1, so that the grain count stays finite.
+constexpr float kValueLimit = 0.9999f;
+// -ln(1 - kValueLimit) / pi: lambda_max times mu_r^2.
+constexpr float kMaxDensity = 2.9316895f;
+// The coverage table's mask side, in cells per pixel side.
+constexpr uint32 kTableMask = 256;
+
+float uniform(Rng& rng) {
+    return float(rng.uniformUInt()) * 0x1p-32f;
+}
+
+// The value a pixel's grain count follows: below 1, and 0 for NaN and negative values (a NaN
+// would never end the Poisson draw).
+float limitedValue(float v) {
+    return v > 0 ? std::min(v, kValueLimit) : 0.0f;
+}
+
+// Sets the cells of a width x height mask whose centres lie inside the disk at (cx, cy) of
+// radius r, all in mask cells: set(index) for each.
+template <class Set>
+void drawDisk(uint32 width, uint32 height, float cx, float cy, float r, Set&& set) {
+    const int64 i0 = std::max<int64>(0, int64(std::floor(cx - r)));
+    const int64 i1 = std::min<int64>(int64(width) - 1, int64(std::floor(cx + r)));
+    const int64 j0 = std::max<int64>(0, int64(std::floor(cy - r)));
+    const int64 j1 = std::min<int64>(int64(height) - 1, int64(std::floor(cy + r)));
+    const float r2 = r * r;
+    for (int64 j = j0; j <= j1; ++j) {
+        const float dy = float(j) + 0.5f - cy;
+        for (int64 i = i0; i <= i1; ++i) {
+            const float dx = float(i) + 0.5f - cx;
+            if (dx * dx + dy * dy < r2) set(uint64(j) * width + uint64(i));
+        }
+    }
+}
+
+// Covered cells among `length` bytes of 0 and 1, eight at a time: the multiplication sums the
+// bytes of a word into its top byte.
+uint32 coveredCells(const uint8* cells, uint32 length) {
+    uint32 count = 0, i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64 word;
+        std::memcpy(&word, cells + i, sizeof word);
+        count += uint32((word * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < length; ++i) count += cells[i];
+    return count;
+}
+
+// Runs band(k, first row, end row) for the bands of rows [y0, y1) among n threads: band k is
+// rows y0 + k b to y0 + k b + b - 1 with b = (y1 - y0) / n, the last to y1. Empty bands are
+// skipped; a thread that cannot be started runs its band here.
+template <class Band>
+void runBands(uint32 n, uint32 y0, uint32 y1, const Band& band) {
+    const uint32 b = (y1 - y0) / n;
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    for (uint32 k = 0; k < n; ++k) {
+        const uint32 first = y0 + k * b, end = k + 1 == n ? y1 : first + b;
+        if (first == end) continue;
+        try {
+            threads.emplace_back([&band, k, first, end] { band(k, first, end); });
+        } catch (const std::system_error&) {
+            band(k, first, end);
+        }
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+struct Tile {
+    uint32 x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+};
+
+// Tile k of `count` along an extent: the spans are extent / count long, the last to the end.
+void tileSpan(uint32 extent, uint32 count, uint32 k, uint32& begin, uint32& end) {
+    const uint32 side = extent / count;
+    begin = k * side;
+    end = k + 1 == count ? extent : begin + side;
+}
+
+struct Free {
+    void operator()(void* p) const { std::free(p); }
+};
+
+float& channelOf(math::Vec3f& v, int c) {
+    return c == 0 ? v.x : c == 1 ? v.y : v.z;
+}
+
+}  // namespace
+
+uint32 poissonDraw(Rng& rng, double lambda) {
+    if (lambda >= 60) {
+        const float n = rng.gaussian(float(lambda), float(std::sqrt(lambda)));
+        return n > 0 ? uint32(n) : 0;
+    }
+    const double limit = std::exp(-lambda);
+    double p = 1;
+    int64 k = -1;
+    do {
+        p *= double(rng.uniformUInt()) * 0x1p-32;
+        ++k;
+    } while (p > limit);
+    return uint32(k);
+}
+
+uint32 FilmGrain::tileSide() const {
+    const double cells = std::max(1u, zoom);
+    uint32 side = uint32(std::sqrt(double(samples) * double(1u << 20) / (cells * cells)));
+    if (!pixelWise) {
+        // A tile grows to 2 side - 1 pixels, which must fit the mask's side.
+        const uint32 maskSide = uint32(std::sqrt(double(kMaxMaskBytes)) / cells);
+        side = std::min(side, (maskSide + 1) / 2);
+    }
+    return std::max(side, 1u);
+}
+
+bool FilmGrain::prepare(uint32 seed, const GrainSettings& settings) {
+    radius = settings.radius;
+    const float deviation = settings.deviation > 0 ? settings.deviation : 0.0f;
+    radiusDeviation = radius * deviation;
+    if (!(radius >= kSmallestRadius)) return false;
+    const float ratio = radiusDeviation / radius;
+    sigma = std::sqrt(std::log(ratio * ratio + 1));
+    mu = std::log(radius * radius / std::sqrt(radiusDeviation * radiusDeviation + radius * radius));
+    maximumRadius = std::exp(mu + kRadiusQuantile * sigma);
+
+    Rng draws(19 * uint64(seed) + 3, 1);
+    float largest = 0;
+    for (uint32 i = 0; i < kRadiusDraws; ++i)
+        largest =
+            std::max(largest, std::min(std::exp(draws.gaussian(0, 1) * sigma + mu), maximumRadius));
+    pixelWise = largest < minimumRadius ? 1 : 0;
+    coverage.clear();
+    maximumGrainCount = 0;
+    if (!pixelWise) return true;
+
+    Rng table(seed, 1);
+    const double lambdaMax = kMaxDensity / (double(radius) * radius);
+    for (uint32 i = 0; i < kRadiusDraws; ++i)
+        maximumGrainCount = std::max(maximumGrainCount, poissonDraw(table, lambdaMax));
+    // The coverage of a 256 x 256 mask after each further disk, continuing the same generator.
+    coverage.resize(maximumGrainCount);
+    std::vector<uint8> mask(kTableMask * kTableMask, 0);
+    uint32 covered = 0;
+    for (float& entry : coverage) {
+        const float u1 = uniform(table), u2 = uniform(table);
+        drawDisk(kTableMask, kTableMask, kTableMask * u2, kTableMask * u1, kTableMask * radius,
+                 [&](uint64 cell) {
+                     covered += mask[cell] ? 0 : 1;
+                     mask[cell] = 1;
+                 });
+        entry = float(covered) / float(kTableMask * kTableMask);
+    }
+    return true;
+}
+
+bool FilmGrain::renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSeeds,
+                              uint32 threads) {
+    if (!out.create(in.size())) return false;
+    if (in.isEmpty()) return true;
+    const uint32 w = in.width, h = in.height;
+    const uint32 n = threads ? threads : std::max(1u, os::numLogicalProcessors(-1));
+    const uint32 side = tileSide();
+    const uint32 nx = std::max(w / side, 1u), ny = std::max(h / side, 1u);
+    const float density = 1 / (kPi * (radius * radius + radiusDeviation * radiusDeviation));
+    auto lambdaOf = [&](uint32 x, uint32 y) {
+        return -std::log(1 - double(limitedValue(in.at(x, y)))) * density;
+    };
+
+    // The grain-wise mask, big enough for the largest tile (the last in each direction); it
+    // is all zeros between tiles.
+    const uint32 zoomCells = std::max(1u, zoom);
+    std::unique_ptr<uint8, Free> mask;
+    if (!pixelWise) {
+        uint32 b0, b1, c0, c1;
+        tileSpan(w, nx, nx - 1, b0, b1);
+        tileSpan(h, ny, ny - 1, c0, c1);
+        const uint64 bytes = uint64(b1 - b0) * zoomCells * uint64(c1 - c0) * zoomCells;
+        mask.reset(static_cast<uint8*>(std::calloc(bytes, 1)));
+        if (!mask) return false;
+    }
+
+    for (uint32 ty = 0; ty < ny; ++ty) {
+        for (uint32 tx = 0; tx < nx; ++tx) {
+            Tile t;
+            tileSpan(w, nx, tx, t.x0, t.x1);
+            tileSpan(h, ny, ty, t.y0, t.y1);
+            const uint32 tileSeed = tileSeeds.uniformUInt();
+            std::vector<uint32> bandSeeds(n);
+            Rng bandSeed(tileSeed, 1);
+            for (uint32& s : bandSeeds) s = bandSeed.uniformUInt();
+
+            if (pixelWise) {
+                const double size = double(coverage.size());
+                runBands(n, t.y0, t.y1, [&](uint32 k, uint32 y0, uint32 y1) {
+                    for (uint32 y = y0; y < y1; ++y)
+                        for (uint32 x = t.x0; x < t.x1; ++x) {
+                            Rng rng = pixel_noise::generator(bandSeeds[k], x + uint64(y) * w);
+                            const uint32 grains = poissonDraw(rng, lambdaOf(x, y));
+                            const uint64 index =
+                                std::min<uint64>(uint64(double(grains) / maximumGrainCount * size),
+                                                 coverage.size() - 1);
+                            out.at(x, y) = std::min(coverage[index], 1.0f);
+                        }
+                });
+                continue;
+            }
+
+            const uint32 maskWidth = (t.x1 - t.x0) * zoomCells;
+            const uint32 maskHeight = (t.y1 - t.y0) * zoomCells;
+            uint8* cells = mask.get();
+            // Phase 1: every pixel's grains. Threads share the mask and only ever set cells to
+            // 1, each store atomic.
+            runBands(n, t.y0, t.y1, [&](uint32 k, uint32 y0, uint32 y1) {
+                for (uint32 y = y0; y < y1; ++y)
+                    for (uint32 x = t.x0; x < t.x1; ++x) {
+                        Rng rng = pixel_noise::generator(bandSeeds[k], x + uint64(y) * w);
+                        const uint32 grains = poissonDraw(rng, lambdaOf(x, y));
+                        for (uint32 g = 0; g < grains; ++g) {
+                            const float u1 = uniform(rng), u2 = uniform(rng);
+                            const float cx = (u2 + float(x - t.x0)) * float(zoomCells);
+                            const float cy = (u1 + float(y - t.y0)) * float(zoomCells);
+                            const float r =
+                                float(zoomCells) *
+                                std::max(std::min(std::exp(rng.gaussian(0, 1) * sigma + mu),
+                                                  maximumRadius),
+                                         minimumRadius);
+                            drawDisk(maskWidth, maskHeight, cx, cy, r, [cells](uint64 cell) {
+                                std::atomic_ref<uint8>(cells[cell])
+                                    .store(1, std::memory_order_relaxed);
+                            });
+                        }
+                    }
+            });
+            // Phase 2: each pixel's covered share of its cells; the band then clears its rows
+            // of the mask for the next tile.
+            const float cellsPerPixel = float(zoomCells) * float(zoomCells);
+            runBands(n, t.y0, t.y1, [&](uint32, uint32 y0, uint32 y1) {
+                for (uint32 y = y0; y < y1; ++y)
+                    for (uint32 x = t.x0; x < t.x1; ++x) {
+                        uint32 count = 0;
+                        const uint8* first = cells + uint64(y - t.y0) * zoomCells * maskWidth +
+                                             uint64(x - t.x0) * zoomCells;
+                        for (uint32 j = 0; j < zoomCells; ++j)
+                            count += coveredCells(first + uint64(j) * maskWidth, zoomCells);
+                        out.at(x, y) = float(count) / cellsPerPixel;
+                    }
+                std::memset(cells + uint64(y0 - t.y0) * zoomCells * maskWidth, 0,
+                            uint64(y1 - y0) * zoomCells * maskWidth);
+            });
+        }
+    }
+    return true;
+}
+
+bool FilmGrain::render(ImageFloat3& out, const ImageFloat3& in, uint32 seed, uint32 threads,
+                       const GrainSettings& settings) {
+    if (out.size() != in.size() && !out.resize(in.size())) return false;
+    const uint64 pixels = in.elementCount();
+    if (!prepare(seed, settings) || pixels == 0) {
+        if (pixels) std::memcpy(static_cast<void*>(out.data), in.data, pixels * sizeof *in.data);
+        return true;
+    }
+    chromaticity = settings.chromaticity >= 0 ? std::min(settings.chromaticity, 1.0f) : 0.0f;
+
+    // Channel by channel into the output, tile seeds continuing from one channel to the next.
+    ImageFloat channelIn, channelOut;
+    if (!channelIn.create(in.size())) return false;
+    Rng tileSeeds(seed, 1);
+    for (int c = 0; c < 3; ++c) {
+        for (uint64 i = 0; i < pixels; ++i) channelIn.data[i] = channelOf(in.data[i], c);
+        if (!renderChannel(channelOut, channelIn, tileSeeds, threads)) return false;
+        for (uint64 i = 0; i < pixels; ++i) channelOf(out.data[i], c) = channelOut.data[i];
+    }
+
+    // The grain's luminance change, and the input's mean luminance (over the pixels that are
+    // numbers: one NaN would otherwise spread over the whole image).
+    double inputSum = 0, outputSum = 0;
+    for (uint64 i = 0; i < pixels; ++i) {
+        out.data[i] = pixel_noise::mixLuminanceChange(in.data[i], out.data[i], chromaticity);
+        const float yIn = rgbToXyz(in.data[i]).y, yOut = rgbToXyz(out.data[i]).y;
+        if (std::isfinite(yIn) && std::isfinite(yOut)) {
+            inputSum += yIn;
+            outputSum += yOut;
+        }
+    }
+    if (!(outputSum > 0)) return true;
+    const float scale = float(inputSum / outputSum);
+    for (uint64 i = 0; i < pixels; ++i) {
+        const math::Vec3f xyz = rgbToXyz(out.data[i]);
+        // Black has no chromaticity and stays black.
+        if (xyz.x + xyz.y + xyz.z == 0) continue;
+        math::Vec3f xyY = xyzToXyY(xyz);
+        xyY.z *= scale;
+        out.data[i] = xyzToRgb(xyYToXyz(xyY));
+    }
+    return true;
+}
+
+}  // namespace qm::vessa
