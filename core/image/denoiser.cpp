@@ -229,7 +229,8 @@ void Filter::setImage(const char* name, const BufferRef& buffer, Format format, 
         return refuse("the image does not fit its buffer");
     if (!buffer->data()) return refuse("the buffer has no memory");
     *target = {buffer, width, height, byteOffset, pixelStride, rowStride};
-    record(name);
+    record(std::string(name) + " " + std::to_string(width) + " x " + std::to_string(height) +
+           ", strides " + std::to_string(pixelStride) + " and " + std::to_string(rowStride));
     changed();
 }
 

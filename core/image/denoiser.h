@@ -169,9 +169,9 @@ private:
 
 namespace impl {
 // While a log is set on a thread, the filters that thread makes record their life and every call
-// that succeeds in it ("filter 1: new", "filter 1: albedo", "filter 1: quality 6", "filter 1:
-// commit", ..., "filter 1: release"), numbered from 1 in the order made: for the tests of the call
-// sequences. Null ends the recording.
+// that succeeds in it ("filter 1: new", "filter 1: albedo 8 x 6, strides 12 and 96",
+// "filter 1: quality 6", "filter 1: commit", ..., "filter 1: release"), numbered from 1 in the
+// order made: for the tests of the call sequences. Null ends the recording.
 void setCallLog(std::vector<std::string>* log);
 
 // While set, devices report "systemMemorySupported" false, so callers copy into buffers of the

@@ -114,8 +114,9 @@ float& channelOf(math::Vec3f& v, int c) {
 
 uint32 poissonDraw(Rng& rng, double lambda) {
     if (lambda >= 60) {
+        // Rounded, not cut, so that the mean stays lambda (cutting takes half a grain off).
         const float n = rng.gaussian(float(lambda), float(std::sqrt(lambda)));
-        return n > 0 ? uint32(n) : 0;
+        return n > 0 ? uint32(n + 0.5f) : 0;
     }
     const double limit = std::exp(-lambda);
     double p = 1;

@@ -66,8 +66,8 @@ public:
     uint32 tileSide() const;
 };
 
-// Poisson(lambda): for lambda >= 60 the integer part of a normal draw N(lambda, sqrt(lambda))
-// (0 when negative), below Knuth's product of uniforms. Lambda must be finite.
+// Poisson(lambda): for lambda >= 60 a normal draw N(lambda, sqrt(lambda)) rounded to the nearest
+// count (0 when negative), below Knuth's product of uniforms. Lambda must be finite.
 uint32 poissonDraw(Rng& rng, double lambda);
 
 }  // namespace qm::vessa
