@@ -1,5 +1,7 @@
 #include "core/image/edge_avoiding_filter.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,7 +27,7 @@ constexpr uint32 kLanes = 4;
 // Colour differences within about this many deviations of the noise pass.
 constexpr float kColourSigmas = 2.0f;
 // The colour term's denominator: kColourSigmas^2 times the expected squared difference of two
-// noisy pixels, 3 (v_p + v_q) over three channels.
+// noisy pixels, 3 (v_p + v_q) over three channels (taken as 6 v_p in the iterations).
 constexpr float kColourScale = kColourSigmas * kColourSigmas * 3;
 // Keeps the colour term finite where the image has no noise.
 constexpr float kVarianceFloor = 1e-10f;
@@ -69,39 +71,39 @@ inline Lanes select(IntLanes mask, Lanes yes, Lanes no) {
     return mask ? yes : no;
 }
 
-// exp(-e) for e >= 0 as 2^-(e log2 e): the integer part goes into the exponent bits and a
-// polynomial gives 2 to the fraction (relative error below 2e-7). Past 126 binary orders (and
-// for NaN) the result is the smallest normal float, which weighs nothing beside the centre.
+// exp(-e) for e >= 0 as 2^-(e log2 e): the integer part goes into the exponent bits and a cubic
+// gives 2 to the fraction (relative error below 1e-4, plenty for a weight). Past 126 binary
+// orders (and for NaN) the result is the smallest normal float, which weighs nothing beside the
+// centre.
 inline Lanes expNegative(Lanes e) {
     const Lanes t = e * splat(1.44269504f);
     const Lanes clamped = select(t < splat(126.0f), t, splat(126.0f));
     const Lanes z = splat(127.0f) - clamped;  // in [1, 127]
     const IntLanes i = __builtin_convertvector(z, IntLanes);
     const Lanes f = z - __builtin_convertvector(i, Lanes);
-    Lanes p = splat(1.3333558e-3f);
-    p = p * f + splat(9.6181291e-3f);
-    p = p * f + splat(5.5504109e-2f);
-    p = p * f + splat(0.24022651f);
-    p = p * f + splat(0.69314718f);
-    p = p * f + splat(1.0f);
+    Lanes p = splat(7.8024521e-2f);
+    p = p * f + splat(0.22606716f);
+    p = p * f + splat(0.69583354f);
+    p = p * f + splat(0.99992520f);
     Lanes scale;
     const IntLanes bits = i << 23;
     std::memcpy(&scale, &bits, sizeof scale);
     return p * scale;
 }
 
-// Planes of width x height floats with kPad columns of zeros on each side, all in one block.
+// Planes of width x height floats with kPad columns of zeros on each side, all in one block:
+// row y of every plane together, so that what a pixel's neighbourhood reads lies close.
 class Planes {
 public:
     bool create(uint32 width, uint32 height, uint32 count) {
         m_stride = (uint64(width) + 2 * kPad + kLanes + kLanes - 1) / kLanes * kLanes;
-        m_planeSize = m_stride * height;
+        m_count = count;
         // Zeroed once: the padding must read as pixels of no weight for the whole run.
-        m_block.reset(static_cast<float*>(std::calloc(m_planeSize * count, sizeof(float))));
+        m_block.reset(static_cast<float*>(std::calloc(m_stride * height * count, sizeof(float))));
         return m_block != nullptr;
     }
     float* row(uint32 plane, uint32 y) const {
-        return m_block.get() + plane * m_planeSize + y * m_stride + kPad;
+        return m_block.get() + (uint64(y) * m_count + plane) * m_stride + kPad;
     }
 
 private:
@@ -110,7 +112,7 @@ private:
     };
     std::unique_ptr<float, Free> m_block;
     uint64 m_stride = 0;
-    uint64 m_planeSize = 0;
+    uint64 m_count = 0;
 };
 
 // Which planes hold what; the filter swaps the value and spare sets between iterations.
@@ -126,11 +128,28 @@ struct Layout {
     uint32 ok;  // 1 for a pixel that takes part, 0 otherwise and outside the image
 };
 
+// While it lives, the thread's SSE unit takes denormal inputs and results as zero (MXCSR bits
+// 15 and 6): weights far below the centre's would otherwise slow the filter tenfold, as
+// denormal arithmetic runs in microcode. Every row runs so, whichever thread takes it.
+class DenormalsFlushed {
+public:
+    DenormalsFlushed() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | (1u << 15) | (1u << 6)); }
+    ~DenormalsFlushed() { _mm_setcsr(m_saved); }
+    DenormalsFlushed(const DenormalsFlushed&) = delete;
+    DenormalsFlushed& operator=(const DenormalsFlushed&) = delete;
+
+private:
+    unsigned m_saved;
+};
+
 // The rows of one pass, shared among the pool's workers.
 using Pool = ThreadRegionPoolT<ThreadRegion>;
 template <class RowPass>
 void forEachRow(Pool& pool, uint32 height, const RowPass& pass) {
-    pool.runRange(height, [&](ThreadRegion& worker) { worker.forEachItem(pass); });
+    pool.runRange(height, [&](ThreadRegion& worker) {
+        const DenormalsFlushed flushed;
+        worker.forEachItem(pass);
+    });
 }
 
 // What one filtering of a set of value planes reads.
@@ -253,8 +272,10 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
         loadPixel(key, x, kp);
         if constexpr (Albedo) loadPixel(albedo, x, ap);
         if constexpr (Normal) loadPixel(normal, x, np);
-        const Lanes vp = load(variance + x);
-        Lanes sum[3] = {}, weights = {}, varianceSum = {};
+        // Two pixels of the noise differ by 3 (v_p + v_q) squared on average, about 6 v_p.
+        const Lanes colourScale =
+            splat(1.0f) / (splat(2 * kColourScale) * load(variance + x) + splat(kVarianceFloor));
+        Lanes sum0 = {}, sum1 = {}, sum2 = {}, weights = {}, varianceSum = {};
         for (int32 jy = -1; jy <= 1; ++jy) {
             const int64 yq = int64(y) + jy * int64(step);
             if (yq < 0 || yq >= int64(run.height)) continue;
@@ -265,23 +286,25 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
             const float* okQ = P.row(L.ok, row);
             for (int32 jx = -1; jx <= 1; ++jx) {
                 const int64 xq = int64(x) + jx * int64(step);
-                const Lanes vq = load(varianceQ + xq);
-                Lanes e = squaredDistance(keyQ, kp, xq) /
-                          (splat(kColourScale) * (vp + vq) + splat(kVarianceFloor));
+                Lanes e = squaredDistance(keyQ, kp, xq) * colourScale;
                 if constexpr (Albedo) e += squaredDistance(albedoQ, ap, xq) * splat(kAlbedoScale);
                 if constexpr (Normal) e += squaredDistance(normalQ, np, xq) * splat(kNormalScale);
                 const Lanes w =
                     expNegative(e) * load(okQ + xq) * splat(kTaps[jy + 1] * kTaps[jx + 1]);
-                for (int k = 0; k < 3; ++k) sum[k] += w * valueQ.at(k, xq);
+                sum0 += w * valueQ.at(0, xq);
+                sum1 += w * valueQ.at(1, xq);
+                sum2 += w * valueQ.at(2, xq);
                 weights += w;
-                varianceSum += w * w * vq;
+                varianceSum += w * w * load(varianceQ + xq);
             }
         }
         // A pixel that takes part has its own weight in the sum; one that does not may have
         // none, and its result is never read.
         const Lanes inverse = splat(1.0f) / (weights + (splat(1.0f) - load(ok + x)));
         const uint32 count = std::min(kLanes, run.width - x);
-        for (int k = 0; k < 3; ++k) store(out.c[k] + x, sum[k] * inverse, count);
+        store(out.c[0] + x, sum0 * inverse, count);
+        store(out.c[1] + x, sum1 * inverse, count);
+        store(out.c[2] + x, sum2 * inverse, count);
         store(outVariance + x, varianceSum * inverse * inverse, count);
     }
 }
@@ -335,10 +358,14 @@ void filterValues(Pool& pool, const Run& run, uint32 iterations) {
     }
     for (uint32 i = 0; i < iterations; ++i) {
         const uint32 step = 1u << i;
+        // Rows in chains y, y + step, y + 2 step, ...: each row then reads two of the three rows
+        // its predecessor read, while they are still in the cache.
+        const uint32 chain = (run.height + step - 1) / step;
         dispatchGuides(run, [&](auto guides) {
             constexpr int kind = decltype(guides)::value;
-            forEachRow(pool, run.height, [&](uint32 y) {
-                iterationRow<bool(kind & 1), bool(kind & 2)>(run, y, step);
+            forEachRow(pool, chain * step, [&](uint32 item) {
+                const uint32 y = item % chain * step + item / chain;
+                if (y < run.height) iterationRow<bool(kind & 1), bool(kind & 2)>(run, y, step);
             });
         });
         for (int k = 0; k < 3; ++k) std::swap(L.value[k], L.spare[k]);

@@ -40,32 +40,78 @@ float limitedValue(float v) {
     return v > 0 ? std::min(v, kValueLimit) : 0.0f;
 }
 
-// Sets the cells of a width x height mask whose centres lie inside the disk at (cx, cy) of
-// radius r, all in mask cells: set(index) for each.
-template <class Set>
-void drawDisk(uint32 width, uint32 height, float cx, float cy, float r, Set&& set) {
-    const int64 i0 = std::max<int64>(0, int64(std::floor(cx - r)));
-    const int64 i1 = std::min<int64>(int64(width) - 1, int64(std::floor(cx + r)));
-    const int64 j0 = std::max<int64>(0, int64(std::floor(cy - r)));
-    const int64 j1 = std::min<int64>(int64(height) - 1, int64(std::floor(cy + r)));
-    const float r2 = r * r;
-    for (int64 j = j0; j <= j1; ++j) {
-        const float dy = float(j) + 0.5f - cy;
-        for (int64 i = i0; i <= i1; ++i) {
-            const float dx = float(i) + 0.5f - cx;
-            if (dx * dx + dy * dy < r2) set(uint64(j) * width + uint64(i));
-        }
-    }
+// A mask of width x height pixels of zoom x zoom cells, each pixel's cells together (row by
+// row), so that a pixel's count reads one run of bytes. Cells are addressed by their column i
+// and row j across the whole mask.
+struct CellMask {
+    uint8* cells;
+    uint32 width, height, zoom;
+};
+
+// floor(v) for the mask's coordinates, by truncation (std::floor is a library call on the
+// processors without SSE 4.1 that this build targets).
+inline int64 floorCell(float v) {
+    const int64 i = int64(v);
+    return float(i) > v ? i - 1 : i;
 }
 
-// Covered cells among `length` bytes of 0 and 1, eight at a time: the multiplication sums the
-// bytes of a word into its top byte.
+// The pixels [first, last] along one side that cells [c0, c1] lie in: `own` (the grain's
+// pixel) without a division when they all do.
+inline void pixelSpan(int64 c0, int64 c1, uint32 own, uint32 zoom, uint32& first, uint32& last) {
+    const int64 begin = int64(own) * zoom;
+    first = c0 >= begin ? own : uint32(c0 / zoom);
+    last = c1 < begin + zoom ? own : uint32(c1 / zoom);
+}
+
+// Draws a disk at (cx, cy) of radius r, in cells, for a grain of pixel (px, py): set(index) for
+// every cell of the mask whose centre lies inside it, reached(pixel index) first for every pixel
+// whose cells the disk's bounding box reaches.
+template <class Reached, class Set>
+void drawDisk(const CellMask& mask, uint32 px, uint32 py, float cx, float cy, float r,
+              Reached&& reached, Set&& set) {
+    const int64 z = mask.zoom;
+    const int64 i0 = std::max<int64>(0, floorCell(cx - r));
+    const int64 i1 = std::min<int64>(int64(mask.width) * z - 1, floorCell(cx + r));
+    const int64 j0 = std::max<int64>(0, floorCell(cy - r));
+    const int64 j1 = std::min<int64>(int64(mask.height) * z - 1, floorCell(cy + r));
+    if (i1 < i0 || j1 < j0) return;
+    uint32 bx0, bx1, by0, by1;
+    pixelSpan(i0, i1, px, mask.zoom, bx0, bx1);
+    pixelSpan(j0, j1, py, mask.zoom, by0, by1);
+    const float r2 = r * r;
+    for (uint32 by = by0; by <= by1; ++by)
+        for (uint32 bx = bx0; bx <= bx1; ++bx) {
+            const uint64 pixel = uint64(by) * mask.width + bx;
+            reached(pixel);
+            const uint64 block = pixel * uint64(z * z);
+            const int64 ja = std::max(j0, by * z), jb = std::min(j1, by * z + z - 1);
+            const int64 ia = std::max(i0, bx * z), ib = std::min(i1, bx * z + z - 1);
+            for (int64 j = ja; j <= jb; ++j) {
+                const float dy = float(j) + 0.5f - cy;
+                const uint64 row = block + uint64(j - by * z) * uint64(z);
+                for (int64 i = ia; i <= ib; ++i) {
+                    const float dx = float(i) + 0.5f - cx;
+                    if (dx * dx + dy * dy < r2) set(row + uint64(i - bx * z));
+                }
+            }
+        }
+}
+
+// Covered cells among `length` bytes of 0 and 1, eight at a time: words are added byte by byte
+// (no byte passes 255 within 255 words), then their bytes summed in pairs and the pairs by a
+// multiplication into the top 16 bits.
 uint32 coveredCells(const uint8* cells, uint32 length) {
     uint32 count = 0, i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64 word;
-        std::memcpy(&word, cells + i, sizeof word);
-        count += uint32((word * 0x0101010101010101ULL) >> 56);
+    while (i + 8 <= length) {
+        uint64 lanes = 0;
+        for (uint32 words = 0; words < 255 && i + 8 <= length; ++words, i += 8) {
+            uint64 word;
+            std::memcpy(&word, cells + i, sizeof word);
+            lanes += word;
+        }
+        const uint64 low = lanes & 0x00FF00FF00FF00FFULL,
+                     high = (lanes >> 8) & 0x00FF00FF00FF00FFULL;
+        count += uint32(((low + high) * 0x0001000100010001ULL) >> 48);
     }
     for (; i < length; ++i) count += cells[i];
     return count;
@@ -169,11 +215,13 @@ bool FilmGrain::prepare(uint32 seed, const GrainSettings& settings) {
     uint32 covered = 0;
     for (float& entry : coverage) {
         const float u1 = uniform(table), u2 = uniform(table);
-        drawDisk(kTableMask, kTableMask, kTableMask * u2, kTableMask * u1, kTableMask * radius,
-                 [&](uint64 cell) {
-                     covered += mask[cell] ? 0 : 1;
-                     mask[cell] = 1;
-                 });
+        drawDisk(
+            {mask.data(), 1, 1, kTableMask}, 0, 0, kTableMask * u2, kTableMask * u1,
+            kTableMask * radius, [](uint64) {},
+            [&](uint64 cell) {
+                covered += mask[cell] ? 0 : 1;
+                mask[cell] = 1;
+            });
         entry = float(covered) / float(kTableMask * kTableMask);
     }
     return true;
@@ -192,17 +240,19 @@ bool FilmGrain::renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSe
         return -std::log(1 - double(limitedValue(in.at(x, y)))) * density;
     };
 
-    // The grain-wise mask, big enough for the largest tile (the last in each direction); it
-    // is all zeros between tiles.
+    // The grain-wise mask, big enough for the largest tile (the last in each direction), and a
+    // byte per pixel of the tile for the pixels whose cells grains reached; both are all zeros
+    // between tiles.
     const uint32 zoomCells = std::max(1u, zoom);
-    std::unique_ptr<uint8, Free> mask;
+    std::unique_ptr<uint8, Free> mask, blocks;
     if (!pixelWise) {
         uint32 b0, b1, c0, c1;
         tileSpan(w, nx, nx - 1, b0, b1);
         tileSpan(h, ny, ny - 1, c0, c1);
-        const uint64 bytes = uint64(b1 - b0) * zoomCells * uint64(c1 - c0) * zoomCells;
-        mask.reset(static_cast<uint8*>(std::calloc(bytes, 1)));
-        if (!mask) return false;
+        const uint64 pixels = uint64(b1 - b0) * (c1 - c0);
+        mask.reset(static_cast<uint8*>(std::calloc(pixels * zoomCells * zoomCells, 1)));
+        blocks.reset(static_cast<uint8*>(std::calloc(pixels, 1)));
+        if (!mask || !blocks) return false;
     }
 
     for (uint32 ty = 0; ty < ny; ++ty) {
@@ -231,12 +281,15 @@ bool FilmGrain::renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSe
                 continue;
             }
 
-            const uint32 maskWidth = (t.x1 - t.x0) * zoomCells;
-            const uint32 maskHeight = (t.y1 - t.y0) * zoomCells;
-            uint8* cells = mask.get();
-            // Phase 1: every pixel's grains. Threads share the mask and only ever set cells to
-            // 1, each store atomic.
+            const uint32 tileWidth = t.x1 - t.x0;
+            const CellMask tileMask{mask.get(), tileWidth, t.y1 - t.y0, zoomCells};
+            uint8* touched = blocks.get();
+            // Phase 1: every pixel's grains. Threads share the mask and only ever set bytes to
+            // 1, each store atomic: the cells a grain covers and the pixels whose cells it may.
             runBands(n, t.y0, t.y1, [&](uint32 k, uint32 y0, uint32 y1) {
+                auto set = [](uint8* byte) {
+                    std::atomic_ref<uint8>(*byte).store(1, std::memory_order_relaxed);
+                };
                 for (uint32 y = y0; y < y1; ++y)
                     for (uint32 x = t.x0; x < t.x1; ++x) {
                         Rng rng = pixel_noise::generator(bandSeeds[k], x + uint64(y) * w);
@@ -250,28 +303,29 @@ bool FilmGrain::renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSe
                                 std::max(std::min(std::exp(rng.gaussian(0, 1) * sigma + mu),
                                                   maximumRadius),
                                          minimumRadius);
-                            drawDisk(maskWidth, maskHeight, cx, cy, r, [cells](uint64 cell) {
-                                std::atomic_ref<uint8>(cells[cell])
-                                    .store(1, std::memory_order_relaxed);
-                            });
+                            drawDisk(
+                                tileMask, x - t.x0, y - t.y0, cx, cy, r,
+                                [&](uint64 pixel) { set(touched + pixel); },
+                                [&](uint64 cell) { set(tileMask.cells + cell); });
                         }
                     }
             });
-            // Phase 2: each pixel's covered share of its cells; the band then clears its rows
-            // of the mask for the next tile.
-            const float cellsPerPixel = float(zoomCells) * float(zoomCells);
+            // Phase 2: each pixel's covered share of its cells; the band clears what it read
+            // for the next tile.
+            const uint32 cellsPerPixel = zoomCells * zoomCells;
             runBands(n, t.y0, t.y1, [&](uint32, uint32 y0, uint32 y1) {
                 for (uint32 y = y0; y < y1; ++y)
                     for (uint32 x = t.x0; x < t.x1; ++x) {
+                        const uint64 pixel = uint64(y - t.y0) * tileWidth + (x - t.x0);
                         uint32 count = 0;
-                        const uint8* first = cells + uint64(y - t.y0) * zoomCells * maskWidth +
-                                             uint64(x - t.x0) * zoomCells;
-                        for (uint32 j = 0; j < zoomCells; ++j)
-                            count += coveredCells(first + uint64(j) * maskWidth, zoomCells);
-                        out.at(x, y) = float(count) / cellsPerPixel;
+                        if (touched[pixel]) {
+                            uint8* block = tileMask.cells + pixel * cellsPerPixel;
+                            count = coveredCells(block, cellsPerPixel);
+                            std::memset(block, 0, cellsPerPixel);
+                            touched[pixel] = 0;
+                        }
+                        out.at(x, y) = float(count) / float(cellsPerPixel);
                     }
-                std::memset(cells + uint64(y0 - t.y0) * zoomCells * maskWidth, 0,
-                            uint64(y1 - y0) * zoomCells * maskWidth);
             });
         }
     }
