@@ -27,30 +27,47 @@ bool checkedSteps(const DeviceRef& device, std::initializer_list<std::function<v
     return true;
 }
 
-// A device of the type asked for, committed; null after a failed check.
-DeviceRef committedDevice(bool useGpu) {
-    DeviceRef device = denoiser::newDevice(useGpu ? DeviceType::Default : DeviceType::Cpu);
-    if (!checkOidnError(device)) return nullptr;
-    if (!checkedSteps(device, {[&] { device->commit(); }})) return nullptr;
-    return device;
-}
+// One operation's device, its answer to "systemMemorySupported" and its main "RT" filter.
+struct Call {
+    DeviceRef device;
+    bool shared = false;
+    FilterRef filter;
 
-// The image's pixels as a buffer: a view of them when the device reads the caller's memory,
-// otherwise a buffer of the device's own with the pixels written into it. Inputs are only read.
-BufferRef bufferOf(const DeviceRef& device, bool shared, const DenoiseImage& image) {
-    const size_t bytes = image.elementCount() * kPixelBytes;
-    if (shared) return device->newSharedBuffer(const_cast<math::Vec3f*>(image.data), bytes);
-    BufferRef buffer = device->newBuffer(bytes);
-    if (buffer) buffer->write(0, bytes, image.data);
-    return buffer;
-}
+    // Creates the device of the type asked for, commits it and creates the filter, each
+    // checked; false at the first failure.
+    bool open(bool useGpu) {
+        device = denoiser::newDevice(useGpu ? DeviceType::Default : DeviceType::Cpu);
+        if (!checkOidnError(device) || !checkedSteps(device, {[&] { device->commit(); }}))
+            return false;
+        shared = device->getBool("systemMemorySupported");
+        return checkedSteps(device, {[&] { filter = device->newFilter("RT"); }});
+    }
 
-// Reads a device buffer's result back into the colour image.
-bool readBack(const DeviceRef& device, bool shared, const BufferRef& buffer, DenoiseImage& color) {
-    if (shared) return true;
-    return checkedSteps(device,
-                        {[&] { buffer->read(0, color.elementCount() * kPixelBytes, color.data); }});
-}
+    // The image's pixels as a buffer: a view of them when the device reads the caller's
+    // memory, otherwise a buffer of the device's own with the pixels written into it. Inputs
+    // are only read.
+    BufferRef bufferOf(const DenoiseImage& image) const {
+        const size_t bytes = image.elementCount() * kPixelBytes;
+        if (shared) return device->newSharedBuffer(const_cast<math::Vec3f*>(image.data), bytes);
+        BufferRef buffer = device->newBuffer(bytes);
+        if (buffer) buffer->write(0, bytes, image.data);
+        return buffer;
+    }
+
+    // Binds `buffer` to `target` as `name`: `size` pixels in rows `rowPixels` apart.
+    static void bindRows(const FilterRef& target, const char* name, const BufferRef& buffer,
+                         math::Vec2u size, uint32 rowPixels) {
+        target->setImage(name, buffer, Format::Float3, size.x, size.y, 0, kPixelBytes,
+                         size_t(rowPixels) * kPixelBytes);
+    }
+
+    // Reads a device buffer's result back into the colour image; true for a shared one.
+    bool readBack(const BufferRef& buffer, DenoiseImage& color) const {
+        if (shared) return true;
+        return checkedSteps(
+            device, {[&] { buffer->read(0, color.elementCount() * kPixelBytes, color.data); }});
+    }
+};
 
 }  // namespace
 
@@ -74,14 +91,12 @@ bool checkOidnError(const denoiser::DeviceRef& device) {
 
 bool denoise(bool useGpu, DenoiseImage& color, DenoiseImage& albedo, DenoiseImage& normal,
              math::Vec2u size, bool hdr) {
-    const DeviceRef device = committedDevice(useGpu);
-    if (!device) return false;
-    const bool shared = device->getBool("systemMemorySupported");
-    FilterRef filter;
-    if (!checkedSteps(device, {[&] { filter = device->newFilter("RT"); }})) return false;
-    const size_t rowStride = size_t(color.width) * kPixelBytes;
+    Call call;
+    if (!call.open(useGpu)) return false;
+    const DeviceRef& device = call.device;
+    const FilterRef& filter = call.filter;
     auto bind = [&](const FilterRef& target, const char* name, const BufferRef& buffer) {
-        target->setImage(name, buffer, Format::Float3, size.x, size.y, 0, kPixelBytes, rowStride);
+        Call::bindRows(target, name, buffer, size, color.width);
     };
 
     // Each auxiliary image is cleaned in place, then guides the main filter.
@@ -91,7 +106,7 @@ bool denoise(bool useGpu, DenoiseImage& color, DenoiseImage& albedo, DenoiseImag
     };
     for (const Aux& aux : {Aux{"albedo", albedo}, Aux{"normal", normal}}) {
         if (aux.image.isEmpty()) continue;
-        const BufferRef buffer = bufferOf(device, shared, aux.image);
+        const BufferRef buffer = call.bufferOf(aux.image);
         FilterRef prefilter;
         if (!checkedSteps(device,
                           {[&] { prefilter = device->newFilter("RT"); },
@@ -105,7 +120,7 @@ bool denoise(bool useGpu, DenoiseImage& color, DenoiseImage& albedo, DenoiseImag
     }
 
     // The colour, denoised in place; the auxiliary images are clean now.
-    const BufferRef colorBuffer = bufferOf(device, shared, color);
+    const BufferRef colorBuffer = call.bufferOf(color);
     if (!checkedSteps(
             device,
             {[&] { bind(filter, "color", colorBuffer); },
@@ -114,47 +129,42 @@ bool denoise(bool useGpu, DenoiseImage& color, DenoiseImage& albedo, DenoiseImag
              [&] { filter->setBool("cleanAux", true); }, [&] { filter->commit(); },
              [&] { filter->execute(); }}))
         return false;
-    return readBack(device, shared, colorBuffer, color);
+    return call.readBack(colorBuffer, color);
 }
 
 bool denoiseColor(bool useGpu, DenoiseImage& color) {
-    const DeviceRef device = committedDevice(useGpu);
-    if (!device) return false;
-    const bool shared = device->getBool("systemMemorySupported");
-    FilterRef filter;
-    if (!checkedSteps(device, {[&] { filter = device->newFilter("RT"); }})) return false;
-    const BufferRef buffer = bufferOf(device, shared, color);
+    Call call;
+    if (!call.open(useGpu)) return false;
+    const FilterRef& filter = call.filter;
+    const BufferRef buffer = call.bufferOf(color);
     // Packed strides, the library's automatic ones.
     auto bind = [&](const char* name) {
         filter->setImage(name, buffer, Format::Float3, color.width, color.height);
     };
-    if (!checkedSteps(
-            device, {[&] { bind("color"); }, [&] { bind("output"); },
-                     [&] { filter->setBool("hdr", false); }, [&] { filter->setInt("quality", 5); },
-                     [&] { filter->setBool("cleanAux", true); }, [&] { filter->commit(); },
-                     [&] { filter->execute(); }}))
+    if (!checkedSteps(call.device, {[&] { bind("color"); }, [&] { bind("output"); },
+                                    [&] { filter->setBool("hdr", false); },
+                                    [&] { filter->setInt("quality", 5); },
+                                    [&] { filter->setBool("cleanAux", true); },
+                                    [&] { filter->commit(); }, [&] { filter->execute(); }}))
         return false;
-    return readBack(device, shared, buffer, color);
+    return call.readBack(buffer, color);
 }
 
 bool denoiseWithAux(bool useGpu, DenoiseImage& color, const DenoiseImage& albedo,
                     const DenoiseImage& normal, math::Vec2u size, bool hdr) {
-    const DeviceRef device = committedDevice(useGpu);
-    if (!device) return false;
-    const bool shared = device->getBool("systemMemorySupported");
-    FilterRef filter;
-    if (!checkedSteps(device, {[&] { filter = device->newFilter("RT"); }})) return false;
-    const size_t rowStride = size_t(color.width) * kPixelBytes;
+    Call call;
+    if (!call.open(useGpu)) return false;
+    const DeviceRef& device = call.device;
+    const FilterRef& filter = call.filter;
     auto bind = [&](const char* name, const BufferRef& buffer) {
-        filter->setImage(name, buffer, Format::Float3, size.x, size.y, 0, kPixelBytes, rowStride);
+        Call::bindRows(filter, name, buffer, size, color.width);
     };
-    const BufferRef colorBuffer = bufferOf(device, shared, color);
+    const BufferRef colorBuffer = call.bufferOf(color);
     if (!checkedSteps(device, {[&] { bind("color", colorBuffer); }})) return false;
     // The auxiliary buffers as they are; the filter keeps them, this call drops its own at once.
     for (auto [name, image] : {std::pair{"albedo", &albedo}, std::pair{"normal", &normal}}) {
         if (image->isEmpty()) continue;
-        if (!checkedSteps(device, {[&] { bind(name, bufferOf(device, shared, *image)); }}))
-            return false;
+        if (!checkedSteps(device, {[&] { bind(name, call.bufferOf(*image)); }})) return false;
     }
     if (!checkedSteps(
             device,
@@ -164,7 +174,7 @@ bool denoiseWithAux(bool useGpu, DenoiseImage& color, const DenoiseImage& albedo
              [&] { filter->setBool("cleanAux", true); }, [&] { filter->commit(); },
              [&] { filter->execute(); }}))
         return false;
-    return readBack(device, shared, colorBuffer, color);
+    return call.readBack(colorBuffer, color);
 }
 
 }  // namespace qm::vessa::vsi

@@ -92,45 +92,39 @@ TEST(FilmGrain, PoissonDrawsHaveMeanAndVarianceLambda) {
     }
 }
 
-// The expected coverage of a Boolean model of density lambda is 1 - exp(-lambda pi E[r^2]);
-// lambda is chosen for the pixel's value with E[r^2] = mu_r^2 + sigma_r^2, and grains are drawn
-// no smaller than the minimum radius. Over 62 x 62 pixels of about 12 000 grains each the mean
-// is far inside 3 %.
-TEST(FilmGrain, GrainWiseCoverageFollowsTheBooleanModel) {
-    for (const float value : {0.2f, 0.5f, 0.8f}) {
-        FilmGrain grain;
-        const GrainSettings settings{0.2f, 0.25f, 0};
-        ASSERT_TRUE(grain.prepare(4, settings));
-        ASSERT_EQ(grain.pixelWise, 0);
-        ImageFloat out;
-        Rng tiles(4, 1);
-        ASSERT_TRUE(grain.renderChannel(out, flatChannel({64, 64}, value), tiles, 3));
-        const double r2 = 0.2 * 0.2 * (1 + 0.25 * 0.25);
-        const double lambda = -std::log(1 - double(value)) / (M_PI * r2);
-        const double expected =
-            1 - std::exp(-lambda * M_PI *
-                         meanSquaredRadius(grain.mu, grain.sigma, grain.minimumRadius,
-                                           grain.maximumRadius));
-        EXPECT_NEAR(innerMean(out) / expected, 1, 0.03) << value;
-    }
-}
-
-// The table's entry k is the coverage after k + 1 disks of the mean radius, about
-// 1 - exp(-(k + 1) pi mu_r^2), looked up at a Poisson count of mean lambda.
-TEST(FilmGrain, PixelWiseCoverageFollowsTheTable) {
-    for (const float value : {0.2f, 0.5f, 0.8f}) {
-        FilmGrain grain;
-        const GrainSettings settings{0.02f, 0.125f, 0};
-        ASSERT_TRUE(grain.prepare(2, settings));
-        ASSERT_EQ(grain.pixelWise, 1);
-        ImageFloat out;
-        Rng tiles(2, 1);
-        ASSERT_TRUE(grain.renderChannel(out, flatChannel({64, 64}, value), tiles, 3));
-        const double a = M_PI * 0.02 * 0.02;
-        const double lambda = -std::log(1 - double(value)) / (M_PI * 0.02 * 0.02 * (1 + 0.015625));
-        const double expected = 1 - std::exp(-a) * std::exp(lambda * (std::exp(-a) - 1));
-        EXPECT_NEAR(innerMean(out) / expected, 1, 0.03) << value;
-    }
+// Both renderers choose lambda for a pixel's value v as -ln(1 - v) / (pi E[r^2]) with
+// E[r^2] = mu_r^2 + sigma_r^2. Grain-wise, the expected coverage of a Boolean model of density
+// lambda is 1 - exp(-lambda pi E[r^2]) over the radii actually drawn (log-normal, clamped to the
+// minimum and maximum radius). Pixel-wise, the table's entry k is the coverage of a mask of side
+// 1 (in pixels) after k + 1 disks of the mean radius, clipped to it, about 1 - exp(-(k + 1) a)
+// with a the mean area inside, pi mu^2 - 8 mu^3 / 3 + mu^4 / 2 (as two uniform points of a unit
+// square lie within mu of each other), read at a Poisson count N:
+// E = 1 - exp(-a) exp(lambda (exp(-a) - 1)). Over 62 x 62 pixels the mean is far inside 3 %
+// (the cases come within 2 %).
+TEST(FilmGrain, CoverageFollowsTheModelOfEachRenderer) {
+    struct Case {
+        GrainSettings settings;
+        uint8 pixelWise;
+    };
+    for (const Case& c : {Case{{0.2f, 0.25f, 0}, 0}, Case{{0.02f, 0.125f, 0}, 1}})
+        for (const float value : {0.2f, 0.5f, 0.8f}) {
+            const double mu = c.settings.radius, sigma = mu * c.settings.deviation;
+            FilmGrain grain;
+            ASSERT_TRUE(grain.prepare(4, c.settings));
+            ASSERT_EQ(grain.pixelWise, c.pixelWise);
+            ImageFloat out;
+            Rng tiles(4, 1);
+            ASSERT_TRUE(grain.renderChannel(out, flatChannel({64, 64}, value), tiles, 3));
+            const double lambda = -std::log(1 - double(value)) / (M_PI * (mu * mu + sigma * sigma));
+            const double a = M_PI * mu * mu - 8 * mu * mu * mu / 3 + mu * mu * mu * mu / 2;
+            const double expected =
+                c.pixelWise
+                    ? 1 - std::exp(-a) * std::exp(lambda * (std::exp(-a) - 1))
+                    : 1 - std::exp(-lambda * M_PI *
+                                   meanSquaredRadius(grain.mu, grain.sigma, grain.minimumRadius,
+                                                     grain.maximumRadius));
+            EXPECT_NEAR(innerMean(out) / expected, 1, 0.03) << c.settings.radius << " " << value;
+        }
 }
 
 TEST(FilmGrain, OneIsTakenAsJustBelowOne) {
