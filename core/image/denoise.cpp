@@ -162,9 +162,14 @@ bool denoiseWithAux(bool useGpu, DenoiseImage& color, const DenoiseImage& albedo
     const BufferRef colorBuffer = call.bufferOf(color);
     if (!checkedSteps(device, {[&] { bind("color", colorBuffer); }})) return false;
     // The auxiliary buffers as they are; the filter keeps them, this call drops its own at once.
-    for (auto [name, image] : {std::pair{"albedo", &albedo}, std::pair{"normal", &normal}}) {
-        if (image->isEmpty()) continue;
-        if (!checkedSteps(device, {[&] { bind(name, call.bufferOf(*image)); }})) return false;
+    struct Guide {
+        const char* name;
+        const DenoiseImage& image;
+    };
+    for (const Guide& guide : {Guide{"albedo", albedo}, Guide{"normal", normal}}) {
+        if (guide.image.isEmpty()) continue;
+        if (!checkedSteps(device, {[&] { bind(guide.name, call.bufferOf(guide.image)); }}))
+            return false;
     }
     if (!checkedSteps(
             device,
