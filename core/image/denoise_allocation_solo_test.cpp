@@ -60,12 +60,14 @@ TEST(DenoiseAllocation, AFilterWithoutWorkingMemoryFailsAndLeavesTheColour) {
     EXPECT_STREQ(message, "no memory for a buffer of 3145728 bytes");
 }
 
-TEST(DenoiseAllocation, GrainWithoutAMaskFails) {
+TEST(DenoiseAllocation, GrainWithoutAMaskFailsAndLeavesThePixels) {
     ImageFloat3 pixels = testing::denoiseScene({400, 400}, 2).clean;
+    const ImageFloat3 before = copyOf(pixels);
     NoiseAndGrain settings;
     settings.setFilmGrain(true, 0.2f, 0.25f, 0);
     EXPECT_FALSE(settings.apply(pixels, 2));
     EXPECT_EQ(settings.filmGrain().pixelWise, 0);
+    EXPECT_TRUE(sameBytes(pixels, before));
 }
 
 }  // namespace

@@ -148,10 +148,6 @@ void tileSpan(uint32 extent, uint32 count, uint32 k, uint32& begin, uint32& end)
     end = k + 1 == count ? extent : begin + side;
 }
 
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-
 float& channelOf(math::Vec3f& v, int c) {
     return c == 0 ? v.x : c == 1 ? v.y : v.z;
 }
@@ -227,39 +223,58 @@ bool FilmGrain::prepare(uint32 seed, const GrainSettings& settings) {
     return true;
 }
 
+// The grain-wise cells of the largest tile (the last in each direction), and a byte per pixel
+// of it for the pixels whose cells grains reached; both all zeros between tiles.
+struct FilmGrain::Mask {
+    std::unique_ptr<uint8, void (*)(void*)> cells{nullptr, std::free}, reached{nullptr, std::free};
+};
+
+void FilmGrain::tileCounts(math::Vec2u size, uint32& nx, uint32& ny) const {
+    const uint32 side = tileSide();
+    nx = std::max(size.x / side, 1u);
+    ny = std::max(size.y / side, 1u);
+}
+
+bool FilmGrain::allocateMask(Mask& mask, math::Vec2u size) const {
+    if (pixelWise || size.x == 0 || size.y == 0) return true;
+    uint32 nx, ny, b0, b1, c0, c1;
+    tileCounts(size, nx, ny);
+    tileSpan(size.x, nx, nx - 1, b0, b1);
+    tileSpan(size.y, ny, ny - 1, c0, c1);
+    const uint64 pixels = uint64(b1 - b0) * (c1 - c0);
+    const uint64 cells = uint64(std::max(1u, zoom)) * std::max(1u, zoom);
+    mask.cells.reset(static_cast<uint8*>(std::calloc(pixels * cells, 1)));
+    mask.reached.reset(static_cast<uint8*>(std::calloc(pixels, 1)));
+    return mask.cells && mask.reached;
+}
+
 bool FilmGrain::renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSeeds,
                               uint32 threads) {
-    if (!out.create(in.size())) return false;
-    if (in.isEmpty()) return true;
-    const uint32 w = in.width, h = in.height;
+    Mask mask;
+    if (!allocateMask(mask, in.size()) || (out.size() != in.size() && !out.create(in.size())))
+        return false;
+    renderTiles(out, in, tileSeeds, threads, mask);
+    return true;
+}
+
+void FilmGrain::renderTiles(ImageFloat& out, const ImageFloat& in, Rng& tileSeeds, uint32 threads,
+                            Mask& mask) const {
+    if (in.isEmpty()) return;
+    const uint32 w = in.width;
     const uint32 n = threads ? threads : std::max(1u, os::numLogicalProcessors(-1));
-    const uint32 side = tileSide();
-    const uint32 nx = std::max(w / side, 1u), ny = std::max(h / side, 1u);
+    uint32 nx, ny;
+    tileCounts(in.size(), nx, ny);
     const float density = 1 / (kPi * (radius * radius + radiusDeviation * radiusDeviation));
     auto lambdaOf = [&](uint32 x, uint32 y) {
         return -std::log(1 - double(limitedValue(in.at(x, y)))) * density;
     };
-
-    // The grain-wise mask, big enough for the largest tile (the last in each direction), and a
-    // byte per pixel of the tile for the pixels whose cells grains reached; both are all zeros
-    // between tiles.
     const uint32 zoomCells = std::max(1u, zoom);
-    std::unique_ptr<uint8, Free> mask, blocks;
-    if (!pixelWise) {
-        uint32 b0, b1, c0, c1;
-        tileSpan(w, nx, nx - 1, b0, b1);
-        tileSpan(h, ny, ny - 1, c0, c1);
-        const uint64 pixels = uint64(b1 - b0) * (c1 - c0);
-        mask.reset(static_cast<uint8*>(std::calloc(pixels * zoomCells * zoomCells, 1)));
-        blocks.reset(static_cast<uint8*>(std::calloc(pixels, 1)));
-        if (!mask || !blocks) return false;
-    }
 
     for (uint32 ty = 0; ty < ny; ++ty) {
         for (uint32 tx = 0; tx < nx; ++tx) {
             Tile t;
             tileSpan(w, nx, tx, t.x0, t.x1);
-            tileSpan(h, ny, ty, t.y0, t.y1);
+            tileSpan(in.height, ny, ty, t.y0, t.y1);
             const uint32 tileSeed = tileSeeds.uniformUInt();
             std::vector<uint32> bandSeeds(n);
             Rng bandSeed(tileSeed, 1);
@@ -282,8 +297,8 @@ bool FilmGrain::renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSe
             }
 
             const uint32 tileWidth = t.x1 - t.x0;
-            const CellMask tileMask{mask.get(), tileWidth, t.y1 - t.y0, zoomCells};
-            uint8* touched = blocks.get();
+            const CellMask tileMask{mask.cells.get(), tileWidth, t.y1 - t.y0, zoomCells};
+            uint8* touched = mask.reached.get();
             // Phase 1: every pixel's grains. Threads share the mask and only ever set bytes to
             // 1, each store atomic: the cells a grain covers and the pixels whose cells it may.
             runBands(n, t.y0, t.y1, [&](uint32 k, uint32 y0, uint32 y1) {
@@ -329,7 +344,6 @@ bool FilmGrain::renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSe
             });
         }
     }
-    return true;
 }
 
 bool FilmGrain::render(ImageFloat3& out, const ImageFloat3& in, uint32 seed, uint32 threads,
@@ -342,13 +356,17 @@ bool FilmGrain::render(ImageFloat3& out, const ImageFloat3& in, uint32 seed, uin
     }
     chromaticity = settings.chromaticity >= 0 ? std::min(settings.chromaticity, 1.0f) : 0.0f;
 
-    // Channel by channel into the output, tile seeds continuing from one channel to the next.
+    // Channel by channel into the output, tile seeds continuing from one channel to the next;
+    // all that is needed is had before the output is touched.
     ImageFloat channelIn, channelOut;
-    if (!channelIn.create(in.size())) return false;
+    Mask mask;
+    if (!channelIn.create(in.size()) || !channelOut.create(in.size()) ||
+        !allocateMask(mask, in.size()))
+        return false;
     Rng tileSeeds(seed, 1);
     for (int c = 0; c < 3; ++c) {
         for (uint64 i = 0; i < pixels; ++i) channelIn.data[i] = channelOf(in.data[i], c);
-        if (!renderChannel(channelOut, channelIn, tileSeeds, threads)) return false;
+        renderTiles(channelOut, channelIn, tileSeeds, threads, mask);
         for (uint64 i = 0; i < pixels; ++i) channelOf(out.data[i], c) = channelOut.data[i];
     }
 

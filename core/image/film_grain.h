@@ -36,8 +36,8 @@ public:
     // Grain of `settings` on linear RGB in [0, 1], into `out` (made the size of `in`), on
     // `threads` threads per band split (0: one per processor). A radius below 0.005 pixels (or
     // not a number) copies the input. The channels' luminance change is mixed as sensor noise's
-    // is, and the output is scaled to the input's mean luminance. False when the working images
-    // cannot be had.
+    // is, and the output is scaled to the input's mean luminance. False, with `out` as it was,
+    // when the working images cannot be had.
     bool render(ImageFloat3& out, const ImageFloat3& in, uint32 seed, uint32 threads,
                 const GrainSettings& settings);
 
@@ -45,7 +45,8 @@ public:
     // coverage table for `settings`; false when the radius is below 0.005.
     bool prepare(uint32 seed, const GrainSettings& settings);
     // One channel's grain (each pixel the covered share of its area), tile by tile, each tile
-    // seeded by the next output of `tileSeeds`.
+    // seeded by the next output of `tileSeeds`; false, with `out` as it was, when the working
+    // memory cannot be had.
     bool renderChannel(ImageFloat& out, const ImageFloat& in, Rng& tileSeeds, uint32 threads);
 
     float chromaticity = 0;
@@ -64,6 +65,15 @@ public:
 
     // The tile side in pixels for the renderer chosen.
     uint32 tileSide() const;
+
+private:
+    struct Mask;
+    void tileCounts(math::Vec2u size, uint32& nx, uint32& ny) const;
+    // The grain-wise mask for tiles of an image of `size`; nothing for pixel-wise rendering.
+    bool allocateMask(Mask& mask, math::Vec2u size) const;
+    // renderChannel into an `out` of the input's size, with the mask allocated.
+    void renderTiles(ImageFloat& out, const ImageFloat& in, Rng& tileSeeds, uint32 threads,
+                     Mask& mask) const;
 };
 
 // Poisson(lambda): for lambda >= 60 a normal draw N(lambda, sqrt(lambda)) rounded to the nearest

@@ -31,8 +31,8 @@ public:
     void setFromNode(const vessa_sdk::Node& node);
 
     // Grain when its radius is above 0, otherwise noise when a mode is set, on a copy of
-    // `pixels` with seed 0; `threads` for the grain's bands (0: one per processor). False when
-    // the working images cannot be had (the pixels are then as they were or partly changed).
+    // `pixels` with seed 0; `threads` for the grain's bands (0: one per processor). False, with
+    // the pixels as they were, when the working images cannot be had.
     bool apply(ImageFloat3& pixels, uint32 threads);
 
     const NoiseSettings& noise() const { return m_noise; }
