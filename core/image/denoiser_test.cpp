@@ -110,11 +110,11 @@ TEST(DenoiserDevice, ReportsItsParametersAndRefusesUnknownOnes) {
 
 TEST(DenoiserDevice, KeepsTheFirstErrorUntilItIsQueried) {
     const DeviceRef device = committedDevice();
-    EXPECT_EQ(device->newFilter("OIDN"), nullptr);
+    EXPECT_EQ(device->newFilter("bilateral"), nullptr);
     EXPECT_EQ(device->newSharedBuffer(nullptr, 12), nullptr);
     Waiting w = waiting(device);
     EXPECT_EQ(w.error, Error::InvalidArgument);
-    EXPECT_EQ(w.message, "unknown filter type 'OIDN'");
+    EXPECT_EQ(w.message, "unknown filter type 'bilateral'");
     EXPECT_EQ(waiting(device).error, Error::None);
     EXPECT_EQ(waiting(device).message, "");
     // Null memory of no bytes is an empty view, not an error.
