@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/engine/engine_scene.h"
-#include "core/materials/bsdf_tables.h"
+#include "core/world/bsdf_tables.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"

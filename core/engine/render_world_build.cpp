@@ -1,6 +1,6 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/scene_update.h"
-#include "core/materials/bsdf_tables.h"
+#include "core/world/bsdf_tables.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 

@@ -5,12 +5,12 @@
 
 #include "core/camera/grass.h"
 #include "core/engine/path_instances.h"
-#include "core/lights/emitter.h"
 #include "core/shapes/mesh.h"
 #include "core/shapes/quad_surface.h"
 #include "core/testing/geometry_scene_test_support.h"
 #include "core/testing/render_world_test_support.h"
 #include "core/testing/space_partition_test_support.h"
+#include "core/world/emitter.h"
 
 namespace qm::vessa {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +26,11 @@ using testing::taskCount;
 using testing::TestPicture;
 
 TEST(SdkEngine, ANewEngineIsIdleWithAnEmptySceneAndFourThreads) {
-    // ThreadSanitizer starts a thread of its own with the program's first thread: one made and
-    // joined first keeps it out of the engine's count.
-    std::thread([] {}).join();
+    // ThreadSanitizer starts a thread of its own with the program's first thread: one kept
+    // running over the counts starts it first, and leaves no joined thread for the system to
+    // reap while they are taken.
+    std::promise<void> countsTaken;
+    std::thread running([taken = countsTaken.get_future()] { taken.wait(); });
     const int before = taskCount();
     const int64 engines = Engine::instanceCount();
     {
@@ -46,7 +49,10 @@ TEST(SdkEngine, ANewEngineIsIdleWithAnEmptySceneAndFourThreads) {
             EXPECT_FALSE(state);
     }
     EXPECT_EQ(Engine::instanceCount(), engines);
-    EXPECT_EQ(taskCount(), before);
+    // The system counts a joined thread until it has reaped it, a moment after the join.
+    EXPECT_TRUE(eventually([&] { return taskCount() == before; })) << taskCount();
+    countsTaken.set_value();
+    running.join();
 }
 
 TEST(SdkEngine, HandlesShareOneEngineThatEndsWithTheLast) {

@@ -24,8 +24,8 @@ inline impl::Engine& implOf(Engine& engine) {
 
 // Waits up to ten seconds for `done`.
 inline bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 10000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return done();
 }
 

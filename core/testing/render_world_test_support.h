@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/materials/bsdf_tables.h"
 #include "core/testing/camera_test_support.h"
 #include "core/testing/environment_test_support.h"
 #include "core/testing/geometry_scene_test_support.h"
+#include "core/world/bsdf_tables.h"
 
 namespace qm::vessa::testing {
 

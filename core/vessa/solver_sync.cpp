@@ -130,9 +130,12 @@ bool Vessa::syncSolvers() {
     const bool interactive = interactiveEnabled();
     if (beautyCount > 1) logWarning("Rendering more than one beauty pass.");
     if (beautyCount == 0 && interactive) logError("IPR requires at least one beauty pass.");
-    const std::lock_guard lock(m_solversMutex);
-    m_solvers = std::move(rebuilt);
-    return !m_solvers.empty();
+    // The solvers no longer kept end once the list's lock is let go (see ~Vessa).
+    {
+        const std::lock_guard lock(m_solversMutex);
+        m_solvers.swap(rebuilt);
+    }
+    return solverCount() != 0;
 }
 
 std::shared_ptr<SolverOld> Vessa::createSolver(vessa_sdk::Node pass,

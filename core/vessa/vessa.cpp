@@ -30,10 +30,14 @@ Vessa::Vessa() : m_context(std::make_unique<RenderScene>()) {}
 
 Vessa::~Vessa() {
     stopAll(true, false);
+    // The solvers end outside the list's lock: an ending solver takes its observer list's lock,
+    // under which a render thread may be asking for the list.
+    SolverList ending;
     {
         const std::lock_guard lock(m_solversMutex);
-        m_solvers.clear();
+        ending.swap(m_solvers);
     }
+    ending.clear();
     m_context.reset();
 }
 

@@ -1,6 +1,7 @@
 // A recording stand-in for the scene document, for the tests of nodes, inputs and outputs.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -114,12 +115,17 @@ private:
     static std::string pathOf(interfaces::IOutput* output) {
         return output ? static_cast<impl::Output*>(output)->path().buf() : "none";
     }
-    void record(const std::string& call) { calls.push_back(call); }
+    // Nodes edited on several threads at once (the mesh optimizer's workers) record at once.
+    void record(const std::string& call) {
+        const std::lock_guard lock(m_recordLock);
+        calls.push_back(call);
+    }
     void record(const char* call, interfaces::IInput* input) {
-        calls.push_back(std::string(call) + " " + static_cast<impl::Input*>(input)->path().buf());
+        record(std::string(call) + " " + static_cast<impl::Input*>(input)->path().buf());
     }
 
     int m_undoDepth = 0;
+    std::mutex m_recordLock;
     std::vector<impl::Node*> m_defs;
     ds::HashMap<String, impl::Node*> m_defsByType;
 };

@@ -1,4 +1,4 @@
-#include "core/materials/material_makers.h"
+#include "core/world/material_makers.h"
 
 #include <array>
 #include <mutex>
