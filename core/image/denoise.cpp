@@ -27,6 +27,12 @@ bool checkedSteps(const DeviceRef& device, std::initializer_list<std::function<v
     return true;
 }
 
+// An auxiliary image and the name it is bound by.
+struct Guide {
+    const char* name;
+    const DenoiseImage& image;
+};
+
 // One operation's device, its answer to "systemMemorySupported" and its main "RT" filter.
 struct Call {
     DeviceRef device;
@@ -100,11 +106,7 @@ bool denoise(bool useGpu, DenoiseImage& color, DenoiseImage& albedo, DenoiseImag
     };
 
     // Each auxiliary image is cleaned in place, then guides the main filter.
-    struct Aux {
-        const char* name;
-        DenoiseImage& image;
-    };
-    for (const Aux& aux : {Aux{"albedo", albedo}, Aux{"normal", normal}}) {
+    for (const Guide& aux : {Guide{"albedo", albedo}, Guide{"normal", normal}}) {
         if (aux.image.isEmpty()) continue;
         const BufferRef buffer = call.bufferOf(aux.image);
         FilterRef prefilter;
@@ -162,10 +164,6 @@ bool denoiseWithAux(bool useGpu, DenoiseImage& color, const DenoiseImage& albedo
     const BufferRef colorBuffer = call.bufferOf(color);
     if (!checkedSteps(device, {[&] { bind("color", colorBuffer); }})) return false;
     // The auxiliary buffers as they are; the filter keeps them, this call drops its own at once.
-    struct Guide {
-        const char* name;
-        const DenoiseImage& image;
-    };
     for (const Guide& guide : {Guide{"albedo", albedo}, Guide{"normal", normal}}) {
         if (guide.image.isEmpty()) continue;
         if (!checkedSteps(device, {[&] { bind(guide.name, call.bufferOf(guide.image)); }}))
