@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 
 #include "corelib/log.h"
 
@@ -25,6 +26,10 @@ bool checkedSteps(const DeviceRef& device, std::initializer_list<std::function<v
         if (!checkOidnError(device)) return false;
     }
     return true;
+}
+
+std::string dimensions(const DenoiseImage& image) {
+    return std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
 // An auxiliary image and the name it is bound by.
@@ -67,6 +72,22 @@ struct Call {
                          size_t(rowPixels) * kPixelBytes);
     }
 
+    // Whether every guide given is the colour image's size, checked before anything is
+    // touched. A guide's rows are bound the colour's rows apart, so one of another size would be
+    // read in the wrong places or past its end: an invalid argument of the device, logged.
+    bool guidesFit(std::initializer_list<Guide> guides, const DenoiseImage& color) const {
+        for (const Guide& guide : guides) {
+            const DenoiseImage& image = guide.image;
+            if (image.isEmpty() || (image.width == color.width && image.height == color.height))
+                continue;
+            device->setError(denoiser::Error::InvalidArgument,
+                             std::string("image '") + guide.name + "' is " + dimensions(image) +
+                                 " pixels, the colour image " + dimensions(color));
+            return checkOidnError(device);
+        }
+        return true;
+    }
+
     // Reads a device buffer's result back into the colour image; true for a shared one.
     bool readBack(const BufferRef& buffer, DenoiseImage& color) const {
         if (shared) return true;
@@ -105,8 +126,11 @@ bool denoise(bool useGpu, DenoiseImage& color, DenoiseImage& albedo, DenoiseImag
         Call::bindRows(target, name, buffer, size, color.width);
     };
 
+    const std::initializer_list<Guide> guides = {{"albedo", albedo}, {"normal", normal}};
+    if (!call.guidesFit(guides, color)) return false;
+
     // Each auxiliary image is cleaned in place, then guides the main filter.
-    for (const Guide& aux : {Guide{"albedo", albedo}, Guide{"normal", normal}}) {
+    for (const Guide& aux : guides) {
         if (aux.image.isEmpty()) continue;
         const BufferRef buffer = call.bufferOf(aux.image);
         FilterRef prefilter;
@@ -161,10 +185,12 @@ bool denoiseWithAux(bool useGpu, DenoiseImage& color, const DenoiseImage& albedo
     auto bind = [&](const char* name, const BufferRef& buffer) {
         Call::bindRows(filter, name, buffer, size, color.width);
     };
+    const std::initializer_list<Guide> guides = {{"albedo", albedo}, {"normal", normal}};
+    if (!call.guidesFit(guides, color)) return false;
     const BufferRef colorBuffer = call.bufferOf(color);
     if (!checkedSteps(device, {[&] { bind("color", colorBuffer); }})) return false;
     // The auxiliary buffers as they are; the filter keeps them, this call drops its own at once.
-    for (const Guide& guide : {Guide{"albedo", albedo}, Guide{"normal", normal}}) {
+    for (const Guide& guide : guides) {
         if (guide.image.isEmpty()) continue;
         if (!checkedSteps(device, {[&] { bind(guide.name, call.bufferOf(guide.image)); }}))
             return false;

@@ -169,12 +169,30 @@ TEST(Denoise, AFailedStepLogsTheErrorAndLeavesTheColourAlone) {
         image.width = 8;
         image.height = 6;
     };
+    // A guide's size against the colour's is checked before any guide is cleaned.
+    auto sized = [](math::Vec2u size) {
+        ImageFloat3 image;
+        image.resize(size);
+        return image;
+    };
     const Case cases[] = {
-        {"an albedo smaller than the filter",
+        {"an albedo smaller than the colour",
          [&](DenoiseScene& s) {
-             ImageFloat3 albedo;
-             albedo.resize({4, 6});
+             ImageFloat3 albedo = sized({4, 6});
              return denoise(false, s.color, albedo, unused, {8, 6}, true);
+         },
+         "An OIDN 'InvalidArgument' error occurred: 'image 'albedo' is 4 x 6 pixels, the colour "
+         "image 8 x 6'"},
+        {"a normal larger than the colour, beside an albedo to clean",
+         [&](DenoiseScene& s) {
+             ImageFloat3 normal = sized({16, 12});
+             return denoise(false, s.color, s.albedo, normal, {8, 6}, true);
+         },
+         "An OIDN 'InvalidArgument' error occurred: 'image 'normal' is 16 x 12 pixels, the colour "
+         "image 8 x 6'"},
+        {"a filter larger than the images, failing at the albedo's prefilter",
+         [&](DenoiseScene& s) {
+             return denoise(false, s.color, s.albedo, unused, {8, 7}, true);
          },
          "An OIDN 'InvalidArgument' error occurred: 'image 'albedo': the image does not fit its "
          "buffer'"},
@@ -196,12 +214,11 @@ TEST(Denoise, AFailedStepLogsTheErrorAndLeavesTheColourAlone) {
          "memory'"},
         {"a normal of another size, unfiltered",
          [&](DenoiseScene& s) {
-             ImageFloat3 normal;
-             normal.resize({8, 5});
+             ImageFloat3 normal = sized({8, 5});
              return denoiseWithAux(false, s.color, s.albedo, normal, {8, 6}, false);
          },
-         "An OIDN 'InvalidArgument' error occurred: 'image 'normal': the image does not fit its "
-         "buffer'"},
+         "An OIDN 'InvalidArgument' error occurred: 'image 'normal' is 8 x 5 pixels, the colour "
+         "image 8 x 6'"},
         {"a filter larger than the colour",
          [&](DenoiseScene& s) {
              return denoiseWithAux(false, s.color, none, none, {8, 7}, true);
@@ -211,11 +228,14 @@ TEST(Denoise, AFailedStepLogsTheErrorAndLeavesTheColourAlone) {
     };
     for (const Case& c : cases) {
         DenoiseScene scene = denoiseScene({8, 6}, 4);
-        const ImageFloat3 before = copyOf(scene.color);
+        // A noisy albedo, which cleaning would change.
+        scene.albedo = copyOf(scene.color);
+        const ImageFloat3 before = copyOf(scene.color), albedoBefore = copyOf(scene.albedo);
         const Logged logged = errorsOf([&] { return c.operation(scene); });
         EXPECT_FALSE(logged.result) << c.what;
         EXPECT_EQ(logged.errors, std::vector<std::string>{c.error}) << c.what;
         EXPECT_TRUE(sameBytes(scene.color, before)) << c.what;
+        EXPECT_TRUE(sameBytes(scene.albedo, albedoBefore)) << c.what;
     }
 }
 

@@ -20,7 +20,9 @@ struct FilterInputs {
     const ImageBinding* normal = nullptr;
     const ImageBinding* output = nullptr;
     // Weights compare x / (1 + x) instead of x, so that bright pixels do not stop every
-    // neighbour; the average is always taken of the linear values (see the source).
+    // neighbour. The average is always taken of the linear values: expanding an average of
+    // compressed values would darken noisy bright areas (at a mean of 4 with the noise of 16
+    // samples a pixel, by about 5 %), as the compression is concave.
     bool hdr = false;
     // Otherwise the auxiliary images are first cleaned alone, as a prefilter would.
     bool cleanAux = true;

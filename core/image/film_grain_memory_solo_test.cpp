@@ -25,7 +25,8 @@ ImageFloat3 filled(math::Vec2u size, float value) {
 }
 
 TEST(FilmGrainMemory, AGrainWise4kRenderStaysBelow256MiB) {
-    // Dark, so that few grains are drawn; every cell of every tile is still counted.
+    // Dark, so that few grains are drawn (about 0.24 a pixel and channel); over the three
+    // channels they still reach nearly every page of the mask, which is shared by all tiles.
     const ImageFloat3 in = filled({3840, 2160}, 0.002f);
     ImageFloat3 out = filled({3840, 2160}, 0);
     const uint64 before = peakResidentBytes();

@@ -1,8 +1,7 @@
 // Makes every allocation above 2 MiB fail, for tests of what code does when a large block can't
 // be had: through the sanitizer's allocator limit, or by standing in for the C library's malloc,
 // calloc and aligned_alloc. It acts on the whole process, so it belongs in a test program of its
-// own
-// (*_solo_test.cpp), included from one source file.
+// own (*_solo_test.cpp), included from one source file.
 #pragma once
 
 #include <cstddef>
