@@ -126,6 +126,11 @@ void plainRegion(Sensor& sensor, math::RegionT<int> region) {
                               (double(sensor.resolution.x) * double(sensor.resolution.y)));
 }
 
+// Whether every component is finite in the sensor's single precision.
+bool fitsSinglePrecision(const math::Vec2d& v) {
+    return std::isfinite(float(v.x)) && std::isfinite(float(v.y));
+}
+
 bool updateSensor(Sensor& sensor, vessa_sdk::Node camera, bool interactive, bool parallel) {
     if (!camera) {
         logError("Cannot update a camera sensor without its camera node.");
@@ -135,30 +140,39 @@ bool updateSensor(Sensor& sensor, vessa_sdk::Node camera, bool interactive, bool
     const vessa_sdk::Node sensorNode = camera["sensor"].asNode();
     const vessa_sdk::Node regionNode = camera["region"].asNode();
     math::Vec2d size = sensorNode["size"].asVec2();
-    // The resolution queries round a NaN to pixels; the stored value tells it apart.
-    if (!isFinite(size) || !isFinite(camera["resolution"].asVec2())) {
+    // A true parallel camera zooms by shrinking its film.
+    const double zoom = camera["zoom"].asReal();
+    if (parallel && std::fabs(zoom) >= kMinZoom) size = math::Vec2d(size.x / zoom, size.y / zoom);
+    const math::Vec2u asked = vessa_sdk::Scene::resolution(camera, interactive, true);
+    const math::Vec2u resolution(std::max(asked.x, 1u), std::max(asked.y, 1u));
+    const math::Vec2d sensorSide(sensorSideOf(size.x), sensorSideOf(size.y));
+    const float pixelAspect = pixelAspectOf(sensorNode["pixelAspect"].asReal());
+    const vessa_sdk::FilmFit filmFit =
+        vessa_sdk::filmFitFromString(sensorNode["filmFit"].asString());
+    // The resolution queries round a NaN to pixels; the stored value tells it apart. A size
+    // that single precision cannot hold, once zoomed or fitted to the resolution, is as
+    // unusable: a blow-up region only makes the film smaller.
+    if (!isFinite(camera["resolution"].asVec2()) || !fitsSinglePrecision(sensorSide) ||
+        !fitsSinglePrecision(vessa_sdk::fitFilmToResolution(
+            filmFit, sensorSide, math::Vec2d(resolution.x, resolution.y), pixelAspect))) {
         logError(
             "Cannot update the sensor of camera '%s': its sensor size or resolution is not "
             "finite.",
             camera.name().buf());
         return false;
     }
-    // A true parallel camera zooms by shrinking its film.
-    const double zoom = camera["zoom"].asReal();
-    if (parallel && std::fabs(zoom) >= kMinZoom) size = math::Vec2d(size.x / zoom, size.y / zoom);
 
     const bool blowUp = regionNode && regionNode["blowUp"].asBool();
     const bool restricted = blowUp && regionNode["blowUpRestricted"].asBool();
     sensor.iso = isoOf(camera, lens, sensorNode);
     sensor.sharpness = sharpnessOf(sensorNode["sharpness"].asReal());
-    sensor.pixelAspect = pixelAspectOf(sensorNode["pixelAspect"].asReal());
+    sensor.pixelAspect = pixelAspect;
     const float2 shift = shiftOf(lens);
-    const math::Vec2u resolution = vessa_sdk::Scene::resolution(camera, interactive, true);
-    sensor.resolution = math::Vec2u(std::max(resolution.x, 1u), std::max(resolution.y, 1u));
+    sensor.resolution = resolution;
     const math::RegionT<int> region = vessa_sdk::Scene::region(camera, interactive, true, false);
 
-    math::Vec2d sensorSize(sensorSideOf(size.x), sensorSideOf(size.y));
-    sensor.filmFit = vessa_sdk::filmFitFromString(sensorNode["filmFit"].asString());
+    math::Vec2d sensorSize = sensorSide;
+    sensor.filmFit = filmFit;
     sensor.blowUpScale = 1;
     sensor.regionArea = 1;
     BlowUp placed;

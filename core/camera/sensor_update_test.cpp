@@ -265,24 +265,29 @@ TEST_F(SensorUpdate, ClampsAndExposure) {
     }
 }
 
-// A size or resolution that is not a number leaves the sensor as it was, with one error naming
-// the camera; without a camera node there is nothing to read.
+// A size or resolution that is not a number, or a film that single precision cannot hold,
+// leaves the sensor as it was, with one error naming the camera; without a camera node there is
+// nothing to read.
 TEST_F(SensorUpdate, NonFiniteSizeOrResolutionLeavesTheSensor) {
     ASSERT_TRUE(update());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct {
+    vessa_sdk::Input size = sensor.input("size"), resolution = camera.input("resolution");
+    const struct {
         const char* what;
-        vessa_sdk::Input input;
-        math::Vec2d value;
-    } rows[] = {{"size NaN", sensor.input("size"), {nan, 24}},
-                {"size infinite", sensor.input("size"), {36, inf}},
-                {"resolution NaN", camera.input("resolution"), {200, nan}},
-                {"resolution infinite", camera.input("resolution"), {-inf, 100}}};
-    for (auto& row : rows) {
+        math::Vec2d size, resolution;
+        const char* fit = "horizontal";
+    } rows[] = {{"size NaN", {nan, 24}, {200, 100}},
+                {"size infinite", {36, inf}, {200, 100}},
+                {"size beyond single precision", {1e300, 24}, {200, 100}},
+                {"film fitted beyond single precision", {36, 3e35}, {1e8, 32}, "vertical"},
+                {"resolution NaN", {36, 24}, {200, nan}},
+                {"resolution infinite", {36, 24}, {-inf, 100}}};
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const math::Vec2d kept = row.input.asVec2();
-        row.input.impl()->setVec2(row.value);
+        size.impl()->setVec2(row.size);
+        resolution.impl()->setVec2(row.resolution);
+        sensor.input("filmFit") = row.fit;
         EXPECT_FALSE(update());
         EXPECT_NE(log.find("Cannot update the sensor of camera 'Cam1': its sensor size or "
                            "resolution is not finite."),
@@ -290,8 +295,14 @@ TEST_F(SensorUpdate, NonFiniteSizeOrResolutionLeavesTheSensor) {
             << log;
         EXPECT_EQ(film.resolution, math::Vec2u(200, 100));
         EXPECT_FLOAT_EQ(film.filmSize.x, 0.036f);
-        row.input.impl()->setVec2(kept);
     }
+    // A parallel camera's zoom divides the size: a tiny zoom can take it past single precision.
+    size.impl()->setVec2(math::Vec2d(3e38, 24));
+    resolution.impl()->setVec2(math::Vec2d(200, 100));
+    camera.input("zoom").impl()->setReal(1e-9);
+    EXPECT_TRUE(update(false, false)) << log;
+    EXPECT_FALSE(update(false, true));
+    EXPECT_FLOAT_EQ(film.sensorSize.x, 3e35f);
     bool updated = true;
     log = qm::testing::consoleOutputOf(
         [&] { updated = film.update(vessa_sdk::Node(), false, false); });
