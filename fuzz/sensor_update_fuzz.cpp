@@ -1,8 +1,9 @@
 // Arbitrary bytes as a text scene; the sensor of every camera in it is updated from its nodes,
 // as an interactive and a final render read it, and its tone mapper maps a few colours. Any
-// crash or sanitizer report is a bug; so is a colour that is not finite out of finite light, a
-// colour mapped alone that differs from the same colour mapped in a row, and a node left alive
-// once the scene has let go of the nodes the text made.
+// crash or sanitizer report is a bug; so is a film that is not finite after a successful update,
+// a colour that is not finite out of finite light, a colour mapped alone that differs from the
+// same colour mapped in a row, and a node left alive once the scene has let go of the nodes the
+// text made.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,9 @@ constexpr qm::uint32 kColourCount = qm::uint32(std::size(kColours));
 bool finite(const float3& c) {
     return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
 }
+bool finite(const qm::vessa::float2& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 void mapColours(const qm::vessa::Sensor& sensor) {
     const qm::vessa::Tonemapping* op = sensor.activeTonemapper;
@@ -69,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (bool interactive : {false, true}) {
                 if (!sensor.update(camera, interactive, interactive)) continue;
                 check(sensor.resolution.x >= 1 && sensor.resolution.y >= 1);
+                // The cameras map every pixel through these.
+                check(finite(sensor.sensorSize) && finite(sensor.filmSize) &&
+                      finite(sensor.shift) && finite(sensor.pixelsPerMetre));
                 mapColours(sensor);
                 // Read again as the solvers do before each image: unchanged nodes keep it.
                 sensor.readTonemapping(camera["sensor"].asNode());

@@ -197,7 +197,12 @@ bool updateSensor(Sensor& sensor, vessa_sdk::Node camera, bool interactive, bool
         sx = (sx + placed.centreX) / placed.scale;
         sy = (sy - placed.centreY) / placed.scale;
     }
-    sensor.shift = float2(float(film.x * sx), float(film.y * sy));
+    // A shift so large that it leaves single precision on a large film counts as none.
+    const auto filmShift = [](double side, double fraction) {
+        const float metres = float(side * fraction);
+        return std::isfinite(metres) ? metres : 0.0f;
+    };
+    sensor.shift = float2(filmShift(film.x, sx), filmShift(film.y, sy));
     sensor.mapRaster();
     readTonemapping(sensor, sensorNode);
     return true;

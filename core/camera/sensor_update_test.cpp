@@ -255,6 +255,15 @@ TEST_F(SensorUpdate, ClampsAndExposure) {
          [](const Sensor& s) { EXPECT_FLOAT_EQ(s.iso, float(isoFromEv(522.45, 0.01, 14))); }},
         {"ev NaN", [&] { setReal(camera.input("ev"), nan); },
          [](const Sensor& s) { EXPECT_EQ(s.iso, 100); }},
+        {"shift past single precision on a huge film",
+         [&] {
+             sensor.input("size").impl()->setVec2(math::Vec2d(3e38, 24));
+             lens.input("shift").impl()->setVec2(math::Vec2d(1e30, 10));
+         },
+         [](const Sensor& s) {
+             EXPECT_EQ(s.shift.x, 0);
+             EXPECT_FLOAT_EQ(s.shift.y, 0.1f * s.filmSize.y);
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
