@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True  # the source tree is no place for a cache of the
 from check_vnf_json import read_family_file  # noqa: E402
 
 # The folders whose comparisons must name defined types.
-SCANNED = ["core/engine", "core/world", "core/shapes", "core/camera", "nodes"]
+SCANNED = ["core/engine", "core/world", "core/shapes", "core/camera", "core/solvers", "nodes"]
 
 # Types the code already tells apart whose definitions come with the work that builds them.
 # Each must still be missing: once its definition lands, it leaves this list.
