@@ -1,5 +1,7 @@
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -150,21 +152,29 @@ public:
 inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,
                                          uint8 depth) {
     if (depth <= 3) return 1.0f;
-    // A component that is not a number takes no part.
-    float m = 0.0f;
-    for (float t : throughput) m = t > m ? t : m;
-    if (m >= 1.0f) return 1.0f;
-    if (m < 1e-9f) return 0.0f;
+    // The largest throughput, four at a time. The maximum instructions give their second operand
+    // when a component is not a number, so such a component, like one below 0, takes no part.
+    const __m128 zero = _mm_setzero_ps();
+    __m128 v = _mm_max_ps(_mm_max_ps(_mm_loadu_ps(throughput), zero),
+                          _mm_max_ps(_mm_loadu_ps(throughput + 4), zero));
+    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    v = _mm_max_ss(v, _mm_shuffle_ps(v, v, 1));
+    const float largest = _mm_cvtss_f32(v);
+    if (largest >= 1.0f) return 1.0f;
+    if (largest < 1e-9f) return 0.0f;
     if (hint < 0.0f) return 1.0f;
-    float cap;
-    if (hint > 0.73f) {
-        const float t = std::clamp((hint - 0.73f) * 5.0000005f, 0.0f, 1.0f);
-        m = (1.0f - t) * m + t;
-        cap = 1.0f;
-    } else {
-        cap = depth < 8 ? 0.99f : 0.95f;
-    }
-    return std::min(std::max(m, 0.49f) * scale, cap);
+    // Selects, not branches, from here: hints fall on either side of 0.73 at random from vertex
+    // to vertex. At 0.73 or below (or not a number) t is 0, m stays the largest throughput and
+    // the cap depends on the depth; above, m moves towards 1 and nothing caps it below 1.
+    const __m128 one = _mm_set_ss(1.0f);
+    const __m128 t =
+        _mm_min_ss(_mm_max_ss(_mm_set_ss((hint - 0.73f) * 5.0000005f), zero), one);
+    const __m128 m = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(one, t), v), t);
+    const __m128 raised = _mm_cmpgt_ss(_mm_set_ss(hint), _mm_set_ss(0.73f));
+    const __m128 depthCap = _mm_set_ss(depth < 8 ? 0.99f : 0.95f);
+    const __m128 cap = _mm_or_ps(_mm_and_ps(raised, one), _mm_andnot_ps(raised, depthCap));
+    return _mm_cvtss_f32(
+        _mm_min_ss(_mm_mul_ss(_mm_max_ss(m, _mm_set_ss(0.49f)), _mm_set_ss(scale)), cap));
 }
 
 inline float Solver::lightMisWeight(const PathVertex& record, float a, float b) {
