@@ -167,8 +167,7 @@ inline float Solver::survivalProbability(const float (&throughput)[8], float hin
     // to vertex. At 0.73 or below (or not a number) t is 0, m stays the largest throughput and
     // the cap depends on the depth; above, m moves towards 1 and nothing caps it below 1.
     const __m128 one = _mm_set_ss(1.0f);
-    const __m128 t =
-        _mm_min_ss(_mm_max_ss(_mm_set_ss((hint - 0.73f) * 5.0000005f), zero), one);
+    const __m128 t = _mm_min_ss(_mm_max_ss(_mm_set_ss((hint - 0.73f) * 5.0000005f), zero), one);
     const __m128 m = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(one, t), v), t);
     const __m128 raised = _mm_cmpgt_ss(_mm_set_ss(hint), _mm_set_ss(0.73f));
     const __m128 depthCap = _mm_set_ss(depth < 8 ? 0.99f : 0.95f);

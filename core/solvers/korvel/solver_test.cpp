@@ -178,6 +178,7 @@ TEST(SolverRoulette, SurvivalProbabilityByDepthThroughputAndHint) {
         {1.5f, 0, 1, 9, 1},        {1e-10f, 0, 1, 9, 0},
         {0.5f, -1, 1, 9, 1},       {0.9f, 0, 2, 5, 0.99f},  // the cap below depth 8
         {0.9f, 0, 2, 8, 0.95f},    {0.5f, 0, 0.5f, 12, 0.25f},
+        {0.3f, NAN, 1, 4, 0.49f},  // a hint that is no number: none
     };
     for (const auto& c : cases) {
         float throughput[8] = {0, 0, 0, 0, 0, 0, 0, 0};
