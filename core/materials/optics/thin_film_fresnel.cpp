@@ -1,0 +1,120 @@
+// A dielectric film of index nf and thickness d between the outside medium and the base: the
+// light reflected at the top and the light that crosses the film, reflects at the base and comes
+// back out (over and over), added with the phase of its path through the film and the phase
+// shifts of both interfaces, per polarisation. The reflectances and phases of the interfaces
+// depend on the wavelength only through the indices, so wavelengths that share the first one's
+// indices share its interfaces; what remains per wavelength is the path's phase and the sum.
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/materials/optics/conductor4.h"
+#include "core/materials/optics/fresnel.h"
+
+namespace qm::vessa {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+struct Phases {
+    float s, p;
+};
+
+// The phase shifts of the reflection at an interface from the real index m1 into m2 (1 + i kappa)
+// at the cosine of incidence.
+Phases phaseShifts(float m1, float m2, float kappa, float cosine) {
+    const float sin2 = 1 - cosine * cosine;
+    const float m2sq = m2 * m2, m1sq = m1 * m1, kappa2 = kappa * kappa;
+    const float f = m2sq * (1 - kappa2) - m1sq * sin2;
+    const float twoM2sqKappa = 2 * m2sq * kappa;
+    const float e = std::sqrt(std::max(f * f + twoM2sqKappa * twoM2sqKappa, 0.0f));
+    const float u2 = std::max((e + f) / 2, 0.0f), v2 = std::max((e - f) / 2, 0.0f);
+    const float u = std::sqrt(u2), v = std::sqrt(v2);
+    const float pTerm = m2sq * (1 + kappa2) * cosine;
+    return {std::atan2(2 * m1 * v * cosine, u2 + v2 - m1sq * cosine * cosine),
+            std::atan2(2 * m1 * m2sq * cosine * (2 * kappa * u - (1 - kappa2) * v),
+                       pTerm * pTerm - m1sq * (u2 + v2))};
+}
+
+// The top interface from the outside index n1 into the film: the film's cosine, both
+// polarisations' reflectances and the phase shifts of the reflection inside the film.
+struct TopInterface {
+    float cosF;
+    float r12s, r12p;
+    Phases inner;
+};
+
+TopInterface topInterface(float cosI, float n1, float nf) {
+    TopInterface top;
+    const float ratio = n1 / nf;
+    const float s = 1 - (1 - cosI * cosI) * ratio * ratio;
+    if (s < 0) {
+        top.cosF = 0;
+        top.r12s = top.r12p = 1;
+    } else {
+        top.cosF = std::sqrt(s);
+        const float rs = (n1 * cosI - nf * top.cosF) / (n1 * cosI + nf * top.cosF);
+        const float rp = (n1 * top.cosF - nf * cosI) / (nf * cosI + n1 * top.cosF);
+        top.r12s = std::min(rs * rs, 1.0f);
+        top.r12p = std::min(rp * rp, 1.0f);
+    }
+    const Phases outer = phaseShifts(n1, nf, 0, cosI);
+    top.inner = {kPi - outer.s, kPi - outer.p};
+    return top;
+}
+
+// One polarisation: the top's reflectance r12 plus the light through the film after 1, 2, ...
+// round trips of phase `phase`, with the infinite sum of r^m cos(m phase) in closed form.
+float airySum(float r12, float r23, float phase) {
+    const float t121 = 1 - r12;
+    const float cosPhi = std::clamp(std::cos(phase), -0.999999f, 0.999999f);
+    const float r = std::sqrt(r12 * r23);
+    const float through =
+        r12 > 0.999999f && r23 > 0.999999f ? 1 : t121 * t121 * r23 / (1 - r12 * r23);
+    return r12 + through +
+           2 * (through - t121) * (r * cosPhi - r * r) / (1 - 2 * r * cosPhi + r * r);
+}
+
+}  // namespace
+
+void thinFilmFresnel(float (&R)[8], float cosI, const float (&n1)[8], const float (&n2)[8],
+                     const float* k2, const float* wavelengths, float filmThickness,
+                     float filmIndex) {
+    const float zeros[8] = {};
+    const float* k = k2 ? k2 : zeros;
+
+    TopInterface top[8];
+    top[0] = topInterface(cosI, n1[0], filmIndex);
+    for (int j = 1; j < 8; ++j)
+        top[j] = n1[j] == n1[0] ? top[0] : topInterface(cosI, n1[j], filmIndex);
+
+    // The base seen from inside the film, and 1 / wavelength by the approximate reciprocal with
+    // one Newton step (2r - r^2 lambda).
+    float cosF[8], r23s[8], r23p[8], inverseLambda[8];
+    for (int j = 0; j < 8; ++j) cosF[j] = top[j].cosF;
+    for (int j = 0; j < 8; j += 4) {
+        __m128 rs, rp;
+        impl::conductor4(_mm_loadu_ps(&cosF[j]), _mm_set1_ps(filmIndex), _mm_loadu_ps(&n2[j]),
+                         _mm_loadu_ps(k + j), rs, rp);
+        _mm_storeu_ps(&r23s[j], rs);
+        _mm_storeu_ps(&r23p[j], rp);
+        const __m128 lambda = _mm_loadu_ps(wavelengths + j), r = _mm_rcp_ps(lambda);
+        _mm_storeu_ps(&inverseLambda[j],
+                      _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(r, r), lambda)));
+    }
+
+    const float pathFactor = 4 * kPi * filmIndex * filmThickness;
+    const Phases firstBase = phaseShifts(filmIndex, n2[0], k[0], cosF[0]);
+    for (int j = 0; j < 8; ++j) {
+        const bool sameBase = n1[j] == n1[0] && n2[j] == n2[0] && k[j] == k[0];
+        const Phases base = sameBase ? firstBase : phaseShifts(filmIndex, n2[j], k[j], cosF[j]);
+        const float delta = pathFactor * cosF[j] * inverseLambda[j];
+        const float sum = airySum(top[j].r12s, r23s[j], delta + base.s + top[j].inner.s) +
+                          airySum(top[j].r12p, r23p[j], delta + base.p + top[j].inner.p);
+        R[j] = 0.5f * std::clamp(sum, 0.0f, 2.0f);
+    }
+}
+
+}  // namespace qm::vessa
