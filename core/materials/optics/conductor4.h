@@ -16,9 +16,15 @@ inline void conductor4(__m128 cosI, __m128 n1, __m128 n2, __m128 k2, __m128& rs,
     const __m128 cos2 = _mm_mul_ps(cosI, cosI), sin2 = _mm_sub_ps(one, cos2);
     const __m128 n1sq = _mm_mul_ps(n1, n1), n2sq = _mm_mul_ps(n2, n2), k2sq = _mm_mul_ps(k2, k2);
     const __m128 g = _mm_sub_ps(_mm_sub_ps(n2sq, k2sq), _mm_mul_ps(n1sq, sin2));
-    const __m128 d = _mm_sqrt_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(4.0f), _mm_mul_ps(n2sq, k2sq)), _mm_mul_ps(g, g)));
-    const __m128 dPlusG = _mm_add_ps(d, g);
+    // D + g cancels where g is negative (near total reflection, or little extinction): there it
+    // is 4 n2^2 k2^2 / (D - g), the same value without the cancellation.
+    const __m128 fourNk = _mm_mul_ps(_mm_set1_ps(4.0f), _mm_mul_ps(n2sq, k2sq));
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(fourNk, _mm_mul_ps(g, g)));
+    const __m128 negative = _mm_cmplt_ps(g, zero);
+    const __m128 quotient =
+        _mm_div_ps(fourNk, _mm_max_ps(_mm_sub_ps(d, g), _mm_set1_ps(1.17549435e-38f)));
+    const __m128 dPlusG =
+        _mm_or_ps(_mm_and_ps(negative, quotient), _mm_andnot_ps(negative, _mm_add_ps(d, g)));
     const __m128 transmits = _mm_cmpgt_ps(dPlusG, zero);
     const __m128 inverse = _mm_div_ps(one, n1sq);
     const __m128 a =

@@ -22,19 +22,20 @@ struct Phases {
     float s, p;
 };
 
-// The phase shifts of the reflection at an interface from the real index m1 into m2 (1 + i kappa)
-// at the cosine of incidence.
-Phases phaseShifts(float m1, float m2, float kappa, float cosine) {
+// The phase shifts of the reflection at an interface from the real index m1 into n + i k at the
+// cosine of incidence. Written in n and k rather than the n (1 + i kappa) of the textbook form,
+// with kappa = k / n, so that a base of n = 0 needs no division.
+Phases phaseShifts(float m1, float n, float k, float cosine) {
     const float sin2 = 1 - cosine * cosine;
-    const float m2sq = m2 * m2, m1sq = m1 * m1, kappa2 = kappa * kappa;
-    const float f = m2sq * (1 - kappa2) - m1sq * sin2;
-    const float twoM2sqKappa = 2 * m2sq * kappa;
-    const float e = std::sqrt(std::max(f * f + twoM2sqKappa * twoM2sqKappa, 0.0f));
+    const float n2 = n * n, k2 = k * k, m1sq = m1 * m1;
+    const float f = n2 - k2 - m1sq * sin2;
+    const float twoNk = 2 * n * k;
+    const float e = std::sqrt(std::max(f * f + twoNk * twoNk, 0.0f));
     const float u2 = std::max((e + f) / 2, 0.0f), v2 = std::max((e - f) / 2, 0.0f);
     const float u = std::sqrt(u2), v = std::sqrt(v2);
-    const float pTerm = m2sq * (1 + kappa2) * cosine;
+    const float pTerm = (n2 + k2) * cosine;
     return {std::atan2(2 * m1 * v * cosine, u2 + v2 - m1sq * cosine * cosine),
-            std::atan2(2 * m1 * m2sq * cosine * (2 * kappa * u - (1 - kappa2) * v),
+            std::atan2(2 * m1 * cosine * (twoNk * u - (n2 - k2) * v),
                        pTerm * pTerm - m1sq * (u2 + v2))};
 }
 
