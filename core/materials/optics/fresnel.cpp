@@ -24,6 +24,29 @@ void conductorFresnel(float (&R)[8], float cosI, const float* outside, const flo
     }
 }
 
+// The dielectric form for eight wavelengths of their own indices, four at a time, with the
+// operations of fresnelDielectric in its order (so each lane's answer is its answer).
+void dielectricFresnel(float (&R)[8], float cosI, const float (&n1)[8], const float (&n2)[8]) {
+    const __m128 cos4 = _mm_set1_ps(cosI), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 sin2 = _mm_sub_ps(one, _mm_mul_ps(cos4, cos4));
+    for (int j = 0; j < 8; j += 4) {
+        const __m128 a = _mm_loadu_ps(&n1[j]), b = _mm_loadu_ps(&n2[j]);
+        const __m128 ratio = _mm_div_ps(a, b);
+        const __m128 s = _mm_sub_ps(one, _mm_mul_ps(_mm_mul_ps(sin2, ratio), ratio));
+        const __m128 cosT = _mm_sqrt_ps(_mm_max_ps(s, zero));
+        const __m128 aCosI = _mm_mul_ps(a, cos4), bCosT = _mm_mul_ps(b, cosT);
+        const __m128 aCosT = _mm_mul_ps(a, cosT), bCosI = _mm_mul_ps(b, cos4);
+        const __m128 rs = _mm_div_ps(_mm_sub_ps(aCosI, bCosT), _mm_add_ps(aCosI, bCosT));
+        const __m128 rp = _mm_div_ps(_mm_sub_ps(aCosT, bCosI), _mm_add_ps(aCosT, bCosI));
+        const __m128 r = _mm_min_ps(
+            _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(_mm_mul_ps(rs, rs), _mm_mul_ps(rp, rp))), one);
+        // Total internal reflection gives 1, equal indices 0.
+        const __m128 reflected = _mm_cmplt_ps(s, zero), matched = _mm_cmpeq_ps(a, b);
+        const __m128 value = _mm_or_ps(_mm_and_ps(reflected, one), _mm_andnot_ps(reflected, r));
+        _mm_storeu_ps(&R[j], _mm_andnot_ps(matched, value));
+    }
+}
+
 struct Complex {
     double re, im;
 
@@ -102,9 +125,13 @@ void spectralFresnel(float (&R)[8], float cosI, const float (&n1)[8], const floa
     } else {
         float cosT;
         R[0] = fresnelDielectric(cosT, cosI, n1[0], n2[0]);
-        for (int j = 1; j < 8; ++j)
-            R[j] = n1[j] == n1[0] && n2[j] == n2[0] ? R[0]
-                                                    : fresnelDielectric(cosT, cosI, n1[j], n2[j]);
+        bool shared = true;
+        for (int j = 1; j < 8; ++j) shared = shared && n1[j] == n1[0] && n2[j] == n2[0];
+        if (shared) {
+            for (int j = 1; j < 8; ++j) R[j] = R[0];
+        } else {
+            dielectricFresnel(R, cosI, n1, n2);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/materials/optics/conductor4.h"
+#include "core/materials/optics/cosine4.h"
 #include "core/materials/optics/fresnel.h"
 
 namespace qm::vessa {
@@ -66,16 +67,26 @@ TopInterface topInterface(float cosI, float n1, float nf) {
     return top;
 }
 
-// One polarisation: the top's reflectance r12 plus the light through the film after 1, 2, ...
-// round trips of phase `phase`, with the infinite sum of r^m cos(m phase) in closed form.
-float airySum(float r12, float r23, float phase) {
-    const float t121 = 1 - r12;
-    const float cosPhi = std::clamp(std::cos(phase), -0.999999f, 0.999999f);
-    const float r = std::sqrt(r12 * r23);
-    const float through =
-        r12 > 0.999999f && r23 > 0.999999f ? 1 : t121 * t121 * r23 / (1 - r12 * r23);
-    return r12 + through +
-           2 * (through - t121) * (r * cosPhi - r * r) / (1 - 2 * r * cosPhi + r * r);
+// One polarisation for four wavelengths: the top's reflectance r12 plus the light through the
+// film after 1, 2, ... round trips of phase `phase`, with the infinite sum of r^m cos(m phase)
+// in closed form. The denominators stay positive: 1 - r12 r23 is only 0 where both reflect
+// everything (the through term is then 1), and the clamped cosine keeps the other above 0.
+__m128 airySum4(__m128 r12, __m128 r23, __m128 phase) {
+    const __m128 one = _mm_set1_ps(1.0f), almostOne = _mm_set1_ps(0.999999f);
+    const __m128 t121 = _mm_sub_ps(one, r12);
+    const __m128 cosPhi =
+        _mm_min_ps(_mm_max_ps(impl::cos4(phase), _mm_set1_ps(-0.999999f)), almostOne);
+    const __m128 product = _mm_mul_ps(r12, r23);
+    const __m128 r = _mm_sqrt_ps(product);
+    const __m128 mirrors = _mm_and_ps(_mm_cmpgt_ps(r12, almostOne), _mm_cmpgt_ps(r23, almostOne));
+    const __m128 through = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(t121, t121), r23),
+                                      _mm_max_ps(_mm_sub_ps(one, product), _mm_set1_ps(1e-30f)));
+    const __m128 c0 = _mm_or_ps(_mm_and_ps(mirrors, one), _mm_andnot_ps(mirrors, through));
+    const __m128 rCos = _mm_mul_ps(r, cosPhi), r2 = _mm_mul_ps(r, r);
+    const __m128 series =
+        _mm_div_ps(_mm_sub_ps(rCos, r2), _mm_add_ps(_mm_sub_ps(one, _mm_add_ps(rCos, rCos)), r2));
+    return _mm_add_ps(_mm_add_ps(r12, c0),
+                      _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(c0, t121)), series));
 }
 
 }  // namespace
@@ -108,13 +119,22 @@ void thinFilmFresnel(float (&R)[8], float cosI, const float (&n1)[8], const floa
 
     const float pathFactor = 4 * kPi * filmIndex * filmThickness;
     const Phases firstBase = phaseShifts(filmIndex, n2[0], k[0], cosF[0]);
+    float r12s[8], r12p[8], phaseS[8], phaseP[8];
     for (int j = 0; j < 8; ++j) {
         const bool sameBase = n1[j] == n1[0] && n2[j] == n2[0] && k[j] == k[0];
         const Phases base = sameBase ? firstBase : phaseShifts(filmIndex, n2[j], k[j], cosF[j]);
         const float delta = pathFactor * cosF[j] * inverseLambda[j];
-        const float sum = airySum(top[j].r12s, r23s[j], delta + base.s + top[j].inner.s) +
-                          airySum(top[j].r12p, r23p[j], delta + base.p + top[j].inner.p);
-        R[j] = 0.5f * std::clamp(sum, 0.0f, 2.0f);
+        r12s[j] = top[j].r12s;
+        r12p[j] = top[j].r12p;
+        phaseS[j] = delta + base.s + top[j].inner.s;
+        phaseP[j] = delta + base.p + top[j].inner.p;
+    }
+    for (int j = 0; j < 8; j += 4) {
+        const __m128 sum = _mm_add_ps(
+            airySum4(_mm_loadu_ps(&r12s[j]), _mm_loadu_ps(&r23s[j]), _mm_loadu_ps(&phaseS[j])),
+            airySum4(_mm_loadu_ps(&r12p[j]), _mm_loadu_ps(&r23p[j]), _mm_loadu_ps(&phaseP[j])));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(sum, _mm_setzero_ps()), _mm_set1_ps(2.0f));
+        _mm_storeu_ps(&R[j], _mm_mul_ps(clamped, _mm_set1_ps(0.5f)));
     }
 }
 
