@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "core/materials/optics/conductor4.h"
-#include "core/materials/optics/cosine4.h"
 #include "core/materials/optics/fresnel.h"
+#include "core/materials/optics/vector_trig.h"
 
 namespace qm::vessa {
 
@@ -24,20 +24,27 @@ struct Phases {
 };
 
 // The phase shifts of the reflection at an interface from the real index m1 into n + i k at the
-// cosine of incidence. Written in n and k rather than the n (1 + i kappa) of the textbook form,
-// with kappa = k / n, so that a base of n = 0 needs no division.
-Phases phaseShifts(float m1, float n, float k, float cosine) {
-    const float sin2 = 1 - cosine * cosine;
-    const float n2 = n * n, k2 = k * k, m1sq = m1 * m1;
-    const float f = n2 - k2 - m1sq * sin2;
-    const float twoNk = 2 * n * k;
-    const float e = std::sqrt(std::max(f * f + twoNk * twoNk, 0.0f));
-    const float u2 = std::max((e + f) / 2, 0.0f), v2 = std::max((e - f) / 2, 0.0f);
-    const float u = std::sqrt(u2), v = std::sqrt(v2);
-    const float pTerm = (n2 + k2) * cosine;
-    return {std::atan2(2 * m1 * v * cosine, u2 + v2 - m1sq * cosine * cosine),
-            std::atan2(2 * m1 * cosine * (twoNk * u - (n2 - k2) * v),
-                       pTerm * pTerm - m1sq * (u2 + v2))};
+// cosine of incidence, four lanes at a time. Written in n and k rather than the n (1 + i kappa) of
+// the textbook form, with kappa = k / n, so that a base of n = 0 needs no division.
+void phaseShifts4(__m128 m1, __m128 n, __m128 k, __m128 cosine, __m128& s, __m128& p) {
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), two = _mm_set1_ps(2.0f);
+    const __m128 sin2 = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(cosine, cosine));
+    const __m128 n2 = _mm_mul_ps(n, n), k2 = _mm_mul_ps(k, k), m1sq = _mm_mul_ps(m1, m1);
+    const __m128 f = _mm_sub_ps(_mm_sub_ps(n2, k2), _mm_mul_ps(m1sq, sin2));
+    const __m128 twoNk = _mm_mul_ps(two, _mm_mul_ps(n, k));
+    const __m128 e =
+        _mm_sqrt_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(f, f), _mm_mul_ps(twoNk, twoNk)), zero));
+    const __m128 u2 = _mm_max_ps(_mm_mul_ps(_mm_add_ps(e, f), half), zero);
+    const __m128 v2 = _mm_max_ps(_mm_mul_ps(_mm_sub_ps(e, f), half), zero);
+    const __m128 u = _mm_sqrt_ps(u2), v = _mm_sqrt_ps(v2);
+    const __m128 pTerm = _mm_mul_ps(_mm_add_ps(n2, k2), cosine);
+    const __m128 twoM1Cos = _mm_mul_ps(two, _mm_mul_ps(m1, cosine));
+    const __m128 uv = _mm_add_ps(u2, v2);
+    s = impl::atan2_4(_mm_mul_ps(twoM1Cos, v),
+                      _mm_sub_ps(uv, _mm_mul_ps(m1sq, _mm_mul_ps(cosine, cosine))));
+    p = impl::atan2_4(
+        _mm_mul_ps(twoM1Cos, _mm_sub_ps(_mm_mul_ps(twoNk, u), _mm_mul_ps(_mm_sub_ps(n2, k2), v))),
+        _mm_sub_ps(_mm_mul_ps(pTerm, pTerm), _mm_mul_ps(m1sq, uv)));
 }
 
 // The top interface from the outside index n1 into the film: the film's cosine, both
@@ -62,8 +69,10 @@ TopInterface topInterface(float cosI, float n1, float nf) {
         top.r12s = std::min(rs * rs, 1.0f);
         top.r12p = std::min(rp * rp, 1.0f);
     }
-    const Phases outer = phaseShifts(n1, nf, 0, cosI);
-    top.inner = {kPi - outer.s, kPi - outer.p};
+    __m128 outerS, outerP;
+    phaseShifts4(_mm_set1_ps(n1), _mm_set1_ps(nf), _mm_setzero_ps(), _mm_set1_ps(cosI), outerS,
+                 outerP);
+    top.inner = {kPi - _mm_cvtss_f32(outerS), kPi - _mm_cvtss_f32(outerP)};
     return top;
 }
 
@@ -118,16 +127,20 @@ void thinFilmFresnel(float (&R)[8], float cosI, const float (&n1)[8], const floa
     }
 
     const float pathFactor = 4 * kPi * filmIndex * filmThickness;
-    const Phases firstBase = phaseShifts(filmIndex, n2[0], k[0], cosF[0]);
     float r12s[8], r12p[8], phaseS[8], phaseP[8];
+    for (int j = 0; j < 8; j += 4) {
+        __m128 baseS, baseP;
+        phaseShifts4(_mm_set1_ps(filmIndex), _mm_loadu_ps(&n2[j]), _mm_loadu_ps(k + j),
+                     _mm_loadu_ps(&cosF[j]), baseS, baseP);
+        _mm_storeu_ps(&phaseS[j], baseS);
+        _mm_storeu_ps(&phaseP[j], baseP);
+    }
     for (int j = 0; j < 8; ++j) {
-        const bool sameBase = n1[j] == n1[0] && n2[j] == n2[0] && k[j] == k[0];
-        const Phases base = sameBase ? firstBase : phaseShifts(filmIndex, n2[j], k[j], cosF[j]);
         const float delta = pathFactor * cosF[j] * inverseLambda[j];
         r12s[j] = top[j].r12s;
         r12p[j] = top[j].r12p;
-        phaseS[j] = delta + base.s + top[j].inner.s;
-        phaseP[j] = delta + base.p + top[j].inner.p;
+        phaseS[j] += delta + top[j].inner.s;
+        phaseP[j] += delta + top[j].inner.p;
     }
     for (int j = 0; j < 8; j += 4) {
         const __m128 sum = _mm_add_ps(
