@@ -76,6 +76,13 @@ TopInterface topInterface(float cosI, float n1, float nf) {
     return top;
 }
 
+// 1 / x from the approximate reciprocal r refined by one Newton step, 2r - r^2 x: within a few
+// units in the last place for x a positive normal number.
+__m128 reciprocal(__m128 x) {
+    const __m128 r = _mm_rcp_ps(x);
+    return _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(r, r), x));
+}
+
 // One polarisation for four wavelengths: the top's reflectance r12 plus the light through the
 // film after 1, 2, ... round trips of phase `phase`, with the infinite sum of r^m cos(m phase)
 // in closed form. The denominators stay positive: 1 - r12 r23 is only 0 where both reflect
@@ -88,12 +95,13 @@ __m128 airySum4(__m128 r12, __m128 r23, __m128 phase) {
     const __m128 product = _mm_mul_ps(r12, r23);
     const __m128 r = _mm_sqrt_ps(product);
     const __m128 mirrors = _mm_and_ps(_mm_cmpgt_ps(r12, almostOne), _mm_cmpgt_ps(r23, almostOne));
-    const __m128 through = _mm_div_ps(_mm_mul_ps(_mm_mul_ps(t121, t121), r23),
-                                      _mm_max_ps(_mm_sub_ps(one, product), _mm_set1_ps(1e-30f)));
+    const __m128 through =
+        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(t121, t121), r23),
+                   reciprocal(_mm_max_ps(_mm_sub_ps(one, product), _mm_set1_ps(1e-30f))));
     const __m128 c0 = _mm_or_ps(_mm_and_ps(mirrors, one), _mm_andnot_ps(mirrors, through));
     const __m128 rCos = _mm_mul_ps(r, cosPhi), r2 = _mm_mul_ps(r, r);
-    const __m128 series =
-        _mm_div_ps(_mm_sub_ps(rCos, r2), _mm_add_ps(_mm_sub_ps(one, _mm_add_ps(rCos, rCos)), r2));
+    const __m128 series = _mm_mul_ps(
+        _mm_sub_ps(rCos, r2), reciprocal(_mm_add_ps(_mm_sub_ps(one, _mm_add_ps(rCos, rCos)), r2)));
     return _mm_add_ps(_mm_add_ps(r12, c0),
                       _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(c0, t121)), series));
 }
@@ -111,8 +119,7 @@ void thinFilmFresnel(float (&R)[8], float cosI, const float (&n1)[8], const floa
     for (int j = 1; j < 8; ++j)
         top[j] = n1[j] == n1[0] ? top[0] : topInterface(cosI, n1[j], filmIndex);
 
-    // The base seen from inside the film, and 1 / wavelength by the approximate reciprocal with
-    // one Newton step (2r - r^2 lambda).
+    // The base seen from inside the film, and 1 / wavelength.
     float cosF[8], r23s[8], r23p[8], inverseLambda[8];
     for (int j = 0; j < 8; ++j) cosF[j] = top[j].cosF;
     for (int j = 0; j < 8; j += 4) {
@@ -121,9 +128,7 @@ void thinFilmFresnel(float (&R)[8], float cosI, const float (&n1)[8], const floa
                          _mm_loadu_ps(k + j), rs, rp);
         _mm_storeu_ps(&r23s[j], rs);
         _mm_storeu_ps(&r23p[j], rp);
-        const __m128 lambda = _mm_loadu_ps(wavelengths + j), r = _mm_rcp_ps(lambda);
-        _mm_storeu_ps(&inverseLambda[j],
-                      _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(r, r), lambda)));
+        _mm_storeu_ps(&inverseLambda[j], reciprocal(_mm_loadu_ps(wavelengths + j)));
     }
 
     const float pathFactor = 4 * kPi * filmIndex * filmThickness;

@@ -44,15 +44,20 @@ inline __m128 cos4(__m128 x) {
 inline __m128 atan2_4(__m128 y, __m128 x) {
     const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(int(0x80000000u)));
     const __m128 ax = _mm_andnot_ps(signMask, x), ay = _mm_andnot_ps(signMask, y);
-    // |y| / |x|; an x of 0 gives a huge ratio (pi / 2), both 0 give 0.
-    __m128 t = _mm_div_ps(ay, _mm_max_ps(ax, _mm_set1_ps(1e-37f)));
-    const __m128 high = _mm_cmpgt_ps(t, _mm_set1_ps(2.414213562373095f));
-    const __m128 middle = _mm_andnot_ps(high, _mm_cmpgt_ps(t, _mm_set1_ps(0.4142135623730950f)));
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 inverse = _mm_div_ps(_mm_set1_ps(-1.0f), _mm_max_ps(t, _mm_set1_ps(1e-30f)));
-    const __m128 shifted = _mm_div_ps(_mm_sub_ps(t, one), _mm_add_ps(t, one));
-    t = _mm_or_ps(_mm_and_ps(high, inverse), _mm_or_ps(_mm_and_ps(middle, shifted),
-                                                       _mm_andnot_ps(_mm_or_ps(high, middle), t)));
+    // The reduced argument by the octant of t = |y| / |x|, as one quotient: -|x| / |y| (from
+    // pi / 2) above tan(3 pi / 8), (|y| - |x|) / (|y| + |x|) (from pi / 4) above tan(pi / 8), else
+    // t itself. An x of 0 gives pi / 2, both 0 give 0.
+    const __m128 high = _mm_cmpgt_ps(ay, _mm_mul_ps(ax, _mm_set1_ps(2.414213562373095f)));
+    const __m128 middle =
+        _mm_andnot_ps(high, _mm_cmpgt_ps(ay, _mm_mul_ps(ax, _mm_set1_ps(0.4142135623730950f))));
+    const __m128 low = _mm_or_ps(high, middle);
+    const __m128 numerator =
+        _mm_or_ps(_mm_and_ps(high, _mm_xor_ps(ax, signMask)),
+                  _mm_or_ps(_mm_and_ps(middle, _mm_sub_ps(ay, ax)), _mm_andnot_ps(low, ay)));
+    const __m128 denominator =
+        _mm_or_ps(_mm_and_ps(high, ay),
+                  _mm_or_ps(_mm_and_ps(middle, _mm_add_ps(ay, ax)), _mm_andnot_ps(low, ax)));
+    const __m128 t = _mm_div_ps(numerator, _mm_max_ps(denominator, _mm_set1_ps(1e-37f)));
     const __m128 base = _mm_or_ps(_mm_and_ps(high, _mm_set1_ps(1.5707963267948966f)),
                                   _mm_and_ps(middle, _mm_set1_ps(0.7853981633974483f)));
     const __m128 z = _mm_mul_ps(t, t);
