@@ -8,6 +8,7 @@
 
 #include "core/materials/shading_records.h"
 #include "core/testing/material_scene_test_support.h"
+#include "core/testing/pair_buffer_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "corelib/test_support.h"
 #include "sdk/testing/bound_types_test_support.h"
@@ -189,16 +190,7 @@ TEST(ThinFilmSet, Limits) {
 }
 
 // A buffer of (wavelength, value) pairs that the test keeps alive.
-struct Pairs {
-    std::vector<double> values;
-    BufRef buffer() const {
-        BufRef ref;
-        ref.ptr = const_cast<double*>(values.data());
-        ref.type = DataType::Vec2d;
-        ref.count = values.size() / 2;
-        return ref;
-    }
-};
+using Pairs = testing::PairBuffer;
 
 // `columns` angle samples at wavelengths 380 and 725: column c holds base + c.
 Pairs curves(uint32 columns, double base) {

@@ -6,19 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "core/testing/pair_buffer_test_support.h"
+
 namespace qm::vessa {
 namespace {
 
-struct Pairs {
-    std::vector<double> values;
-    BufRef buffer() const {
-        BufRef ref;
-        ref.ptr = const_cast<double*>(values.data());
-        ref.type = DataType::Vec2d;
-        ref.count = values.size() / 2;
-        return ref;
-    }
-};
+using Pairs = testing::PairBuffer;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();

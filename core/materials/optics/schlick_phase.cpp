@@ -47,6 +47,23 @@ double lowerShare(const Frame& frame, double k, float cosPhi, float sinPhi) {
     return std::min(t, 0.9999999999999999);
 }
 
+// What both split draws fix first: the parameter, the axis' frame, the azimuth of u.y and the
+// lower share at it.
+struct SplitAzimuth {
+    float k;
+    Frame frame;
+    float cosPhi, sinPhi;
+    double t;
+
+    SplitAzimuth(const double3& axis, float g, double uy)
+        : k(SchlickPhase::parameter(g)), frame(frameOf(axis)) {
+        const float phi = 6.2831853f * float(uy);
+        cosPhi = std::cos(phi);
+        sinPhi = std::sin(phi);
+        t = lowerShare(frame, k, cosPhi, sinPhi);
+    }
+};
+
 }  // namespace
 
 float SchlickPhase::parameter(float g) {
@@ -82,15 +99,13 @@ double SchlickPhase::sampleDouble(double3& dir, const double3& axis, float g,
 
 float SchlickPhase::sampleSplit(SchlickSplitSample& out, const double3& axis, float g,
                                 const math::Vec2d& u) {
-    const float k = parameter(g);
-    const Frame frame = frameOf(axis);
-    const float phi = 6.2831853f * float(u.y);
-    const float cosPhi = std::cos(phi), sinPhi = std::sin(phi);
-    const double t = lowerShare(frame, k, cosPhi, sinPhi);
+    const SplitAzimuth at(axis, g, u.y);
+    const float k = at.k;
+    const double t = at.t;
     const float upperCos = polarCosine(k, float((1 - t) * u.x + t));
     const float lowerCos = polarCosine(k, float(t * u.x));
-    out.upper = directionInFrame(frame, upperCos, cosPhi, sinPhi);
-    out.lower = directionInFrame(frame, lowerCos, cosPhi, sinPhi);
+    out.upper = directionInFrame(at.frame, upperCos, at.cosPhi, at.sinPhi);
+    out.lower = directionInFrame(at.frame, lowerCos, at.cosPhi, at.sinPhi);
     out.upperPdf = out.upper.z < 1e-6f || t >= 0.99999994 ? 0 : density(k, upperCos);
     out.lowerPdf = out.lower.z > -1e-6f || t < 1e-16 ? 0 : density(k, lowerCos);
     out.t = float(t);
@@ -99,15 +114,12 @@ float SchlickPhase::sampleSplit(SchlickSplitSample& out, const double3& axis, fl
 
 double SchlickPhase::sampleUpper(double& pdfFull, double3& dir, const double3& axis, float g,
                                  const math::Vec2d& u) {
-    const double k = parameter(g);
-    const Frame frame = frameOf(axis);
-    const float phi = 6.2831853f * float(u.y);
-    const float cosPhi = std::cos(phi), sinPhi = std::sin(phi);
-    const double t = lowerShare(frame, k, cosPhi, sinPhi);
-    const double c = polarCosine(k, (1 - t) * u.x + t);
-    frame.toWorld(dir, c, std::sqrt(std::max(1 - c * c, 0.0)), cosPhi, sinPhi);
+    const SplitAzimuth at(axis, g, u.y);
+    const double k = at.k;
+    const double c = polarCosine(k, (1 - at.t) * u.x + at.t);
+    at.frame.toWorld(dir, c, std::sqrt(std::max(1 - c * c, 0.0)), at.cosPhi, at.sinPhi);
     pdfFull = density(k, c);
-    return dir.z < 1e-6 ? 0 : pdfFull / (1 - t);
+    return dir.z < 1e-6 ? 0 : pdfFull / (1 - at.t);
 }
 
 }  // namespace qm::vessa
