@@ -95,7 +95,8 @@ VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_IMPL_READ)
 #undef VESSA_SDK_INPUT_READ_PROBE_Buffer
 
 // An unconnected "uvCoord" input of a texture reads the coordinate of the point being shaded,
-// wrapped into [0, 1) except on a texture-space transform, which works on the raw coordinate.
+// wrapped into [0, 1) except on a texture-space transform (a "texform" or a type derived from it),
+// which works on the raw coordinate.
 bool Input::asVec2(math::Vec2& out, bool evaluate, EvalCtx* ctx) const {
     bool fromStored = false;
     const bool result = readTyped(*this, out, evaluate, ctx, AttrType_Vec2, &Value::getVec2,
@@ -103,7 +104,7 @@ bool Input::asVec2(math::Vec2& out, bool evaluate, EvalCtx* ctx) const {
     if (!fromStored || !evaluate || !ctx || !ctx->uvs() || m_name != "uvCoord") return result;
     const math::Vec2f uv = ctx->uvs()[0];
     out = math::Vec2(uv.x, uv.y);
-    if (!(m_node && m_node->type() == "texform"))
+    if (!(m_node && m_node->isTexformType()))
         out = math::Vec2(fractionOf(out.x), fractionOf(out.y));
     return result;
 }
