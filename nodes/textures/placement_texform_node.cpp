@@ -98,7 +98,7 @@ math::Vec2 tiled(const Inputs& in, math::Vec2 p, math::Vec2& pivot) {
 }
 
 // The coordinate with the top-down V axis of the frame, before the last flip back.
-math::Vec2 placed(const Inputs& in) {
+math::Vec2 placed(const PlacementTexformInfo& record, const Inputs& in) {
     math::Vec2 uv = in.uv;
     if (in.flipU) uv.x = 1.0 - uv.x;
     // The frame's V axis runs from the top; the output turns it back.
@@ -116,7 +116,8 @@ math::Vec2 placed(const Inputs& in) {
         const double ty =
             in.wrapV && coverageV < 1.0 ? wrapped(in.translation.y) : in.translation.y;
         if (!near(in.frameDegrees, 0.0, kSmallestAngle)) {
-            uv = rotatedAbout(uv, math::Vec2(0.5, 0.5), in.frameDegrees * kRadiansPerDegree);
+            uv = rotatedAbout(uv, math::Vec2(0.5, 0.5),
+                              turnBy(in.frameDegrees * kRadiansPerDegree, record.frameTurn));
         }
         frame = math::Vec2((uv.x - tx) * inverseU, (uv.y - ty) * inverseV);
         uv.x = framed(frame.x, coverageU, inverseU, tx, in.wrapU, outside);
@@ -127,7 +128,7 @@ math::Vec2 placed(const Inputs& in) {
     math::Vec2 pivot(0.5, 0.5);
     p = tiled(in, p, pivot);
     if (std::abs(in.degrees) >= kSmallestAngle)
-        p = rotatedAbout(p, pivot, in.degrees * kRadiansPerDegree);
+        p = rotatedAbout(p, pivot, turnBy(in.degrees * kRadiansPerDegree, record.turn));
 
     // A coordinate that is NaN or infinite lies in no tile: it is outside, whatever the wraps.
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return math::Vec2(kOutside, kOutside);
@@ -147,11 +148,18 @@ math::Vec2 placed(const Inputs& in) {
 
 }  // namespace
 
+// The turns by the cached angles.
+bool prepareState(PlacementTexformInfo& record, const interfaces::INode&) {
+    record.frameTurn = turnBy(record.rotateFrame.value * kRadiansPerDegree);
+    record.turn = turnBy(record.rotate.value * kRadiansPerDegree);
+    return true;
+}
+
 // Per shading sample: no allocation, lock or log.
 bool evaluate(const PlacementTexformInfo& record, EvalCtx& ctx, const OutputInfo* output,
               void* out) {
     if (output == &record.outU || output == &record.outV || output == &record.outUV) {
-        const math::Vec2 p = placed(readInputs(record, ctx));
+        const math::Vec2 p = placed(record, readInputs(record, ctx));
         const math::Vec2 uv(p.x, 1.0 - p.y);
         if (output == &record.outUV) return answer(out, uv);
         return answer(out, output == &record.outU ? uv.x : uv.y);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "corelib/math_types.h"
+#include "nodes/framework/uv_records.h"
 
 // The arithmetic that the texture-coordinate transforms share: tiles, turns and wrapping.
 namespace qm::vessa_sdk::nodes {
@@ -16,7 +17,8 @@ constexpr double kSmallestAngle = 1e-12;
 // own and an infinite or NaN one lies in no odd tile.
 inline bool inOddTile(double coordinate) {
     const double tile = std::floor(coordinate);
-    return std::isfinite(tile) && std::fmod(tile, 2.0) != 0.0;
+    // Halving and doubling an integer-valued double are exact; a remainder would cost a division.
+    return std::isfinite(tile) && std::floor(tile * 0.5) * 2.0 != tile;
 }
 
 // `coordinate` wrapped into [0, 1); NaN stays NaN and infinity becomes NaN.
@@ -24,16 +26,27 @@ inline double wrapped(double coordinate) {
     return coordinate - std::floor(coordinate);
 }
 
-// (a, b) turned by `radians`: (a cos t - b sin t, a sin t + b cos t).
-inline math::Vec2 rotated(const math::Vec2& point, double radians) {
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    return math::Vec2(point.x * c - point.y * s, point.x * s + point.y * c);
+// The turn by `radians`, its cosine and sine worked out.
+inline CachedTurn turnBy(double radians) {
+    return CachedTurn{radians, std::cos(radians), std::sin(radians)};
 }
 
-// `point` turned by `radians` about `pivot`.
-inline math::Vec2 rotatedAbout(const math::Vec2& point, const math::Vec2& pivot, double radians) {
-    const math::Vec2 turned = rotated(math::Vec2(point.x - pivot.x, point.y - pivot.y), radians);
+// The turn by `radians`: `cached` when that is the angle, so that a constant angle costs no
+// cosine or sine per sample.
+inline CachedTurn turnBy(double radians, const CachedTurn& cached) {
+    return radians == cached.radians ? cached : turnBy(radians);
+}
+
+// (a, b) turned: (a cos t - b sin t, a sin t + b cos t).
+inline math::Vec2 rotated(const math::Vec2& point, const CachedTurn& turn) {
+    return math::Vec2(point.x * turn.cos - point.y * turn.sin,
+                      point.x * turn.sin + point.y * turn.cos);
+}
+
+// `point` turned about `pivot`.
+inline math::Vec2 rotatedAbout(const math::Vec2& point, const math::Vec2& pivot,
+                               const CachedTurn& turn) {
+    const math::Vec2 turned = rotated(math::Vec2(point.x - pivot.x, point.y - pivot.y), turn);
     return math::Vec2(turned.x + pivot.x, turned.y + pivot.y);
 }
 

@@ -51,9 +51,10 @@ double aspectRepeatV(const TexformInfo& record, EvalCtx& ctx, const math::Vec2& 
 math::Vec2 placed(const TexformInfo& record, const math::Vec2& uv, const math::Vec2& repeat,
                   const math::Vec2& offset, double degrees, const math::Vec2& center) {
     const bool turns = std::abs(degrees) >= kSmallestAngle;
-    const double radians = -degrees * kRadiansPerDegree;
+    const CachedTurn turn =
+        turns ? turnBy(-degrees * kRadiansPerDegree, record.turn) : CachedTurn{};
     const auto turned = [&](const math::Vec2& point) {
-        return turns ? rotated(point, radians) : point;
+        return turns ? rotated(point, turn) : point;
     };
     switch (record.modeCode) {
         case kDecal: {
@@ -69,7 +70,7 @@ math::Vec2 placed(const TexformInfo& record, const math::Vec2& uv, const math::V
         }
         default: {
             const math::Vec2 scaled(repeat.x * uv.x + offset.x, repeat.y * uv.y + offset.y);
-            return turns ? rotatedAbout(scaled, center, radians) : scaled;
+            return turns ? rotatedAbout(scaled, center, turn) : scaled;
         }
     }
 }
@@ -120,10 +121,11 @@ math::Vec2 transformed(const TexformInfo& record, EvalCtx& ctx) {
 
 }  // namespace
 
-// The mode, and the aspect source, looked for whatever autoAspect says so that turning it on
-// needs no new Prep.
+// The mode, the turn by the cached rotate, and the aspect source, looked for whatever autoAspect
+// says so that turning it on needs no new Prep.
 bool prepareState(TexformInfo& record, const interfaces::INode& node) {
     record.modeCode = texformModeCode(record.mode.current(nullptr));
+    record.turn = turnBy(-record.rotate.value * kRadiansPerDegree);
     record.aspectOutput = Output();
     record.aspectOutput = aspectSource(node);
     return true;

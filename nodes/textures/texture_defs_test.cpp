@@ -18,21 +18,6 @@ using ::testing::HasSubstr;
 
 using TextureDefs = CoreDefsFixture;
 
-// One input; precision and step are compared only where the definition sets them.
-struct RangeRow {
-    const char* type;
-    const char* input;
-    AttrType attrType;
-    const char* value;
-    double min, max, softMin, softMax;
-    uint64 precision;
-    double step;
-};
-
-void PrintTo(const RangeRow& row, std::ostream* out) {
-    *out << row.type << '.' << row.input;
-}
-
 constexpr double kBig = 1e11;
 
 TEST_F(TextureDefs, TransformInputsHaveTheirDefaultsRangesAndSteps) {
@@ -50,25 +35,9 @@ TEST_F(TextureDefs, TransformInputsHaveTheirDefaultsRangesAndSteps) {
                       1, 1},
              RangeRow{"placementTexform", "repeat", AttrType_Vec2, "1 1", -1e6, 1e6, 0, 2, 4, 0.01},
              RangeRow{"texture3d", "xform", AttrType_Mat4, "", -kBig, kBig, 0, 1, 3, 0.01},
-         }) {
-        SCOPED_TRACE(::testing::PrintToString(row));
-        impl::Node* definition = def(row.type);
-        ASSERT_NE(definition, nullptr);
-        auto* input = static_cast<impl::Input*>(definition->findInput(row.input));
-        ASSERT_NE(input, nullptr);
-        auto* info = static_cast<impl::AttrInfo*>(input->attrInfo());
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(input->type(), row.attrType);
-        EXPECT_EQ(defaultText(info->defaultValue()), row.value);
-        EXPECT_EQ(info->minValue().asReal(NAN), row.min);
-        EXPECT_EQ(info->maxValue().asReal(NAN), row.max);
-        if (row.attrType != AttrType_Mat4) {
-            EXPECT_EQ(info->softMinValue().asReal(NAN), row.softMin);
-            EXPECT_EQ(info->softMaxValue().asReal(NAN), row.softMax);
-        }
-        if (row.precision) EXPECT_EQ(info->precision(), row.precision);
-        if (row.step != 0) EXPECT_EQ(info->step(), row.step);
-    }
+         })
+        expectRangeRow(scene(), row);
+
     for (const char* type : {"texform", "placementTexform"}) {
         const Node definition(def(type));
         EXPECT_EQ(std::string(definition.findInput("rotate").units().buf()), "°") << type;
