@@ -162,16 +162,15 @@ const Record* evalRecord(const EvalCtx* ctx) {
 // Output dispatch: the first output binding, base part first, that is the evaluated output; null
 // when the record binds none of them. The record's list is taken without const to be read only.
 template <class Record>
-const OutputInfo* evaluatedOutput(const Record& record, const EvalCtx& ctx) {
+const OutputInfo* boundOutput(const Record& record, const interfaces::IOutput* wanted) {
     const OutputInfo* found = nullptr;
-    if constexpr (ExtendsRecord<Record>)
-        found = evaluatedOutput<typename Record::Base>(record, ctx);
+    if constexpr (ExtendsRecord<Record>) found = boundOutput<typename Record::Base>(record, wanted);
     if (found) return found;
     std::apply(
         [&](const auto&... each) {
             const auto match = [&](const auto& binding) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(binding)>, OutputInfo>) {
-                    if (binding.output && binding.output == ctx.output()) found = &binding;
+                    if (binding.output == wanted) found = &binding;
                 }
                 return found != nullptr;
             };
@@ -179,6 +178,14 @@ const OutputInfo* evaluatedOutput(const Record& record, const EvalCtx& ctx) {
         },
         const_cast<Record&>(record).bindings());
     return found;
+}
+
+// Per shading sample: the output is asked for once, and an unbound binding (null) never matches
+// the evaluated output, which is never null there.
+template <class Record>
+const OutputInfo* evaluatedOutput(const Record& record, const EvalCtx& ctx) {
+    const interfaces::IOutput* wanted = ctx.output();
+    return wanted ? boundOutput(record, wanted) : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::nodes
