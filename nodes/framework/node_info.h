@@ -159,13 +159,13 @@ const Record* evalRecord(const EvalCtx* ctx) {
     return ctx ? static_cast<const Record*>(ctx->data()) : nullptr;
 }
 
-// Output dispatch: the first output binding, base part first, that is the evaluated output; null
-// when the record binds none of them. The record's list is taken without const to be read only.
+// Output dispatch: the output binding that is the evaluated output, the record's own first and
+// then its base part's (a derived node is mostly asked for its own outputs, and no two bindings
+// hold one output); null when the record binds none of them. The record's list is taken without
+// const to be read only.
 template <class Record>
 const OutputInfo* boundOutput(const Record& record, const interfaces::IOutput* wanted) {
     const OutputInfo* found = nullptr;
-    if constexpr (ExtendsRecord<Record>) found = boundOutput<typename Record::Base>(record, wanted);
-    if (found) return found;
     std::apply(
         [&](const auto&... each) {
             const auto match = [&](const auto& binding) {
@@ -177,6 +177,9 @@ const OutputInfo* boundOutput(const Record& record, const interfaces::IOutput* w
             (match(each) || ...);
         },
         const_cast<Record&>(record).bindings());
+    if constexpr (ExtendsRecord<Record>) {
+        if (!found) found = boundOutput<typename Record::Base>(record, wanted);
+    }
     return found;
 }
 
