@@ -117,6 +117,28 @@ TEST_F(PlacementTexformNode, ContextCoordinateArrivesUnwrapped) {
     EXPECT_EQ(evaluated<math::Vec2>("p", "outUV", &point.ctx), math::Vec2(1.5, 0.25));
 }
 
+// Prep works out the turns of the stored angles once; connected angles turn by the values they
+// give: a frame turned by 180 maps (0.25, 0.75) to (0.75, 0.25), and a texture turned by 90
+// maps (0.75, 0.5) to (0.5, 0.25).
+TEST_F(PlacementTexformNode, ConnectedAnglesTurnByTheirValues) {
+    read(
+        "number half: .value = 180; .max = 360;\n"
+        "number quarter: .value = 90;\n"
+        "placementTexform frame: .uvCoord = vec2(0.25 0.75); .rotateFrame = 30; "
+        ".rotateFrame |= half.outValue;\n"
+        "placementTexform texture: .uvCoord = vec2(0.75 0.5); .rotate = 30; "
+        ".rotate |= quarter.outValue;");
+    const struct {
+        const char* node;
+        math::Vec2 expected;
+    } rows[] = {{"frame", {0.75, 0.25}}, {"texture", {0.5, 0.25}}};
+    for (const auto& row : rows) {
+        const math::Vec2 uv = evaluated<math::Vec2>(row.node, "outUV");
+        EXPECT_NEAR(uv.x, row.expected.x, kTurnTolerance) << row.node;
+        EXPECT_NEAR(uv.y, row.expected.y, kTurnTolerance) << row.node;
+    }
+}
+
 TEST_F(PlacementTexformNode, StandardOutputsGiveTheCoordinateItself) {
     read("placementTexform p: .uvCoord = vec2(0.2 0.6); .coverage = vec2(0.5 0.5);");
     EXPECT_DOUBLE_EQ(evaluated<double>("p", "outAlpha"), 0.4);

@@ -135,6 +135,17 @@ TEST_F(TexformNode, ContextCoordinateArrivesUnwrapped) {
     EXPECT_EQ(evaluated<math::Vec2>("mirrored", "outUV", &point.ctx), math::Vec2(0.25, 0.5));
 }
 
+// Prep works out the turn of the stored angle once; a connected angle turns by the value it
+// gives: 90 turns (1, 0.5) about the centre to (0.5, 0), where the stored 30 would not.
+TEST_F(TexformNode, ConnectedAngleTurnsByItsValue) {
+    read(
+        "number angle: .value = 90;\n"
+        "texform t: .uvCoord = vec2(1 0.5); .rotate = 30; .rotate |= angle.outValue;");
+    const math::Vec2 uv = evaluated<math::Vec2>("t", "outUV");
+    EXPECT_NEAR(uv.x, 0.5, kTurnTolerance);
+    EXPECT_NEAR(uv.y, 0.0, kTurnTolerance);
+}
+
 // The standard outputs give the untransformed coordinate as the colour (u, v, 0, (u + v) / 2).
 TEST_F(TexformNode, StandardOutputsGiveTheCoordinateItself) {
     read("texform t: .uvCoord = vec2(0.2 0.6); .repeat = vec2(3 3); .rotate = 45;");
