@@ -13,12 +13,14 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kSmallestAngle = 1e-12;
 
 // Whether `coordinate` lies in an odd tile: the floor is odd (negative odd floors too, so -0.25
-// lies in tile -1). Computed in floating point, so that a coordinate of any size is a tile of its
-// own and an infinite or NaN one lies in no odd tile.
+// lies in tile -1). The floor is odd exactly when half the coordinate lies in the upper half of
+// its unit, and both the halving and the fraction are exact: one floor and no integer, so that a
+// coordinate of any size is a tile of its own and an infinite or NaN one lies in no odd tile. Only
+// the smallest negative coordinate halves to 0; it lies in tile -1 like every negative one above
+// -1.
 inline bool inOddTile(double coordinate) {
-    const double tile = std::floor(coordinate);
-    // Halving and doubling an integer-valued double are exact; a remainder would cost a division.
-    return std::isfinite(tile) && std::floor(tile * 0.5) * 2.0 != tile;
+    const double half = coordinate * 0.5;
+    return half - std::floor(half) >= 0.5 || (half == 0.0 && coordinate < 0.0);
 }
 
 // `coordinate` wrapped into [0, 1); NaN stays NaN and infinity becomes NaN.
