@@ -120,6 +120,16 @@ protected:
         return value;
     }
 
+    // A transform's outUV, near `expected` where a turn leaves its last bits, and its outU and
+    // outV, which must be the two components exactly.
+    void expectTransformed(const char* name, const math::Vec2& expected) {
+        const math::Vec2 uv = evaluated<math::Vec2>(name, "outUV");
+        EXPECT_NEAR(uv.x, expected.x, kTurnTolerance) << name;
+        EXPECT_NEAR(uv.y, expected.y, kTurnTolerance) << name;
+        EXPECT_EQ(evaluated<double>(name, "outU"), uv.x) << name;
+        EXPECT_EQ(evaluated<double>(name, "outV"), uv.y) << name;
+    }
+
     Scene m_scene;
 };
 

@@ -102,11 +102,7 @@ TEST_F(PlacementTexformNode, FrameTilesAndWrapsPlaceTheCoordinate) {
         SCOPED_TRACE(::testing::PrintToString(row));
         fresh();
         read((std::string("placementTexform p: ") + row.inputs).c_str());
-        const math::Vec2 uv = evaluated<math::Vec2>("p", "outUV");
-        EXPECT_NEAR(uv.x, row.expected.x, kTurnTolerance);
-        EXPECT_NEAR(uv.y, row.expected.y, kTurnTolerance);
-        EXPECT_EQ(evaluated<double>("p", "outU"), uv.x);
-        EXPECT_EQ(evaluated<double>("p", "outV"), uv.y);
+        expectTransformed("p", row.expected);
     }
 }
 
@@ -132,11 +128,7 @@ TEST_F(PlacementTexformNode, ConnectedAnglesTurnByTheirValues) {
         const char* node;
         math::Vec2 expected;
     } rows[] = {{"frame", {0.75, 0.25}}, {"texture", {0.5, 0.25}}};
-    for (const auto& row : rows) {
-        const math::Vec2 uv = evaluated<math::Vec2>(row.node, "outUV");
-        EXPECT_NEAR(uv.x, row.expected.x, kTurnTolerance) << row.node;
-        EXPECT_NEAR(uv.y, row.expected.y, kTurnTolerance) << row.node;
-    }
+    for (const auto& row : rows) expectTransformed(row.node, row.expected);
 }
 
 TEST_F(PlacementTexformNode, StandardOutputsGiveTheCoordinateItself) {

@@ -117,11 +117,7 @@ TEST_F(TexformNode, EachConventionPlacesTheCoordinate) {
         SCOPED_TRACE(::testing::PrintToString(row));
         fresh();
         read((std::string("texform t: ") + row.inputs).c_str());
-        const math::Vec2 uv = evaluated<math::Vec2>("t", "outUV");
-        EXPECT_NEAR(uv.x, row.expected.x, kTurnTolerance);
-        EXPECT_NEAR(uv.y, row.expected.y, kTurnTolerance);
-        EXPECT_EQ(evaluated<double>("t", "outU"), uv.x);
-        EXPECT_EQ(evaluated<double>("t", "outV"), uv.y);
+        expectTransformed("t", row.expected);
     }
 }
 
@@ -141,9 +137,7 @@ TEST_F(TexformNode, ConnectedAngleTurnsByItsValue) {
     read(
         "number angle: .value = 90;\n"
         "texform t: .uvCoord = vec2(1 0.5); .rotate = 30; .rotate |= angle.outValue;");
-    const math::Vec2 uv = evaluated<math::Vec2>("t", "outUV");
-    EXPECT_NEAR(uv.x, 0.5, kTurnTolerance);
-    EXPECT_NEAR(uv.y, 0.0, kTurnTolerance);
+    expectTransformed("t", math::Vec2(0.5, 0.0));
 }
 
 // The standard outputs give the untransformed coordinate as the colour (u, v, 0, (u + v) / 2).
