@@ -41,6 +41,7 @@ PENDING = {
     "complexMaterial": "built with the materials",
     "complexSheet": "built with the materials",
     "volumetricMaterial": "built with the materials",
+    "thicknessMap": "built with the textures",
 }
 
 LITERAL = re.compile(r'"([A-Za-z_]\w*)"')

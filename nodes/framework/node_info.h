@@ -159,26 +159,36 @@ const Record* evalRecord(const EvalCtx* ctx) {
     return ctx ? static_cast<const Record*>(ctx->data()) : nullptr;
 }
 
-// Output dispatch: the first output binding, base part first, that is the evaluated output; null
-// when the record binds none of them. The record's list is taken without const to be read only.
+// Output dispatch: the output binding that is the evaluated output, the record's own first and
+// then its base part's (a derived node is mostly asked for its own outputs, and no two bindings
+// hold one output); null when the record binds none of them. The record's list is taken without
+// const to be read only.
 template <class Record>
-const OutputInfo* evaluatedOutput(const Record& record, const EvalCtx& ctx) {
+const OutputInfo* boundOutput(const Record& record, const interfaces::IOutput* wanted) {
     const OutputInfo* found = nullptr;
-    if constexpr (ExtendsRecord<Record>)
-        found = evaluatedOutput<typename Record::Base>(record, ctx);
-    if (found) return found;
     std::apply(
         [&](const auto&... each) {
             const auto match = [&](const auto& binding) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(binding)>, OutputInfo>) {
-                    if (binding.output && binding.output == ctx.output()) found = &binding;
+                    if (binding.output == wanted) found = &binding;
                 }
                 return found != nullptr;
             };
             (match(each) || ...);
         },
         const_cast<Record&>(record).bindings());
+    if constexpr (ExtendsRecord<Record>) {
+        if (!found) found = boundOutput<typename Record::Base>(record, wanted);
+    }
     return found;
+}
+
+// Per shading sample: the output is asked for once, and an unbound binding (null) never matches
+// the evaluated output, which is never null there.
+template <class Record>
+const OutputInfo* evaluatedOutput(const Record& record, const EvalCtx& ctx) {
+    const interfaces::IOutput* wanted = ctx.output();
+    return wanted ? boundOutput(record, wanted) : nullptr;
 }
 
 }  // namespace qm::vessa_sdk::nodes

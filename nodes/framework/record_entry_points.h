@@ -11,6 +11,9 @@
 //                             after a successful Prep refresh: the type's own preparation;
 //   bool evaluate(const R&, EvalCtx&, const OutputInfo* output, void* out)
 //                             the value of `output` (null when the record binds none of them).
+// A record with a `prepared` flag is evaluated only after a Prep that succeeded: Init and every
+// Prep clear it, and only a Prep that got through every step sets it again, so that Eval never
+// reads what a failed Init or Prep left half done.
 namespace qm::vessa_sdk::nodes {
 
 template <class Record>
@@ -21,15 +24,33 @@ bool prepareState(Record&, const interfaces::INode&) {
 }
 
 template <class Record>
+concept TracksPreparation = requires(Record& record) {
+    record.prepared = true;
+};
+
+template <class Record>
+void markPrepared(void* data, bool prepared) {
+    if constexpr (TracksPreparation<Record>) {
+        if (data) static_cast<Record*>(data)->prepared = prepared;
+    }
+}
+
+template <class Record>
 bool initRecord(const interfaces::INode* node, void** slot) {
-    if (!initNodeInfo<Record>(node, slot)) return false;
+    const bool bound = initNodeInfo<Record>(node, slot);
+    if (node && slot) markPrepared<Record>(*slot, false);
+    if (!bound) return false;
     initState(*static_cast<Record*>(*slot));
     return true;
 }
 
 template <class Record>
 bool prepRecord(const interfaces::INode* node, void* data) {
-    return getNodeInfo<Record>(node, data) && prepareState(*static_cast<Record*>(data), *node);
+    if (node) markPrepared<Record>(data, false);
+    const bool prepared =
+        getNodeInfo<Record>(node, data) && prepareState(*static_cast<Record*>(data), *node);
+    if (prepared) markPrepared<Record>(data, true);
+    return prepared;
 }
 
 // Per shading sample: no allocation, lock or log.
@@ -37,6 +58,9 @@ template <class Record>
 bool evalRecord(EvalCtx* ctx, void* out) {
     const Record* record = nodes::evalRecord<Record>(ctx);
     if (!record || !out) return false;
+    if constexpr (TracksPreparation<Record>) {
+        if (!record->prepared) return false;
+    }
     return evaluate(*record, *ctx, evaluatedOutput(*record, *ctx), out);
 }
 

@@ -45,6 +45,8 @@ void PrintTo(const RecordRow& row, std::ostream* out) {
 }
 
 const RecordRow kRecords[] = {
+    row<nodes::TextureInfo>("TextureInfo", "texture"),
+    row<nodes::Texture3dInfo>("Texture3dInfo", "texture3d"),
     row<nodes::TextureInfo>("TextureInfo", "checker"),
     row<nodes::Texture3dInfo>("Texture3dInfo", "checker"),
     row<nodes::DirInfo>("DirInfo", "dir"),

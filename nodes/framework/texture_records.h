@@ -34,6 +34,9 @@ struct TextureInfo {
     VESSA_NODE_OUTPUT(outGInv);
     VESSA_NODE_OUTPUT(outBInv);
     VESSA_NODE_OUTPUT(outAInv);
+    // Whether the last Prep of the node got through every step (record_entry_points.h): a
+    // texture evaluates nothing before that.
+    bool prepared = false;
 };
 
 // The record of "texture3d", base of every projected texture: a TextureInfo followed by the

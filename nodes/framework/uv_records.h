@@ -21,6 +21,14 @@ namespace qm::vessa_sdk::nodes {
     VESSA_NODE_INPUT(bool, wrapV);   \
     VESSA_NODE_INPUT(bool, stagger)
 
+// The cosine and sine of one angle, worked out by Prep for the angle that a binding caches, so
+// that an Eval turning by that angle needs neither.
+struct CachedTurn {
+    double radians = 0.0;
+    double cos = 1.0;
+    double sin = 0.0;
+};
+
 struct TexformInfo : TextureInfo {
     using Base = TextureInfo;
     auto bindings() {
@@ -42,6 +50,8 @@ struct TexformInfo : TextureInfo {
     VESSA_NODE_OUTPUT(outUV);
     // 1 "decal", 2 "usd", 0 any other.
     int32 modeCode = 0;
+    // The turn by the cached rotate (clockwise).
+    CachedTurn turn;
     // The outAspect output of the first node fed by outUV that has one; last, so released first.
     Output aspectOutput{nullptr};
 };
@@ -65,6 +75,9 @@ struct PlacementTexformInfo : TextureInfo {
     VESSA_NODE_OUTPUT(outU);
     VESSA_NODE_OUTPUT(outV);
     VESSA_NODE_OUTPUT(outUV);
+    // The turns by the cached rotateFrame and rotate.
+    CachedTurn frameTurn;
+    CachedTurn turn;
 };
 
 #undef VESSA_NODE_TEXFORM_INPUTS

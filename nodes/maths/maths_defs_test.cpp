@@ -14,21 +14,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-// One input; precision and step are compared only where the definition sets them (else 0).
-struct RangeRow {
-    const char* type;
-    const char* input;
-    AttrType attrType;
-    const char* value;
-    double min, max, softMin, softMax;
-    uint64 precision;
-    double step;
-};
-
-void PrintTo(const RangeRow& row, std::ostream* out) {
-    *out << row.type << '.' << row.input;
-}
-
 constexpr double kBig = 1e11;
 
 TEST_F(CoreDefsFixture, MathsInputsHaveTheirDefaultsRangesAndSteps) {
@@ -53,27 +38,8 @@ TEST_F(CoreDefsFixture, MathsInputsHaveTheirDefaultsRangesAndSteps) {
              RangeRow{"randomNumber", "deviation", AttrType_Real, "0.5", -kBig, kBig, 0, 1, 2,
                       0.01},
              RangeRow{"decimalTime", "time", AttrType_Real, "12", 0, 24, 6, 20, 0, 0},
-         }) {
-        SCOPED_TRACE(::testing::PrintToString(row));
-        impl::Node* definition = def(row.type);
-        ASSERT_NE(definition, nullptr);
-        auto* input = static_cast<impl::Input*>(definition->findInput(row.input));
-        ASSERT_NE(input, nullptr);
-        auto* info = static_cast<impl::AttrInfo*>(input->attrInfo());
-        ASSERT_NE(info, nullptr);
-        EXPECT_EQ(input->type(), row.attrType);
-        EXPECT_EQ(defaultText(info->defaultValue()), row.value);
-        EXPECT_EQ(info->minValue().asReal(NAN), row.min);
-        EXPECT_EQ(info->maxValue().asReal(NAN), row.max);
-        EXPECT_EQ(info->softMinValue().asReal(NAN), row.softMin);
-        EXPECT_EQ(info->softMaxValue().asReal(NAN), row.softMax);
-        if (row.precision) {
-            EXPECT_EQ(info->precision(), row.precision);
-        }
-        if (row.step != 0) {
-            EXPECT_EQ(info->step(), row.step);
-        }
-    }
+         })
+        expectRangeRow(scene(), row);
 }
 
 TEST_F(CoreDefsFixture, MathsTypesHaveTheirBasesChoicesAndOutputs) {

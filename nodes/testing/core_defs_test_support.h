@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,14 @@
 #include "corelib/string_vector.h"
 #include "corelib/test_support.h"
 #include "nodes/core_defs.h"
-#include "sdk/values/attr_info.h"
-#include "sdk/values/enum_item.h"
-#include "sdk/model/input.h"
 #include "sdk/defs/lib_info.h"
+#include "sdk/defs/vnf_parser.h"
+#include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/scene/scene.h"
+#include "sdk/values/attr_info.h"
+#include "sdk/values/enum_item.h"
 #include "sdk/values/value.h"
-#include "sdk/defs/vnf_parser.h"
 
 namespace qm::vessa_sdk::testing {
 
@@ -139,6 +140,44 @@ inline void expectDefRow(impl::Scene& scene, const DefRow& row) {
     interfaces::INode* node = scene.createNode(row.type, String(), String());
     ASSERT_NE(node, nullptr) << "createNode failed";
     expectInputLike(node, row, "a created node");
+}
+
+// One input's range: its kind and default as defaultText writes them, its limits and slider
+// range, and its precision and step, compared only where the row gives them (not 0). A matrix has
+// no slider range of its own.
+struct RangeRow {
+    const char* type;
+    const char* input;
+    AttrType attrType;
+    const char* value;
+    double min, max, softMin, softMax;
+    uint64 precision;
+    double step;
+};
+
+inline void PrintTo(const RangeRow& row, std::ostream* out) {
+    *out << row.type << '.' << row.input;
+}
+
+// Checks a row against the input of findDef's definition.
+inline void expectRangeRow(impl::Scene& scene, const RangeRow& row) {
+    SCOPED_TRACE(std::string(row.type) + "." + row.input);
+    auto* definition = static_cast<impl::Node*>(scene.findDef(row.type));
+    ASSERT_NE(definition, nullptr) << "no definition of the type";
+    auto* input = static_cast<impl::Input*>(definition->findInput(row.input));
+    ASSERT_NE(input, nullptr) << "the definition lacks the input";
+    auto* info = static_cast<impl::AttrInfo*>(input->attrInfo());
+    ASSERT_NE(info, nullptr) << "the input has no description";
+    EXPECT_EQ(input->type(), row.attrType);
+    EXPECT_EQ(defaultText(info->defaultValue()), row.value);
+    EXPECT_EQ(info->minValue().asReal(NAN), row.min);
+    EXPECT_EQ(info->maxValue().asReal(NAN), row.max);
+    if (row.attrType != AttrType_Mat4) {
+        EXPECT_EQ(info->softMinValue().asReal(NAN), row.softMin);
+        EXPECT_EQ(info->softMaxValue().asReal(NAN), row.softMax);
+    }
+    if (row.precision) EXPECT_EQ(info->precision(), row.precision);
+    if (row.step != 0) EXPECT_EQ(info->step(), row.step);
 }
 
 // The texts of an input's enum items, in order; empty when the input has none.

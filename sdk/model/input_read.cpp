@@ -95,15 +95,21 @@ VESSA_SDK_TYPED_VALUES(VESSA_SDK_INPUT_IMPL_READ)
 #undef VESSA_SDK_INPUT_READ_PROBE_Buffer
 
 // An unconnected "uvCoord" input of a texture reads the coordinate of the point being shaded,
-// wrapped into [0, 1) except on a texture-space transform, which works on the raw coordinate.
+// wrapped into [0, 1) except on a texture-space transform (a "texform" or a type derived from it),
+// which works on the raw coordinate.
 bool Input::asVec2(math::Vec2& out, bool evaluate, EvalCtx* ctx) const {
-    bool fromStored = false;
-    const bool result = readTyped(*this, out, evaluate, ctx, AttrType_Vec2, &Value::getVec2,
-                                  &IOutput::asVec2, fromStored);
-    if (!fromStored || !evaluate || !ctx || !ctx->uvs() || m_name != "uvCoord") return result;
+    // The name's bytes: comparing the name itself with the literal would make a String of it.
+    const bool atShadingPoint = evaluate && ctx && ctx->uvs() && m_name.bytes() == "uvCoord";
+    bool fromStored = true;
+    bool result = true;
+    // Per shading sample an unconnected stored coordinate would only be replaced: it is not read.
+    if (!atShadingPoint || m_output || m_value.tag != AttrType_Vec2)
+        result = readTyped(*this, out, evaluate, ctx, AttrType_Vec2, &Value::getVec2,
+                           &IOutput::asVec2, fromStored);
+    if (!fromStored || !atShadingPoint) return result;
     const math::Vec2f uv = ctx->uvs()[0];
     out = math::Vec2(uv.x, uv.y);
-    if (!(m_node && m_node->type() == "texform"))
+    if (!(m_node && m_node->isTexformType()))
         out = math::Vec2(fractionOf(out.x), fractionOf(out.y));
     return result;
 }

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "corelib/test_support.h"
-#include "sdk/values/eval_ctx.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
-#include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/model/output.h"
+#include "sdk/testing/node_fixture_test_support.h"
 #include "sdk/testing/scene_double_test_support.h"
+#include "sdk/values/eval_ctx.h"
 
 namespace {
 
@@ -158,12 +158,17 @@ TEST_F(ReadFixture, TextureCoordinatesComeFromTheContext) {
     EXPECT_TRUE(uv->asVec2(read, true, &ctx));
     EXPECT_EQ(read, math::Vec2(0, 0.5));
 
+    // A texture-space transform, or a type derived from one, takes the coordinate raw.
     impl::Node* texform = new impl::Node(&scene, "texform", "t");
-    auto* raw = static_cast<impl::Input*>(texform->createInput("uvCoord", AttrType_Vec2));
+    impl::Node* placement = new impl::Node(&scene, "placementTexform", "p");
+    placement->setBases(StringVector{"texform", "texture"});
     ctx.setUVs(uvs);
-    EXPECT_TRUE(raw->asVec2(read, true, &ctx));
-    EXPECT_EQ(read, math::Vec2(1.25, -0.25));
-    texform->decRef();
+    for (impl::Node* node : {texform, placement}) {
+        auto* raw = static_cast<impl::Input*>(node->createInput("uvCoord", AttrType_Vec2));
+        EXPECT_TRUE(raw->asVec2(read, true, &ctx)) << node->typeText().buf();
+        EXPECT_EQ(read, math::Vec2(1.25, -0.25)) << node->typeText().buf();
+        node->decRef();
+    }
 }
 
 TEST_F(ReadFixture, DefaultsAsLiteralText) {

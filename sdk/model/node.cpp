@@ -124,6 +124,7 @@ void Node::setBases(const StringVector& bases) {
 void Node::refreshTypeTests() {
     setTypeFact(kGlobalType, isTypeOf(String("global")));
     setTypeFact(kTexture3dType, isTypeOf(String("texture3d")));
+    setTypeFact(kTexformType, isTypeOf(String("texform")));
 }
 
 bool Node::isTypeOf(const StringVector& types) const {

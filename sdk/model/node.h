@@ -82,10 +82,12 @@ public:
     bool isInternal() const override { return (m_typeFacts & kInternal) != 0; }
     bool isTypeOf(const String& type) const override;
     bool isTypeOf(const StringVector& types) const override;
-    // isTypeOf("global") and isTypeOf("texture3d"), answered when the type and bases were set:
-    // every node that comes or goes, and every Init, asks.
+    // isTypeOf("global"), isTypeOf("texture3d") and isTypeOf("texform"), answered when the type
+    // and bases were set: every node that comes or goes, every Init and every texture coordinate
+    // read asks.
     bool isGlobalType() const { return (m_typeFacts & kGlobalType) != 0; }
     bool isTexture3dType() const { return (m_typeFacts & kTexture3dType) != 0; }
+    bool isTexformType() const { return (m_typeFacts & kTexformType) != 0; }
     // Whether the two nodes share one type text and one list of bases, as the nodes made from one
     // definition do: isTypeOf then answers alike for both.
     bool sharesTypeWith(const Node& other) const {
@@ -324,6 +326,7 @@ private:
         kInternal = 2,
         kGlobalType = 4,
         kTexture3dType = 8,
+        kTexformType = 16,
     };
     void setTypeFact(TypeFact fact, bool value) {
         m_typeFacts = value ? uint8(m_typeFacts | fact) : uint8(m_typeFacts & ~fact);

@@ -170,21 +170,25 @@ TEST(Node, TypeDescriptionAndTypeTests) {
     EXPECT_FALSE(derived->isTypeOf(StringVector()));
 }
 
-// The global and 3D-texture tests are answered once, when the type and bases are set: a stale
-// answer would leave a global node unfound or a placement unbound.
+// The global, 3D-texture and texture-transform tests are answered once, when the type and bases
+// are set: a stale answer would leave a global node unfound, a placement unbound or a
+// transform's coordinate wrapped.
 TEST(Node, KeptTypeTestsFollowTheTypeTheBasesAndCopies) {
     struct Case {
         const char* type;
         StringVector bases;
         bool global;
         bool texture3d;
+        bool texform;
     } cases[] = {
-        {"global", {}, true, false},
-        {"Global", {}, false, false},  // own type: exact
-        {"settings", {"GLOBAL"}, true, false},
-        {"texture3d", {}, false, true},
-        {"noise", {"image", "Texture3D"}, false, true},
-        {"mesh", {"node"}, false, false},
+        {"global", {}, true, false, false},
+        {"Global", {}, false, false, false},  // own type: exact
+        {"settings", {"GLOBAL"}, true, false, false},
+        {"texture3d", {}, false, true, false},
+        {"noise", {"image", "Texture3D"}, false, true, false},
+        {"mesh", {"node"}, false, false, false},
+        {"texform", {"texture"}, false, false, true},
+        {"placementTexform", {"texform", "texture"}, false, false, true},
     };
     for (const Case& c : cases) {
         SceneNode made(c.type, "n");
@@ -193,6 +197,7 @@ TEST(Node, KeptTypeTestsFollowTheTypeTheBasesAndCopies) {
         for (const impl::Node* node : {made.node, copy}) {
             EXPECT_EQ(node->isGlobalType(), c.global) << c.type;
             EXPECT_EQ(node->isTexture3dType(), c.texture3d) << c.type;
+            EXPECT_EQ(node->isTexformType(), c.texform) << c.type;
             EXPECT_EQ(node->isGlobalType(), node->isTypeOf(String("global"))) << c.type;
         }
         copy->decRef();

@@ -1,0 +1,115 @@
+// Reads arbitrary text as a scene, prepares each node of the texture family in it and evaluates
+// every output of it: without a context, with a context that has no UV sets, and at shading
+// points whose sixteen UV sets hold ordinary, huge, infinite and NaN coordinates. Any crash or
+// sanitizer report is a bug; so is a node that turns a shading point's UV sets into others.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "fuzz/scene_fuzz_support.h"
+#include "sdk/files/vsa_reader.h"
+#include "sdk/model/output.h"
+#include "sdk/values/eval_ctx.h"
+
+namespace impl = qm::vessa_sdk::impl;
+namespace interfaces = qm::vessa_sdk::interfaces;
+using qm::vessa_sdk::EvalCtx;
+using vessa_fuzz::check;
+
+namespace {
+
+impl::Scene& scene() {
+    return vessa_fuzz::boundRunScene();
+}
+
+// The node types of the texture family, matched exactly: a type of the text's own that derives
+// from one of them is bound to no code of the library.
+const qm::StringVector& textureTypes() {
+    static const qm::StringVector& types = *new qm::StringVector{
+        "texture", "texture3d", "texform", "placementTexform", "defaultUVs", "namedUV"};
+    return types;
+}
+
+bool isTextureType(const qm::String& type) {
+    for (const qm::String& each : textureTypes())
+        if (each == type) return true;
+    return false;
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The first UV set of each shading point; the other fifteen follow from it.
+const qm::math::Vec2f kFirstSets[] = {
+    {0.25f, 0.75f},    {1.25f, -0.25f},    {0.0f, 1.0f}, {3e38f, -3e38f},
+    {kInfinity, 0.5f}, {0.5f, -kInfinity}, {kNaN, 0.5f}, {0.5f, kNaN},
+};
+
+// Every output of `node`, by its kind; the results are not checked, only that reading them is
+// safe.
+void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
+    for (qm::uint64 i = 0; i < node.outputCount(); ++i) {
+        const auto* output = static_cast<const impl::Output*>(node.output(i));
+        if (!output) continue;
+        switch (output->type()) {
+            case qm::vessa_sdk::AttrType_Rgba: {
+                qm::math::Rgba value;
+                output->asRgba(value, ctx);
+                break;
+            }
+            case qm::vessa_sdk::AttrType_Vec2: {
+                qm::math::Vec2 value;
+                output->asVec2(value, ctx);
+                break;
+            }
+            case qm::vessa_sdk::AttrType_Real: {
+                double value = 0.0;
+                output->asReal(value, ctx);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+// Each output at a shading point of sixteen sets, which the evaluation must hand back as they
+// were: a projected texture substitutes its coordinate only for the length of its Eval.
+void evaluateAtShadingPoints(const interfaces::INode& node) {
+    for (const qm::math::Vec2f& first : kFirstSets) {
+        qm::math::Vec2f uvs[EvalCtx::kScratchUVCount];
+        for (int k = 0; k < EvalCtx::kScratchUVCount; ++k)
+            uvs[k] = qm::math::Vec2f(first.x + float(k), first.y - float(k));
+        EvalCtx ctx;
+        ctx.setUVs(uvs);
+        ctx.setNumUVs(EvalCtx::kScratchUVCount);
+        evaluateOutputs(node, &ctx);
+        check(ctx.uvs() == uvs);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    scene();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
+    for (const qm::String& name : scene().nodeNames(qm::StringVector())) {
+        interfaces::INode* node = scene().findNode(name);
+        if (!node || !isTextureType(node->type())) continue;
+        // A node whose Prep failed is evaluated too: it must refuse rather than read a
+        // half-prepared record.
+        node->nodePrep();
+        evaluateOutputs(*node, nullptr);
+        EvalCtx withoutSets;
+        evaluateOutputs(*node, &withoutSets);
+        evaluateAtShadingPoints(*node);
+    }
+    vessa_fuzz::emptyScene(scene());
+    return 0;
+}

@@ -1,0 +1,59 @@
+// The texture nodes' Eval runs per shading sample on every render thread and must not allocate.
+// This program counts every heap allocation of the process, so it runs alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "corelib/testing/allocation_counter_test_support.h"
+#include "nodes/framework/named_uv_info.h"
+#include "nodes/testing/texture_test_support.h"
+
+namespace qm::vessa_sdk::testing {
+namespace {
+
+using qm::testing::allocationsOf;
+
+using TextureEvalAllocation = TextureScene;
+
+// Every output of every node, read with a shading point's context and through connections.
+TEST_F(TextureEvalAllocation, EveryOutputOfEveryNodeAllocatesNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    read(
+        "defaultUVs uvs;\n"
+        "namedUV named;\n"
+        "texture base;\n"
+        "texture3d projected: .uvCoord |= uvs.uv3; .projection = \"cubic\";\n"
+        "texform transform: .uvCoord |= uvs.uv1; .rotate = 30; .mirrorU = true; .stagger = true;"
+        " .autoAspect = true; .mode = \"decal\";\n"
+        "placementTexform placement: .coverage = vec2(0.5 2); .translateFrame = vec2(3 1); "
+        ".rotateFrame = 20; .repeat = vec2(2 3); .mirrorV = true; .rotate = 10;\n"
+        "texture fed: .uvCoord |= transform.outUV;\n"
+        "texture placed: .uvCoord |= placement.outUV;");
+    Node bound = m_scene.createNode("xform", "bound");
+    static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
+    ShadingPoint point(math::Vec2f(1.3f, -0.4f));
+    point.ctx.setXform(bound.impl());
+    point.ctx.setLocalPosition(math::Pos3(0.2, -0.3, 0.4));
+    point.ctx.setTangentFrame(math::MatT<3, double>(1, 0, 0, 0, 1, 0, 0.3, 0.5, 0.8));
+    for (const char* name :
+         {"uvs", "named", "base", "projected", "transform", "placement", "fed", "placed"}) {
+        const auto* model = static_cast<const impl::Node*>(node(name).impl());
+        for (uint64 i = 0; i < model->outputCount(); ++i) {
+            const interfaces::IOutput* output = model->output(i);
+            long reads = 0;
+            const long allocations = allocationsOf([&] {
+                for (int round = 0; round < 1000; ++round) {
+                    double value[4] = {};
+                    reads += evaluateAnyOutput(*output, &point.ctx, value);
+                }
+            });
+            const std::string which =
+                std::string(name) + "." + static_cast<const impl::Output*>(output)->name().buf();
+            EXPECT_EQ(allocations, 0) << which;
+            EXPECT_EQ(reads, 1000) << which;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::testing

@@ -1,0 +1,28 @@
+// The two texture bases, "texture" and "texture3d": evaluated themselves, their colour is the
+// texture coordinate (u, v, 0, 1). Every texture binds and prepares its base part through the
+// same steps; a projected texture's coordinate has been put in the context's UV sets by the node
+// model before its Eval runs, so both bases evaluate alike.
+#include "nodes/framework/record_entry_points.h"
+#include "nodes/framework/texture_outputs.h"
+#include "nodes/framework/texture_records.h"
+
+namespace qm::vessa_sdk::nodes {
+
+// The placement's codes, read off the texts Prep cached.
+bool prepareState(Texture3dInfo& record, const interfaces::INode&) {
+    record.parseModes();
+    return true;
+}
+
+// Per shading sample: no allocation, lock or log.
+bool evaluate(const TextureInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
+    return answerTextureOutput(record, output, out, [&] {
+        const math::Vec2 uv = record.uvCoord.current(&ctx);
+        return math::Rgba(uv.x, uv.y, 0.0, 1.0);
+    });
+}
+
+}  // namespace qm::vessa_sdk::nodes
+
+VESSA_NODE_ENTRY_POINTS(texture, qm::vessa_sdk::nodes::TextureInfo)
+VESSA_NODE_ENTRY_POINTS(texture3d, qm::vessa_sdk::nodes::Texture3dInfo)

@@ -1,0 +1,177 @@
+// The definitions of the texture bases, the texture transforms and the UV channel nodes: each
+// input's kind, default, range, slider range, precision, step, choices, labels and help, and the
+// layouts an editor shows.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "nodes/testing/core_defs_test_support.h"
+#include "sdk/api/vessa.h"
+
+namespace qm::vessa_sdk::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using TextureDefs = CoreDefsFixture;
+
+constexpr double kBig = 1e11;
+
+TEST_F(TextureDefs, TransformInputsHaveTheirDefaultsRangesAndSteps) {
+    for (const RangeRow& row : {
+             RangeRow{"texform", "repeat", AttrType_Vec2, "1 1", -1e6, 1e6, 0, 2, 4, 0.01},
+             RangeRow{"texform", "offset", AttrType_Vec2, "0 0", -1000, 1000, -1, 1, 4, 0.01},
+             RangeRow{"texform", "rotate", AttrType_Real, "0", -360, 360, -180, 180, 2, 1},
+             // The slider's range starts where the range does.
+             RangeRow{"texform", "center", AttrType_Vec2, "0.5 0.5", 1e-11, 1e11, 1e-11, 1, 4,
+                      0.01},
+             RangeRow{"placementTexform", "coverage", AttrType_Vec2, "1 1", 0, 1000, 1, 2, 2, 0.01},
+             RangeRow{"placementTexform", "translateFrame", AttrType_Vec2, "0 0", -1000, 1000, -1,
+                      1, 2, 0.01},
+             RangeRow{"placementTexform", "rotateFrame", AttrType_Real, "0", -360, 360, -180, 180,
+                      1, 1},
+             RangeRow{"placementTexform", "repeat", AttrType_Vec2, "1 1", -1e6, 1e6, 0, 2, 4, 0.01},
+             RangeRow{"texture3d", "xform", AttrType_Mat4, "", -kBig, kBig, 0, 1, 3, 0.01},
+         })
+        expectRangeRow(scene(), row);
+
+    for (const char* type : {"texform", "placementTexform"}) {
+        const Node definition(def(type));
+        EXPECT_EQ(std::string(definition.findInput("rotate").units().buf()), "°") << type;
+    }
+}
+
+TEST_F(TextureDefs, TypesHaveTheirBasesSwitchesAndChoices) {
+    for (const DefRow& row : {
+             DefRow{"texture", "node", "uvCoord", AttrType_Vec2, "0 0"},
+             DefRow{"texture3d", "node texture", "projection", AttrType_String, "surface"},
+             DefRow{"texture3d", "node texture", "space", AttrType_String, "uniform"},
+             DefRow{"normalTexture", "node texture", "tangentFrame", AttrType_Mat3, nullptr},
+             DefRow{"texform", "node texture", "mode", AttrType_String, "standard"},
+             DefRow{"texform", "node texture", "mirrorU", AttrType_Bool, "false"},
+             DefRow{"texform", "node texture", "mirrorV", AttrType_Bool, "false"},
+             DefRow{"texform", "node texture", "wrapU", AttrType_Bool, "true"},
+             DefRow{"texform", "node texture", "wrapV", AttrType_Bool, "true"},
+             DefRow{"texform", "node texture", "stagger", AttrType_Bool, "false"},
+             DefRow{"texform", "node texture", "autoAspect", AttrType_Bool, "false"},
+             DefRow{"texform", "node texture", "flipU", AttrType_Bool, "false"},
+             DefRow{"texform", "node texture", "flipV", AttrType_Bool, "false"},
+             DefRow{"placementTexform", "node texture texform", "wrapU", AttrType_Bool, "true"},
+             DefRow{"placementTexform", "node texture texform", "mode", AttrType_String,
+                    "standard"},
+         })
+        expectDefRow(scene(), row);
+
+    EXPECT_THAT(enumTexts(def("texture3d"), "projection"),
+                ElementsAre("surface", "cubic", "planar", "spherical", "cylindrical", "screen",
+                            "screenFit"));
+    EXPECT_THAT(enumTexts(def("texture3d"), "space"), ElementsAre("object", "uniform", "world"));
+    EXPECT_THAT(enumTexts(def("texform"), "mode"), ElementsAre("standard", "decal", "usd"));
+    const auto labels = [](const char* type, const char* input) {
+        std::vector<std::string> texts;
+        for (const EnumItem& item : Node(def(type)).findInput(input).enumItems())
+            texts.emplace_back(item.label("en").buf());
+        return texts;
+    };
+    EXPECT_THAT(labels("texture3d", "projection"),
+                ElementsAre("Surface", "Cubic", "Planar", "Spherical", "Cylindrical", "Screen",
+                            "Screen Fit"));
+    EXPECT_THAT(labels("texform", "mode"), ElementsAre("Standard", "Decal", "USD"));
+    for (const char* type : {"texture", "texform", "placementTexform"})
+        EXPECT_THAT(acceptedTypes(def(type), "uvCoord"), ElementsAre("texform")) << type;
+}
+
+// The labels and help texts an editor shows for the standard outputs and the placement inputs.
+TEST_F(TextureDefs, OutputsAndInputsCarryTheirLabelsAndHelp) {
+    const Node texture(def("texture"));
+    const struct {
+        const char* output;
+        const char* label;  // null: not compared
+        const char* help;
+    } outputs[] = {
+        {"outColor", nullptr, "Provides an rgba output, to connect to any rgba input."},
+        {"outColorInv", nullptr, "Provides an inverted rgba output, to connect to any rgba input."},
+        {"outAlpha", nullptr, "The alpha value."},
+        {"outAlphaInv", nullptr, "The inverse alpha value."},
+        {"outAverage", nullptr, "The average value of outColor { r, g, b }."},
+        {"outAverageInv", nullptr, "The inverse average value of outColor { r, g, b }."},
+        {"outMin", nullptr, "The minimum value of outColor { r, g, b }."},
+        {"outMax", nullptr, "The maximum value of outColor { r, g, b }."},
+        {"outR", "Out R", "The R value."},
+        {"outG", "Out G", "The G value."},
+        {"outB", "Out B", "The B value."},
+        {"outA", "Out A", "The A value, the same as outAlpha."},
+        {"outRInv", "Out R Inv", "The inverse R value."},
+        {"outGInv", "Out G Inv", "The inverse G value."},
+        {"outBInv", "Out B Inv", "The inverse B value."},
+        {"outAInv", "Out A Inv", "The inverse A value, the same as outAlphaInv."},
+    };
+    for (const auto& row : outputs) {
+        const Output output = texture.findOutput(row.output);
+        EXPECT_EQ(std::string(output.help("en").buf()), row.help) << row.output;
+        if (row.label) EXPECT_EQ(std::string(output.label("en").buf()), row.label) << row.output;
+    }
+    const Node texform(def("texform"));
+    EXPECT_EQ(std::string(texform.findOutput("outU").help("en").buf()),
+              "The transformed uvCoord U value.");
+    EXPECT_EQ(std::string(texform.findOutput("outV").help("en").buf()),
+              "The transformed uvCoord V value.");
+    EXPECT_EQ(std::string(texform.findOutput("outUV").help("en").buf()),
+              "The transformed uvCoord.");
+    EXPECT_EQ(std::string(texform.findInput("autoAspect").help("en").buf()),
+              "If outUV is connected to a node with an outAspect attribute (usually a fileTexture "
+              "node), its value will be used to set Repeat:V.");
+    const Node texture3d(def("texture3d"));
+    EXPECT_EQ(std::string(texture3d.findInput("projection").help("en").buf()),
+              "Project UV coordinates using one of several primitives. The Surface mode does not "
+              "project, and instead uses UV coords from the object.");
+    EXPECT_EQ(std::string(texture3d.findInput("space").help("en").buf()),
+              "Object projects in local object space, World projects in world space, and Uniform "
+              "projects using world space size, but aligned with the object.");
+    EXPECT_EQ(std::string(texture3d.findInput("xform").help("en").buf()),
+              "A transform applied to the mapping. Scale of 1 projects textures at 1 meter in size "
+              "when using the Uniform or World spaces.");
+    EXPECT_EQ(std::string(texture3d.findInput("xform").label("en").buf()), "Transform");
+    EXPECT_EQ(std::string(texture.findInput("uvCoord").label("en").buf()), "UV Coord");
+    for (const char* type : {"texture", "texture3d", "normalTexture", "texform", "placementTexform",
+                             "defaultUVs", "namedUV"})
+        EXPECT_FALSE(std::string(Node(def(type)).help("en").buf()).empty()) << type;
+    EXPECT_THAT(std::string(Node(def("placementTexform")).help("en").buf()),
+                HasSubstr("a 2D placement node"));
+}
+
+// The headers of a type's layout (closed ones marked), each with the entries it shows ("-" for a
+// separator).
+std::vector<std::string> layoutText(const char* type) {
+    std::vector<std::string> lines;
+    const Node node(CoreDefsFixture::scene().findDef(type));
+    for (const Layout& entry : node.layout().layouts()) {
+        std::string text = entry.isHeader() ? entry.label("en").buf() : entry.name().buf();
+        if (!entry.expand()) text += " (closed)";
+        for (const Layout& item : entry.layouts())
+            text += " " + std::string(item.isSeparator() ? "-" : item.name().buf());
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+TEST_F(TextureDefs, LayoutsGroupTheInputsUnderTheirHeaders) {
+    EXPECT_THAT(layoutText("texture"), ElementsAre("name", "uvCoord"));
+    EXPECT_THAT(layoutText("texture3d"),
+                ElementsAre("name", "Mapping uvCoord projection space xform"));
+    EXPECT_THAT(layoutText("texform"),
+                ElementsAre("name", "Transform autoAspect - repeat offset rotate",
+                            "Tiling mirrorU mirrorV wrapU wrapV stagger",
+                            "UV Space (closed) mode center flipU flipV"));
+    EXPECT_THAT(
+        layoutText("placementTexform"),
+        ElementsAre("name", "Transform autoAspect - repeat offset rotate",
+                    "Tiling mirrorU mirrorV wrapU wrapV stagger",
+                    "Frame coverage translateFrame rotateFrame", "UV Space (closed) flipU flipV"));
+}
+
+}  // namespace
+}  // namespace qm::vessa_sdk::testing
