@@ -3,12 +3,17 @@
 //   xform moved, then the space partition the engine core builds and waits for (no render-world
 //   build follows a move alone); once inside the world and once at its edge, where the world's
 //   measures change and every placement that depends on them follows;
+// - as a host moves it: the host sets the xform's matrix while the public engine renders the
+//   scene interactively through its own render world (the solver a double), and the edit goes
+//   through change tracking, the merge (whose classification raises the geometry flag beside the
+//   transforms flag), the world's update and the engine core's start, to the solver's next start
+//   after the partition committed;
 // - the twin: a top-level scene of 10^5 instances of the same mesh scene, one
-//   rtcSetGeometryTransform, rtcCommitGeometry and rtcCommitScene.
-// Both top-level scenes are made with the kernel's default build settings, as the engine's is
-// after the render-world build released the first one. The road's first move after the instance
-// list changed also files the instances by node, once; the partition is waited for in 20 us
-// polls (the engine core polls every 10 ms).
+//   rtcSetGeometryTransform, rtcCommitGeometry and rtcCommitScene; once with the kernel's default
+//   build settings and once with the engine's own (high quality, robust), which its top-level
+//   scene always has.
+// The road's first move after the instance list changed also files the instances by node, once;
+// the partition is waited for in 20 us polls, and the engine core waits for its end.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,7 +23,10 @@
 #include <vector>
 
 #include "core/engine/engine_scene.h"
-#include "core/materials/bsdf_tables.h"
+#include "core/testing/engine_world_test_support.h"
+#include "core/world/bsdf_tables.h"
+#include "corelib/log.h"
+#include "sdk/api/engine.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
@@ -50,22 +58,19 @@ bool waitForPartition(const SpacePartition& partition) {
     return partition.flags & SpacePartition::kCommitted;
 }
 
-// One cube mesh placed by kInstances xforms under the world, translated into the engine scene,
-// its render world built and its space partition committed.
-struct GridWorld {
+// A cube of side 2 about the origin, which the grid's meshes view.
+struct Cube {
     std::vector<float3> corners;
     std::vector<math::Vec4u> faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                       {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    ScopedBsdfTableBuilder tables{[] { return true; }};
-    vessa_sdk::Scene sdk;
-    std::vector<vessa_sdk::Node> xforms;
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
-    bool ready = false;
 
-    GridWorld() {
+    Cube() {
         for (int i = 0; i < 8; ++i)
             corners.emplace_back(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
-        sdk.loadDefs("load-core-nodes-only");
+    }
+    // One mesh of the cube placed by kInstances xforms under the scene's world; they join
+    // `xforms`.
+    vessa_sdk::Node placeGrid(vessa_sdk::Scene sdk, std::vector<vessa_sdk::Node>& xforms) {
         vessa_sdk::Node world = sdk.world(true);
         vessa_sdk::Node mesh = sdk.createNode("mesh", "cube");
         mesh["polygons"].setBuffer(
@@ -81,6 +86,24 @@ struct GridWorld {
             setRows(xform, gridRows(i));
             xforms.push_back(xform);
         }
+        return mesh;
+    }
+};
+
+// The grid translated into the engine scene, its render world built and its space partition
+// committed.
+struct GridWorld {
+    Cube cube;
+    ScopedBsdfTableBuilder tables{[] { return true; }};
+    vessa_sdk::Scene sdk;
+    std::vector<vessa_sdk::Node> xforms;
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+    bool ready = false;
+
+    GridWorld() {
+        sdk.loadDefs("load-core-nodes-only");
+        const vessa_sdk::Node world = sdk.world(true);
+        const vessa_sdk::Node mesh = cube.placeGrid(sdk, xforms);
         scene->sdkScene = sdk;
         scene->fullRebuild = false;
         scene->embreeDevice = rtcNewDevice(nullptr);
@@ -140,12 +163,78 @@ void OneMovedInstanceAtTheWorldsEdge(benchmark::State& state) {
 }
 BENCHMARK(OneMovedInstanceAtTheWorldsEdge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The twin: the kernel alone, on a top-level scene of the same instances of the same mesh scene.
-void OneMovedInstanceInTheKernel(benchmark::State& state) {
+// ---- The host's move ----
+
+void quiet(void*, LogType, const char*) {}
+
+// The same grid in a host's scene that the public engine renders interactively, through the
+// engine's own render world, with doubles of the materials, environments, film and solver.
+struct HostGrid {
+    Cube cube;
+    vessa::testing::EngineWorldDoubles doubles;
+    vessa_sdk::Scene host;
+    std::vector<vessa_sdk::Node> xforms;
+    vessa_sdk::Engine engine;
+    bool ready = false;
+    bool away = false;
+
+    HostGrid() {
+        static int context = 0;
+        subscribeLog(&context, &quiet);
+        flushStartupMessages();
+        host.loadDefs("load-core-nodes-only");
+        vessa_sdk::Node settings = host.settings(true);
+        vessa_sdk::Node world = host.world(true);
+        vessa_sdk::Node cameraXform = host.createNode("xform", "cameraXform");
+        cameraXform.parentTo(world);
+        setRows(cameraXform, math::Mat4d::translation(0, 0, -50));
+        vessa_sdk::Node camera = host.createNode("camera", "camera");
+        camera.parentTo(cameraXform);
+        camera.input("lens") = host.createNode("thinLens", "lens");
+        vessa_sdk::Node sensor = host.createNode("sensor", "sensor");
+        sensor.input("size") = math::Vec2d(36, 24);
+        camera.input("sensor") = sensor;
+        camera.input("resolution") = math::Vec2d(64, 48);
+        settings.input("camera") = camera;
+        settings.input("beautyPass") = host.createNode("beautyPass", "beauty");
+        cube.placeGrid(host, xforms);
+        engine.enableInteractiveMode();
+        const uint64 starts = doubles.solverStarts();
+        ready = engine.loadScene(host) && engine.start() && doubles.startedAfter(starts);
+    }
+    ~HostGrid() { engine.stop(true, true); }
+};
+
+// The host sets the matrix of the xform above one instance, as a drag does: timed from the set to
+// the solver's next start, which follows the merge, the world's update and the committed space
+// partition. The first move of a render also builds the engine's record of the scene's paths
+// and the world's index of instances by node, once.
+void OneXformMovedByTheHost(benchmark::State& state) {
+    static HostGrid* grid = new HostGrid;  // set up once, kept for the process
+    if (!grid->ready) return state.SkipWithError("the host's grid did not render");
+    const uint64 moved = kInstances / 2 + kColumns / 2;
+    for (auto _ : state) {
+        // A value set again is no edit: the move goes back and forth across runs too.
+        const bool away = grid->away = !grid->away;
+        const uint64 starts = grid->doubles.solverStarts();
+        setRows(grid->xforms[moved], gridRows(moved, away ? 0.5 : 0));
+        if (!grid->doubles.startedAfter(starts))
+            return state.SkipWithError("the render did not start again");
+    }
+}
+BENCHMARK(OneXformMovedByTheHost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The twin: the kernel alone, on a top-level scene of the same instances of the same mesh scene,
+// with the kernel's default build settings or with the engine's (high quality, robust).
+void moveInTheKernel(benchmark::State& state, bool asTheEngineBuilds) {
     GridWorld& grid = gridWorld();
     if (!grid.ready) return state.SkipWithError("the grid world was not built");
     const Scene& scene = *grid.scene;
     RTCScene topLevel = rtcNewScene(scene.embreeDevice);
+    if (asTheEngineBuilds) {
+        rtcSetSceneBuildQuality(topLevel, RTC_BUILD_QUALITY_HIGH);
+        rtcSetSceneFlags(topLevel, RTC_SCENE_FLAG_ROBUST);
+    }
     std::vector<RTCGeometry> geometries;
     const auto columns = [](const math::Mat4d& rows, float* out) {
         for (int k = 0; k < 16; ++k) out[k] = float(rows.m[k]);  // rows' transpose, column-major
@@ -175,7 +264,16 @@ void OneMovedInstanceInTheKernel(benchmark::State& state) {
     for (RTCGeometry geometry : geometries) rtcReleaseGeometry(geometry);
     rtcReleaseScene(topLevel);
 }
+void OneMovedInstanceInTheKernel(benchmark::State& state) {
+    moveInTheKernel(state, false);
+}
 BENCHMARK(OneMovedInstanceInTheKernel)->Unit(benchmark::kMillisecond)->UseRealTime();
+void OneMovedInstanceInTheKernelAsTheEngineBuilds(benchmark::State& state) {
+    moveInTheKernel(state, true);
+}
+BENCHMARK(OneMovedInstanceInTheKernelAsTheEngineBuilds)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace moved_instance_bench

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/engine/engine_scene.h"
-#include "core/materials/bsdf_tables.h"
+#include "core/world/bsdf_tables.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
 

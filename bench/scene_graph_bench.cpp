@@ -2,11 +2,12 @@
 // operation beside its twin: a fan-in beside as many separate pairs, a chain linked forwards
 // beside one linked from its far end, removals, undone creations and copies of one node beside
 // the creations themselves, a hierarchy parented from its top beside one parented from its deepest
-// level, and a clone with dependencies beside building the same chain. None should grow with the
-// scene.
+// level, a clone with dependencies beside building the same chain, and the dependencies of a wide
+// parent in order beside the same unordered. None should grow with the scene.
 #include <benchmark/benchmark.h>
 
 #include "sdk/api/interfaces/i_input.h"
+#include "sdk/api/interfaces/i_node_iterator.h"
 #include "sdk/api/interfaces/i_output.h"
 #include "sdk/scene/scene.h"
 
@@ -179,6 +180,38 @@ void BM_GraphParentWide(benchmark::State& state) {
 BENCHMARK(BM_GraphParentChainFromTop)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
 BENCHMARK(BM_GraphParentChainFromDeepest)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
 BENCHMARK(BM_GraphParentWide)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1);
+
+// The dependencies of a group above one that holds every other (a render state above a world of
+// 10^5 objects) in dependency order, as the render state's preparation asks for them, beside the
+// same nodes collected without an order.
+void dependenciesBenchmark(benchmark::State& state, bool ordered) {
+    Scene scene(impl_createScene());
+    auto* type = static_cast<qm::vessa_sdk::impl::Node*>(scene->defineNode("group"));
+    type->createArray("children", AttrType_Node);
+    NodeList groups;
+    for (int64 i = 0; i < state.range(0); ++i)
+        groups.push_back(scene->createNode("group", String(), String()));
+    for (uint64 k = 2; k < groups.size(); ++k)
+        if (!groups[k]->parentTo(groups[1])) return state.SkipWithError("parentTo failed");
+    if (!groups[1]->parentTo(groups[0])) return state.SkipWithError("parentTo failed");
+    for (auto _ : state) {
+        interfaces::INodeIterator* found = groups[0]->dependencies(ordered, false);
+        benchmark::DoNotOptimize(found->first());
+        found->decRef();
+    }
+    perOperation(state, state.range(0));
+}
+void BM_GraphWideDependenciesOrdered(benchmark::State& state) {
+    dependenciesBenchmark(state, true);
+}
+void BM_GraphWideDependenciesUnordered(benchmark::State& state) {
+    dependenciesBenchmark(state, false);
+}
+BENCHMARK(BM_GraphWideDependenciesOrdered)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphWideDependenciesUnordered)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Cloning ----
 

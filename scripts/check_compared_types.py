@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Lists every node type that the render world, the surface factories and the node library's
-entry points compare nodes against (or create, or gather paths and nodes of), and fails when one
-has no built-in definition: a comparison against a type that no definition holds is never true
-for a node a host made, so the kind it stands for could not be reached.
+"""Lists every node type that the render world, the surface factories, the materials and the
+node library's entry points compare nodes against (or create, or gather paths and nodes of), and
+fails when one has no built-in definition: a comparison against a type that no definition holds
+is never true for a node a host made, so the kind it stands for could not be reached.
 
 The names are read from the sources by the forms the code uses to name types: `isTypeOf("x")`,
 `isTypeOf(StringVector{...})`, a constant list `k...Types[] = {...}`, a loop over a literal
@@ -20,7 +20,10 @@ sys.dont_write_bytecode = True  # the source tree is no place for a cache of the
 from check_vnf_json import read_family_file  # noqa: E402
 
 # The folders whose comparisons must name defined types.
-SCANNED = ["core/engine", "core/world", "core/shapes", "core/camera", "nodes"]
+SCANNED = [
+    "core/engine", "core/world", "core/shapes", "core/camera", "core/materials", "core/lights",
+    "nodes",
+]
 
 # Types the code already tells apart whose definitions come with the work that builds them.
 # Each must still be missing: once its definition lands, it leaves this list.
@@ -36,7 +39,6 @@ PENDING = {
     "subdivision": "built with the subdivision overrides",
     "complexMaterial": "built with the materials",
     "complexSheet": "built with the materials",
-    "lambert": "built with the materials",
     "volumetricMaterial": "built with the materials",
 }
 

@@ -34,9 +34,9 @@ bool EngineRenderWorld::prepare(uint64 sceneKey, bool mainSolverPresent) {
     return m_scene.prepare(sceneKey, mainSolverPresent);
 }
 
-bool EngineRenderWorld::update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) {
+bool EngineRenderWorld::update(UpdateFlags& flags, bool full, const Moves& moves) {
     follow();
-    return m_scene.update(&flags, full, moved);
+    return m_scene.update(&flags, full, moves);
 }
 
 void EngineRenderWorld::clear() {

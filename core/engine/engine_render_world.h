@@ -16,7 +16,7 @@ public:
 
     bool build(UpdateFlags flags, bool& partitionNeeded) override;
     bool prepare(uint64 sceneKey, bool mainSolverPresent) override;
-    bool update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) override;
+    bool update(UpdateFlags& flags, bool full, const Moves& moves) override;
     void clear() override;
     CameraView* currentCamera() override;
     SpacePartition* spacePartition() override;

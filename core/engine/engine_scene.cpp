@@ -20,7 +20,7 @@ std::unique_ptr<Material> builtIn(MaterialClass materialClass, const math::Vec3f
     std::unique_ptr<Material> material = maker.make(vessa_sdk::Node());
     if (!material) return nullptr;
     material->kindFlags |= Material::kKeepOnClear;
-    if (maker.update) maker.update(*material, MaterialUpdate{nullptr, colour});
+    if (maker.update) maker.update(*material, MaterialUpdate{nullptr, colour, vessa_sdk::Node()});
     return material;
 }
 

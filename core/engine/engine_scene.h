@@ -10,10 +10,11 @@
 #include "core/engine/environment_state.h"
 #include "core/engine/instances_by_node.h"
 #include "core/engine/space_partition.h"
-#include "core/materials/material_makers.h"
 #include "core/world/instance.h"
 #include "core/world/intersector.h"
 #include "core/world/light_record.h"
+#include "core/world/material_makers.h"
+#include "core/world/moves.h"
 #include "core/world/ptr_vector.h"
 #include "core/world/update_flags.h"
 #include "corelib/hash_map.h"
@@ -179,10 +180,10 @@ public:
     // Releases the previous render's objects and rebuilds everything for the held SDK scene.
     bool prepare(uint64 sceneId, bool korvel);
     // Brings the render objects in line with the SDK scene after the changes `flags` names; the
-    // flags the update adds stay in the record for the render-world build. `moved` names the
-    // transform nodes the changes moved, when known: a move then refreshes only what lies below
-    // them.
-    bool update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& moved = {});
+    // flags the update adds stay in the record for the render-world build. `moves` tells what the
+    // changes moved, when known: a move then refreshes only what lies below the moved nodes, and
+    // an edit of nothing but moves is a move alone, whatever geometry the moved nodes hold.
+    bool update(UpdateFlags* flags, bool all, const Moves& moves = {});
 
     // ---- Reference nodes ----
     // Builds the node's reference scene anew and reads its file into it. `existed` tells whether

@@ -175,7 +175,7 @@ TEST_F(EngineScene, MapKeysHash) {
 
 struct EngineSceneWithoutMakers : testing::EngineSceneFixture {
     void SetUp() override {
-        registerMakers = false;
+        makerChoice = MakerChoice::Hidden;
         EngineSceneFixture::SetUp();
     }
 };

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/lights/emitter.h"
-#include "core/lights/environment.h"
+#include "core/world/emitter.h"
+#include "core/world/environment.h"
 #include "corelib/scoped_registration.h"
 #include "corelib/types.h"
 #include "sdk/api/node_handle.h"

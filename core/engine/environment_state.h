@@ -5,9 +5,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/lights/emitter.h"
-#include "core/lights/environment.h"
 #include "core/shapes/disk_surface.h"
+#include "core/world/emitter.h"
+#include "core/world/environment.h"
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {

@@ -62,7 +62,13 @@ void Scene::dropInstances(const std::vector<Instance*>& removed) {
 }
 
 bool Scene::updateGeometry(UpdateFlags*, const vessa_sdk::PathVector& visiblePaths) {
-    if (!sdkScene || !sdkScene.isDirty()) return true;
+    if (!sdkScene) return true;
+    // The world's own mark, read before the scene's dirty test: that test marks every node a
+    // dirty node lies upstream of, the world too, and a world so marked would send every path
+    // through its update for one changed leaf.
+    const vessa_sdk::Node world = sdkScene.world(false);
+    const bool worldDirty = world && world.dirty(false);
+    if (!sdkScene.isDirty()) return true;
     const sys::Time start;
     logDevInfo("Update geometry.");
 
@@ -73,8 +79,6 @@ bool Scene::updateGeometry(UpdateFlags*, const vessa_sdk::PathVector& visiblePat
     resolveOverrideMaterial(overrideMaterialRecord);
 
     vessa_sdk::NodeVector updatedMeshes, invalidMeshes;
-    const vessa_sdk::Node world = sdkScene.world(false);
-    const bool worldDirty = world && world.dirty(false);
     bool success = true;
     updateSdkScatterNodes(visiblePaths, unseen, updatedMeshes, invalidMeshes, success);
 

@@ -163,7 +163,7 @@ bool Scene::updateMaterial(const vessa_sdk::Node& node) {
         if (!material) return false;
     }
     return refresh(*material, choice.materialClass,
-                   MaterialUpdate{&materialMap, math::Vec3f(0, 0, 0)});
+                   MaterialUpdate{&materialMap, math::Vec3f(0, 0, 0), node});
 }
 
 bool Scene::updateLambertMaterial(const vessa_sdk::Node& node) {
@@ -173,7 +173,7 @@ bool Scene::updateLambertMaterial(const vessa_sdk::Node& node) {
     const auto* filed = m_materialClasses.find(entry->value);
     if (!filed || filed->value != MaterialClass::Lambert) return false;
     return refresh(*entry->value, MaterialClass::Lambert,
-                   MaterialUpdate{&materialMap, math::Vec3f(0, 0, 0)});
+                   MaterialUpdate{&materialMap, math::Vec3f(0, 0, 0), node});
 }
 
 int32 Scene::resolveMaterialIndex(const vessa_sdk::Node& node, const String& where) {

@@ -214,7 +214,7 @@ TEST_F(MaterialFactory, ResolutionTable) {
 
 struct MaterialFactoryWithoutMakers : testing::EngineSceneFixture {
     void SetUp() override {
-        registerMakers = false;
+        makerChoice = MakerChoice::Hidden;
         EngineSceneFixture::SetUp();
     }
 };

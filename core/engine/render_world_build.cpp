@@ -1,6 +1,6 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/scene_update.h"
-#include "core/materials/bsdf_tables.h"
+#include "core/world/bsdf_tables.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 
@@ -30,11 +30,12 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
                          flags.has(UpdateFlag::Visibility);
     // Pruning, debug markers and the placement of directional lights change the instances.
     instancesMayChange();
-    // A move beside changes that ran no geometry update leaves every surface's own scene and
-    // the instance list as they were: the space partition moves the instance geometries in
-    // place. Otherwise a change of geometry, transforms or visibility starts it afresh.
+    // A move beside changes that ran no geometry update leaves the instance list as it was: the
+    // space partition moves the instance geometries in place. A geometry update may have added,
+    // removed and numbered anew instances, so the top level starts afresh; surfaces keep their
+    // own scenes, rebuilt only where their update marked them dirty.
     const bool released = changed && runsGeometryUpdate(flags);
-    if (released) spacePartition.release(*this);
+    if (released) spacePartition.releaseTopLevel(*this);
     if (!initBsdfData()) {
         logError("Failed to initialize internal BSDF data.");
         return false;
@@ -42,7 +43,7 @@ bool Scene::buildRenderWorld(UpdateFlags flags, bool* structureChanged) {
     refreshEnvironment(*this, flags);
     fillReservedMaterials();
     // Surfaces that go take their instances with them, and the others are numbered anew.
-    if (pruneSurfaces(structureChanged) > 0 && !released) spacePartition.release(*this);
+    if (pruneSurfaces(structureChanged) > 0 && !released) spacePartition.releaseTopLevel(*this);
     for (uint64 i = kReservedSurfaces; i < surfaces.size(); ++i)
         if (surfaces[i]) surfaces[i]->prepareRender();
     if (changed && debugDrawEnabled()) drawDebugMarkers();

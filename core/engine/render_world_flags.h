@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lights/emitter.h"
+#include "core/world/emitter.h"
 #include "core/world/instance.h"
 #include "core/world/intersector.h"
 #include "corelib/types.h"

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "core/shapes/curve_set.h"
 #include "core/shapes/fractal.h"
+#include "core/testing/leaf_inputs_test_support.h"
 #include "core/testing/render_world_test_support.h"
 #include "core/testing/space_partition_test_support.h"
 #include "sdk/api/input_handle.h"
@@ -75,14 +75,6 @@ std::optional<LocalHit> tubeHit(const double3& o, const double3& d, const double
 }
 
 constexpr double kPi = 3.14159265358979323846;
-
-struct RealInput {
-    const char* name;
-    double value;
-};
-void setReals(vessa_sdk::Node node, std::initializer_list<RealInput> inputs) {
-    for (const RealInput& input : inputs) node[input.name] = input.value;
-}
 
 struct KindsWorld;
 struct Kind;
@@ -287,17 +279,7 @@ const Kind kKinds[] = {
     // One upright hair on a patch too small to move its root off the origin, all of its length
     // straight, 200 mm thick and 1 m long: a ball of radius 0.1 at the root and six at the tip.
     {"spheres", "spheres", false,
-     [](KindsWorld&, vessa_sdk::Node leaf) {
-         leaf["hairs"] = 1u;
-         setReals(leaf, {{"sizeX", 1e-6},
-                         {"sizeY", 1e-6},
-                         {"lengthMax", 1000},
-                         {"lengthDeviation", 0},
-                         {"thicknessBase", 200},
-                         {"thicknessTip", 200},
-                         {"inclinationBase", 0},
-                         {"curveBegin", 1}});
-     },
+     [](KindsWorld&, vessa_sdk::Node leaf) { oneStraightHair(leaf, 200); },
      [](const KindsWorld&) { return double3(0.04, 0.02, 0); },
      [](const KindsWorld&, const double3& o, const double3& d) {
          return nearest(sphereHit(o, d, double3(0, 0, 0), 0.1),
@@ -330,16 +312,7 @@ const Kind kKinds[] = {
          vessa_sdk::Input steps = leaf["steps"];
          if (steps.inputCount() == 0) steps.appendElement();
          MeshNodeScene::view(steps[uint64(0)]["points"], w.quadPoints, DataType::Pos3f);
-         vessa_sdk::Node grass = w.sdk.createNode("grass", "lawn");
-         grass["type"] = "round";
-         grass["density"] = 93750u;
-         setReals(grass, {{"densityMultiplier", 1},
-                          {"length", 20},
-                          {"lengthVariation", 0},
-                          {"baseRadius", 2},
-                          {"tipRadius", 2},
-                          {"stiffness", 1}});
-         leaf["grass"] = grass;
+         leaf["grass"] = oneBladeGrass(w.sdk, "lawn", 20);
      },
      [](const KindsWorld& w) {
          const float4* blade = w.blade();

@@ -168,7 +168,7 @@ bool runSubUpdates(std::initializer_list<SubUpdate> steps, bool quiet) {
     return succeeded;
 }
 
-bool Scene::update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& moved) {
+bool Scene::update(UpdateFlags* flags, bool all, const Moves& moves) {
     if (all) flags->setAll();
 
     if (anyOf(*flags, {F::Camera, F::CameraTransform}) &&
@@ -181,8 +181,11 @@ bool Scene::update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& mo
         for (vessa_sdk::Node xform : sdkScene.nodes("xform", false)) xform.setDirty(true);
         raise(*flags, {F::Materials, F::Geometry});
     }
+    // Moving a transform that holds geometry raises the geometry flag too; when the edit did
+    // nothing but move, no surface changed and no instance came or went.
+    if (moves.alone && flags->isExactly({F::Transforms, F::Geometry})) lower(*flags, F::Geometry);
     if (flags->isExactly({F::Transforms})) {
-        if (refreshTransformsOnly(moved)) return true;
+        if (refreshTransformsOnly(moves.nodes)) return true;
         // An instance that cannot take its new transform is rebuilt on the full road.
         raise(*flags, {F::Lights, F::Geometry});
     }
@@ -192,7 +195,7 @@ bool Scene::update(UpdateFlags* flags, bool all, const vessa_sdk::NodeVector& mo
     // A move beside changes that no geometry update follows: the moved instances take their
     // transforms here, or the geometry road rebuilds them.
     if (flags->has(F::Transforms) && !runsGeometryUpdate(*flags) &&
-        !refreshTransforms(instancesBelow(moved)))
+        !refreshTransforms(instancesBelow(moves.nodes)))
         raise(*flags, {F::Lights, F::Geometry});
 
     vessa_sdk::PathVector visiblePaths;

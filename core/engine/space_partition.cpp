@@ -60,7 +60,7 @@ RTCScene newTopLevel(RTCDevice device) {
     return topLevel;
 }
 
-void releaseTopLevel(Scene& scene, RTCScene& topLevel) {
+void dropTopLevel(Scene& scene, RTCScene& topLevel) {
     detachInstances(scene, topLevel);
     if (topLevel) rtcReleaseScene(topLevel);
     topLevel = nullptr;
@@ -148,6 +148,8 @@ ObserverSystem& SpacePartition::observers() {
 void SpacePartition::waitForIdle() {
     m_cancel.exchange(1);
     while (m_busy.load() == 1) sleepOneMillisecond();
+    // The build thread lets go of the lock last: past it, it is gone.
+    { std::lock_guard lock(m_endMutex); }
     m_cancel.exchange(0);
 }
 
@@ -172,7 +174,12 @@ void SpacePartition::release(Scene& owner) {
             surface->dirty = true;
         }
     }
-    releaseTopLevel(owner, scene);
+    releaseTopLevel(owner);
+}
+
+void SpacePartition::releaseTopLevel(Scene& owner) {
+    waitForIdle();
+    dropTopLevel(owner, scene);
     flags &= ~kCommitted;
     requireFullBuild();
     // The ground goes with the rest of the world; the next build hands it over again.
@@ -186,8 +193,7 @@ void SpacePartition::run(Scene& owner) {
     m_progress = 0;
     if (!owner.embreeDevice) {
         logError("Cannot build the space partition: there is no ray-tracing device.");
-        m_busy.exchange(0);
-        return;
+        return endRun();
     }
     if (!scene) scene = newTopLevel(owner.embreeDevice);
     rtcSetSceneProgressMonitorFunction(scene, &alwaysGoOn, nullptr);
@@ -198,11 +204,25 @@ void SpacePartition::run(Scene& owner) {
         m_progress = 1;
     } else {
         // The next build starts from nothing: a full one.
-        releaseTopLevel(owner, scene);
+        dropTopLevel(owner, scene);
         m_progress = 0;
     }
     m_moving.clear();
+    endRun();
+}
+
+void SpacePartition::endRun() {
+    // Under the lock, so that a waiter that has seen the end and taken the lock knows this
+    // thread touches the partition no more.
+    std::lock_guard lock(m_endMutex);
     m_busy.exchange(0);
+    m_ended.notify_all();
+}
+
+bool SpacePartition::awaitBuild(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_endMutex);
+    m_ended.wait_for(lock, limit, [this] { return !isBuilding(); });
+    return !isBuilding();
 }
 
 bool SpacePartition::buildSteps(Scene& owner) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "core/engine/observer_system.h"
@@ -48,6 +51,8 @@ public:
     // The engine core's entry: builds the owning engine scene.
     virtual void build(RenderScene& context);
     virtual bool isBuilding() const;
+    // Waits up to `limit` for the running build to end; true when no build runs any longer.
+    virtual bool awaitBuild(std::chrono::milliseconds limit);
     // True while a newer build waits for the running one to stop.
     virtual bool cancelRequested() const;
     // The share of the build done, 0 to 1.
@@ -55,8 +60,12 @@ public:
     // The observers the engine core subscribes its own to.
     virtual ObserverSystem& observers();
     // Releases the surfaces' own scenes (from position 2 on; they become dirty), the instance
-    // geometries (from index 10 on) and the top-level scene.
+    // geometries (from index 10 on) and the top-level scene: everything is built again.
     void release(Scene& scene);
+    // Releases the instance geometries and the top-level scene alone, for instances that came,
+    // went or were numbered anew: the surfaces keep their own scenes, and the next build rebuilds
+    // only those whose own update marked them dirty.
+    void releaseTopLevel(Scene& scene);
     // Asks a running build to stop and waits until it has.
     void waitForIdle();
     // Instances that only moved since the last build: unless a full build is due, the next build
@@ -94,6 +103,8 @@ protected:
 
 private:
     void run(Scene& scene);
+    // The build thread's last step: the partition is idle, and waiters hear so.
+    void endRun();
     // Builds the dirty surfaces and attaches the instances; false when cancelled on the way.
     bool buildSteps(Scene& scene);
     // Hands the moved instances their transforms; false when cancelled on the way.
@@ -107,6 +118,8 @@ private:
     Scene* m_owner = nullptr;
     std::atomic<float> m_progress{0};
     std::atomic<int32> m_busy{0};
+    std::mutex m_endMutex;
+    std::condition_variable m_ended;
     std::atomic<int32> m_cancel{0};
     // Set and read on the caller's side, before the build thread starts.
     std::vector<Instance*> m_moves;

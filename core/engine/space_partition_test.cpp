@@ -493,6 +493,31 @@ TEST_F(SpacePartitionWorld, ReleaseDirtiesSurfacesAndDropsScene) {
     dlclose(kernel);
 }
 
+// Instances that came, went or were numbered anew need a new top level, not new surface scenes:
+// the next build places every instance again over the scenes the surfaces kept.
+TEST_F(SpacePartitionWorld, ReleasingTheTopLevelKeepsTheSurfacesScenes) {
+    addSphere({0, 0, 10});
+    addGround(-3);
+    ASSERT_TRUE(buildNow());
+    Surface* sphere = scene->surfaces[2];
+    const RTCScene own = sphere->embreeScene;
+    ASSERT_NE(own, nullptr);
+    partition.releaseTopLevel(*scene);
+    EXPECT_EQ(partition.scene, nullptr);
+    EXPECT_FALSE(partition.flags & SpacePartition::kCommitted);
+    EXPECT_EQ(scene->instances[10]->embreeGeometryId, -1);
+    EXPECT_EQ(partition.groundInstance, nullptr);
+    EXPECT_EQ(sphere->embreeScene, own);
+    EXPECT_FALSE(sphere->dirty);
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.geomID, kMiss);
+    addSphere({0, 0, 20});
+    ASSERT_TRUE(buildNow());
+    EXPECT_EQ(sphere->embreeScene, own);
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).hit.instID[0], 10u);
+    EXPECT_EQ(traceRay({0, 0, 0}, {0, 0, 1}).ray.tfar, 9.0f);
+    EXPECT_EQ(traceRay({0, 0, 15}, {0, 0, 1}).hit.instID[0], 11u);
+}
+
 // A build after moves alone hands the noted instances their new transforms in the committed
 // scene and visits nothing else; whatever makes a full build due has every instance visited.
 TEST_F(SpacePartitionWorld, NotedMovesAloneAreHandedInPlace) {
@@ -504,6 +529,7 @@ TEST_F(SpacePartitionWorld, NotedMovesAloneAreHandedInPlace) {
         {"moves alone", nullptr, false},
         {"a full build asked for", [](Scene& s) { s.spacePartition.requireFullBuild(); }, true},
         {"a release", [](Scene& s) { s.spacePartition.release(s); }, true},
+        {"a release of the top level", [](Scene& s) { s.spacePartition.releaseTopLevel(s); }, true},
     };
     float x = 0;
     for (const auto& row : rows) {
@@ -565,6 +591,35 @@ TEST_F(SpacePartitionConcurrency, DestroyAndClearDuringBuildWait) {
         EXPECT_FALSE(partition.isBuilding());
         EXPECT_EQ(partition.scene, nullptr);
         scene->reserveFixedSlots();
+    }
+}
+
+// The engine core waits for a build's end rather than polling for it: the wait returns once the
+// build has ended, and the partition may go at once after.
+TEST_F(SpacePartitionConcurrency, AnAwaitedBuildHasEndedWhenTheWaitReturns) {
+    const testing::Watchdog watchdog(std::chrono::seconds(60));
+    EXPECT_TRUE(partition.awaitBuild(std::chrono::milliseconds(0)));
+    for (int round = 0; round < 20; ++round) {
+        auto owner = std::make_unique<Scene>();
+        owner->embreeDevice = scene->embreeDevice;
+        SpacePartition& built = owner->spacePartition;
+        for (int i = 0; i < 20; ++i) {
+            auto* sphere = new SphereSurface;
+            sphere->setRadius(1);
+            sphere->index = int32(owner->surfaces.size());
+            owner->spheres.push_back(sphere);
+            owner->surfaces.push_back(sphere);
+            owner->instances.push_back(
+                new Instance(uint32(owner->instances.size()), vessa_sdk::Path(), 0, sphere,
+                             placement(1, 1, 1, 3 * i, 0, 0), nullptr, PartMaterialMap(), 0));
+        }
+        built.build(*owner);
+        while (!built.awaitBuild(std::chrono::minutes(1))) {
+        }
+        EXPECT_FALSE(built.isBuilding());
+        EXPECT_TRUE(built.flags & SpacePartition::kCommitted);
+        owner->embreeDevice = nullptr;  // the fixture's, released with it
+        owner.reset();
     }
 }
 

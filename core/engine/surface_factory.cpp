@@ -40,8 +40,9 @@ float realInput(const vessa_sdk::Node& node, const char* name) {
 }
 
 // A regular polygon of `sides` inscribed in `radius`.
-void setPolygon(Surface* surface, float radius, int64 sides) {
-    static_cast<PolygonalSurface*>(surface)->setShape(radius, uint32(std::max<int64>(sides, 0)));
+void setPolygon(Surface* surface, float radius, uint64 sides) {
+    static_cast<PolygonalSurface*>(surface)->setShape(radius,
+                                                      uint32(std::min<uint64>(sides, UINT32_MAX)));
 }
 
 uint32 topFaceMode(const String& text) {
@@ -180,7 +181,7 @@ bool Scene::updateSurface(vessa_sdk::Path path, vessa_sdk::NodeVector& invalidMe
     } else if (leaf.isTypeOf("disk")) {
         static_cast<DiskSurface*>(surface)->setRadius(realInput(leaf, "radius"));
     } else if (leaf.isTypeOf("polygon")) {
-        setPolygon(surface, realInput(leaf, "radius"), leaf["sides"].asInt(false));
+        setPolygon(surface, realInput(leaf, "radius"), leaf["sides"].asUInt(false));
     } else if (leaf.isTypeOf("cylinder")) {
         static_cast<CylinderSurface*>(surface)->setSize(realInput(leaf, "radius"),
                                                         realInput(leaf, "height"));
@@ -211,7 +212,7 @@ bool Scene::updateSurface(vessa_sdk::Path path, vessa_sdk::NodeVector& invalidMe
                 static_cast<DiskSurface*>(surface)->setRadius(std::min(w, h) / 2);
                 break;
             case AreaShape::Polygon:
-                setPolygon(surface, std::min(w, h) / 2, leaf["sides"].asInt(false));
+                setPolygon(surface, std::min(w, h) / 2, leaf["sides"].asUInt(false));
                 break;
             case AreaShape::Quad:
                 static_cast<QuadSurface*>(surface)->setSize(w, h);

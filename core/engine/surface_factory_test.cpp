@@ -112,9 +112,11 @@ TEST_F(SurfaceFactory, ShapeParametersFromInputs) {
     EXPECT_EQ(spotMaterial, scene->materialMap.find(spot)->value);
 
     const vessa_sdk::Node polygon = under(world, "polygon", "poly");
-    polygon["sides"].setInt(4);
+    polygon["sides"].setUInt(4);
     polygon["radius"].setReal(2);
-    auto* poly = static_cast<PolygonalSurface*>(update(polygon));
+    PolygonalSurface* poly = nullptr;
+    // The side count is read as the unsigned value it is stored as, with no conversion logged.
+    EXPECT_EQ(logOf([&] { poly = static_cast<PolygonalSurface*>(update(polygon)); }), "");
     EXPECT_EQ(poly->sides, 4u);
     EXPECT_FLOAT_EQ(poly->angleStep, 6.2831855f / 4);
 

@@ -5,12 +5,13 @@
 
 #include "core/camera/grass.h"
 #include "core/engine/path_instances.h"
-#include "core/lights/emitter.h"
 #include "core/shapes/mesh.h"
 #include "core/shapes/quad_surface.h"
 #include "core/testing/geometry_scene_test_support.h"
+#include "core/testing/held_scenes_test_support.h"
 #include "core/testing/render_world_test_support.h"
 #include "core/testing/space_partition_test_support.h"
+#include "core/world/emitter.h"
 
 namespace qm::vessa {
 namespace {
@@ -269,12 +270,15 @@ struct TransformRoad : testing::RenderWorldFixture {
         return testing::waitForBuild(partition()) &&
                (partition().flags & SpacePartition::kCommitted);
     }
-    bool edit(UpdateFlags flags, const vessa_sdk::NodeVector& moved) {
+    // The update with what the edit moved, then the start; `flags` comes back as the start saw
+    // it.
+    bool edit(UpdateFlags& flags, const Moves& moves) {
         bool updated = false;
-        const std::string log = logOf([&] { updated = scene->update(&flags, false, moved); });
+        const std::string log = logOf([&] { updated = scene->update(&flags, false, moves); });
         EXPECT_TRUE(updated) << log;
         return updated && start(flags);
     }
+    bool edit(UpdateFlags&& flags, const Moves& moves) { return edit(flags, moves); }
     // The distance to the first kept hit straight up from `origin`, and the instance hit; -1 and
     // no instance for a miss.
     std::pair<float, uint32> up(const float3& origin, const float3& direction = {0, 0, 1}) {
@@ -331,9 +335,8 @@ TEST_F(TransformRoad, MovedLightsAndClipPlanesTakeTheirRecordsWithThem) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         setMatrix(row.xform, row.rows);
-        const UpdateFlags flags{UpdateFlag::Transforms};
-        ASSERT_TRUE(
-            edit(flags, row.named ? vessa_sdk::NodeVector{row.xform} : vessa_sdk::NodeVector()));
+        ASSERT_TRUE(edit({UpdateFlag::Transforms},
+                         row.named ? vessa_sdk::NodeVector{row.xform} : vessa_sdk::NodeVector()));
         ASSERT_NE(light->lightRecord, nullptr);
         EXPECT_EQ(light->lightRecord->quad.centre, row.lamp);
         EXPECT_NEAR(up({0, 0, -10}).first, row.cubeT, 1e-4);
@@ -431,28 +434,55 @@ TEST_F(TransformRoad, ATransformWithALightEditRebuildsNoSurface) {
     ASSERT_TRUE(cube);
     ASSERT_TRUE(start({UpdateFlag::Geometry}));
 
-    // Each surface's own scene, held so that a rebuilt one cannot take the old address.
-    std::vector<std::pair<Surface*, RTCScene>> built;
-    for (uint64 i = Scene::kReservedSurfaces; i < scene->surfaces.size(); ++i) {
-        Surface* surface = scene->surfaces[i];
-        if (!surface || !surface->embreeScene) continue;
-        rtcRetainScene(surface->embreeScene);
-        built.emplace_back(surface, surface->embreeScene);
-    }
-    ASSERT_EQ(built.size(), 2u);
+    const testing::HeldScenes held(*scene);
+    ASSERT_EQ(held.count(), 2u);
     setMatrix(cubeXform, math::Mat4d::translation(0, 20, 0));
     ASSERT_TRUE(edit({UpdateFlag::Transforms, UpdateFlag::Lights}, {cubeXform}));
-    int rebuilt = 0;
-    for (const auto& [surface, held] : built) {
-        rebuilt += surface->embreeScene != held;
-        rtcReleaseScene(held);
-    }
-    EXPECT_EQ(rebuilt, 0);
+    EXPECT_TRUE(held.rebuilt().empty());
     // The cube went with its xform all the same.
     const auto [t, hit] = up({0.8f, 20, -10});
     EXPECT_NEAR(t, 9, 1e-4);
     EXPECT_EQ(hit, cube->index);
     EXPECT_EQ(up({0.8f, 0, -10}).first, -1.0f);
+}
+
+// A move raises the geometry flag too when its xform holds geometry. An edit that did nothing but
+// move takes the transform road whatever the flag says; one that did more takes the geometry
+// road, which finds the moved mesh unchanged: neither rebuilds a surface.
+TEST_F(TransformRoad, AMoveAloneUnderTheGeometryFlagTakesTheTransformRoad) {
+    // The geometry road makes the instances here, as it files them.
+    activeCamera(under(world, "xform", "eye"), "camera");
+    const vessa_sdk::Path path = world.firstPathTo(cubeLeaf("block"));
+    const vessa_sdk::Node cubeXform = path.parent(0);
+    setMatrix(world.firstPathTo(cubeLeaf("anchor")).parent(0), math::Mat4d::translation(10, 0, 0));
+    ASSERT_TRUE(edit({UpdateFlag::Geometry}, {}));
+    const auto* filed = scene->instanceMap.find(scene->pathInstanceKeys(path)[0]);
+    ASSERT_NE(filed, nullptr);
+    const Instance* cube = filed->value;
+    const struct {
+        const char* what;
+        bool alone;
+        UpdateFlags after;  // what the update left for the start
+    } rows[] = {
+        {"alone", true, {UpdateFlag::Transforms}},
+        {"beside other changes", false, {UpdateFlag::Transforms, UpdateFlag::Geometry}},
+    };
+    float y = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const testing::HeldScenes held(*scene);
+        ASSERT_EQ(held.rebuilt().size(), 0u);
+        y += 20;
+        setMatrix(cubeXform, math::Mat4d::translation(0, y, 0));
+        UpdateFlags flags{UpdateFlag::Transforms, UpdateFlag::Geometry};
+        ASSERT_TRUE(edit(flags, Moves({cubeXform}, row.alone)));
+        EXPECT_EQ(flags, row.after);
+        EXPECT_TRUE(held.rebuilt().empty());
+        const auto [t, hit] = up({0.8f, y, -10});
+        EXPECT_NEAR(t, 9, 1e-4);
+        EXPECT_EQ(hit, cube->index);
+        EXPECT_EQ(up({0.8f, y - 20, -10}).first, -1.0f);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <xmmintrin.h>
+
+#include "core/sampling/spectral_bases.h"
 #include "core/sampling/spectral_grid.h"
 #include "corelib/math_vectors.h"
 #include "corelib/vessa_vector.h"
@@ -23,6 +26,24 @@ static_assert(sizeof(WavelengthSet) == 416);
 // The emitted values of a colour at the set's wavelengths: max(0, r emitR + g emitG + b emitB),
 // the terms summed in that order; a NaN sum, and a NaN or infinite component, count as 0.
 void emissionFromRgb(float (&out)[8], const math::Vec3f& rgb, const WavelengthSet& set);
+
+// The reflectance of a colour at the set's wavelengths: r reflR + g reflG + b reflB, each clamped
+// to [0, 1] after the sum (so a colour outside [0, 1] still gives a reflectance inside it); a NaN
+// or infinite component counts as 0. Every diffuse hit pays it, so it is inline and takes four
+// wavelengths at a time, clamped with the processor's max and min (a written clamp keeps its
+// comparisons, a fifth of a material's set-up); a sum that overflows to NaN comes out as 0, since
+// max gives its second operand when the first is NaN.
+inline void reflectanceFromRgb(float (&out)[8], const math::Vec3f& rgb, const WavelengthSet& set) {
+    const __m128 r = _mm_set1_ps(finiteOrZero(rgb.x)), g = _mm_set1_ps(finiteOrZero(rgb.y)),
+                 b = _mm_set1_ps(finiteOrZero(rgb.z));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (int j = 0; j < 8; j += 4) {
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(&set.reflR[j]), r),
+                                               _mm_mul_ps(_mm_load_ps(&set.reflG[j]), g)),
+                                    _mm_mul_ps(_mm_load_ps(&set.reflB[j]), b));
+        _mm_storeu_ps(&out[j], _mm_min_ps(_mm_max_ps(v, zero), one));
+    }
+}
 
 // The colour-matching functions on the spectral grid (the CIE 1964 observer for mode 2), from
 // which a renderer builds its wavelength sets.

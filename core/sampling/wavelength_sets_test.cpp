@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -115,26 +116,52 @@ TEST(SpectralTable, OnlyTheCieModeFillsTheTable) {
     resetAssertions();
 }
 
-TEST(EmissionFromRgb, SumsTheCurvesAndCountsBadValuesAsZero) {
-    const WavelengthSet& set = builtSets()[3];
+// `convert` at the set's wavelengths against the colour as it counts it (bad components as 0)
+// through the three curves, each sum clamped below at 0 and, when `atMostOne`, above at 1.
+template <class Convert>
+void expectSumsOfTheCurves(Convert&& convert, const float (&r)[8], const float (&g)[8],
+                           const float (&b)[8], bool atMostOne) {
     struct Case {
         math::Vec3f rgb;
         math::Vec3f counted;  // the colour as the sum reads it
     };
     const Case cases[] = {
-        {{1, 1, 1}, {1, 1, 1}},        {{2, 0.5f, -1}, {2, 0.5f, -1}},
-        {{0, 0, -1}, {0, 0, -1}},      {{NAN, 1, 0}, {0, 1, 0}},
-        {{INFINITY, 1, 0}, {0, 1, 0}}, {{-INFINITY, NAN, INFINITY}, {0, 0, 0}},
+        {{1, 1, 1}, {1, 1, 1}},
+        {{2, 0.5f, -1}, {2, 0.5f, -1}},
+        {{0, 0, -1}, {0, 0, -1}},
+        {{0.2f, 0.4f, 0.6f}, {0.2f, 0.4f, 0.6f}},
+        {{NAN, 1, 0}, {0, 1, 0}},
+        {{INFINITY, 1, 0}, {0, 1, 0}},
+        {{-INFINITY, NAN, INFINITY}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         float out[8];
-        emissionFromRgb(out, c.rgb, set);
+        convert(out, c.rgb);
         for (int j = 0; j < 8; ++j) {
-            const float sum = c.counted.x * set.emitR[j] + c.counted.y * set.emitG[j] +
-                              c.counted.z * set.emitB[j];
-            ASSERT_EQ(out[j], std::fmax(sum, 0.0f)) << c.rgb.x << " " << j;
+            const float sum = c.counted.x * r[j] + c.counted.y * g[j] + c.counted.z * b[j];
+            const float expected = atMostOne ? std::clamp(sum, 0.0f, 1.0f) : std::fmax(sum, 0.0f);
+            ASSERT_EQ(out[j], expected) << c.rgb.x << " " << j;
         }
     }
+}
+
+TEST(EmissionFromRgb, SumsTheCurvesAndCountsBadValuesAsZero) {
+    const WavelengthSet& set = builtSets()[3];
+    expectSumsOfTheCurves(
+        [&](float(&out)[8], const math::Vec3f& rgb) { emissionFromRgb(out, rgb, set); }, set.emitR,
+        set.emitG, set.emitB, false);
+}
+
+TEST(ReflectanceFromRgb, ClampsEachWavelengthAfterTheSum) {
+    const WavelengthSet& set = builtSets()[5];
+    expectSumsOfTheCurves(
+        [&](float(&out)[8], const math::Vec3f& rgb) { reflectanceFromRgb(out, rgb, set); },
+        set.reflR, set.reflG, set.reflB, true);
+    // Clamping the colour first would lose the negative green: the two differ somewhere.
+    float after[8], before[8];
+    reflectanceFromRgb(after, {2, -1, 0.5f}, set);
+    reflectanceFromRgb(before, {1, 0, 0.5f}, set);
+    EXPECT_FALSE(std::equal(std::begin(after), std::end(after), std::begin(before)));
 }
 
 }  // namespace

@@ -97,12 +97,22 @@ void Engine::onInputChanged(Input input) {
         mirror(input, copy, outcome == ChangeOutcome::Refresh);
 }
 
+void Engine::setReadingCopy(bool reading) {
+    const std::lock_guard lock(m_renderSceneLock);
+    m_readingCopy.exchange(reading);
+}
+
 void Engine::mirror(const Input& input, Scene copy, bool refresh) {
     const Node node = input.node();
     // A shared render copy already holds the edit.
     if (copy.isNull() || copy == node.scene(false) || copy.nodeCount() == 0) return;
     {
-        std::lock_guard lock(m_renderSceneLock);
+        std::unique_lock lock(m_renderSceneLock);
+        if (m_readingCopy.load()) {
+            lock.unlock();
+            recordInputChange(input);
+            return;
+        }
         Input twin = findRenderCopyInput(copy, input, true);
         if (!twin) return;
         if (input.isNode()) {
@@ -127,7 +137,8 @@ bool Engine::coalesced(const Input& input) {
 }
 
 void Engine::recordInputChange(const Input& input) {
-    if (!m_running.load() || !interactiveModeEnabled()) return;
+    // A start under way takes the records its merge will apply once the render runs.
+    if ((!m_running.load() && !m_readingCopy.load()) || !interactiveModeEnabled()) return;
     const Node node = input.node();
     {
         std::lock_guard lock(m_changeLock);

@@ -3,6 +3,7 @@
 #include "core/engine/live_light_groups.h"
 #include "core/sdk_engine/node_lookup.h"
 #include "corelib/hash_map.h"
+#include "sdk/scene/dirty_nodes.h"
 
 #include <algorithm>
 
@@ -121,9 +122,11 @@ InputVector liveLightGroupsOf(Node node) {
 }
 
 void markRenderCopyClean(Scene copy) {
-    // The type test walks the bases: asked once per type, not once per node.
+    // The type test walks the bases: asked once per type, not once per node. An edit leaves few
+    // nodes dirty in a scene of many, and only those are visited.
     ds::HashMap<String, bool> geometry;
-    for (Node node : copy.nodes(String(), false)) {
+    for (Node node : dirtyNodesOf(copy)) {
+        if (!node.dirty(false)) continue;
         const String type = node.type();
         const auto* known = geometry.find(type);
         if (!(known ? known->value : geometry.set(type, node.isTypeOf("geometry"))))

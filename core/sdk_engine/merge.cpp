@@ -99,6 +99,11 @@ Node movedNode(Scene copy, const ChangeRecord& change) {
     return findRenderCopyNode(copy, change.node, false);
 }
 
+// Whether the moved node's "xform" input is its placement: that of a transform or a reference.
+bool placesWhatItHolds(const Node& moved) {
+    return moved.isTypeOf("xform") || moved.isTypeOf("reference");
+}
+
 }  // namespace
 
 bool Engine::mergeChanges() {
@@ -160,7 +165,8 @@ void Engine::mergeWaitingChanges() {
     }
     Scene copy = renderCopy();
     // What the edits moved: a move alone refreshes only what lies below these.
-    const NodeVector moved = applyChanges(records, *tracked, copy, flags);
+    vessa::Moves moves = applyChanges(records, *tracked, copy, flags);
+    moves.alone = moves.alone && !files;
     if (flags.has(UpdateFlag::ExtraPasses)) {
         StringVector keep;
         for (const Node& pass : copy.extraPasses()) keep.push_back(pass.id());
@@ -172,22 +178,24 @@ void Engine::mergeWaitingChanges() {
                     [](const ChangeRecord& change) { return isFileInput(change.input); });
     // The host's edits are read: the update and the restart run with no lock or wait that host
     // edits and queries need, as at a start. The restart calls the host (doEvents and progress
-    // while the partition builds, the log), whose edits on other threads meanwhile mirror into
-    // the render copy, as they do while it renders, or open their groups.
+    // while the partition builds, the log), whose edits on other threads meanwhile open their
+    // groups or wait as records for the next merge, since the update reads the render copy.
     m_readingEdits.exchange(false);
-    const bool updated = m_core->context()->update(flags, full, moved);
+    setReadingCopy(true);
+    const bool updated = m_core->context()->update(flags, full, moves);
     const bool started = m_core->start(flags, 0);
     markRenderCopyClean(copy);
+    setReadingCopy(false);
     if (fileNamed) m_files.rebuildSnapshot();
     m_files.updateSnapshot();
     m_mergeFailed.exchange(!(updated && started));
     m_pendingChanges.exchange(0);
 }
 
-NodeVector Engine::applyChanges(const std::vector<ChangeRecord>& records,
-                                const TrackedState& tracked, Scene copy,
-                                vessa::UpdateFlags& flags) {
-    NodeVector moved;
+vessa::Moves Engine::applyChanges(const std::vector<ChangeRecord>& records,
+                                  const TrackedState& tracked, Scene copy,
+                                  vessa::UpdateFlags& flags) {
+    vessa::Moves moves({}, !records.empty());
     // Both read the render copy under the lock: the context at once, the dependents when asked.
     std::unique_ptr<MergeContext> context;
     MeshDependents dependents(copy);
@@ -201,7 +209,9 @@ NodeVector Engine::applyChanges(const std::vector<ChangeRecord>& records,
         for (uint64 k = first; k < std::min<uint64>(records.size(), first + batch); ++k) {
             const ChangeRecord& change = records[k];
             applyChange(change, tracked, copy, *context, dependents, flags);
-            if (const Node node = movedNode(copy, change)) moved.push_back(node);
+            const Node node = movedNode(copy, change);
+            if (node) moves.nodes.push_back(node);
+            moves.alone = moves.alone && node && placesWhatItHolds(node);
             if (!changesMergeContext(*context, change.node)) continue;
             // The type answers hold whatever the well-known nodes are: they move to the new
             // context.
@@ -211,7 +221,7 @@ NodeVector Engine::applyChanges(const std::vector<ChangeRecord>& records,
         }
     }
     progress.end();
-    return moved;
+    return moves;
 }
 
 void Engine::applyChange(const ChangeRecord& change, const TrackedState& tracked, Scene copy,

@@ -80,8 +80,26 @@ TEST_F(Merge, TheNodesTheEditsMovedAreNamedToTheUpdate) {
     EXPECT_EQ(update.moved[0], twin(meshXform));
     EXPECT_EQ(update.moved[1], twin(reference));
     EXPECT_TRUE(update.flags.has(UF::Transforms));
+    // The texture's edit made that more than moves.
+    EXPECT_FALSE(update.movesAlone);
     update = mergeOf([&] { texture.input("uvCoord") = math::Vec2(0.25, 0.5); });
     EXPECT_TRUE(update.moved.empty());
+    EXPECT_FALSE(update.movesAlone);
+    // Moves alone, though the mesh below raises the geometry flag.
+    update = mergeOf([&] {
+        xformOf(meshXform) = math::Mat4::translation(2, 2, 3);
+        xformOf(reference) = math::Mat4::translation(5, 5, 6);
+    });
+    EXPECT_EQ(update.moved.size(), 2u);
+    EXPECT_TRUE(update.flags.has(UF::Geometry));
+    EXPECT_TRUE(update.movesAlone);
+    // A move with another edit of the same xform.
+    update = mergeOf([&] {
+        xformOf(meshXform) = math::Mat4::translation(3, 2, 3);
+        meshXform.input("children").appendElement() = scene.createNode("mesh", "Second");
+    });
+    EXPECT_EQ(update.moved.size(), 1u);
+    EXPECT_FALSE(update.movesAlone);
 }
 
 TEST_F(Merge, SubdivisionLevelsDirtyEveryMesh) {
@@ -328,7 +346,9 @@ TEST_F(MergeConcurrency, HostEditsAndQueriesGoOnWhileTheRestartCallsTheHost) {
     waitForUpdate(1);
     EXPECT_TRUE(waitFor([&] { return !armed.load(); }));
     EXPECT_TRUE(edited.load());
-    // The edit was mirrored while the render restarted.
+    // The restart reads the render copy, so the edit waits as a record for the next merge, whose
+    // update follows its writes to the copy.
+    waitForUpdate(2);
     EXPECT_EQ(copy().settings(false).input("threads").asInt(false), 3);
     engine.unsubscribeAll();
 }

@@ -171,14 +171,25 @@ bool Engine::start() {
     }
     const bool interactive = m_core->interactiveEnabled();
     const uint64 key = sceneKey();
+    // From the copy on, the host's edits wait as records for the first merge of the render.
+    resetChangeTracking();
+    setReadingCopy(true);
+    const bool started = startWithCopy(key, interactive, reasons);
+    if (started) {
+        m_paused.exchange(false);
+        m_running.exchange(true);
+    }
+    setReadingCopy(false);
+    return started;
+}
+
+bool Engine::startWithCopy(uint64 key, bool interactive, const LogCallScope& reasons) {
     if (!giveRenderCopy(m_scene)) return failStart(reasons, kCannotCopy);
     if (!m_core->context()->sdkScene().resolveInputPaths(true) && !interactive) {
         logError("Cannot render: failed to resolve one or more input paths.");
         return failStart(reasons);
     }
     if (!createSolvers(key)) return failStart(reasons, "Failed to start renderer.");
-    m_paused.exchange(false);
-    m_running.exchange(true);
     return true;
 }
 
@@ -219,7 +230,6 @@ bool Engine::reRender(String pass) {
 
 bool Engine::createSolvers(uint64 key) {
     vessa::RenderScene& context = *m_core->context();
-    resetChangeTracking();
     for (Node node : context.sdkScene().nodes()) node.setDirty(true);
     m_images.clear();
     if (!m_core->syncSolvers()) {

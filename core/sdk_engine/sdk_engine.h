@@ -17,6 +17,7 @@
 #include "core/sdk_engine/mesh_dependents.h"
 #include "core/sdk_engine/service_thread.h"
 #include "core/vessa/vessa.h"
+#include "core/world/moves.h"
 #include "corelib/log.h"
 #include "corelib/ref_counted.h"
 #include "sdk/api/engine_observer.h"
@@ -159,8 +160,11 @@ private:
     // Counts a change of an input whose record still waits; false when none waits.
     bool coalesced(const Input& input);
     // Copies the edit into the render copy; with `refresh` also prepares its node again and
-    // asks for a beauty refresh.
+    // asks for a beauty refresh. While the copy is being read (`m_readingCopy`) the edit is
+    // recorded for the next merge instead.
     void mirror(const Input& input, Scene copy, bool refresh);
+    // Marks or clears the render copy as being read, with no mirror under way.
+    void setReadingCopy(bool reading);
     // Empties the records and the scatter-tracking state before another scene or render.
     void resetChangeTracking();
     // Takes the render context's scene as the render copy the engine's threads use.
@@ -175,9 +179,10 @@ private:
     bool fileChangesWaiting();
     void mergeWaitingChanges();
     // Applies the records to the render copy under the render-scene lock, which is let go at
-    // each progress report; answers the render-copy nodes whose "xform" the records moved.
-    NodeVector applyChanges(const std::vector<ChangeRecord>& records, const TrackedState& tracked,
-                            Scene copy, vessa::UpdateFlags& flags);
+    // each progress report; answers the render-copy nodes whose "xform" the records moved, and
+    // whether that was all they did.
+    vessa::Moves applyChanges(const std::vector<ChangeRecord>& records, const TrackedState& tracked,
+                              Scene copy, vessa::UpdateFlags& flags);
     void applyChange(const ChangeRecord& record, const TrackedState& tracked, Scene copy,
                      const MergeContext& context, MeshDependents& dependents,
                      vessa::UpdateFlags& flags);
@@ -214,6 +219,8 @@ private:
     // Hands the render context its copy of `scene` (the scene itself when shared).
     bool giveRenderCopy(Scene scene);
     bool createSolvers(uint64 key);
+    // The start's steps over the render copy: copy, input paths, solvers, render world.
+    bool startWithCopy(uint64 key, bool interactive, const LogCallScope& reasons);
     // What tells a render's samples apart: 0 in interactive mode, else the scene's hash.
     uint64 sceneKey();
     // Ends a start that failed: not running, and the observers hear why and that nothing
@@ -274,6 +281,10 @@ private:
     std::atomic<bool> m_sharedCopy{false};
     // Held while the render copy changes.
     std::recursive_mutex m_renderSceneLock;
+    // Set, under the render-scene lock, while a start or a merge's update and restart read the
+    // render copy without that lock (they call the host meanwhile): edits that would be mirrored
+    // are recorded for the next merge instead, so nothing writes the copy as it is read.
+    std::atomic<bool> m_readingCopy{false};
     FileWatcher m_files;
     std::mutex m_observerLock;
     // Signalled when an observer call ends or a thread inside a call begins to wait for others.

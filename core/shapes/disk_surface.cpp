@@ -202,6 +202,8 @@ void DiskSurface::intersectCallback(const RTCIntersectFunctionNArguments* argume
 }
 
 void PolygonalSurface::setShape(float newRadius, uint32 newSides) {
+    // The kernel's box of the shape is in its own scene, which must be built again.
+    if (newRadius != radius || newSides != sides) dirty = true;
     radius = newRadius;
     sides = newSides;
     angleStep = sides > 2 ? float(2 * M_PI / sides) : 0.0f;

@@ -81,6 +81,7 @@ class PolygonalSurface : public RoundFlatSurface {
 public:
     PolygonalSurface() : RoundFlatSurface(radius) {}
 
+    // A new radius or side count marks the surface dirty.
     void setShape(float radius, uint32 sides);
 
     uint32 primitiveCount() const override { return 1; }

@@ -25,15 +25,6 @@ double clamped(double value, double low, double high) {
     return !(value >= low) ? low : std::min(value, high);
 }
 
-struct HairInputs {
-    double sizeX, sizeY;
-    uint64 hairs;
-    float length, deviation;
-    float baseRadius, tipRadius;
-    float inclination;
-    float curveBegin, curveDuration, curveRotation;
-};
-
 HairInputs readHairInputs(const vessa_sdk::Node& node) {
     const auto real = [&](const char* name) { return node.input(name).asReal(); };
     HairInputs in;
@@ -94,6 +85,9 @@ uint64 hairPatchHairs(uint64 requested) {
 
 void Spheres::buildHairPatch(const vessa_sdk::Node& node) {
     const HairInputs in = readHairInputs(node);
+    // The placement is fixed by the inputs: the same inputs give the same patch again.
+    if (!spheres.empty() && in == madeFrom) return;
+    madeFrom = in;
     bounds = math::Aabbf({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
     dirty = true;
     if (!spheres.create(in.hairs * kSpheresPerHair)) {

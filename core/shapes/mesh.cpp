@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/materials/material.h"
 #include "core/shapes/mesh_parts.h"
 #include "core/shapes/mesh_transforms.h"
+#include "core/world/material.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 #include "sdk/api/input_handle.h"

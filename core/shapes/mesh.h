@@ -128,7 +128,9 @@ public:
 
     // Brings the mesh up to date with the "mesh" or "gridSurface" node at the leaf of `path`,
     // redoing only what the node's changes call for; `makeField` evaluates displacement. False,
-    // the mesh invalid and empty, for another leaf or buffers that can't be read safely.
+    // the mesh invalid and empty, for another leaf or buffers that can't be read safely. When
+    // nothing it is made of changed since the last update, it is left as it is; otherwise it is
+    // marked dirty, for its own scene to be built again.
     bool createOrUpdate(vessa_sdk::Path path, bool interactive,
                         const DisplacementFieldMaker& makeField);
     // The level to subdivide to (at least 0): the node's own, else the scene settings', capped

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/geometry/repeated_points.h"
 #include "corelib/log_dev.h"
 #include "corelib/vessa_vector.h"
+#include "sdk/mesh/repeated_points.h"
 
 namespace qm::vessa {
 

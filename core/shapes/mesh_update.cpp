@@ -233,13 +233,23 @@ bool Mesh::createOrUpdate(vessa_sdk::Path path, bool isInteractive,
     }
     node = leaf;
     if (name.isEmpty()) name = leaf.name();
+    const bool built = valid && (proxy || !points.empty());
+    const bool leafChanged = leaf.dirty(true);
     valid = false;
     interactive = isInteractive;
-    dirty = true;
     previousSettings = settings;
     steps = optionalInput(leaf, "steps");
     readSettings(leaf);
     settings.compare(previousSettings);
+    const MeshChanges& c = settings.changed;
+    // A path reached again though nothing the mesh is made of changed (a parent moved, a sibling
+    // came): the mesh keeps its arrays, and its own scene stands.
+    if (built && !leafChanged &&
+        !(c.geometry || c.renderAs || c.subdivision || c.displacement || c.normals)) {
+        valid = true;
+        return true;
+    }
+    dirty = true;
 
     const auto buildNothing = [&] {
         proxy.reset();

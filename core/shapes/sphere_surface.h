@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/shapes/analytic.h"
+#include "core/shapes/hair_patch.h"
 
 namespace qm::vessa {
 
@@ -62,10 +63,12 @@ public:
     void buildEmbreeScene(RTCDevice device) override;
 
     // Fills the spheres and bounds with a patch of hairs from the hair inputs of `node`, seven
-    // spheres per hair; no spheres when their list can't be had.
+    // spheres per hair, and marks the surface dirty; no spheres when their list can't be had.
+    // Inputs that read as they did for the patch there is leave it as it is.
     void buildHairPatch(const vessa_sdk::Node& node);
 
     Vector<float4> spheres;  // centre x, y, z and radius
+    HairInputs madeFrom;     // what the spheres were last made from
 };
 
 // The surface factor of Thomsen's ellipsoid area, 4 pi ((a^p b^p + a^p c^p + b^p c^p) / 3)^(1/p).

@@ -14,8 +14,11 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry* registry = new Registry;
-    return *registry;
+    // An object, not a heap block left alive: the library can be unloaded, and a block its start
+    // registers in would outlive it as a leak. The start's registrations reach it first, so it ends
+    // after them.
+    static Registry instance;
+    return instance;
 }
 
 // The kind's user-facing name.

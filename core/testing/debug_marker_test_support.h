@@ -15,10 +15,6 @@
 
 namespace qm::vessa::testing {
 
-constexpr const char* kDebugMarkerTypes = R"({
-    "lambert": {"bases": ["material"], "inputs": {"reflectance": {"type": "rgba"}}}
-})";
-
 constexpr const char* kDebugMaterialNames[] = {"__r__mat__", "__g__mat__", "__b__mat__",
                                                "__y__mat__"};
 
@@ -49,7 +45,6 @@ struct DebugMarkerFixture : GeometrySceneFixture {
 
     void SetUp() override {
         GeometrySceneFixture::SetUp();
-        ASSERT_TRUE(sdk.parseDefs(kDebugMarkerTypes));
         meshNode = under(world, "mesh", "shape");
         meshNode.createInput("flipNormals", vessa_sdk::AttrType_Bool);
         // The scene owns what sits in the debug cylinder's slot.

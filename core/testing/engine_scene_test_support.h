@@ -61,21 +61,28 @@ constexpr const char* kMaterialTypes = R"({
     "plainNode": {}
 })";
 
-// An engine scene over a document of the material types, with a maker registered for every
-// class (unless `registerMakers` is cleared before SetUp).
+// An engine scene over a document of the material types, with the makers `makerChoice` asks for
+// before SetUp: doubles for every class; none, for a fixture that registers its own; or an
+// empty maker over every class, hiding the library's own, so that no class is available.
 struct EngineSceneFixture : ::testing::Test {
     static constexpr uint64 kClassCount = uint64(MaterialClass::Shadow) + 1;
 
     vessa_sdk::Scene document;
     std::vector<std::unique_ptr<ScopedMaterialMaker>> makers;
     std::unique_ptr<Scene> scene;
-    bool registerMakers = true;
+    enum class MakerChoice { Doubles, Own, Hidden };
+    MakerChoice makerChoice = MakerChoice::Doubles;
     bool refreshSucceeds = true;
 
     void SetUp() override {
         ASSERT_TRUE(document.parseDefs(kMaterialTypes));
-        if (registerMakers)
-            for (uint64 k = 0; k < kClassCount; ++k) registerMaker(MaterialClass(k));
+        for (uint64 k = 0; k < kClassCount; ++k) {
+            if (makerChoice == MakerChoice::Doubles)
+                registerMaker(MaterialClass(k));
+            else if (makerChoice == MakerChoice::Hidden)
+                makers.push_back(
+                    std::make_unique<ScopedMaterialMaker>(MaterialClass(k), MaterialMaker()));
+        }
         scene = std::make_unique<Scene>();
         scene->smartTarget = &testSmartTarget;
         smartTargets().clear();

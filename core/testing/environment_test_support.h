@@ -111,7 +111,7 @@ struct EnvironmentSceneFixture : EngineSceneFixture {
     void SetUp() override {
         preparedOrder().clear();
         if (withEnvironments) registerEnvironments();
-        registerMakers = false;
+        makerChoice = MakerChoice::Own;
         for (uint64 k = 0; k < kClassCount; ++k) registerRecordingMaker(MaterialClass(k));
         EngineSceneFixture::SetUp();
         renew();

@@ -29,7 +29,6 @@ inline const char* const kInteractiveTestTypes = R"({
         "outputs": {"outDisplacement": {"type": "vec3"}}
     },
     "subdivision": {"inputs": {"level": {"type": "int"}}},
-    "bevel": {"inputs": {"radius": {"type": "real"}}},
     "postEffect": {"inputs": {"strength": {"type": "real"}}},
     "testLensFilter": {"bases": ["lensFilter"], "inputs": {"strength": {"type": "real"}}},
     "liveLights": {

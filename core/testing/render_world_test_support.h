@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/materials/bsdf_tables.h"
 #include "core/testing/camera_test_support.h"
 #include "core/testing/environment_test_support.h"
 #include "core/testing/geometry_scene_test_support.h"
+#include "core/world/bsdf_tables.h"
 
 namespace qm::vessa::testing {
 
@@ -90,9 +90,8 @@ struct RenderWorldFixture : GeometrySceneFixture {
         instance->flags |= 0x100;
         return instance;
     }
-    // A cube of side 2 about the origin as a "mesh" leaf, placed like `place` does.
-    Instance* placeCube(const char* object, Material* material,
-                        const math::Mat4d& transform = math::Mat4d::scale(1, 1, 1)) {
+    // A cube of side 2 about the origin as a "mesh" leaf under a new xform `object`.
+    vessa_sdk::Node cubeLeaf(const char* object) {
         const vessa_sdk::Node xform = under(world, "xform", object);
         const vessa_sdk::Node leaf = under(xform, "mesh", (String(object) + "Shape").buf());
         cubePoints.push_back(std::make_unique<std::vector<float3>>(cubeCorners()));
@@ -100,7 +99,12 @@ struct RenderWorldFixture : GeometrySceneFixture {
         vessa_sdk::Input steps = leaf["steps"];
         if (steps.inputCount() == 0) steps.appendElement();
         MeshNodeScene::view(steps[uint64(0)]["points"], *cubePoints.back(), DataType::Pos3f);
-        return placeLeaf(leaf, material, transform);
+        return leaf;
+    }
+    // That cube placed like `place` does.
+    Instance* placeCube(const char* object, Material* material,
+                        const math::Mat4d& transform = math::Mat4d::scale(1, 1, 1)) {
+        return placeLeaf(cubeLeaf(object), material, transform);
     }
     static math::Mat4d translated(double x, double y, double z) {
         math::Mat4d m = math::Mat4d::scale(1, 1, 1);

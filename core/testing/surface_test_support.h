@@ -2,9 +2,9 @@
 // emitting materials.
 #pragma once
 
-#include "core/lights/emitter.h"
-#include "core/materials/material.h"
+#include "core/world/emitter.h"
 #include "core/world/intersector.h"
+#include "core/world/material.h"
 
 namespace qm::vessa::testing {
 

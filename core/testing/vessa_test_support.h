@@ -75,16 +75,17 @@ struct WorldDouble : RenderWorld {
     bool prepare(uint64, bool) override { return true; }
     // Called at the start of each update, when set.
     std::function<void()> duringUpdate;
-    bool update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) override {
+    bool update(UpdateFlags& flags, bool full, const Moves& moves) override {
         if (duringUpdate) duringUpdate();
         const std::lock_guard lock(updatesMutex);
-        updates.push_back({flags, full, moved});
+        updates.push_back({flags, full, moves.nodes, moves.alone});
         return updateSucceeds;
     }
     struct Update {
         UpdateFlags flags;
         bool full = false;
         vessa_sdk::NodeVector moved;
+        bool movesAlone = false;
     };
     std::vector<Update> updatesSoFar() {
         const std::lock_guard lock(updatesMutex);

@@ -88,8 +88,9 @@ bool Vessa::buildSpacePartition(SpacePartition& partition, bool wait) {
             const std::lock_guard lock(m_observerMutex);
             m_observers.notify([](VessaObserver* observer) { observer->doEvents(); });
         }
-        std::this_thread::sleep_until(std::chrono::steady_clock::now() +
-                                      std::chrono::milliseconds(10));
+        // Every 10 ms the observers get their turn and the progress is reported; a build that
+        // ends sooner is not waited for.
+        partition.awaitBuild(std::chrono::milliseconds(10));
         if (partition.cancelRequested()) {
             sendPartitionProgress(partition, 0.0f);
             return false;

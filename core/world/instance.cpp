@@ -4,9 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/lights/emitter.h"
-#include "core/materials/material.h"
+#include "core/world/emitter.h"
 #include "core/world/intersector.h"
+#include "core/world/material.h"
 #include "corelib/log.h"
 
 namespace qm::vessa {

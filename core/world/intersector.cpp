@@ -1,12 +1,11 @@
 #include "core/world/intersector.h"
 
-#include <atomic>
 #include <cmath>
 
-#include "core/materials/material.h"
 #include "core/world/instance.h"
 #include "core/world/light_record.h"
-#include "corelib/log.h"
+#include "core/world/material.h"
+#include "sdk/prepare/uv_channels.h"
 
 namespace qm::vessa {
 
@@ -115,17 +114,12 @@ void Intersector::releaseEmbreeScene() {
     embreeScene = nullptr;
 }
 
-uint32 Intersector::resolveUvChannel(const Instance&, const Material& material) const {
-    uint64 channel = material.uvChannel;
-    if (channel == Material::kNamedUvChannel) {
-        // Channels named through a UV node are assigned by the scene's UV channel pass, which
-        // does not exist yet: say so once and use the first channel.
-        static std::atomic<bool> told{false};
-        if (material.uvSource && !told.exchange(true))
-            logError("Named UV channels are not supported yet; channel 0 is used");
-        channel = ~uint64(0);
-    }
-    return channel > 15 ? 0 : uint32(channel);
+uint32 Intersector::resolveUvChannel(const Instance& instance, const Material& material) const {
+    int64 channel = material.uvChannel;
+    // A channel chosen by name is the one the instance's transform binds that name to.
+    if (channel == vessa_sdk::kNamedUvChannel)
+        channel = vessa_sdk::namedUvChannel(material.uvSource, instance.path.parent(0));
+    return channel < 0 || channel > 15 ? 0 : uint32(channel);
 }
 
 void Intersector::tangentForChannel(float4& tangent, const RayHit& hit, const Instance& instance,

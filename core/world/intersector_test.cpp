@@ -8,6 +8,7 @@
 #include "core/testing/surface_test_support.h"
 #include "core/world/instance.h"
 #include "core/world/light_record.h"
+#include "sdk/prepare/uv_channels.h"
 
 namespace qm::vessa {
 namespace {
@@ -53,11 +54,12 @@ TEST(Surface, TangentForChannelTable) {
     const math::Mat4d transform(0, 1, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     Instance instance(10, vessa_sdk::Path(), 0, &surface, transform, &fallback, {}, 0);
     struct Case {
-        uint64 channel;
+        int64 channel;
         uint32 resolved;
     };
-    const Case cases[] = {{3, 3},  {15, 15},        {16, 0},
-                          {20, 0}, {uint64(-1), 0}, {Material::kNamedUvChannel, 0}};
+    // A named channel without a UV node to look it up through has none: the first.
+    const Case cases[] = {{3, 3},  {15, 15}, {16, 0},
+                          {20, 0}, {-1, 0},  {vessa_sdk::kNamedUvChannel, 0}};
     for (const Case& c : cases) {
         PlainMaterial material;
         material.uvChannel = c.channel;

@@ -75,9 +75,9 @@ bool RenderScene::prepare(uint64 sceneKey, bool mainSolverPresent) {
     return worldAvailable() && m_world->prepare(sceneKey, mainSolverPresent);
 }
 
-bool RenderScene::update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) {
+bool RenderScene::update(UpdateFlags& flags, bool full, const Moves& moves) {
     if (full) flags.setAll();
-    return worldAvailable() && m_world->update(flags, full, moved);
+    return worldAvailable() && m_world->update(flags, full, moves);
 }
 
 SpacePartition* RenderScene::spacePartition() {

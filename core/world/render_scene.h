@@ -31,8 +31,8 @@ public:
     // The render world's operations; each fails with a logged error without a world.
     bool build(UpdateFlags flags, bool& partitionNeeded);
     bool prepare(uint64 sceneKey, bool mainSolverPresent);
-    // `moved` names the transform nodes the changes moved; empty when not known.
-    bool update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved = {});
+    // `moves` tells what the changes moved; nothing when not known.
+    bool update(UpdateFlags& flags, bool full, const Moves& moves = {});
 
     // Null without a world.
     SpacePartition* spacePartition();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/geometry/camera_view.h"
+#include "core/world/moves.h"
 #include "core/world/update_flags.h"
 #include "corelib/scoped_registration.h"
 #include "corelib/types.h"
@@ -29,9 +30,9 @@ public:
     virtual bool build(UpdateFlags flags, bool& partitionNeeded) = 0;
     // Translates the render copy for a render.
     virtual bool prepare(uint64 sceneKey, bool mainSolverPresent) = 0;
-    // Rebuilds what the flags name; may set further flags in place. `moved` names the transform
-    // nodes the changes moved, when known.
-    virtual bool update(UpdateFlags& flags, bool full, const vessa_sdk::NodeVector& moved) = 0;
+    // Rebuilds what the flags name; may set further or clear flags in place. `moves` tells what
+    // the changes moved.
+    virtual bool update(UpdateFlags& flags, bool full, const Moves& moves) = 0;
     // Drops the render objects made from an earlier render copy.
     virtual void clear() = 0;
     virtual CameraView* currentCamera() = 0;

@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* kSubstrateBases = "node surface material";
+constexpr const char* kSubstrateBases = "node surface material substrate";
 constexpr const char* kSmartBases = "node material smart";
 
 TEST_F(CoreDefsFixture, GeneratedNodeTypesHaveTheInputsTheMaterialsWrite) {
@@ -47,6 +47,41 @@ TEST_F(CoreDefsFixture, GeneratedNodeTypesHaveTheInputsTheMaterialsWrite) {
              DefRow{"scattering", "node", "albedo", AttrType_Real, "1"},
          })
         expectDefRow(scene(), row);
+}
+
+// What the render materials read: a Lambert's colour, a bevel's settings, a blend's elements and
+// the settings' switch for every bevel.
+TEST_F(CoreDefsFixture, RenderedTypesHaveTheInputsTheRenderMaterialsRead) {
+    for (const DefRow& row : {
+             DefRow{"lambert", "node material substrate", "reflectance", AttrType_Rgba,
+                    "0.8 0.8 0.8 1"},
+             DefRow{"lambert", "node material substrate", "opacity", AttrType_Real, "100"},
+             DefRow{"bevel", "node", "samples", AttrType_UInt, "8"},
+             DefRow{"bevel", "node", "radius", AttrType_Real, "2"},
+             DefRow{"bevel", "node", "interaction", AttrType_String, "all"},
+             DefRow{"blendMaterial", "node material", "mixing", AttrType_String, "ordered"},
+             DefRow{"blendMaterial", "node material", "materials", AttrType_Array, nullptr},
+             DefRow{"blendMaterial", "node material", "normal", AttrType_Vec3, "0 0 0"},
+             DefRow{"settings", "node", "bevel", AttrType_String, "enabled"},
+         })
+        expectDefRow(scene(), row);
+    EXPECT_THAT(enumTexts(def("bevel"), "interaction"), ElementsAre("all", "self"));
+    EXPECT_THAT(enumTexts(def("settings"), "bevel"), ElementsAre("enabled", "disabled"));
+    EXPECT_THAT(acceptedTypes(def("lambert"), "reflectance"), ElementsAre("texture", "maths"));
+
+    // A blend mixes the substrates as leaves.
+    for (const char* type : {"conductor", "dielectric", "orenNayar", "subsurface", "lambert"})
+        EXPECT_TRUE(def(type)->isTypeOf(String("substrate"))) << type;
+    EXPECT_FALSE(def("sheet")->isTypeOf(String("substrate")));
+    EXPECT_TRUE(def("substrate")->isAbstract());
+
+    // An element's opacity takes a connection, read as a fraction.
+    Node blend(scene().createNode("blendMaterial", "b", ""));
+    const Input element = blend.input("materials").appendElement();
+    EXPECT_EQ(element.input("opacity").type(), AttrType_Real);
+    EXPECT_EQ(element.input("opacity").asReal(false), 100);
+    EXPECT_EQ(element.input("material").type(), AttrType_Node);
+    EXPECT_TRUE(element.input("opacity").accepts(String("texture")));
 }
 
 TEST_F(CoreDefsFixture, SimpleMaterialsHaveTheirInputsAndDefaults) {

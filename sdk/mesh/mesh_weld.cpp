@@ -7,8 +7,8 @@
 #include <iterator>
 #include <memory>
 
-#include "core/geometry/repeated_points.h"
 #include "corelib/vessa_vector.h"
+#include "sdk/mesh/repeated_points.h"
 #include "sdk/model/buffer_views.h"
 #include "sdk/model/hierarchy_reads.h"
 #include "sdk/values/value.h"

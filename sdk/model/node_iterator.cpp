@@ -90,8 +90,11 @@ public:
 
     // Dependencies before their dependants, ties by graph order; false on a cycle.
     bool sorted(NodeList& result) {
-        for (Entry& entry : m_entries)
+        for (Entry& entry : m_entries) {
             std::sort(entry.dependencies.begin(), entry.dependencies.end());
+            const auto last = std::unique(entry.dependencies.begin(), entry.dependencies.end());
+            entry.dependencies.resize(uint64(last - entry.dependencies.begin()));
+        }
         bool acyclic = true;
         for (uint64 i = 0; i < m_entries.size() && acyclic; ++i)
             if (m_entries[i].mark == kUnvisited) acyclic = search(i, result);
@@ -103,7 +106,9 @@ private:
     enum Mark : int32 { kUnvisited = 0, kOnPath = 1, kDone = 2 };
     struct Entry {
         interfaces::INode* node = nullptr;
-        ds::Vector<uint64> dependencies;  // entry positions, no duplicates, never the entry
+        // Entry positions, never the entry; repeated while the graph is walked (a node that
+        // refers to 10^5 others would make a search for repeats quadratic), once when sorted.
+        ds::Vector<uint64> dependencies;
         int32 mark = kUnvisited;
     };
 
@@ -122,8 +127,7 @@ private:
     }
 
     void addEdge(uint64 from, uint64 to) {
-        ds::Vector<uint64>& dependencies = m_entries[from].dependencies;
-        if (from != to && !dependencies.contains(to)) dependencies.push_back(to);
+        if (from != to) m_entries[from].dependencies.push_back(to);
     }
 
     // Post-order from one entry; false when the search meets an entry that is still on its own

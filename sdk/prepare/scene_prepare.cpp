@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_set>
 
 #include "corelib/log.h"
 #include "corelib/log_progress.h"
@@ -172,9 +173,13 @@ bool prepareForRender(Scene scene, vessa::UpdateFlags& flags, const PathVector& 
     NodeVector smartResults;
     executeSmartNodes(scene, flags, smartResults);
     NodeVector dirtyMeshes;
+    // Each leaf is asked once, however many paths reach it (one mesh under 10^5 xforms), and
+    // found again without a search through the leaves taken.
+    std::unordered_set<const void*> asked;
     for (const Path& path : paths) {
         const Node leaf = path.leaf();
-        if (leaf && leaf.dirty(true) && !contains(dirtyMeshes, leaf)) dirtyMeshes.push_back(leaf);
+        if (!leaf || !asked.insert(leaf.impl()).second) continue;
+        if (leaf.dirty(true)) dirtyMeshes.push_back(leaf);
     }
     if (!preprocessMeshes(dirtyMeshes, flags)) return false;
     if (!executeGeoModifiers(dirtyMeshes, flags)) return false;

@@ -14,14 +14,15 @@ namespace {
 constexpr const char* kMadeForBindingMark = "_uvChannelBinding";
 
 // The node owning the output connected to `node`'s input `name`; null when not connected.
-Node sourceOf(const Node& node, const char* name) {
+Node sourceOf(const Node& node, const String& name) {
     if (!node.hasInput(name)) return Node();
     const Input input = node.input(name);
     return input.connected() ? input.output().node() : Node();
 }
 
 nodes::NamedUVInfo* namedUvRecord(const Node& node) {
-    if (!node || !node.isTypeOf("namedUV")) return nullptr;
+    static const String& kNamedUv = *new String("namedUV");
+    if (!node || !node.isTypeOf(kNamedUv)) return nullptr;
     return static_cast<nodes::NamedUVInfo*>(node.data());
 }
 
@@ -130,9 +131,11 @@ Node findUvChannel(Node texture, int64& channel) {
 }
 
 int64 namedUvChannel(Node holder, Node xform) {
+    // Asked per hit by a surface's tangent: the names are made once, so that it allocates nothing.
+    static const String& kUvCoord = *new String("uvCoord");
     if (!holder) return kNoUvChannel;
     const nodes::NamedUVInfo* record = namedUvRecord(holder);
-    if (!record) record = namedUvRecord(sourceOf(holder, "uvCoord"));
+    if (!record) record = namedUvRecord(sourceOf(holder, kUvCoord));
     if (!record) return kNoUvChannel;
     const auto* entry = record->xformChannels.find(xform.impl());
     return entry ? entry->value : kNoUvChannel;

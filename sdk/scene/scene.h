@@ -151,6 +151,9 @@ public:
     interfaces::INodeIterator* nodes(const String& type, bool ordered) const override;
     interfaces::INodeIterator* nodes(const StringVector& types, bool ordered) const override;
     interfaces::INodeIterator* nodes(interfaces::ILibInfo* library) const override;
+    // The nodes whose own dirty mark is set, in order: what an edit left to clean, listed without
+    // taking a reference to every node of a large scene.
+    interfaces::INodeIterator* dirtyNodes() const;
     interfaces::IInput* parseInputPath(const String& path) const override;
 
     // ---- Definitions, node libraries and help (scene_defs.cpp, scene_libs.cpp,

@@ -1,7 +1,9 @@
 #include <algorithm>
 
 #include "corelib/string_impl.h"
+#include "sdk/model/handle_conversions.h"
 #include "sdk/model/node_iterator.h"
+#include "sdk/scene/dirty_nodes.h"
 #include "sdk/scene/scene.h"
 #include "sdk/values/input_path.h"
 
@@ -96,6 +98,19 @@ interfaces::INodeIterator* Scene::nodes(const String& type, bool ordered) const 
 interfaces::INodeIterator* Scene::nodes(const StringVector& types, bool ordered) const {
     std::lock_guard lock(m_nodesLock);
     return NodeIterator::ofTypes(m_nodes.list(), types, ordered);
+}
+
+interfaces::INodeIterator* Scene::dirtyNodes() const {
+    std::lock_guard lock(m_nodesLock);
+    NodeList marked;
+    for (interfaces::INode* node : m_nodes)
+        if (node->dirty(false)) marked.push_back(node);
+    return NodeIterator::overList(marked, false, false);
+}
+
+NodeVector dirtyNodesOf(vessa_sdk::Scene scene) {
+    const auto* held = dynamic_cast<const Scene*>(scene.impl());
+    return held ? toNodeVector(held->dirtyNodes()) : scene.nodes(String(), false);
 }
 
 interfaces::INodeIterator* Scene::nodes(interfaces::ILibInfo* library) const {

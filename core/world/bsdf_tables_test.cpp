@@ -1,4 +1,4 @@
-#include "core/materials/bsdf_tables.h"
+#include "core/world/bsdf_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/geometry/repeated_points.h"
+#include "sdk/mesh/repeated_points.h"
 
 #include <tbb/parallel_sort.h>
 

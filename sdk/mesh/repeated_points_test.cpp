@@ -1,4 +1,4 @@
-#include "core/geometry/repeated_points.h"
+#include "sdk/mesh/repeated_points.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,9 @@
 #include <random>
 #include <vector>
 
+// In the search's own namespace: the folder's tests are compiled in batches, and the mesh
+// optimizer's tests hold constants of the same names.
+namespace qm::vessa::Geometry {
 namespace {
 
 using qm::uint32;
@@ -116,3 +119,4 @@ TEST(SearchRepeatedPoints, LargeListsGroupExactly) {
 }
 
 }  // namespace
+}  // namespace qm::vessa::Geometry

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/materials/material.h"
+#include "core/world/material.h"
 #include "corelib/hash_map.h"
 #include "corelib/scoped_registration.h"
 #include "sdk/api/node_handle.h"
@@ -31,10 +31,17 @@ enum class MaterialClass : uint8 {
 const char* materialClassName(MaterialClass materialClass);
 
 // What a refresh may need besides the material: the engine scene's material map (a composition
-// finds its sub-materials there) and the colour a Lambert material falls back to.
+// finds its sub-materials there), the colour a Lambert material falls back to, and the node the
+// material is read from. That is the node the material was made for even when a smart material
+// that generated it has since taken the material's `node` (empty: the material's own node).
 struct MaterialUpdate {
     const ds::HashMap<vessa_sdk::Node, Material*>* materials = nullptr;
     math::Vec3f fallbackColour;
+    vessa_sdk::Node node;
+
+    const vessa_sdk::Node& source(const Material& material) const {
+        return node ? node : material.node;
+    }
 };
 
 struct MaterialMaker {

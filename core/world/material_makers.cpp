@@ -1,4 +1,4 @@
-#include "core/materials/material_makers.h"
+#include "core/world/material_makers.h"
 
 #include <array>
 #include <mutex>
@@ -16,8 +16,11 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry* instance = new Registry;
-    return *instance;
+    // An object, not a heap block left alive: the library can be unloaded, and a block its start
+    // registers in would outlive it as a leak. The start's registrations reach it first, so it ends
+    // after them.
+    static Registry instance;
+    return instance;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/materials/material.h"
+#include "core/world/material.h"
 
 namespace qm::vessa {
 

@@ -1,4 +1,4 @@
-#include "core/materials/bsdf_tables.h"
+#include "core/world/bsdf_tables.h"
 
 #include <mutex>
 #include <optional>
@@ -15,8 +15,11 @@ struct TableState {
 };
 
 TableState& tableState() {
-    static TableState* instance = new TableState;
-    return *instance;
+    // An object, not a heap block left alive: the library can be unloaded, and a block its start
+    // registers in would outlive it as a leak. The start's registrations reach it first, so it ends
+    // after them.
+    static TableState instance;
+    return instance;
 }
 
 // A result belongs to the builder that gave it; every change of builder drops it.

@@ -1,0 +1,161 @@
+// Arbitrary bytes read as a scene of the text format; the smart materials prepared; then, with the
+// main solver on and off, every material node made through the engine scene's factory, refreshed
+// and prepared as a render does, and every material shaded at a few fixed directions (set-up,
+// samples in both precisions, light directions, shadows, opacity, albedo). Any crash or sanitizer
+// report is a bug; so is a NaN among the weights, densities or transmittances. Beside the
+// built-in types the scene knows "fuzzSmart", a smart material whose generated node is the one
+// its "target" names, so that inputs can lead smart materials in circles.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/engine/engine_scene.h"
+#include "core/testing/shading_hit_test_support.h"
+#include "fuzz/scene_fuzz_support.h"
+#include "sdk/api/interfaces/i_output.h"
+#include "sdk/files/vsa_reader.h"
+
+QM_C_API bool fuzzSmartInit(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
+QM_C_API bool fuzzSmartFree(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
+QM_C_API bool fuzzSmartEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+    if (!ctx || !ctx->output() || !out) return false;
+    const qm::vessa_sdk::Node smart(ctx->output()->ownerNode());
+    if (!smart.hasInput("target")) return false;
+    *static_cast<qm::String*>(out) = smart.input("target").asString(false);
+    return true;
+}
+
+namespace {
+
+namespace impl = qm::vessa_sdk::impl;
+namespace vessa = qm::vessa;
+using qm::vessa::float3;
+using vessa_fuzz::check;
+
+constexpr const char* kFuzzTypes = R"({
+    "fuzzSmart": {"bases": ["smart", "material"], "inputs": {"target": {"type": "string"}}}
+})";
+
+// A blend of seven leaves of the largest built-in state, with room to spare.
+constexpr qm::uint64 kMostStateBytes = 1 << 16;
+
+impl::Scene& scene() {
+    static impl::Scene& made = []() -> impl::Scene& {
+        impl::Scene& bound = vessa_fuzz::boundRunScene();
+        check(impl::parseVnf(&bound, qm::String(kFuzzTypes), nullptr));
+        impl::LibInfo* library = nullptr;
+        check(bound.generateLibInfo(qm::String(), impl::kBuiltInLibPath, library));
+        bound.bindUnboundDefs(library);
+        return bound;
+    }();
+    return made;
+}
+
+vessa::Scene& engineScene() {
+    static vessa::Scene* made = new vessa::Scene;
+    return *made;
+}
+
+void checkFinite(const float* values, int count) {
+    for (int k = 0; k < count; ++k) check(!std::isnan(values[k]));
+}
+
+// The material shaded at one hit seen along wo.
+void shade(const vessa::Material& material, const float3& wo) {
+    vessa::testing::HitBench hit(material, 1000);
+    vessa::ShadingState& state = hit.state();
+    vessa::PathEvalCtx& ctx = hit.ctx;
+    const vessa::InterfaceRecord& outside = hit.outside;
+    const float3& normal = hit.geometricNormal;
+    qm::math::Vec2f uvs[16];
+    vessa::StandardRandomManager random;
+
+    float values[8], more[8];
+    double distance = 0;
+    vessa::ShadowQuery query;
+    query.uvs = uvs;
+    query.recordA = &outside;
+    if (material.shadowTransmittance(values, distance, query)) checkFinite(values, 8);
+    check(!std::isnan(material.opacity(values, ctx)));
+
+    if (!hit.setUp(wo, random)) return;
+    check(!std::isnan(state.opacity));
+    material.scatterInterior(state, random, 0.5);
+    if (material.albedo(values, state)) checkFinite(values, 8);
+    if (material.interfaceSpectra(values, more, state)) checkFinite(values, 8);
+    for (const float3& wi : {float3(0, 0, 1), float3(0.6f, 0, 0.8f), float3(0, 0.8f, -0.6f)}) {
+        vessa::MaterialEvaluate list;
+        material.evaluate(list, state, wi, normal);
+        check(list.numContributions <= vessa::MaterialEvaluate::kCapacity);
+        for (qm::uint32 e = 0; e < list.numContributions; ++e) {
+            check(!std::isnan(list.entries[e].pdf));
+            checkFinite(list.entries[e].weights, 8);
+        }
+        vessa::MaterialEvaluateOld oldList;
+        material.evaluateOld(oldList, vessa::wide(wi), vessa::wide(normal), state);
+        for (qm::uint32 e = 0; e < oldList.count; ++e)
+            check(!std::isnan(oldList.entries[e].forwardPdf));
+    }
+    for (int i = 0; i < 4; ++i) {
+        vessa::BsdfSample out;
+        material.sample(out, random, state);
+        check(!std::isnan(out.pdf));
+        if (out.pdf > 0) checkFinite(out.weights, 8);
+        vessa::BsdfSampleOld old;
+        old.random[0] = 0.25 * i;
+        old.random[1] = 0.3;
+        old.sampler = &random;
+        material.sampleOld(old, state);
+        if (old.count) check(!std::isnan(old.entry.forwardPdf));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    scene();
+    engineScene().sdkScene = qm::vessa_sdk::Scene(&scene());
+    vessa::testing::builtWavelengthSets();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
+    qm::vessa_sdk::Scene document(&scene());
+    // Generated nodes are made by the smart materials' preparation, as before a render.
+    for (qm::vessa_sdk::Node node : document.nodes(qm::StringVector{"smart"}, false))
+        node.nodePrep();
+
+    vessa::Scene& engine = engineScene();
+    for (const bool korvel : {true, false}) {
+        engine.korvel = korvel;
+        engine.reserveFixedSlots();
+        const qm::vessa_sdk::NodeVector materials =
+            document.nodes(qm::StringVector{"material"}, false);
+        for (const qm::vessa_sdk::Node& node : materials) engine.createMaterial(node);
+        for (const qm::vessa_sdk::Node& node : materials) engine.updateMaterial(node);
+        engine.prepareMaterials();
+        std::vector<const vessa::Material*> shaded;
+        for (const vessa::Material* material : engine.materials) {
+            if (!material || !material->isPrepared() ||
+                material->shadingRecordSize > kMostStateBytes)
+                continue;
+            bool seen = false;
+            for (const vessa::Material* earlier : shaded) seen = seen || earlier == material;
+            if (seen) continue;
+            shaded.push_back(material);
+            for (const float3& wo :
+                 {float3(0, 0, 1), float3(0.577f, 0.577f, 0.577f), float3(-0.8f, 0, 0.6f)})
+                shade(*material, wo);
+        }
+        engine.clear(true);
+    }
+    vessa_fuzz::emptyScene(scene());
+    return 0;
+}
