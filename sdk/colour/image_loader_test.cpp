@@ -82,6 +82,17 @@ protected:
         return path;
     }
 
+    // An EXR header whose one attribute states `stated` bytes in a file of a few dozen.
+    std::string overstatedExr(const std::string& name, long stated) {
+        const std::string path = folder / name;
+        const std::string script =
+            "import struct, sys\n"
+            "open(sys.argv[1], 'wb').write(struct.pack('<II', 20000630, 2) +\n"
+            "    b'capDate\\0string\\0' + struct.pack('<i', int(sys.argv[2])) + b'2026' * 4)\n";
+        EXPECT_EQ(qm::testing::runPython(folder, script, path + " " + std::to_string(stated)), 0);
+        return path;
+    }
+
     TempFolder folder;
     LoadedImageCache cache;
 };
@@ -244,6 +255,9 @@ TEST_F(ImageLoader, BrokenFilesAreLoggedOncePerPath) {
          "Image too large: 65536 x 65536."},
         {headerOnlyPng("huge.png", 50000, 50000, 2), ImageLoadStatus::ReadFailed,
          "Image too large: 50000 x 50000."},
+        // The image library would allocate the stated size before finding the file short.
+        {overstatedExr("overstated.exr", 1929379859), ImageLoadStatus::ReadFailed,
+         "an attribute of the EXR header states 1929379859 bytes, more than the file holds"},
     };
     for (const auto& c : cases) {
         for (const bool toLinear : {false, true}) {

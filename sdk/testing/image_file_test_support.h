@@ -24,16 +24,6 @@ inline bool runOiiotool(const std::string& arguments) {
     return std::system(("oiiotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline std::string commandOutput(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char chunk[4096];
-    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-    pclose(pipe);
-    return output;
-}
-
 // The first `count` numbers of `text`.
 inline std::vector<double> numbersIn(const std::string& text, int count) {
     std::vector<double> numbers;

@@ -13,6 +13,7 @@
 
 #include "corelib/export.h"
 #include "sdk/colour/image_io.h"
+#include "sdk/colour/module/file_structure_check.h"
 
 namespace qm::vessa_sdk::impl {
 namespace {
@@ -60,6 +61,7 @@ private:
 // The file's reader at its first image, reading channels straight, as the file holds them: the
 // library premultiplies none. Null, with the library's reason in `error`, when no reader takes it.
 std::unique_ptr<OIIO::ImageInput> openInput(const char* path, std::string& error) {
+    if (!fileStructureFits(path, error)) return nullptr;
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto input = OIIO::ImageInput::open(path, &config);
