@@ -437,6 +437,19 @@ TEST_F(ImageLoader, DescriptionCarriesTheFilesAttributes) {
     }
 }
 
+// A file of several parts passes the look at its headers and gives its first part.
+TEST_F(ImageLoader, MultiPartExrGivesItsFirstPart) {
+    const std::string path = make("parts.exr",
+                                  "--pattern constant:color=0.25,0.5,0.75 4x2 3 -d half "
+                                  "--pattern constant:color=1,1 4x2 2 -d half --siappend");
+    const Load result = load(path, false);
+    ASSERT_TRUE(result.loaded);
+    EXPECT_EQ(result.image->format, ImageTextureFormat::Rgbf);
+    std::vector<double> expected;
+    for (int i = 0; i < 8; ++i) expected.insert(expected.end(), {0.25, 0.5, 0.75});
+    EXPECT_EQ(samplesOf(*result.image), expected);
+}
+
 // Loading and converting raise exceptions (inexact powers at least); none reaches the caller.
 TEST_F(ImageLoader, CallersFloatingPointFlagsSurviveALoad) {
     const std::string path =
