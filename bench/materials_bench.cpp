@@ -1,7 +1,11 @@
 // What a path vertex pays a material: a Lambert's set-up, one sampled continuation and one light
 // direction evaluated, beside a bare cosine-weighted hemisphere draw with its cos / pi for a
 // second direction (the arithmetic any diffuse lobe pays; the target is within 3x); and the same
-// three operations on a blend of three Lambert leaves, beside one Lambert (within 4x).
+// three operations on a blend of three Lambert leaves, beside one Lambert (within 4x). And the
+// optics every glossy lobe pays per vertex, each beside its scalar twin: the eight-wavelength
+// Fresnel forms beside the textbook formula run once per wavelength (no slower; a film within 3x
+// of the plain interface), the vector exponential beside eight std::exp (at least 2x faster),
+// and the single-precision visible-normal draw beside the double one (no slower).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +14,9 @@
 
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
+#include "core/materials/optics/fresnel.h"
+#include "core/materials/optics/ggx.h"
+#include "core/materials/optics/medium_attenuation.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "sdk/api/scene_handle.h"
 
@@ -93,6 +100,129 @@ void BlendOfThreeLambertsSetupSampleEvaluate(benchmark::State& state) {
     hitOf(state, *materials().blend);
 }
 BENCHMARK(BlendOfThreeLambertsSetupSampleEvaluate);
+
+// ---- Interface optics ----
+
+// Dispersed indices, so that no wavelength shares the first one's answer, and cosines that
+// change every call.
+struct OpticsInputs {
+    float n1[8], n2[8], k2[8], wavelengths[8];
+    float cosines[64];
+    OpticsInputs() {
+        for (int j = 0; j < 8; ++j) {
+            n1[j] = 1;
+            n2[j] = 1.45f + 0.01f * j;
+            k2[j] = 2.5f + 0.2f * j;
+            wavelengths[j] = 400 + 40.0f * j;
+        }
+        for (int i = 0; i < 64; ++i) cosines[i] = 0.02f + 0.98f * float(i) / 63;
+    }
+};
+const OpticsInputs kOptics;
+
+// The textbook reflectances of one wavelength, the scalar twins.
+float scalarDielectric(float cosI, float n1, float n2) {
+    const float ratio = n1 / n2;
+    const float s = 1 - (1 - cosI * cosI) * ratio * ratio;
+    if (s < 0) return 1;
+    const float cosT = std::sqrt(s);
+    const float rs = (n1 * cosI - n2 * cosT) / (n1 * cosI + n2 * cosT);
+    const float rp = (n1 * cosT - n2 * cosI) / (n1 * cosT + n2 * cosI);
+    return 0.5f * (rs * rs + rp * rp);
+}
+float scalarConductor(float cosI, float n, float k) {
+    const float cos2 = cosI * cosI, sin2 = 1 - cos2;
+    const float g = n * n - k * k - sin2;
+    const float d = std::sqrt(4 * n * n * k * k + g * g);
+    const float a = std::sqrt(std::max((d + g) / 2, 0.0f));
+    const float rs = (d + cos2 - 2 * a * cosI) / (d + cos2 + 2 * a * cosI);
+    const float rp = rs * (d * cos2 + sin2 * sin2 - 2 * a * sin2 * cosI) /
+                     (d * cos2 + sin2 * sin2 + 2 * a * sin2 * cosI);
+    return 0.5f * (rs + rp);
+}
+
+enum class FresnelForm { dielectric, conductor, film };
+
+void SpectralFresnel(benchmark::State& state, FresnelForm form) {
+    float R[8];
+    uint32 i = 0;
+    for (auto _ : state) {
+        const float cosI = kOptics.cosines[i++ & 63];
+        spectralFresnel(R, cosI, kOptics.n1, kOptics.n2, nullptr,
+                        form == FresnelForm::dielectric ? nullptr : kOptics.k2, kOptics.wavelengths,
+                        form == FresnelForm::film ? 320.0f : 0, 1.38f,
+                        form == FresnelForm::conductor);
+        benchmark::DoNotOptimize(R);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(SpectralFresnel, Dielectric, FresnelForm::dielectric);
+BENCHMARK_CAPTURE(SpectralFresnel, Conductor, FresnelForm::conductor);
+BENCHMARK_CAPTURE(SpectralFresnel, Film, FresnelForm::film);
+
+void ScalarFresnelEightTimes(benchmark::State& state, FresnelForm form) {
+    float R[8];
+    uint32 i = 0;
+    for (auto _ : state) {
+        const float cosI = kOptics.cosines[i++ & 63];
+        for (int j = 0; j < 8; ++j)
+            R[j] = form == FresnelForm::dielectric
+                       ? scalarDielectric(cosI, kOptics.n1[j], kOptics.n2[j])
+                       : scalarConductor(cosI, kOptics.n2[j], kOptics.k2[j]);
+        benchmark::DoNotOptimize(R);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(ScalarFresnelEightTimes, Dielectric, FresnelForm::dielectric);
+BENCHMARK_CAPTURE(ScalarFresnelEightTimes, Conductor, FresnelForm::conductor);
+
+void SpectralExpEight(benchmark::State& state) {
+    float src[8] = {0.1f, 0.5f, 1, 2, 4, 8, 16, 32}, dst[8];
+    uint32 i = 0;
+    for (auto _ : state) {
+        spectralExp(dst, src, kOptics.cosines[i++ & 63]);
+        benchmark::DoNotOptimize(dst);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SpectralExpEight);
+
+void StdExpEightTimes(benchmark::State& state) {
+    float src[8] = {0.1f, 0.5f, 1, 2, 4, 8, 16, 32}, dst[8];
+    uint32 i = 0;
+    for (auto _ : state) {
+        const float t = kOptics.cosines[i++ & 63];
+        for (int j = 0; j < 8; ++j) dst[j] = std::exp(-t * src[j]);
+        benchmark::DoNotOptimize(dst);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(StdExpEightTimes);
+
+// Visible normals of an anisotropic lobe from a view that changes every draw.
+void VisibleNormalFloat(benchmark::State& state) {
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    for (auto _ : state) {
+        float3 m;
+        ggx::sampleVisibleNormalFloat(m, kView, float2(0.3f, 0.6f), random.sample2DFloat());
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(VisibleNormalFloat);
+
+void VisibleNormalDouble(benchmark::State& state) {
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    const double3 view = wide(kView);
+    for (auto _ : state) {
+        double3 m;
+        const math::Vec2f u = random.sample2DFloat();
+        ggx::sampleVisibleNormal(m, view, float2(0.3f, 0.6f), math::Vec2d(u.x, u.y));
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(VisibleNormalDouble);
 
 }  // namespace
 }  // namespace materials_bench

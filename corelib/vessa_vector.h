@@ -130,6 +130,14 @@ public:
         return m_items + m_size - 1;
     }
 
+    // Drops the last element; its slot stays for the next push_back, a record in it reset to a
+    // new one. Nothing on an empty array.
+    void pop_back() {
+        if (m_size == 0) return;
+        --m_size;
+        if constexpr (!kPlain) m_items[m_size] = T();
+    }
+
     // Views the n elements at p without owning them; owned storage is released first.
     void wrap(T* p, uint64 n) {
         release();

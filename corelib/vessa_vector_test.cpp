@@ -118,6 +118,27 @@ TEST(VessaVector, PushBackKeepsElementsAcrossGrowth) {
     EXPECT_TRUE(named[4].name == "e" && named[0].name == "a");
 }
 
+TEST(VessaVector, PopBackDropsTheLastAndKeepsItsSlot) {
+    Vector<int> v;
+    v.pop_back();  // empty: nothing
+    for (int i = 0; i < 3; ++i) *v.push_back() = i;
+    const int* block = v.data();
+    v.pop_back();
+    ASSERT_EQ(v.size(), 2u);
+    *v.push_back() = 9;
+    EXPECT_EQ(v.data(), block);
+    EXPECT_EQ(v[2], 9);
+
+    // A dropped record lets go of what it held.
+    Vector<Named> named;
+    named.push_back()->name = "kept";
+    named.push_back()->name = "dropped";
+    named.pop_back();
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_TRUE(named.data()[1].name.isEmpty());
+    EXPECT_TRUE(named[0].name == "kept");
+}
+
 TEST(VessaVector, CreateOfSameSizeKeepsPlainBlock) {
     Vector<int> v;
     ASSERT_TRUE(v.create(4));

@@ -7,12 +7,18 @@
 // RGB-to-spectrum conversions: every reflectance and spectrum bin must lie in [0, 1], every
 // emitted value at or above 0, and the complex index of the reflectance must be a number with
 // k >= 0. The tabulated grid of the resampled spectrum must hold no NaN that its samples lack.
+//
+// The same pairs, split in two, are a tabulated complex index's (wavelength, n) and
+// (wavelength, k) tables, and, with column counts from the first bytes, a coating's three curves:
+// no table entry and no curve value may be other than finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "core/materials/optics/complex_ior_spectra.h"
+#include "core/materials/thin_film.h"
 #include "core/sampling/spectral_bases.h"
 #include "core/sampling/spectrum.h"
 #include "core/sampling/wavelength_sets.h"
@@ -58,6 +64,39 @@ void checkColourConversions(const qm::math::Vec3f& rgb) {
     for (uint32_t i = 0; i < kSpectralBins; ++i) check(std::isfinite(n[i]) && k[i] >= 0);
 }
 
+qm::BufRef pairBuffer(const std::vector<qm::math::Vec2d>& pairs, size_t first, size_t count) {
+    qm::BufRef buffer;
+    buffer.ptr = const_cast<qm::math::Vec2d*>(pairs.data() + first);
+    buffer.type = qm::DataType::Vec2d;
+    buffer.count = count;
+    return buffer;
+}
+
+void checkIndexAndCoating(const std::vector<qm::math::Vec2d>& pairs, uint16_t columns) {
+    using namespace qm::vessa;
+    const size_t half = pairs.size() / 2;
+    ComplexIorSpectra spectra;
+    const bool accepted = spectra.set(pairBuffer(pairs, 0, half),
+                                      pairBuffer(pairs, half, pairs.size() - half));
+    check(accepted != spectra.empty());
+    for (uint32_t i = 0; i < kSpectralBins; ++i)
+        check(std::isfinite(spectra.nTable[i]) && std::isfinite(spectra.kTable[i]));
+
+    // Three curves of a third of the pairs each; unequal counts when the column byte says so.
+    const size_t third = pairs.size() / 3;
+    const uint64_t count = columns % 16;
+    ThinFilm film;
+    film.setCoatingCurves(count, columns & 0x100 ? count + 1 : count, count,
+                          pairBuffer(pairs, 0, third), pairBuffer(pairs, third, third),
+                          pairBuffer(pairs, 2 * third, third), "fuzz");
+    check(film.curveCount == 0 || film.curveCount == count);
+    for (const CurveTable* table : {&film.ercCurves, &film.ircCurves, &film.tcCurves}) {
+        check(table->size() == film.curveCount);
+        for (uint64_t c = 0; c < table->size(); ++c)
+            for (float v : (*table)[c].values) check(std::isfinite(v));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -86,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<qm::math::Vec2d> pairs(size / 16);
     if (!pairs.empty()) std::memcpy(pairs.data(), data, pairs.size() * 16);
+    checkIndexAndCoating(pairs, count);
     qm::vessa::TabulatedSpectrum tabulated;
     check(tabulated.fromPairs(pairs));
     const qm::math::Vec3f xyz = tabulated.toXyz();

@@ -64,6 +64,12 @@ TEST_F(CoreDefsFixture, CameraTypesHaveTheirInputsAndDefaults) {
              DefRow{"sensor", "node", "filmFit", AttrType_String, "horizontal"},
              DefRow{"sensor", "node", "tonemapping", AttrType_Node, nullptr},
              DefRow{"aces", "node tonemapping", "name", AttrType_String, ""},
+             DefRow{"sensorNoise", "node", "type", AttrType_String, "poisson"},
+             DefRow{"sensorNoise", "node", "weight", AttrType_Real, "0.25"},
+             DefRow{"sensorNoise", "node", "chromaticity", AttrType_Real, "0"},
+             DefRow{"filmGrain", "node", "averageRadius", AttrType_Real, "0.25"},
+             DefRow{"filmGrain", "node", "deviation", AttrType_Real, "0.5"},
+             DefRow{"filmGrain", "node", "chromaticity", AttrType_Real, "0"},
          })
         expectDefRow(scene(), row);
 }
@@ -166,6 +172,7 @@ TEST_F(CoreDefsFixture, ChoicesOfTheSceneTypesAreListedInOrder) {
                 ElementsAre("perspective", "parallel", "vertical"));
     EXPECT_THAT(enumTexts(def("sensor"), "filmFit"),
                 ElementsAre("horizontal", "vertical", "fill", "overscan"));
+    EXPECT_THAT(enumTexts(def("sensorNoise"), "type"), ElementsAre("gaussian", "poisson"));
     EXPECT_THAT(enumTexts(def("settings"), "priority"), ElementsAre("low", "normal", "high"));
     EXPECT_THAT(enumTexts(def("beautyPass"), "resume"),
                 ElementsAre("byHash", "byName", "disabled"));
@@ -189,6 +196,8 @@ TEST_F(CoreDefsFixture, NodeInputsAcceptTheWellKnownTypes) {
         EXPECT_THAT(acceptedTypes(def("settings"), input), ElementsAre(input)) << input;
     EXPECT_THAT(acceptedTypes(def("settings"), "extraPasses"), ElementsAre("renderPass"));
     EXPECT_THAT(acceptedTypes(def("sensor"), "tonemapping"), ElementsAre("tonemapping"));
+    EXPECT_THAT(acceptedTypes(def("settings"), "noiseAndGrain"),
+                ElementsAre("sensorNoise", "filmGrain"));
     EXPECT_THAT(acceptedTypes(def("sun"), "direction"), ElementsAre("xform"));
 }
 

@@ -22,7 +22,7 @@ from check_vnf_json import read_family_file  # noqa: E402
 # The folders whose comparisons must name defined types.
 SCANNED = [
     "core/engine", "core/world", "core/shapes", "core/camera", "core/materials", "core/lights",
-    "nodes",
+    "core/solvers", "nodes",
 ]
 
 # Types the code already tells apart whose definitions come with the work that builds them.
@@ -40,6 +40,7 @@ PENDING = {
     "complexMaterial": "built with the materials",
     "complexSheet": "built with the materials",
     "volumetricMaterial": "built with the materials",
+    "thicknessMap": "built with the textures",
 }
 
 LITERAL = re.compile(r'"([A-Za-z_]\w*)"')

@@ -51,6 +51,10 @@ class Layers(unittest.TestCase):
             ("core/world/instance.cpp", "core/camera/camera.h", True),
             ("sdk/mesh/weld.cpp", "core/geometry/points.h", True),
             ("corelib/log.cpp", "sdk/api/node_handle.h", True),
+            # A folder inside another is a layer of its own: the optics sit below the materials.
+            ("core/materials/glass.cpp", "core/materials/optics/fresnel.h", False),
+            ("core/materials/optics/fresnel.cpp", "core/geometry/frame.h", False),
+            ("core/materials/optics/fresnel.cpp", "core/materials/shading_records.h", True),
             # Tests and test helpers reach any layer.
             ("core/camera/lens_test.cpp", "core/materials/lambert.h", False),
             ("core/testing/support.h", "core/sdk_engine/engine.h", False),

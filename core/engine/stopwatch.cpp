@@ -18,9 +18,25 @@ Stopwatch::Stopwatch(bool startNow, Clock clock) : m_clock(clock) {
 
 float Stopwatch::seconds() const {
     if (m_start == 0) return 0.0f;
-    const int64 end = m_stop != 0 ? m_stop : m_clock();
     constexpr double kSecondsPerTick = 1.0 / double(kPerformanceCounterFrequency);
-    return std::max(float(double(end - m_start) * kSecondsPerTick), 1e-9f);
+    return std::max(float(double(elapsedTicks()) * kSecondsPerTick), 1e-9f);
+}
+
+int64 Stopwatch::elapsedTicks() const {
+    if (m_start == 0) return 0;
+    return (m_stop != 0 ? m_stop : m_clock()) - m_start;
+}
+
+void Stopwatch::addElapsed(int64 ticks) {
+    if (ticks <= 0) return;
+    if (m_start == 0) {
+        m_stop = m_clock();
+        m_start = m_stop - ticks;
+    } else if (m_stop == 0) {
+        m_start -= ticks;
+    } else {
+        m_stop += ticks;
+    }
 }
 
 void Stopwatch::reset() {

@@ -28,6 +28,13 @@ public:
 
     bool running() const { return m_start != 0 && m_stop == 0; }
 
+    // The time shown, in ticks: 0 when never started, the running time so far, or the time
+    // between the start and the stop.
+    int64 elapsedTicks() const;
+    // Lengthens the time shown by `ticks` (nothing for none or fewer), running or stopped; one
+    // that never ran shows them as if stopped now (per-thread timers merged into one).
+    void addElapsed(int64 ticks);
+
 private:
     Clock m_clock;
     int64 m_start = 0;

@@ -66,3 +66,36 @@ TEST(Stopwatch, ResumeOfARunningOrNewStopwatch) {
 }
 
 }  // namespace
+
+namespace {
+
+qm::int64 g_ticks = 1000;
+qm::int64 testClock() {
+    return g_ticks;
+}
+
+// Added ticks lengthen what each state shows, on a clock the test moves by hand.
+TEST(Stopwatch, AddedTicksLengthenTheTimeShown) {
+    constexpr qm::int64 kSecond = qm::vessa::kPerformanceCounterFrequency;
+    Stopwatch never(false, testClock);
+    never.addElapsed(0);
+    EXPECT_EQ(never.elapsedTicks(), 0);  // nothing added: still never started
+    never.addElapsed(2 * kSecond);
+    EXPECT_FALSE(never.running());
+    EXPECT_EQ(never.elapsedTicks(), 2 * kSecond);
+
+    Stopwatch running(true, testClock);
+    g_ticks += kSecond;
+    running.addElapsed(3 * kSecond);
+    EXPECT_TRUE(running.running());
+    EXPECT_EQ(running.elapsedTicks(), 4 * kSecond);
+    EXPECT_FLOAT_EQ(running.seconds(), 4.0f);
+
+    running.stop();
+    g_ticks += kSecond;
+    running.addElapsed(kSecond);
+    running.addElapsed(-5 * kSecond);  // refused
+    EXPECT_EQ(running.elapsedTicks(), 5 * kSecond);
+}
+
+}  // namespace

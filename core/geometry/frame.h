@@ -55,4 +55,20 @@ private:
     }
 };
 
+// The direction refracted through a surface of unit normal n from the unit direction d, both on
+// the same side (d points away from the surface), for the index ratio eta (the side of d over the
+// far side): with k = 1 - (1 - (n.d)^2) eta^2, n ((n.d) eta - sqrt k) - d eta. Under total
+// internal reflection (k < 0) the mirror direction 2 (n.d) n - d instead, and false.
+template <class T>
+bool refract(math::VecT<3, T>& out, const math::VecT<3, T>& d, const math::VecT<3, T>& n, T eta) {
+    const T c = math::VecT<3, T>::dot(n, d);
+    const T k = 1 - (1 - c * c) * eta * eta;
+    if (k < 0) {
+        out = n * (2 * c) - d;
+        return false;
+    }
+    out = n * (c * eta - std::sqrt(k)) - d * eta;
+    return true;
+}
+
 }  // namespace qm::vessa

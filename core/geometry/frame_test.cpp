@@ -116,5 +116,44 @@ sys.exit(1 if bad else 0)
     EXPECT_EQ(testing::runPython(folder, script, folder / "directions.bin"), 0);
 }
 
+// Refraction rows: straight through at normal incidence, Snell's law with the refracted direction
+// on the far side, and the mirror direction (false) beyond the critical angle, in both precisions.
+TEST(Frame, RefractTable) {
+    struct Case {
+        const char* name;
+        double theta;  // of d from the normal
+        double eta;
+        bool refracts;
+    };
+    const Case cases[] = {
+        {"normal incidence", 0, 1 / 1.5, true},
+        {"into glass at 60 degrees", M_PI / 3, 1 / 1.5, true},
+        {"out of glass below the critical angle", 0.6, 1.5, true},
+        {"out of glass beyond the critical angle", 0.8, 1.5, false},
+        {"grazing out of glass", M_PI / 2, 1.5, false},
+    };
+    const double3 n(0, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double3 d(std::sin(c.theta), 0, std::cos(c.theta));
+        double3 out;
+        ASSERT_EQ(refract(out, d, n, c.eta), c.refracts);
+        float3 outFloat;
+        EXPECT_EQ(refract(outFloat, narrow(d), narrow(n), float(c.eta)), c.refracts);
+        EXPECT_NEAR(outFloat.x, out.x, 1e-6);
+        EXPECT_NEAR(outFloat.z, out.z, 1e-6);
+        EXPECT_NEAR(double3::length(out), 1, 1e-12);
+        EXPECT_EQ(out.y, 0);
+        if (c.refracts) {
+            // Across the surface, with sin(theta_t) = eta sin(theta_i) on the other side of n.
+            EXPECT_LT(out.z, 0);
+            EXPECT_NEAR(-out.x, c.eta * std::sin(c.theta), 1e-12);
+        } else {
+            EXPECT_NEAR(out.x, -d.x, 1e-12);
+            EXPECT_NEAR(out.z, d.z, 1e-12);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm::vessa

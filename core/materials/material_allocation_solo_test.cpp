@@ -1,8 +1,9 @@
 // A material's per-hit work runs at every path vertex on every render thread: the set-up with its
 // connected inputs, the samples and evaluations in both precisions, the albedo, opacity and
 // shadow of a Lambert, a blend whose weight is evaluated at the hit, the cutter and the shadow
-// catcher allocate nothing. This program counts every allocation of the process, so it runs
-// alone.
+// catcher allocate nothing; nor do the microfacet lobe's record, roughness and coating look-ups
+// with connected inputs, and the interface optics they feed. This program counts every allocation
+// of the process, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,12 @@
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
 #include "core/materials/material_shadow.h"
+#include "core/materials/microfacet_ggx.h"
+#include "core/materials/optics/fresnel.h"
+#include "core/materials/optics/ggx.h"
+#include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/optics/schlick_phase.h"
+#include "core/materials/shading_records.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "corelib/testing/allocation_counter_test_support.h"
 #include "sdk/api/scene_handle.h"
@@ -89,6 +96,60 @@ TEST(MaterialAllocation, PerHitWorkAllocatesNothing) {
     });
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(shadedHits, 50 * 5);
+}
+
+TEST(MaterialAllocation, MicrofacetLobeAtAHitAllocatesNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    vessa_sdk::Scene sdk;
+    ASSERT_TRUE(sdk.loadDefs("load-core-nodes-only"));
+    vessa_sdk::Node half = sdk.createNode("number");
+    half.input("value").setReal(0.5);
+    vessa_sdk::Node metal = sdk.createNode("conductor", "metal");
+    for (const char* name : {"roughness", "anisotropy", "rotation"})
+        ASSERT_TRUE(metal.input(name).connect(half.output("outValue"))) << name;
+    vessa_sdk::Node film = sdk.createNode("thinFilm", "film");
+    ASSERT_TRUE(film.input("thickness").connect(half.output("outValue")));
+    MicrofacetGGX lobe;
+    lobe.setupColourConductor(metal.input("reflectance"), metal.input("roughness"),
+                              metal.input("anisotropy"), metal.input("rotation"), film);
+    ASSERT_FALSE(lobe.roughnessIsConstant);
+    const double pairs[] = {380, 0.5, 725, 0.5, 380, 0.7, 725, 0.7};
+    BufRef curves;
+    curves.ptr = const_cast<double*>(pairs);
+    curves.type = DataType::Vec2d;
+    curves.count = 4;
+    lobe.setCoatingCurves(2, 2, 2, curves, curves, curves, "coat");
+    ASSERT_EQ(lobe.curveCount, 2u);
+
+    testing::StateBlock block(ShadingState::kHeaderSize);
+    ShadingState& state = block.state();
+    PathEvalCtx ctx;
+    state.ctx = &ctx;
+    state.spectral = &testing::builtWavelengthSets()[0];
+    state.roughnessFloor = 0.2f;
+    MicrofacetRecord record;
+    record.state = &state;
+    const float eta[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const uint32 bins[8] = {0, 10, 20, 30, 40, 50, 60, 70};
+    volatile float sink = 0;
+    const long allocations = allocationsOf([&] {
+        for (int i = 0; i < 50; ++i) {
+            lobe.setupRecord(record, eta, nullptr, 1);
+            float2 pair;
+            sink = sink + lobe.roughnessAt(pair, ctx) + pair.x;
+            float values[8];
+            lobe.transmittanceAt(values, bins, 0.3f);
+            spectralFresnel(values, 0.4f, eta, record.colour, nullptr, record.colour2,
+                            state.spectral->wavelength, 300, 1.4f, false);
+            spectralExp(values, values, 2);
+            double3 m;
+            ggx::sampleVisibleNormal(m, double3(0, 0, 1), record.roughness, math::Vec2d(0.3, 0.6));
+            float3 dir;
+            sink = sink + values[3] + float(m.z) +
+                   SchlickPhase::sample(dir, float3(0, 0, 1), 0.3f, float2(0.2f, 0.7f));
+        }
+    });
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

@@ -61,11 +61,10 @@ void complexIorFromReflectance(float (&n)[kSpectralBins], float (&k)[kSpectralBi
         const double white = std::clamp(
             double(reflectanceBasis[0][bin]) + reflectanceBasis[1][bin] + reflectanceBasis[2][bin],
             0.0, 1.0);
-        const double root = std::sqrt(r);
-        const double index = white * (1 - r) / (1 + r) + (1 - white) * (1 + root) / (1 - root);
-        const double k2 = ((index + 1) * (index + 1) * r - (index - 1) * (index - 1)) / (1 - r);
+        double index, extinction;
+        conductorIndexOf(r, white, index, extinction);
         n[bin] = float(index);
-        k[bin] = k2 > 0 ? float(std::sqrt(k2)) : 0.0f;
+        k[bin] = float(extinction);
     }
 }
 

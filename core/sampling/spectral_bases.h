@@ -33,6 +33,17 @@ struct Spectrum64 {
     static void fromRgbReflectance(RegularSpectrum& spectrum, const math::Vec3f& rgb);
 };
 
+// The complex index of refraction n + ik of a conductor whose reflectance at normal incidence is
+// r, in [0, 0.999], with the edge tint g in [0, 1] (Gulbrandsen 2014): n between the index of a
+// dielectric of reflectance r (g = 1) and that of a conductor without extinction (g = 0), and k
+// what then gives r back (0 where nothing is left to give).
+inline void conductorIndexOf(double r, double g, double& n, double& k) {
+    const double root = std::sqrt(r);
+    n = g * (1 - r) / (1 + r) + (1 - g) * (1 + root) / (1 - root);
+    const double k2 = ((n + 1) * (n + 1) * r - (n - 1) * (n - 1)) / (1 - r);
+    k = k2 > 0 ? std::sqrt(k2) : 0.0;
+}
+
 // The complex index of refraction n + ik per bin whose reflectance at normal incidence is the
 // given one (at most 0.999, and NaN or below 0 read as 0), with the reflectance basis' white as
 // the edge tint.

@@ -203,5 +203,22 @@ TEST(SpectralBases, ComplexIndexReproducesTheReflectance) {
     }
 }
 
+// The artist's conductor mapping gives back the reflectance at normal incidence it was given,
+// and the published inverse, g = (n_max - n) / (n_max - n_min) with the indices of g = 0 and 1,
+// gives back the edge tint.
+TEST(ConductorIndex, ReproducesReflectanceAndEdgeTint) {
+    for (int i = 0; i <= 99; ++i)
+        for (int t = 0; t <= 10; ++t) {
+            const double r = i / 100.0, g = t / 10.0;
+            double n, k;
+            conductorIndexOf(r, g, n, k);
+            const double back = ((n - 1) * (n - 1) + k * k) / ((n + 1) * (n + 1) + k * k);
+            EXPECT_NEAR(back, r, 1e-5) << r << " " << g;
+            const double root = std::sqrt(r);
+            const double nMin = (1 - r) / (1 + r), nMax = (1 + root) / (1 - root);
+            if (r > 0) EXPECT_NEAR((nMax - n) / (nMax - nMin), g, 1e-9) << r << " " << g;
+        }
+}
+
 }  // namespace
 }  // namespace qm::vessa

@@ -20,6 +20,17 @@ void emissionFromRgb(float (&out)[8], const math::Vec3f& rgb, const WavelengthSe
     }
 }
 
+void WavelengthSet::complexIorFromRgb(float (&n)[8], float (&k)[8], const math::Vec3f& rgb) const {
+    float reflectance[8];
+    reflectanceFromRgb(reflectance, rgb, *this);
+    for (int j = 0; j < 8; ++j) {
+        double index, extinction;
+        conductorIndexOf(std::min(double(reflectance[j]), 0.999), reflWhite[j], index, extinction);
+        n[j] = float(index);
+        k[j] = float(extinction);
+    }
+}
+
 SpectralTable::SpectralTable(int mode) {
     if (mode != kCie1964) {
         recordAssertion("false");

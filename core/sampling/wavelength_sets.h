@@ -20,6 +20,11 @@ struct alignas(32) WavelengthSet {
     float emitR[8], emitG[8], emitB[8];
     float emitWhite[8];  // emitR + emitG + emitB, at least 0
     float cmfX[8], cmfY[8], cmfZ[8];
+
+    // The complex index n + ik at each wavelength of a conductor of colour rgb: the colour's
+    // reflectance through the set's bases (at most 0.999) with the set's reflectance white as
+    // the edge tint.
+    void complexIorFromRgb(float (&n)[8], float (&k)[8], const math::Vec3f& rgb) const;
 };
 static_assert(sizeof(WavelengthSet) == 416);
 

@@ -164,5 +164,23 @@ TEST(ReflectanceFromRgb, ClampsEachWavelengthAfterTheSum) {
     EXPECT_FALSE(std::equal(std::begin(after), std::end(after), std::begin(before)));
 }
 
+// A conductor colour's index at each wavelength reflects the colour's reflectance there (at most
+// 0.999) at normal incidence.
+TEST(WavelengthSets, ComplexIorFromRgbReflectsTheColour) {
+    for (const math::Vec3f& rgb : {math::Vec3f(0.95f, 0.64f, 0.54f), math::Vec3f(1, 1, 1),
+                                   math::Vec3f(0, 0, 0), math::Vec3f(0.2f, 0.9f, 0.4f)})
+        for (uint32 s : {0u, 7u, 100u}) {
+            const WavelengthSet& set = builtSets()[s];
+            float n[8], k[8], reflectance[8];
+            set.complexIorFromRgb(n, k, rgb);
+            reflectanceFromRgb(reflectance, rgb, set);
+            for (int j = 0; j < 8; ++j) {
+                const double back = ((n[j] - 1.0) * (n[j] - 1) + double(k[j]) * k[j]) /
+                                    ((n[j] + 1.0) * (n[j] + 1) + double(k[j]) * k[j]);
+                EXPECT_NEAR(back, std::min(reflectance[j], 0.999f), 2e-4) << rgb.x << " " << j;
+            }
+        }
+}
+
 }  // namespace
 }  // namespace qm::vessa

@@ -39,25 +39,21 @@ inline float3 polarDirection(double theta, double phi) {
                   float(std::cos(theta)));
 }
 
-// The chi-square test of `samples` directions of `sample` at the hit seen from wo, binned on
-// `thetaBins` equal steps of the polar angle (over the upper hemisphere, or the whole sphere
-// with `wholeSphere`) by `phiBins` equal steps of the azimuth, against `density` (per solid
-// angle, of a local direction) integrated over each cell. Draws without a sample are not binned;
-// the densities are scaled to the binned count. scipy pools cells expected below five draws and
-// fails the test below p = 1e-3.
-inline void expectSamplesFollow(HitBench& bench, const float3& wo,
-                                const std::function<double(const float3&)>& density, int thetaBins,
-                                int phiBins, int samples, uint64 seed, const char* testdata,
-                                bool wholeSphere = false) {
-    StandardRandomManager random = seededRandom(seed);
-    ASSERT_TRUE(bench.setUp(wo, random));
+// The chi-square test of `samples` directions drawn by `draw` (false: no direction, not binned),
+// binned on `thetaBins` equal steps of the polar angle (over the upper hemisphere, a direction
+// below it in the last step, or the whole sphere with `wholeSphere`) by `phiBins` equal steps of
+// the azimuth, against `density` (per solid
+// angle) integrated over each cell; the densities are scaled to the binned count. scipy pools
+// cells expected below five draws and fails the test below p = 1e-3.
+inline void expectDirectionsFollow(const std::function<bool(float3&)>& draw,
+                                   const std::function<double(const float3&)>& density,
+                                   int thetaBins, int phiBins, int samples, const char* testdata,
+                                   bool wholeSphere = false) {
     const double thetaRange = wholeSphere ? M_PI : M_PI / 2;
     std::vector<int64_t> counts(size_t(thetaBins * phiBins), 0);
     for (int i = 0; i < samples; ++i) {
-        BsdfSample out;
-        bench.material.sample(out, random, bench.state());
-        if (!(out.pdf > 0)) continue;
-        const float3& d = out.direction;
+        float3 d;
+        if (!draw(d)) continue;
         const double theta = std::acos(std::clamp(double(d.z), -1.0, 1.0));
         const double phi = std::atan2(double(d.y), double(d.x)) + M_PI;
         const int t = std::min(thetaBins - 1, int(theta / thetaRange * thetaBins));
@@ -86,6 +82,23 @@ inline void expectSamplesFollow(HitBench& bench, const float3& wo,
     EXPECT_EQ(
         qm::testing::runOracle(testdata, "bsdf_oracle.py", "chisquare " + (folder / "cells.bin")),
         0);
+}
+
+// The same for the directions `sample` draws at the hit seen from wo, from the seed.
+inline void expectSamplesFollow(HitBench& bench, const float3& wo,
+                                const std::function<double(const float3&)>& density, int thetaBins,
+                                int phiBins, int samples, uint64 seed, const char* testdata,
+                                bool wholeSphere = false) {
+    StandardRandomManager random = seededRandom(seed);
+    ASSERT_TRUE(bench.setUp(wo, random));
+    expectDirectionsFollow(
+        [&](float3& d) {
+            BsdfSample out;
+            bench.material.sample(out, random, bench.state());
+            d = out.direction;
+            return out.pdf > 0;
+        },
+        density, thetaBins, phiBins, samples, testdata, wholeSphere);
 }
 
 // A mean of eight values with the standard deviation of that mean.

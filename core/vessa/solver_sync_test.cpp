@@ -74,9 +74,11 @@ TEST_F(SolverSync, OptionsFollowThePassType) {
                                              "depthRadianceContribution=1",
                                              "includeRenderInfo=false",
                                              "keepOutputFiles=false"};
-    // The built-in beauty pass has no level, caustics or bounce inputs: the solver keeps its own.
+    // The built-in beauty pass has no level, caustics or specular-bounce inputs: the solver keeps
+    // its own. Its diffuse bounce limit is the main solver's, -1 for as many as it renders.
     std::vector<std::string> plain = {"endingMode=targetNoiseOrLevel", "renderSeconds=" + seconds,
-                                      "writeImgFromLevel=1", "writeVsiFromLevel=0"};
+                                      "writeImgFromLevel=1", "writeVsiFromLevel=0",
+                                      "bouncesDiffuse=-1"};
     plain.insert(plain.end(), common.begin(), common.end());
     EXPECT_EQ(optionTexts(beautyPassOptions(beauty)), plain);
 

@@ -1,8 +1,15 @@
-"""Oracle of the materials' statistical tests; exits non-zero on a mismatch.
+"""Oracle of the materials' statistical and optical tests; exits non-zero on a mismatch.
 
 chisquare FILE   a uint64 cell count n, n int64 observed counts, then n float64 expected masses:
                  the masses are scaled to the observed total, cells expected below five draws
                  are pooled into one, and scipy's chi-square p-value must lie above 0.001
+fresnel FILE     float64 rows (cos, n1, k1, n2, k2, R): R must be the unpolarised reflectance of
+                 the interface from n1 + i k1 into n2 + i k2 by the Fresnel equations with complex
+                 indices (Born and Wolf), within 1e-5 plus how much R moves when the inputs move
+                 by their single-precision rounding
+thinfilm FILE    float64 rows (cos, n1, film index, n2, k2, thickness, wavelength, R): R must be
+                 the reflectance of the film on the base by the Airy sum of the amplitudes of
+                 every path through the film, per polarisation, within 1e-4
 """
 import sys
 
@@ -38,8 +45,59 @@ def chisquare(path):
              f"expected {expected[worst]}")
 
 
+def rows(path, width):
+    return np.fromfile(path, dtype="<f8").reshape(-1, width)
+
+
+def reflectance(c, e1, e2):
+    """Both polarisations' amplitudes from Snell's law with complex indices (principal roots)."""
+    ct = np.sqrt(1 - (e1 / e2) ** 2 * (1 - c * c) + 0j)
+    rs = (e1 * c - e2 * ct) / (e1 * c + e2 * ct)
+    rp = (e2 * c - e1 * ct) / (e2 * c + e1 * ct)
+    return np.clip(0.5 * (abs(rs) ** 2 + abs(rp) ** 2), 0, 1)
+
+
+def fresnel(path):
+    c, n1, k1, n2, k2, got = rows(path, 6).T
+    exact = reflectance(c, n1 + 1j * k1, n2 + 1j * k2)
+    # The inputs are floats: near a critical angle R moves fast, so the bound grows by the spread
+    # of R over the inputs nudged by a few units in their last place.
+    spread = np.zeros_like(exact)
+    for scale in (1 - 4e-7, 1 + 4e-7):
+        for nudged in (reflectance(np.minimum(c * scale, 1), n1 + 1j * k1, n2 + 1j * k2),
+                       reflectance(c, (n1 + 1j * k1) * scale, n2 + 1j * k2)):
+            spread = np.maximum(spread, abs(nudged - exact))
+    error = abs(got - exact) - spread
+    if not (error <= 1e-5).all():
+        worst = int(np.argmax(error))
+        fail(f"{(error > 1e-5).sum()} of {len(got)} rows off; worst row "
+             f"{rows(path, 6)[worst]}: exact {exact[worst]}")
+
+
+def thinfilm(path):
+    data = rows(path, 8)
+    c, n1, nf, n2, k2, d, wavelength, got = data.T
+    e2 = n2 + 1j * k2
+    sin2 = 1 - c * c
+    cf = np.sqrt(1 - (n1 / nf) ** 2 * sin2 + 0j)
+    cb = np.sqrt(1 - (n1 / e2) ** 2 * sin2 + 0j)
+    phase = np.exp(1j * 4 * np.pi * nf * d * cf / wavelength)
+    total = 0
+    for r12, r23 in (((n1 * c - nf * cf) / (n1 * c + nf * cf),
+                      (nf * cf - e2 * cb) / (nf * cf + e2 * cb)),
+                     ((nf * c - n1 * cf) / (nf * c + n1 * cf),
+                      (e2 * cf - nf * cb) / (e2 * cf + nf * cb))):
+        total = total + abs((r12 + r23 * phase) / (1 + r12 * r23 * phase)) ** 2
+    exact = 0.5 * total
+    error = abs(got - exact)
+    if not (error <= 1e-4).all():
+        worst = int(np.argmax(error))
+        fail(f"{(error > 1e-4).sum()} of {len(got)} rows off; worst row {data[worst]}: "
+             f"exact {exact[worst]}")
+
+
+modes = {"chisquare": chisquare, "fresnel": fresnel, "thinfilm": thinfilm}
 mode = sys.argv[1]
-if mode == "chisquare":
-    chisquare(sys.argv[2])
-else:
+if mode not in modes:
     fail(f"unknown mode {mode}")
+modes[mode](sys.argv[2])

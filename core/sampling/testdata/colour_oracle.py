@@ -7,6 +7,8 @@ cam16 FILE: the 18 float32 fields of the default viewing conditions, then record
 gradients FILE: magma, inferno, viridis and turbo as 256 float32 triples each; every entry must be
   python3-matplotlib's entry through the IEC 61966-2-1 decode (entries 1 to 9 that of entry 10)
   within 1e-6.
+
+Other oracles import conditions() and ucs() from here.
 """
 import sys
 
@@ -92,4 +94,5 @@ def gradients(path):
     return failures
 
 
-sys.exit(min({"cam16": cam16, "gradients": gradients}[sys.argv[1]](sys.argv[2]), 1))
+if __name__ == "__main__":
+    sys.exit(min({"cam16": cam16, "gradients": gradients}[sys.argv[1]](sys.argv[2]), 1))

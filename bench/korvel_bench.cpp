@@ -1,0 +1,173 @@
+// The main solver's per-pixel and per-vertex work beside its twins, in one run:
+// - one update of the sensor-noise tracker over a 1920 x 1080 alive list (every pixel sampled,
+//   noisy, so that no pixel parks and every update does the same work) beside one pass over the
+//   same pixels on the same pool that does only the display mapping the noise is measured in:
+//   the three colours of a pixel tone-mapped, limited to the RGB cube and taken to CAM16-UCS;
+// - Russian roulette's survival probability beside the plain maximum of the throughputs,
+//   floored and capped as the roulette ends, over the same throughputs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/sampling/colour_appearance.h"
+#include "core/sampling/colour_spaces.h"
+#include "core/solvers/korvel/sensor_noise.h"
+#include "core/solvers/korvel/solver.h"
+
+namespace korvel_bench {
+namespace {
+
+using qm::uint32;
+using qm::uint64;
+using qm::math::Vec3f;
+using qm::vessa::ImageFloat;
+using qm::vessa::ImageFloat3;
+using qm::vessa::Vector2d;
+using qm::vessa::korvel::cpu::Solver;
+using qm::vessa::korvel::cpu::guiding::RegionPool;
+using qm::vessa::korvel::cpu::guiding::SensorNoise;
+
+constexpr uint32 kWidth = 1920, kHeight = 1080;
+
+// A tone mapper of the usual cost: the luminance compressed, the chromaticity kept.
+struct Compress {
+    Vec3f operator()(const Vec3f& xyz) const { return xyz * (1.0f / (1.0f + xyz.y)); }
+};
+
+// A 1080p render after a few iterations: random colours, eight batch images with random
+// luminances, 8 samples in every pixel.
+struct Render {
+    ImageFloat3 colour;
+    ImageFloat batches[8];
+    Vector2d<uint32> counts;
+    qm::vessa::Vector<uint32> alive;
+
+    Render() {
+        std::mt19937 random(1080);
+        std::uniform_real_distribution<float> value(0.02f, 0.9f);
+        colour.resize({kWidth, kHeight});
+        counts.resize({kWidth, kHeight});
+        for (uint64 i = 0; i < colour.elementCount(); ++i) {
+            colour.data[i] = Vec3f(value(random), value(random), value(random));
+            counts.data[i] = 8;
+        }
+        for (ImageFloat& batch : batches) {
+            batch.create({kWidth * 2, kHeight * 2});
+            for (uint64 i = 0; i < batch.elementCount(); ++i) batch.data[i] = value(random);
+        }
+        alive.create(uint64(kWidth) * kHeight);
+        for (uint32 p = 0; p < kWidth * kHeight; ++p) alive[p] = p;
+    }
+};
+
+const Render& render() {
+    static const Render made;
+    return made;
+}
+
+RegionPool& pool() {
+    static RegionPool workers;
+    static const bool started = workers.start();
+    (void)started;
+    return workers;
+}
+
+void BM_SensorNoiseUpdate1080p(benchmark::State& state) {
+    const Render& r = render();
+    SensorNoise noise;
+    if (!noise.reset({kWidth, kHeight}, {0, 0}, {kWidth, kHeight})) state.SkipWithError("reset");
+    noise.levelThreshold = 0;  // every pixel noisy: none parks, each update alike
+    noise.maxSamples = 1u << 30;
+    qm::vessa::Vector<uint32> alive;
+    alive.create(r.alive.size());
+    std::copy(r.alive.begin(), r.alive.end(), alive.begin());
+    for (auto _ : state) {
+        if (!noise.update(pool(), alive, r.colour, r.batches, r.counts, Compress(), 1.0f))
+            state.SkipWithError("update failed");
+        benchmark::DoNotOptimize(noise.meanNoise);
+    }
+    if (alive.size() != r.alive.size()) state.SkipWithError("pixels were parked");
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_SensorNoiseUpdate1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+Vec3f displayedUcs(const Vec3f& xyz) {
+    const Vec3f rgb = qm::vessa::xyzToRgb(Compress()(xyz));
+    const Vec3f shown(std::clamp(rgb.x, 0.0f, 1.0f), std::clamp(rgb.y, 0.0f, 1.0f),
+                      std::clamp(rgb.z, 0.0f, 1.0f));
+    return qm::vessa::ciecam02Forward(qm::vessa::rgbToXyz(shown), nullptr);
+}
+
+void BM_DisplayMappingOnly1080p(benchmark::State& state) {
+    const Render& r = render();
+    std::vector<float> sink(r.alive.size());
+    for (auto _ : state) {
+        pool().runRange(uint32(r.alive.size()), [&](qm::vessa::ThreadRegion& worker) {
+            worker.forEachItem([&](uint32 entry) {
+                const Vec3f& xyz = r.colour.data[r.alive[entry]];
+                const Vec3f low = displayedUcs(xyz * 0.8f);
+                const Vec3f middle = displayedUcs(xyz);
+                const Vec3f high = displayedUcs(xyz * 1.2f);
+                sink[entry] = low.x + middle.y + high.z;
+            });
+        });
+        benchmark::DoNotOptimize(sink.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_DisplayMappingOnly1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr uint32 kVertices = 4096;
+
+// Throughputs below 1 (the roulette's working range) with hints on both sides of 0.73.
+struct Vertices {
+    float throughput[kVertices][8];
+    float hint[kVertices];
+    qm::uint8 depth[kVertices];
+
+    Vertices() {
+        std::mt19937 random(8);
+        std::uniform_real_distribution<float> value(0.0f, 0.99f);
+        for (uint32 i = 0; i < kVertices; ++i) {
+            for (float& t : throughput[i]) t = value(random);
+            hint[i] = value(random);
+            depth[i] = qm::uint8(4 + i % 12);
+        }
+    }
+};
+
+const Vertices& vertices() {
+    static const Vertices made;
+    return made;
+}
+
+void BM_SurvivalProbability(benchmark::State& state) {
+    const Vertices& v = vertices();
+    for (auto _ : state) {
+        float sum = 0;
+        for (uint32 i = 0; i < kVertices; ++i)
+            sum += Solver::survivalProbability(v.throughput[i], v.hint[i], 1.0f, v.depth[i]);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+}
+BENCHMARK(BM_SurvivalProbability);
+
+void BM_PlainThroughputMaximum(benchmark::State& state) {
+    const Vertices& v = vertices();
+    for (auto _ : state) {
+        float sum = 0;
+        for (uint32 i = 0; i < kVertices; ++i) {
+            const float m = *std::max_element(v.throughput[i], v.throughput[i] + 8);
+            sum += std::min(std::max(m, 0.49f), 0.99f);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kVertices);
+}
+BENCHMARK(BM_PlainThroughputMaximum);
+
+}  // namespace
+}  // namespace korvel_bench

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "core/geometry/ray_records.h"
+#include "core/geometry/surface_hit.h"
+#include "core/image/image_float.h"
+#include "core/image/image_float3.h"
+#include "core/sampling/halton_tables.h"
+#include "core/sampling/wavelength_sets.h"
+#include "core/solvers/korvel/adaptive_sampler.h"
+#include "core/solvers/korvel/korvel_statistics.h"
+#include "core/solvers/korvel/korvel_thread.h"
+#include "core/solvers/korvel/korvel_vsi.h"
+#include "core/solvers/korvel/pass_set.h"
+#include "core/solvers/korvel/profile_timers.h"
+#include "core/solvers/korvel/solver_bases.h"
+#include "core/vector2d.h"
+#include "corelib/string.h"
+#include "corelib/types.h"
+#include "corelib/vessa_vector.h"
+#include "sdk/api/node_handle.h"
+
+namespace qm::vessa {
+class SolverOld;
+}
+
+namespace qm::vessa::korvel::cpu {
+
+// The accumulation of one Live Lights group.
+struct LightGroupImages {
+    ImageFloat luminance;  // 2x
+    ImageFloat3 xyz;
+    float multiplier = 1;
+};
+
+// How deep a path may go per kind of scattering event.
+struct BounceLimits {
+    uint8 diffuse = 0;
+    uint8 glossy = 0;
+    uint8 refraction = 0;
+    uint8 scattering = 0;
+    uint8 volumetric = 0;
+};
+
+// The main loop's progress estimate of an adaptive render.
+struct AdaptiveProgress {
+    uint32 pixelCount = 0;
+    float inversePixelCount = 0;
+    float threshold = 0;
+    float timeLimit = 0;  // seconds
+    float start = 0;
+    float inverseSpan = 0;
+    float highWater = 0;
+    float progress = 0;
+};
+
+// The main CPU path tracer of one beauty pass. Its owner, the engine's main-solver adapter,
+// builds it, stores itself as `owner` and runs `render` on a thread of its own for every render
+// of the pass. The solver owns what a render needs beside the render world: the accumulation
+// images, the render threads, the sample image, the extra passes, the sample budget, timers and
+// statistics. Building one reads nothing from the scene and starts no thread.
+class Solver final : public SolverPtCpu<Thread> {
+public:
+    Solver(bool interactive, vessa_sdk::Node settings, vessa_sdk::Node passNode);
+    ~Solver() override;
+
+    // Renders the pass. The render threads and the main loop are not part of this build: the
+    // settings are read, and the render is refused with a logged error that reaches the owner's
+    // observers, the owner then marked failed and ended.
+    void render() override;
+
+    // Reads the pass's and the settings' inputs into the members below; values outside their
+    // ranges (not numbers included) are clamped.
+    void readSettings();
+    // Whether to denoise: in IPR the settings' "iprDenoise"; otherwise the pass's "denoiseImage",
+    // "never" false, "atEachUpdate" true, and `fallback` for any other value ("atEnd"). Callers
+    // pass false for intermediate images, true for saved and final ones.
+    bool denoiseFlag(bool fallback) const;
+    // The noise level to render to: 8 in IPR, else the pass's "targetNoise" clamped to 0 (below
+    // 1) ... 10.
+    int32 targetNoise() const;
+
+    // Russian roulette: the probability that a path of `depth` vertices with these throughputs
+    // goes on. A `hint` above 0.73 raises it towards 1; `scale` scales it below its cap.
+    static float survivalProbability(const float (&throughput)[8], float hint, float scale,
+                                     uint8 depth);
+    // Power-heuristic weights of a light sample and of a BSDF sample that reached the same
+    // light: a and b give the BSDF's density of the light sample; with kAreaDensity set the
+    // record's densities are per unit area, the record's geometric term converts a BSDF density
+    // to area measure, and its target is the point the BSDF sample left from.
+    static float lightMisWeight(const PathVertex& record, float a, float b);
+    static float bsdfMisWeight(const PathVertex& record, float pdf, const float3& point,
+                               const float3& direction, const float3& normal);
+
+    // The statistics report, in developer mode only.
+    void logStatistics() const { statistics.log(); }
+
+    const bool ipr;
+    vessa_sdk::Node settingsNode;
+    AdaptiveSampler adaptiveSampler;
+    WavelengthSets wavelengths;    // built by the first render
+    ImageFloat batchLuminance[8];  // 2x: each sample's luminance goes into one of the eight
+    ImageFloat3 xyz;               // accumulated CIE XYZ
+    Vector2d<int32> pixelLevels;   // the preview level of every pixel
+    Vector<LightGroupImages> lightGroups;
+    ImageFloat combinedLuminance;  // 2x, merged from the batches or the groups
+    ImageFloat3 groupXyz;
+    float cameraImportance[8] = {};
+    float3 cameraDirection;
+    float sensorTerm = 0;
+    float lensArea = 0;
+    float glossyIndirectClamp = 0;  // "clampGlossyInd" adjusted for the exposure
+    ProfileTimers profile;
+    float wavelengthFactors[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    float emitterPickProbability = 0;  // 1 / the emitter count, 0 without emitters
+    float2 inverseResolution;
+    std::atomic<uint32> iterationSamples{0};
+    math::Vec2u regionBegin, regionEnd, regionSize;
+    uint32 paddedRow = 0;  // 64 x ceil(width / 8)
+    uint32 paddedPixelCount = 0;
+    HaltonTables halton;
+    bool initialised = false;
+    uint32 lastThreadCount = 0;
+    math::Vec2u lastResolution;
+    math::Vec2u lastRegionBegin, lastRegionSize;
+
+    // ---- Settings ----
+    float glossyClamp = 25;  // "clampGlossyInd": the clamp of glossy indirect light, > 1
+    float causticSharpness = 0;
+    int32 gpuPreference = 2;  // 0 "useGpu", 1 not, 2 not read yet
+    BounceLimits bounces;
+    bool rasterPreview = false;  // "devRaster"
+    String alphaMode;
+    uint32 previewMode = 0;  // 4 when the settings' "iprPreview" is not "off"
+
+    float noiseThresholds[2] = {};  // of the target noise and the next
+    uint32 sampleTarget = 0;        // samples per pixel at which production stops
+    KorvelStatistics statistics;
+    AdaptiveProgress progress;
+    Vsi sampleImage{denoise};
+    bool denoise = false;  // the current denoise decision, read by the sample image's hooks
+    Passes::PassSet passes;
+    // The engine's adapter that owns this solver, set right after construction.
+    SolverOld* owner = nullptr;
+};
+
+inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,
+                                         uint8 depth) {
+    if (depth <= 3) return 1.0f;
+    // The largest throughput, four at a time. The maximum instructions give their second operand
+    // when a component is not a number, so such a component, like one below 0, takes no part.
+    const __m128 zero = _mm_setzero_ps();
+    __m128 v = _mm_max_ps(_mm_max_ps(_mm_loadu_ps(throughput), zero),
+                          _mm_max_ps(_mm_loadu_ps(throughput + 4), zero));
+    v = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    v = _mm_max_ss(v, _mm_shuffle_ps(v, v, 1));
+    const float largest = _mm_cvtss_f32(v);
+    if (largest >= 1.0f) return 1.0f;
+    if (largest < 1e-9f) return 0.0f;
+    if (hint < 0.0f) return 1.0f;
+    // Selects, not branches, from here: hints fall on either side of 0.73 at random from vertex
+    // to vertex. At 0.73 or below (or not a number) t is 0, m stays the largest throughput and
+    // the cap depends on the depth; above, m moves towards 1 and nothing caps it below 1.
+    const __m128 one = _mm_set_ss(1.0f);
+    const __m128 t = _mm_min_ss(_mm_max_ss(_mm_set_ss((hint - 0.73f) * 5.0000005f), zero), one);
+    const __m128 m = _mm_add_ss(_mm_mul_ss(_mm_sub_ss(one, t), v), t);
+    const __m128 raised = _mm_cmpgt_ss(_mm_set_ss(hint), _mm_set_ss(0.73f));
+    const __m128 depthCap = _mm_set_ss(depth < 8 ? 0.99f : 0.95f);
+    const __m128 cap = _mm_or_ps(_mm_and_ps(raised, one), _mm_andnot_ps(raised, depthCap));
+    return _mm_cvtss_f32(
+        _mm_min_ss(_mm_mul_ss(_mm_max_ss(m, _mm_set_ss(0.49f)), _mm_set_ss(scale)), cap));
+}
+
+inline float Solver::lightMisWeight(const PathVertex& record, float a, float b) {
+    float x = a * b;
+    if (record.flags & PathVertex::kAreaDensity) x *= record.geometricTerm;
+    const float c = record.pdf;
+    const float sum = x * x + c * c;
+    return sum < 1e-24f ? 1.0f : c * c / sum;
+}
+
+inline float Solver::bsdfMisWeight(const PathVertex& record, float pdf, const float3& point,
+                                   const float3& direction, const float3& normal) {
+    if (record.flags & PathVertex::kAreaDensity) {
+        const float3 d = point - record.target;
+        const float squaredDistance = float3::dot(d, d);
+        // At no distance the area density of the BSDF sample has no bound.
+        if (!(squaredDistance > 0.0f)) return 1.0f;
+        pdf = std::fabs(float3::dot(normal, direction)) / squaredDistance * pdf;
+    }
+    const float y = pdf * pdf;
+    const float light = record.pdf;
+    const float sum = light * light + y;
+    return sum < 1e-24f ? 0.0f : y / sum;
+}
+
+}  // namespace qm::vessa::korvel::cpu

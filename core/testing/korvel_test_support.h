@@ -1,0 +1,38 @@
+// Doubles for the tests of the main solver: an owner of the solver as the engine's adapter will
+// own it (a per-pass solver that builds it and stores itself in it), and a tone mapper that
+// passes colours through.
+#pragma once
+
+#include <memory>
+
+#include "core/solver/solver_old.h"
+#include "core/solvers/korvel/solver.h"
+#include "core/testing/solver_test_support.h"
+
+namespace qm::vessa::testing {
+
+struct IdentityToneMap {
+    math::Vec3f operator()(const math::Vec3f& xyz) const { return xyz; }
+};
+
+class KorvelOwner final : public SolverOld {
+public:
+    KorvelOwner(bool interactive, vessa_sdk::Node settings, vessa_sdk::Node passNode)
+        : SolverOld(passNode, std::make_unique<VsiDouble>(), testClock),
+          solver(std::make_unique<korvel::cpu::Solver>(interactive, settings, passNode)) {
+        this->interactive = interactive;
+        solver->owner = this;
+    }
+
+    bool supportsVsi() const override { return false; }
+    bool setOptionHook(const SolverOption&) override { return false; }
+    void setThreadCount(uint32 count) override { threadCount = count; }
+    void start() override {
+        notifyStart();
+        solver->render();
+    }
+
+    std::unique_ptr<korvel::cpu::Solver> solver;
+};
+
+}  // namespace qm::vessa::testing
