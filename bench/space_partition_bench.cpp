@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/engine/engine_scene.h"
-#include "core/geometry/fp_env_guard.h"
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/shape_test_support.h"
 #include "core/testing/wavy_field_test_support.h"
+#include "corelib/fp_env_guard.h"
 
 namespace qm::vessa::space_partition_bench {
 namespace {

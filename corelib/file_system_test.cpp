@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "corelib/testing/file_test_support.h"
 #include "corelib/os/last_error.h"
-#include "corelib/testing/os_test_support.h"
 #include "corelib/os/posix_files.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
+#include "corelib/testing/os_test_support.h"
 
 namespace {
 
@@ -243,6 +243,31 @@ TEST(AbsolutePath, KeepsDotDotForTheSystem) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(qm::os::posix::absolutePath(c.path), String(c.expected.c_str())) << c.path;
+}
+
+// The system's own resolution: a link followed before the ".." after it, unlike the folded text.
+TEST_F(FileSystem, ResolvedPathFollowsLinksAsTheSystemDoes) {
+    const qm::testing::LinkLayout links(root);
+    write("x.txt", "decoy");
+    write("real/x.txt", "real");
+    String resolved;
+    ASSERT_TRUE(qm::os::posix::resolvedPath(links.through("x.txt").c_str(), resolved));
+    EXPECT_EQ(resolved, String(links.real("x.txt").c_str()));
+    EXPECT_FALSE(qm::os::posix::resolvedPath(p("missing.txt"), resolved));
+    EXPECT_FALSE(qm::os::posix::resolvedPath(String(), resolved));
+}
+
+// The modification time to the nanosecond, before 1970 as after it.
+TEST_F(FileSystem, StatusKeepsTheModificationTimeToTheNanosecond) {
+    const std::string file = write("t.txt");
+    for (const timespec when : {timespec{1700000000, 123456789}, timespec{-2, 500000000}}) {
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        qm::os::posix::FileStatus status;
+        ASSERT_TRUE(qm::os::posix::queryStatus(file.c_str(), status));
+        EXPECT_EQ(status.mtimeSeconds, when.tv_sec);
+        EXPECT_EQ(status.mtimeNanoseconds, when.tv_nsec);
+    }
 }
 
 TEST_F(FileSystem, RmFileLeavesFoldersAlone) {

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "core/engine/engine_scene.h"
-#include "core/geometry/fp_env_guard.h"
 #include "core/geometry/traceable_ray.h"
 #include "core/shapes/ground_surface.h"
+#include "corelib/fp_env_guard.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 

@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "core/engine/engine_scene.h"
-#include "core/geometry/fp_env_guard.h"
 #include "core/geometry/traceable_ray.h"
 #include "core/shapes/ground_surface.h"
 #include "core/testing/shape_test_support.h"
 #include "core/testing/space_partition_test_support.h"
 #include "core/testing/watchdog_test_support.h"
+#include "corelib/fp_env_guard.h"
 
 namespace qm::vessa {
 namespace {

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -140,6 +141,8 @@ bool queryStatus(const String& path, FileStatus& out) {
         out.isRegularFile = S_ISREG(sx.stx_mode);
         out.size = out.isDirectory ? 0 : sx.stx_size;
         out.mtime = wholeSeconds(sx.stx_mtime);
+        out.mtimeSeconds = sx.stx_mtime.tv_sec;
+        out.mtimeNanoseconds = sx.stx_mtime.tv_nsec;
         out.atime = wholeSeconds(sx.stx_atime);
         out.ctime =
             (sx.stx_mask & STATX_BTIME) ? wholeSeconds(sx.stx_btime) : wholeSeconds(sx.stx_ctime);
@@ -156,6 +159,8 @@ bool queryStatus(const String& path, FileStatus& out) {
     out.isRegularFile = S_ISREG(st.st_mode);
     out.size = out.isDirectory ? 0 : uint64(st.st_size);
     out.mtime = wholeSeconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    out.mtimeSeconds = st.st_mtim.tv_sec;
+    out.mtimeNanoseconds = st.st_mtim.tv_nsec;
     out.atime = wholeSeconds(st.st_atim.tv_sec, st.st_atim.tv_nsec);
     out.ctime = wholeSeconds(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
     out.device = st.st_dev;
@@ -220,6 +225,20 @@ String absolutePath(const String& path) {
     for (const String& part : name.split('/', true))
         if (part != ".") absolute = absolute + "/" + part;
     return absolute.isEmpty() ? String("/") : absolute;
+}
+
+bool resolvedPath(const String& path, String& out) {
+    const String name = systemPath(path);
+    if (name.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // realpath allocates the result itself, so no length limit applies.
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(name.buf(), nullptr),
+                                                         &std::free);
+    if (!resolved) return false;
+    out = String(resolved.get());
+    return true;
 }
 
 bool userDatabaseHome(String& out) {

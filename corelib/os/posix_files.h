@@ -28,6 +28,10 @@ struct FileStatus {
     uint64 size = 0;
     // Whole seconds since 1970-01-01 UTC, truncated toward zero.
     int64 mtime = 0;
+    // The modification time as the system keeps it, to the nanosecond, for telling a rewritten
+    // file from the one read before: seconds since 1970 (rounded down) and nanoseconds past them.
+    int64 mtimeSeconds = 0;
+    int64 mtimeNanoseconds = 0;
     int64 ctime = 0;  // birth time where the file system keeps it, else the status-change time
     int64 atime = 0;
     uint64 device = 0;
@@ -51,6 +55,9 @@ bool currentDirectory(String& out);
 // parts. A ".." stays: only the system knows where it leads when a link comes before it. The
 // empty text, and a path that cannot be made absolute, are returned as given.
 String absolutePath(const String& path);
+// `path` as the system finds it: absolute, every link followed and every "." and ".." resolved.
+// False when it names nothing or cannot be resolved.
+bool resolvedPath(const String& path, String& out);
 // The home folder of the user database entry of the real user.
 bool userDatabaseHome(String& out);
 // The running executable, from /proc/self/exe.

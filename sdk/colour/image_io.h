@@ -43,6 +43,41 @@ struct ImagePixels {
     std::vector<unsigned char> bytes;
 };
 
+// A rectangle of pixels: its first pixel and its size.
+struct PixelWindow {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What an image file says of its first image (subimage 0, mip level 0). The size is the data
+// window's: the pixels the file holds.
+struct ImageDescription {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    // -1 when the file names no alpha channel.
+    int alphaChannel = -1;
+    // The file's "oiio:ColorSpace"; empty when it names none.
+    std::string colorSpace;
+    // The file's EXIF "Orientation" (1 to 8 where valid); 0 when it has none.
+    int orientation = 0;
+    PixelWindow dataWindow;
+    PixelWindow displayWindow;
+};
+
+// An image file opened for reading: its description at once, its pixels on request.
+class ImageFile {
+public:
+    virtual ~ImageFile() = default;
+    virtual const ImageDescription& description() const = 0;
+    // Every channel of every pixel as a 32-bit float, packed, straight (alpha not multiplied
+    // in), into `pixels`, which holds `count` floats. False with the reason in `error` when
+    // reading fails or `count` is not width * height * channels: nothing is written past it.
+    virtual bool readFloat(float* pixels, uint64 count, std::string& error) = 0;
+};
+
 // Failures return false (or null) with the reason in `error`; nothing here logs.
 class ImageIo {
 public:
@@ -68,6 +103,9 @@ public:
                          const PixelView& destination, std::string& error) const = 0;
     virtual bool readImage(const char* path, PixelType type, ImagePixels& image,
                            std::string& error) const = 0;
+    // The file's first image described, its pixels not read yet; null with the reason in `error`
+    // when the file cannot be opened as an image or holds a volume (more than one depth slice).
+    virtual std::unique_ptr<ImageFile> openImage(const char* path, std::string& error) const = 0;
     // The format follows the path's extension.
     virtual bool writeImage(const char* path, const PixelView& pixels,
                             std::string& error) const = 0;

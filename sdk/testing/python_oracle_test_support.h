@@ -10,19 +10,23 @@
 
 namespace qm::vessa_sdk::testing {
 
+// The standard output of a shell command line.
+inline std::string commandOutput(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char chunk[4096];
+    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+    pclose(pipe);
+    return output;
+}
+
 // The standard output of sdk/testdata/<script> run with `arguments`, which must be safe on a
 // command line (such as the paths of a TempFolder).
 inline std::string pythonOracle(const std::string& script, const std::string& arguments) {
     const char* root = std::getenv("VESSA_TEST_SOURCE_DIR");
-    const std::string command = "/usr/bin/python3 '" + std::string(root ? root : ".") +
-                                "/sdk/testdata/" + script + "' " + arguments;
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char chunk[256];
-    while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-    pclose(pipe);
-    return output;
+    return commandOutput("/usr/bin/python3 '" + std::string(root ? root : ".") + "/sdk/testdata/" +
+                         script + "' " + arguments);
 }
 
 template <class T>

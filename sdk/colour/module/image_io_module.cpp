@@ -6,11 +6,14 @@
 #include <OpenImageIO/imagecache.h>
 #include <OpenImageIO/imageio.h>
 
+#include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "corelib/export.h"
 #include "sdk/colour/image_io.h"
+#include "sdk/colour/module/file_structure_check.h"
 
 namespace qm::vessa_sdk::impl {
 namespace {
@@ -53,6 +56,74 @@ public:
 
 private:
     OIIO::ColorProcessorHandle m_processor;
+};
+
+// The file's reader at its first image, reading channels straight, as the file holds them: the
+// library premultiplies none. Null, with the library's reason in `error`, when no reader takes it.
+std::unique_ptr<OIIO::ImageInput> openInput(const char* path, std::string& error) {
+    if (!fileStructureFits(path, error)) return nullptr;
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto input = OIIO::ImageInput::open(path, &config);
+    if (!input) {
+        error = OIIO::geterror();
+        if (error.empty()) error = "no image reader opens the file";
+    }
+    return input;
+}
+
+ImageDescription describe(const OIIO::ImageSpec& spec) {
+    ImageDescription description;
+    description.width = spec.width;
+    description.height = spec.height;
+    description.channels = spec.nchannels;
+    description.alphaChannel = spec.alpha_channel;
+    description.colorSpace = spec.get_string_attribute("oiio:ColorSpace");
+    description.orientation = spec.get_int_attribute("Orientation", 0);
+    description.dataWindow = {spec.x, spec.y, spec.width, spec.height};
+    description.displayWindow = {spec.full_x, spec.full_y, spec.full_width, spec.full_height};
+    return description;
+}
+
+// Readers are written for files, not for what a damaged file makes of them: whatever one throws
+// is a failed read.
+template <class Action>
+bool guarded(std::string& error, Action&& action) {
+    try {
+        return action();
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "the image reader failed";
+    }
+    return false;
+}
+
+class OiioImageFile final : public ImageFile {
+public:
+    explicit OiioImageFile(std::unique_ptr<OIIO::ImageInput> input)
+        : m_input(std::move(input)), m_description(describe(m_input->spec())) {}
+
+    const ImageDescription& description() const override { return m_description; }
+
+    bool readFloat(float* pixels, uint64 count, std::string& error) override {
+        const OIIO::ImageSpec& spec = m_input->spec();
+        if (count != uint64(spec.width) * uint64(spec.height) * uint64(spec.nchannels)) {
+            error = "the pixel buffer does not fit the image";
+            return false;
+        }
+        return guarded(error, [&] {
+            if (m_input->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, pixels))
+                return true;
+            error = m_input->geterror();
+            if (error.empty()) error = "the pixels cannot be read";
+            return false;
+        });
+    }
+
+private:
+    std::unique_ptr<OIIO::ImageInput> m_input;
+    ImageDescription m_description;
 };
 
 class OiioImageIo final : public ImageIo {
@@ -121,14 +192,8 @@ public:
 
     bool readImage(const char* path, PixelType type, ImagePixels& image,
                    std::string& error) const override {
-        // Straight channels, as the file holds them: the library premultiplies none.
-        OIIO::ImageSpec config;
-        config.attribute("oiio:UnassociatedAlpha", 1);
-        auto input = OIIO::ImageInput::open(path, &config);
-        if (!input) {
-            error = OIIO::geterror();
-            return false;
-        }
+        auto input = openInput(path, error);
+        if (!input) return false;
         const OIIO::ImageSpec& spec = input->spec();
         image.width = spec.width;
         image.height = spec.height;
@@ -144,6 +209,26 @@ public:
             input->read_image(0, 0, 0, spec.nchannels, typeOf(type), image.bytes.data());
         if (!read) error = input->geterror();
         return read;
+    }
+
+    std::unique_ptr<ImageFile> openImage(const char* path, std::string& error) const override {
+        std::unique_ptr<ImageFile> file;
+        guarded(error, [&] {
+            auto input = openInput(path, error);
+            if (!input) return false;
+            const OIIO::ImageSpec& spec = input->spec();
+            if (spec.depth != 1) {
+                error = "volume images are not read";
+                return false;
+            }
+            if (spec.width < 0 || spec.height < 0 || spec.nchannels < 0) {
+                error = "the file gives a negative image size";
+                return false;
+            }
+            file = std::make_unique<OiioImageFile>(std::move(input));
+            return true;
+        });
+        return file;
     }
 
     bool writeImage(const char* path, const PixelView& pixels, std::string& error) const override {

@@ -1,13 +1,15 @@
 #pragma once
 
-namespace qm::vessa {
+namespace qm {
 
-// Runs ray queries with the caller's floating-point state set aside: traps off while it lasts,
-// and the caller's traps and exception flags back when the scope ends, also by an exception.
-// Flags the kernel raises inside are discarded.
+// Runs code the library does not control (ray queries, the image library) with the caller's
+// floating-point state set aside: traps off while it lasts, and the caller's traps and exception
+// flags back when the scope ends, also by an exception. Flags raised inside are discarded, so
+// none reaches the engine's floating-point error tracking.
 //
-// Only the SSE unit's state is kept: the kernel and the surfaces' callbacks compute in SSE and
-// AVX registers and never touch the x87 unit, whose state therefore passes through unchanged.
+// Only the SSE unit's state is kept: the ray-tracing kernel, the surfaces' callbacks and the
+// image library's float work compute in SSE and AVX registers and never touch the x87 unit,
+// whose state therefore passes through unchanged.
 // The rounding mode and the denormal modes are the caller's throughout.
 //
 // Reading or loading the control word holds back the floating-point work around it, which costs
@@ -28,4 +30,4 @@ private:
     bool m_outermost;
 };
 
-}  // namespace qm::vessa
+}  // namespace qm

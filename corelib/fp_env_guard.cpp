@@ -1,8 +1,8 @@
-#include "core/geometry/fp_env_guard.h"
+#include "corelib/fp_env_guard.h"
 
 #include <xmmintrin.h>
 
-namespace qm::vessa {
+namespace qm {
 
 namespace {
 
@@ -26,4 +26,4 @@ FpEnvGuard::~FpEnvGuard() {
     if (m_outermost && _mm_getcsr() != m_saved) _mm_setcsr(m_saved);
 }
 
-}  // namespace qm::vessa
+}  // namespace qm

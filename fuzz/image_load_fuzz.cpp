@@ -1,0 +1,102 @@
+// Feeds arbitrary bytes to the shared image loader as the image file that a texture or an image
+// dome names: the first byte picks the file's extension, the rest is the file. It is loaded
+// without conversion, with it, and without it again (which must come from the cache). Any crash
+// or sanitizer report is a bug; so is a status outside the loader's table, an image whose bytes
+// do not match its size and layout, or a use left behind in the cache.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "corelib/string.h"
+#include "fuzz/fuzz_support.h"
+#include "sdk/colour/image_loader.h"
+
+using qm::vessa::ImageLoadStatus;
+using qm::vessa::ImageTextureRef;
+using vessa_fuzz::check;
+
+namespace {
+
+// The readers the seeds reach first; any other reader may still take the bytes.
+constexpr const char* kExtensions[] = {".png", ".exr", ".hdr", ".tga"};
+constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
+// Small enough that a file claiming huge sides is refused long before the run's memory limit.
+constexpr uint64_t kMaxImageFloats = uint64_t(1) << 24;
+
+bool knownStatus(ImageLoadStatus status) {
+    switch (status) {
+        case ImageLoadStatus::Loaded:
+        case ImageLoadStatus::FromCache:
+        case ImageLoadStatus::NotAFile:
+        case ImageLoadStatus::ReadFailed:
+        case ImageLoadStatus::UnsupportedChannels:
+            return true;
+    }
+    return false;
+}
+
+// One load, checked against what it says it did.
+bool loadChecked(qm::vessa::LoadedImageCache& cache, ImageTextureRef& image,
+                 ImageLoadStatus& status, const qm::String& path, bool toLinear) {
+    qm::vessa_sdk::impl::ImageDescription description;
+    const bool loaded =
+        qm::vessa::loadImageLinear(cache, image, description, status, path, toLinear);
+    check(knownStatus(status));
+    check(loaded == (status == ImageLoadStatus::Loaded || status == ImageLoadStatus::FromCache));
+    check(loaded == bool(image));
+    if (!loaded) {
+        check(description.channels == 0);
+        return false;
+    }
+    check(image->width() == uint32_t(description.width));
+    check(image->height() == uint32_t(description.height));
+    check(image->channels() == uint32_t(description.channels));
+    const uint64_t floats = uint64_t(image->width()) * image->height() * image->channels();
+    check(floats <= kMaxImageFloats);
+    check(image->bytes.size() == floats * sizeof(float));
+    // Every sample is read, so that one the reader left unwritten shows under the sanitizers.
+    float sum = 0;
+    for (uint64_t i = 0; i < floats; ++i) sum += image->floats()[i];
+    volatile float kept = sum;
+    (void)kept;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string path =
+        vessa_fuzz::workFolder() + "/image" + kExtensions[data[0] % kExtensionCount];
+    vessa_fuzz::writeInput(path, data + 1, size - 1);
+    const qm::String name(path.c_str());
+
+    // A cache of its own per input: the same path rewritten within the clock's step would
+    // otherwise meet the image of an earlier input.
+    qm::vessa::LoadedImageCache cache(7, kMaxImageFloats);
+    {
+        ImageTextureRef raw, converted, again;
+        ImageLoadStatus status = ImageLoadStatus::NotAFile;
+        const bool loaded = loadChecked(cache, raw, status, name, false);
+        check(!loaded || status == ImageLoadStatus::Loaded);
+        const ImageLoadStatus first = status;
+        loadChecked(cache, converted, status, name, true);
+        // The same bytes read again: the same verdict, a new image of its own.
+        check(status == first);
+        check(!loaded || converted.get() != raw.get());
+        loadChecked(cache, again, status, name, false);
+        if (loaded) {
+            check(status == ImageLoadStatus::FromCache && again.get() == raw.get());
+            check(raw->useCount.load() == 2);
+        } else {
+            check(status == first);
+        }
+    }
+    check(cache.entryCount() == 0);
+    return 0;
+}
