@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Lists every node type that the render world, the surface factories, the materials and the
-node library's entry points compare nodes against (or create, or gather paths and nodes of), and
-fails when one has no built-in definition: a comparison against a type that no definition holds
-is never true for a node a host made, so the kind it stands for could not be reached.
+"""Lists every node type that the render world, the surface factories, the cameras, the image
+pipeline, the materials, the solvers and the node library's entry points compare nodes against
+(or create, or gather paths and nodes of), and fails when one has no built-in definition: a
+comparison against a type that no definition holds is never true for a node a host made, so the
+kind it stands for could not be reached.
 
 The names are read from the sources by the forms the code uses to name types: `isTypeOf("x")`,
 `isTypeOf(StringVector{...})`, a constant list `k...Types[] = {...}`, a loop over a literal
@@ -21,8 +22,8 @@ from check_vnf_json import read_family_file  # noqa: E402
 
 # The folders whose comparisons must name defined types.
 SCANNED = [
-    "core/engine", "core/world", "core/shapes", "core/camera", "core/materials", "core/lights",
-    "core/solvers", "nodes",
+    "core/engine", "core/world", "core/shapes", "core/camera", "core/image", "core/materials",
+    "core/lights", "core/solvers", "nodes",
 ]
 
 # Types the code already tells apart whose definitions come with the work that builds them.

@@ -26,8 +26,8 @@ float3 rotateAxisAngle(const float3& v, const float3& axis, double angle) {
 
 float2 Camera::rasterToSensor(float2 raster) const {
     const Sensor& s = m_sensor;
-    return float2((0.5f - raster.x / float(s.width)) * s.filmSize.x - s.shift.x,
-                  (raster.y / float(s.height) - 0.5f) * s.filmSize.y - s.shift.y);
+    return float2((0.5f - raster.x / float(s.resolution.x)) * s.filmSize.x - s.shift.x,
+                  (raster.y / float(s.resolution.y) - 0.5f) * s.filmSize.y - s.shift.y);
 }
 
 bool Camera::readCamera(LensSettings& settings, Projection& projection,
@@ -112,13 +112,13 @@ bool Camera::projectToRasterFromEye(double& distance, float2& raster, const doub
 }
 
 math::Vec2u Camera::resolution() const {
-    return math::Vec2u(m_sensor.width, m_sensor.height);
+    return m_sensor.resolution;
 }
 
 math::RegionT<unsigned> Camera::renderRegion() const {
     const Sensor& s = m_sensor;
-    return math::RegionT<unsigned>(math::Vec2u(s.regionX1 - s.regionX0, s.regionY1 - s.regionY0),
-                                   math::Vec2u(s.regionX0, s.regionY0));
+    return math::RegionT<unsigned>(
+        s.regionSize, math::Vec2u(unsigned(s.regionOrigin.x), unsigned(s.regionOrigin.y)));
 }
 
 vessa_sdk::Node Camera::sensorNode() const {

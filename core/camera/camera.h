@@ -68,7 +68,7 @@ public:
     virtual double focalLength() const { return m_focalLength; }
     virtual float effectiveFocalLength() const = 0;
     float inverseShutter() const { return m_exposureTime; }
-    float exposureScale() const { return m_sensor.isoSpeed; }
+    float exposureScale() const { return m_sensor.iso; }
     float fStop() const { return m_fStop; }
     String exposureMode() const { return m_exposureMode; }
     float exposureValue() const { return m_exposureValue; }
@@ -100,7 +100,7 @@ public:
         return m_sensor.filmToRaster(raster, film);
     }
     // The sensor's raster-to-film mapping: the film point is written in either case; true when
-    // the raster point lies inside the render region.
+    // the raster point lies inside the sensor's film bounds.
     bool rasterToFilm(float2& film, float2 raster) const {
         return m_sensor.rasterToFilm(film, raster);
     }

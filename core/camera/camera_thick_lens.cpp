@@ -117,7 +117,7 @@ bool CameraThickLens::configure(const float3& position, const float3& target, co
     m_apertureRadius = std::min(m_lensFocalLength / fStop * 0.5f, kTwoThirds * m_lensFocalLength);
     m_exposureTime = exposureTimeOf(shutter);
     m_focusPlaneScale = 1 - (m_imageDistance + m_focusDistance) / m_imageDistance;
-    m_filmArea = m_sensor.filmSize.y * m_sensor.filmSize.x * m_sensor.regionFraction;
+    m_filmArea = m_sensor.filmSize.y * m_sensor.filmSize.x * m_sensor.regionArea;
     m_fStop = fStop;
     m_valid = true;
     return true;

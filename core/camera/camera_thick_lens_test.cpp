@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
+#include "core/testing/camera_scene_test_support.h"
 #include "core/testing/camera_test_support.h"
 #include "core/testing/oracle_test_support.h"
+#include "corelib/test_support.h"
 #include "corelib/testing/file_test_support.h"
 
 namespace qm::vessa {
@@ -160,6 +163,51 @@ TEST_F(ThickLens, LensesThatCannotFocusAreInvalid) {
                   0);
     }
     EXPECT_FALSE(camera.update(vessa_sdk::Path(), false, false));
+}
+
+// The fixture's lens read from a thick-lens node through the library's sensor update.
+class ThickLensNodes : public testing::CameraScene {
+protected:
+    ThickLensNodes() { lensType = "thickLens"; }
+    void SetUp() override {
+        CameraScene::SetUp();
+        holder.input("steps")[uint64(0)]["xform"] = math::Mat4::translation(0, 0, -1);
+        lens.input("steps")[uint64(0)]["focalLen"] = 85.0;
+        lens.input("steps")[uint64(0)]["focusDist"] = 0.43;
+        lens.input("steps")[uint64(0)]["fStop"] = 32.0;
+        lens.input("radius") = 4.0;
+        lens.input("thickness") = 0.1;
+        camera.input("resolution") = math::Vec2d(300, 200);
+        sensor.input("size") = math::Vec2d(36, 24);
+    }
+    bool update() {
+        bool updated = false;
+        log = qm::testing::consoleOutputOf(
+            [&] { updated = lensCamera.update(path(), false, false); });
+        return updated;
+    }
+    CameraThickLens lensCamera;
+    std::string log;
+};
+
+TEST_F(ThickLensNodes, UpdatesFromItsNodes) {
+    ASSERT_TRUE(update()) << log;
+    ASSERT_TRUE(lensCamera.valid());
+    EXPECT_NEAR(lensCamera.ior(), 1.28258, 1e-5);
+    EXPECT_NEAR(lensCamera.effectiveFocalLength(), 0.070971, 1e-6);
+    EXPECT_EQ(lensCamera.resolution(), math::Vec2u(300, 200));
+    EXPECT_FLOAT_EQ(lensCamera.sensorSize().x, 0.036f);
+    EXPECT_FLOAT_EQ(lensCamera.sensorSize().y, 0.024f);
+    EXPECT_EQ(log, "");
+}
+
+TEST_F(ThickLensNodes, ALensThatCannotFocusIsReported) {
+    lens.input("radius").impl()->setReal(0);
+    EXPECT_FALSE(update());
+    EXPECT_FALSE(lensCamera.valid());
+    EXPECT_NE(log.find("Cannot render with lens 'Lens1': the lens cannot focus at this distance."),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

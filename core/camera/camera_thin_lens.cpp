@@ -54,10 +54,10 @@ void CameraThinLens::configure(const float3& position, const float3& target, con
 
     const Sensor& s = m_sensor;
     const float w = s.filmSize.x, h = s.filmSize.y;
-    m_filmAreaAtFocus = g * s.regionFraction * h * (g * w);
+    m_filmAreaAtFocus = g * s.regionArea * h * (g * w);
     m_halfFilmAtFocus = float2(g * w / 2, -g * h / 2);
     m_filmCornerAtFocus = float2((w / 2 - s.shift.x) * g, (-h / 2 - s.shift.y) * g);
-    m_pixelStepAtFocus = float2(-w / float(s.width) * g, h / float(s.height) * g);
+    m_pixelStepAtFocus = float2(-w / float(s.resolution.x) * g, h / float(s.resolution.y) * g);
 
     m_opticalVignetting = !parallel && opticalVignetting > 0 ? std::fmin(opticalVignetting, 4) : 0;
     const float n = m_opticalVignetting;
@@ -96,8 +96,8 @@ T CameraThinLens::trace(Vec3& origin, Vec3& direction, float weights[8], float2 
     origin = widened<T>(fr.position);
     Vec2 lens(0, 0);
     if (m_parallel) {
-        origin = origin + right * (T(sensor.filmSize.x) * (x / T(sensor.width) - T(0.5))) +
-                 up * (T(sensor.filmSize.y) * (T(0.5) - y / T(sensor.height)));
+        origin = origin + right * (T(sensor.filmSize.x) * (x / T(sensor.resolution.x) - T(0.5))) +
+                 up * (T(sensor.filmSize.y) * (T(0.5) - y / T(sensor.resolution.y)));
         direction = forward;
     } else {
         const T s = x * T(m_pixelStepAtFocus.x) + T(m_filmCornerAtFocus.x);

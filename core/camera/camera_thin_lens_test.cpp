@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/testing/camera_scene_test_support.h"
 #include "core/testing/camera_test_support.h"
 
 namespace qm::vessa {
@@ -129,15 +130,12 @@ TEST_F(ThinLens, ProjectToRasterInvertsPrimaryRays) {
 }
 
 // The sensor's raster-to-film mapping gives the film point the primary rays are made from, and
-// tells whether the raster point lies in the render region.
+// tells whether the raster point lies in the film bounds.
 TEST_F(ThinLens, RasterToFilmIsThePrimaryRaysFilmPointInsideTheRegion) {
     shift = float2(0.001f, -0.002f);
     setUp();
     Sensor& sensor = camera.sensor();
-    sensor.regionX0 = 50;
-    sensor.regionX1 = 250;
-    sensor.regionY0 = 20;
-    sensor.regionY1 = 180;
+    sensor.filmBounds = {50, 20, 250, 180};
     const struct {
         float2 raster;
         bool inside;
@@ -372,9 +370,59 @@ TEST_F(ThinLens, Navigation) {
     EXPECT_NEAR(float3::length(camera.position()), float3::length(before), 1e-5);
 }
 
-TEST_F(ThinLens, UpdateWithoutTheImagePipelineLeavesTheCameraInvalid) {
+TEST_F(ThinLens, UpdateWithoutACameraLeavesTheCameraInvalid) {
     EXPECT_FALSE(camera.update(vessa_sdk::Path(), false, false));
     EXPECT_FALSE(camera.valid());
+}
+
+// The camera read from its nodes through the library's sensor update: a 50 mm lens at f/2
+// focused 4 m away on a 36 x 24 mm sensor read into 300 x 200 pixels, at (1, 2, 3) looking
+// along +z.
+class ThinLensNodes : public testing::CameraScene {
+protected:
+    void SetUp() override {
+        CameraScene::SetUp();
+        holder.input("steps")[uint64(0)]["xform"] = math::Mat4::translation(1, 2, 3);
+        lens.input("steps")[uint64(0)]["focalLen"] = 50.0;
+        lens.input("steps")[uint64(0)]["focusDist"] = 4.0;
+        lens.input("steps")[uint64(0)]["fStop"] = 2.0;
+        camera.input("resolution") = math::Vec2d(kWidth, kHeight);
+        sensor.input("size") = math::Vec2d(36, 24);
+    }
+    CameraThinLens lensCamera;
+};
+
+TEST_F(ThinLensNodes, UpdatesFromItsNodes) {
+    ASSERT_TRUE(lensCamera.update(path(), false, false));
+    ASSERT_TRUE(lensCamera.valid());
+    EXPECT_EQ(lensCamera.resolution(), math::Vec2u(kWidth, kHeight));
+    EXPECT_FLOAT_EQ(lensCamera.sensorSize().x, kW);
+    EXPECT_FLOAT_EQ(lensCamera.sensorSize().y, kH);
+    EXPECT_FLOAT_EQ(lensCamera.fStop(), 2);
+    EXPECT_NEAR(lensCamera.focalLength(), 0.05, 1e-7);
+    EXPECT_NEAR(float3::length(lensCamera.position() - float3(1, 2, 3)), 0, 1e-6);
+    EXPECT_NEAR(float3::length(lensCamera.target() - float3(1, 2, 7)), 0, 1e-5);
+    // The focus point projects onto the raster centre, inside the rendered region.
+    double distance = 0;
+    float2 raster;
+    ASSERT_TRUE(lensCamera.projectToRasterFromEye(distance, raster, double3(1, 2, 7)));
+    EXPECT_NEAR(raster.x, kWidth / 2.0, 1e-3);
+    EXPECT_NEAR(raster.y, kHeight / 2.0, 1e-3);
+    EXPECT_EQ(lensCamera.renderRegion().size, math::Vec2u(kWidth, kHeight));
+    ASSERT_NE(lensCamera.sensor().activeTonemapper, nullptr);
+
+    // A true parallel camera's zoom shrinks the film; a perspective camera's does not.
+    camera.input("zoom") = 2.0;
+    ASSERT_TRUE(lensCamera.update(path(), false, false));
+    EXPECT_FLOAT_EQ(lensCamera.sensorSize().x, kW);
+    camera.input("projection") = "parallel";
+    ASSERT_TRUE(lensCamera.update(path(), false, false));
+    EXPECT_TRUE(lensCamera.parallel());
+    EXPECT_FLOAT_EQ(lensCamera.sensorSize().x, kW / 2);
+    // Without a main solver the parallel camera is a long lens far away, its film not zoomed.
+    ASSERT_TRUE(lensCamera.update(path(), false, true));
+    EXPECT_FALSE(lensCamera.parallel());
+    EXPECT_FLOAT_EQ(lensCamera.sensorSize().x, kW);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ CameraPlacement placeCamera(const LensSettings& s, Projection projection, const 
     const float3 z = float3::normalized(row(m, 2));
     float distance = d;
     if (projection == Projection::pseudoParallel) {
-        const float aspect =
-            std::fmax(float(sensor.width), 1e-4f) / std::fmax(float(sensor.height), 1e-4f);
+        const float aspect = std::fmax(float(sensor.resolution.x), 1e-4f) /
+                             std::fmax(float(sensor.resolution.y), 1e-4f);
         const float half = 0.5f * (aspect > 1 ? sensor.filmSize.y : sensor.filmSize.x);
         const float s = (half / placed.focalLength) * zoomInverse * d;
         placed.focalLength = half * kPseudoParallelLens;

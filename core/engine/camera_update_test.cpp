@@ -146,7 +146,8 @@ TEST_F(CameraUpdate, WrongLeafNamesTheCameraExpectedAndTheLeafFound) {
     scene.sdkScene = sdk;
 }
 
-// The limits themselves pass: no check refuses, and the camera and its path are kept.
+// The limits themselves pass: no check refuses, the camera and its path are kept, and the lens
+// camera renders from what its sensor read.
 TEST_F(CameraUpdate, ResolutionAndSensorAtTheirLimitsPass) {
     const struct {
         math::Vec2d resolution, size;
@@ -160,8 +161,11 @@ TEST_F(CameraUpdate, ResolutionAndSensorAtTheirLimitsPass) {
         EXPECT_EQ(scene.cameraNode, camera);
         EXPECT_EQ(scene.cameraPath.leaf(), camera);
         EXPECT_EQ(scene.currentCamera, &scene.thinLens);
-        // Past the checks the answer is the lens camera's own: it renders only when valid.
-        EXPECT_EQ(result, scene.currentCamera->valid());
+        EXPECT_TRUE(result) << log;
+        EXPECT_TRUE(scene.currentCamera->valid());
+        EXPECT_EQ(scene.currentCamera->resolution(),
+                  math::Vec2u(unsigned(std::round(row.resolution.x)),
+                              unsigned(std::round(row.resolution.y))));
     }
 }
 

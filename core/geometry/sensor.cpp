@@ -31,29 +31,32 @@ void Sensor::readTonemapping(vessa_sdk::Node sensorNode) {
 }
 
 bool Sensor::filmToRaster(float2& raster, float2 film) const {
-    raster =
-        float2(offset.x - (film.x + shift.x) * scale.x, (film.y + shift.y) * scale.y + offset.y);
-    return insideRegion(raster);
+    raster = float2(rasterCentre.x - (film.x + shift.x) * pixelsPerMetre.x,
+                    (film.y + shift.y) * pixelsPerMetre.y + rasterCentre.y);
+    return insideFilmBounds(raster);
 }
 
 bool Sensor::rasterToFilm(float2& film, float2 raster) const {
-    film = float2((offset.x - raster.x) / scale.x - shift.x,
-                  (raster.y - offset.y) / scale.y - shift.y);
-    return insideRegion(raster);
+    film = float2((rasterCentre.x - raster.x) / pixelsPerMetre.x - shift.x,
+                  (raster.y - rasterCentre.y) / pixelsPerMetre.y - shift.y);
+    return insideFilmBounds(raster);
 }
 
-bool Sensor::insideRegion(float2 raster) const {
-    return raster.x >= float(regionX0) && raster.x < float(regionX1) &&
-           raster.y >= float(regionY0) && raster.y < float(regionY1);
+bool Sensor::insideFilmBounds(float2 raster) const {
+    return raster.x >= filmBounds.x0 && raster.x < filmBounds.x1 && raster.y >= filmBounds.y0 &&
+           raster.y < filmBounds.y1;
 }
 
-void Sensor::mapFullRaster() {
-    scale = float2(float(width) / filmSize.x, float(height) / filmSize.y);
-    offset = float2(0.5f * float(width), 0.5f * float(height));
-    regionX0 = regionY0 = 0;
-    regionX1 = width;
-    regionY1 = height;
-    regionFraction = 1;
+void Sensor::mapRaster() {
+    pixelsPerMetre = float2(float(resolution.x) / filmSize.x, float(resolution.y) / filmSize.y);
+    rasterCentre = float2(0.5f * float(resolution.x), 0.5f * float(resolution.y));
+}
+
+void Sensor::renderWholeRaster() {
+    regionOrigin = math::Vec2i(0, 0);
+    regionSize = resolution;
+    filmBounds = {0, 0, float(resolution.x), float(resolution.y)};
+    regionArea = 1;
 }
 
 bool insideConvexPolygon(float2 point, const Vector<float2>& vertices) {

@@ -19,9 +19,9 @@ TEST(Sensor, FilmAndRasterMapBothWaysWithOneInsideTest) {
     Sensor sensor;
     sensor.filmSize = float2(0.036f, 0.024f);
     sensor.shift = float2(0.002f, -0.001f);
-    sensor.width = 300;
-    sensor.height = 200;
-    sensor.mapFullRaster();
+    sensor.resolution = math::Vec2u(300, 200);
+    sensor.mapRaster();
+    sensor.renderWholeRaster();
     struct Case {
         float x, y;
         bool inside;
@@ -42,9 +42,9 @@ TEST(Sensor, FilmAndRasterMapBothWaysWithOneInsideTest) {
         EXPECT_NEAR(back.x, film.x, 1e-7);
         EXPECT_NEAR(back.y, film.y, 1e-7);
     }
-    // A region keeps the mapping and narrows the inside test.
-    sensor.regionX0 = 100;
-    sensor.regionX1 = 200;
+    // Narrower film bounds keep the mapping and narrow the inside test.
+    sensor.filmBounds.x0 = 100;
+    sensor.filmBounds.x1 = 200;
     float2 raster, film;
     EXPECT_FALSE(sensor.filmToRaster(raster, float2(0.01f, 0)));
     EXPECT_TRUE(sensor.filmToRaster(raster, float2(-0.002f, 0)));
@@ -54,17 +54,19 @@ TEST(Sensor, FilmAndRasterMapBothWaysWithOneInsideTest) {
     EXPECT_FALSE(sensor.rasterToFilm(film, float2(200, 50)));
 }
 
-// Without a registered updater the update fails with the message and keeps the fields.
+// Without an updater (the library registers its own; an empty registration hides it) the update
+// fails with the message and keeps the fields.
 TEST(Sensor, UpdateFailsWithoutTheImagePipeline) {
+    const ScopedSensorUpdater none{SensorUpdater()};
     Sensor sensor;
-    sensor.width = 7;
+    sensor.resolution.x = 7;
     bool updated = true;
     const std::string log = qm::testing::consoleOutputOf(
         [&] { updated = sensor.update(vessa_sdk::Node(), false, false); });
     EXPECT_FALSE(updated);
     EXPECT_NE(log.find("The camera sensor is not available in this build."), std::string::npos)
         << log;
-    EXPECT_EQ(sensor.width, 7u);
+    EXPECT_EQ(sensor.resolution.x, 7u);
     const std::string toneLog =
         qm::testing::consoleOutputOf([&] { sensor.readTonemapping(vessa_sdk::Node()); });
     EXPECT_NE(toneLog.find("The camera sensor is not available in this build."), std::string::npos)
@@ -72,8 +74,9 @@ TEST(Sensor, UpdateFailsWithoutTheImagePipeline) {
 }
 
 // A registered updater receives the sensor and the flags and decides the answer; the earlier
-// (missing) one is back once its registration ends.
+// (here: none) is back once its registration ends.
 TEST(Sensor, UpdateGoesThroughTheRegisteredUpdater) {
+    const ScopedSensorUpdater none{SensorUpdater()};
     Sensor sensor;
     std::vector<std::string> calls;
     {
@@ -81,7 +84,7 @@ TEST(Sensor, UpdateGoesThroughTheRegisteredUpdater) {
         updater.update = [&](Sensor& target, vessa_sdk::Node, bool interactive, bool parallel) {
             calls.push_back(std::string("update ") + (interactive ? "i" : "-") +
                             (parallel ? "p" : "-"));
-            target.width = 64;
+            target.resolution.x = 64;
             return !parallel;
         };
         updater.readTonemapping = [&](Sensor& target, vessa_sdk::Node) {
@@ -93,7 +96,7 @@ TEST(Sensor, UpdateGoesThroughTheRegisteredUpdater) {
         sensor.readTonemapping(vessa_sdk::Node());
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"update i-", "update -p", "tone"}));
-    EXPECT_EQ(sensor.width, 64u);
+    EXPECT_EQ(sensor.resolution.x, 64u);
     std::string log = qm::testing::consoleOutputOf(
         [&] { EXPECT_FALSE(sensor.update(vessa_sdk::Node(), false, false)); });
     EXPECT_NE(log.find("not available in this build"), std::string::npos) << log;

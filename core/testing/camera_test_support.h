@@ -13,9 +13,9 @@ namespace qm::vessa::testing {
 // width x height pixels, no region.
 inline void setFilm(Sensor& sensor, float w, float h, uint32 width, uint32 height) {
     sensor.filmSize = float2(w, h);
-    sensor.width = width;
-    sensor.height = height;
-    sensor.mapFullRaster();
+    sensor.resolution = math::Vec2u(width, height);
+    sensor.mapRaster();
+    sensor.renderWholeRaster();
 }
 
 // The image pipeline's sensor update as a double: the film is the sensor node's size (given in

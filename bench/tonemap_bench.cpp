@@ -1,0 +1,140 @@
+// The tone mappers beside a plain copy, in one run: each operator mapping every pixel of a 4K XYZ
+// image (3840 x 2160) row by row on one worker per processor, shared as the image workers share
+// the sensor's operator, beside the same workers copying the same pixels. The copy is what a pass
+// over the image costs at the least; the figure is each operator's time over the copy's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "core/image/tonemapper_set.h"
+#include "corelib/thread_region_pool.h"
+
+namespace tonemap_bench {
+namespace {
+
+using qm::uint32;
+using qm::vessa::float3;
+using qm::vessa::OwnedTonemapperSet;
+using qm::vessa::ThreadRegion;
+using qm::vessa::ThreadRegionPoolT;
+using qm::vessa::TonemapperSet;
+using qm::vessa::Tonemapping;
+
+constexpr uint32 kWidth = 3840, kHeight = 2160;
+
+// Scene light over six stops, black to highlights, in XYZ.
+const std::vector<float3>& scene4k() {
+    static const std::vector<float3> image = [] {
+        std::vector<float3> pixels(size_t(kWidth) * kHeight);
+        std::mt19937 random(4096);
+        std::uniform_real_distribution<float> stops(-4, 2), tint(0.7f, 1.3f);
+        for (float3& p : pixels) {
+            const float y = std::exp2(stops(random));
+            p = float3(y * 0.95f * tint(random), y, y * 1.09f * tint(random));
+        }
+        return pixels;
+    }();
+    return image;
+}
+
+ThreadRegionPoolT<ThreadRegion>& pool() {
+    static ThreadRegionPoolT<ThreadRegion>* workers = [] {
+        auto* made = new ThreadRegionPoolT<ThreadRegion>;
+        made->start();
+        return made;
+    }();
+    return *workers;
+}
+
+// Every row of the image through `work(row)`, rows shared among all workers.
+template <class Work>
+void overRows(benchmark::State& state, Work&& work) {
+    for (auto _ : state) {
+        if (!pool().runRange(kHeight, [&](ThreadRegion& worker) { worker.forEachItem(work); }))
+            state.SkipWithError("the pool did not run");
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * qm::int64(kWidth) * kHeight);
+    state.SetBytesProcessed(state.iterations() * qm::int64(kWidth) * kHeight * 2 * sizeof(float3));
+}
+
+void BM_CopyPixels4k(benchmark::State& state) {
+    const std::vector<float3>& source = scene4k();
+    std::vector<float3> out(source.size());
+    overRows(state, [&](uint32 row) {
+        const float3* in = source.data() + size_t(row) * kWidth;
+        float3* to = out.data() + size_t(row) * kWidth;
+        for (uint32 x = 0; x < kWidth; ++x) to[x] = in[x];
+    });
+}
+BENCHMARK(BM_CopyPixels4k)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The sensor's set, each operator configured as a tonemapping node of its type configures it
+// with the definitions' defaults, and a second set with the exponents other than 1 that take
+// the general power; the camera response with curves of its own (this build holds none) and
+// without.
+struct Operators {
+    OwnedTonemapperSet defaults = qm::vessa::makeTonemapperSet();
+    OwnedTonemapperSet powers = qm::vessa::makeTonemapperSet();
+    std::vector<float> curve = std::vector<float>(qm::vessa::CameraResponseFunctions::kSamples);
+
+    Operators() {
+        for (size_t i = 0; i < curve.size(); ++i) curve[i] = std::sqrt(float(i) / 1023);
+        for (TonemapperSet* s : {defaults.get(), powers.get()}) {
+            const bool power = s == powers.get();
+            s->falseColor.set(1, power ? 2.2f : 1);
+            s->filmicHable.set(0.15f, 0.5f, 0.1f, 0.2f, 0.02f, 0.3f, 11.2f, 1);
+            qm::String error;
+            s->visionTone.setup(5, power ? 2.5f : 2, 1, error);
+            s->cameraResponse.exposureBias = 1;
+            s->cameraResponse.burn = 0.75f;
+        }
+        defaults->cameraResponse.setCurveTables(curve.data(), curve.data(), curve.data());
+    }
+};
+
+struct Case {
+    const char* label;
+    const Tonemapping* (*pick)(const Operators&);
+};
+const Case kCases[] = {
+    {"Reinhard", [](const Operators& o) -> const Tonemapping* { return &o.defaults->reinhard; }},
+    {"FalseColor",
+     [](const Operators& o) -> const Tonemapping* { return &o.defaults->falseColor; }},
+    {"FalseColor gamma 2.2",
+     [](const Operators& o) -> const Tonemapping* { return &o.powers->falseColor; }},
+    {"Aces2", [](const Operators& o) -> const Tonemapping* { return &o.defaults->aces; }},
+    {"FilmicHable",
+     [](const Operators& o) -> const Tonemapping* { return &o.defaults->filmicHable; }},
+    {"VisionTone",
+     [](const Operators& o) -> const Tonemapping* { return &o.defaults->visionTone; }},
+    {"VisionTone contrast 2.5",
+     [](const Operators& o) -> const Tonemapping* { return &o.powers->visionTone; }},
+    {"CameraResponse with curves",
+     [](const Operators& o) -> const Tonemapping* { return &o.defaults->cameraResponse; }},
+    {"CameraResponse without curves",
+     [](const Operators& o) -> const Tonemapping* { return &o.powers->cameraResponse; }},
+};
+
+void BM_Tonemap4k(benchmark::State& state) {
+    static const Operators operators;
+    const Case& c = kCases[state.range(0)];
+    const Tonemapping& op = *c.pick(operators);
+    state.SetLabel(c.label);
+    const std::vector<float3>& source = scene4k();
+    std::vector<float3> out(source.size());
+    overRows(state, [&](uint32 row) {
+        const size_t first = size_t(row) * kWidth;
+        op.applyRow(out.data() + first, source.data() + first, kWidth);
+    });
+}
+BENCHMARK(BM_Tonemap4k)
+    ->DenseRange(0, int(std::size(kCases)) - 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tonemap_bench

@@ -1,0 +1,89 @@
+// Arbitrary bytes as a text scene; the sensor of every camera in it is updated from its nodes,
+// as an interactive and a final render read it, and its tone mapper maps a few colours. Any
+// crash or sanitizer report is a bug; so is a film that is not finite after a successful update,
+// a colour that is not finite out of finite light, a colour mapped alone that differs from the
+// same colour mapped in a row, and a node left alive once the scene has let go of the nodes the
+// text made.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+#include "core/geometry/sensor.h"
+#include "core/image/tonemapping.h"
+#include "fuzz/scene_fuzz_support.h"
+#include "sdk/api/scene_handle.h"
+#include "sdk/files/vsa_reader.h"
+
+namespace impl = qm::vessa_sdk::impl;
+using qm::vessa::float3;
+using vessa_fuzz::check;
+
+namespace {
+
+impl::Scene& scene() {
+    return vessa_fuzz::runScene<0>();
+}
+
+// Black, greys, a saturated and an out-of-gamut colour, and light far above white, in XYZ: a
+// group of four and a short one for the row form.
+const float3 kColours[] = {{0, 0, 0},
+                           {0.18f, 0.19f, 0.2f},
+                           {0.95f, 1, 1.09f},
+                           {0.41f, 0.21f, 0.02f},
+                           {-0.05f, 0.1f, 0.3f},
+                           {95, 100, 109}};
+constexpr qm::uint32 kColourCount = qm::uint32(std::size(kColours));
+
+bool finite(const float3& c) {
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+}
+bool finite(const qm::vessa::float2& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+void mapColours(const qm::vessa::Sensor& sensor) {
+    const qm::vessa::Tonemapping* op = sensor.activeTonemapper;
+    if (!op) return;
+    float3 row[kColourCount];
+    op->applyRow(row, kColours, kColourCount);
+    for (qm::uint32 i = 0; i < kColourCount; ++i) {
+        // One by one and four at a time give the same bits.
+        const float3 alone = op->apply(kColours[i]);
+        check(finite(alone) && std::memcmp(&alone, &row[i], sizeof alone) == 0);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vessa_fuzz::quietLog();
+    scene();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
+    impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
+    {
+        qm::vessa_sdk::Scene handle(&scene());
+        for (const qm::vessa_sdk::Node& camera : handle.nodes("camera")) {
+            qm::vessa::Sensor sensor;
+            for (bool interactive : {false, true}) {
+                if (!sensor.update(camera, interactive, interactive)) continue;
+                check(sensor.resolution.x >= 1 && sensor.resolution.y >= 1);
+                // The cameras map every pixel through these.
+                check(finite(sensor.sensorSize) && finite(sensor.filmSize) &&
+                      finite(sensor.shift) && finite(sensor.pixelsPerMetre));
+                mapColours(sensor);
+                // Read again as the solvers do before each image: unchanged nodes keep it.
+                sensor.readTonemapping(camera["sensor"].asNode());
+                mapColours(sensor);
+            }
+        }
+    }
+    vessa_fuzz::emptyScene(scene());
+    check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
+    return 0;
+}
