@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace qm::vessa::vsi {
 namespace {
 
@@ -19,23 +21,22 @@ constexpr float kNextRow[5] = {0.0625f, 0.104166664f, 0.14583333f, 0.104166664f,
 constexpr float kRowAfter[5] = {0.020833334f, 0.0625f, 0.104166664f, 0.0625f, 0.020833334f};
 
 // The four lanes a pixel is dithered in: an RGB pixel carries 1 as its alpha.
-void lanesOf(const float3& p, float (&v)[4]) {
-    v[0] = p.x;
-    v[1] = p.y;
-    v[2] = p.z;
-    v[3] = 1.0f;
+__m128 lanesOf(const float3& p) {
+    return _mm_set_ps(1.0f, p.z, p.y, p.x);
 }
-void lanesOf(const float4& p, float (&v)[4]) {
-    v[0] = p.x;
-    v[1] = p.y;
-    v[2] = p.z;
-    v[3] = p.w;
+__m128 lanesOf(const float4& p) {
+    return _mm_loadu_ps(&p.x);
 }
 constexpr bool hasAlpha(const float3*) {
     return false;
 }
 constexpr bool hasAlpha(const float4*) {
     return true;
+}
+
+// target += error * weight, four lanes at once (the same single-precision steps as one by one).
+void addWeighted(float* target, __m128 error, float weight) {
+    _mm_storeu_ps(target, _mm_add_ps(_mm_loadu_ps(target), _mm_mul_ps(error, _mm_set1_ps(weight))));
 }
 
 // The error a row above the band would leave in a value: its part below one byte step. Taken
@@ -53,27 +54,27 @@ void ditherRows(DitherRows& rows, Vector2d<math::Rgba8>& out, const Vector2d<Pix
     float v[4], error[4];
     for (const uint32 seedRow : {y0 >= 2 ? y0 - 2 : 0u, y0 >= 1 ? y0 - 1 : 0u}) {
         for (uint32 x = 0; x < width; ++x) {
-            lanesOf(in.at(x, seedRow), v);
+            _mm_storeu_ps(v, lanesOf(in.at(x, seedRow)));
             for (int c = 0; c < 4; ++c) error[c] = seedError(v[c]);
             rows.spread(x, error);
         }
         rows.advanceRow();
     }
+    const __m128 scale = _mm_set1_ps(kByteScale), zero = _mm_setzero_ps();
     for (uint32 y = y0; y < y1; ++y) {
         for (uint32 x = 0; x < width; ++x) {
-            lanesOf(in.at(x, y), v);
-            const float* carried = rows.current(x);
-            uint8 bytes[4];
-            for (int c = 0; c < 4; ++c) {
-                float q = v[c] * kByteScale + carried[c];
-                // A NaN fails the first test and becomes 0.
-                q = q >= 0.0f ? std::min(q, kByteScale) : 0.0f;
-                bytes[c] = uint8(q);
-                error[c] = q - float(bytes[c]);
-            }
+            __m128 q =
+                _mm_add_ps(_mm_mul_ps(lanesOf(in.at(x, y)), scale), _mm_loadu_ps(rows.current(x)));
+            // The maximum gives its second operand for a NaN, which so becomes 0.
+            q = _mm_min_ps(_mm_max_ps(q, zero), scale);
+            const __m128i whole = _mm_cvttps_epi32(q);
+            _mm_storeu_ps(error, _mm_sub_ps(q, _mm_cvtepi32_ps(whole)));
             rows.spread(x, error);
-            out.at(x, y) = {bytes[0], bytes[1], bytes[2],
-                            hasAlpha(in.data) ? bytes[3] : uint8(255)};
+            const __m128i words = _mm_packs_epi32(whole, whole);
+            uint32 packed = uint32(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            // An RGB input's alpha byte is 255 (the fourth byte in memory).
+            if (!hasAlpha(in.data)) packed |= 0xFF000000u;
+            out.at(x, y) = std::bit_cast<math::Rgba8>(packed);
         }
         rows.advanceRow();
     }
@@ -89,14 +90,15 @@ bool DitherRows::create(uint32 width) {
 }
 
 void DitherRows::spread(uint32 x, const float (&error)[4]) {
-    for (int c = 0; c < 4; ++c) {
-        const float e = error[c];
-        entry(0, x + 1)[c] += e * kRight[0];
-        entry(0, x + 2)[c] += e * kRight[1];
-        for (int d = -2; d <= 2; ++d) {
-            entry(1, int64(x) + d)[c] += e * kNextRow[d + 2];
-            entry(2, int64(x) + d)[c] += e * kRowAfter[d + 2];
-        }
+    const __m128 e = _mm_loadu_ps(error);
+    float* here = entry(0, x);
+    float* next = entry(1, x);
+    float* after = entry(2, x);
+    addWeighted(here + 4, e, kRight[0]);
+    addWeighted(here + 8, e, kRight[1]);
+    for (int d = -2; d <= 2; ++d) {
+        addWeighted(next + 4 * d, e, kNextRow[d + 2]);
+        addWeighted(after + 4 * d, e, kRowAfter[d + 2]);
     }
 }
 

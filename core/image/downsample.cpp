@@ -3,19 +3,27 @@
 #include <algorithm>
 #include <utility>
 
+#include <immintrin.h>
+
 namespace qm::vessa::vsi {
 namespace {
 
-float3 limited(const float3& c, bool limit) {
-    return limit ? float3(std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f)) : c;
+__m128 loadSample(const float3& c) {
+    return _mm_set_ps(0.0f, c.z, c.y, c.x);
 }
 
 // Loads sub-pixel row `row` of the region's 2 * width columns from column `x0` into entries
-// 1 .. 2 * width, with the edge samples repeated into entry 0 and the last entry.
-void loadRow(float3* entries, const Vector2d<float3>& subPixels, uint32 x0, uint32 width,
+// 1 .. 2 * width, with the edge samples repeated into entry 0 and the last entry; with `limit`
+// each channel is first limited to 1.
+void loadRow(float4* entries, const Vector2d<float3>& subPixels, uint32 x0, uint32 width,
              uint32 row, bool limit) {
     const float3* source = &subPixels.at(x0, row);
-    for (uint32 i = 0; i < 2 * width; ++i) entries[i + 1] = limited(source[i], limit);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (uint32 i = 0; i < 2 * width; ++i) {
+        const __m128 sample = loadSample(source[i]);
+        // The minimum gives its second operand for a NaN, so a NaN stays one (as in std::min).
+        _mm_storeu_ps(&entries[i + 1].x, limit ? _mm_min_ps(one, sample) : sample);
+    }
     entries[0] = entries[1];
     entries[2 * width + 1] = entries[2 * width];
 }
@@ -46,13 +54,16 @@ void downsampleBand(DownsampleRows& rows, Vector2d<float3>& pixels,
             loadRow(rows.row(n), subPixels, x0, width, subRow(2 * int64(y) - 1 + n), limit);
         float3* out = &pixels.at(begin.x, y);
         for (uint32 j = 0; j < width; ++j) {
-            float3 sum(0, 0, 0);
+            __m128 sum = _mm_setzero_ps();
             for (uint32 n = 0; n < 4; ++n) {
-                const float3* e = rows.row(n) + 2 * j;
+                const float* e = &rows.row(n)[2 * j].x;
                 const float* k = kernel + 4 * n;
-                sum = sum + e[0] * k[0] + e[1] * k[1] + e[2] * k[2] + e[3] * k[3];
+                for (uint32 m = 0; m < 4; ++m)
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(e + 4 * m), _mm_set1_ps(k[m])));
             }
-            out[j] = sum;
+            float lanes[4];
+            _mm_storeu_ps(lanes, sum);
+            out[j] = {lanes[0], lanes[1], lanes[2]};
         }
         rows.advance();
     }

@@ -11,18 +11,19 @@
 // coordinates clamped to the sub-pixel region of the pixel region.
 namespace qm::vessa::vsi {
 
-// The four sub-pixel rows under one output row, each with one clamped sample on either side.
+// The four sub-pixel rows under one output row, each with one clamped sample on either side,
+// held as four floats a sample (the fourth 0) for four-lane sums.
 class DownsampleRows {
 public:
     // Rows for a region `width` pixels wide; false when the memory cannot be had.
     bool create(uint32 width);
-    float3* row(uint32 n) { return m_rows[n]; }
+    float4* row(uint32 n) { return m_rows[n]; }
     // Row 2 becomes row 0 and row 3 row 1 (the next output row starts two sub-pixel rows down).
     void advance();
 
 private:
-    Vector<float3> m_block;
-    float3* m_rows[4] = {};
+    Vector<float4> m_block;
+    float4* m_rows[4] = {};
 };
 
 // Reduces output rows [y0, y1) (absolute pixel rows inside the region `begin`, `size`) of

@@ -151,9 +151,10 @@ private:
     // false.
     template <class Band>
     bool runBands(uint32 rows, Band&& band);
-    // Runs work(x, y) for every pixel of the region on the pool, in runs of pixels.
-    template <class Work>
-    void runPixels(math::Vec2u begin, math::Vec2u size, Work&& work);
+    // Runs work(y) for every row y of the region on the pool, rows shared out and stolen one
+    // at a time (every pixel job is per pixel, so any split gives the same result).
+    template <class RowWork>
+    void runRows(math::Vec2u begin, math::Vec2u size, RowWork&& work);
     bool regionInside(math::Vec2u begin, math::Vec2u size, const char* operation) const;
     void generatePixelResolution(bool useGpuDenoiser, const Tonemapping& tm,
                                  const ImageFloat3& colour, const ImageFloat& luminance,

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "core/image/denoise.h"
 #include "core/image/image_sizes.h"
 #include "core/image/tonemapping.h"
@@ -15,23 +17,34 @@ namespace {
 // Below this luminance a pixel has no chromaticity to scale.
 constexpr float kBlack = 1e-24f;
 
-template <class Limit>
-float3 perChannel(const float3& c, Limit&& limit) {
-    return {limit(c.x), limit(c.y), limit(c.z)};
-}
+// How tone-mapped RGB channels are kept: only non-negative (sub-pixels of the unclamped mode),
+// in [0, 1] (clamped sub-pixels and interactive pixels), both with a NaN giving 0; or in [0, 1]
+// with a NaN giving 1 (production pixels).
+enum class Keep { NonNegative, Unit, UnitNaNAsOne };
 
-// Tone-mapped production pixels: at most 1, then at least 0; not a number gives 1.
-float displayChannel(float c) {
-    return std::isnan(c) ? 1.0f : std::max(std::min(c, 1.0f), 0.0f);
-}
-// Tone-mapped sub-pixels: at least 0 (not a number gives 0), limited to 1 with `limit`.
-float subPixelChannel(float c, bool limit) {
-    const float kept = c >= 0.0f ? c : 0.0f;
-    return limit ? std::min(kept, 1.0f) : kept;
-}
-// Interactive pixels: into [0, 1], not a number gives 0.
-float interactiveChannel(float c) {
-    return c >= 0.0f ? std::min(c, 1.0f) : 0.0f;
+// XYZ to linear sRGB in place over a row, channels kept as `keep` says: the matrix of xyzToRgb
+// by columns, four lanes at once with the same single-precision steps as one by one.
+void toRgbRow(float3* row, uint32 count, Keep keep) {
+    const float* m = kXyzToRgb.m;
+    const __m128 c0 = _mm_set_ps(0, m[6], m[3], m[0]), c1 = _mm_set_ps(0, m[7], m[4], m[1]),
+                 c2 = _mm_set_ps(0, m[8], m[5], m[2]);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (uint32 i = 0; i < count; ++i) {
+        const float3 xyz = row[i];
+        __m128 rgb = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(xyz.x)), _mm_mul_ps(c1, _mm_set1_ps(xyz.y))),
+            _mm_mul_ps(c2, _mm_set1_ps(xyz.z)));
+        // The minimum and maximum give their second operand for a NaN.
+        if (keep == Keep::UnitNaNAsOne)
+            rgb = _mm_max_ps(_mm_min_ps(rgb, one), zero);
+        else if (keep == Keep::Unit)
+            rgb = _mm_min_ps(_mm_max_ps(rgb, zero), one);
+        else
+            rgb = _mm_max_ps(rgb, zero);
+        float lanes[4];
+        _mm_storeu_ps(lanes, rgb);
+        row[i] = {lanes[0], lanes[1], lanes[2]};
+    }
 }
 
 // The solver's colour image has the pixel colour's size.
@@ -44,11 +57,12 @@ bool colourFits(const ImageFloat3& pixelColor, const ImageFloat3& colour) {
 
 }  // namespace
 
-template <class Work>
-void Vsi::runPixels(math::Vec2u begin, math::Vec2u size, Work&& work) {
+template <class RowWork>
+void Vsi::runRows(math::Vec2u begin, math::Vec2u size, RowWork&& work) {
     readyPool();
-    m_pool.runRegion(begin.x, begin.y, size.x, size.y, false,
-                     [&](ThreadRegion& worker) { worker.forEachPixel(work); });
+    m_pool.runRange(size.y, [&](ThreadRegion& worker) {
+        worker.forEachItem([&](uint32 row) { work(begin.y + row); });
+    });
 }
 
 void Vsi::generateImageFromPRO_CPU(bool useGpuDenoiser, const Tonemapping& tm,
@@ -81,25 +95,29 @@ void Vsi::generatePixelResolution(bool useGpuDenoiser, const Tonemapping& tm,
                                   const ImageFloat3& colour, const ImageFloat& luminance,
                                   math::Vec2u begin, math::Vec2u size, float scale) {
     const bool subPixelLuminance = !sameSize(luminance, pixelColor);
-    runPixels(begin, size, [&](uint32 x, uint32 y) {
-        const float3 c = colour.at(x, y);
-        if (!(c.y > kBlack)) {
-            pixelColor.at(x, y) = c;
-            return;
+    runRows(begin, size, [&](uint32 y) {
+        for (uint32 x = begin.x; x < begin.x + size.x; ++x) {
+            const float3 c = colour.at(x, y);
+            if (!(c.y > kBlack)) {
+                pixelColor.at(x, y) = c;
+                continue;
+            }
+            const float k =
+                subPixelLuminance
+                    ? (luminance.at(2 * x, 2 * y) + luminance.at(2 * x + 1, 2 * y) +
+                       luminance.at(2 * x, 2 * y + 1) + luminance.at(2 * x + 1, 2 * y + 1)) *
+                          scale * (0.25f / c.y)
+                    : luminance.at(x, y) * scale / c.y;
+            pixelColor.at(x, y) = c * k;
         }
-        const float k =
-            subPixelLuminance
-                ? (luminance.at(2 * x, 2 * y) + luminance.at(2 * x + 1, 2 * y) +
-                   luminance.at(2 * x, 2 * y + 1) + luminance.at(2 * x + 1, 2 * y + 1)) *
-                      scale * (0.25f / c.y)
-                : luminance.at(x, y) * scale / c.y;
-        pixelColor.at(x, y) = c * k;
     });
     if (buildDenoiseAux() &&
         !denoise(useGpuDenoiser, pixelColor, auxAlbedo, auxNormal, pixelColor.size(), true))
         logError("Denoiser failed.");
-    runPixels(begin, size, [&](uint32 x, uint32 y) {
-        pixelColor.at(x, y) = perChannel(xyzToRgb(tm.apply(pixelColor.at(x, y))), displayChannel);
+    runRows(begin, size, [&](uint32 y) {
+        float3* row = &pixelColor.at(begin.x, y);
+        tm.applyRow(row, row, size.x);
+        toRgbRow(row, size.x, Keep::UnitNaNAsOne);
     });
 }
 
@@ -107,20 +125,24 @@ void Vsi::generateSubPixelResolution(bool useGpuDenoiser, const Tonemapping& tm,
                                      const ImageFloat3& colour, const ImageFloat& luminance,
                                      math::Vec2u begin, math::Vec2u size, float scale,
                                      EnumTonemappingMode mode) {
-    const bool limit = mode != EnumTonemappingMode::Unclamped;
-    runPixels(begin, size, [&](uint32 x, uint32 y) {
-        const float3 c = colour.at(x, y);
-        const float f = c.y > kBlack ? 1.0f / c.y : 0.0f;
-        // The four sub-pixels of the pixel, tone mapped as one row.
-        float3 xyz[4], mapped[4];
-        for (uint32 s = 0; s < 4; ++s) {
-            const float h = luminance.at(2 * x + (s & 1), 2 * y + (s >> 1)) * scale;
-            xyz[s] = {c.x * h * f, c.y * h * f, c.z * h * f};
+    const Keep keep = mode == EnumTonemappingMode::Unclamped ? Keep::NonNegative : Keep::Unit;
+    runRows(begin, size, [&](uint32 y) {
+        // Each of the pixel row's two sub-pixel rows: its XYZ, then tone mapped in place.
+        for (uint32 j = 0; j < 2; ++j) {
+            const uint32 subRow = 2 * y + j, first = 2 * begin.x, count = 2 * size.x;
+            float3* row = &subPixelColor.at(first, subRow);
+            const float* lum = &luminance.at(first, subRow);
+            for (uint32 x = 0; x < size.x; ++x) {
+                const float3 c = colour.at(begin.x + x, y);
+                const float f = c.y > kBlack ? 1.0f / c.y : 0.0f;
+                for (uint32 i = 2 * x; i < 2 * x + 2; ++i) {
+                    const float h = lum[i] * scale;
+                    row[i] = {c.x * h * f, c.y * h * f, c.z * h * f};
+                }
+            }
+            tm.applyRow(row, row, count);
+            toRgbRow(row, count, keep);
         }
-        tm.applyRow(mapped, xyz, 4);
-        for (uint32 s = 0; s < 4; ++s)
-            subPixelColor.at(2 * x + (s & 1), 2 * y + (s >> 1)) = perChannel(
-                xyzToRgb(mapped[s]), [limit](float v) { return subPixelChannel(v, limit); });
     });
     if (buildDenoiseAux2x() &&
         !denoise(useGpuDenoiser, subPixelColor, auxAlbedo, auxNormal, subPixelColor.size(), true))
@@ -132,9 +154,11 @@ void Vsi::generateImageFromIPR_CPU(const String& colorSpace, const Tonemapping& 
                                    const ImageFloat3& colour, math::Vec2u begin, math::Vec2u size,
                                    float scale) {
     if (!regionInside(begin, size, "image is generated") || !colourFits(pixelColor, colour)) return;
-    runPixels(begin, size, [&](uint32 x, uint32 y) {
-        pixelColor.at(x, y) =
-            perChannel(xyzToRgb(tm.apply(colour.at(x, y) * scale)), interactiveChannel);
+    runRows(begin, size, [&](uint32 y) {
+        float3* row = &pixelColor.at(begin.x, y);
+        for (uint32 i = 0; i < size.x; ++i) row[i] = colour.at(begin.x + i, y) * scale;
+        tm.applyRow(row, row, size.x);
+        toRgbRow(row, size.x, Keep::Unit);
     });
     generateImageRgba8(colorSpace, true);
 }
