@@ -17,8 +17,6 @@
 namespace qm::vessa {
 namespace {
 
-constexpr double kPiBlocks = 3.141592653589793;
-
 // The committed conductor records, E, M1, M2 at 3 (r x 256 + c).
 const std::vector<float>& conductorRecords() {
     static const std::vector<float> records = [] {
@@ -99,26 +97,13 @@ TEST(MsBlocks, CompensatedWhiteConductorIsWhiteOverTheGrid) {
     testing::FixtureBlocks blocks = testing::fixtureBlocks();
     blocks.conductor.assign(msConductorBlob().begin(), msConductorBlob().end());
     ASSERT_TRUE(blocks.decode());
-    const float white[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    constexpr int kSteps = 32;  // midpoint rule in the light's cosine; exact for M1 cos and M2
     double worst = 0, brightestRough = 0;
     for (int row = 1; row < kMsSide; row += 2) {
-        const float r = msRowRoughness(row);
         for (int column = 0; column < kMsSide; column += 2) {
-            const float c = float(msColumnCosine(column));
-            const float3 view(std::sqrt(1 - c * c), 0, c);
             const double albedo = measureConductorCell(row, column, 32).whiteAlbedo.mean;
-            for (const float t : {0.0f, 1.0f}) {
-                double added = 0;
-                for (int k = 0; k < kSteps; ++k) {
-                    const float z = (k + 0.5f) / kSteps;
-                    float value[8] = {};
-                    msConductor(value, white, float3(std::sqrt(1 - z * z), 0, z), view,
-                                float2(r, r), t);
-                    added += value[0] * 2 * kPiBlocks / kSteps;
-                }
-                worst = std::max(worst, std::fabs(albedo + added - 1));
-            }
+            for (const float t : {0.0f, 1.0f})
+                worst = std::max(
+                    worst, std::fabs(albedo + testing::whiteConductorAddition(row, column, t) - 1));
             if (row >= 192) brightestRough = std::max(brightestRough, albedo);
         }
     }

@@ -13,7 +13,6 @@
 namespace qm::vessa {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // 16,384 stratified samples: a standard error near 5e-4 at the worst cells, so the 2e-3 of the
 // telling values is four of them.
 constexpr int kFastStrata = 128;
@@ -89,28 +88,13 @@ TEST(MsTableGenerator, CompensatedWhiteConductorKeepsAllEnergy) {
     }
     blocks.conductor = testing::rawBlock(records);
     ASSERT_TRUE(blocks.decode());
-    const float white[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     for (const Cell c : cells) {
         SCOPED_TRACE(::testing::PrintToString(c.row) + "," + ::testing::PrintToString(c.column));
-        const float roughness = msRowRoughness(c.row);
-        const float cosine = float(msColumnCosine(c.column));
-        const float3 view(std::sqrt(1 - cosine * cosine), 0, cosine);
         // An independent measure: another stratification of the same cell.
         const double albedo = measureConductorCell(c.row, c.column, 96).whiteAlbedo.mean;
-        for (const float t : {1.0f, 0.0f}) {
-            // The addition does not depend on the light's azimuth: a midpoint rule in its
-            // cosine, with the solid angle 2 pi d(cos).
-            constexpr int kSteps = 512;
-            double added = 0;
-            for (int k = 0; k < kSteps; ++k) {
-                const float z = (k + 0.5f) / kSteps;
-                float value[8] = {};
-                msConductor(value, white, float3(std::sqrt(1 - z * z), 0, z), view,
-                            float2(roughness, roughness), t);
-                added += value[0] * 2 * kPi / kSteps;
-            }
-            EXPECT_NEAR(albedo + added, 1, 0.01) << "t " << t;
-        }
+        for (const float t : {1.0f, 0.0f})
+            EXPECT_NEAR(albedo + testing::whiteConductorAddition(c.row, c.column, t), 1, 0.01)
+                << "t " << t;
         if (c.row == 255 && c.column > 0) EXPECT_LT(albedo, 0.9);
     }
 }

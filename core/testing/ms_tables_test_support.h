@@ -3,8 +3,11 @@
 // i, the two conductor weights in [1, 2) and [2, 3), dielectric raw block b in [3 + b, 4 + b).
 #pragma once
 
+#include <cmath>
 #include <vector>
 
+#include "core/materials/ms_lookups.h"
+#include "core/materials/ms_table_generator.h"
 #include "core/materials/ms_tables.h"
 
 namespace qm::vessa::testing {
@@ -68,6 +71,24 @@ struct FixtureBlocks {
 inline const FixtureBlocks& fixtureBlocks() {
     static const FixtureBlocks blocks;
     return blocks;
+}
+
+// What msConductor adds for a white colour over the light hemisphere, at cell (row, column) of
+// the built tables in the blend t. The addition does not depend on the light's azimuth: a
+// midpoint rule in its cosine with the solid angle 2 pi d(cos), exact for both weight forms.
+inline double whiteConductorAddition(int row, int column, float t) {
+    constexpr int kSteps = 32;
+    const float white[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const float r = msRowRoughness(row), c = float(msColumnCosine(column));
+    const float3 view(std::sqrt(1 - c * c), 0, c);
+    double added = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        const float z = (k + 0.5f) / kSteps;
+        float value[8] = {};
+        msConductor(value, white, float3(std::sqrt(1 - z * z), 0, z), view, float2(r, r), t);
+        added += value[0] * 2 * 3.141592653589793 / kSteps;
+    }
+    return added;
 }
 
 }  // namespace qm::vessa::testing
