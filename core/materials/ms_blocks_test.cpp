@@ -60,16 +60,19 @@ TEST(MsBlocks, CommittedConductorRecordsHoldTheTellingShares) {
         ASSERT_EQ(conductorRecords()[3 * i + 1], 2 * conductorRecords()[3 * i + 2]) << i;
 }
 
-// The committed data is what the generator measures, to the bit.
+// The committed data is what the generator measures. Another compiler may round a direction's
+// last bits otherwise and move samples across the horizon, so the records agree within four
+// times their error budget of 2e-4 rather than to the bit; the lattice orders are integers and
+// agree exactly.
 TEST(MsBlocks, CommittedDataIsTheGeneratorsOwn) {
     ASSERT_EQ(conductorRecords().size(), size_t(kMsEntries * 3));
     for (const int i : {0, 4097, 32896, 40000, 65535}) {
         SCOPED_TRACE(i);
         const ConductorRecord r =
             conductorRecord(measureConductorCell(i / kMsSide, i % kMsSide, kMsTableStrata));
-        EXPECT_EQ(r.e, conductorRecords()[3 * i]);
-        EXPECT_EQ(r.m1, conductorRecords()[3 * i + 1]);
-        EXPECT_EQ(r.m2, conductorRecords()[3 * i + 2]);
+        EXPECT_NEAR(r.e, conductorRecords()[3 * i], 8e-4);
+        EXPECT_NEAR(r.m1, conductorRecords()[3 * i + 1], 8e-4 / 3.14159);
+        EXPECT_NEAR(r.m2, conductorRecords()[3 * i + 2], 4e-4 / 3.14159);
     }
     const ds::Vector<unsigned char>& blob = samplerTableBlob();
     EXPECT_EQ(blob.size(), samplerTableBlobSize());
