@@ -5,7 +5,9 @@
 // optics every glossy lobe pays per vertex, each beside its scalar twin: the eight-wavelength
 // Fresnel forms beside the textbook formula run once per wavelength (no slower; a film within 3x
 // of the plain interface), the vector exponential beside eight std::exp (at least 2x faster),
-// and the single-precision visible-normal draw beside the double one (no slower).
+// and the single-precision visible-normal draw beside the double one (no slower). The
+// multiple-scattering lookups per call, each beside a plain read of a 256 x 256 float table at
+// the same indices (within 2x).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,9 +16,11 @@
 
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
+#include "core/materials/ms_lookups.h"
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/ggx.h"
 #include "core/materials/optics/medium_attenuation.h"
+#include "core/testing/ms_tables_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "sdk/api/scene_handle.h"
 
@@ -223,6 +227,75 @@ void VisibleNormalDouble(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(VisibleNormalDouble);
+
+// Roughness pairs and view cosines spread over the tables, so that reads miss the cache as a
+// render's do; the same indices for the lookups and their plain twin.
+struct LookupInputs {
+    static constexpr int kCount = 4096;
+    std::vector<float2> roughness;
+    std::vector<float3> views;
+
+    LookupInputs() {
+        StandardRandomManager random = vessa::testing::seededRandom(11);
+        for (int i = 0; i < kCount; ++i) {
+            const math::Vec2f u = random.sample2DFloat();
+            roughness.emplace_back(0.01f + 0.98f * u.x, 0.01f + 0.98f * u.x);
+            const float c = 0.999f * u.y;
+            views.emplace_back(std::sqrt(1 - c * c), 0.0f, c);
+        }
+    }
+};
+
+const LookupInputs& lookupInputs() {
+    static const LookupInputs inputs = [] {
+        vessa::testing::fixtureBlocks().decode();
+        return LookupInputs();
+    }();
+    return inputs;
+}
+
+const float kWhite[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+
+void MsConductorLookup(benchmark::State& state) {
+    const LookupInputs& in = lookupInputs();
+    int i = 0;
+    for (auto _ : state) {
+        float value[8] = {};
+        benchmark::DoNotOptimize(
+            msConductor(value, kWhite, kLight, in.views[i], in.roughness[i], 1));
+        benchmark::DoNotOptimize(value);
+        i = (i + 1) % LookupInputs::kCount;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MsConductorLookup);
+
+void MsDielectricLookup(benchmark::State& state) {
+    const LookupInputs& in = lookupInputs();
+    int i = 0;
+    for (auto _ : state) {
+        float value[8] = {};
+        benchmark::DoNotOptimize(
+            msDielectric(value, kLight, in.views[i], in.roughness[i], 1.5f, 1, 0, 2, true));
+        benchmark::DoNotOptimize(value);
+        i = (i + 1) % LookupInputs::kCount;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MsDielectricLookup);
+
+void PlainTableRead(benchmark::State& state) {
+    const LookupInputs& in = lookupInputs();
+    const std::vector<float> table(65536, 0.5f);
+    int i = 0;
+    for (auto _ : state) {
+        const int row = int(in.roughness[i].x * 256), column = int(in.views[i].z * 256);
+        benchmark::DoNotOptimize(table[row * 256 + column]);
+        i = (i + 1) % LookupInputs::kCount;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlainTableRead);
 
 }  // namespace
 }  // namespace materials_bench

@@ -1,0 +1,39 @@
+// What the multiple-scattering tables hold, measured cell by cell: row r is the perceptual
+// roughness r/256, column c the view cosine c/256 (column 0 at its bin's centre, 0.5/256). Each
+// cell draws GGX visible normals on n x n jittered strata from its own fixed-seed stream, so a
+// cell always measures the same numbers, on any thread and in any order.
+#pragma once
+
+#include "core/geometry/ray_records.h"
+
+namespace qm::vessa {
+
+struct MsCellEstimate {
+    double mean = 0;
+    // From the differences of neighbouring strata: an upper estimate for a stratified mean.
+    double standardError = 0;
+};
+
+// One cell's conductor measures from the same samples: the share E of mirror reflections that
+// leave above the surface, and the directional albedo of a white single-scattering conductor.
+struct ConductorCell {
+    MsCellEstimate visibleReflection;
+    MsCellEstimate whiteAlbedo;
+};
+
+// The tables' sampling: 102,400 samples a cell keep the standard error below 2e-4 everywhere.
+inline constexpr int kMsTableStrata = 320;
+
+float msRowRoughness(int row);
+double msColumnCosine(int column);
+
+ConductorCell measureConductorCell(int row, int column, int strataPerSide);
+
+// The record (E, M1, M2) of a cell. M1 x (light cosine) over the hemisphere adds pi M1, the energy
+// 1 - albedo that single scattering loses; M2 = M1 / 2 adds the same without the cosine factor.
+struct ConductorRecord {
+    float e, m1, m2;
+};
+ConductorRecord conductorRecord(const ConductorCell& cell);
+
+}  // namespace qm::vessa

@@ -1,0 +1,80 @@
+// Writes the data of the multiple-scattering tables into a folder: `ms_conductor.zlib`, the
+// (E, M1, M2) records of every roughness row and view-cosine column as one raw block, and
+// `sampler_tables.zlib`, the developer solver's 64 lattice orders as 64 raw blocks; each file is
+// the zlib stream of its raw blocks, as the library embeds it. Every cell runs on its own fixed
+// stream, so two runs write the same bytes on any number of cores.
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/materials/ms_table_generator.h"
+#include "core/materials/ms_tables.h"
+#include "core/materials/sampler_table_generator.h"
+#include "corelib/compression.h"
+#include "corelib/little_endian.h"
+
+namespace {
+
+using namespace qm;
+using namespace qm::vessa;
+
+bool writeFile(const std::string& path, const ds::Vector<unsigned char>& rawBlocks) {
+    const ds::Vector<unsigned char> stream = compress(rawBlocks);
+    FILE* file = rawBlocks.empty() || stream.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+    if (!file) {
+        std::fprintf(stderr, "bsdf_tables: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(stream.data(), 1, stream.size(), file) == stream.size();
+    return std::fclose(file) == 0 && written;
+}
+
+void append(ds::Vector<unsigned char>& out, const ds::Vector<unsigned char>& block) {
+    for (const unsigned char byte : block) out.push_back(byte);
+}
+
+bool writeConductor(const std::string& folder) {
+    std::vector<float> records(kMsEntries * 3);
+    double worstError = 0;
+    std::vector<double> errors(kMsEntries);
+    tbb::parallel_for(0, kMsEntries, [&](int i) {
+        const ConductorCell cell = measureConductorCell(i / kMsSide, i % kMsSide, kMsTableStrata);
+        const ConductorRecord record = conductorRecord(cell);
+        records[3 * i] = record.e;
+        records[3 * i + 1] = record.m1;
+        records[3 * i + 2] = record.m2;
+        errors[i] = std::max(cell.visibleReflection.standardError, cell.whiteAlbedo.standardError);
+    });
+    for (const double e : errors) worstError = std::max(worstError, e);
+    std::printf("conductor: worst standard error %.3g\n", worstError);
+    return writeFile(folder + "/ms_conductor.zlib",
+                     packRawZlibBlock(records.data(), records.size() * sizeof(float)));
+}
+
+bool writeSamplerTables(const std::string& folder) {
+    ds::Vector<unsigned char> blocks;
+    for (int table = 0; table < kSamplerTables; ++table) {
+        const auto points = samplerTable(table);
+        std::vector<unsigned char> bytes(kSamplerTablePoints * 4);
+        for (int i = 0; i < kSamplerTablePoints; ++i) {
+            qm::impl::storeLittleEndian(points[i].x, bytes.data() + 4 * i, 2);
+            qm::impl::storeLittleEndian(points[i].y, bytes.data() + 4 * i + 2, 2);
+        }
+        append(blocks, packRawZlibBlock(bytes.data(), bytes.size()));
+    }
+    return writeFile(folder + "/sampler_tables.zlib", blocks);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bsdf_tables <output folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    return writeSamplerTables(folder) && writeConductor(folder) ? 0 : 1;
+}
