@@ -14,6 +14,7 @@
 
 QM_C_API bool textureEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool texformEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool texture3dEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool checkerEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool noiseEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 
@@ -102,6 +103,21 @@ void BM_CheckerEval(benchmark::State& state) {
     if (!(color.r == 0.2 || color.r == 0.8)) state.SkipWithError("the node gave no cell colour");
 }
 BENCHMARK(BM_CheckerEval);
+
+// The checker's twin: its base, which reads the same projected coordinate and answers the same
+// outputs.
+void BM_Texture3dEval(benchmark::State& state) {
+    EvaluatedNode texture("texture3d");
+    if (!texture.prepare("outColor")) return state.SkipWithError("no texture3d node");
+    math::Rgba color;
+    for (auto _ : state) {
+        texture3dEval(&texture.ctx, &color);
+        benchmark::DoNotOptimize(color);
+        texture.uvs[0].x += 0.37f;
+    }
+    if (!(color.r >= 0.0 && color.r < 1.0)) state.SkipWithError("the node read no coordinate");
+}
+BENCHMARK(BM_Texture3dEval);
 
 // Target: within 10 times BM_SimplexNoise3dOnce. Eight octaves in world space at a point that
 // moves as the twin's does.
