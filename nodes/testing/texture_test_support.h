@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "corelib/export.h"
 #include "sdk/api/vessa.h"
@@ -119,6 +120,17 @@ protected:
         for (Node each : m_scene.nodes()) ASSERT_TRUE(each.nodePrep()) << each.name().buf();
     }
     Node node(const char* name) { return m_scene.findNode(name); }
+
+    // A new document holding one node "n" of `type`, its inputs set by `set(node)`, prepared.
+    template <class Set>
+    Node freshNode(const char* type, Set&& set) {
+        fresh();
+        read((std::string(type) + " n;").c_str());
+        Node made = node("n");
+        set(made);
+        EXPECT_TRUE(made.nodePrep()) << type;
+        return made;
+    }
 
     // The value of `output` of node `name`, evaluated with `ctx` (null: a context of its own).
     template <class T>

@@ -46,14 +46,12 @@ TEST_F(Checker, PointsOfTheHardAndBlurredPatterns) {
         {"blur NaN is none", kNaN, false, 0.75, 0.25, kColor2},
     };
     for (const CheckerRow& row : rows) {
-        fresh();
-        read("checker c;");
-        Node checker = node("c");
-        checker.input("blur") = row.blur;
-        checker.input("invert") = row.invert;
-        checker.input("uvCoord") = math::Vec2(row.u, row.v);
-        ASSERT_TRUE(checker.nodePrep());
-        EXPECT_EQ(evaluated<math::Rgba>("c", "outColor"), row.expected) << row.name;
+        freshNode("checker", [&](Node& checker) {
+            checker.input("blur") = row.blur;
+            checker.input("invert") = row.invert;
+            checker.input("uvCoord") = math::Vec2(row.u, row.v);
+        });
+        EXPECT_EQ(evaluated<math::Rgba>("n", "outColor"), row.expected) << row.name;
     }
 }
 

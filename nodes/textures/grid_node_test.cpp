@@ -46,15 +46,13 @@ TEST_F(Grid, PointsOnAndBetweenTheLines) {
         {"coordinate NaN", four, tenth, false, kNaN, kNaN, kBackground},
     };
     for (const GridRow& row : rows) {
-        fresh();
-        read("grid g;");
-        Node grid = node("g");
-        grid.input("count") = row.count;
-        grid.input("thickness") = row.thickness;
-        grid.input("invert") = row.invert;
-        grid.input("uvCoord") = math::Vec2(row.u, row.v);
-        ASSERT_TRUE(grid.nodePrep());
-        EXPECT_EQ(evaluated<math::Rgba>("g", "outColor"), row.expected) << row.name;
+        freshNode("grid", [&](Node& grid) {
+            grid.input("count") = row.count;
+            grid.input("thickness") = row.thickness;
+            grid.input("invert") = row.invert;
+            grid.input("uvCoord") = math::Vec2(row.u, row.v);
+        });
+        EXPECT_EQ(evaluated<math::Rgba>("n", "outColor"), row.expected) << row.name;
     }
 }
 
