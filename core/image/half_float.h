@@ -11,4 +11,9 @@ namespace qm::vessa {
 
 using half = Imath::half;
 
+// Three binary16 values: the sub-pixel albedo and normal sums, 6 bytes a sub-pixel.
+struct half3 {
+    half x, y, z;
+};
+
 }  // namespace qm::vessa

@@ -1,25 +1,24 @@
 #pragma once
 
+#include "core/image/vsi.h"
+
 namespace qm::vessa::korvel::cpu {
 
-// The main solver's hooks into image generation: whether an image may be denoised, having its
-// auxiliary images (albedo and normal) built from the sample image's 2 x 2 sub-pixel sums at
-// sub-pixel (2x) or pixel (1x) resolution. Nothing is built unless the solver's denoise flag is
-// set. The sample image those sums live in is not part of this build, so a hook asked to build
-// them says so in the log and answers false: no image is ever denoised from sums not made.
-class Vsi {
+// The main solver's sample image: its hooks into image generation build the denoiser's
+// auxiliary images (albedo and normal) from the 2 x 2 sub-pixel sums at sub-pixel (2x) or pixel
+// (1x) resolution, and only when the solver's denoise flag is set. A hook whose sums are not
+// allocated at the sample counts' size says so in the log and answers false: no image is
+// denoised from guides not made.
+class Vsi : public vsi::Vsi {
 public:
     // `denoise` is the solver's current denoise decision, read at every call.
     explicit Vsi(const bool& denoise) : m_denoise(denoise) {}
-    Vsi(const Vsi&) = delete;
-    Vsi& operator=(const Vsi&) = delete;
-    virtual ~Vsi() = default;
 
-    virtual bool buildDenoiseAux2x();
-    virtual bool buildDenoiseAux();
+    bool buildDenoiseAux2x() override;
+    bool buildDenoiseAux() override;
 
 private:
-    bool unavailable() const;
+    bool guidesMade(bool made) const;
 
     const bool& m_denoise;
 };

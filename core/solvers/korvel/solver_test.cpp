@@ -276,20 +276,34 @@ TEST_F(SolverFixture, ARenderWithoutOwnerIsRefused) {
     EXPECT_NE(log.find("the main solver has no owner"), std::string::npos) << log;
 }
 
-// The hooks build nothing unless the solver wants the image denoised; then they say that the
-// sample image is not in this build, and the image is not denoised.
+// The hooks build nothing unless the solver wants the image denoised; then they build the
+// guides from the sample image's sums, or, without sums to build them from, say so and leave the
+// image undenoised.
 TEST_F(SolverFixture, SampleImageHooksDenoiseOnlyWhenTheSolverSaysSo) {
     Solver& s = solver();
-    const auto both = [&] {
+    const auto both = [&](bool expected) {
         return logOf([&] {
-            EXPECT_FALSE(s.sampleImage.buildDenoiseAux());
-            EXPECT_FALSE(s.sampleImage.buildDenoiseAux2x());
+            EXPECT_EQ(s.sampleImage.buildDenoiseAux(), expected);
+            EXPECT_EQ(s.sampleImage.buildDenoiseAux2x(), expected);
         });
     };
-    EXPECT_EQ(both(), "");
+    EXPECT_EQ(both(false), "");
     s.denoise = true;
-    const std::string log = both();
-    EXPECT_NE(log.find("Image output is not available in this build."), std::string::npos) << log;
+    const std::string log = both(false);
+    EXPECT_NE(log.find("the denoiser's guides need albedo and normal sums"), std::string::npos)
+        << log;
+    ASSERT_TRUE(s.sampleImage.allocate({3, 2}, "", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(s.sampleImage.sampleCounts.resize({3, 2}));
+    s.sampleImage.clear();
+    s.sampleImage.sampleCounts.at(1, 1) = 1;
+    s.sampleImage.albedoSums.at(2, 2) = {half(2.0f), half(1.0f), half(0.5f)};
+    EXPECT_EQ(both(true), "");
+    // Pixel (1, 1) at 1x has a quarter of its one sub-pixel's sum; sub-pixel (2, 2) at 2x all.
+    EXPECT_FLOAT_EQ(s.sampleImage.auxAlbedo.at(2, 2).x, 1.0f);
+    EXPECT_FLOAT_EQ(s.sampleImage.auxAlbedo.at(2, 2).z, 0.5f);
+    s.sampleImage.buildDenoiseAux();
+    EXPECT_FLOAT_EQ(s.sampleImage.auxAlbedo.data[1 + 1 * 3].x, 0.5f);
+    EXPECT_FLOAT_EQ(s.sampleImage.auxAlbedo.data[1 + 1 * 3].z, 0.125f);
 }
 
 }  // namespace
