@@ -1,16 +1,22 @@
 // What the texture nodes' Eval costs per shading sample: texformEval and the texture base's Eval,
 // called as the node model calls them, for nodes that read the context's first UV set; beside
-// that plain read of the set, widened and wrapped as the base receives it.
+// that plain read of the set, widened and wrapped as the base receives it. The pattern nodes'
+// Eval likewise: checkerEval, and noiseEval with 8 octaves beside one simplexNoise3d call, the
+// noise it sums once per octave.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "core/sampling/simplex_noise.h"
 #include "corelib/export.h"
 #include "sdk/api/vessa.h"
 #include "sdk/values/eval_ctx.h"
 
 QM_C_API bool textureEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool texformEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool texture3dEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool checkerEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool noiseEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 
 namespace qm::vessa_sdk::texture_nodes_bench {
 namespace {
@@ -83,6 +89,69 @@ void BM_ContextUVRead(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ContextUVRead);
+
+// Target: under 20 ns a call. The hard pattern at a point that moves across cells.
+void BM_CheckerEval(benchmark::State& state) {
+    EvaluatedNode checker("checker");
+    if (!checker.prepare("outColor")) return state.SkipWithError("no checker node");
+    math::Rgba color;
+    for (auto _ : state) {
+        checkerEval(&checker.ctx, &color);
+        benchmark::DoNotOptimize(color);
+        checker.uvs[0].x += 0.37f;
+    }
+    if (!(color.r == 0.2 || color.r == 0.8)) state.SkipWithError("the node gave no cell colour");
+}
+BENCHMARK(BM_CheckerEval);
+
+// The checker's twin: its base, which reads the same projected coordinate and answers the same
+// outputs.
+void BM_Texture3dEval(benchmark::State& state) {
+    EvaluatedNode texture("texture3d");
+    if (!texture.prepare("outColor")) return state.SkipWithError("no texture3d node");
+    math::Rgba color;
+    for (auto _ : state) {
+        texture3dEval(&texture.ctx, &color);
+        benchmark::DoNotOptimize(color);
+        texture.uvs[0].x += 0.37f;
+    }
+    if (!(color.r >= 0.0 && color.r < 1.0)) state.SkipWithError("the node read no coordinate");
+}
+BENCHMARK(BM_Texture3dEval);
+
+// Target: within 10 times BM_SimplexNoise3dOnce. Eight octaves in world space at a point that
+// moves as the twin's does.
+void BM_NoiseEval(benchmark::State& state) {
+    EvaluatedNode noise("noise");
+    noise.node.input("octaves") = uint64{8};
+    noise.node.input("persistence") = 0.5;
+    noise.node.input("space") = "world";
+    if (!noise.prepare("outValue")) return state.SkipWithError("no noise node");
+    math::Pos3 p(11.0, 23.0, 37.0);
+    double value = 0.0;
+    for (auto _ : state) {
+        noise.ctx.setLocalPosition(p);
+        noiseEval(&noise.ctx, &value);
+        benchmark::DoNotOptimize(value);
+        p.x += 0.37;
+        p.y += 0.11;
+        p.z -= 0.23;
+    }
+    if (!std::isfinite(value)) state.SkipWithError("the node gave no value");
+}
+BENCHMARK(BM_NoiseEval);
+
+// The twin: one octave's noise alone.
+void BM_SimplexNoise3dOnce(benchmark::State& state) {
+    float x = 11.0f, y = 23.0f, z = 37.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vessa::simplexNoise3d(x * 20.0f, y * 20.0f, z * 20.0f));
+        x += 0.37f;
+        y += 0.11f;
+        z -= 0.23f;
+    }
+}
+BENCHMARK(BM_SimplexNoise3dOnce);
 
 }  // namespace
 }  // namespace qm::vessa_sdk::texture_nodes_bench

@@ -2,6 +2,7 @@
 // every output of it: without a context, with a context that has no UV sets, and at shading
 // points whose sixteen UV sets hold ordinary, huge, infinite and NaN coordinates. Any crash or
 // sanitizer report is a bug; so is a node that turns a shading point's UV sets into others.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,8 @@ impl::Scene& scene() {
 // from one of them is bound to no code of the library.
 const qm::StringVector& textureTypes() {
     static const qm::StringVector& types = *new qm::StringVector{
-        "texture", "texture3d", "texform", "placementTexform", "defaultUVs", "namedUV"};
+        "texture", "texture3d", "texform", "placementTexform", "defaultUVs", "namedUV",
+        "checker", "grid",      "noise",   "randomColor"};
     return types;
 }
 
@@ -58,6 +60,11 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
                 output->asRgba(value, ctx);
                 break;
             }
+            case qm::vessa_sdk::AttrType_Vec3: {
+                qm::math::Vec3 value;
+                output->asVec3(value, ctx);
+                break;
+            }
             case qm::vessa_sdk::AttrType_Vec2: {
                 qm::math::Vec2 value;
                 output->asVec2(value, ctx);
@@ -75,7 +82,8 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
 }
 
 // Each output at a shading point of sixteen sets, which the evaluation must hand back as they
-// were: a projected texture substitutes its coordinate only for the length of its Eval.
+// were: a projected texture substitutes its coordinate only for the length of its Eval. The
+// point's position and instance hash come from the first set too, for the 3D patterns.
 void evaluateAtShadingPoints(const interfaces::INode& node) {
     for (const qm::math::Vec2f& first : kFirstSets) {
         qm::math::Vec2f uvs[EvalCtx::kScratchUVCount];
@@ -84,6 +92,8 @@ void evaluateAtShadingPoints(const interfaces::INode& node) {
         EvalCtx ctx;
         ctx.setUVs(uvs);
         ctx.setNumUVs(EvalCtx::kScratchUVCount);
+        ctx.setLocalPosition(qm::math::Pos3(first.x, first.y, 0.5));
+        ctx.setHash(std::bit_cast<qm::uint32>(first.x));
         evaluateOutputs(node, &ctx);
         check(ctx.uvs() == uvs);
     }

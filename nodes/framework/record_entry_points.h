@@ -53,15 +53,25 @@ bool prepRecord(const interfaces::INode* node, void* data) {
     return prepared;
 }
 
-// Per shading sample: no allocation, lock or log.
-template <class Record>
-bool evalRecord(EvalCtx* ctx, void* out) {
+// Per shading sample: no allocation, lock or log. `evaluation` takes the arguments of
+// evaluate(); a type that shares its record with another gives its own.
+template <class Record, class Evaluation>
+bool evalRecord(EvalCtx* ctx, void* out, Evaluation&& evaluation) {
     const Record* record = nodes::evalRecord<Record>(ctx);
     if (!record || !out) return false;
     if constexpr (TracksPreparation<Record>) {
         if (!record->prepared) return false;
     }
-    return evaluate(*record, *ctx, evaluatedOutput(*record, *ctx), out);
+    return evaluation(*record, *ctx, evaluatedOutput(*record, *ctx), out);
+}
+
+template <class Record>
+bool evalRecord(EvalCtx* ctx, void* out) {
+    return evalRecord<Record>(
+        ctx, out,
+        [](const Record& record, EvalCtx& context, const OutputInfo* output, void* storage) {
+            return evaluate(record, context, output, storage);
+        });
 }
 
 // Writes `value` to the evaluated output's storage.

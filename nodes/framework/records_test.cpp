@@ -73,6 +73,7 @@ const RecordRow kRecords[] = {
     row<nodes::CheckerInfo>("CheckerInfo", "checker"),
     row<nodes::GridInfo>("GridInfo", "grid"),
     row<nodes::NoiseInfo>("NoiseInfo", "noise"),
+    row<nodes::TextureInfo>("TextureInfo", "randomColor"),
     row<nodes::TriplanarInfo>("TriplanarInfo", "triplanar"),
     row<nodes::ScratchesInfo>("ScratchesInfo", "scratches"),
     row<nodes::FlakesInfo>("FlakesInfo", "flakes"),

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "corelib/export.h"
 #include "sdk/api/vessa.h"
@@ -27,6 +28,10 @@ VESSA_TEST_TEXTURE_ENTRY_POINTS(texform)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(placementTexform)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(defaultUVs)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(namedUV)
+VESSA_TEST_TEXTURE_ENTRY_POINTS(checker)
+VESSA_TEST_TEXTURE_ENTRY_POINTS(grid)
+VESSA_TEST_TEXTURE_ENTRY_POINTS(noise)
+VESSA_TEST_TEXTURE_ENTRY_POINTS(randomColor)
 #undef VESSA_TEST_TEXTURE_ENTRY_POINTS
 
 namespace qm::vessa_sdk::testing {
@@ -65,17 +70,26 @@ inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, doub
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math::Vec2& value) {
     return output.asVec2(value, ctx);
 }
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math::Vec3& value) {
+    return output.asVec3(value, ctx);
+}
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math::Rgba& value) {
     return output.asRgba(value, ctx);
 }
 
-// Any output of a texture node, by its kind (Rgba, Vec2 or Real), into up to four doubles.
+// Any output of a texture node, by its kind (Rgba, Vec3, Vec2 or Real), into up to four doubles.
 inline bool evaluateAnyOutput(const interfaces::IOutput& output, EvalCtx* ctx, double (&value)[4]) {
     switch (static_cast<const impl::Output&>(output).type()) {
         case AttrType_Rgba: {
             math::Rgba rgba;
             const bool read = output.asRgba(rgba, ctx);
             value[0] = rgba.r, value[1] = rgba.g, value[2] = rgba.b, value[3] = rgba.a;
+            return read;
+        }
+        case AttrType_Vec3: {
+            math::Vec3 vector;
+            const bool read = output.asVec3(vector, ctx);
+            value[0] = vector.x, value[1] = vector.y, value[2] = vector.z;
             return read;
         }
         case AttrType_Vec2: {
@@ -106,6 +120,17 @@ protected:
         for (Node each : m_scene.nodes()) ASSERT_TRUE(each.nodePrep()) << each.name().buf();
     }
     Node node(const char* name) { return m_scene.findNode(name); }
+
+    // A new document holding one node "n" of `type`, its inputs set by `set(node)`, prepared.
+    template <class Set>
+    Node freshNode(const char* type, Set&& set) {
+        fresh();
+        read((std::string(type) + " n;").c_str());
+        Node made = node("n");
+        set(made);
+        EXPECT_TRUE(made.nodePrep()) << type;
+        return made;
+    }
 
     // The value of `output` of node `name`, evaluated with `ctx` (null: a context of its own).
     template <class T>

@@ -28,15 +28,20 @@ TEST_F(TextureEvalAllocation, EveryOutputOfEveryNodeAllocatesNothing) {
         "placementTexform placement: .coverage = vec2(0.5 2); .translateFrame = vec2(3 1); "
         ".rotateFrame = 20; .repeat = vec2(2 3); .mirrorV = true; .rotate = 10;\n"
         "texture fed: .uvCoord |= transform.outUV;\n"
-        "texture placed: .uvCoord |= placement.outUV;");
+        "texture placed: .uvCoord |= placement.outUV;\n"
+        "checker checks: .blur = 0.3;\n"
+        "grid lines;\n"
+        "noise fractal: .octaves = 8; .space = \"world\";\n"
+        "randomColor instance;");
     Node bound = m_scene.createNode("xform", "bound");
     static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
     ShadingPoint point(math::Vec2f(1.3f, -0.4f));
     point.ctx.setXform(bound.impl());
     point.ctx.setLocalPosition(math::Pos3(0.2, -0.3, 0.4));
+    point.ctx.setHash(42);
     point.ctx.setTangentFrame(math::MatT<3, double>(1, 0, 0, 0, 1, 0, 0.3, 0.5, 0.8));
-    for (const char* name :
-         {"uvs", "named", "base", "projected", "transform", "placement", "fed", "placed"}) {
+    for (const char* name : {"uvs", "named", "base", "projected", "transform", "placement", "fed",
+                             "placed", "checks", "lines", "fractal", "instance"}) {
         const auto* model = static_cast<const impl::Node*>(node(name).impl());
         for (uint64 i = 0; i < model->outputCount(); ++i) {
             const interfaces::IOutput* output = model->output(i);

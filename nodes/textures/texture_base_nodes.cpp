@@ -5,14 +5,9 @@
 #include "nodes/framework/record_entry_points.h"
 #include "nodes/framework/texture_outputs.h"
 #include "nodes/framework/texture_records.h"
+#include "nodes/textures/texture3d_prepare.h"
 
 namespace qm::vessa_sdk::nodes {
-
-// The placement's codes, read off the texts Prep cached.
-bool prepareState(Texture3dInfo& record, const interfaces::INode&) {
-    record.parseModes();
-    return true;
-}
 
 // Per shading sample: no allocation, lock or log.
 bool evaluate(const TextureInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
@@ -26,3 +21,8 @@ bool evaluate(const TextureInfo& record, EvalCtx& ctx, const OutputInfo* output,
 
 VESSA_NODE_ENTRY_POINTS(texture, qm::vessa_sdk::nodes::TextureInfo)
 VESSA_NODE_ENTRY_POINTS(texture3d, qm::vessa_sdk::nodes::Texture3dInfo)
+
+// "randomColor" keeps a plain TextureInfo and frees it as the texture base does: one function
+// under both names.
+QM_C_API bool randomColorFree(const ::qm::vessa_sdk::interfaces::INode* node, void** slot)
+    __attribute__((alias("textureFree")));

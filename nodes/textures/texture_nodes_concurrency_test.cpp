@@ -27,7 +27,11 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         "texform transform: .repeat = vec2(3 2); .rotate = 30; .mirrorU = true; .stagger = true;\n"
         "placementTexform placement: .coverage = vec2(0.5 2); .rotateFrame = 20; "
         ".repeat = vec2(2 3); .mirrorV = true; .wrapU = false;\n"
-        "texture fed: .uvCoord |= placement.outUV;");
+        "texture fed: .uvCoord |= placement.outUV;\n"
+        "checker checks: .blur = 0.3;\n"
+        "grid lines: .count = vec2(7 3);\n"
+        "noise fractal: .octaves = 5; .space = \"world\";\n"
+        "randomColor instance;");
     Node bound = m_scene.createNode("xform", "bound");
     static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
     const std::vector<const interfaces::IOutput*> outputs = {
@@ -40,6 +44,11 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         node("transform").output("outAlpha").impl(),
         node("placement").output("outUV").impl(),
         node("fed").output("outColorInv").impl(),
+        node("checks").output("outColor").impl(),
+        node("lines").output("outAlpha").impl(),
+        node("fractal").output("outValue").impl(),
+        node("fractal").output("outVector").impl(),
+        node("instance").output("outColor").impl(),
     };
     // Each thread's own shading point, and what the nodes give for it alone.
     std::vector<std::unique_ptr<ShadingPoint>> points;
@@ -50,6 +59,8 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         EvalCtx& ctx = points.back()->ctx;
         ctx.setLocalPosition(math::Pos3(0.1 * t, 0.3, 0.0));
         ctx.setXform(t % 2 ? bound.impl() : nullptr);
+        ctx.setTransform(math::Mat4::translation(0.5 * t, 0, 1));
+        ctx.setHash(uint64(t) * 7919);
         for (const interfaces::IOutput* output : outputs) {
             double value[4] = {};
             EXPECT_TRUE(evaluateAnyOutput(*output, &ctx, value));

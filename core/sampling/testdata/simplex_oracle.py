@@ -5,7 +5,8 @@ float (the skew, the unskew and each corner's offset, with the float constants 1
 that the comparison measures the noise, not the rounding of far positions. It uses the 256-entry permutation published with Ken Perlin's improved noise,
 and picks each corner's gradient from the low four bits of its hash as improved noise does (the
 first twelve of those sixteen are the reference's twelve edge gradients). Computed in double and
-compared with the engine's float values (records of x, y, z, value as float32)."""
+compared with the engine's float values (records of x, y, z, value as float32); other oracles
+import noise() from it."""
 import math
 import sys
 
@@ -69,7 +70,8 @@ def noise(xin, yin, zin):
     return 32.0 * n
 
 
-data = np.fromfile(sys.argv[1], dtype="<f4").reshape(-1, 4)
-worst = max(abs(noise(x, y, z) - float(v)) for x, y, z, v in data)
-if worst > 1e-5:
-    sys.exit(f"largest difference {worst}")
+if __name__ == "__main__":
+    data = np.fromfile(sys.argv[1], dtype="<f4").reshape(-1, 4)
+    worst = max(abs(noise(x, y, z) - float(v)) for x, y, z, v in data)
+    if worst > 1e-5:
+        sys.exit(f"largest difference {worst}")
