@@ -34,6 +34,26 @@ bool indexable(float index) {
     return std::fabs(index) < 1e15f;
 }
 
+// The texel centres around a position: (i, j) is the one up and to the left, (tx, ty) the
+// position's fraction of the way to the next centre in each direction.
+struct CentreCell {
+    int64 i = 0;
+    int64 j = 0;
+    float tx = 0.0f;
+    float ty = 0.0f;
+};
+
+// False for NaN and positions too far out to index.
+bool centreCellOf(float x, float y, CentreCell& cell) {
+    const float cx = x - 0.5f;
+    const float cy = y - 0.5f;
+    const float fi = std::floor(cx);
+    const float fj = std::floor(cy);
+    if (!indexable(fi) || !indexable(fj)) return false;
+    cell = {int64(fi), int64(fj), cx - fi, cy - fj};
+    return true;
+}
+
 // The uniform cubic B-spline's weights of the four taps around a fraction t in [0, 1).
 void bSplineWeights(float t, float (&w)[4]) {
     const float s = 1.0f - t;
@@ -108,36 +128,27 @@ Texel bilinearClampedRows(const TexelGrid& grid, float x, float y) {
 }
 
 Texel bilinearWrapped(const TexelGrid& grid, float x, float y) {
-    const float cx = x - 0.5f;
-    const float cy = y - 0.5f;
-    const float fi = std::floor(cx);
-    const float fj = std::floor(cy);
-    if (!indexable(fi) || !indexable(fj)) return Texel(0.0f, 0.0f, 0.0f, 1.0f);
-    const float tx = cx - fi;
-    const float ty = cy - fj;
-    const int64 i0 = wrapIndex(int64(fi), grid.width), i1 = wrapIndex(int64(fi) + 1, grid.width);
-    const int64 j0 = wrapIndex(int64(fj), grid.height), j1 = wrapIndex(int64(fj) + 1, grid.height);
-    const Texel top = blendTexels(grid.at(i0, j0), 1.0f - tx, grid.at(i1, j0), tx);
-    const Texel bottom = blendTexels(grid.at(i0, j1), 1.0f - tx, grid.at(i1, j1), tx);
-    return blendTexels(top, 1.0f - ty, bottom, ty);
+    CentreCell cell;
+    if (!centreCellOf(x, y, cell)) return Texel(0.0f, 0.0f, 0.0f, 1.0f);
+    const int64 i0 = wrapIndex(cell.i, grid.width), i1 = wrapIndex(cell.i + 1, grid.width);
+    const int64 j0 = wrapIndex(cell.j, grid.height), j1 = wrapIndex(cell.j + 1, grid.height);
+    const Texel top = blendTexels(grid.at(i0, j0), 1.0f - cell.tx, grid.at(i1, j0), cell.tx);
+    const Texel bottom = blendTexels(grid.at(i0, j1), 1.0f - cell.tx, grid.at(i1, j1), cell.tx);
+    return blendTexels(top, 1.0f - cell.ty, bottom, cell.ty);
 }
 
 Texel bSplineWrapped(const TexelGrid& grid, float x, float y) {
-    const float cx = x - 0.5f;
-    const float cy = y - 0.5f;
-    const float fi = std::floor(cx);
-    const float fj = std::floor(cy);
-    if (!indexable(fi) || !indexable(fj)) return Texel(0.0f, 0.0f, 0.0f, 1.0f);
+    CentreCell cell;
+    if (!centreCellOf(x, y, cell)) return Texel(0.0f, 0.0f, 0.0f, 1.0f);
     float wx[4], wy[4];
-    bSplineWeights(cx - fi, wx);
-    bSplineWeights(cy - fj, wy);
+    bSplineWeights(cell.tx, wx);
+    bSplineWeights(cell.ty, wy);
     Texel sum(0.0f, 0.0f, 0.0f, 0.0f);
     for (int row = 0; row < 4; ++row) {
-        const int64 j = wrapIndex(int64(fj) - 1 + row, grid.height);
+        const int64 j = wrapIndex(cell.j - 1 + row, grid.height);
         Texel across(0.0f, 0.0f, 0.0f, 0.0f);
         for (int column = 0; column < 4; ++column)
-            addWeighted(across, grid.at(wrapIndex(int64(fi) - 1 + column, grid.width), j),
-                        wx[column]);
+            addWeighted(across, grid.at(wrapIndex(cell.i - 1 + column, grid.width), j), wx[column]);
         addWeighted(sum, across, wy[row]);
     }
     return sum;
