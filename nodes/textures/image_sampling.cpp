@@ -8,6 +8,10 @@ namespace {
 
 // `i` taken into [0, size): the periodic image's column or row.
 int64 wrapIndex(int64 i, int64 size) {
+    // Most taps lie inside or one step out; only those far out pay for the division.
+    if (i >= 0 && i < size) return i;
+    if (i < 0 && i >= -size) return i + size;
+    if (i >= size && i < 2 * size) return i - size;
     const int64 r = i % size;
     return r < 0 ? r + size : r;
 }
@@ -61,6 +65,39 @@ void bSplineWeights(float t, float (&w)[4]) {
     w[1] = t * t * t * 0.5f - t * t + 0.6666667f;
     w[2] = s * s * s * 0.5f - s * s + 0.6666667f;
     w[3] = t * t * t * 0.16666667f;
+}
+
+// The weighted sum of the 4 by 4 texels at `columns` and `rows`, for grids of `Channels`
+// channels (4: four or more).
+template <int Channels>
+Texel bSplineSum(const TexelGrid& grid, const int64 (&columns)[4], const int64 (&rows)[4],
+                 const float (&wx)[4], const float (&wy)[4]) {
+    Texel sum(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int row = 0; row < 4; ++row) {
+        const float* line = grid.floats + rows[row] * grid.width * grid.channels;
+        Texel across(0.0f, 0.0f, 0.0f, 0.0f);
+        for (int column = 0; column < 4; ++column) {
+            const float* c = line + columns[column] * grid.channels;
+            const float w = wx[column];
+            if constexpr (Channels == 1) {
+                across.r += c[0] * w;
+            } else if constexpr (Channels == 2) {
+                across.r += c[0] * w;
+                across.g += c[1] * w;
+            } else {
+                across.r += c[0] * w;
+                across.g += c[1] * w;
+                across.b += c[2] * w;
+                if constexpr (Channels == 4) across.a += c[3] * w;
+            }
+        }
+        addWeighted(sum, across, wy[row]);
+    }
+    // Spread as TexelGrid::at spreads one texel; alpha 1 without a fourth channel.
+    if constexpr (Channels == 1) sum.g = sum.b = sum.r;
+    if constexpr (Channels == 2) sum.b = sum.g;
+    if constexpr (Channels < 4) sum.a = 1.0f;
+    return sum;
 }
 
 }  // namespace
@@ -143,15 +180,22 @@ Texel bSplineWrapped(const TexelGrid& grid, float x, float y) {
     float wx[4], wy[4];
     bSplineWeights(cell.tx, wx);
     bSplineWeights(cell.ty, wy);
-    Texel sum(0.0f, 0.0f, 0.0f, 0.0f);
-    for (int row = 0; row < 4; ++row) {
-        const int64 j = wrapIndex(cell.j - 1 + row, grid.height);
-        Texel across(0.0f, 0.0f, 0.0f, 0.0f);
-        for (int column = 0; column < 4; ++column)
-            addWeighted(across, grid.at(wrapIndex(cell.i - 1 + column, grid.width), j), wx[column]);
-        addWeighted(sum, across, wy[row]);
+    int64 columns[4], rows[4];
+    for (int k = 0; k < 4; ++k) {
+        columns[k] = wrapIndex(cell.i - 1 + k, grid.width);
+        rows[k] = wrapIndex(cell.j - 1 + k, grid.height);
     }
-    return sum;
+    // The channel count chosen once, so that the sixteen taps read their texels without asking.
+    switch (grid.channels) {
+        case 1:
+            return bSplineSum<1>(grid, columns, rows, wx, wy);
+        case 2:
+            return bSplineSum<2>(grid, columns, rows, wx, wy);
+        case 3:
+            return bSplineSum<3>(grid, columns, rows, wx, wy);
+        default:
+            return bSplineSum<4>(grid, columns, rows, wx, wy);
+    }
 }
 
 }  // namespace qm::vessa_sdk::nodes
