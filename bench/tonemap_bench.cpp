@@ -2,6 +2,10 @@
 // image (3840 x 2160) row by row on one worker per processor, shared as the image workers share
 // the sensor's operator, beside the same workers copying the same pixels. The copy is what a pass
 // over the image costs at the least; the figure is each operator's time over the copy's.
+//
+// The post-effect state bound to a camera with a 16-blade straight aperture and four lens
+// filters, as an interactive refresh binds it on every edit, beside reading the same inputs
+// through the node handles alone; the figure is the binding's time over the plain reads'.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,8 +13,12 @@
 #include <random>
 #include <vector>
 
+#include "core/image/image_gen_state.h"
 #include "core/image/tonemapper_set.h"
 #include "corelib/thread_region_pool.h"
+#include "sdk/api/input_handle.h"
+#include "sdk/api/node_handle.h"
+#include "sdk/api/scene_handle.h"
 
 namespace tonemap_bench {
 namespace {
@@ -135,6 +143,75 @@ BENCHMARK(BM_Tonemap4k)
     ->DenseRange(0, int(std::size(kCases)) - 1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A camera with its lens and sensor, the lens with a 16-blade straight aperture and four ND
+// filters, the sensor with bloom.
+struct FilteredCamera {
+    qm::vessa_sdk::Scene sdk;
+    FilteredCamera() {
+        using qm::vessa_sdk::Node;
+        sdk.loadDefs("load-core-nodes-only");
+        Node camera = sdk.createNode("camera", "Cam1");
+        camera.parentTo(sdk.world(true));
+        sdk.settings(true).input("camera") = camera;
+        const Node lens = sdk.createNode("thinLens", "Lens1");
+        const Node sensor = sdk.createNode("sensor", "Sensor1");
+        camera.input("lens") = lens;
+        camera.input("sensor") = sensor;
+        lens.input("aperture").input("shape") = "straight";
+        lens.input("aperture").input("blades") = qm::uint64(16);
+        lens.input("aperture").input("diffraction") = "atEnd";
+        for (double ndNumber : {0.5, 0.25, 0.125, 0.8}) {
+            const Node filter = sdk.createNode("ndFilter");
+            filter.input("ndNumber") = ndNumber;
+            lens.input("filters").appendElement() = filter;
+        }
+        sensor.input("bloom").input("apply") = "atEnd";
+    }
+};
+
+FilteredCamera& filteredCamera() {
+    static FilteredCamera* made = new FilteredCamera;
+    return *made;
+}
+
+void BM_ImageGenStateSetScene(benchmark::State& state) {
+    qm::vessa::ImageGenState gen;
+    for (auto _ : state) {
+        gen.setScene(filteredCamera().sdk);
+        benchmark::DoNotOptimize(gen.ndTransmission());
+    }
+    if (gen.apertureOutline().size() != 16 || !gen.anyEffectOn())
+        state.SkipWithError("the camera was not read");
+}
+BENCHMARK(BM_ImageGenStateSetScene);
+
+// The inputs setScene reads, each once, through the node handles.
+void BM_CameraInputsPlainReads(benchmark::State& state) {
+    using qm::vessa_sdk::Input;
+    using qm::vessa_sdk::Node;
+    for (auto _ : state) {
+        const Node camera = filteredCamera().sdk.camera();
+        const Node lens = camera["lens"].asNode();
+        const Node sensor = camera["sensor"].asNode();
+        const Input aperture = lens["aperture"];
+        const Input step = lens["steps"][0];
+        const Input bloom = sensor["bloom"];
+        double sum = camera["ev"].asReal() + camera["shutter"].asReal() + step["fStop"].asReal() +
+                     step["focalLen"].asReal() + aperture["rotation"].asReal() +
+                     double(aperture["blades"].asUInt()) + bloom["uniform"].asReal() +
+                     bloom["vertical"].asReal();
+        sum += double(camera["exposureMode"].asString().len() + aperture["shape"].asString().len() +
+                      aperture["diffraction"].asString().len() + bloom["apply"].asString().len());
+        const Input filters = lens["filters"];
+        for (qm::uint64 i = 0; i < filters.inputCount(); ++i) {
+            const Node filter = filters[i].asNode();
+            if (filter.type() == "ndFilter") sum *= filter["ndNumber"].asReal();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_CameraInputsPlainReads);
 
 }  // namespace
 }  // namespace tonemap_bench

@@ -3,7 +3,8 @@
 // crash or sanitizer report is a bug; so is a film that is not finite after a successful update,
 // a colour that is not finite out of finite light, a colour mapped alone that differs from the
 // same colour mapped in a row, and a node left alive once the scene has let go of the nodes the
-// text made.
+// text made. The scene's post-effect state is bound and read as well: every camera reading and
+// the aperture outline must be finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,9 @@
 #include <iterator>
 
 #include "core/geometry/sensor.h"
+#include "core/image/camera_readers.h"
+#include "core/image/exposure.h"
+#include "core/image/image_gen_state.h"
 #include "core/image/tonemapping.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/scene_handle.h"
@@ -55,11 +59,40 @@ void mapColours(const qm::vessa::Sensor& sensor) {
     }
 }
 
+bool finite(float value) {
+    return std::isfinite(value);
+}
+
+// A grating filter the lens filters may list; its node type comes with the grating's own node.
+const char* const kGratingFilterType =
+    R"({"gratingFilter": {"bases": ["lensFilter"], "inputs": {"rotation": {"type": "real"}}}})";
+
+void readPostEffects(const qm::vessa_sdk::Scene& handle) {
+    using namespace qm::vessa;
+    ImageGenState state;
+    state.setScene(handle);
+    state.readPostEffects();
+    check(finite(state.ndTransmission()));
+    for (const float2& vertex : state.apertureOutline()) check(finite(vertex));
+    check(state.apertureOutline().size() <= kMaxApertureBlades);
+    check(finite(cameraSensorSize(state)));
+    for (float value :
+         {lensFocalLength(state), lensFStop(state), cameraShutterInput(state), cameraFStop(state),
+          cameraShutter(state), cameraIso(state), bloomUniform(state), bloomVertical(state)})
+        check(finite(value));
+    check(lensFStop(state) >= 0.01f);
+    const int shape = int(apertureShape(state));
+    check(shape >= 0 && shape <= 2);
+    const qm::vessa_sdk::Node grating = gratingFilterNode(state);
+    check(!grating || grating.isTypeOf("gratingFilter"));
+    imageResolution(state);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vessa_fuzz::quietLog();
-    scene();
+    qm::vessa_sdk::Scene(&scene()).parseDefs(kGratingFilterType);
     return 0;
 }
 
@@ -82,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 mapColours(sensor);
             }
         }
+        readPostEffects(handle);
     }
     vessa_fuzz::emptyScene(scene());
     check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);

@@ -58,6 +58,11 @@ TEST_F(CoreDefsFixture, CameraTypesHaveTheirInputsAndDefaults) {
              DefRow{"thinLens", "node lens", "steps[0].fStop", AttrType_Real, "5.6"},
              DefRow{"thinLens", "node lens", "steps[0].focalLen", AttrType_Real, "42"},
              DefRow{"thinLens", "node lens", "steps[0].focusDist", AttrType_Real, "8"},
+             DefRow{"thinLens", "node lens", "filters", AttrType_Array, nullptr},
+             DefRow{"sensor", "node", "bloom.apply", AttrType_String, "never"},
+             DefRow{"sensor", "node", "bloom.uniform", AttrType_Real, "0.5"},
+             DefRow{"sensor", "node", "bloom.vertical", AttrType_Real, "0"},
+             DefRow{"ndFilter", "node lensFilter", "ndNumber", AttrType_Real, "1"},
              DefRow{"sensor", "node", "iso", AttrType_Real, "100"},
              DefRow{"sensor", "node", "size", AttrType_Vec2, "30 30"},
              DefRow{"sensor", "node", "pixelAspect", AttrType_Real, "1"},
@@ -196,6 +201,7 @@ TEST_F(CoreDefsFixture, NodeInputsAcceptTheWellKnownTypes) {
         EXPECT_THAT(acceptedTypes(def("settings"), input), ElementsAre(input)) << input;
     EXPECT_THAT(acceptedTypes(def("settings"), "extraPasses"), ElementsAre("renderPass"));
     EXPECT_THAT(acceptedTypes(def("sensor"), "tonemapping"), ElementsAre("tonemapping"));
+    EXPECT_THAT(acceptedTypes(def("lens"), "filters"), ElementsAre("lensFilter"));
     EXPECT_THAT(acceptedTypes(def("settings"), "noiseAndGrain"),
                 ElementsAre("sensorNoise", "filmGrain"));
     EXPECT_THAT(acceptedTypes(def("sun"), "direction"), ElementsAre("xform"));

@@ -42,6 +42,7 @@ PENDING = {
     "complexSheet": "built with the materials",
     "volumetricMaterial": "built with the materials",
     "thicknessMap": "built with the textures",
+    "gratingFilter": "built with the grating filter node",
 }
 
 LITERAL = re.compile(r'"([A-Za-z_]\w*)"')

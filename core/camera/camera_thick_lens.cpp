@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/camera/exposure.h"
+#include "core/image/exposure.h"
 #include "corelib/log.h"
 
 namespace qm::vessa {

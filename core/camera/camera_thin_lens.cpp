@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/camera/exposure.h"
+#include "core/image/exposure.h"
 
 namespace qm::vessa {
 namespace {

@@ -55,7 +55,7 @@ float2* CircularDiaphragm::sampleFloat(float2& point, float2 u) const {
 
 StraightPolygonalDiaphragm::StraightPolygonalDiaphragm(float radius, uint32 blades, float rotation)
     : Diaphragm(kPolygonal, radius) {
-    const uint32 n = std::min(blades, kMaxBlades);
+    const uint32 n = std::min(blades, uint32(kMaxApertureBlades));
     if (n < 3 || !m_vertices.create(n) || !m_fanShare.create(n - 2) ||
         !m_fanCumulative.create(n - 2))
         return;

@@ -2,6 +2,7 @@
 
 #include "core/geometry/ray_records.h"
 #include "core/geometry/sensor.h"
+#include "core/image/exposure.h"
 #include "corelib/types.h"
 #include "corelib/vessa_vector.h"
 
@@ -53,13 +54,10 @@ public:
 };
 
 // A regular polygon of straight blades, sampled through the fan of triangles about its first
-// vertex. The fan's areas and their running sum depend on the vertices alone, so they are kept
-// here rather than rebuilt per sample.
+// vertex, of at most kMaxApertureBlades blades. The fan's areas and their running sum depend on
+// the vertices alone, so they are kept here rather than rebuilt per sample.
 class StraightPolygonalDiaphragm final : public Diaphragm {
 public:
-    // More blades than this draw a circle at single precision; larger counts are read as this.
-    static constexpr uint32 kMaxBlades = 4096;
-
     StraightPolygonalDiaphragm(float radius, uint32 blades, float rotation);
 
     float area() const override { return float(m_area); }

@@ -105,7 +105,7 @@ TEST(Diaphragm, DegeneratePolygonsSampleNothing) {
     }
     // A huge blade count is read as the largest one kept, a circle to single precision.
     const StraightPolygonalDiaphragm many(1, 4000000000u, 0);
-    EXPECT_EQ(many.vertices().size(), StraightPolygonalDiaphragm::kMaxBlades);
+    EXPECT_EQ(many.vertices().size(), kMaxApertureBlades);
     EXPECT_NEAR(many.area(), M_PI, 1e-5);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/camera/exposure.h"
+#include "core/image/exposure.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/camera/exposure.h"
 #include "core/geometry/sensor.h"
 #include "core/geometry/sensor_updater.h"
+#include "core/image/exposure.h"
 #include "core/image/tonemapper_set.h"
 #include "corelib/log.h"
 #include "sdk/api/film_fit.h"

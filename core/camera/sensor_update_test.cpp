@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "core/camera/exposure.h"
 #include "core/geometry/sensor.h"
+#include "core/image/exposure.h"
 #include "core/image/tonemapper_set.h"
 #include "core/testing/camera_scene_test_support.h"
 #include "corelib/test_support.h"

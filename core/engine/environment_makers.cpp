@@ -1,8 +1,8 @@
 #include "core/engine/environment_makers.h"
 
-#include <array>
-#include <mutex>
 #include <utility>
+
+#include "corelib/registry_slots.h"
 
 namespace qm::vessa {
 
@@ -10,29 +10,17 @@ namespace {
 
 constexpr uint64 kClassCount = uint64(EnvironmentClass::Ibl) + 1;
 
-struct Registry {
-    std::mutex mutex;
-    std::array<EnvironmentMaker, kClassCount> makers;
-};
-
-Registry& registry() {
-    // An object, not a heap block left alive: the library can be unloaded, and a block its start
-    // registers in would outlive it as a leak. The start's registrations reach it first, so it ends
-    // after them.
-    static Registry instance;
-    return instance;
-}
+struct EnvironmentMakersTag;
+using Makers = RegistrySlots<EnvironmentMakersTag, EnvironmentMaker, kClassCount>;
 
 }  // namespace
 
 ScopedEnvironmentMaker::ScopedEnvironmentMaker(EnvironmentClass environmentClass,
                                                EnvironmentMaker maker)
-    : m_registration(registry().mutex, registry().makers[uint64(environmentClass)],
-                     std::move(maker)) {}
+    : m_registration(Makers::instance().registration(uint64(environmentClass), std::move(maker))) {}
 
 EnvironmentMaker environmentMaker(EnvironmentClass environmentClass) {
-    const std::lock_guard lock(registry().mutex);
-    return registry().makers[uint64(environmentClass)];
+    return Makers::instance().get(uint64(environmentClass));
 }
 
 std::unique_ptr<Environment> makeEnvironment(EnvironmentClass environmentClass) {

@@ -1,5 +1,7 @@
 #include "core/geometry/sensor.h"
 
+#include <cmath>
+
 #include "core/geometry/sensor_updater.h"
 #include "corelib/log.h"
 
@@ -61,16 +63,23 @@ void Sensor::renderWholeRaster() {
 
 bool insideConvexPolygon(float2 point, const Vector<float2>& vertices) {
     const uint64 n = vertices.size();
-    bool anyPositive = false, anyNegative = false, anyZero = false;
+    if (n == 0) return true;
+    // A point that is not a number lies nowhere; the edge tests below would let it through.
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+    float2 centre(0, 0);
+    for (const float2& v : vertices) centre = float2(centre.x + v.x, centre.y + v.y);
+    centre = float2(centre.x / float(n), centre.y / float(n));
     for (uint64 i = 0; i < n; ++i) {
         const float2& a = vertices[i];
         const float2& b = vertices[(i + 1) % n];
-        const float side = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x);
-        anyPositive |= side > 0;
-        anyNegative |= side < 0;
-        anyZero |= !(side > 0) && !(side < 0);
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        // A normal of the edge with one component 1; the other may be infinite for an edge along
+        // an axis, which still orders points by side, and a point on the edge gives 0 or NaN.
+        float2 m = std::fabs(dy) >= 1e-20f ? float2(-dy / dx, 1) : float2(1, -dx / dy);
+        if ((a.x - centre.x) * m.x + (a.y - centre.y) * m.y < 0) m = float2(-m.x, -m.y);
+        if ((point.x - a.x) * m.x + (point.y - a.y) * m.y > 0) return false;
     }
-    return !(anyPositive && anyNegative) && !anyZero;
+    return true;
 }
 
 }  // namespace qm::vessa

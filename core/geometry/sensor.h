@@ -75,8 +75,9 @@ struct Sensor {
     OwnedTonemapperSet tonemappers{nullptr, nullptr};
 };
 
-// Whether `point` lies strictly inside the convex polygon; true for an empty polygon, which
-// bounds nothing. The vertices may run either way round.
+// Whether `point` lies inside the convex polygon or on its edge; true for an empty polygon, which
+// bounds nothing, and false for a point that is not finite. The vertices may run either way
+// round.
 bool insideConvexPolygon(float2 point, const Vector<float2>& vertices);
 
 }  // namespace qm::vessa

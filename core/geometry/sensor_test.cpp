@@ -102,21 +102,50 @@ TEST(Sensor, UpdateGoesThroughTheRegisteredUpdater) {
     EXPECT_NE(log.find("not available in this build"), std::string::npos) << log;
 }
 
+// The edge tests of a square and of a hexagon (edges along and across the axes), either way
+// round: a point on an edge is inside, one that is not a number is outside.
 TEST(Sensor, InsideConvexPolygon) {
-    Vector<float2> square;
+    Vector<float2> square, hexagon;
     ASSERT_TRUE(square.create(4));
     square[0] = float2(0, 0);
     square[1] = float2(1, 0);
     square[2] = float2(1, 1);
     square[3] = float2(0, 1);
-    EXPECT_TRUE(insideConvexPolygon(float2(0.5f, 0.5f), square));
-    EXPECT_FALSE(insideConvexPolygon(float2(1.5f, 0.5f), square));
-    EXPECT_FALSE(insideConvexPolygon(float2(1, 0.5f), square));  // on an edge
-    EXPECT_FALSE(insideConvexPolygon(float2(0.5f, std::nanf("")), square));
-    // Clockwise vertices bound the same square.
-    std::swap(square[1], square[3]);
-    EXPECT_TRUE(insideConvexPolygon(float2(0.25f, 0.75f), square));
+    ASSERT_TRUE(hexagon.create(6));
+    for (int i = 0; i < 6; ++i)
+        hexagon[i] = float2(float(std::cos(i * M_PI / 3)), float(std::sin(i * M_PI / 3)));
+    struct Case {
+        const Vector<float2>* outline;
+        float2 point;
+        bool inside;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {&square, float2(0.5f, 0.5f), true},     {&square, float2(1.5f, 0.5f), false},
+        {&square, float2(1, 0.5f), true},        {&square, float2(0.5f, 0), true},
+        {&square, float2(0, 0), true},           {&square, float2(0.5f, -1e-6f), false},
+        {&square, float2(-0.5f, 0.5f), false},   {&square, float2(0.5f, 1.5f), false},
+        {&square, float2(0.5f, nan), false},     {&square, float2(INFINITY, 0.5f), false},
+        {&hexagon, float2(0, 0), true},          {&hexagon, float2(0, 0.86f), true},
+        {&hexagon, float2(0, 0.87f), false},     {&hexagon, float2(0.99f, 0), true},
+        {&hexagon, float2(1.01f, 0), false},     {&hexagon, float2(-0.7f, -0.5f), true},
+        {&hexagon, float2(-0.8f, -0.5f), false},
+    };
+    for (bool reversed : {false, true}) {
+        if (reversed) {
+            std::swap(square[1], square[3]);
+            std::swap(hexagon[1], hexagon[5]);
+            std::swap(hexagon[2], hexagon[4]);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.point.x << ", " << c.point.y << " reversed " << reversed);
+            EXPECT_EQ(insideConvexPolygon(c.point, *c.outline), c.inside);
+        }
+    }
+    // An empty outline bounds nothing: every point is inside it.
     EXPECT_TRUE(insideConvexPolygon(float2(5, 5), Vector<float2>()));
+    EXPECT_TRUE(insideConvexPolygon(float2(nan, 5), Vector<float2>()));
 }
 
 }  // namespace

@@ -1,25 +1,16 @@
 #include "core/solver/solver_makers.h"
 
-#include <mutex>
+#include <utility>
 
 #include "corelib/log.h"
+#include "corelib/registry_slots.h"
 
 namespace qm::vessa {
 
 namespace {
 
-struct Registry {
-    std::mutex mutex;
-    SolverMaker makers[2];
-};
-
-Registry& registry() {
-    // An object, not a heap block left alive: the library can be unloaded, and a block its start
-    // registers in would outlive it as a leak. The start's registrations reach it first, so it ends
-    // after them.
-    static Registry instance;
-    return instance;
-}
+struct SolverMakersTag;
+using Makers = RegistrySlots<SolverMakersTag, SolverMaker, 2>;
 
 // The kind's user-facing name.
 const char* kindName(SolverKind kind) {
@@ -28,14 +19,13 @@ const char* kindName(SolverKind kind) {
 
 // The kind's maker now; empty when it has none.
 SolverMaker makerOf(SolverKind kind) {
-    const std::lock_guard lock(registry().mutex);
-    return registry().makers[int(kind)];
+    return Makers::instance().get(int(kind));
 }
 
 }  // namespace
 
 ScopedSolverMaker::ScopedSolverMaker(SolverKind kind, SolverMaker maker)
-    : m_registration(registry().mutex, registry().makers[int(kind)], std::move(maker)) {}
+    : m_registration(Makers::instance().registration(int(kind), std::move(maker))) {}
 
 bool hasSolverMaker(SolverKind kind) {
     return bool(makerOf(kind));

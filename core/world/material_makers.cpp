@@ -1,8 +1,8 @@
 #include "core/world/material_makers.h"
 
-#include <array>
-#include <mutex>
 #include <utility>
+
+#include "corelib/registry_slots.h"
 
 namespace qm::vessa {
 
@@ -10,18 +10,8 @@ namespace {
 
 constexpr uint64 kClassCount = uint64(MaterialClass::Shadow) + 1;
 
-struct Registry {
-    std::mutex mutex;
-    std::array<MaterialMaker, kClassCount> makers;
-};
-
-Registry& registry() {
-    // An object, not a heap block left alive: the library can be unloaded, and a block its start
-    // registers in would outlive it as a leak. The start's registrations reach it first, so it ends
-    // after them.
-    static Registry instance;
-    return instance;
-}
+struct MaterialMakersTag;
+using Makers = RegistrySlots<MaterialMakersTag, MaterialMaker, kClassCount>;
 
 }  // namespace
 
@@ -35,12 +25,10 @@ const char* materialClassName(MaterialClass materialClass) {
 }
 
 ScopedMaterialMaker::ScopedMaterialMaker(MaterialClass materialClass, MaterialMaker maker)
-    : m_registration(registry().mutex, registry().makers[uint64(materialClass)], std::move(maker)) {
-}
+    : m_registration(Makers::instance().registration(uint64(materialClass), std::move(maker))) {}
 
 MaterialMaker materialMaker(MaterialClass materialClass) {
-    const std::lock_guard lock(registry().mutex);
-    return registry().makers[uint64(materialClass)];
+    return Makers::instance().get(uint64(materialClass));
 }
 
 }  // namespace qm::vessa

@@ -1,37 +1,24 @@
 #include "core/world/render_scene.h"
 
-#include <mutex>
+#include <utility>
 
 #include "corelib/log.h"
+#include "corelib/registry_slots.h"
 
 namespace qm::vessa {
 
 namespace {
 
-// Held in place rather than on the heap: the library registers its world when it is loaded, and
-// a module unloaded again must leave nothing behind. They outlive that registration, which
-// finishes constructing after them.
-std::mutex& makerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-RenderWorldMaker& currentMaker() {
-    static RenderWorldMaker maker;
-    return maker;
-}
+struct RenderWorldMakerTag;
+using Maker = RegistrySlots<RenderWorldMakerTag, RenderWorldMaker>;
 
 }  // namespace
 
 ScopedRenderWorldMaker::ScopedRenderWorldMaker(RenderWorldMaker maker)
-    : m_registration(makerMutex(), currentMaker(), std::move(maker)) {}
+    : m_registration(Maker::instance().registration(0, std::move(maker))) {}
 
 std::unique_ptr<RenderWorld> makeRenderWorld(RenderScene& context) {
-    RenderWorldMaker maker;
-    {
-        const std::lock_guard lock(makerMutex());
-        maker = currentMaker();
-    }
+    const RenderWorldMaker maker = Maker::instance().get();
     return maker ? maker(context) : nullptr;
 }
 

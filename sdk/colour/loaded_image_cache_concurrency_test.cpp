@@ -16,7 +16,10 @@ namespace qm::vessa {
 namespace {
 
 constexpr int kThreads = 8;
-constexpr int kRounds = 1000;
+// Most rounds release the last use of their image, so the next load of that file reads it again:
+// 200 rounds make 1,600 loads that meet one another's inserts and removals, where 1,000 took 100 s
+// under the thread checker without reaching a state these do not.
+constexpr int kRounds = 200;
 // The grey level of each file, an exact 8-bit code.
 constexpr double kLevels[3] = {0.2, 0.6, 1.0};
 

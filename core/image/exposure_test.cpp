@@ -1,4 +1,4 @@
-#include "core/camera/exposure.h"
+#include "core/image/exposure.h"
 
 #include <gtest/gtest.h>
 

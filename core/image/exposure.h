@@ -12,4 +12,8 @@ double shutterFromEv(double fStop, double iso, double ev);
 // Seconds of exposure for a shutter of 1/n seconds, the shutter kept from zero as above.
 float exposureTimeOf(float shutter);
 
+// The most blades an aperture outline is built with: more draw a circle at single precision, and
+// a count from a file is read as at most this before anything is sized by it.
+inline constexpr unsigned kMaxApertureBlades = 4096;
+
 }  // namespace qm::vessa

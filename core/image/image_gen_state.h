@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/geometry/ray_records.h"
+#include "core/image/filter_kernel.h"
+#include "core/image/image_float.h"
+#include "corelib/math_vectors.h"
+#include "corelib/pcg_rng.h"
+#include "corelib/types.h"
+#include "corelib/vessa_vector.h"
+#include "sdk/api/scene_handle.h"
+
+namespace qm::vessa {
+
+struct CameraNodes;
+
+// The kernels one post effect keeps between images, with the random stream and the parameters
+// they were made with (-1 until then) so that the effect can tell when to rebuild them.
+struct KernelSet {
+    PcgRng rng;
+    FilterKernel kernels[3];
+    math::Vec2u kernelSizes[3];
+    float parameters[2] = {-1.0f, -1.0f};
+};
+
+// What the image steps read from the scene's camera before they turn samples into images: the
+// aperture outline, the lens filters' neutral-density transmission, the switches of the two post
+// effects, and the kernels and flags those effects keep between images. Used by one image thread
+// at a time; it takes no lock.
+class ImageGenState {
+public:
+    ImageGenState() = default;
+    ImageGenState(const ImageGenState&) = delete;
+    ImageGenState& operator=(const ImageGenState&) = delete;
+
+    // Binds the state to `scene`, rebuilds the outline of a straight or curved aperture and reads
+    // the post effects. An empty scene leaves every effect off.
+    void setScene(vessa_sdk::Scene scene);
+    // The effect switches and the ND transmission, from the camera's sensor and lens.
+    void readPostEffects();
+
+    bool diffractionOn() const { return m_diffractionOn; }
+    bool bloomOn() const { return m_bloomOn; }
+    bool bloomAtEachLevel() const { return m_bloomAtEachLevel; }
+    // The sample images keep their effect planes only while this holds.
+    bool anyEffectOn() const { return m_diffractionOn || m_bloomOn; }
+
+    const vessa_sdk::Scene& scene() const { return m_scene; }
+    // Vertices in metres in the lens plane about the optical axis; empty for a round aperture.
+    const Vector<float2>& apertureOutline() const { return m_apertureOutline; }
+    float ndTransmission() const { return m_ndTransmission; }
+
+    // The fields in the order the sample images and their files know them; the scene, first, is
+    // released last.
+private:
+    void buildApertureOutline(const CameraNodes& nodes);
+    void readPostEffects(const CameraNodes& nodes);
+
+    vessa_sdk::Scene m_scene{nullptr};
+    Vector<float2> m_apertureOutline;
+
+public:
+    float gratingRotation = 0;  // radians
+    float sharpness = 0.75f;
+
+private:
+    float m_ndTransmission = 1;
+    bool m_diffractionOn = false;
+    bool m_bloomOn = false;
+    bool m_bloomAtEachLevel = false;
+
+public:
+    // Kept for the effects that build and read them.
+    KernelSet diffractionKernels;
+    ImageFloat gratingImage;  // grey values in [0, 1]
+    KernelSet bloomKernels;
+    KernelSet thirdKernels;
+    bool diffractionReady = false;
+    bool bloomInitialised = false;
+    bool bloomReady = false;
+};
+
+}  // namespace qm::vessa
