@@ -2,14 +2,22 @@
 // called as the node model calls them, for nodes that read the context's first UV set; beside
 // that plain read of the set, widened and wrapped as the base receives it. The pattern nodes'
 // Eval likewise: checkerEval, and noiseEval with 8 octaves beside one simplexNoise3d call, the
-// noise it sums once per octave.
+// noise it sums once per octave. And fileTextureEval on a 4K float image, bilinear and B-spline,
+// beside the image library's own bilinear lookup of the same image at the same points
+// (ImageBuf::interppixel).
+#include <OpenImageIO/imagebuf.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/sampling/simplex_noise.h"
 #include "corelib/export.h"
+#include "corelib/testing/file_test_support.h"
 #include "sdk/api/vessa.h"
+#include "sdk/colour/image_writers.h"
 #include "sdk/values/eval_ctx.h"
 
 QM_C_API bool textureEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
@@ -17,6 +25,7 @@ QM_C_API bool texformEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool texture3dEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool checkerEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool noiseEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool fileTextureEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 
 namespace qm::vessa_sdk::texture_nodes_bench {
 namespace {
@@ -152,6 +161,84 @@ void BM_SimplexNoise3dOnce(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SimplexNoise3dOnce);
+constexpr uint32 kWidth = 3840, kHeight = 2160;
+constexpr size_t kPoints = 4096;
+
+// A 4K float RGB file of noise, written once per run; empty when it cannot be written.
+const std::string& image4k() {
+    static const qm::testing::TempFolder folder;
+    static const std::string path = [] {
+        std::vector<math::Rgbf> pixels(size_t(kWidth) * kHeight);
+        std::mt19937 random(4096);
+        std::uniform_real_distribution<float> value(0, 1);
+        for (math::Rgbf& p : pixels) p = {value(random), value(random), value(random)};
+        const std::string file = folder / "noise4k.exr";
+        return vessa::saveImageRgbFloat(String(file.c_str()), pixels.data(), {kWidth, kHeight}, "")
+                   ? file
+                   : std::string();
+    }();
+    return path;
+}
+
+// Shading points spread over the image, the same for every benchmark of the run.
+const std::vector<math::Vec2f>& points() {
+    static const std::vector<math::Vec2f> uvs = [] {
+        std::vector<math::Vec2f> list(kPoints);
+        std::mt19937 random(17);
+        std::uniform_real_distribution<float> value(0, 1);
+        for (math::Vec2f& uv : list) uv = math::Vec2f(value(random), value(random));
+        return list;
+    }();
+    return uvs;
+}
+
+void fileTextureEvalOn4k(benchmark::State& state, const char* interpolation) {
+    const std::string& path = image4k();
+    if (path.empty()) return state.SkipWithError("the 4K file cannot be written");
+    EvaluatedNode texture("fileTexture");
+    texture.node.setPath(String(path.c_str()));
+    texture.node.input("interpolation") = interpolation;
+    if (!texture.prepare("outColor")) return state.SkipWithError("no fileTexture node");
+    const std::vector<math::Vec2f>& uvs = points();
+    math::Rgba color;
+    size_t i = 0;
+    for (auto _ : state) {
+        texture.uvs[0] = uvs[i++ % kPoints];
+        fileTextureEval(&texture.ctx, &color);
+        benchmark::DoNotOptimize(color);
+    }
+    if (!(color.a == 1.0)) state.SkipWithError("the node read no texel");
+}
+
+void BM_FileTextureEvalBilinear4k(benchmark::State& state) {
+    fileTextureEvalOn4k(state, "bilinear");
+}
+BENCHMARK(BM_FileTextureEvalBilinear4k);
+
+void BM_FileTextureEvalBSpline4k(benchmark::State& state) {
+    fileTextureEvalOn4k(state, "bicubic");
+}
+BENCHMARK(BM_FileTextureEvalBSpline4k);
+
+// The twin: the image library's bilinear lookup of the same image, read into memory, at the same
+// points in pixel coordinates.
+void BM_ImageBufInterppixel4k(benchmark::State& state) {
+    const std::string& path = image4k();
+    if (path.empty()) return state.SkipWithError("the 4K file cannot be written");
+    OIIO::ImageBuf image(path);
+    if (!image.read(0, 0, true, OIIO::TypeDesc::FLOAT))
+        return state.SkipWithError("the image library cannot read the file");
+    const std::vector<math::Vec2f>& uvs = points();
+    float pixel[3];
+    size_t i = 0;
+    for (auto _ : state) {
+        const math::Vec2f& uv = uvs[i++ % kPoints];
+        image.interppixel(uv.x * float(kWidth), uv.y * float(kHeight), pixel,
+                          OIIO::ImageBuf::WrapPeriodic);
+        benchmark::DoNotOptimize(pixel);
+    }
+}
+BENCHMARK(BM_ImageBufInterppixel4k);
 
 }  // namespace
 }  // namespace qm::vessa_sdk::texture_nodes_bench

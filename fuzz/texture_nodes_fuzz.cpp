@@ -1,7 +1,10 @@
 // Reads arbitrary text as a scene, prepares each node of the texture family in it and evaluates
 // every output of it: without a context, with a context that has no UV sets, and at shading
 // points whose sixteen UV sets hold ordinary, huge, infinite and NaN coordinates. Any crash or
-// sanitizer report is a bug; so is a node that turns a shading point's UV sets into others.
+// sanitizer report is a bug; so is a node that turns a shading point's UV sets into others. File
+// textures name files by their path inputs and bitmap textures hold buffers of any length beside
+// any width and height; what cannot be read gives the border colour. (The seeds name no readable
+// image: image bytes are the loader's own target's.)
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -28,8 +31,9 @@ impl::Scene& scene() {
 // from one of them is bound to no code of the library.
 const qm::StringVector& textureTypes() {
     static const qm::StringVector& types = *new qm::StringVector{
-        "texture", "texture3d", "texform", "placementTexform", "defaultUVs", "namedUV",
-        "checker", "grid",      "noise",   "randomColor"};
+        "texture",  "texture3d", "texform", "placementTexform", "defaultUVs",  "namedUV",
+        "checker",  "grid",      "noise",   "randomColor",      "fileTexture", "bitmapTexture",
+        "triplanar"};
     return types;
 }
 
@@ -73,6 +77,11 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
             case qm::vessa_sdk::AttrType_Real: {
                 double value = 0.0;
                 output->asReal(value, ctx);
+                break;
+            }
+            case qm::vessa_sdk::AttrType_String: {
+                qm::String value;
+                output->asString(value, ctx);
                 break;
             }
             default:

@@ -17,10 +17,23 @@ void TextureImageState::reset(uint8 borderColorIsConnected, uint8 variationVarie
     *this = fresh;
 }
 
+bool TextureImageState::sameRequest(const TextureImageState& other) const {
+    return outputsInUse == other.outputsInUse && colorSpace == other.colorSpace &&
+           colorSpaceAuto == other.colorSpaceAuto &&
+           fallbackColorSpace == other.fallbackColorSpace && invert == other.invert &&
+           interpolation == other.interpolation && interpolationCode == other.interpolationCode &&
+           orientation == other.orientation && orientationCode == other.orientationCode &&
+           varies == other.varies && strictAlpha == other.strictAlpha &&
+           path.canonical() == other.path.canonical() && fileExists == other.fileExists &&
+           modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
 void FileTextureInfo::resetImage(uint8 borderColorIsConnected, uint8 variationVaries,
                                  bool keepColorSpace, String fallback) {
     image.reset(borderColorIsConnected, variationVaries, keepColorSpace, fallback);
     imageBuffer = impl::ImagePixels();
+    texture.release();
     imageSpec = TextureImageSpec();
     const String& requested = image.colorSpace;
     const bool asked = !requested.isEmpty() && requested.compareNoCase(String("auto")) != 0;

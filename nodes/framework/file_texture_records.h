@@ -7,6 +7,7 @@
 #include "nodes/framework/texture_records.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/colour/image_io.h"
+#include "sdk/colour/image_texture.h"
 
 // The records of the image-file textures (fileTexture and the bump, normal and displacement maps
 // built on it) and of bitmapTexture, which reads pixels handed over in buffers.
@@ -45,6 +46,16 @@ struct TextureImageState {
     int32 orientationCode = 1;
     bool varies = false;
     bool strictAlpha = false;
+    // The file `path` named when the request was made: whether it was a regular file, and its
+    // modification time to the nanosecond, so that a rewritten file asks for a new load.
+    bool fileExists = false;
+    int64 modifiedSeconds = 0;
+    int64 modifiedNanoseconds = 0;
+
+    // Whether `other` asks for the same image, read the same way. What a load found (loaded, the
+    // alpha channel, the image's colour space) and the border colour's connection are not part of
+    // the request.
+    bool sameRequest(const TextureImageState& other) const;
 };
 
 // What the loaded image is: the image library's description of it, reduced to the fields the
@@ -72,7 +83,7 @@ struct FileTextureInfo : Texture3dInfo {
                         outDir, outFile, outExt, outPath, outColorSpace);
     }
 
-    // Resets `image` and clears the loaded image; the two processors then convert between
+    // Resets `image` and releases the loaded image; the two processors then convert between
     // "linear" and the requested colour space, or else the fallback one, or are empty when both
     // are "auto" or empty.
     void resetImage(uint8 borderColorIsConnected, uint8 variationVaries, bool keepColorSpace,
@@ -100,11 +111,14 @@ struct FileTextureInfo : Texture3dInfo {
     // Set by each Init: the record existed before it.
     bool reinitialised = false;
     TextureImageState image;
-    // The loaded image, as the image module read it. Members are released in reverse order, so
-    // the processors go first and the image state last, as the image cache expects.
+    // The file's pixels as floats, read by the image module only when the shared loader cannot
+    // read the file (a channel count it does not take, for one). Members are released in reverse
+    // order, so the processors go first and the image state last.
     impl::ImagePixels imageBuffer;
     TextureImageSpec imageSpec;
-    impl::ColorProcessorHandle colorProcessorHandle;
+    // The image as the shared loader read it, without conversion, shared with every texture of
+    // the same file; empty when the file was read into `imageBuffer` or not at all.
+    vessa::ImageTextureRef texture;
     impl::ColorProcessorHandle toLinear;
     impl::ColorProcessorHandle fromLinear;
 };

@@ -30,7 +30,7 @@ void expectConstructionValues(const TextureImageState& state) {
 TextureImageState changedState() {
     TextureImageState state;
     state.loaded = true;
-    state.path = qm::Path(String("/images/wood.exr"), false);
+    state.path = qm::Path(String("/images/wood.exr"), true);
     state.colorSpace = "ACEScg";
     state.colorSpaceAuto = false;
     state.imageColorSpace = "ACEScg";
@@ -96,6 +96,47 @@ TEST(TextureImageState, CopyTakesEveryField) {
     EXPECT_TRUE(copy.strictAlpha);
 }
 
+// A request differs by any field that changes how the image is read, or by the file's time;
+// what a load found and the border colour's connection are no part of it.
+TEST(TextureImageState, SameRequestComparesWhatAsksForAnImage) {
+    using Change = void (*)(TextureImageState&);
+    const struct {
+        const char* field;
+        Change change;
+        bool same;
+    } cases[] = {
+        {"outputsInUse", [](TextureImageState& s) { s.outputsInUse = !s.outputsInUse; }, false},
+        {"colorSpace", [](TextureImageState& s) { s.colorSpace = "sRGB"; }, false},
+        {"colorSpaceAuto", [](TextureImageState& s) { s.colorSpaceAuto = true; }, false},
+        {"fallbackColorSpace", [](TextureImageState& s) { s.fallbackColorSpace = "x"; }, false},
+        {"invert", [](TextureImageState& s) { s.invert = 0; }, false},
+        {"interpolation", [](TextureImageState& s) { s.interpolation = "none"; }, false},
+        {"interpolationCode", [](TextureImageState& s) { s.interpolationCode = 1; }, false},
+        {"orientation", [](TextureImageState& s) { s.orientation = "normal"; }, false},
+        {"orientationCode", [](TextureImageState& s) { s.orientationCode = 2; }, false},
+        {"varies", [](TextureImageState& s) { s.varies = false; }, false},
+        {"strictAlpha", [](TextureImageState& s) { s.strictAlpha = false; }, false},
+        {"path", [](TextureImageState& s) { s.path = qm::Path(String("/images/oak.exr"), true); },
+         false},
+        {"fileExists", [](TextureImageState& s) { s.fileExists = !s.fileExists; }, false},
+        {"modifiedSeconds", [](TextureImageState& s) { ++s.modifiedSeconds; }, false},
+        {"modifiedNanoseconds", [](TextureImageState& s) { ++s.modifiedNanoseconds; }, false},
+        {"loaded", [](TextureImageState& s) { s.loaded = false; }, true},
+        {"hasAlpha", [](TextureImageState& s) { s.hasAlpha = false; }, true},
+        {"alphaChannel", [](TextureImageState& s) { s.alphaChannel = 1; }, true},
+        {"imageColorSpace", [](TextureImageState& s) { s.imageColorSpace = "linear"; }, true},
+        {"borderColorConnected", [](TextureImageState& s) { s.borderColorConnected = false; },
+         true},
+    };
+    const TextureImageState before = changedState();
+    EXPECT_TRUE(before.sameRequest(before));
+    for (const auto& c : cases) {
+        TextureImageState after = before;
+        c.change(after);
+        EXPECT_EQ(after.sameRequest(before), c.same) << c.field;
+    }
+}
+
 // One grey value through a processor.
 float through(const impl::ColorProcessorHandle& processor, float value) {
     float pixel[3] = {value, value, value};
@@ -107,6 +148,8 @@ TEST(FileTextureInfo, ResetImageTakesTheProcessorsOfTheColourSpace) {
     auto* record = makeRecord<FileTextureInfo>();
     record->imageBuffer.width = 4;
     record->imageSpec.hasFormat = true;
+    vessa::ImageTexture* image = new vessa::ImageTexture;
+    record->texture.assign(image);
     // IEC 61966-2-1: 0.5 encoded is ((0.5 + 0.055) / 1.055)^2.4 linear.
     const double linearHalf = std::pow((0.5 + 0.055) / 1.055, 2.4);
     record->image.colorSpace = "sRGB";
@@ -116,6 +159,7 @@ TEST(FileTextureInfo, ResetImageTakesTheProcessorsOfTheColourSpace) {
     EXPECT_NEAR(through(record->fromLinear, float(linearHalf)), 0.5, 1e-5);
     EXPECT_EQ(record->imageBuffer.width, 0);
     EXPECT_FALSE(record->imageSpec.hasFormat);
+    EXPECT_FALSE(record->texture);
     // Not kept: "auto", so the fallback; an empty fallback gives none.
     record->resetImage(0, 0, false, "sRGB");
     ASSERT_TRUE(record->toLinear);

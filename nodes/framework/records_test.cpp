@@ -68,6 +68,7 @@ const RecordRow kRecords[] = {
     row<nodes::SmartInfo>("SmartInfo", "uber"),
     row<nodes::PbrInfo>("PbrInfo", "pbr"),
     row<nodes::FileTextureInfo>("FileTextureInfo", "fileTexture"),
+    row<nodes::BitmapTextureInfo>("BitmapTextureInfo", "bitmapTexture"),
     row<nodes::BumpMapInfo>("BumpMapInfo", "bumpMap"),
     row<nodes::NormalMapInfo>("NormalMapInfo", "normalMap"),
     row<nodes::CheckerInfo>("CheckerInfo", "checker"),

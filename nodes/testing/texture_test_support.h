@@ -63,6 +63,14 @@ inline math::Vec2 widened(const math::Vec2f& uv) {
     return math::Vec2(uv.x, uv.y);
 }
 
+// Each component of `got` within `tolerance` of `expected`'s.
+inline void expectNear(const math::Rgba& got, const math::Rgba& expected, double tolerance) {
+    EXPECT_NEAR(got.r, expected.r, tolerance);
+    EXPECT_NEAR(got.g, expected.g, tolerance);
+    EXPECT_NEAR(got.b, expected.b, tolerance);
+    EXPECT_NEAR(got.a, expected.a, tolerance);
+}
+
 // The typed reads of an output's evaluation, each giving whether the node's Eval succeeded.
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, double& value) {
     return output.asReal(value, ctx);
@@ -75,6 +83,9 @@ inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math
 }
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math::Rgba& value) {
     return output.asRgba(value, ctx);
+}
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, String& value) {
+    return output.asString(value, ctx);
 }
 
 // Any output of a texture node, by its kind (Rgba, Vec3, Vec2 or Real), into up to four doubles.

@@ -4,11 +4,15 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "corelib/testing/file_test_support.h"
+#include "nodes/framework/file_texture_records.h"
 #include "nodes/framework/named_uv_info.h"
 #include "nodes/testing/texture_test_support.h"
+#include "sdk/testing/image_file_test_support.h"
 
 namespace qm::vessa_sdk::testing {
 namespace {
@@ -17,6 +21,41 @@ using TextureNodesConcurrency = TextureScene;
 
 constexpr int kThreads = 16;
 constexpr int kRounds = 2000;
+
+// Each thread evaluates every output with its own context kRounds times: what it reads must be
+// what the same context read alone, before the threads started.
+void expectEveryThreadReadsWhatItReadsAlone(
+    std::vector<std::unique_ptr<ShadingPoint>>& points,
+    const std::vector<const interfaces::IOutput*>& outputs) {
+    std::vector<std::vector<std::array<double, 4>>> expected(points.size());
+    for (size_t t = 0; t < points.size(); ++t) {
+        for (const interfaces::IOutput* output : outputs) {
+            double value[4] = {};
+            EXPECT_TRUE(evaluateAnyOutput(*output, &points[t]->ctx, value));
+            expected[t].push_back({value[0], value[1], value[2], value[3]});
+        }
+    }
+    std::vector<int> mismatches(points.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < points.size(); ++t) {
+        threads.emplace_back([&, t] {
+            EvalCtx& ctx = points[t]->ctx;
+            for (int round = 0; round < kRounds; ++round) {
+                for (size_t i = 0; i < outputs.size(); ++i) {
+                    double value[4] = {};
+                    const bool read = evaluateAnyOutput(*outputs[i], &ctx, value);
+                    const std::array<double, 4> got{value[0], value[1], value[2], value[3]};
+                    mismatches[t] += !read || got != expected[t][i];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < points.size(); ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+        EXPECT_EQ(points[t]->ctx.uvs(), points[t]->uvs.data()) << "thread " << t;
+    }
+}
 
 TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContexts) {
     read(
@@ -50,9 +89,8 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         node("fractal").output("outVector").impl(),
         node("instance").output("outColor").impl(),
     };
-    // Each thread's own shading point, and what the nodes give for it alone.
+    // Each thread's own shading point.
     std::vector<std::unique_ptr<ShadingPoint>> points;
-    std::vector<std::vector<std::array<double, 4>>> expected(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         points.push_back(
             std::make_unique<ShadingPoint>(math::Vec2f(0.1f + 0.37f * float(t), -0.2f * float(t))));
@@ -61,32 +99,36 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         ctx.setXform(t % 2 ? bound.impl() : nullptr);
         ctx.setTransform(math::Mat4::translation(0.5 * t, 0, 1));
         ctx.setHash(uint64(t) * 7919);
-        for (const interfaces::IOutput* output : outputs) {
-            double value[4] = {};
-            EXPECT_TRUE(evaluateAnyOutput(*output, &ctx, value));
-            expected[t].push_back({value[0], value[1], value[2], value[3]});
-        }
     }
-    std::vector<int> mismatches(kThreads, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            EvalCtx& ctx = points[t]->ctx;
-            for (int round = 0; round < kRounds; ++round) {
-                for (size_t i = 0; i < outputs.size(); ++i) {
-                    double value[4] = {};
-                    const bool read = evaluateAnyOutput(*outputs[i], &ctx, value);
-                    const std::array<double, 4> got{value[0], value[1], value[2], value[3]};
-                    mismatches[t] += !read || got != expected[t][i];
-                }
-            }
-        });
+    expectEveryThreadReadsWhatItReadsAlone(points, outputs);
+}
+
+// File textures of one file share the loader's one image; each filter reads it on every thread.
+TEST_F(TextureNodesConcurrency, SixteenThreadsSampleOneSharedImage) {
+    qm::testing::TempFolder folder;
+    const std::string path = folder / "shared.exr";
+    ASSERT_TRUE(runOiiotool(
+        "--pattern fill:topleft=0.1,0.6,0.9,1:topright=0.9,0.2,0.4,0.5:bottomleft=0.3,0.95,"
+        "0.05,0.25:bottomright=0.7,0.1,0.6,0 64x48 4 -d float -o " +
+        path));
+    const char* filters[] = {"none", "bilinear", "bicubic"};
+    std::vector<const interfaces::IOutput*> outputs;
+    for (const char* filter : filters) {
+        Node texture = m_scene.createNode("fileTexture", filter);
+        ASSERT_TRUE(texture.setPath(String(path.c_str())));
+        texture.input("interpolation") = filter;
+        ASSERT_TRUE(texture.nodePrep());
+        outputs.push_back(texture.output("outColor").impl());
+        outputs.push_back(texture.output("outAlpha").impl());
     }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t) {
-        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
-        EXPECT_EQ(points[t]->ctx.uvs(), points[t]->uvs.data()) << "thread " << t;
-    }
+    const auto* first = static_cast<const nodes::FileTextureInfo*>(node("none").data());
+    ASSERT_TRUE(first->texture);
+    EXPECT_EQ(first->texture->useCount.load(), 3);
+    std::vector<std::unique_ptr<ShadingPoint>> points;
+    for (int t = 0; t < kThreads; ++t)
+        points.push_back(std::make_unique<ShadingPoint>(
+            math::Vec2f(0.03f + 0.061f * float(t), 0.9f - 0.05f * float(t))));
+    expectEveryThreadReadsWhatItReadsAlone(points, outputs);
 }
 
 }  // namespace
