@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev lld
+    clang-19 libclang-rt-19-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libfmt-dev zlib1g-dev libutf8proc-dev libzip-dev nlohmann-json3-dev
     unzip zip locales valgrind

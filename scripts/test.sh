@@ -123,9 +123,12 @@ release_leg() {
 # largest test programs ran in 252 instead of 621 s, more than that back. Line tables only: the
 # sanitizers' reports still name function, file and line. A test program runs once for all its
 # suites: a start under the sanitizers costs about as much as the suite it runs (gtest still
-# names each failing test).
+# names each failing test). clang 19, not Debian's default 14: the leak check of clang 14 guesses
+# the extent of a thread's dynamic TLS block from the bytes before it, and with the image
+# libraries loaded it now and then scanned a wild range at exit and crashed (clang 19 asks its
+# allocator instead).
 sanitizer_tree() {
-    configure "$out/asan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    configure "$out/asan" -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
         -DVESSA_LIBRARY_OPTIMIZATION=-O1 -DVESSA_SANITIZE=ON -DVESSA_FUZZ=ON \
         -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TEST_ENTRY_PER_PROGRAM=ON

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cfloat>
+
 #include "core/geometry/ray_records.h"
 #include "core/image/colour_lanes.h"
 #include "corelib/math_matrices.h"
@@ -55,11 +57,13 @@ Colour3<T> clipToUnitCube(const Colour3<T>& grey, const Colour3<T>& rgb) {
     T limit = splat<T>(1);
     for (int axis = 0; axis < 3; ++axis) {
         // Only the face the segment moves towards can end it: a grey lying on the opposite face
-        // crosses that one at t = 0 while moving into the cube.
+        // crosses that one at t = 0 while moving into the cube. The distances divide by a
+        // divisor that is never 0 in any lane: an optimiser may divide every lane before the
+        // select, and a still lane must not raise a floating-point exception.
         const T d = direction[axis];
         const auto rising = d > splat<T>(0), still = d == splat<T>(0);
-        const T face = select(rising, splat<T>(1) - g[axis], -g[axis]);
-        const T t = select(still, none, face / select(still, splat<T>(1), d));
+        const T toFace = select(rising, splat<T>(1) - g[axis], g[axis]);
+        const T t = select(still, none, toFace / maxOf(splat<T>(FLT_MIN), absOf(d)));
         limit = select(t >= splat<T>(0), minOf(t, limit), limit);
     }
     return {g[0] + limit * direction[0], g[1] + limit * direction[1], g[2] + limit * direction[2]};

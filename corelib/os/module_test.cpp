@@ -187,25 +187,29 @@ TEST_F(ModuleTest, SharedLibraryFindsItsOwnExports) {
     EXPECT_TRUE(qmClose(plugin));
 }
 
-// The names read from a module's image are those the binary tools list as its defined dynamic
-// symbols: each is found, and none of the names it imports from the library or the C library is.
+// The names read from a module's image are those readelf lists as its defined dynamic symbols
+// that other modules may bind to (not hidden: the sanitizers' linker-made section bounds are): each
+// is found, and none of the names it imports from the library or the C library is.
 TEST_F(ModuleTest, ExportsAreTheDefinedDynamicSymbols) {
-    const auto listed = [](const char* which) {
-        std::set<std::string> names;
-        const std::string command =
-            std::string("nm -D --format=posix ") + which + " '" + pluginPath + "'";
-        FILE* tool = popen(command.c_str(), "r");
-        if (!tool) return names;
-        char line[1024];
-        while (std::fgets(line, sizeof line, tool)) {
-            const std::string text(line);
-            names.insert(text.substr(0, text.find(' ')));
-        }
-        pclose(tool);
-        return names;
-    };
-    const std::set<std::string> defined = listed("--defined-only");
-    const std::set<std::string> imported = listed("--undefined-only");
+    std::set<std::string> defined, imported;
+    FILE* tool = popen(("readelf --dyn-syms -W '" + pluginPath + "'").c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    char line[1024];
+    while (std::fgets(line, sizeof line, tool)) {
+        char bind[32], visibility[32], section[32], name[512];
+        // Num: Value Size Type Bind Vis Ndx Name
+        if (std::sscanf(line, "%*s %*s %*s %*s %31s %31s %31s %511s", bind, visibility, section,
+                        name) != 4)
+            continue;
+        const std::string binding = bind;
+        if (binding != "GLOBAL" && binding != "WEAK" && binding != "UNIQUE") continue;
+        const std::string symbol = std::string(name).substr(0, std::string(name).find('@'));
+        if (std::string(section) == "UND")
+            imported.insert(symbol);
+        else if (std::string(visibility) != "HIDDEN")
+            defined.insert(symbol);
+    }
+    pclose(tool);
     ASSERT_EQ(defined.count("modulePluginAnswer"), 1u);
     ASSERT_EQ(imported.count("_ZN2qm2os7qmCloseEPv"), 1u);
 
