@@ -131,6 +131,22 @@ void BM_Texture3dEval(benchmark::State& state) {
 }
 BENCHMARK(BM_Texture3dEval);
 
+// Evaluates a prepared 3D pattern node at a point that moves by `step` (cells of a unit or so at
+// the defaults) in world space; its last value in `value`.
+template <class Value>
+void evaluateAlongAPath(benchmark::State& state, EvaluatedNode& pattern,
+                        bool (*eval)(EvalCtx*, void*), double step, Value& value) {
+    math::Pos3 p(11.0, 23.0, 37.0);
+    for (auto _ : state) {
+        pattern.ctx.setLocalPosition(p);
+        eval(&pattern.ctx, &value);
+        benchmark::DoNotOptimize(value);
+        p.x += 0.37 * step;
+        p.y += 0.11 * step;
+        p.z -= 0.23 * step;
+    }
+}
+
 // Target: within 10 times BM_SimplexNoise3dOnce. Eight octaves in world space at a point that
 // moves as the twin's does.
 void BM_NoiseEval(benchmark::State& state) {
@@ -139,16 +155,8 @@ void BM_NoiseEval(benchmark::State& state) {
     noise.node.input("persistence") = 0.5;
     noise.node.input("space") = "world";
     if (!noise.prepare("outValue")) return state.SkipWithError("no noise node");
-    math::Pos3 p(11.0, 23.0, 37.0);
     double value = 0.0;
-    for (auto _ : state) {
-        noise.ctx.setLocalPosition(p);
-        noiseEval(&noise.ctx, &value);
-        benchmark::DoNotOptimize(value);
-        p.x += 0.37;
-        p.y += 0.11;
-        p.z -= 0.23;
-    }
+    evaluateAlongAPath(state, noise, noiseEval, 1.0, value);
     if (!std::isfinite(value)) state.SkipWithError("the node gave no value");
 }
 BENCHMARK(BM_NoiseEval);
@@ -165,42 +173,27 @@ void BM_SimplexNoise3dOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_SimplexNoise3dOnce);
 
-// Target: within 3 times BM_NoiseEval. The closest distance over 27 cells, in world space at a
-// point that moves as BM_NoiseEval's does.
+// Target: within 3 times BM_NoiseEval. The closest distance over 27 cells, along the noise's
+// path.
 void BM_VoronoiEval(benchmark::State& state) {
     EvaluatedNode voronoi("voronoi");
     voronoi.node.input("space") = "world";
     if (!voronoi.prepare("outValue")) return state.SkipWithError("no voronoi node");
-    math::Pos3 p(11.0, 23.0, 37.0);
     double value = 0.0;
-    for (auto _ : state) {
-        voronoi.ctx.setLocalPosition(p);
-        voronoiEval(&voronoi.ctx, &value);
-        benchmark::DoNotOptimize(value);
-        p.x += 0.37;
-        p.y += 0.11;
-        p.z -= 0.23;
-    }
+    evaluateAlongAPath(state, voronoi, voronoiEval, 1.0, value);
     if (!(value >= 0.0)) state.SkipWithError("the node gave no distance");
 }
 BENCHMARK(BM_VoronoiEval);
 
 // Target: within 5 times BM_NoiseEval. The 3D flake search over 27 cells and the tilt of the
-// winner, read through outNormal, at the defaults' 10000 cells per unit.
+// winner, read through outNormal, at the defaults' 10000 cells per unit: the path's steps are
+// shrunk to cross about as many cells per call as the noise's.
 void BM_FlakesEval(benchmark::State& state) {
     EvaluatedNode flakes("flakes");
     flakes.node.input("space") = "world";
     if (!flakes.prepare("outNormal")) return state.SkipWithError("no flakes node");
-    math::Pos3 p(11.0, 23.0, 37.0);
     math::Vec3 normal;
-    for (auto _ : state) {
-        flakes.ctx.setLocalPosition(p);
-        flakesEval(&flakes.ctx, &normal);
-        benchmark::DoNotOptimize(normal);
-        p.x += 0.37e-4;
-        p.y += 0.11e-4;
-        p.z -= 0.23e-4;
-    }
+    evaluateAlongAPath(state, flakes, flakesEval, 1e-4, normal);
     if (!std::isfinite(normal.z)) state.SkipWithError("the node gave no normal");
 }
 BENCHMARK(BM_FlakesEval);

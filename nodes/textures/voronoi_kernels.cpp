@@ -133,6 +133,20 @@ float watercolorSpread(float smoothness, float factor) {
     return smoothness * smoothness * factor + 1e-6f;
 }
 
+// The watercolour blend of the squared distances around the closest one, over the spread g.
+template <class Sample>
+float watercolorDistance(const Sample& s, float jitter, float g) {
+    const float inverse = inverseOfClosest(closestSquared(s, jitter));
+    float weights = 0.0f, sum = 0.0f;
+    forEachCell<1>(s, jitter, [&](const Feature& f) {
+        const float d2 = f.d2();
+        const float w = watercolorWeight(d2, inverse, g);
+        weights += w;
+        sum += w * d2;
+    });
+    return std::sqrt(sum / weights);
+}
+
 }  // namespace
 
 float voronoiClosest2d(float x, float y, float jitter) {
@@ -220,31 +234,11 @@ float voronoise3d(float x, float y, float z, float jitter, float smoothness) {
 }
 
 float voronoiWatercolor2d(float x, float y, float jitter, float smoothness) {
-    const Sample2d s = sampleOf(x, y);
-    const float inverse = inverseOfClosest(closestSquared(s, jitter));
-    const float g = watercolorSpread(smoothness, kSpread2d);
-    float weights = 0.0f, sum = 0.0f;
-    forEachCell<1>(s, jitter, [&](const Feature& f) {
-        const float d2 = f.d2();
-        const float w = watercolorWeight(d2, inverse, g);
-        weights += w;
-        sum += w * d2;
-    });
-    return std::sqrt(sum / weights);
+    return watercolorDistance(sampleOf(x, y), jitter, watercolorSpread(smoothness, kSpread2d));
 }
 
 float voronoiWatercolor3d(float x, float y, float z, float jitter, float smoothness) {
-    const Sample3d s = sampleOf(x, y, z);
-    const float inverse = inverseOfClosest(closestSquared(s, jitter));
-    const float g = watercolorSpread(smoothness, kSpread3d);
-    float weights = 0.0f, sum = 0.0f;
-    forEachCell<1>(s, jitter, [&](const Feature& f) {
-        const float d2 = f.d2();
-        const float w = watercolorWeight(d2, inverse, g);
-        weights += w;
-        sum += w * d2;
-    });
-    return std::sqrt(sum / weights);
+    return watercolorDistance(sampleOf(x, y, z), jitter, watercolorSpread(smoothness, kSpread3d));
 }
 
 namespace {
