@@ -150,11 +150,28 @@ TEST_F(Voronoi, AConnectedModeTakesEffectAtTheNextPrep) {
 // deviation; the grey value 0.5 points along -tangent.
 TEST_F(Voronoi, NormalLeansByTheDeviation) {
     read((gridNode("half", "") + gridNode("upright", ".deviation = 0;") +
-          gridNode("colour", ".chromatic = true; .jitter = 1; .deviation = 0.4;"))
+          gridNode("colour", ".chromatic = true; .jitter = 1; .deviation = 0.4;") +
+          gridNode("low", ".deviation = 1;") + gridNode("high", ".deviation = 1; .invert = true;"))
              .c_str());
     const math::Mat3 frame(0, 1, 0, 0, 0, 1, 1, 0, 0);
-    for (const char* name : {"half", "upright", "colour"}) node(name).input("tangentFrame") = frame;
-    for (const char* name : {"half", "upright", "colour"}) ASSERT_TRUE(node(name).nodePrep());
+    for (Node each : m_scene.nodes()) {
+        each.input("tangentFrame") = frame;
+        ASSERT_TRUE(each.nodePrep());
+    }
+    // Grey 0.3 (below a third) leans along (2 R - 1, -1, 0), grey 0.7 (above two thirds) along
+    // (-1, -1, R); deviation 1 takes the unit direction itself.
+    const struct {
+        const char* name;
+        math::Vec3 direction;
+    } greys[] = {{"low", math::Vec3(-0.4, -1, 0)}, {"high", math::Vec3(-1, -1, 0.7)}};
+    for (const auto& row : greys) {
+        const math::Vec3& d = row.direction;
+        const math::Vec3 n = d * (1.0 / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+        const auto got = at<math::Vec3>(row.name, "outNormal");
+        EXPECT_NEAR(got.x, n.z, 1e-6) << row.name;
+        EXPECT_NEAR(got.y, n.x, 1e-6) << row.name;
+        EXPECT_NEAR(got.z, n.y, 1e-6) << row.name;
+    }
     const math::Vec2f middle(0.5f, 0.0f);
     // Tangent-space (-0.1, 0, 0.9): -0.1 tangent + 0.9 normal.
     const auto half = at<math::Vec3>("half", "outNormal", middle);
