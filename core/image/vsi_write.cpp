@@ -80,18 +80,23 @@ bool makeAlphaPixels(Vsi& vsi, const Vector2d<float3>& source, const String& spa
     return true;
 }
 
-// The source alone; at 8 bits with an opaque alpha.
+// The source alone; at 8 bits with an opaque alpha. A linear file takes the source as it is.
 bool makeOpaquePixels(Vsi& vsi, const Vector2d<float3>& source, const String& space, uint64 depth,
                       OutputPixels& out) {
-    if (!out.rgb.resize(source.size())) return noMemory(source.size());
-    Vector2d<math::Rgbf> converted = colourView<math::Rgbf>(out.rgb);
-    if (!vessa_sdk::impl::linearToColorSpaceCopy(colourView<math::Rgbf>(source), converted, space))
-        return conversionFailed();
+    const Vector2d<float3>* encoded = &source;
+    if (space.compareNoCase("linear") != 0) {
+        if (!out.rgb.resize(source.size())) return noMemory(source.size());
+        Vector2d<math::Rgbf> converted = colourView<math::Rgbf>(out.rgb);
+        if (!vessa_sdk::impl::linearToColorSpaceCopy(colourView<math::Rgbf>(source), converted,
+                                                     space))
+            return conversionFailed();
+        encoded = &out.rgb;
+    }
     if (depth != 8) {
-        out.view = pixelView(out.rgb, 3, PixelType::Float);
+        out.view = pixelView(*encoded, 3, PixelType::Float);
         return true;
     }
-    if (!vsi.fromImageRgbToRgba8(out.bytes, out.rgb)) return false;
+    if (!vsi.fromImageRgbToRgba8(out.bytes, *encoded)) return false;
     out.view = pixelView(out.bytes, 4, PixelType::UInt8);
     return true;
 }
