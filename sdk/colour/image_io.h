@@ -26,7 +26,8 @@ using ColorProcessorHandle = std::shared_ptr<const ColorProcessor>;
 
 enum class PixelType : int32 { UInt8, UInt16, Float };
 
-// Pixels in memory, channels and rows packed, alpha (a fourth channel) straight.
+// Pixels in memory, channels and rows packed, alpha (a fourth channel) straight unless an
+// ImageFileRequest says otherwise.
 struct PixelView {
     void* data = nullptr;
     int width = 0;
