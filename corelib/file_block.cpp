@@ -36,7 +36,10 @@ bool readDecimal(impl::File& f, uint64& value) {
         if (n == kMaxDigits) return false;
         digits[n++] = c;
     }
-    return String::parse(String(digits, n), value, String::Decimal);
+    // Terminated: an empty run ("..") must read as no digits, and String's length 0 means
+    // "up to the terminator".
+    digits[n] = 0;
+    return String::parse(String(digits), value, String::Decimal);
 }
 
 bool readBlockHeader(File& file, impl::File& f, uint64& size, uint64& storedSize) {

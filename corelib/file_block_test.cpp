@@ -177,6 +177,7 @@ TEST_F(FileBlockTest, MalformedBlocksFailWithTheirMessage) {
          "Failed to read un/compressed length."},
         {"text length not a number", ".1.5x.4.789c", File::Text,
          "Failed to read un/compressed length."},
+        {"empty text length", ".1..4.789c", File::Text, "Failed to read un/compressed length."},
         {"stored size beyond the file", binaryHeader('1', 5, 1ull << 40) + body, File::Binary,
          "Failed to read compressed buffer."},
         {"text stored size beyond the file", ".1.5.999999999999.789c", File::Text,
