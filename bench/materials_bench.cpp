@@ -7,7 +7,8 @@
 // of the plain interface), the vector exponential beside eight std::exp (at least 2x faster),
 // and the single-precision visible-normal draw beside the double one (no slower). The
 // multiple-scattering lookups per call, each beside a plain read of a 256 x 256 float table at
-// the same indices (within 2x).
+// the same indices (within 2x). The tables' build by the library's builder, beside inflating the
+// same raw blocks alone (within 1.5x: the decode is the cost; under 250 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,7 +17,10 @@
 
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
+#include "core/materials/ms_blocks.h"
 #include "core/materials/ms_lookups.h"
+#include "core/materials/ms_table_builder.h"
+#include "core/materials/ms_tables.h"
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/ggx.h"
 #include "core/materials/optics/medium_attenuation.h"
@@ -296,6 +300,32 @@ void PlainTableRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(PlainTableRead);
+
+// A fresh registration of the library's builder makes its next call build anew, as its first in
+// a process does; the embedded blocks themselves are inflated once before.
+void MsTableBuild(benchmark::State& state) {
+    benchmark::DoNotOptimize(msConductorBlob().size() + msDielectricBlob().size());
+    for (auto _ : state) {
+        const ScopedBsdfTableBuilder fresh(msTableBuilder(&msConductorBlob, &msDielectricBlob));
+        benchmark::DoNotOptimize(initBsdfData());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MsTableBuild)->Unit(benchmark::kMillisecond);
+
+void MsBlocksInflateAlone(benchmark::State& state) {
+    const ds::Vector<unsigned char>& conductor = msConductorBlob();
+    const ds::Vector<unsigned char>& dielectric = msDielectricBlob();
+    for (auto _ : state) {
+        uint64 offset = 0;
+        benchmark::DoNotOptimize(unpackRawZlibBlock(conductor, offset, kMsEntries * 12).size());
+        offset = 0;
+        for (int k = 0; k < 2 * kIorSlices; ++k)
+            benchmark::DoNotOptimize(unpackRawZlibBlock(dielectric, offset, kMsEntries * 4).size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(MsBlocksInflateAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace materials_bench

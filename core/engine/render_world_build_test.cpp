@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/materials/ms_blocks.h"
+#include "core/materials/ms_table_builder.h"
 #include "core/testing/render_world_test_support.h"
 #include "core/testing/space_partition_test_support.h"
 
@@ -10,21 +12,36 @@ namespace {
 
 struct RenderWorldBuild : testing::RenderWorldFixture {};
 
+ds::Vector<unsigned char> g_damagedDielectric;
+const ds::Vector<unsigned char>& damagedDielectric() {
+    return g_damagedDielectric;
+}
+
+// Over the library's own builder: one that fails, and the library's builder handed a damaged
+// dielectric block.
 TEST_F(RenderWorldBuild, WithoutBsdfTablesNothingElseRuns) {
+    g_damagedDielectric = msDielectricBlob();
+    g_damagedDielectric[400] ^= 0x5a;
+    const BsdfTableBuilder damaged = msTableBuilder(&msConductorBlob, &damagedDielectric);
     struct Case {
-        bool registered;
-        int buildsAfterTwo;
+        const char* name;
+        const char* ball;
+        BsdfTableBuilder builder;
+        const char* error;
     };
-    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
-        SCOPED_TRACE(c.registered);
-        tables.reset();
+    const Case cases[] = {
+        {"failing builder", "b0", [] { return false; }, ""},
+        {"damaged block", "b1", damaged, "raw block 0 of the dielectric block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         tableBuilds = 0;
-        if (c.registered)
-            tables = std::make_unique<ScopedBsdfTableBuilder>([this] {
-                ++tableBuilds;
-                return false;
-            });
-        Instance* ball = place("sphere", c.registered ? "b1" : "b0", plain("grey"));
+        tables.reset();  // first: registrations end in the reverse order of their start
+        tables = std::make_unique<ScopedBsdfTableBuilder>([this, builder = c.builder] {
+            ++tableBuilds;
+            return builder();
+        });
+        Instance* ball = place("sphere", c.ball, plain("grey"));
         ball->index = 99;
         for (int attempt = 0; attempt < 2; ++attempt) {
             bool changed = false;
@@ -33,10 +50,11 @@ TEST_F(RenderWorldBuild, WithoutBsdfTablesNothingElseRuns) {
                 logOf([&] { ok = build(UpdateFlags({UpdateFlag::Geometry}), &changed); });
             EXPECT_FALSE(ok);
             EXPECT_NE(log.find("Failed to initialize internal BSDF data."), std::string::npos);
+            if (attempt == 0) EXPECT_NE(log.find(c.error), std::string::npos) << log;
             EXPECT_FALSE(changed);
         }
         // The failed answer is kept: the tables are not tried again.
-        EXPECT_EQ(tableBuilds, c.buildsAfterTwo);
+        EXPECT_EQ(tableBuilds, 1);
         EXPECT_EQ(ball->index, 99u);
         EXPECT_EQ(scene->lights.radius, 0);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/materials/ms_lookups.h"
@@ -34,6 +35,24 @@ const std::vector<float>& conductorRecords() {
 
 float recordAt(int row, int column, int field) {
     return conductorRecords()[3 * (row * kMsSide + column) + field];
+}
+
+// The committed dielectric weights, side k's slice at k x 65,536 + r x 256 + c.
+const std::vector<float>& dielectricWeights() {
+    static const std::vector<float> weights = [] {
+        std::vector<float> out;
+        uint64 offset = 0;
+        for (int k = 0; k < kDielectricSides; ++k) {
+            const ds::Vector<unsigned char> bytes =
+                unpackRawZlibBlock(msDielectricBlob(), offset, kMsEntries * 4);
+            if (bytes.empty()) return std::vector<float>();
+            out.resize(out.size() + kMsEntries);
+            std::memcpy(out.data() + size_t(k) * kMsEntries, bytes.data(), bytes.size());
+        }
+        if (offset != msDielectricBlob().size()) out.clear();
+        return out;
+    }();
+    return weights;
 }
 
 TEST(MsBlocks, CommittedConductorRecordsHoldTheTellingShares) {
@@ -91,6 +110,23 @@ TEST(MsBlocks, CommittedDataIsTheGeneratorsOwn) {
     EXPECT_EQ(offset, blob.size());
 }
 
+// As for the conductor records: within four times the albedo's error budget, carried into the
+// weight.
+TEST(MsBlocks, CommittedDielectricWeightsAreTheGeneratorsOwn) {
+    ASSERT_EQ(dielectricWeights().size(), size_t(kMsEntries) * kDielectricSides);
+    EXPECT_EQ(msDielectricBlob().size(), msDielectricBlobSize());
+    const double tolerance = 4 * kMsDielectricErrorBudget / (4 * 3.141592653589793);
+    for (const int i : {0, 4097, 32896, 40000, 65535}) {
+        SCOPED_TRACE(i);
+        const DielectricCell cell =
+            measureDielectricCell(i / kMsSide, i % kMsSide, kMsDielectricStrata);
+        for (int k = 0; k < kDielectricSides; ++k)
+            EXPECT_NEAR(dielectricWeight(cell.whiteAlbedo[k]),
+                        dielectricWeights()[size_t(k) * kMsEntries + i], tolerance)
+                << k;
+    }
+}
+
 // White furnace over the grid through the lookups (every other row and column, for time): the
 // single-scattering albedo of a white conductor, measured anew on 32 x 32 strata (a standard
 // error near 1e-3, where 16 x 16 strata still miss a narrow band of lost reflections), plus what
@@ -112,6 +148,41 @@ TEST(MsBlocks, CompensatedWhiteConductorIsWhiteOverTheGrid) {
     }
     EXPECT_LT(worst, 0.01);
     EXPECT_LT(brightestRough, 0.95);
+}
+
+// White furnace of a slab over the grid through the lookups (every sixteenth row and column and
+// the last ones, both sides of every grid ratio, for time): the albedo measured anew on 32 x 32
+// strata (a standard error near 3e-3 at the worst cells) plus the lookup's addition over the
+// sphere is 1 within 2 %; without it the roughest cells lose far more.
+TEST(MsBlocks, CompensatedWhiteDielectricSlabIsWhiteOverTheGrid) {
+    ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
+    std::vector<int> rows, columns;
+    for (int i = 0; i < kMsSide; i += 16) {
+        rows.push_back(i + 1);
+        columns.push_back(i);
+    }
+    rows.push_back(kMsSide - 1);
+    columns.push_back(kMsSide - 1);
+    double worst = 0, darkestRough = 1;
+    std::string worstCell;
+    for (const int row : rows) {
+        for (const int column : columns) {
+            const DielectricCell cell = measureDielectricCell(row, column, 32);
+            for (int k = 0; k < kDielectricSides; ++k) {
+                const double albedo = cell.whiteAlbedo[k].mean;
+                const double miss =
+                    std::fabs(albedo + testing::whiteDielectricAddition(row, column, k) - 1);
+                if (miss > worst) {
+                    worst = miss;
+                    worstCell = std::to_string(row) + "," + std::to_string(column) + " side " +
+                                std::to_string(k);
+                }
+                if (row == kMsSide - 1) darkestRough = std::min(darkestRough, albedo);
+            }
+        }
+    }
+    EXPECT_LT(worst, 0.02) << worstCell;
+    EXPECT_LT(darkestRough, 0.6);
 }
 
 }  // namespace

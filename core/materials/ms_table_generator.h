@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/geometry/ray_records.h"
+#include "core/materials/ms_tables.h"
 
 namespace qm::vessa {
 
@@ -35,5 +36,29 @@ struct ConductorRecord {
     float e, m1, m2;
 };
 ConductorRecord conductorRecord(const ConductorCell& cell);
+
+// One cell's dielectric measures from one set of samples: for every grid ratio G[j] and both
+// sides of a rough interface between index 1 and G[j], the white single-scattering albedo, the
+// reflection F plus the refraction 1 - F that the lobe evaluates at each visible normal (one
+// whose mirror direction leaves above the surface, as its sampler takes them). Entry 2j is seen
+// from index 1 (entering the higher index), 2j + 1 from G[j] (leaving it): the order of the
+// dielectric raw blocks.
+inline constexpr int kDielectricSides = 2 * kIorSlices;
+struct DielectricCell {
+    MsCellEstimate whiteAlbedo[kDielectricSides];
+};
+
+// The slices' sampling: 4,096 samples a cell keep the albedo's standard error below 2.5e-3 (an
+// eighth of the 2 % a white slab may miss), and the run over all cells within five minutes on
+// two cores.
+inline constexpr int kMsDielectricStrata = 64;
+inline constexpr double kMsDielectricErrorBudget = 2.5e-3;
+
+DielectricCell measureDielectricCell(int row, int column, int strataPerSide);
+
+// The weight the dielectric lookup adds to the lobe's value, untinted and without a cosine
+// factor, on both sides of the interface alike: over the sphere 4 pi M, the energy 1 - albedo
+// that single scattering loses (to a step of 2^-20).
+float dielectricWeight(const MsCellEstimate& whiteAlbedo);
 
 }  // namespace qm::vessa

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -96,6 +97,70 @@ TEST(MsTableGenerator, CompensatedWhiteConductorKeepsAllEnergy) {
             EXPECT_NEAR(albedo + testing::whiteConductorAddition(c.row, c.column, t), 1, 0.01)
                 << "t " << t;
         if (c.row == 255 && c.column > 0) EXPECT_LT(albedo, 0.9);
+    }
+}
+
+// ---- The dielectric slices ----
+
+// A smooth interface (row 0, one normal) reflects F and refracts 1 - F, or reflects everything
+// beyond the critical angle: from either side of every grid ratio the albedo is 1.
+TEST(MsTableGenerator, SmoothDielectricReflectsAndRefractsEverything) {
+    for (const int column : {0, 40, 128, 255}) {
+        const DielectricCell cell = measureDielectricCell(0, column, 4);
+        for (int k = 0; k < kDielectricSides; ++k)
+            EXPECT_NEAR(cell.whiteAlbedo[k].mean, 1, 1e-6) << column << "," << k;
+    }
+}
+
+TEST(MsTableGenerator, DielectricCellsAtTheTablesSamplingAreWithinTheirErrorBudget) {
+    for (const int row : {64, 160, 255}) {
+        for (const int column : {0, 30, 128, 255}) {
+            SCOPED_TRACE(::testing::PrintToString(row) + "," + ::testing::PrintToString(column));
+            const DielectricCell cell = measureDielectricCell(row, column, kMsDielectricStrata);
+            for (int k = 0; k < kDielectricSides; ++k)
+                EXPECT_LT(cell.whiteAlbedo[k].standardError, kMsDielectricErrorBudget) << k;
+        }
+    }
+}
+
+TEST(MsTableGenerator, ADielectricCellMeasuresTheSameBitsEveryTime) {
+    const DielectricCell first = measureDielectricCell(200, 37, 16);
+    const DielectricCell second = measureDielectricCell(200, 37, 16);
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+    const DielectricCell neighbour = measureDielectricCell(200, 38, 16);
+    EXPECT_NE(first.whiteAlbedo[9].mean, neighbour.whiteAlbedo[9].mean);
+}
+
+// White furnace of a slab: its faces are the interface seen from either side, and when each side
+// keeps all energy so does the slab, whatever the walk between its faces. The albedo measured
+// apart from the weights (another stratification) plus what the lookup adds over the sphere is
+// 1 within 2 % from both sides of every grid ratio; without the addition rough ones lose
+// clearly more.
+TEST(MsTableGenerator, CompensatedWhiteDielectricSlabKeepsAllEnergy) {
+    struct Cell {
+        int row, column;
+    };
+    const Cell cells[] = {{16, 100}, {128, 128}, {200, 20}, {255, 0}, {255, 255}, {255, 60}};
+    testing::FixtureBlocks blocks = testing::fixtureBlocks();
+    std::vector<std::vector<float>> slices(kDielectricSides, std::vector<float>(kMsEntries, 0));
+    for (const Cell c : cells) {
+        const DielectricCell cell = measureDielectricCell(c.row, c.column, 48);
+        for (int k = 0; k < kDielectricSides; ++k)
+            slices[k][c.row * kMsSide + c.column] = dielectricWeight(cell.whiteAlbedo[k]);
+    }
+    for (int k = 0; k < kDielectricSides; ++k) blocks.dielectric[k] = testing::rawBlock(slices[k]);
+    ASSERT_TRUE(blocks.decode());
+    for (const Cell c : cells) {
+        SCOPED_TRACE(::testing::PrintToString(c.row) + "," + ::testing::PrintToString(c.column));
+        const DielectricCell anew = measureDielectricCell(c.row, c.column, 40);
+        double darkest = 1;
+        for (int k = 0; k < kDielectricSides; ++k) {
+            const double albedo = anew.whiteAlbedo[k].mean;
+            EXPECT_NEAR(albedo + testing::whiteDielectricAddition(c.row, c.column, k), 1, 0.02)
+                << "side " << k;
+            darkest = std::min(darkest, albedo);
+        }
+        if (c.row == 255) EXPECT_LT(darkest, 0.9);
     }
 }
 

@@ -91,4 +91,20 @@ inline double whiteConductorAddition(int row, int column, float t) {
     return added;
 }
 
+// What msDielectric adds for multiple scattering over the sphere of light directions at cell
+// (row, column) of side k of the built tables (2j: seen from index 1 onto grid ratio j, 2j + 1:
+// from that ratio's side). The lookup reads the view's column alone, so the addition is the same
+// for every light direction: 4 pi times one. A ratio just below G[j] reads slice j, the slice of
+// the grid's first value above it.
+inline double whiteDielectricAddition(int row, int column, int k) {
+    const float r = msRowRoughness(row), c = float(msColumnCosine(column));
+    const float3 view(std::sqrt(1 - c * c), 0, c);
+    const float ratio = msIorGrid()[k / 2] * 0.9999f;
+    float value[8] = {};
+    const bool entering = k % 2 == 0;
+    msDielectric(value, float3(-view.x, 0, -view.z), view, float2(r, r), entering ? 1 : ratio,
+                 entering ? ratio : 1, 0, 1, true);
+    return 4 * 3.141592653589793 * value[0];
+}
+
 }  // namespace qm::vessa::testing

@@ -150,12 +150,14 @@ TEST_F(VessaCore, WithoutARegisteredWorldTheEngineSceneRenders) {
     EXPECT_NE(bare.context()->sdkScene(), scene);
     EXPECT_NE(bare.context()->spacePartition(), nullptr);
     EXPECT_NE(bare.context()->currentCamera(), nullptr);
-    // Until the material classes exist the render-world build refuses, and the start says why.
+    // The library's own BSDF tables let the render-world build through; the start then stops
+    // at the space partition, since this fixture gives the engine no ray-tracing device.
     bool started = true;
     const std::string logged = logOf([&] { started = bare.start({UF::Geometry}, 0); });
     EXPECT_FALSE(started);
-    EXPECT_NE(logged.find("Failed to initialize internal BSDF data."), std::string::npos) << logged;
-    EXPECT_NE(logged.find("The scene cannot be prepared."), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Failed to initialize internal BSDF data."), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("The scene cannot be prepared."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Cannot build the space partition"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("render world is not available"), std::string::npos) << logged;
 }
 

@@ -11,7 +11,10 @@ namespace qm::vessa {
 namespace {
 
 TEST(BsdfTables, EachRegistrationBuildsOnceAndRestoresTheEarlierBuilder) {
-    EXPECT_FALSE(initBsdfData());
+    {
+        const ScopedBsdfTableBuilder none{BsdfTableBuilder()};
+        EXPECT_FALSE(initBsdfData());
+    }
     int outerBuilds = 0;
     const ScopedBsdfTableBuilder outer([&] { return ++outerBuilds > 0; });
     EXPECT_TRUE(initBsdfData());
