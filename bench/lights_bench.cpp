@@ -28,7 +28,7 @@ using namespace qm::vessa;
 struct Lights {
     vessa_sdk::Scene sdk;
     QuadSurface quad;
-    std::unique_ptr<testing::PlacedShape> placed;
+    std::unique_ptr<vessa::testing::PlacedShape> placed;
     std::unique_ptr<EmitterArea> area;
     std::unique_ptr<EmitterDirectional> directional;
 
@@ -47,7 +47,8 @@ struct Lights {
             light->prepare();
         }
         quad.setSize(1, 1);
-        placed = std::make_unique<testing::PlacedShape>(quad, testing::placement(1, 1, 1, 0, 0, 0));
+        placed = std::make_unique<vessa::testing::PlacedShape>(
+            quad, vessa::testing::placement(1, 1, 1, 0, 0, 0));
     }
 };
 
@@ -58,7 +59,7 @@ const Lights& lights() {
 
 void AreaSampleEmission(benchmark::State& state) {
     const Lights& made = lights();
-    StandardRandomManager random = testing::seededRandom(7);
+    StandardRandomManager random = vessa::testing::seededRandom(7);
     for (auto _ : state) {
         SurfaceSample point;
         made.quad.samplePoint(point, made.placed->instance, 0, random.sample2DFloat());
@@ -77,7 +78,7 @@ BENCHMARK(AreaSampleEmission);
 
 void SamplePointAndBareCosineDraw(benchmark::State& state) {
     const Lights& made = lights();
-    StandardRandomManager random = testing::seededRandom(7);
+    StandardRandomManager random = vessa::testing::seededRandom(7);
     for (auto _ : state) {
         SurfaceSample point;
         made.quad.samplePoint(point, made.placed->instance, 0, random.sample2DFloat());
@@ -98,7 +99,7 @@ BENCHMARK(SamplePointAndBareCosineDraw);
 
 void AreaRadianceAtHit(benchmark::State& state) {
     const Lights& made = lights();
-    const WavelengthSet& set = testing::builtWavelengthSets()[0];
+    const WavelengthSet& set = vessa::testing::builtWavelengthSets()[0];
     LightHit hit;
     hit.instance = &made.placed->instance;
     hit.geometricNormal = float3(0, 0, 1);
@@ -113,7 +114,7 @@ void AreaRadianceAtHit(benchmark::State& state) {
 BENCHMARK(AreaRadianceAtHit);
 
 void EmissionFromRgbAlone(benchmark::State& state) {
-    const WavelengthSet& set = testing::builtWavelengthSets()[0];
+    const WavelengthSet& set = vessa::testing::builtWavelengthSets()[0];
     const math::Vec3f colour(0.9f, 0.7f, 0.4f);
     for (auto _ : state) {
         float out[8];
@@ -126,7 +127,7 @@ BENCHMARK(EmissionFromRgbAlone);
 
 void DirectionalSampleEmission(benchmark::State& state) {
     const Lights& made = lights();
-    StandardRandomManager random = testing::seededRandom(7);
+    StandardRandomManager random = vessa::testing::seededRandom(7);
     const double3 point(0, 0, -2e6);
     Frame frame;
     Frame::fromNormal(frame, float3(0, 0, 1));
@@ -143,7 +144,7 @@ void DirectionalSampleEmission(benchmark::State& state) {
 BENCHMARK(DirectionalSampleEmission);
 
 void ConcentricDiskAlone(benchmark::State& state) {
-    StandardRandomManager random = testing::seededRandom(7);
+    StandardRandomManager random = vessa::testing::seededRandom(7);
     for (auto _ : state) {
         const math::Vec2d point = concentricSampleDisk(random.sample2D());
         benchmark::DoNotOptimize(point);

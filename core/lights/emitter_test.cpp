@@ -337,7 +337,7 @@ TEST_F(EmitterInputs, ShadingSetUpNeedsTheViewAboveTheFrame) {
     }
 }
 
-TEST(ConcentricDisk, RowsOfTheMapping) {
+TEST(ConcentricDiskRows, EachQuadrantOfTheMapping) {
     // Each quadrant's row of the concentric map, its centre and its corners.
     const double quarter = 0.7853981633974483;
     struct Case {
