@@ -101,6 +101,8 @@ bool EmitterArea::update(const vessa_sdk::Node& from) {
     else if (temperatureNode)
         readSpectrum(temperatureNode, from);
 
+    m_colourTextured = !(spdNode || temperatureNode) && colorInput.connected();
+    m_evaluatesInputs = m_colourTextured || energyConnected || opacityInput.connected();
     contributionCount = 0;
     shadingRecordSize = ShadingState::kHeaderSize + sizeof(HitRecord);
     return true;
@@ -169,7 +171,7 @@ void EmitterArea::emittedValues(float (&out)[8], const WavelengthSet& wavelength
         return;
     }
     math::Vec3f rgb = color;
-    if (ctx && colorInput.connected()) {
+    if (ctx && m_colourTextured) {
         ctx->setInput(colorInput);
         ctx->setForScalar(false);
         ctx->setForNormal(false);
@@ -223,6 +225,14 @@ void EmitterArea::radianceAtHit(float (&out)[8], const WavelengthSet& wavelength
         zero(out);
         return;
     }
+    float values[8];
+    // A light whose inputs are all constant needs no evaluation context.
+    if (!m_evaluatesInputs) {
+        emittedValues(values, wavelengths, nullptr);
+        factor *= constantOpacity;
+        scaled(out, values, float(radianceScale(nullptr, hit.instance) * factor));
+        return;
+    }
     UvChannels uvs = {};
     if ((hit.flags & LightHit::kWantsUvs) && hit.instance->surface)
         hit.instance->surface->sampleUvs(uvs, hit.geometricNormal, hit.parameters, 0);
@@ -238,7 +248,6 @@ void EmitterArea::radianceAtHit(float (&out)[8], const WavelengthSet& wavelength
     } else {
         factor *= constantOpacity;
     }
-    float values[8];
     emittedValues(values, wavelengths, &ctx);
     scaled(out, values, float(radianceScale(&ctx, hit.instance) * factor));
 }
@@ -251,8 +260,13 @@ void EmitterArea::radianceToward(float (&out)[8], const WavelengthSet& wavelengt
         zero(out);
         return;
     }
-    PathEvalCtx ctx(*sample.light, colorInput, uvs, false);
     float values[8];
+    if (!m_evaluatesInputs) {
+        emittedValues(values, wavelengths, nullptr);
+        scaled(out, values, float(radianceScale(nullptr, sample.light) * factor));
+        return;
+    }
+    PathEvalCtx ctx(*sample.light, colorInput, uvs, false);
     emittedValues(values, wavelengths, &ctx);
     scaled(out, values, float(radianceScale(&ctx, sample.light) * factor));
 }

@@ -55,6 +55,11 @@ public:
     float energy = 0;
 
 private:
+    // Whether a hit must evaluate inputs at all: the colour, the opacity or the energy is
+    // connected (as the last update found them).
+    bool m_colourTextured = false;
+    bool m_evaluatesInputs = false;
+
     // Whether the point lies far outside the world's sphere (at least sqrt 2 radii from its
     // centre), where emitted rays aim at the world; `span` is then the radius of the disk
     // through the centre that spans the cone the sphere subtends.
