@@ -2,8 +2,9 @@
 // called as the node model calls them, for nodes that read the context's first UV set; beside
 // that plain read of the set, widened and wrapped as the base receives it. The pattern nodes'
 // Eval likewise: checkerEval, and noiseEval with 8 octaves beside one simplexNoise3d call, the
-// noise it sums once per octave. And fileTextureEval on a 4K float image, bilinear and B-spline,
-// beside the image library's own bilinear lookup of the same image at the same points
+// noise it sums once per octave, and beside the noise node the cellular ones: voronoiEval (3D
+// closest) and flakesEval (3D, outNormal). And fileTextureEval on a 4K float image, bilinear and
+// B-spline, beside the image library's own bilinear lookup of the same image at the same points
 // (ImageBuf::interppixel).
 #include <OpenImageIO/imagebuf.h>
 #include <benchmark/benchmark.h>
@@ -26,6 +27,8 @@ QM_C_API bool texture3dEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool checkerEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool noiseEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool fileTextureEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool voronoiEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool flakesEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 
 namespace qm::vessa_sdk::texture_nodes_bench {
 namespace {
@@ -128,6 +131,22 @@ void BM_Texture3dEval(benchmark::State& state) {
 }
 BENCHMARK(BM_Texture3dEval);
 
+// Evaluates a prepared 3D pattern node at a point that moves by `step` (cells of a unit or so at
+// the defaults) in world space; its last value in `value`.
+template <class Value>
+void evaluateAlongAPath(benchmark::State& state, EvaluatedNode& pattern,
+                        bool (*eval)(EvalCtx*, void*), double step, Value& value) {
+    math::Pos3 p(11.0, 23.0, 37.0);
+    for (auto _ : state) {
+        pattern.ctx.setLocalPosition(p);
+        eval(&pattern.ctx, &value);
+        benchmark::DoNotOptimize(value);
+        p.x += 0.37 * step;
+        p.y += 0.11 * step;
+        p.z -= 0.23 * step;
+    }
+}
+
 // Target: within 10 times BM_SimplexNoise3dOnce. Eight octaves in world space at a point that
 // moves as the twin's does.
 void BM_NoiseEval(benchmark::State& state) {
@@ -136,16 +155,8 @@ void BM_NoiseEval(benchmark::State& state) {
     noise.node.input("persistence") = 0.5;
     noise.node.input("space") = "world";
     if (!noise.prepare("outValue")) return state.SkipWithError("no noise node");
-    math::Pos3 p(11.0, 23.0, 37.0);
     double value = 0.0;
-    for (auto _ : state) {
-        noise.ctx.setLocalPosition(p);
-        noiseEval(&noise.ctx, &value);
-        benchmark::DoNotOptimize(value);
-        p.x += 0.37;
-        p.y += 0.11;
-        p.z -= 0.23;
-    }
+    evaluateAlongAPath(state, noise, noiseEval, 1.0, value);
     if (!std::isfinite(value)) state.SkipWithError("the node gave no value");
 }
 BENCHMARK(BM_NoiseEval);
@@ -161,6 +172,32 @@ void BM_SimplexNoise3dOnce(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SimplexNoise3dOnce);
+
+// Target: within 3 times BM_NoiseEval. The closest distance over 27 cells, along the noise's
+// path.
+void BM_VoronoiEval(benchmark::State& state) {
+    EvaluatedNode voronoi("voronoi");
+    voronoi.node.input("space") = "world";
+    if (!voronoi.prepare("outValue")) return state.SkipWithError("no voronoi node");
+    double value = 0.0;
+    evaluateAlongAPath(state, voronoi, voronoiEval, 1.0, value);
+    if (!(value >= 0.0)) state.SkipWithError("the node gave no distance");
+}
+BENCHMARK(BM_VoronoiEval);
+
+// Target: within 5 times BM_NoiseEval. The 3D flake search over 27 cells and the tilt of the
+// winner, read through outNormal, at the defaults' 10000 cells per unit: the path's steps are
+// shrunk to cross about as many cells per call as the noise's.
+void BM_FlakesEval(benchmark::State& state) {
+    EvaluatedNode flakes("flakes");
+    flakes.node.input("space") = "world";
+    if (!flakes.prepare("outNormal")) return state.SkipWithError("no flakes node");
+    math::Vec3 normal;
+    evaluateAlongAPath(state, flakes, flakesEval, 1e-4, normal);
+    if (!std::isfinite(normal.z)) state.SkipWithError("the node gave no normal");
+}
+BENCHMARK(BM_FlakesEval);
+
 constexpr uint32 kWidth = 3840, kHeight = 2160;
 constexpr size_t kPoints = 4096;
 

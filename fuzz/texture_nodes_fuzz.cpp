@@ -31,9 +31,9 @@ impl::Scene& scene() {
 // from one of them is bound to no code of the library.
 const qm::StringVector& textureTypes() {
     static const qm::StringVector& types = *new qm::StringVector{
-        "texture",  "texture3d", "texform", "placementTexform", "defaultUVs",  "namedUV",
-        "checker",  "grid",      "noise",   "randomColor",      "fileTexture", "bitmapTexture",
-        "triplanar"};
+        "texture",   "texture3d", "texform", "placementTexform", "defaultUVs",  "namedUV",
+        "checker",   "grid",      "noise",   "randomColor",      "fileTexture", "bitmapTexture",
+        "triplanar", "voronoi",   "flakes",  "scratches"};
     return types;
 }
 
@@ -92,7 +92,8 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
 
 // Each output at a shading point of sixteen sets, which the evaluation must hand back as they
 // were: a projected texture substitutes its coordinate only for the length of its Eval. The
-// point's position and instance hash come from the first set too, for the 3D patterns.
+// point's position, instance hash and tangent frame come from the first set too, for the 3D
+// patterns and the normals.
 void evaluateAtShadingPoints(const interfaces::INode& node) {
     for (const qm::math::Vec2f& first : kFirstSets) {
         qm::math::Vec2f uvs[EvalCtx::kScratchUVCount];
@@ -103,6 +104,9 @@ void evaluateAtShadingPoints(const interfaces::INode& node) {
         ctx.setNumUVs(EvalCtx::kScratchUVCount);
         ctx.setLocalPosition(qm::math::Pos3(first.x, first.y, 0.5));
         ctx.setHash(std::bit_cast<qm::uint32>(first.x));
+        // Frames with zero, huge, infinite and NaN rows, for the normals read through impactInfo.
+        const double x = first.x, y = first.y;
+        ctx.setTangentFrame(qm::math::Mat3(x, 0, 0, 0, y, 0, 0, 0, x - 0.25));
         evaluateOutputs(node, &ctx);
         check(ctx.uvs() == uvs);
     }

@@ -43,11 +43,18 @@ tsan_skipped='^LogProgressText$'
 # - four statistical tests of the light and surface samples draw a million samples per case to
 #   check a mean against its closed form (162 s together, 12 s in the release leg): each sample
 #   runs the code that ShapeOperationsAllocation, MeshAllocation and the other light and sampling
-#   tests run under the sanitizers for every shape, and more samples only narrow the statistics.
-asan_skipped='HairPatchCap.*:StringSearch.PositionsPastTwoGibibytes'
+#   tests run under the sanitizers for every shape, and more samples only narrow the statistics;
+#   so do three density tests of the lobes (23 s, 4 s), two binning drawn directions and one
+#   integrating over a fine grid, whose sampling and evaluation code the lobes' other tests
+#   (Ggx, MicrofacetTerms, SchlickPhase) run under the sanitizers;
+# - FilmGrainMemory grains a whole 4K image to bound its peak memory (23 s, 2 s), a figure the
+#   sanitizers' shadow and quarantine make meaningless; the grain suites run smaller images.
+asan_skipped='HairPatchCap.*:StringSearch.PositionsPastTwoGibibytes:FilmGrainMemory.*'
 for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
     QuadLight.SamplesAreUniformInSolidAngle BigTriangle.SolidAngleSamplesAverageToTheSolidAngle \
-    ShapeSampling.CylinderQuadAndPolygonSamplesLieOnTheirSurfaces; do
+    ShapeSampling.CylinderQuadAndPolygonSamplesLieOnTheirSurfaces \
+    Ggx.VisibleNormalSamplesFollowTheirDensity Ggx.VisibleNormalsAreNormalised \
+    SchlickPhase.SamplesFollowTheDensity; do
     asan_skipped+=":$statistical"
 done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark

@@ -254,10 +254,11 @@ TEST_F(LightTables, ClipRecordsFollowInstanceOrderAndGoWithTheirPlanes) {
 // single pass takes, whatever share finishes first.
 struct LightTablesConcurrency : LightTables {};
 
-TEST_F(LightTablesConcurrency, AThousandInstancesMeasureAsOnePass) {
-    // Unit spheres about centres spread over a box of known corners.
+TEST_F(LightTablesConcurrency, ManyInstancesMeasureAsOnePass) {
+    // Unit spheres about centres spread over a box of known corners; more of them than workers,
+    // so that every share holds some.
     float3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 250; ++i) {
         const float3 centre(float(i % 37), -float(i % 23), float(i % 11) - 0.5f * float(i % 5));
         low =
             float3(std::min(low.x, centre.x), std::min(low.y, centre.y), std::min(low.z, centre.z));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nodes/testing/material_test_support.h"
+#include "sdk/prepare/scene_prepare.h"
 #include "sdk/testing/python_rows_test_support.h"
 
 namespace qm::vessa_sdk::testing {
@@ -135,6 +136,43 @@ TEST_F(MaterialScene, CarPaintCandyAndOrangePeelAgainstPython) {
     const math::Mat4 xform = m_scene.findNode("m__orangePeelTex__").input("xform").asMat4(false);
     ASSERT_EQ(rows[1].size(), 16u);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(xform.m[i], rows[1][i], 1e-15) << i;
+}
+
+// With flakes and scratches on, the graph's textures evaluate their normals at hits: the scene
+// preparation connects their tangent frames to the hit's, which they tilt on a flake or in a
+// groove and pass on elsewhere.
+TEST_F(MaterialScene, CarPaintFlakesAndScratchesTiltTheNormalAtAHit) {
+    Node material = m_scene.createNode("carPaint", "m");
+    material.findInput("flakes.strength").setReal(0.5);
+    material.findInput("scratches.size").setReal(0.5);
+    ASSERT_TRUE(resolve(material));
+    Node flakes = m_scene.findNode("m__flakes__");
+    Node scratches = m_scene.findNode("m__scratches__");
+    ASSERT_TRUE(flakes && scratches);
+    connectContextInputs(m_scene, {flakes, scratches});
+    for (Node texture : {flakes, scratches}) {
+        EXPECT_TRUE(texture.input("tangentFrame").connected());
+        ASSERT_TRUE(texture.nodePrep());
+    }
+    // Tangent along z, bitangent along x, normal along y.
+    const math::Mat3 frame(0, 0, 1, 1, 0, 0, 0, 1, 0);
+    const math::Vec3 up(0, 1, 0);
+    int tilted[2] = {0, 0};
+    for (int i = 0; i < 400; ++i) {
+        math::Vec2f uvs[1] = {math::Vec2f(0.013f + 0.0011f * float(i), 0.4f + 0.0007f * float(i))};
+        EvalCtx ctx;
+        ctx.setTangentFrame(frame);
+        ctx.setUVs(uvs);
+        ctx.setNumUVs(1);
+        ctx.setLocalPosition(math::Pos3(0.0113 * i, 0.0, 0.0071 * i));
+        for (int which = 0; which < 2; ++which) {
+            const math::Vec3 n = (which ? scratches : flakes).output("outNormal").asVec3(&ctx);
+            EXPECT_GT(n.y, 0.5) << i;
+            tilted[which] += n != up;
+        }
+    }
+    EXPECT_GT(tilted[0], 20);
+    EXPECT_GT(tilted[1], 0);
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ TEST_F(TextureEvalAllocation, EveryOutputOfEveryNodeAllocatesNothing) {
         "checker checks: .blur = 0.3;\n"
         "grid lines;\n"
         "noise fractal: .octaves = 8; .space = \"world\";\n"
-        "randomColor instance;");
+        "randomColor instance;\n"
+        "voronoi cells: .chromatic = true; .mode = \"watercolor\";\n"
+        "flakes flakes: .distribution = \"vonMisesFisher\";\n"
+        "scratches scratches;");
     Node bound = m_scene.createNode("xform", "bound");
     static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
     ShadingPoint point(math::Vec2f(1.3f, -0.4f));
@@ -40,8 +43,9 @@ TEST_F(TextureEvalAllocation, EveryOutputOfEveryNodeAllocatesNothing) {
     point.ctx.setLocalPosition(math::Pos3(0.2, -0.3, 0.4));
     point.ctx.setHash(42);
     point.ctx.setTangentFrame(math::MatT<3, double>(1, 0, 0, 0, 1, 0, 0.3, 0.5, 0.8));
-    for (const char* name : {"uvs", "named", "base", "projected", "transform", "placement", "fed",
-                             "placed", "checks", "lines", "fractal", "instance"}) {
+    for (const char* name :
+         {"uvs", "named", "base", "projected", "transform", "placement", "fed", "placed", "checks",
+          "lines", "fractal", "instance", "cells", "flakes", "scratches"}) {
         const auto* model = static_cast<const impl::Node*>(node(name).impl());
         for (uint64 i = 0; i < model->outputCount(); ++i) {
             const interfaces::IOutput* output = model->output(i);

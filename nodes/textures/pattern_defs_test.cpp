@@ -1,4 +1,5 @@
-// The definitions of the pattern nodes (checker, grid, noise, randomColor): each input's kind,
+// The definitions of the pattern nodes (checker, grid, noise, randomColor, and the cellular
+// voronoi, flakes and scratches): each input's kind,
 // default, range, slider range, precision and step, the labels and help an editor shows, and the
 // layouts.
 #include <gmock/gmock.h>
@@ -16,6 +17,9 @@ using ::testing::ElementsAre;
 
 using PatternDefs = CoreDefsFixture;
 
+// The bases of the cellular patterns, which also give a normal.
+constexpr const char* kCellular = "node texture3d texture normalTexture";
+
 TEST_F(PatternDefs, InputsHaveTheirDefaultsRangesAndSteps) {
     for (const RangeRow& row : {
              RangeRow{"checker", "blur", AttrType_Real, "0", 0, 1, 0, 1, 3, 0.01},
@@ -28,6 +32,22 @@ TEST_F(PatternDefs, InputsHaveTheirDefaultsRangesAndSteps) {
              RangeRow{"noise", "persistence", AttrType_Real, "1", 0, 1e11, 0, 1, 3, 0.01},
              RangeRow{"noise", "range", AttrType_Real, "0.5", -10, 10, 0, 1, 3, 0.01},
              RangeRow{"noise", "offset", AttrType_Real, "0.5", -10, 10, 0, 1, 3, 0.01},
+             RangeRow{"voronoi", "scale", AttrType_Real, "0.25", -1e11, 1e11, 0.0001, 1, 6, 0.0001},
+             RangeRow{"voronoi", "jitter", AttrType_Real, "1", 0, 1, 0, 1, 2, 0.1},
+             RangeRow{"voronoi", "deviation", AttrType_Real, "0.1", 0, 1, 0, 0.5, 3, 0.01},
+             RangeRow{"voronoi", "saturation", AttrType_Real, "0", -1, 1, -1, 1, 3, 0.01},
+             RangeRow{"voronoi", "brightness", AttrType_Real, "0", -1, 1, -1, 1, 3, 0.01},
+             RangeRow{"voronoi", "contrast", AttrType_Real, "0", -1, 1, -1, 1, 3, 0.01},
+             RangeRow{"voronoi", "min", AttrType_Real, "0", -1e11, 1e11, 0, 1, 3, 0.01},
+             RangeRow{"voronoi", "max", AttrType_Real, "1", -1e11, 1e11, 0, 1, 3, 0.01},
+             RangeRow{"flakes", "size", AttrType_Real, "0.25", -1e11, 1e11, 0.0001, 1, 4, 0.0001},
+             RangeRow{"flakes", "density", AttrType_Real, "0.5", 0, 1, 0, 1, 2, 0.01},
+             RangeRow{"flakes", "variation", AttrType_Real, "0.5", 0, 1, 0, 1, 2, 0.01},
+             RangeRow{"flakes", "deviation", AttrType_Real, "0.1", 0, 1, 0, 0.5, 2, 0.01},
+             RangeRow{"scratches", "scale", AttrType_Real, "0.5", -1e11, 1e11, 0, 1, 4, 0.0001},
+             RangeRow{"scratches", "width", AttrType_Real, "0.25", 0, 1e11, 0, 1, 3, 0.001},
+             RangeRow{"scratches", "depth", AttrType_Real, "0.5", -1, 1, 0, 0.25, 3, 0.001},
+             RangeRow{"scratches", "rotation", AttrType_Real, "0", -1, 1, 0, 1, 2, 0.01},
          })
         expectRangeRow(scene(), row);
 
@@ -40,8 +60,35 @@ TEST_F(PatternDefs, InputsHaveTheirDefaultsRangesAndSteps) {
              DefRow{"grid", "node texture texture3d", "invert", AttrType_Bool, "false"},
              DefRow{"noise", "node texture texture3d", "space", AttrType_String, "uniform"},
              DefRow{"randomColor", "node texture", "uvCoord", AttrType_Vec2, "0 0"},
+             DefRow{"voronoi", kCellular, "smoothness", AttrType_Real, "0"},
+             DefRow{"voronoi", kCellular, "dimension", AttrType_String, "3D"},
+             DefRow{"voronoi", kCellular, "mode", AttrType_String, "closest"},
+             DefRow{"voronoi", kCellular, "chromatic", AttrType_Bool, "false"},
+             DefRow{"voronoi", kCellular, "invert", AttrType_Bool, "false"},
+             DefRow{"voronoi", kCellular, "tangentFrame", AttrType_Mat3, nullptr},
+             DefRow{"voronoi", kCellular, "projection", AttrType_String, "surface"},
+             DefRow{"flakes", kCellular, "dimension", AttrType_String, "3D"},
+             DefRow{"flakes", kCellular, "distribution", AttrType_String, "cellNoise"},
+             DefRow{"scratches", kCellular, "projection", AttrType_String, "cubic"},
+             DefRow{"scratches", kCellular, "anisotropy", AttrType_Real, "0"},
+             DefRow{"scratches", kCellular, "dimension", AttrType_String, "3D"},
          })
         expectDefRow(scene(), row);
+}
+
+// The enumerations of the cellular patterns' modes, and the outputs their types add.
+TEST_F(PatternDefs, CellularEnumerationsAndOutputs) {
+    EXPECT_THAT(enumTexts(def("voronoi"), "mode"),
+                ElementsAre("closest", "edge", "voronoise", "watercolor"));
+    for (const char* type : {"voronoi", "flakes", "scratches"})
+        EXPECT_THAT(enumTexts(def(type), "dimension"), ElementsAre("2D", "3D")) << type;
+    EXPECT_THAT(enumTexts(def("flakes"), "distribution"),
+                ElementsAre("cellNoise", "vonMisesFisher"));
+    const Node voronoi(def("voronoi"));
+    for (const char* output : {"outValue", "outVector", "outVectorInv", "outNormal", "outColor"})
+        EXPECT_TRUE(voronoi.findOutput(output)) << output;
+    for (const char* type : {"flakes", "scratches"})
+        EXPECT_TRUE(Node(def(type)).findOutput("outNormal")) << type;
 }
 
 TEST_F(PatternDefs, LabelsAndHelpTexts) {
@@ -61,8 +108,36 @@ TEST_F(PatternDefs, LabelsAndHelpTexts) {
     for (const char* input :
          {"octaves", "scale", "amplitude", "lacunarity", "persistence", "range", "offset"})
         EXPECT_FALSE(std::string(noise.findInput(input).help("en").buf()).empty()) << input;
-    for (const char* type : {"checker", "grid", "noise", "randomColor"})
+    for (const char* type :
+         {"checker", "grid", "noise", "randomColor", "voronoi", "flakes", "scratches"})
         EXPECT_FALSE(std::string(Node(def(type)).help("en").buf()).empty()) << type;
+    const Node voronoi(def("voronoi"));
+    EXPECT_EQ(std::string(voronoi.findInput("jitter").help("en").buf()),
+              "Adjusts points from a regular grid to randomized (typical euclidian-distance "
+              "voronoi).");
+    EXPECT_EQ(std::string(voronoi.findOutput("outValue").help("en").buf()),
+              "Unclamped scalar output.");
+    const Node flakes(def("flakes"));
+    EXPECT_EQ(std::string(flakes.findInput("distribution").help("en").buf()),
+              "The distribution used to generate normals deviation.");
+    EXPECT_EQ(std::string(flakes.findInput("size").help("en").buf()),
+              "The average size of each flake.");
+    const struct {
+        const char* type;
+        std::vector<const char*> inputs;
+    } helped[] = {
+        {"voronoi",
+         {"scale", "jitter", "smoothness", "deviation", "dimension", "mode", "chromatic", "invert",
+          "saturation", "brightness", "contrast", "min", "max"}},
+        {"flakes", {"size", "density", "variation", "deviation", "dimension", "distribution"}},
+        {"scratches", {"scale", "width", "depth", "anisotropy", "rotation", "dimension"}},
+    };
+    for (const auto& row : helped) {
+        const Node node(def(row.type));
+        for (const char* input : row.inputs)
+            EXPECT_FALSE(std::string(node.findInput(input).help("en").buf()).empty())
+                << row.type << '.' << input;
+    }
 }
 
 // The headers of a type's layout, each with the entries it shows ("-" for a separator).
@@ -91,6 +166,16 @@ TEST_F(PatternDefs, LayoutsEndWithTheMapping) {
                 ElementsAre("name", "scale", "octaves", "lacunarity", "persistence", "-",
                             "amplitude", "range", "offset", "Mapping space xform"));
     EXPECT_THAT(patternLayoutText("randomColor"), ElementsAre("name"));
+    EXPECT_THAT(patternLayoutText("voronoi"),
+                ElementsAre("name", "mode", "scale", "jitter", "smoothness", "deviation",
+                            "Color chromatic invert saturation brightness contrast min max",
+                            "Mapping uvCoord dimension projection space xform"));
+    EXPECT_THAT(patternLayoutText("flakes"),
+                ElementsAre("name", "size", "variation", "density", "deviation", "distribution",
+                            "Mapping uvCoord dimension projection space xform"));
+    EXPECT_THAT(patternLayoutText("scratches"),
+                ElementsAre("name", "scale", "width", "depth", "-", "anisotropy", "rotation",
+                            "Mapping uvCoord projection space xform"));
 }
 
 }  // namespace

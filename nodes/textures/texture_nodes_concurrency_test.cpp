@@ -70,7 +70,13 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         "checker checks: .blur = 0.3;\n"
         "grid lines: .count = vec2(7 3);\n"
         "noise fractal: .octaves = 5; .space = \"world\";\n"
-        "randomColor instance;");
+        "randomColor instance;\n"
+        "voronoi cells: .mode = \"edge\"; .scale = 0.1;\n"
+        "voronoi colours: .chromatic = true; .mode = \"voronoise\"; .dimension = \"2D\"; "
+        ".smoothness = 0.4;\n"
+        "flakes flakes: .dimension = \"2D\"; .size = 1000; .distribution = \"vonMisesFisher\";\n"
+        "flakes flakes3d: .size = 10; .space = \"object\";\n"
+        "scratches scratches: .projection = \"surface\"; .scale = 5; .width = 10;");
     Node bound = m_scene.createNode("xform", "bound");
     static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
     const std::vector<const interfaces::IOutput*> outputs = {
@@ -88,6 +94,14 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         node("fractal").output("outValue").impl(),
         node("fractal").output("outVector").impl(),
         node("instance").output("outColor").impl(),
+        node("cells").output("outValue").impl(),
+        node("cells").output("outNormal").impl(),
+        node("colours").output("outColor").impl(),
+        node("flakes").output("outNormal").impl(),
+        node("flakes").output("outColor").impl(),
+        node("flakes3d").output("outAlpha").impl(),
+        node("scratches").output("outNormal").impl(),
+        node("scratches").output("outAlpha").impl(),
     };
     // Each thread's own shading point.
     std::vector<std::unique_ptr<ShadingPoint>> points;
