@@ -13,6 +13,7 @@
 #include "core/lights/light_hit.h"
 #include "core/lights/light_units.h"
 #include "core/materials/shading_records.h"
+#include "core/testing/geometry_scene_test_support.h"
 #include "core/testing/light_density_test_support.h"
 #include "core/testing/light_scene_test_support.h"
 #include "core/testing/oracle_test_support.h"
@@ -337,6 +338,41 @@ TEST_F(AreaLight, MakerServesAreaLightsFromTheirEmitterNode) {
     EXPECT_EQ(light->contributionCount, 0);
     light->prepare();
     EXPECT_TRUE(light->isPrepared());
+}
+
+// The surface factory gives an "areaLight" an emitter node of its own; with the real makers the
+// render world makes the area light from it, in lumens or, scaled by area, in lux.
+struct AreaLightNode : testing::GeometrySceneFixture {
+    void SetUp() override {
+        makerChoice = MakerChoice::Own;
+        GeometrySceneFixture::SetUp();
+    }
+};
+
+TEST_F(AreaLightNode, BecomesAnAreaLightThroughItsEmitterNode) {
+    struct Case {
+        const char* output;
+        uint8 unit;
+        bool overArea;
+    };
+    for (const Case& c :
+         {Case{"absolute", Emitter::kLumen, true}, Case{"scaleByArea", Emitter::kLux, false}}) {
+        SCOPED_TRACE(c.output);
+        const std::string name = std::string("panel") + (c.overArea ? "A" : "B");
+        vessa_sdk::Node panel = under(world, "areaLight", name.c_str());
+        panel.input("output").setString(c.output);
+        panel.input("intensity").setReal(3);
+        panel.input("multiplier").setReal(2);
+        Material* material = nullptr;
+        ASSERT_NE(update(panel, &material), nullptr);
+        auto* light = dynamic_cast<EmitterArea*>(material);
+        ASSERT_NE(light, nullptr);
+        EXPECT_EQ(light->node.name(), (name + "_e").c_str());
+        EXPECT_EQ(light->unit, c.unit);
+        EXPECT_EQ((light->lightFlags & kLightEnergyOverArea) != 0, c.overArea);
+        EXPECT_EQ(light->energy, 48.0f);
+        EXPECT_EQ(light->shadingRecordSize, ShadingState::kHeaderSize + 32);
+    }
 }
 
 }  // namespace
