@@ -3,15 +3,24 @@
 //   (tone mapping every sub-pixel through Reinhard's operator, then the 4 x 4 reduction) beside
 //   one plain tone-mapping pass over the same sub-pixels (applyRow over each row);
 // - error diffusion of a 4K linear image into the display bytes beside rounding each channel
-//   to a byte in the same row bands.
+//   to a byte in the same row bands;
+// - writing a 4K output file through writeImages (a half-float EXR with zip compression, and an
+//   8-bit PNG from sRGB-converted, dithered pixels), which converts, writes beside the target and
+//   renames, beside the image module writing the finished pixels of the same file with the same
+//   settings straight to its path.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
 
+#include "core/image/output_file.h"
 #include "core/image/tonemapping.h"
 #include "core/image/vsi.h"
 #include "core/sampling/colour_spaces.h"
+#include "corelib/log.h"
+#include "corelib/os/replaced_file.h"
+#include "sdk/api/vessa.h"
+#include "sdk/colour/color_processors.h"
 
 namespace sample_image_bench {
 namespace {
@@ -134,6 +143,83 @@ void BM_RoundToBytes4k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * qm::int64(kWidth) * kHeight);
 }
 BENCHMARK(BM_RoundToBytes4k)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Writes one 4K file per iteration through writeImages, or, as its twin, hands the finished
+// pixels of that file (converted and, at 8 bits, dithered beforehand) to the image module with
+// the same file type and attributes.
+void writeFile4k(benchmark::State& state, const char* name, qm::uint64 depth, bool plain) {
+    const qm::os::PrivateTempFolder folder;
+    qm::vessa_sdk::Scene scene;
+    if (!folder.ok() || !scene.loadDefs("load-core-nodes-only"))
+        return state.SkipWithError("no folder or no node definitions");
+    const qm::vessa_sdk::Node pass = scene.createNode("beautyPass");
+    qm::vessa::vsi::Vsi vsi;
+    vsi.startPool(kWorkers);
+    const qm::String path = folder.path() + "/" + name;
+    qm::vessa::OutputFilePath file;
+    qm::vessa::splitOutputPath(path, file);
+    const qm::String space = qm::vessa::extensionColorSpace(file.ext);
+    // The twin's pixels: the image in the file's colour space, as bytes at 8 bits.
+    Vector2d<float3> converted;
+    converted.resize(image4k().size());
+    Vector2d<qm::math::Rgbf> source, destination;
+    source.wrap(reinterpret_cast<qm::math::Rgbf*>(image4k().data), image4k().size());
+    destination.wrap(reinterpret_cast<qm::math::Rgbf*>(converted.data), converted.size());
+    Vector2d<Rgba8> bytes;
+    if (!qm::vessa_sdk::impl::linearToColorSpaceCopy(source, destination, space) ||
+        !vsi.fromImageRgbToRgba8(bytes, converted))
+        return state.SkipWithError("conversion failed");
+    qm::vessa_sdk::impl::ImageFileRequest request;
+    request.path = path.buf();
+    request.fileType = qm::vessa::outputPixelType(depth);
+    request.attributes = qm::vessa::outputAttributes(file, space);
+    request.pixels = depth == 8
+                         ? qm::vessa_sdk::impl::PixelView{bytes.data, int(kWidth), int(kHeight), 4,
+                                                          qm::vessa_sdk::impl::PixelType::UInt8}
+                         : qm::vessa_sdk::impl::PixelView{converted.data, int(kWidth), int(kHeight),
+                                                          3, qm::vessa_sdk::impl::PixelType::Float};
+    const qm::vessa_sdk::impl::ImageIo* io = qm::vessa_sdk::impl::imageIo();
+    if (!io) return state.SkipWithError("no image module");
+    // The summary line of every write stays out of the figures' output.
+    static const bool quietLog = [] {
+        static int context = 0;
+        qm::subscribeLog(&context, [](void*, qm::LogType, const char*) {});
+        qm::flushStartupMessages();
+        return true;
+    }();
+    benchmark::DoNotOptimize(quietLog);
+    for (auto _ : state) {
+        bool written;
+        if (plain) {
+            qm::vessa_sdk::impl::ImageWriteFailure failure;
+            written = io->writeImageFile(request, failure);
+        } else {
+            written = vsi.writeImages(pass, path, depth, space, &image4k());
+        }
+        if (!written) state.SkipWithError("the file was not written");
+    }
+    state.SetItemsProcessed(state.iterations() * qm::int64(kWidth) * kHeight);
+}
+
+void BM_WriteImagesExrHalfZip4k(benchmark::State& state) {
+    writeFile4k(state, "shot.exr", 16, false);
+}
+BENCHMARK(BM_WriteImagesExrHalfZip4k)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlainWriteExrHalfZip4k(benchmark::State& state) {
+    writeFile4k(state, "shot.exr", 16, true);
+}
+BENCHMARK(BM_PlainWriteExrHalfZip4k)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_WriteImagesPng8Bit4k(benchmark::State& state) {
+    writeFile4k(state, "shot.png", 8, false);
+}
+BENCHMARK(BM_WriteImagesPng8Bit4k)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlainWritePng8Bit4k(benchmark::State& state) {
+    writeFile4k(state, "shot.png", 8, true);
+}
+BENCHMARK(BM_PlainWritePng8Bit4k)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sample_image_bench

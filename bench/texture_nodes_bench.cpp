@@ -5,7 +5,7 @@
 // noise it sums once per octave, and beside the noise node the cellular ones: voronoiEval (3D
 // closest) and flakesEval (3D, outNormal). And fileTextureEval on a 4K float image, bilinear and
 // B-spline, beside the image library's own bilinear lookup of the same image at the same points
-// (ImageBuf::interppixel).
+// (ImageBuf::interppixel). And colorBlendEval with 8 layers beside the same node with one.
 #include <OpenImageIO/imagebuf.h>
 #include <benchmark/benchmark.h>
 
@@ -29,6 +29,7 @@ QM_C_API bool noiseEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool fileTextureEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool voronoiEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool flakesEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool colorBlendEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 
 namespace qm::vessa_sdk::texture_nodes_bench {
 namespace {
@@ -197,6 +198,39 @@ void BM_FlakesEval(benchmark::State& state) {
     if (!std::isfinite(normal.z)) state.SkipWithError("the node gave no normal");
 }
 BENCHMARK(BM_FlakesEval);
+
+// A blend of `layers` layers in a mix of modes, every layer's own code path taken (the modes of
+// one kernel, an exact test, a division and a square root); the bottom one only gives the start.
+void colorBlendEvalOf(benchmark::State& state, int layers) {
+    EvaluatedNode blend("colorBlend");
+    const char* modes[] = {"normal",    "multiply",   "screen",     "overlay",
+                           "softLight", "colorDodge", "vividLight", "average"};
+    for (int i = 0; i < layers; ++i) {
+        Input element = blend.node.input("colors").appendElement();
+        element.input("color") = math::Rgba(0.1 * i + 0.05, 0.6, 0.9 - 0.1 * i, 0.9);
+        element.input("opacity") = 0.8;
+        element.input("blendMode") = modes[i % 8];
+    }
+    if (!blend.prepare("outColor")) return state.SkipWithError("no colorBlend node");
+    math::Rgba color;
+    for (auto _ : state) {
+        colorBlendEval(&blend.ctx, &color);
+        benchmark::DoNotOptimize(color);
+    }
+    if (!(color.a == 1.0)) state.SkipWithError("the node gave no composite");
+}
+
+// Target: within 8 times the one-layer twin below.
+void BM_ColorBlendEval8Layers(benchmark::State& state) {
+    colorBlendEvalOf(state, 9);
+}
+BENCHMARK(BM_ColorBlendEval8Layers);
+
+// The twin: one layer blended onto the bottom one.
+void BM_ColorBlendEval1Layer(benchmark::State& state) {
+    colorBlendEvalOf(state, 2);
+}
+BENCHMARK(BM_ColorBlendEval1Layer);
 
 constexpr uint32 kWidth = 3840, kHeight = 2160;
 constexpr size_t kPoints = 4096;

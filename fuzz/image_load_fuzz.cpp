@@ -2,11 +2,15 @@
 // dome names: the first byte picks the file's extension, the rest is the file. It is loaded
 // without conversion, with it, and without it again (which must come from the cache). Any crash
 // or sanitizer report is a bug; so is a status outside the loader's table, an image whose bytes
-// do not match its size and layout, or a use left behind in the cache.
+// do not match its size and layout, or a use left behind in the cache. The same file is then
+// loaded as the height map of a grid surface, remapped and not: it must give finite heights of
+// the image's size (any image the loader took included), or a reason and the map untouched.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/image/height_map.h"
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
 #include "sdk/colour/image_loader.h"
@@ -62,6 +66,29 @@ bool loadChecked(qm::vessa::LoadedImageCache& cache, ImageTextureRef& image,
     return true;
 }
 
+// The file as a height map; `loaded` says whether the image loader took it, of `width` x
+// `height` texels.
+void loadHeightMap(const qm::String& path, bool remap, bool loaded, uint32_t width,
+                   uint32_t height) {
+    constexpr float kLow = -1, kHigh = 2;
+    qm::vessa::HeightMap map;
+    qm::String error;
+    if (!map.load(path, kLow, kHigh, remap, error, kMaxImageFloats)) {
+        check(!loaded || width == 0 || height == 0);
+        check(!error.isEmpty());
+        check(map.heights.isEmpty() && map.worldSize == qm::math::Vec2f(100, 100));
+        return;
+    }
+    check(!map.heights.isEmpty() && !map.procedural);
+    check(map.worldSize == qm::math::Vec2f(float(map.heights.width), float(map.heights.height)));
+    check(!loaded || (map.heights.width == width && map.heights.height == height));
+    for (uint64_t i = 0; i < map.heights.elementCount(); ++i) {
+        const float h = map.heights.data[i];
+        check(std::isfinite(h));
+        check(!remap || (h >= kLow && h <= kHigh));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -96,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             check(status == first);
         }
+        for (const bool remap : {false, true})
+            loadHeightMap(name, remap, loaded, loaded ? raw->width() : 0,
+                          loaded ? raw->height() : 0);
     }
     check(cache.entryCount() == 0);
     return 0;

@@ -3,8 +3,9 @@
 // points whose sixteen UV sets hold ordinary, huge, infinite and NaN coordinates. Any crash or
 // sanitizer report is a bug; so is a node that turns a shading point's UV sets into others. File
 // textures name files by their path inputs and bitmap textures hold buffers of any length beside
-// any width and height; what cannot be read gives the border colour. (The seeds name no readable
-// image: image bytes are the loader's own target's.)
+// any width and height; what cannot be read gives the border colour. Ramps and blends take stop
+// and layer lists of any length and order. (The seeds name no readable image: image bytes are
+// the loader's own target's.)
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -31,9 +32,10 @@ impl::Scene& scene() {
 // from one of them is bound to no code of the library.
 const qm::StringVector& textureTypes() {
     static const qm::StringVector& types = *new qm::StringVector{
-        "texture",   "texture3d", "texform", "placementTexform", "defaultUVs",  "namedUV",
-        "checker",   "grid",      "noise",   "randomColor",      "fileTexture", "bitmapTexture",
-        "triplanar", "voronoi",   "flakes",  "scratches"};
+        "texture",    "texture3d", "texform", "placementTexform", "defaultUVs",  "namedUV",
+        "checker",    "grid",      "noise",   "randomColor",      "fileTexture", "bitmapTexture",
+        "triplanar",  "voronoi",   "flakes",  "scratches",        "color",       "colorRamp",
+        "colorBlend", "invert",    "rgbXform"};
     return types;
 }
 
@@ -67,6 +69,11 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
             case qm::vessa_sdk::AttrType_Vec3: {
                 qm::math::Vec3 value;
                 output->asVec3(value, ctx);
+                break;
+            }
+            case qm::vessa_sdk::AttrType_Vec4: {
+                qm::math::Vec4 value;
+                output->asVec4(value, ctx);
                 break;
             }
             case qm::vessa_sdk::AttrType_Vec2: {

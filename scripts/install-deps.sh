@@ -11,6 +11,7 @@ packages=(
     unzip zip locales valgrind
     libtinyxml2-dev
     libopenimageio-dev libopencolorio-dev python3-openimageio opencolorio-tools openimageio-tools
+    openexr libimage-exiftool-perl
     libimath-dev
     libxml2-utils
     librsvg2-dev librsvg2-bin

@@ -17,6 +17,7 @@
 #include "core/testing/render_world_test_support.h"
 #include "core/testing/space_partition_test_support.h"
 #include "sdk/api/input_handle.h"
+#include "sdk/testing/image_file_test_support.h"
 
 namespace qm::vessa::testing {
 namespace {
@@ -107,6 +108,8 @@ struct KindsWorld : RenderWorldFixture, ::testing::WithParamInterface<Kind> {
     std::vector<math::Vec4u> quadPolygon{{0, 1, 2, 3}};
     // What making the kind logged: a name or kind of input the type lacks would show here.
     std::string makeLog;
+    // Where a kind keeps the files it reads.
+    qm::testing::TempFolder folder;
 
     void SetUp() override {
         RenderWorldFixture::SetUp();
@@ -260,6 +263,23 @@ const Kind kKinds[] = {
              }
              return true;
          });
+     }},
+    // A ramp of 3 x 2 heights read from an image file, 0.2 to 0.6 from left to right: the
+    // grid is the plane z = 0.4 + 0.4 x over the unit square.
+    {"gridSurface", "gridSurface", false,
+     [](KindsWorld& w, vessa_sdk::Node leaf) {
+         const std::string path = w.folder / "ramp.exr";
+         EXPECT_TRUE(vessa_sdk::testing::runOiiotool(
+             "--pattern fill:left=0.2:right=0.6 3x2 1 -d float -o " + path));
+         leaf["mode"] = "raw";
+         EXPECT_TRUE(leaf.setPath(String(path.c_str())));
+     },
+     [](const KindsWorld&) { return double3(0.2, 0.1, 0.48); },
+     [](const KindsWorld&, const double3& o, const double3& d) -> std::optional<LocalHit> {
+         const double t = (0.4 + 0.4 * o.x - o.z) / (d.z - 0.4 * d.x);
+         const double3 p = o + d * t;
+         if (!(t > 0) || std::fabs(p.x) > 0.5 || std::fabs(p.y) > 0.5) return std::nullopt;
+         return LocalHit{t, double3::normalized(double3(-0.4, 0, 1))};
      }},
     // No closed form: the set's own march along the local ray, which its own tests check
     // against the map iterated in numpy.

@@ -249,12 +249,7 @@ void Vsi::applyPassAlpha() {
         !sameSize(sampleCounts, alphaSums))
         return;
     for (uint64 i = 0; i < alphaSums.elementCount(); ++i) {
-        const uint32 n = sampleCounts.data[i];
-        const float transparency = n == 0 ? 0.0f : alphaSums.data[i] / float(n);
-        // A sum that is not a number reads as opaque.
-        const float alpha =
-            std::isnan(transparency) ? 1.0f : std::clamp(1 - transparency, 0.f, 1.f);
-        displayImage.data[i].a = uint8(alpha * 255);
+        displayImage.data[i].a = uint8(passAlpha(alphaSums.data[i], sampleCounts.data[i]) * 255);
     }
 }
 

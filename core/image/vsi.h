@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "core/geometry/ray_records.h"
 #include "core/image/half_float.h"
@@ -27,6 +29,13 @@ namespace qm::vessa::vsi {
 // How sub-pixel values enter the reduction to pixels: only kept non-negative, also limited to 1,
 // or limited with their clamped edges rebuilt.
 enum class EnumTonemappingMode : int32 { Unclamped = 0, Clamped = 1, ColorLineFiltered = 2 };
+
+// The opacity of a pixel from its transparency sum over `count` samples: 1 without samples, and
+// for a sum that is not a number.
+inline float passAlpha(float alphaSum, uint32 count) {
+    const float transparency = count == 0 ? 0.0f : alphaSum / float(count);
+    return std::isnan(transparency) ? 1.0f : std::clamp(1 - transparency, 0.0f, 1.0f);
+}
 
 // The frame buffer of one render pass of the main solver: what its render threads accumulate
 // (sample counts, alpha sums, the denoiser's albedo and normal sums per sub-pixel), the working
@@ -120,6 +129,14 @@ public:
     // 1 - alpha sum / sample count per pixel (1 without samples).
     void generatePassImage(const vessa_sdk::Node& pass, const String& colorSpace,
                            bool linearWithoutDisplayTransform);
+
+    // Writes the output file `path` of `pass` at `bitDepth` (as the file's format allows) in
+    // `colorSpace` (empty or "auto": the space the file name names, else the format's) from
+    // `image`, linear RGB, or the pixel colour when it is null. A "beautyPass" with "embedded"
+    // alpha and alpha sums gets an alpha channel. True only when the file was written, closed and
+    // put in place; false, logged, with whatever the path held left as it was.
+    bool writeImages(const vessa_sdk::Node& pass, const String& path, uint64 bitDepth,
+                     const String& colorSpace, const Vector2d<float3>* image);
 
     // Dither an image into `out` (resized to it when needed) on the pool, in row bands. False,
     // logged, when `out` or a band's error rows cannot be had; `out` is then black where a

@@ -23,7 +23,8 @@ void releaseAll(Vector<float3>& points, Vector<float3>& normals, Vector<float4>&
 bool buildHeightFieldMesh(Vector<float3>& points, Vector<float3>& normals, Vector<float4>& tangents,
                           Vector<float2>& uvs, Vector<math::Vec3u>& triangles, const HeightMap& map,
                           bool wrapped) {
-    const uint64 w = map.width, h = map.height;
+    const ImageFloat& heights = map.heights;
+    const uint64 w = heights.width, h = heights.height;
     if (w < 2 || h < 2) {
         releaseAll(points, normals, tangents, uvs, triangles);
         return false;
@@ -38,13 +39,13 @@ bool buildHeightFieldMesh(Vector<float3>& points, Vector<float3>& normals, Vecto
     }
     const float sx = 1.0f / float(w - 1), sy = 1.0f / float(h - 1);
     const auto height = [&](int64 j, int64 i) {
-        return wrapped ? map.sampleBilinearClamped(j, i) : map.atClamped(j, i);
+        return wrapped ? heights.sampleBilinearClamped(j, i) : heights.atClamped(j, i);
     };
     for (uint64 i = 0; i < h; ++i)
         for (uint64 j = 0; j < w; ++j) {
             const uint64 k = j + i * w;
-            const float z = wrapped ? map.sampleBilinearWrapped(float(j), float(i))
-                                    : map.at(uint32(j), uint32(i));
+            const float z = wrapped ? heights.sampleBilinearWrapped(float(j), float(i))
+                                    : heights.at(uint32(j), uint32(i));
             points[k] = float3(sx * float(j) - 0.5f, 0.5f - sy * float(i), z);
             uvs[k] = float2(sx * float(j), 1 - sy * float(i));
             const int64 c = int64(j), r = int64(i);

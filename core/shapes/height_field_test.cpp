@@ -17,9 +17,9 @@ namespace {
 class TableHeightMap : public HeightMap {
 public:
     TableHeightMap(uint32 w, uint32 h, std::function<float(uint32, uint32)> f) {
-        EXPECT_TRUE(create({w, h}));
+        EXPECT_TRUE(heights.create({w, h}));
         for (uint32 i = 0; i < h; ++i)
-            for (uint32 j = 0; j < w; ++j) at(j, i) = f(j, i);
+            for (uint32 j = 0; j < w; ++j) heights.at(j, i) = f(j, i);
     }
 };
 
@@ -81,7 +81,7 @@ TEST(HeightField, TiltedPlaneHasTheAnalyticNormalAndTangent) {
     for (uint32 i = 0; i < H; ++i)
         for (uint32 j = 0; j < W; ++j) {
             const uint32 k = j + i * W;
-            EXPECT_NEAR(grid.points[k].z, map.at(j, i), 1e-6f);
+            EXPECT_NEAR(grid.points[k].z, map.heights.at(j, i), 1e-6f);
             const float4 t = grid.tangents[k];
             EXPECT_NEAR(t.x, 1, 1e-5f);
             EXPECT_NEAR(t.y, 0, 1e-5f);

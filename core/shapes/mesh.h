@@ -12,6 +12,8 @@
 
 namespace qm::vessa {
 
+class HeightMap;
+
 // The vertices of one hit triangle (a quad's half, in the order the kernel splits it) and their
 // interpolation weights.
 struct MeshCorners {
@@ -128,7 +130,8 @@ public:
 
     // Brings the mesh up to date with the "mesh" or "gridSurface" node at the leaf of `path`,
     // redoing only what the node's changes call for; `makeField` evaluates displacement. False,
-    // the mesh invalid and empty, for another leaf or buffers that can't be read safely. When
+    // the mesh invalid and empty, for another leaf or buffers that can't be read safely; false,
+    // invalid and as it was, for a grid surface whose height map can't be had. When
     // nothing it is made of changed since the last update, it is left as it is; otherwise it is
     // marked dirty, for its own scene to be built again.
     bool createOrUpdate(vessa_sdk::Path path, bool interactive,
@@ -142,6 +145,13 @@ public:
     void resetFromInputs();
     // Creates, replaces or removes the render-as proxy.
     void updateProxy();
+    // The height-field grid of a "gridSurface" node, over the image its path names or, when it
+    // names no file, over spectral noise. False, logged with the node and the path, and the
+    // arrays as they were, when the image can't be read or gives no grid.
+    bool updateGridSurface();
+    // The arrays become the height-field grid of `map` (one UV channel, no polygons, no proxy);
+    // false, logged, and the arrays as they were, when the map gives no grid.
+    bool buildGrid(const HeightMap& map);
     // The mesh's triangles: a triangle polygon once, a quad as (a, b, c) and (a, c, d).
     bool triangulate(Vector<math::Vec3u>& out) const;
     // The oriented box of the points: its frame (rows, centre last) and half sizes.

@@ -263,8 +263,9 @@ bool Mesh::createOrUpdate(vessa_sdk::Path path, bool isInteractive,
         return false;
     };
     if (leaf.isTypeOf("gridSurface")) {
-        logError("Height maps are not available in this build.");
-        return buildNothing();
+        if (!updateGridSurface()) return false;
+        valid = true;
+        return true;
     }
     // Scene files are outside input: nothing below may see an index past the points.
     if (!checkBuffers()) return buildNothing();

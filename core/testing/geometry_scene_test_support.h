@@ -16,7 +16,6 @@ namespace qm::vessa::testing {
 
 constexpr const char* kGeometryTypes = R"({
     "instancer": {"bases": ["xform"]},
-    "gridSurface": {"bases": ["geometry"]},
     "oddGeometry": {"bases": ["geometry"]},
     "oddMaterial": {"bases": ["material"]},
     "pointLight": {"bases": ["light"]},

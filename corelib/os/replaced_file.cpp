@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "corelib/os/last_error.h"
 #include "corelib/os/posix_files.h"
 #include "corelib/user_dirs.h"
 
@@ -65,8 +66,11 @@ ReplacedFile::ReplacedFile(const String& target) : m_target(linkTarget(posix::sy
             m_path = String(candidate.c_str());
             return;
         }
-        if (errno != EEXIST) return;
+        const bool taken = errno == EEXIST;
+        captureCurrentError("open");
+        if (!taken) break;
     }
+    m_error = currentErrorMessage();
 }
 
 ReplacedFile::~ReplacedFile() {

@@ -18,6 +18,8 @@ public:
 
     bool ok() const { return !m_path.isEmpty(); }
     const String& path() const { return m_path; }
+    // The system's reason when the new file could not be created; empty otherwise.
+    const String& error() const { return m_error; }
     // Flushes the written file to disk and renames it over the target; false, leaving the target
     // as it was, when either fails.
     bool commit();
@@ -25,6 +27,7 @@ public:
 private:
     String m_target;
     String m_path;
+    String m_error;
     bool m_committed = false;
 };
 

@@ -69,7 +69,9 @@ TEST(ReplacedFile, FailsInAFolderThatDoesNotExist) {
     TempFolder folder;
     ReplacedFile file((folder / "missing/scene.vsa").c_str());
     EXPECT_FALSE(file.ok());
+    EXPECT_FALSE(file.error().isEmpty());
     EXPECT_FALSE(file.commit());
+    EXPECT_TRUE(ReplacedFile((folder / "scene.vsa").c_str()).error().isEmpty());
 }
 
 TEST(PrivateTempFolder, IsTheUsersAloneAndGoesWithItsContent) {

@@ -10,7 +10,8 @@ void ColorRampInfo::orderKeys() {
                      [](const ColorKey& a, const ColorKey& b) { return a.position < b.position; });
     for (uint64 i = 0; i < keys.size(); ++i) {
         const double gap = i == 0 ? 0.0 : keys[i].position - keys[i - 1].position;
-        keys[i].inverseGap = gap < std::numeric_limits<float>::min() ? 0.0 : 1.0 / gap;
+        // Two infinite positions leave a NaN gap, which divides by nothing either.
+        keys[i].inverseGap = gap >= std::numeric_limits<float>::min() ? 1.0 / gap : 0.0;
     }
 }
 

@@ -238,12 +238,22 @@ const PbrCase kCases[] = {
      [](Scene& scene, Node pbr) {
          Node xform = scene.createNode("rgbXform", "grade");
          xform.findInput("hue").setReal(0.3);
+         xform.findInput("saturation").setReal(-1.0);
          pbr.findInput("rgbXform").setNode(xform);
      },
      [](Scene& scene) {
          EXPECT_EQ(source(at(scene, "m_rgbXform", "map")), "m_colorTex.outColor");
          EXPECT_DOUBLE_EQ(at(scene, "m_rgbXform", "hue").asReal(false), 0.3);
          EXPECT_EQ(source(at(scene, "m_plasticMat", "reflectance")), "m_rgbXform.outColor");
+         // The transform's value is the texture's colour greyed.
+         const math::Rgba texel = scene.findNode("m_colorTex").output("outColor").asRgba();
+         Node transform = scene.findNode("m_rgbXform");
+         ASSERT_TRUE(transform.nodePrep());
+         const math::Rgba grey = transform.output("outColor").asRgba();
+         EXPECT_NEAR(grey.g, grey.r, 1e-6);
+         EXPECT_NEAR(grey.b, grey.r, 1e-6);
+         EXPECT_GT(grey.r, 0.0);
+         EXPECT_EQ(grey.a, texel.a);
      }},
 };
 

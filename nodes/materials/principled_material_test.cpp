@@ -102,6 +102,14 @@ const GraphCase kCases[] = {
          EXPECT_EQ(at(scene, "m_blendColorAO", "colors[1].color").output(),
                    scene.findNode("t").output("outColor"));
          EXPECT_FALSE(scene.findNode("m_baseWeightS2V"));
+         // The checker's first colour (0.2 grey of alpha 0) at half weight; the weight layer
+         // brings the alpha.
+         Node blend = scene.findNode("m_blendColorAO");
+         ASSERT_TRUE(blend.nodePrep());
+         const math::Rgba blended = blend.output("outColor").asRgba();
+         EXPECT_NEAR(blended.r, 0.1, 1e-15);
+         EXPECT_NEAR(blended.b, 0.1, 1e-15);
+         EXPECT_EQ(blended.a, 1.0);
      }},
     {"BaseWeightConnected",
      [](Scene& scene, Node material) {

@@ -220,6 +220,23 @@ TEST_P(QuickMaterialGraphs, ResolveToTheTypesTopNode) {
 INSTANTIATE_TEST_SUITE_P(Presets, QuickMaterialGraphs, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The leaf's scattering colour is the colour transform's value, stored by the Prep after the one
+// that made the transform.
+TEST_F(MaterialScene, QuickLeafScatteringTakesTheTransformedColour) {
+    Node material = m_scene.createNode("quickMaterial", "m");
+    material.input("type").setString("leaf");
+    material.input("color").setRgba(math::Rgba(1.0, 0.0, 0.0, 1.0));
+    material.input("leafSaturation").setReal(-1.0);
+    ASSERT_TRUE(resolve(material));
+    ASSERT_TRUE(material.nodePrep());
+    // No saturation leaves red's luminance.
+    const math::Rgba transformed = m_scene.findNode("m_leaf_cm").output("outColor").asRgba();
+    EXPECT_NEAR(transformed.r, 0.2125, 1e-12);
+    EXPECT_NEAR(transformed.g, 0.2125, 1e-12);
+    EXPECT_NEAR(transformed.b, 0.2125, 1e-12);
+    EXPECT_EQ(m_scene.findNode("m_leaf_scattering").input("color").asRgba(false), transformed);
+}
+
 // The tinted archGlass colour as Python's colorsys gives it.
 TEST_F(MaterialScene, QuickArchGlassTintMatchesColorsys) {
     const math::Rgba colour(0.2, 0.5, 0.8, 1.0);

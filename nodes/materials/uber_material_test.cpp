@@ -89,6 +89,10 @@ const GraphCase kCases[] = {
          EXPECT_EQ(at(scene, "m_tcb", "colors[1].blendMode").asString(false), String("normal"));
          EXPECT_EQ(at(scene, "m_sheet", "transmittance").output(),
                    scene.findNode("m_tcb").output("outColor"));
+         // Red multiplied onto white at half its weight, stored when the graph was made.
+         const math::Rgba tint(1.0, 0.5, 0.5, 1.0);
+         EXPECT_EQ(at(scene, "m_sheet", "transmittance").asRgba(false), tint);
+         EXPECT_EQ(scene.findNode("m_tcb").output("outColor").asRgba(), tint);
      }},
     {"ScatteringAlbedo",
      [](Scene&, Node material) {

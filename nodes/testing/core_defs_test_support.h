@@ -14,6 +14,7 @@
 #include "corelib/string_vector.h"
 #include "corelib/test_support.h"
 #include "nodes/core_defs.h"
+#include "sdk/api/vessa.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/defs/vnf_parser.h"
 #include "sdk/model/input.h"
@@ -196,6 +197,25 @@ inline std::vector<std::string> acceptedTypes(impl::Node* definition, const char
     auto* found = definition ? static_cast<impl::Input*>(definition->findInput(input)) : nullptr;
     auto* info = found ? static_cast<impl::AttrInfo*>(found->attrInfo()) : nullptr;
     return info ? qm::testing::texts(info->accepted()) : std::vector<std::string>();
+}
+
+// The entries of a type's layout, one line each: a header's label (closed ones marked), an
+// input's or object's name, "-" for a separator; each followed by the entries it holds.
+inline std::vector<std::string> layoutLines(interfaces::INode* definition) {
+    std::vector<std::string> lines;
+    const Node node(definition);
+    const auto text = [](const Layout& entry) {
+        return std::string(entry.isHeader()      ? entry.label("en").buf()
+                           : entry.isSeparator() ? "-"
+                                                 : entry.name().buf());
+    };
+    for (const Layout& entry : node.layout().layouts()) {
+        std::string line = text(entry);
+        if (!entry.expand()) line += " (closed)";
+        for (const Layout& item : entry.layouts()) line += " " + text(item);
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 }  // namespace qm::vessa_sdk::testing

@@ -81,6 +81,9 @@ inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math::Vec3& value) {
     return output.asVec3(value, ctx);
 }
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math::Vec4& value) {
+    return output.asVec4(value, ctx);
+}
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math::Rgba& value) {
     return output.asRgba(value, ctx);
 }
@@ -88,13 +91,20 @@ inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, Stri
     return output.asString(value, ctx);
 }
 
-// Any output of a texture node, by its kind (Rgba, Vec3, Vec2 or Real), into up to four doubles.
+// Any output of a texture node, by its kind (Rgba, Vec4, Vec3, Vec2 or Real), into up to four
+// doubles.
 inline bool evaluateAnyOutput(const interfaces::IOutput& output, EvalCtx* ctx, double (&value)[4]) {
     switch (static_cast<const impl::Output&>(output).type()) {
         case AttrType_Rgba: {
             math::Rgba rgba;
             const bool read = output.asRgba(rgba, ctx);
             value[0] = rgba.r, value[1] = rgba.g, value[2] = rgba.b, value[3] = rgba.a;
+            return read;
+        }
+        case AttrType_Vec4: {
+            math::Vec4 vector;
+            const bool read = output.asVec4(vector, ctx);
+            value[0] = vector.x, value[1] = vector.y, value[2] = vector.z, value[3] = vector.w;
             return read;
         }
         case AttrType_Vec3: {

@@ -35,7 +35,14 @@ TEST_F(TextureEvalAllocation, EveryOutputOfEveryNodeAllocatesNothing) {
         "randomColor instance;\n"
         "voronoi cells: .chromatic = true; .mode = \"watercolor\";\n"
         "flakes flakes: .distribution = \"vonMisesFisher\";\n"
-        "scratches scratches;");
+        "scratches scratches;\n"
+        "color varied: .variation = 0.5;\n"
+        "colorRamp ramp: .value |= checks.outAverage; .stops[0].position = 0.9;\n"
+        "  .stops[0].color |= instance.outColor; .stops[1].position = 0.1;\n"
+        "colorBlend layers: .colors[0].color |= ramp.outColor; .colors[0].blendMode = \"screen\";\n"
+        "  .colors[1].color |= varied.outColor;\n"
+        "rgbXform adjusted: .map |= layers.outColor; .hue |= lines.outAlpha;\n"
+        "invert inverse: .scalar |= layers.outAverage; .colorSpace = \"sRGB\";");
     Node bound = m_scene.createNode("xform", "bound");
     static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
     ShadingPoint point(math::Vec2f(1.3f, -0.4f));
@@ -44,8 +51,9 @@ TEST_F(TextureEvalAllocation, EveryOutputOfEveryNodeAllocatesNothing) {
     point.ctx.setHash(42);
     point.ctx.setTangentFrame(math::MatT<3, double>(1, 0, 0, 0, 1, 0, 0.3, 0.5, 0.8));
     for (const char* name :
-         {"uvs", "named", "base", "projected", "transform", "placement", "fed", "placed", "checks",
-          "lines", "fractal", "instance", "cells", "flakes", "scratches"}) {
+         {"uvs",       "named",  "base",  "projected", "transform", "placement", "fed",
+          "placed",    "checks", "lines", "fractal",   "instance",  "cells",     "flakes",
+          "scratches", "varied", "ramp",  "layers",    "adjusted",  "inverse"}) {
         const auto* model = static_cast<const impl::Node*>(node(name).impl());
         for (uint64 i = 0; i < model->outputCount(); ++i) {
             const interfaces::IOutput* output = model->output(i);

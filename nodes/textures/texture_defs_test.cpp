@@ -143,19 +143,8 @@ TEST_F(TextureDefs, OutputsAndInputsCarryTheirLabelsAndHelp) {
                 HasSubstr("a 2D placement node"));
 }
 
-// The headers of a type's layout (closed ones marked), each with the entries it shows ("-" for a
-// separator).
 std::vector<std::string> layoutText(const char* type) {
-    std::vector<std::string> lines;
-    const Node node(CoreDefsFixture::scene().findDef(type));
-    for (const Layout& entry : node.layout().layouts()) {
-        std::string text = entry.isHeader() ? entry.label("en").buf() : entry.name().buf();
-        if (!entry.expand()) text += " (closed)";
-        for (const Layout& item : entry.layouts())
-            text += " " + std::string(item.isSeparator() ? "-" : item.name().buf());
-        lines.push_back(text);
-    }
-    return lines;
+    return layoutLines(CoreDefsFixture::scene().findDef(type));
 }
 
 TEST_F(TextureDefs, LayoutsGroupTheInputsUnderTheirHeaders) {

@@ -76,7 +76,17 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         ".smoothness = 0.4;\n"
         "flakes flakes: .dimension = \"2D\"; .size = 1000; .distribution = \"vonMisesFisher\";\n"
         "flakes flakes3d: .size = 10; .space = \"object\";\n"
-        "scratches scratches: .projection = \"surface\"; .scale = 5; .width = 10;");
+        "scratches scratches: .projection = \"surface\"; .scale = 5; .width = 10;\n"
+        "color varied: .color = rgba(0.2 0.5 0.7 1); .variation = 0.5;\n"
+        "colorRamp ramp: .value |= checks.outAverage; .mode = \"smoothStep\";\n"
+        "  .stops[0].position = 0.9; .stops[0].color |= instance.outColor;\n"
+        "  .stops[1].position = 0.1; .stops[1].color = rgba(0 0 1 1);\n"
+        "colorBlend layers: .colors[0].color |= ramp.outColor; .colors[0].blendMode = "
+        "\"overlay\";\n"
+        "  .colors[1].color |= fractal.outColor; .colors[1].opacity = 0.5;\n"
+        "  .colors[2].color |= varied.outColor;\n"
+        "rgbXform adjusted: .map |= layers.outColor; .hue |= lines.outAlpha; .saturation = 0.3;\n"
+        "invert inverse: .scalar |= fractal.outValue; .colorSpace = \"sRGB\";");
     Node bound = m_scene.createNode("xform", "bound");
     static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
     const std::vector<const interfaces::IOutput*> outputs = {
@@ -102,6 +112,13 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         node("flakes3d").output("outAlpha").impl(),
         node("scratches").output("outNormal").impl(),
         node("scratches").output("outAlpha").impl(),
+        node("varied").output("outColor").impl(),
+        node("ramp").output("outColor").impl(),
+        node("layers").output("outColor").impl(),
+        node("layers").output("outVector").impl(),
+        node("adjusted").output("outColor").impl(),
+        node("adjusted").output("outVectorInv").impl(),
+        node("inverse").output("outVec3").impl(),
     };
     // Each thread's own shading point.
     std::vector<std::unique_ptr<ShadingPoint>> points;

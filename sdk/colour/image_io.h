@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corelib/types.h"
@@ -23,9 +24,10 @@ public:
 };
 using ColorProcessorHandle = std::shared_ptr<const ColorProcessor>;
 
-enum class PixelType : int32 { UInt8, Float };
+enum class PixelType : int32 { UInt8, UInt16, Float };
 
-// Pixels in memory, channels and rows packed, alpha (a fourth channel) straight.
+// Pixels in memory, channels and rows packed, alpha (a fourth channel) straight unless an
+// ImageFileRequest says otherwise.
 struct PixelView {
     void* data = nullptr;
     int width = 0;
@@ -78,6 +80,35 @@ public:
     virtual bool readFloat(float* pixels, uint64 count, std::string& error) = 0;
 };
 
+// An image file to be written: the pixels in memory and how the file is to store them.
+struct ImageFileRequest {
+    // Where the bytes go.
+    const char* path = nullptr;
+    // A file name whose extension picks the format, so that a file written under a temporary name
+    // gets the format of the name it will have; null means the path itself.
+    const char* formatName = nullptr;
+    PixelView pixels;
+    // The file's sample type; the image library converts the pixels into it (and onto what the
+    // format can hold). The file has the pixels' channels.
+    PixelType fileType = PixelType::UInt8;
+    // Whether a fourth channel is straight alpha (colour not multiplied by it). Associated alpha
+    // is turned into straight by the writers of formats that store straight alpha.
+    bool straightAlpha = true;
+    // String attributes, such as "Software" or "oiio:ColorSpace".
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+// The step at which writing an image file failed.
+enum class ImageWriteStep : int32 { Create, Open, Write, Close };
+
+struct ImageWriteFailure {
+    ImageWriteStep step = ImageWriteStep::Create;
+    // Whether the image library made an output for the format; `error` is then the output's
+    // pending error text, which may be empty.
+    bool hadOutput = false;
+    std::string error;
+};
+
 // Failures return false (or null) with the reason in `error`; nothing here logs.
 class ImageIo {
 public:
@@ -106,9 +137,16 @@ public:
     // The file's first image described, its pixels not read yet; null with the reason in `error`
     // when the file cannot be opened as an image or holds a volume (more than one depth slice).
     virtual std::unique_ptr<ImageFile> openImage(const char* path, std::string& error) const = 0;
-    // The format follows the path's extension.
-    virtual bool writeImage(const char* path, const PixelView& pixels,
-                            std::string& error) const = 0;
+    // Creates an output for the request's format, opens the path, writes every pixel in one
+    // call and closes it. False with the step and the reason in `failure`; what a failed write
+    // leaves at the path is the image library's.
+    virtual bool writeImageFile(const ImageFileRequest& request,
+                                ImageWriteFailure& failure) const = 0;
+    // Whether the format that `formatName`'s extension names keeps an alpha channel; false when
+    // the image library writes no such format.
+    virtual bool formatStoresAlpha(const char* formatName) const = 0;
+    // The pixels as they are, straight alpha, in the format the path's extension names.
+    bool writeImage(const char* path, const PixelView& pixels, std::string& error) const;
 
     // The image library's shared image cache with its memory limit in MiB and the number of
     // errors it reports per file: made on the first call and held for the process, never
@@ -118,6 +156,18 @@ public:
     // An integer attribute of the shared image cache; false when it has none of that name.
     virtual bool imageCacheAttribute(const char* name, int& value) const = 0;
 };
+
+inline bool ImageIo::writeImage(const char* path, const PixelView& pixels,
+                                std::string& error) const {
+    ImageFileRequest request;
+    request.path = path;
+    request.pixels = pixels;
+    request.fileType = pixels.type;
+    ImageWriteFailure failure;
+    if (writeImageFile(request, failure)) return true;
+    error = failure.error.empty() ? "the image library gives no reason" : failure.error;
+    return false;
+}
 
 // The module's entry point: a new ImageIo with no configuration applied yet.
 using CreateImageIo = ImageIo* (*)();

@@ -25,6 +25,7 @@ using vessa_sdk::impl::ImageDescription;
 using vessa_sdk::testing::pngSamples;
 using vessa_sdk::testing::runOiiotool;
 using vessa_sdk::testing::srgbDecoded;
+using vessa_sdk::testing::writeHeaderOnlyPng;
 
 // How often `needle` occurs in `text`.
 size_t occurrences(const std::string& text, const std::string& needle) {
@@ -61,24 +62,10 @@ protected:
         return result;
     }
 
-    // A PNG that declares `width` x `height` pixels of `colourType` but holds a few bytes only,
-    // written with Python's zlib.
+    // A PNG of `name` that declares its size but holds a few bytes only.
     std::string headerOnlyPng(const std::string& name, int width, int height, int colourType) {
         const std::string path = folder / name;
-        const std::string script =
-            "import struct, sys, zlib\n"
-            "def chunk(kind, body):\n"
-            "    return (struct.pack('>I', len(body)) + kind + body +\n"
-            "            struct.pack('>I', zlib.crc32(kind + body)))\n"
-            "w, h, c = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])\n"
-            "header = struct.pack('>IIBBBBB', w, h, 8, c, 0, 0, 0)\n"
-            "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) +\n"
-            "    chunk(b'IDAT', zlib.compress(b'\\0' * 64)) + chunk(b'IEND', b''))\n";
-        EXPECT_EQ(
-            qm::testing::runPython(folder, script,
-                                   path + " " + std::to_string(width) + " " +
-                                       std::to_string(height) + " " + std::to_string(colourType)),
-            0);
+        EXPECT_TRUE(writeHeaderOnlyPng(folder, path, width, height, colourType));
         return path;
     }
 

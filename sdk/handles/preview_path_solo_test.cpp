@@ -130,6 +130,7 @@ TEST_F(PreviewPath, TheSceneReadsWithTheBuiltInDefinitionsAndItsImagesOpen) {
                                                                    {"sensor", 1},
                                                                    {"imageDome", 1},
                                                                    {"fileTexture", 1},
+                                                                   {"colorRamp", 1},
                                                                    {"state", 1},
                                                                    {"settings", 1}})
         EXPECT_EQ(read.nodes(String(type.c_str())).size(), count) << type;

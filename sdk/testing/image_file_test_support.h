@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corelib/testing/file_test_support.h"
 #include "sdk/testing/python_oracle_test_support.h"
 
 namespace qm::vessa_sdk::testing {
@@ -22,6 +23,25 @@ inline double srgbDecoded(double x) {
 // Runs oiiotool with `arguments` (paths of a TempFolder need no quoting); true when it succeeds.
 inline bool runOiiotool(const std::string& arguments) {
     return std::system(("oiiotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Writes at `path` a PNG that declares `width` x `height` pixels of `colourType` but holds a few
+// bytes only, with Python's zlib; true when the script succeeds.
+inline bool writeHeaderOnlyPng(const qm::testing::TempFolder& folder, const std::string& path,
+                               int width, int height, int colourType) {
+    const std::string script =
+        "import struct, sys, zlib\n"
+        "def chunk(kind, body):\n"
+        "    return (struct.pack('>I', len(body)) + kind + body +\n"
+        "            struct.pack('>I', zlib.crc32(kind + body)))\n"
+        "w, h, c = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])\n"
+        "header = struct.pack('>IIBBBBB', w, h, 8, c, 0, 0, 0)\n"
+        "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', header) +\n"
+        "    chunk(b'IDAT', zlib.compress(b'\\0' * 64)) + chunk(b'IEND', b''))\n";
+    return qm::testing::runPython(folder, script,
+                                  path + " " + std::to_string(width) + " " +
+                                      std::to_string(height) + " " + std::to_string(colourType)) ==
+           0;
 }
 
 // The first `count` numbers of `text`.

@@ -250,6 +250,24 @@ void buildScene(Scene& scene, const std::string& imageDir) {
         makeMesh(scene, "plane", 1, 1, [](double u, double v) { return squarePoint(u, v, 12); });
     Node ceramic = scene.createNode("ceramic", "floorMaterial");
     ceramic.input("color").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    // The floor's tiles: a soft checker mapped through a colour ramp of two warm greys.
+    Node tiles = scene.createNode("checker", "floorTiles");
+    tiles.input("blur") = 0.2;
+    Node ramp = scene.createNode("colorRamp", "floorRamp");
+    ramp.input("mode") = "smoothStep";
+    const struct {
+        double position;
+        math::Rgba color;
+    } stops[] = {{0.0, math::Rgba(0.35, 0.33, 0.3, 1)}, {1.0, math::Rgba(0.7, 0.68, 0.64, 1)}};
+    // A new ramp holds one stop already (an object array's first element): it takes the first.
+    Input list = ramp.input("stops");
+    for (size_t i = 0; i < std::size(stops); ++i) {
+        Input element = i == 0 ? list.input(uint64(0)) : list.appendElement();
+        element.input("position") = stops[i].position;
+        element.input("color") = stops[i].color;
+    }
+    ramp.input("value").connect(tiles.output("outAverage"));
+    ceramic.input("color").connect(ramp.output("outColor"));
     place(scene, plane, math::Vec3d(0, 0, 0)).input("material") = ceramic;
 
     // The disk stands upright behind the sphere as a backdrop: its normal faces the camera.

@@ -19,7 +19,15 @@ namespace qm::vessa_sdk::impl {
 namespace {
 
 OIIO::TypeDesc typeOf(PixelType type) {
-    return type == PixelType::Float ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::UINT8;
+    switch (type) {
+        case PixelType::UInt16:
+            return OIIO::TypeDesc::UINT16;
+        case PixelType::Float:
+            return OIIO::TypeDesc::FLOAT;
+        case PixelType::UInt8:
+            break;
+    }
+    return OIIO::TypeDesc::UINT8;
 }
 
 // The caller's pixels as an image of the library, without copying them.
@@ -231,20 +239,45 @@ public:
         return file;
     }
 
-    bool writeImage(const char* path, const PixelView& pixels, std::string& error) const override {
-        auto output = OIIO::ImageOutput::create(path);
+    bool writeImageFile(const ImageFileRequest& request,
+                        ImageWriteFailure& failure) const override {
+        failure = ImageWriteFailure();
+        const PixelView& pixels = request.pixels;
+        auto output =
+            OIIO::ImageOutput::create(request.formatName ? request.formatName : request.path);
         if (!output) {
-            error = OIIO::geterror();
+            failure.error = OIIO::geterror();
             return false;
         }
-        OIIO::ImageSpec spec(pixels.width, pixels.height, pixels.channels, typeOf(pixels.type));
-        // The pixels are straight already; without this the writer would divide by alpha again.
-        spec.attribute("oiio:UnassociatedAlpha", 1);
-        bool written =
-            output->open(path, spec) && output->write_image(typeOf(pixels.type), pixels.data);
-        written = output->close() && written;
-        error = output->geterror();
-        return written;
+        failure.hadOutput = true;
+        OIIO::ImageSpec spec(pixels.width, pixels.height, pixels.channels,
+                             typeOf(request.fileType));
+        // Without this the writers of straight-alpha formats would divide by alpha again.
+        if (request.straightAlpha) spec.attribute("oiio:UnassociatedAlpha", 1);
+        for (const auto& [name, value] : request.attributes) spec.attribute(name, value);
+        // The output's pending error, taken (and so cleared) at the step that failed.
+        const auto failed = [&] {
+            failure.error = output->geterror();
+            return false;
+        };
+        return guarded(failure.error, [&] {
+            failure.step = ImageWriteStep::Open;
+            if (!output->open(request.path, spec)) return failed();
+            failure.step = ImageWriteStep::Write;
+            if (!output->write_image(typeOf(pixels.type), pixels.data)) {
+                failed();
+                output->close();
+                return false;
+            }
+            failure.step = ImageWriteStep::Close;
+            return output->close() || failed();
+        });
+    }
+
+    bool formatStoresAlpha(const char* formatName) const override {
+        const auto output = OIIO::ImageOutput::create(formatName);
+        if (!output) OIIO::geterror();  // taken, so that it is not left for the next failure
+        return output && output->supports("alpha");
     }
 
     const void* sharedImageCache(int maxMemoryMB, int maxErrorsPerFile) override {
