@@ -1,16 +1,20 @@
 // Arbitrary bytes read as a scene of the text format; the smart materials prepared; then, with the
 // main solver on and off, every material node made through the engine scene's factory, refreshed
 // and prepared as a render does, and every material shaded at a few fixed directions (set-up,
-// samples in both precisions, light directions, shadows, opacity, albedo). Any crash or sanitizer
-// report is a bug; so is a NaN among the weights, densities or transmittances. Beside the
-// built-in types the scene knows "fuzzSmart", a smart material whose generated node is the one
-// its "target" names, so that inputs can lead smart materials in circles.
+// samples in both precisions, light directions, shadows, opacity, albedo; for a light also its
+// emitted rays, densities and radiance). Any crash or sanitizer report is a bug; so is a NaN
+// among the weights, densities, radiances or transmittances. Beside the built-in types the scene
+// knows "fuzzSmart", a smart material whose generated node is the one its "target" names, so that
+// inputs can lead smart materials in circles, and "spd", a spectrum whose curve is the buffer in
+// its "data".
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/engine/engine_scene.h"
+#include "core/geometry/surface_hit.h"
+#include "core/lights/light_hit.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/interfaces/i_output.h"
@@ -20,6 +24,24 @@ QM_C_API bool fuzzSmartInit(const qm::vessa_sdk::interfaces::INode*, void**) {
     return true;
 }
 QM_C_API bool fuzzSmartFree(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
+QM_C_API bool spdInit(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
+QM_C_API bool spdFree(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
+// A spectrum node's curve is the buffer its "data" holds, its colour white.
+QM_C_API bool spdEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+    if (!ctx || !ctx->output() || !out) return false;
+    const qm::vessa_sdk::Node spd(ctx->output()->ownerNode());
+    if (ctx->output()->bufferType() != qm::DataType::Vec2d) {
+        *static_cast<qm::math::Rgba*>(out) = qm::math::Rgba(1, 1, 1, 1);
+        return true;
+    }
+    if (!spd.hasInput("data")) return false;
+    *static_cast<qm::BufRef*>(out) = spd.input("data").asBuffer(false);
     return true;
 }
 QM_C_API bool fuzzSmartEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
@@ -38,7 +60,9 @@ using qm::vessa::float3;
 using vessa_fuzz::check;
 
 constexpr const char* kFuzzTypes = R"({
-    "fuzzSmart": {"bases": ["smart", "material"], "inputs": {"target": {"type": "string"}}}
+    "fuzzSmart": {"bases": ["smart", "material"], "inputs": {"target": {"type": "string"}}},
+    "spd": {"inputs": {"data": {"type": "vec2d[]"}},
+            "outputs": {"outColor": {"type": "rgba"}, "outSpectrum": {"type": "vec2d[]"}}}
 })";
 
 // A blend of seven leaves of the largest built-in state, with room to spare.
@@ -65,6 +89,31 @@ void checkFinite(const float* values, int count) {
     for (int k = 0; k < count; ++k) check(!std::isnan(values[k]));
 }
 
+// What a light answers the light and path stages: emitted rays from a point far from the world
+// and one inside it with their densities, and the radiance of a hit on it.
+void emit(const vessa::Emitter& light, const vessa::WavelengthSet& wavelengths,
+          const vessa::Frame& frame, const float3& wo) {
+    const vessa::double3 centre = light.worldCenter;
+    for (const vessa::double3& point : {centre + vessa::double3(0, 0, -50), centre}) {
+        float power[8];
+        vessa::double3 origin, direction;
+        const double pdf = light.sampleEmission(power, origin, point, direction, frame, {0.3, 0.6});
+        check(!std::isnan(pdf));
+        if (pdf > 0) checkFinite(power, 8);
+        check(!std::isnan(light.directionPdf(vessa::wide(wo), point, frame)));
+    }
+    float values[8];
+    vessa::LightHit hit;
+    hit.geometricNormal = frame.normal;
+    hit.direction = float3(-wo.x, -wo.y, -wo.z);
+    light.radianceAtHit(values, wavelengths, hit);
+    checkFinite(values, 8);
+    vessa::LightSample sample;
+    sample.lightNormal = frame.normal;
+    light.radianceToward(values, wavelengths, sample, wo, nullptr);
+    checkFinite(values, 8);
+}
+
 // The material shaded at one hit seen along wo.
 void shade(const vessa::Material& material, const float3& wo) {
     vessa::testing::HitBench hit(material, 1000);
@@ -83,8 +132,14 @@ void shade(const vessa::Material& material, const float3& wo) {
     if (material.shadowTransmittance(values, distance, query)) checkFinite(values, 8);
     check(!std::isnan(material.opacity(values, ctx)));
 
+    const auto* light = dynamic_cast<const vessa::Emitter*>(&material);
+    if (light) emit(*light, *hit.wavelengths, hit.frame, wo);
     if (!hit.setUp(wo, random)) return;
     check(!std::isnan(state.opacity));
+    if (light) {
+        light->radiance(values, state, float3(-wo.x, -wo.y, -wo.z));
+        checkFinite(values, 8);
+    }
     material.scatterInterior(state, random, 0.5);
     if (material.albedo(values, state)) checkFinite(values, 8);
     if (material.interfaceSpectra(values, more, state)) checkFinite(values, 8);

@@ -29,7 +29,6 @@ SCANNED = [
 # Types the code already tells apart whose definitions come with the work that builds them.
 # Each must still be missing: once its definition lands, it leaves this list.
 PENDING = {
-    "areaLight": "built with the lights",
     "pointLight": "built with the lights",
     "spotLight": "built with the lights",
     "iesLight": "built with the lights",
@@ -42,6 +41,8 @@ PENDING = {
     "volumetricMaterial": "built with the materials",
     "thicknessMap": "built with the textures",
     "gratingFilter": "built with the grating filter node",
+    "temperature": "built with the spectral nodes",
+    "spd": "built with the spectral nodes",
 }
 
 LITERAL = re.compile(r'"([A-Za-z_]\w*)"')

@@ -138,7 +138,7 @@ void Scene::fileLights(const EmitterCounts& counts) {
             continue;
         }
         if (const Material* material = filedEmitter(*instance)) {
-            if (material->lightFlags & kLightFlag20) lights.hasFlag20Emitter = true;
+            if (material->lightFlags & kLightSourceUnit) lights.hasFlag20Emitter = true;
             const bool sampled = isSampledEmitter(*instance, *material);
             Vector<LightRecord>& table = sampled ? lights.sampledLights : lights.otherEmitters;
             uint64& position = sampled ? k : o;

@@ -37,6 +37,10 @@ void Scene::prepareMaterials() {
             order.push_front(material);
     }
     const double radius = lights.radius;
+    const math::Aabbf& world = lights.geometryBounds;
+    const bool measured =
+        world.min.x <= world.max.x && world.min.y <= world.max.y && world.min.z <= world.max.z;
+    const double diagonal = measured ? double(math::Vec3f::length(world.max - world.min)) : 0.0;
     const float cameraDistance =
         currentCamera ? math::Vec3f::length(currentCamera->target() - currentCamera->position())
                       : 0.0f;
@@ -45,6 +49,7 @@ void Scene::prepareMaterials() {
             emitter->worldCenter = lights.center;
             emitter->worldRadius = radius;
             emitter->inverseWorldDiscArea = 1.0 / (std::numbers::pi * radius * radius);
+            emitter->worldDiagonal = diagonal;
             emitter->cameraDistance = cameraDistance;
         }
         material->prepare();

@@ -100,8 +100,10 @@ TEST_F(MaterialPreparation, EmittersLearnTheWorldAndTheCameraDistance) {
     scene->thinLens.setUp(settings, Projection::perspective);
     scene->lights.center = math::Vec3d(1, -2, 0.5);
     scene->lights.radius = 2;
+    scene->lights.geometryBounds = math::Aabbf({-1, 0, 2}, {2, 4, 2});
 
     scene->prepareMaterials();
+    EXPECT_EQ(emitter->worldDiagonal, 5.0);
     EXPECT_EQ(emitter->worldCenter, math::Vec3d(1, -2, 0.5));
     EXPECT_EQ(emitter->worldRadius, 2.0);
     EXPECT_DOUBLE_EQ(emitter->inverseWorldDiscArea, 1 / (4 * std::numbers::pi));

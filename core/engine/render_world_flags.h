@@ -12,10 +12,21 @@ inline constexpr uint32 kInstanceVisible = 0x100;
 // Set on the image and sun instances of the background, reflection and refraction slots.
 inline constexpr uint32 kInstanceEnvironmentLight = 0x200;
 
-// Light flags of an emitter material.
-inline constexpr uint16 kLightFlag20 = 0x20;
+// Light flags of an emitter material (Material::lightFlags), read from its node but for
+// kLightOtherSlot.
+inline constexpr uint16 kLightNoDirectCaustics = 0x1;
+inline constexpr uint16 kLightNoIndirectCaustics = 0x2;
+inline constexpr uint16 kLightHasRadiusRamp = 0x4;
+// The energy is the whole light's, divided by the emitting instance's area.
+inline constexpr uint16 kLightEnergyOverArea = 0x8;
+// The diffuse or the specular fraction is below 1.
+inline constexpr uint16 kLightPartialContribution = 0x10;
+// Unit "source" with a colour that is no temperature or spectrum.
+inline constexpr uint16 kLightSourceUnit = 0x20;
 // Set on the emitters of environment slots that differ from the illumination slot.
 inline constexpr uint16 kLightOtherSlot = 0x40;
+inline constexpr uint16 kLightTextured = 0x80;
+// The light does not illuminate ("illumination" off, or a sky whose sun casts no shadows).
 inline constexpr uint16 kLightNotSampled = 0x100;
 
 // The material as an emitter; null when it is none.

@@ -29,12 +29,6 @@ math::RgbaT<float> idColour(const vessa_sdk::Input& input) {
             std::fmin(float(id.b), 1.0f), float(id.a)};
 }
 
-// A percentage as a fraction in [0, 1]; NaN and anything not above 0 give 0.
-float fractionOfPercent(double percent) {
-    const double fraction = percent * 0.01;
-    return fraction > 0 ? float(std::min(fraction, 1.0)) : 0.0f;
-}
-
 // The signed unit axis of the largest-magnitude component; ties go to x, then y.
 float3 dominantAxis(const float3& v) {
     const float ax = std::fabs(v.x), ay = std::fabs(v.y), az = std::fabs(v.z);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 
@@ -11,6 +13,12 @@ namespace qm::vessa {
 template <class Holder>
 vessa_sdk::Input inputIfAny(const Holder& holder, const char* name) {
     return holder.hasInput(name) ? holder.input(name) : vessa_sdk::Input();
+}
+
+// A percentage as a fraction in [0, 1]; NaN and anything not above 0 give 0.
+inline float fractionOfPercent(double percent) {
+    const double fraction = percent * 0.01;
+    return fraction > 0 ? float(std::min(fraction, 1.0)) : 0.0f;
 }
 
 }  // namespace qm::vessa

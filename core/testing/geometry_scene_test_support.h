@@ -19,13 +19,7 @@ constexpr const char* kGeometryTypes = R"({
     "oddGeometry": {"bases": ["geometry"]},
     "oddMaterial": {"bases": ["material"]},
     "pointLight": {"bases": ["light"]},
-    "spotLight": {"bases": ["light"], "inputs": {"radius": {"type": "real", "value": 1}}},
-    "areaLight": {"bases": ["light"], "inputs": {
-        "shape": {"type": "string", "value": "rectangle"},
-        "sizeX": {"type": "real", "value": 1}, "sizeY": {"type": "real", "value": 1},
-        "sides": {"type": "int", "value": 6}, "color": {"type": "rgba", "value": 1},
-        "output": {"type": "string", "value": "watts"},
-        "intensity": {"type": "real", "value": 1}, "multiplier": {"type": "real", "value": 1}}}
+    "spotLight": {"bases": ["light"], "inputs": {"radius": {"type": "real", "value": 1}}}
 })";
 
 // Registers a maker for every material class (through the engine-scene fixture) and gives the

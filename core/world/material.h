@@ -34,6 +34,7 @@ public:
         kKeepOnClear = 0x1,        // not deleted when the engine scene is cleared
         kPrepared = 0x2,           // set by prepare(): the material may render
         kEmitter = 0x4,            // every emitter: paths never scatter at it
+        kUniformColour = 0x8,      // an area emitter whose colour is no texture
         kEmitterCompanion = 0x10,  // every emitter, beside kEmitter
         kSeeThrough = 0x20,        // shadow rays and paths may pass the surface
         kClearThin = 0x40,         // a thin surface that passes light unchanged

@@ -1,0 +1,157 @@
+// What a light costs a path, each beside its twin: an area light's emitted ray (a point drawn on
+// its quad and sampleEmission in the cosine-hemisphere regime) beside the same point with a bare
+// cosine-weighted hemisphere draw (the target is within 1.5x); the radiance a ray that hit the
+// light brings back beside emissionFromRgb alone (within 2x); and a directional light's emitted
+// ray over the world's disk beside the concentric disk map alone (within 3x). None allocates
+// (core/lights/light_allocation_solo_test.cpp shows it).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "core/lights/emitter_area.h"
+#include "core/lights/emitter_directional.h"
+#include "core/lights/light_hit.h"
+#include "core/sampling/concentric_disk.h"
+#include "core/shapes/quad_surface.h"
+#include "core/testing/shading_hit_test_support.h"
+#include "core/testing/shape_test_support.h"
+#include "sdk/api/scene_handle.h"
+
+namespace lights_bench {
+namespace {
+
+using namespace qm;
+using namespace qm::vessa;
+
+// A 1 x 1 lumen quad light inside a world of radius 10, and a directional light of that world.
+struct Lights {
+    vessa_sdk::Scene sdk;
+    QuadSurface quad;
+    std::unique_ptr<vessa::testing::PlacedShape> placed;
+    std::unique_ptr<EmitterArea> area;
+    std::unique_ptr<EmitterDirectional> directional;
+
+    Lights() {
+        sdk.loadDefs("load-core-nodes-only");
+        vessa_sdk::Node glow = sdk.createNode("emitter", "glow");
+        glow.input("color").setRgba(math::Rgba(0.9, 0.7, 0.4, 1));
+        area = std::make_unique<EmitterArea>(glow);
+        directional = std::make_unique<EmitterDirectional>(sdk.createNode("directionalLight"));
+        for (Emitter* light :
+             {static_cast<Emitter*>(area.get()), static_cast<Emitter*>(directional.get())}) {
+            light->worldCenter = double3(0, 0, 0);
+            light->worldRadius = 10;
+            light->inverseWorldDiscArea = 1 / (3.141592653589793 * 100);
+            light->worldDiagonal = 20;
+            light->prepare();
+        }
+        quad.setSize(1, 1);
+        placed = std::make_unique<vessa::testing::PlacedShape>(
+            quad, vessa::testing::placement(1, 1, 1, 0, 0, 0));
+    }
+};
+
+const Lights& lights() {
+    static const Lights* made = new Lights;
+    return *made;
+}
+
+void AreaSampleEmission(benchmark::State& state) {
+    const Lights& made = lights();
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    for (auto _ : state) {
+        SurfaceSample point;
+        made.quad.samplePoint(point, made.placed->instance, 0, random.sample2DFloat());
+        Frame frame;
+        Frame::fromNormal(frame, point.normal);
+        float power[8];
+        double3 origin, direction;
+        const double pdf = made.area->sampleEmission(power, origin, point.position, direction,
+                                                     frame, random.sample2D());
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(direction);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AreaSampleEmission);
+
+void SamplePointAndBareCosineDraw(benchmark::State& state) {
+    const Lights& made = lights();
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    for (auto _ : state) {
+        SurfaceSample point;
+        made.quad.samplePoint(point, made.placed->instance, 0, random.sample2DFloat());
+        Frame frame;
+        Frame::fromNormal(frame, point.normal);
+        const math::Vec2d u = random.sample2D();
+        const double cosTheta = std::sqrt(1 - u.x), sinTheta = std::sqrt(u.x);
+        const double phi = 6.283185307179586 * u.y;
+        const double3 direction = wide(frame.tangent) * (std::sin(phi) * sinTheta) +
+                                  wide(frame.bitangent) * (std::cos(phi) * sinTheta) +
+                                  wide(frame.normal) * cosTheta;
+        benchmark::DoNotOptimize(cosTheta * 0.3183098861837907);
+        benchmark::DoNotOptimize(direction);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SamplePointAndBareCosineDraw);
+
+void AreaRadianceAtHit(benchmark::State& state) {
+    const Lights& made = lights();
+    const WavelengthSet& set = vessa::testing::builtWavelengthSets()[0];
+    LightHit hit;
+    hit.instance = &made.placed->instance;
+    hit.geometricNormal = float3(0, 0, 1);
+    hit.direction = float3(0, 0.6f, -0.8f);
+    for (auto _ : state) {
+        float out[8];
+        made.area->radianceAtHit(out, set, hit);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AreaRadianceAtHit);
+
+void EmissionFromRgbAlone(benchmark::State& state) {
+    const WavelengthSet& set = vessa::testing::builtWavelengthSets()[0];
+    const math::Vec3f colour(0.9f, 0.7f, 0.4f);
+    for (auto _ : state) {
+        float out[8];
+        emissionFromRgb(out, colour, set);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(EmissionFromRgbAlone);
+
+void DirectionalSampleEmission(benchmark::State& state) {
+    const Lights& made = lights();
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    const double3 point(0, 0, -2e6);
+    Frame frame;
+    Frame::fromNormal(frame, float3(0, 0, 1));
+    for (auto _ : state) {
+        float power[8];
+        double3 origin, direction;
+        const double pdf = made.directional->sampleEmission(power, origin, point, direction, frame,
+                                                            random.sample2D());
+        benchmark::DoNotOptimize(pdf);
+        benchmark::DoNotOptimize(origin);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DirectionalSampleEmission);
+
+void ConcentricDiskAlone(benchmark::State& state) {
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    for (auto _ : state) {
+        const math::Vec2d point = concentricSampleDisk(random.sample2D());
+        benchmark::DoNotOptimize(point);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ConcentricDiskAlone);
+
+}  // namespace
+}  // namespace lights_bench
