@@ -11,6 +11,7 @@
 #include "core/engine/render_world_flags.h"
 #include "core/geometry/surface_hit.h"
 #include "core/lights/light_hit.h"
+#include "core/materials/shading_records.h"
 #include "core/shapes/disk_surface.h"
 #include "core/testing/environment_test_support.h"
 #include "core/testing/light_density_test_support.h"
