@@ -1,5 +1,5 @@
-// The per-channel formulas of the blend modes: the separable modes of the W3C compositing
-// specification against its formulas written in Python, the others at points worked out by hand.
+// The per-channel formulas of the blend modes: the separable modes of the W3C compositing and
+// blending formulas, written again in Python, and the others at points worked out by hand.
 #include "nodes/textures/layer_blend.h"
 
 #include <gtest/gtest.h>
