@@ -63,7 +63,7 @@ struct VsiDouble : VsiOld {
         return out;
     }
 
-    bool allocate(math::Vec2u size, float, SolverOld*) override {
+    bool allocate(math::Vec2u size, float, VsiOldOwner*) override {
         record("allocate " + std::to_string(size.x) + "x" + std::to_string(size.y));
         return true;
     }
@@ -101,6 +101,10 @@ struct VsiDouble : VsiOld {
         if (whileWriting) whileWriting();
         record("write " + std::string(path.buf()) + " " + std::to_string(depth) + " " +
                space.buf());
+        return true;
+    }
+    bool save(vessa_sdk::Node, const String& path, uint64, uint64, String&) override {
+        record("save " + std::string(path.buf()));
         return true;
     }
     bool load(const vessa_sdk::impl::VsiHeader&, const String& path, uint64, bool force,
