@@ -1,6 +1,7 @@
 // The per-pass sample image: where samples land, its buffers, the host figures, the settings it
 // reads from the scene's camera and the step count it reports.
 #include "core/image/vsi_old_image.h"
+#include "core/testing/vsi_old_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,6 @@
 
 namespace qm::vessa {
 namespace {
-
-struct OwnerDouble : VsiOldOwner {
-    uint64 id = 5;
-    uint64 earlier = 0;
-    double seconds = 0;
-    bool aborting = false;
-    uint64 vsiHostId() const override { return id; }
-    uint64 vsiEarlierSeconds() const override { return earlier; }
-    double vsiRenderSeconds() const override { return seconds; }
-    bool vsiAborting() const override { return aborting; }
-};
 
 std::pair<uint32, uint32> dims(uint32 width, uint32 height) {
     return {width, height};
@@ -84,7 +74,7 @@ TEST(VsiOldImage, EachPixelsSubPixelsShareItsWholeLuminance) {
 
 TEST(VsiOldImage, AllocationSizesTheBuffersAndRecordsThisHost) {
     VsiOldImage image;
-    OwnerDouble owner;
+    testing::VsiOwnerDouble owner;
     ASSERT_TRUE(image.allocate({5, 3}, 20, &owner));
     EXPECT_EQ(dims(image.sums.colour), dims(6, 4));
     EXPECT_EQ(dims(image.sums.luminance), dims(11, 7));
