@@ -193,13 +193,14 @@ struct RecordingObserver : VessaObserver {
 // ---- A solver that renders one sample per pixel per step on its own thread ----
 class TestSolver : public SolverOld {
 public:
-    TestSolver(vessa_sdk::Node pass, std::unique_ptr<VsiDouble> sampleImage, bool vsiSupported)
+    TestSolver(vessa_sdk::Node pass, std::unique_ptr<VsiOld> sampleImage, bool vsiSupported)
         : SolverOld(pass, std::move(sampleImage), testClock), m_supportsVsi(vsiSupported) {}
     ~TestSolver() override {
         if (thread.joinable()) thread.join();
     }
 
-    VsiDouble& vsiDouble() { return static_cast<VsiDouble&>(*vsi); }
+    // The sample image, when the solver was made with the double.
+    VsiDouble& vsiDouble() { return dynamic_cast<VsiDouble&>(*vsi); }
 
     bool supportsVsi() const override { return m_supportsVsi; }
     // A key of its own: "hookKey" is consumed.
