@@ -3,7 +3,6 @@
 // file gives against the image before anything is sized from it, reads into scratch buffers and
 // takes them over only when the whole body read.
 #include <algorithm>
-#include <cstring>
 
 #include "core/image/vsi_old_image.h"
 #include "corelib/log.h"
@@ -20,15 +19,10 @@ constexpr const char* kReadFailed = "Failed to read VSI data.";
 constexpr uint32 kMaxHosts = 1u << 16;
 constexpr uint32 kLargestStoredCount = 65535;
 
-// One compressed block of exactly `count` elements into `data`.
+// One compressed block of exactly `count` elements, inflated into `data`; no elements, no block.
 template <class T>
 bool readBlock(File& file, T* data, uint64 count) {
-    const uint64 bytes = count * sizeof(T);
-    if (bytes == 0) return true;
-    ds::Vector<unsigned char> raw;
-    if (!file.read(raw, Compression::Zlib, bytes) || raw.size() != bytes) return false;
-    std::memcpy(static_cast<void*>(data), raw.data(), bytes);
-    return true;
+    return count == 0 || file.read(static_cast<void*>(data), count * sizeof(T), Compression::Zlib);
 }
 
 template <class T>
