@@ -108,6 +108,12 @@ TEST(VsiOldImage, AllocationSizesTheBuffersAndRecordsThisHost) {
     EXPECT_EQ(dims(image.workingImage), dims(6, 2));
     EXPECT_EQ(dims(image.floatOutput), dims(6, 2));
     EXPECT_EQ(image.numOutputImages(true), 1u);
+
+    // Buffers that cannot be had leave none behind.
+    EXPECT_FALSE(image.allocateImageBuffers({70000, 70000}));
+    EXPECT_TRUE(image.workingImage.isEmpty());
+    EXPECT_TRUE(image.floatOutput.isEmpty());
+    EXPECT_TRUE(image.rgba8Output.isEmpty());
 }
 
 TEST(VsiOldImage, HostSecondsSumAllHostsAndPickThisOne) {
