@@ -9,20 +9,15 @@
 #include <string>
 
 #include "core/image/vsi_old_image.h"
+#include "core/testing/vsi_old_test_support.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
-using qm::vessa::Vector2d;
 using qm::vessa::VsiOldImage;
+using qm::vessa::testing::bytesOf;
 
 constexpr qm::uint64 kSceneHash = 42;
-
-template <class T>
-std::string bytesOf(const Vector2d<T>& buffer) {
-    return std::string(reinterpret_cast<const char*>(buffer.data),
-                       buffer.elementCount() * sizeof(T));
-}
 
 std::string sumsOf(const VsiOldImage& image) {
     return bytesOf(image.sums.colour) + bytesOf(image.sums.luminance) + bytesOf(image.sums.albedo) +
