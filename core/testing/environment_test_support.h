@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,11 @@ struct EnvironmentDouble : Environment {
     explicit EnvironmentDouble(EnvironmentClass made) : madeAs(made) {}
     void setSun(Instance* instance) override { sun = instance; }
     void prepare(Scene&) override { preparedOrder().push_back(this); }
+    bool isProcedural() const override { return true; }
+    uint32 radiance(float (&out)[8], const WavelengthSet&, const float3&) const override {
+        std::fill(std::begin(out), std::end(out), 0.0f);
+        return kNoCell;
+    }
 
     EnvironmentClass madeAs;
     // One line per update: "<node>|<override>|<slot>", names empty for none.
@@ -71,6 +78,7 @@ inline void registerEnvironmentDouble(EnvironmentClass made,
         asEnvironment(&environment)
             .updates.push_back(std::string(update.node.name().buf()) + "|" +
                                update.override.name().buf() + "|" + std::to_string(update.slot));
+        return true;
     };
     if (made == EnvironmentClass::Ibl) {
         maker.imageSurface = [](Environment& environment) -> Surface* {
