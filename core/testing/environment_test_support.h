@@ -100,7 +100,6 @@ inline void registerEnvironmentDoubles(std::vector<std::unique_ptr<ScopedEnviron
 }
 
 constexpr const char* kEnvironmentTypes = R"({
-    "colorDome": {"bases": ["environment"]},
     "pointLight": {"bases": ["light"]},
     "imageFile": {}
 })";
@@ -141,6 +140,14 @@ struct EnvironmentSceneFixture : EngineSceneFixture {
         scene->sdkScene = sdk;
     }
     void registerEnvironments() { registerEnvironmentDoubles(environmentMakers); }
+    // Empty makers over every environment class, hiding the library's own: none is available.
+    void hideEnvironments() {
+        environmentMakers.clear();
+        for (EnvironmentClass hidden :
+             {EnvironmentClass::ColorDome, EnvironmentClass::HosekSky, EnvironmentClass::Ibl})
+            environmentMakers.push_back(
+                std::make_unique<ScopedEnvironmentMaker>(hidden, EnvironmentMaker{}));
+    }
     void registerEnvironment(EnvironmentClass made) {
         registerEnvironmentDouble(made, environmentMakers);
     }
