@@ -17,8 +17,8 @@
 #include "core/lights/emitter_directional.h"
 #include "core/lights/hosek_model.h"
 #include "core/lights/hosek_sky.h"
-#include "core/lights/sky_model_data.h"
 #include "core/lights/light_hit.h"
+#include "core/lights/sky_model_data.h"
 #include "core/sampling/concentric_disk.h"
 #include "core/shapes/quad_surface.h"
 #include "core/testing/shading_hit_test_support.h"
@@ -176,8 +176,8 @@ struct Skies {
         vessa_sdk::Node domeNode = sdk.createNode("colorDome", "dome");
         domeNode.input("zenith").setRgba(math::Rgba(0.2, 0.4, 0.9, 1));
         dome.update(domeNode);
-        for (Environment* environment : {static_cast<Environment*>(&sky),
-                                         static_cast<Environment*>(&dome)}) {
+        for (Environment* environment :
+             {static_cast<Environment*>(&sky), static_cast<Environment*>(&dome)}) {
             environment->sunDirection = float3(0, 0.766044f, 0.642788f);
             environment->sunCosZenith = 0.642788f;
             environment->prepare(scene);

@@ -54,13 +54,13 @@ double blend(const double* data, int stride, const double (&b)[kControlPoints], 
 }
 
 // The model's distribution F(theta, gamma) for one channel's nine parameters.
-double distribution(const double (&c)[HosekState::kParameters], double cosTheta, double gamma,
-                    double cosGamma) {
-    const double cos2Gamma = cosGamma * cosGamma;
-    const double mie = (1 + cos2Gamma) / std::pow(1 + c[8] * c[8] - 2 * c[8] * cosGamma, 1.5);
-    return (1 + c[0] * std::exp(c[1] / (cosTheta + 0.01))) *
-           (c[2] + c[3] * std::exp(c[4] * gamma) + c[5] * cos2Gamma + c[6] * mie +
-            c[7] * std::sqrt(cosTheta));
+double distribution(const double (&c)[HosekState::kParameters], const SkyView& view) {
+    const double cos2Gamma = view.cosGamma * view.cosGamma;
+    const double base = 1 + c[8] * c[8] - 2 * c[8] * view.cosGamma;
+    const double mie = (1 + cos2Gamma) / (base * std::sqrt(base));
+    return (1 + c[0] * std::exp(c[1] / (view.cosTheta + 0.01))) *
+           (c[2] + c[3] * std::exp(c[4] * view.gamma) + c[5] * cos2Gamma + c[6] * mie +
+            c[7] * view.rootCosTheta);
 }
 
 }  // namespace
@@ -89,16 +89,24 @@ void HosekState::init(const SkyModelData& model, double sunElevation, double sun
     }
 }
 
+SkyView::SkyView(double theta, double viewGamma)
+    : cosTheta(std::cos(theta)),
+      rootCosTheta(std::sqrt(cosTheta)),
+      gamma(viewGamma),
+      cosGamma(std::cos(viewGamma)) {}
+
 double hosekSkyRadiance(const HosekState& state, double theta, double gamma, double wavelength) {
+    return hosekSkyRadiance(state, SkyView(theta, gamma), wavelength);
+}
+
+double hosekSkyRadiance(const HosekState& state, const SkyView& view, double wavelength) {
     const double position = (wavelength - 320) * 0.025;
     // Below 320 nm (and for NaN) there is no channel to read.
     if (!(position >= 0) || position >= HosekState::kChannels) return 0;
     const int low = int(position);
     const double fraction = std::fmod(position, 1.0);
-    const double cosTheta = std::cos(theta), cosGamma = std::cos(gamma);
     const auto channel = [&](int c) {
-        return distribution(state.configs[c], cosTheta, gamma, cosGamma) * state.radiances[c] *
-               state.skyCorrection[c];
+        return distribution(state.configs[c], view) * state.radiances[c] * state.skyCorrection[c];
     };
     double value = channel(low);
     if (fraction >= 1e-6) {

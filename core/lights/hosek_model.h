@@ -12,10 +12,19 @@ namespace qm::vessa {
 
 struct SkyModelData;
 
+// The terms of a view that every channel and wavelength share.
+struct SkyView {
+    SkyView(double theta, double gamma);
+
+    double cosTheta, rootCosTheta, gamma, cosGamma;
+};
+
 // The sky's spectral radiance at `wavelength` nm for a view `theta` from the zenith and `gamma`
 // from the sun (radians): linear between the two channels around the wavelength, 0 outside
 // 320..760 nm, never negative.
 double hosekSkyRadiance(const HosekState& state, double theta, double gamma, double wavelength);
+// The same for a view's shared terms, which a caller of several wavelengths computes once.
+double hosekSkyRadiance(const HosekState& state, const SkyView& view, double wavelength);
 
 // The solar disk's radiance for the sun at `elevation` (radians) seen `gamma` from its centre, at
 // each of eight wavelengths with the state of its spectral bin.

@@ -123,8 +123,9 @@ uint32 HosekSky::radiance(float (&out)[8], const WavelengthSet& wavelengths,
     const double gamma =
         std::acos(std::clamp(double(math::Vec3f::dot(view, sunDirection)), 0.0, 1.0));
     scale *= belowHorizonScale();
+    const SkyView shared(theta, gamma);
     for (int j = 0; j < 8; ++j)
-        out[j] = float(hosekSkyRadiance(skyStates[wavelengths.bin[j] & 255], theta, gamma,
+        out[j] = float(hosekSkyRadiance(skyStates[wavelengths.bin[j] & 255], shared,
                                         wavelengths.wavelength[j]) *
                        scale);
     if (faded) {
