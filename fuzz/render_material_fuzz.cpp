@@ -176,7 +176,7 @@ void shade(const vessa::Material& material, const float3& wo) {
 }
 
 // The environment of each dome and sky node, lit by a sun high and low, at fixed directions.
-void lightEnvironments(const qm::vessa_sdk::Scene& document, vessa::Scene& engine) {
+void lightEnvironments(qm::vessa_sdk::Scene& document, vessa::Scene& engine) {
     const vessa::WavelengthSet& wavelengths = vessa::testing::builtWavelengthSets()[0];
     for (const qm::vessa_sdk::Node& node : document.nodes(qm::StringVector{"environment"}, false)) {
         const bool sky = node.isTypeOf("skyDome");
@@ -185,7 +185,9 @@ void lightEnvironments(const qm::vessa_sdk::Scene& document, vessa::Scene& engin
             sky ? vessa::EnvironmentClass::HosekSky : vessa::EnvironmentClass::ColorDome;
         std::unique_ptr<vessa::Environment> environment = vessa::makeEnvironment(made);
         const vessa::EnvironmentMaker maker = vessa::environmentMaker(made);
-        if (!environment || !maker.update(*environment, vessa::EnvironmentUpdate{node})) continue;
+        if (!environment ||
+            !maker.update(*environment, vessa::EnvironmentUpdate{node, {}, nullptr, 0}))
+            continue;
         for (const float3& sun : {float3(0, 0.6f, 0.8f), float3(0.8f, 0, -0.6f)}) {
             environment->sunDirection = sun;
             environment->sunCosZenith = std::max(sun.z, 0.0f);

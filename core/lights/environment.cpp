@@ -22,20 +22,22 @@ constexpr double kNoDiskHit = double(1e24f);
 // One over the sun's angular diameter, 0.5327457906377089 degrees, in radians.
 constexpr double kPerSunDiameter = 107.54806611329197;
 
+// Row `row` of a row-major 4 x 4 transform (translation last) applied to (x, y, z, w): w 1 for a
+// point, 0 for a direction.
+template <class T>
+T transformRow(const T* m, int row, T x, T y, T z, T w) {
+    const T* r = m + 4 * row;
+    return r[0] * x + r[1] * y + r[2] * z + r[3] * w;
+}
+
 // The double ray in the instance's frame against its disk, nearer than `tmax`; writes the hit.
 bool hitsDisk(RayHit& hit, const Ray& ray, double tmax, const Disk& disk,
               const Instance& instance) {
     const double* m = instance.inverse.m;
     const double3& o = ray.origin;
     const double3& d = ray.direction;
-    const auto point = [&](int row) {
-        const double* r = m + 4 * row;
-        return r[0] * o.x + r[1] * o.y + r[2] * o.z + r[3];
-    };
-    const auto vector = [&](int row) {
-        const double* r = m + 4 * row;
-        return r[0] * d.x + r[1] * d.y + r[2] * d.z;
-    };
+    const auto point = [&](int row) { return transformRow(m, row, o.x, o.y, o.z, 1.0); };
+    const auto vector = [&](int row) { return transformRow(m, row, d.x, d.y, d.z, 0.0); };
     const Ray local{double3(point(0), point(1), point(2)),
                     double3(vector(0), vector(1), vector(2))};
     RayHit found;
@@ -55,12 +57,10 @@ bool hitsDisk(RTCRayHit& query, const Disk& disk, const Instance& instance) {
     const float* m = instance.inverseF.m;
     const RTCRay& ray = query.ray;
     const auto point = [&](int row) {
-        const float* r = m + 4 * row;
-        return r[0] * ray.org_x + r[1] * ray.org_y + r[2] * ray.org_z + r[3];
+        return transformRow(m, row, ray.org_x, ray.org_y, ray.org_z, 1.0f);
     };
     const auto vector = [&](int row) {
-        const float* r = m + 4 * row;
-        return r[0] * ray.dir_x + r[1] * ray.dir_y + r[2] * ray.dir_z;
+        return transformRow(m, row, ray.dir_x, ray.dir_y, ray.dir_z, 0.0f);
     };
     const float w = vector(2);
     if (std::fabs(w) < 1e-16f) return false;

@@ -76,9 +76,10 @@ public:
     const Disk* sunSurface = nullptr;
     const Emitter* sunEmitter = nullptr;
     const Instance* sunInstance = nullptr;
-    float sunCosZenith = 0;  // z toward the sun, at least 0
-    float sunSinZenith = 1;
-    float sunAzimuthSin = 0;
+    // Until a sun is bound it stands at the zenith.
+    float sunCosZenith = 1;  // z toward the sun, at least 0
+    float sunSinZenith = 0;
+    float sunAzimuthSin = 1;
     float sunAzimuthCos = 0;
     float sunSizeRatio = 1;  // the sun light's angular size over the sun's
     float sunMultiplier = 1;
