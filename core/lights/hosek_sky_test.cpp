@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/lights/color_dome.h"
 #include "core/lights/hosek_model.h"
@@ -237,6 +239,34 @@ TEST(SkyPhysics, ZenithLuminanceAndColourOfAClearSky) {
     EXPECT_EQ(qm::testing::runOracle(VESSA_LIGHTS_TESTDATA, "sky_oracle.py",
                                      "zenith " + path + " 2000 12000"),
               0);
+}
+
+// Render threads share one prepared sky and ask it at once: each sees what one thread alone does.
+using SkyConcurrency = Sky;
+
+TEST_F(SkyConcurrency, RenderThreadsShareOnePreparedSky) {
+    const HosekSky& shared = prepared(skyNode("extend"));
+    constexpr int kDirections = 64;
+    const auto look = [&](std::vector<float>& into) {
+        into.clear();
+        for (int i = 0; i < kDirections; ++i) {
+            const float z = -0.2f + 1.2f * float(i) / kDirections;
+            const float r = std::sqrt(std::max(0.0f, 1 - z * z));
+            const float3 d(r * std::cos(0.37f * i), r * std::sin(0.37f * i), z);
+            float out[8];
+            shared.radiance(out, set, d);
+            into.insert(into.end(), std::begin(out), std::end(out));
+            shared.skyRadiance(out, set, d, 1);
+            into.insert(into.end(), std::begin(out), std::end(out));
+        }
+    };
+    std::vector<float> alone;
+    look(alone);
+    std::vector<std::vector<float>> seen(4);
+    std::vector<std::thread> threads;
+    for (std::vector<float>& into : seen) threads.emplace_back([&look, &into] { look(into); });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<float>& values : seen) EXPECT_EQ(values, alone);
 }
 
 // A damaged table refuses every sky with one error, as a missing class does; colour domes still
