@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/solvers/korvel/refused_tables.h"
+
 namespace qm::vessa::korvel::cpu {
 
 namespace {
@@ -20,7 +22,8 @@ bool CellGrid::resize(math::Vec2u resolution) {
     doubled = {uint32(doubledX), uint32(doubledY)};
     padded = {roundUp16(doubledX), roundUp16(doubledY)};
     cellCount = {padded.x / 16, padded.y / 16};
-    if (!cells.create(uint64(cellCount.x) * cellCount.y) || !image.create(doubled)) {
+    if (impl::tableRefused(impl::Table::CellGrid) ||
+        !cells.create(uint64(cellCount.x) * cellCount.y) || !image.create(doubled)) {
         release();
         return false;
     }

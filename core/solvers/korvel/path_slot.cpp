@@ -1,24 +1,21 @@
 #include "core/solvers/korvel/path_slot.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "core/solvers/korvel/refused_tables.h"
+
 namespace qm::vessa::korvel::cpu {
 
 namespace {
-std::atomic<bool> slotBlocksRefused{false};
 constexpr size_t kBlockBytes = (sizeof(PathSlot) * PathSlotBlock::kSlots + 31) / 32 * 32;
 }  // namespace
 
-void impl::setSlotBlocksRefused(bool refused) {
-    slotBlocksRefused.store(refused);
-}
-
 bool PathSlotBlock::create() {
     release();
-    void* block = slotBlocksRefused.load() ? nullptr : std::aligned_alloc(32, kBlockBytes);
+    void* block =
+        impl::tableRefused(impl::Table::PathSlots) ? nullptr : std::aligned_alloc(32, kBlockBytes);
     if (!block) return false;
     std::memset(block, 0, kBlockBytes);
     m_slots = static_cast<PathSlot*>(block);

@@ -52,9 +52,4 @@ private:
     PathSlot* m_slots = nullptr;
 };
 
-namespace impl {
-// While set, every slot block is refused as when memory runs out: for the tests of that case.
-void setSlotBlocksRefused(bool refused);
-}  // namespace impl
-
 }  // namespace qm::vessa::korvel::cpu

@@ -7,6 +7,7 @@
 
 #include "core/sampling/bit_reversal.h"
 #include "core/sampling/pcg_streams.h"
+#include "core/solvers/korvel/refused_tables.h"
 
 namespace qm::vessa::korvel::cpu {
 
@@ -181,7 +182,7 @@ private:
 }  // namespace
 
 bool PixelLevelList::create(uint32 pixels) {
-    if (!entries.create(uint64(pixels) * 2)) {
+    if (impl::tableRefused(impl::Table::LevelLists) || !entries.create(uint64(pixels) * 2)) {
         empty();
         return false;
     }

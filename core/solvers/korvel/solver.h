@@ -192,8 +192,8 @@ public:
     SolverOld* owner = nullptr;
 
 private:
-    // A thread count no request has, so that the next preparation restarts the threads.
-    static constexpr uint32 kNoThreadCount = 0xFFFFFFFFu;
+    // A thread or group count no frame has, so that the next preparation rebuilds for it.
+    static constexpr uint32 kNoCount = 0xFFFFFFFFu;
 
     bool prepareImages(math::Vec2u resolution);
     bool allocateVsi(math::Vec2u resolution);

@@ -72,7 +72,6 @@ bool Solver::prepare(const FrameSetup& frame) {
     lastResolution = resolution;
     lastRegionBegin = regionBegin;
     lastRegionSize = regionSize;
-    lastThreadCount = frame.threadCount;
 
     if (passesChanged || alphaChanged || resolutionChanged) {
         changes.passes = true;
@@ -92,13 +91,14 @@ bool Solver::prepare(const FrameSetup& frame) {
         }
     }
     if (!prepareLightGroups(frame.lightGroups, resolution, resolutionChanged)) {
-        lastGroupCount = 0;
+        lastGroupCount = kNoCount;
         return refused("no memory for the Live Lights group images");
     }
     if (threadsChanged) {
         changes.threads = true;
+        lastThreadCount = frame.threadCount;
         if (!startRenderThreads(frame.threadCount, resolution.x)) {
-            lastThreadCount = kNoThreadCount;
+            lastThreadCount = kNoCount;
             return false;
         }
     } else if (resolutionChanged) {
