@@ -47,23 +47,32 @@ constexpr std::array<WindowOffset, kWindowOffsets> kWindow = [] {
     return w;
 }();
 
+// Builds on a byte per pixel (kNoLevel for none), which keeps the scattered reads of the draws
+// and the window scans in the caches; the level map is written from it at the end.
 class LevelBuilder {
 public:
-    LevelBuilder(PreviewLevels& levels, math::Vec2u size, math::Vec2u begin, math::Vec2u end)
+    static constexpr uint8 kNoLevel = 0xFF;
+
+    LevelBuilder(PreviewLevels& levels, uint8* work, math::Vec2u size, math::Vec2u begin,
+                 math::Vec2u end)
         : m_levels(levels),
-          m_map(levels.map.data),
+          m_map(work),
           m_width(size.x),
           m_height(size.y),
           m_pixels(size.x * size.y),
-          m_x0(begin.x),
-          m_y0(begin.y),
+          m_x0(std::min(begin.x, size.x)),
+          m_y0(std::min(begin.y, size.y)),
           m_x1(std::min(end.x, size.x)),
           m_y1(std::min(end.y, size.y)),
           m_draws(size),
           // Twice the Halton grid visits every pixel at least twice; past it a level stops.
-          m_drawLimit(2 * drawGrid(size) + 1024) {}
+          m_drawLimit(2 * drawGrid(size) + 1024) {
+        for (int i = 0; i < kWindowOffsets; ++i)
+            m_linear[i] = kWindow[i].dy * int64(m_width) + kWindow[i].dx;
+    }
 
     void build() {
+        std::fill_n(m_map, m_pixels, kNoLevel);
         blockCentres();
         listToBlockCentres();
         blockCornersAndAsManyApart();
@@ -73,10 +82,11 @@ public:
         listToNearest(2);
         drawLevel(3, twentyFifth * 7);
         listToNearest(3);
-        drawLevel(4, m_pixels);
-        // Only when the draws stopped short: the remaining pixels join the last level.
-        for (uint32 p = 0; p < m_pixels && m_assigned < m_pixels; ++p)
-            if (m_map[p] < 0) assign(p, 4);
+        // The last level takes every pixel left: drawing them in any order gives the same levels,
+        // and no pixel is left without one to the list.
+        int32* levels = m_levels.map.data;
+        for (uint32 p = 0; p < m_pixels; ++p)
+            levels[p] = m_map[p] == kNoLevel ? 4 : int32(m_map[p]);
     }
 
 private:
@@ -87,7 +97,7 @@ private:
         return power2 * power3;
     }
 
-    void assign(uint32 pixel, int32 level) {
+    void assign(uint32 pixel, uint8 level) {
         m_map[pixel] = level;
         ++m_assigned;
     }
@@ -106,18 +116,24 @@ private:
         for (uint32 y = 0; y < m_height; ++y) {
             const uint32 cy = blockCentre(y, m_height);
             for (uint32 x = 0; x < m_width; ++x)
-                if (m_map[y * m_width + x] < 0)
+                if (m_map[y * m_width + x] == kNoLevel)
                     m_levels.lists[0].append(cy * m_width + blockCentre(x, m_width),
                                              y * m_width + x);
         }
     }
 
-    bool nearBlockCentre(uint32 pixel) const {
-        const int32 x = int32(pixel % m_width), y = int32(pixel / m_width);
-        for (int32 ny = std::max(y - 1, int32(m_y0)); ny <= y + 1 && ny < int32(m_y1); ++ny)
-            for (int32 nx = std::max(x - 1, int32(m_x0)); nx <= x + 1 && nx < int32(m_x1); ++nx)
-                if (m_map[uint32(ny) * m_width + uint32(nx)] == 0) return true;
+    // Whether [v - 1, v + 1] within [low, high) holds a block centre's coordinate (2 modulo 5),
+    // below `size`: the level-0 pixels are exactly those.
+    static bool nearCentreLine(uint32 v, uint32 low, uint32 high, uint32 size) {
+        const uint32 first = std::max(v, low + 1) - 1, last = std::min({v + 1, high - 1, size - 1});
+        for (uint32 c = first; c <= last && high > low; ++c)
+            if (c % 5 == 2) return true;
         return false;
+    }
+
+    bool nearBlockCentre(uint32 pixel) const {
+        const uint32 x = pixel % m_width, y = pixel / m_width;
+        return nearCentreLine(x, m_x0, m_x1, m_width) && nearCentreLine(y, m_y0, m_y1, m_height);
     }
 
     void blockCornersAndAsManyApart() {
@@ -128,18 +144,18 @@ private:
         for (uint64 draws = 0; accepted < corners && m_assigned < m_pixels && draws < m_drawLimit;
              ++draws) {
             const uint32 p = m_draws.next();
-            if (m_map[p] >= 0 || nearBlockCentre(p)) continue;
+            if (m_map[p] != kNoLevel || nearBlockCentre(p)) continue;
             assign(p, 1);
             ++accepted;
         }
     }
 
-    void drawLevel(int32 level, uint32 wanted) {
+    void drawLevel(uint8 level, uint32 wanted) {
         uint32 accepted = 0;
         for (uint64 draws = 0; accepted < wanted && m_assigned < m_pixels && draws < m_drawLimit;
              ++draws) {
             const uint32 p = m_draws.next();
-            if (m_map[p] >= 0) continue;
+            if (m_map[p] != kNoLevel) continue;
             assign(p, level);
             ++accepted;
         }
@@ -151,31 +167,56 @@ private:
         PixelLevelList& list = m_levels.lists[level];
         PcgRng rng = kRandomManagerStream.start();
         uint32 tied[kWindowOffsets];
-        for (uint32 y = 0; y < m_height; ++y)
+        for (uint32 y = 0; y < m_height; ++y) {
+            // Rows whose window lies inside the region in height, and the columns likewise, need
+            // no bounds checks.
+            const bool rowInside = y >= m_y0 + kWindowRadius && y + kWindowRadius < m_y1;
             for (uint32 x = 0; x < m_width; ++x) {
-                if (m_map[y * m_width + x] >= 0) continue;
-                uint32 count = 0;
-                for (int i = 0; i < kWindowOffsets && count == 0;) {
-                    const int32 squared = kWindow[i].squared;
-                    for (; i < kWindowOffsets && kWindow[i].squared == squared; ++i) {
-                        const int64 nx = int64(x) + kWindow[i].dx, ny = int64(y) + kWindow[i].dy;
-                        if (nx < m_x0 || nx >= m_x1 || ny < m_y0 || ny >= m_y1) continue;
-                        const uint32 n = uint32(ny) * m_width + uint32(nx);
-                        if (m_map[n] >= 0) tied[count++] = n;
-                    }
-                }
+                const uint32 p = y * m_width + x;
+                if (m_map[p] != kNoLevel) continue;
+                const bool inside =
+                    rowInside && x >= m_x0 + kWindowRadius && x + kWindowRadius < m_x1;
+                const uint32 count = inside ? nearestInside(p, tied) : nearestAtBorder(x, y, tied);
                 if (count == 0) continue;
                 const uint32 pick = uint32((uint64(rng.uniformUInt()) * count) >> 32);
-                list.append(tied[std::min(pick, count - 1)], y * m_width + x);
+                list.append(tied[std::min(pick, count - 1)], p);
             }
+        }
+    }
+
+    uint32 nearestInside(uint32 p, uint32* tied) const {
+        uint32 count = 0;
+        for (int i = 0; i < kWindowOffsets && count == 0;) {
+            const int32 squared = kWindow[i].squared;
+            for (; i < kWindowOffsets && kWindow[i].squared == squared; ++i) {
+                const uint32 n = uint32(int64(p) + m_linear[i]);
+                if (m_map[n] != kNoLevel) tied[count++] = n;
+            }
+        }
+        return count;
+    }
+
+    uint32 nearestAtBorder(uint32 x, uint32 y, uint32* tied) const {
+        uint32 count = 0;
+        for (int i = 0; i < kWindowOffsets && count == 0;) {
+            const int32 squared = kWindow[i].squared;
+            for (; i < kWindowOffsets && kWindow[i].squared == squared; ++i) {
+                const int64 nx = int64(x) + kWindow[i].dx, ny = int64(y) + kWindow[i].dy;
+                if (nx < m_x0 || nx >= m_x1 || ny < m_y0 || ny >= m_y1) continue;
+                const uint32 n = uint32(ny) * m_width + uint32(nx);
+                if (m_map[n] != kNoLevel) tied[count++] = n;
+            }
+        }
+        return count;
     }
 
     PreviewLevels& m_levels;
-    int32* m_map;
+    uint8* m_map;
     const uint32 m_width, m_height, m_pixels;
     const uint32 m_x0, m_y0, m_x1, m_y1;
     PreviewDraws m_draws;
     const uint64 m_drawLimit;
+    int64 m_linear[kWindowOffsets];
     uint32 m_assigned = 0;
 };
 
@@ -235,15 +276,19 @@ bool PreviewLevels::build(math::Vec2u resolution, math::Vec2u regionBegin, math:
         release();
         return false;
     }
-    std::fill_n(map.data, pixels, -1);
     for (PixelLevelList& list : lists) list.empty();
-    if (resolution.x < 3 || resolution.y < 3) return true;
-    for (PixelLevelList& list : lists)
-        if (!list.create(uint32(pixels))) {
-            release();
-            return false;
-        }
-    LevelBuilder(*this, resolution, regionBegin, regionEnd).build();
+    if (resolution.x < 3 || resolution.y < 3) {
+        std::fill_n(map.data, pixels, -1);
+        return true;
+    }
+    Vector<uint8> work;
+    bool made = work.create(pixels);
+    for (PixelLevelList& list : lists) made = made && list.create(uint32(pixels));
+    if (!made) {
+        release();
+        return false;
+    }
+    LevelBuilder(*this, work.data(), resolution, regionBegin, regionEnd).build();
     levelled = true;
     return true;
 }

@@ -29,8 +29,9 @@ struct PixelLevelList {
 };
 
 // The order in which a preview sharpens: every pixel's level 0 to 4 (level 0 the centres of the
-// 5 x 5 blocks, level 1 the block corners and as many pixels away from the centres, the rest in
-// a Halton order), and for each level the representatives of the pixels not yet rendered.
+// 5 x 5 blocks, level 1 the block corners and as many pixels away from the centres, levels 2
+// and 3 in a Halton order, level 4 the rest), and for each level the representatives of the
+// pixels not yet rendered.
 struct PreviewLevels {
     static constexpr uint32 kLevels = 5;
 
