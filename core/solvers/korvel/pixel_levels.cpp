@@ -65,7 +65,7 @@ public:
           m_x1(std::min(end.x, size.x)),
           m_y1(std::min(end.y, size.y)),
           m_draws(size),
-          // Twice the Halton grid visits every pixel at least twice; past it a level stops.
+          // A level that cannot find its pixels stops after two Halton grids of draws.
           m_drawLimit(2 * drawGrid(size) + 1024) {
         for (int i = 0; i < kWindowOffsets; ++i)
             m_linear[i] = kWindow[i].dy * int64(m_width) + kWindow[i].dx;

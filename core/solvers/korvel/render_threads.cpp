@@ -8,7 +8,7 @@
 namespace qm::vessa::korvel::cpu {
 
 bool Solver::startRenderThreads(uint32 count, uint32 width) {
-    jobInstalled = false;
+    m_jobInstalled = false;
     m_threadsReady = false;
     // Not every thread may start; the render goes on with those that do (the pool logs it).
     renderThreads.start(count, true);
@@ -51,9 +51,9 @@ bool Solver::runIteration(ThreadRegionPoolT<Thread>::Job job) {
         logError("Cannot render: the render threads are not prepared.");
         return false;
     }
-    if (!jobInstalled) {
+    if (!m_jobInstalled) {
         if (!renderThreads.runAll(std::move(job), true)) return false;
-        jobInstalled = true;
+        m_jobInstalled = true;
         return true;
     }
     renderThreads.signalWorkers(false);

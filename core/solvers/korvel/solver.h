@@ -118,8 +118,8 @@ public:
     static float bsdfMisWeight(const PathVertex& record, float pdf, const float3& point,
                                const float3& direction, const float3& normal);
 
-    // The first render's set-up: the GPU context (tolerated to fail), the wavelength sets and the
-    // digit permutations. False, logged, when the wavelength sets cannot be had.
+    // The first render's set-up: the GPU context (tolerated to fail) and the wavelength sets.
+    // False, logged, when the wavelength sets cannot be had.
     bool initOnce();
     // Starts the GPU context; whether it is ready. Logged in the developer log.
     bool initVulkan();
@@ -170,7 +170,6 @@ public:
     math::Vec2u lastRegionBegin, lastRegionSize;
     uint32 lastGroupCount = 0;
     PrepareChanges changes;
-    bool jobInstalled = false;  // the render threads run their job
 
     // ---- Settings ----
     float glossyClamp = 25;  // "clampGlossyInd": the clamp of glossy indirect light, > 1
@@ -203,6 +202,7 @@ private:
     static void resetWork(Thread& thread, uint32 width);
 
     bool m_threadsReady = false;  // every render thread has its slots
+    bool m_jobInstalled = false;  // the render threads run their job
 };
 
 inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,
