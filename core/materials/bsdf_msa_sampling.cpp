@@ -3,10 +3,12 @@
 //
 // The tables' weight M is an addition to the value x cosine of the lobe (its white furnace is the
 // single-scattering albedo plus M over the light directions), and their 1/E renormalises the
-// density of the visible normals whose mirror leaves above the surface. So the compensation
-// hands the lookups the value x cosine (weight x pdf), scales the density, and takes the weight
-// back as the compensated value x cosine over the scaled density: the light a path carries is
-// then the compensated one whichever way the direction was found.
+// density of the visible normals whose mirror leaves above the surface. A conductor hands the
+// lookup its value x cosine (weight x pdf), scales the density, and takes the weight back as the
+// compensated value x cosine over the scaled density. A dielectric's refraction density vanishes
+// toward directions the interface barely reaches, where M over it would have no bound: its weight
+// takes the lost share itself, 1 - albedo / E with the albedo 1 - 4 pi M of the slice, which is
+// white for the same density.
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr float kMin = 1e-6f;
 constexpr float kInvPi = 0.31830987f;
+constexpr float kPi = 3.14159265f;
 
 // v turned about z by the angle whose half has the sine s and cosine c.
 float3 turned(const float3& v, float s, float c) {
@@ -62,6 +65,15 @@ void scale(float (&v)[8], float s) {
 
 void multiply(float (&v)[8], const float (&by)[8]) {
     for (int j = 0; j < 8; ++j) v[j] *= by[j];
+}
+
+// The refraction of wo at the normal m (wo.m = d) for the index ratio eta; false under total
+// internal reflection or where the refracted direction would not leave below the surface.
+bool refracted(float3& t, const float3& wo, const float3& m, float d, float eta) {
+    const float k = 1 - (1 - d * d) * eta * eta;
+    if (k < 0) return false;
+    t = m * (d * eta - std::sqrt(k)) - wo * eta;
+    return t.z < -kMin;
 }
 
 }  // namespace
@@ -120,19 +132,23 @@ void BsdfMSA::crossing(float (&out)[8], const float (&F)[8], float x,
 void BsdfMSA::compensate(float& pdf, float (&weight)[8], const float3& wi, const float3& wo,
                          const BsdfRecord& record) const {
     const MicrofacetRecord& r = record.lobe;
-    float value[8];
-    for (int j = 0; j < 8; ++j) value[j] = weight[j] * pdf;
-    float inverseE;
     if (!lobe.transmissive) {
-        float msColour[8];
+        float value[8], msColour[8];
+        for (int j = 0; j < 8; ++j) value[j] = weight[j] * pdf;
         normalReflectance8(msColour, r.colour, r.colour2);
-        inverseE = msConductor(value, msColour, wi, wo, r.roughness, r.state->lobeBlend);
-    } else {
-        inverseE = msDielectric(value, wi, wo, r.roughness, r.etaView[r.heroIndex],
-                                r.etaFar[r.heroIndex], ior, 1, multiScattering);
+        pdf *= msConductor(value, msColour, wi, wo, r.roughness, r.state->lobeBlend);
+        for (int j = 0; j < 8; ++j) weight[j] = value[j] / pdf;
+        return;
     }
+    // The lost share of the slab, 1 - albedo / E, added to the weight keeps it bounded where the
+    // refraction's density vanishes (an addition to the value x cosine would not be).
+    float added[8] = {};
+    const float inverseE = msDielectric(added, wi, wo, r.roughness, r.etaView[r.heroIndex],
+                                        r.etaFar[r.heroIndex], ior, 1, multiScattering);
     pdf *= inverseE;
-    for (int j = 0; j < 8; ++j) weight[j] = value[j] / pdf;
+    if (added[0] == 0) return;
+    const float lost = std::max(0.0f, 1 - (1 - 4 * kPi * added[0]) * inverseE);
+    for (float& w : weight) w += lost;
 }
 
 bool BsdfMSA::transmissionPdf(BsdfValue& out, const float (&T)[8], float etaView, float etaFar,
@@ -206,8 +222,13 @@ void BsdfMSA::evaluate(BsdfValue& out, const float3& wiIn, const float3& woIn,
     }
     if (smooth && !(r.state->flags & ShadingState::kNoInsideRecord)) return;
     const float3 h = normalised(wi + wo);
-    fresnelAt(F, float3::dot(wo, h), record, true);
-    const float P = reflectProbability < 0 ? lobeProbability(mean(F)) : reflectProbability;
+    const float d = float3::dot(wo, h);
+    fresnelAt(F, d, record, true);
+    float P = reflectProbability;
+    if (P < 0) {
+        float3 t;
+        P = refracted(t, wo, h, d, etaView / etaFar) ? lobeProbability(mean(F)) : 1;
+    }
     if (P < kMin) return;
     const float pdf = ggx::reflectionTerms(out.value, F, wi, wo, h, r.roughness);
     if (pdf < kMin) return;
@@ -310,12 +331,12 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
             }
         }
         if (mirror.z < kMin) return;
+        // A normal that refracts nothing below the surface reflects all it gets, whichever lobe
+        // u picks: evaluation finds the same probability for the mirror.
+        float3 t;
+        if (!refracted(t, wo, m, d, etaView / etaFar)) P = 1;
         if (u >= P) {
-            const float eta = etaView / etaFar;
-            const float k = 1 - (1 - d * d) * eta * eta;
-            if (k < 0) return;
-            const float3 t = m * (d * eta - std::sqrt(k)) - wo * eta;
-            if (t.z < -kMin) {
+            {
                 float T[8];
                 crossing(T, F, d, record);
                 BsdfValue crossed;
@@ -330,7 +351,6 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
                 out.roughness = smoothnessOf(r.roughness);
                 return;
             }
-            P = 1;
         }
     }
     std::fill(std::begin(out.weight), std::end(out.weight), 0.0f);
