@@ -67,13 +67,14 @@ void multiply(float (&v)[8], const float (&by)[8]) {
     for (int j = 0; j < 8; ++j) v[j] *= by[j];
 }
 
-// The refraction of wo at the normal m (wo.m = d) for the index ratio eta; false under total
-// internal reflection or where the refracted direction would not leave below the surface.
+// The refraction of wo at the normal m (wo.m = d) for the index ratio eta; false where the
+// refraction carries nothing: under total internal reflection, or where the refracted direction
+// would not leave below the surface away from wo with its reverse mirror above it.
 bool refracted(float3& t, const float3& wo, const float3& m, float d, float eta) {
     const float k = 1 - (1 - d * d) * eta * eta;
     if (k < 0) return false;
     t = m * (d * eta - std::sqrt(k)) - wo * eta;
-    return t.z < -kMin;
+    return t.z < -kMin && float3::dot(wo, t) <= 0 && -2 * float3::dot(m, t) * m.z + t.z >= kMin;
 }
 
 }  // namespace
@@ -331,8 +332,9 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
             }
         }
         if (mirror.z < kMin) return;
-        // A normal that refracts nothing below the surface reflects all it gets, whichever lobe
-        // u picks: evaluation finds the same probability for the mirror.
+        // A normal that refracts nothing reflects all it gets, whichever lobe u picks, so that
+        // every accepted normal carries the slab's lost share; evaluation finds the same
+        // probability for the mirror.
         float3 t;
         if (!refracted(t, wo, m, d, etaView / etaFar)) P = 1;
         if (u >= P) {

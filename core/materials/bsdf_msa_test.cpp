@@ -197,17 +197,23 @@ TEST_F(Bsdf, WhiteConductorFurnace) {
 
 // A white rough dielectric slab face reflects and transmits all the light from either side: R + T
 // within 2 % (the slices' error budget is 2.5e-3; 4 standard errors of 40,000 draws stay below
-// 0.5 %). The roughest lobe seen from inside is left out: it still returns only 95-97 %.
+// 0.5 %); without the compensation the roughest loses far more.
 TEST_F(Bsdf, WhiteDielectricFurnace) {
-    for (const double roughness : {30.0, 70.0, 100.0}) {
-        for (const bool inside : {false, true}) {
-            if (roughness == 100 && inside) continue;
-            for (const double cosine : {0.3, 0.8}) {
-                SCOPED_TRACE(::testing::Message() << roughness << " " << inside << " " << cosine);
-                dielectric(roughness);
-                hit.setUp(bsdf, inside);
-                const testing::Estimate e = returned(*this, viewAt(cosine), 40000, 9);
-                EXPECT_NEAR(e.mean[0], 1, 0.02);
+    for (const bool compensated : {true, false}) {
+        if (!compensated) ASSERT_TRUE(decodePlainTables());
+        for (const double roughness : {30.0, 70.0, 100.0}) {
+            for (const bool inside : {false, true}) {
+                for (const double cosine : {0.3, 0.8}) {
+                    SCOPED_TRACE(::testing::Message() << compensated << " " << roughness << " "
+                                                      << inside << " " << cosine);
+                    dielectric(roughness);
+                    hit.setUp(bsdf, inside);
+                    const testing::Estimate e = returned(*this, viewAt(cosine), 40000, 9);
+                    if (compensated)
+                        EXPECT_NEAR(e.mean[0], 1, 0.02);
+                    else if (roughness == 100 && inside)
+                        EXPECT_LT(e.mean[0], 0.9);
+                }
             }
         }
     }
