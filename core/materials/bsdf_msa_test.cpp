@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/camera/path_eval_ctx.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
 #include "core/sampling/standard_random_manager.h"
@@ -13,11 +14,51 @@
 #include "core/testing/material_scene_test_support.h"
 #include "core/testing/ms_tables_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
+#include "corelib/test_support.h"
+#include "sdk/api/interfaces/i_attr.h"
+#include "sdk/testing/bound_types_test_support.h"
+#include "sdk/values/eval_ctx.h"
+
+namespace {
+// What the "testIor" nodes answer on outIorN and outIorK: (wavelength, value) pairs.
+std::vector<double> g_iorN, g_iorK;
+}  // namespace
+
+// A complex index of the test's tables, found by name in this program.
+QM_C_API bool testIorInit(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
+QM_C_API bool testIorFree(const qm::vessa_sdk::interfaces::INode*, void**) {
+    return true;
+}
+// The tables on outIorN and outIorK, grey on outColor, 1.5 on outValue.
+QM_C_API bool testIorEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+    const auto* output =
+        ctx ? dynamic_cast<const qm::vessa_sdk::interfaces::IAttr*>(ctx->output()) : nullptr;
+    const qm::String name = output ? output->name() : qm::String();
+    if (name == "outIorN" || name == "outIorK") {
+        std::vector<double>& pairs = name == "outIorK" ? g_iorK : g_iorN;
+        *static_cast<qm::BufRef*>(out) =
+            qm::BufRef{pairs.data(), qm::DataType::Vec2d, pairs.size() / 2, 0, 0, false};
+    } else if (name == "outColor") {
+        *static_cast<qm::math::Rgba*>(out) = qm::math::Rgba(0.5, 0.5, 0.5, 1);
+    } else if (name == "outValue") {
+        *static_cast<double*>(out) = 1.5;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 namespace qm::vessa {
 namespace {
 
 using testing::MaterialSceneFixture;
+
+// Pairs over the spectral range of a constant value.
+std::vector<double> flatPairs(double value) {
+    return {380, value, 500, value, 600, value, 725, value};
+}
 
 // Tables without compensation: E = 1 and M = 0 everywhere.
 bool decodePlainTables() {
@@ -60,6 +101,9 @@ struct Bsdf : MaterialSceneFixture {
     void SetUp() override {
         MaterialSceneFixture::SetUp();
         ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
+        vessa_sdk::testing::defineBoundTypes(sdk, R"({"testIor": {"bases": ["complexIor"]}})");
+        g_iorN = flatPairs(1.5);
+        g_iorK = flatPairs(0.5);
     }
     // A conductor of the colour, percent roughness and anisotropy, degrees of rotation.
     void conductor(double roughness, double anisotropy = 0, double rotation = 0,
@@ -427,6 +471,99 @@ TEST_F(Bsdf, LayerMediumFromTransmittanceAndDepth) {
         EXPECT_FLOAT_EQ(bsdf.medium.inverseDepth, c.inverseDepth);
         if (c.active) EXPECT_NEAR(bsdf.medium.attenuationTable[0], c.firstBin, 1e-3 * c.firstBin);
         for (const float a : bsdf.medium.attenuationTable) ASSERT_FALSE(std::isnan(a));
+    }
+}
+
+// A complex index is a conductor when every k is 0.01 or more (opaque as the material's own,
+// transmissive as a layer's), a dielectric absorbing by its k otherwise; one that holds too few
+// samples falls back to the colour or the scalar index with a warning naming it.
+TEST_F(Bsdf, SetUpFromComplexIndices) {
+    struct Case {
+        const char* what;
+        const char* owner;  // the node set up: "testIor" itself, or one it is connected to
+        double k;
+        bool usable;
+        uint32 mode;
+        bool transmits, tabulated;
+        float inverseDepth;
+    };
+    const Case cases[] = {
+        {"a layer's conductor", "testIor", 0.5, true, 1, true, true, 0},
+        {"the material's conductor", "testIor", 0.5, true, 3, false, true, 0},
+        {"a dielectric index", "testIor", 0.001, true, 3, true, true, -1},
+        {"a metal's reflectance", "conductor", 0.5, true, 3, false, true, 0},
+        {"a glass's index", "dielectric", 0.001, true, 3, true, true, -1},
+        {"an empty reflectance table", "conductor", 0.5, false, 3, false, false, 0},
+        {"an empty index table", "dielectric", 0.001, false, 3, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_iorN = c.usable ? flatPairs(1.5) : std::vector<double>{};
+        g_iorK = flatPairs(c.k);
+        vessa_sdk::Node ior = create("testIor", "index");
+        vessa_sdk::Node owner = ior;
+        if (std::string(c.owner) != "testIor") {
+            owner = create(c.owner, "owner");
+            const bool metal = std::string(c.owner) == "conductor";
+            ASSERT_TRUE(connect(owner.input(metal ? "reflectance" : "ior"),
+                                ior.output(metal ? "outColor" : "outValue")));
+        }
+        const std::string log =
+            qm::testing::consoleOutputOf([&] { bsdf.setupFromNode(owner, c.mode); });
+        EXPECT_EQ(bsdf.transmits(), c.transmits);
+        EXPECT_EQ(!bsdf.lobe.tabulatedIor.empty(), c.tabulated);
+        if (c.tabulated && !c.transmits) EXPECT_FALSE(bsdf.lobe.colourDriven);
+        if (c.tabulated && c.transmits && c.mode != 3)
+            EXPECT_EQ(bsdf.medium.depth, LayerMedium::kUnbounded);
+        if (c.usable) EXPECT_NEAR(bsdf.medium.inverseDepth, c.inverseDepth, 1e-30);
+        EXPECT_EQ(log.find("too few usable samples") != std::string::npos, !c.usable) << log;
+        if (!c.usable) EXPECT_NE(log.find("complex index index"), std::string::npos) << log;
+    }
+}
+
+// What set-up publishes of the medium: its extinction and scattering spectra with its kind and
+// phase anisotropy, and for a path without an inside record the colour of a medium without
+// depth; a connected colour that is not a number passes everything.
+TEST_F(Bsdf, SetUpPublishesTheMedium) {
+    vessa_sdk::Node medium = create("scattering", "fog");
+    medium.input("anisotropy").setReal(0.4);
+    medium.input("albedo").setReal(0.5);
+    vessa_sdk::Node glass = create("dielectric", "foggy");
+    glass.input("transmittance").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    glass.input("depth").setReal(100);
+    glass.input("scattering").setNode(medium);
+    bsdf.setupFromNode(glass, 3);
+    hit.state = ShadingState();
+    hit.state.spectral = &testing::builtWavelengthSets()[0];
+    std::fill(std::begin(hit.etaView), std::end(hit.etaView), 1.0f);
+    bsdf.setup(&hit.record, hit.state, hit.etaView, nullptr, 0, true);
+    EXPECT_EQ(hit.state.interfaceSpectra[0], hit.record.mediumTransmittance);
+    EXPECT_EQ(hit.state.interfaceSpectra[1], hit.record.mediumSpectrum);
+    EXPECT_EQ(hit.state.interfaceKind, 2);
+    EXPECT_FLOAT_EQ(hit.state.interfaceValue, 0.4f);
+    EXPECT_GT(hit.record.mediumSpectrum[0], 0);
+    // An extinction of absorption plus scattering.
+    EXPECT_GT(hit.record.mediumTransmittance[0], hit.record.mediumSpectrum[0]);
+    // A far side given by the caller publishes no medium of its own.
+    bsdf.setup(&hit.record, hit.state, hit.etaView, hit.etaView, 0, true);
+    EXPECT_EQ(hit.state.interfaceSpectra[0], nullptr);
+    EXPECT_EQ(hit.state.interfaceSpectra[1], nullptr);
+    EXPECT_EQ(hit.state.interfaceKind, 0);
+
+    vessa_sdk::Node tinted = create("dielectric", "tinted");
+    tinted.input("depth").setReal(0);
+    ASSERT_TRUE(
+        connect(tinted.input("transmittance"), create("testColour", "tint").output("outColor")));
+    bsdf.setupFromNode(tinted, 3);
+    PathEvalCtx ctx(create("testColour", "tint2").output("outColor"));
+    hit.state.ctx = &ctx;
+    hit.state.flags = ShadingState::kNoInsideRecord;
+    for (const double red : {0.25, double(std::numeric_limits<float>::quiet_NaN())}) {
+        SCOPED_TRACE(red);
+        testing::testNodeAnswers().colour = math::Rgba(red, red, red, 1);
+        bsdf.setup(&hit.record, hit.state, hit.etaView, nullptr, 0, false);
+        for (const float t : hit.record.mediumTransmittance)
+            EXPECT_NEAR(t, std::isnan(red) ? 1 : 0.25, 0.02);
     }
 }
 
