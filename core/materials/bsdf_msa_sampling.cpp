@@ -77,6 +77,12 @@ bool refracted(float3& t, const float3& wo, const float3& m, float d, float eta)
     return t.z < -kMin && float3::dot(wo, t) <= 0 && -2 * float3::dot(m, t) * m.z + t.z >= kMin;
 }
 
+// wo.m for a visible normal m whose mirror of wo leaves above the surface, else 0.
+float acceptedCosine(const float3& m, const float3& wo) {
+    const float d = float3::dot(m, wo);
+    return m.z >= kMin && d >= kMin && 2 * d * m.z - wo.z >= kMin ? d : 0;
+}
+
 }  // namespace
 
 bool BsdfMSA::throughMedium(const BsdfRecord& record) const {
@@ -100,22 +106,10 @@ void BsdfMSA::fresnelAt(float (&out)[8], float x, const BsdfRecord& record, bool
                         r.filmIor, false);
         return;
     }
-    if (lobe.curveCount > 0) {
-        // The coating's measured reflectance by angle, outside or inside.
-        const CurveTable& curves =
-            (r.state->flags & ShadingState::kNoInsideRecord) ? lobe.ercCurves : lobe.ircCurves;
-        const uint32 n = lobe.curveCount;
-        const float position = std::acos(std::clamp(x, 0.0f, 1.0f)) * 0.6366198f * float(n - 1);
-        const uint32 e = std::min(uint32(position), n - 1);
-        const float f = position - float(e);
-        const CurveBlock& here = curves[e];
-        const CurveBlock& next = curves[std::min(e + 1, n - 1)];
-        for (int j = 0; j < 8; ++j) {
-            const uint32 b = r.state->spectral->bin[j];
-            out[j] = (1 - f) * here.values[b] + f * next.values[b];
-        }
-        return;
-    }
+    // The coating's measured reflectance by angle, outside or inside.
+    const CurveTable& curves =
+        (r.state->flags & ShadingState::kNoInsideRecord) ? lobe.ercCurves : lobe.ircCurves;
+    if (lobe.curveAt(out, curves, r.state->spectral->bin, x)) return;
     if (swap)
         spectralFresnel(out, x, view, far, nullptr, nullptr, wavelengths, r.filmThickness,
                         r.filmIor, false);
@@ -242,8 +236,7 @@ float BsdfMSA::sampleNormalFrom(float3& m, uint32& attempts, const float2 (&pair
                                 const float3& wo, const BsdfRecord& record) const {
     for (attempts = 1; attempts <= 8; ++attempts) {
         ggx::sampleVisibleNormalFloat(m, wo, record.lobe.roughness, pairs[attempts - 1]);
-        const float d = float3::dot(m, wo);
-        if (m.z >= kMin && d >= kMin && 2 * d * m.z - wo.z >= kMin) return d;
+        if (const float d = acceptedCosine(m, wo)) return d;
     }
     attempts = 8;
     return 0;
@@ -254,8 +247,7 @@ float BsdfMSA::sampleNormal(float3& m, uint32& attempts, RandomManager& random, 
     float2 u = first;
     for (attempts = 1;; ++attempts) {
         ggx::sampleVisibleNormalFloat(m, wo, record.lobe.roughness, u);
-        const float d = float3::dot(m, wo);
-        if (m.z >= kMin && d >= kMin && 2 * d * m.z - wo.z >= kMin) return d;
+        if (const float d = acceptedCosine(m, wo)) return d;
         if (attempts == 8) return 0;
         const math::Vec2f next = random.random2Float();
         u = float2(next.x, next.y);
