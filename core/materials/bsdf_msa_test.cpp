@@ -174,6 +174,51 @@ TEST_F(Bsdf, SampledDirectionsFollowTheEvaluatedDensity) {
     }
 }
 
+// A sharp lobe (roughness 0.1: GGX width 0.01) is binned in stretched half-vector space, where
+// it is as wide as a lobe of width 1: a reflected direction d gives h = normalise(d + wo) and the
+// stretched normal s = normalise(h.x / a, h.y / a, h.z), whose density is the evaluated one times
+// 4 |wo.h| a^2 / |(a s.x, a s.y, s.z)|^3. Transmitted draws are not binned (the test compares
+// shapes). Same chi-square bound as above; views stay above grazing, where the horizon cuts
+// through cells that the midpoint rule would call empty.
+TEST_F(Bsdf, SharpLobesFollowTheEvaluatedDensity) {
+    struct Case {
+        bool transmissive;
+        double cosine;
+    };
+    for (const Case& c : {Case{false, 0.95}, Case{false, 0.6}, Case{false, 0.35}, Case{true, 0.9},
+                          Case{true, 0.4}}) {
+        SCOPED_TRACE(::testing::Message() << c.transmissive << " " << c.cosine);
+        if (c.transmissive)
+            dielectric(10);
+        else
+            conductor(10);
+        hit.setUp(bsdf);
+        const float a = hit.record.lobe.roughness.x * hit.record.lobe.roughness.x;
+        ASSERT_NEAR(a, 0.01f, 1e-6);
+        StandardRandomManager random = testing::seededRandom(23);
+        const float3 wo = viewAt(c.cosine);
+        testing::expectDirectionsFollow(
+            [&](float3& s) {
+                const BsdfDraw draw = sample(random, wo);
+                if (draw.pdf < 1e-6f || draw.direction.z <= 0) return false;
+                const float3 h = float3::normalized(draw.direction + wo);
+                s = float3::normalized(float3(h.x / a, h.y / a, h.z));
+                return true;
+            },
+            [&](const float3& s) {
+                const double3 stretched(a * s.x, a * s.y, s.z);
+                const double length = std::sqrt(double3::dot(stretched, stretched));
+                const float3 h = float3::normalized(
+                    float3(float(stretched.x), float(stretched.y), float(stretched.z)));
+                const float3 d = h * (2 * float3::dot(wo, h)) - wo;
+                if (d.z <= 0) return 0.0;
+                return double(evaluate(d, wo).pdf) * 4 * std::fabs(float3::dot(wo, h)) * a * a /
+                       (length * length * length);
+            },
+            16, 16, 100000, VESSA_MATERIALS_TESTDATA);
+    }
+}
+
 // Every drawn direction evaluates to the density and weight the draw reported.
 TEST_F(Bsdf, EvaluationAgreesWithEveryDraw) {
     for (const bool transmissive : {false, true}) {
