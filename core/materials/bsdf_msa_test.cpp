@@ -250,6 +250,35 @@ TEST_F(Bsdf, EvaluationAgreesWithEveryDraw) {
     }
 }
 
+// The interior walk's mirror at a drawn normal is the reflection evaluate gives for its direction.
+TEST_F(Bsdf, ReflectionAtANormalAgreesWithEvaluation) {
+    conductor(50, 40);
+    hit.setUp(bsdf);
+    StandardRandomManager random = testing::seededRandom(6);
+    const float3 wo = viewAt(0.6);
+    int compared = 0;
+    for (int i = 0; i < 200; ++i) {
+        float2 pairs[8];
+        for (float2& p : pairs) {
+            const math::Vec2f u = random.random2Float();
+            p = float2(u.x, u.y);
+        }
+        float3 m;
+        uint32 attempts;
+        const float d = bsdf.sampleNormalFrom(m, attempts, pairs, wo, hit.record);
+        if (d == 0) continue;
+        float fresnel[8];
+        bsdf.fresnelAt(fresnel, d, hit.record, true);
+        BsdfDraw draw;
+        if (!bsdf.sampleReflection(draw, fresnel, wo, m, hit.record)) continue;
+        const BsdfValue value = evaluate(draw.direction, wo);
+        EXPECT_NEAR(value.pdf, draw.pdf, 1e-4 * draw.pdf);
+        EXPECT_NEAR(value.value[3], draw.weight[3], 1e-4 * draw.weight[3]);
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
+}
+
 // The mean sampled weight of n draws: what a white dome returns toward wo, with its standard
 // error.
 testing::Estimate returned(Bsdf& test, const float3& wo, int n, uint64 seed) {
