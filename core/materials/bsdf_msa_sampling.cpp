@@ -330,21 +330,19 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
         float3 t;
         if (!refracted(t, wo, m, d, etaView / etaFar)) P = 1;
         if (u >= P) {
-            {
-                float T[8];
-                crossing(T, F, d, record);
-                BsdfValue crossed;
-                if (!transmissionPdf(crossed, T, etaView, etaFar, t, wo, m, record)) return;
-                if (throughMedium(record)) multiply(crossed.value, record.mediumTransmittance);
-                std::copy(std::begin(crossed.value), std::end(crossed.value), out.weight);
-                scale(out.weight, 1 / (1 - P));
-                out.pdf = crossed.pdf * (1 - P);
-                out.direction = frame.back(t);
-                out.farIor = r.etaFar;
-                out.lobe = lobe.dispersive ? r.heroIndex : 255;
-                out.roughness = smoothnessOf(r.roughness);
-                return;
-            }
+            float T[8];
+            crossing(T, F, d, record);
+            BsdfValue crossed;
+            if (!transmissionPdf(crossed, T, etaView, etaFar, t, wo, m, record)) return;
+            if (throughMedium(record)) multiply(crossed.value, record.mediumTransmittance);
+            std::copy(std::begin(crossed.value), std::end(crossed.value), out.weight);
+            scale(out.weight, 1 / (1 - P));
+            out.pdf = crossed.pdf * (1 - P);
+            out.direction = frame.back(t);
+            out.farIor = r.etaFar;
+            out.lobe = lobe.dispersive ? r.heroIndex : 255;
+            out.roughness = smoothnessOf(r.roughness);
+            return;
         }
     }
     std::fill(std::begin(out.weight), std::end(out.weight), 0.0f);
