@@ -392,11 +392,37 @@ TEST_F(Bsdf, MirrorsAreOnlySampled) {
     EXPECT_EQ(straight + reflected, 1000);
     // 1000 draws of a probability near 0.93: 4 standard deviations are 0.032.
     EXPECT_NEAR(straight / 1000.0, straightProbability, 0.032);
-    // Without the inside record the path passes straight on.
+    // A path that brings the inside record passes straight on.
     hit.setUp(bsdf);
     const BsdfDraw through = sample(random, wo);
     EXPECT_EQ(through.roughness, -1);
     EXPECT_FLOAT_EQ(through.pdf, 1);
+}
+
+// A coating's measured curves stand for the interface: its outside reflectance on a path that
+// brings no inside record, the inside one otherwise, and its transmittance for what crosses.
+TEST_F(Bsdf, CoatingCurvesStandForTheInterface) {
+    dielectric(0.1);
+    const auto flat = [](double v) { return std::vector<double>{380, v, 380, v, 725, v, 725, v}; };
+    const std::vector<double> erc = flat(0.2), irc = flat(0.6), tc = flat(0.7);
+    const auto buffer = [](const std::vector<double>& pairs) {
+        return BufRef{
+            const_cast<double*>(pairs.data()), DataType::Vec2d, pairs.size() / 2, 0, 0, false};
+    };
+    bsdf.lobe.setCoatingCurves(2, 2, 2, buffer(erc), buffer(irc), buffer(tc), "coat");
+    ASSERT_EQ(bsdf.lobe.curveCount, 2u);
+    for (const uint32 flags : {uint32(ShadingState::kNoInsideRecord), 0u}) {
+        hit.setUp(bsdf, false, flags);
+        float F[8];
+        bsdf.fresnelAt(F, 0.7f, hit.record, true);
+        for (const float f : F) EXPECT_FLOAT_EQ(f, flags ? 0.2f : 0.6f);
+    }
+    // A smooth lobe on a path that brings the inside record always crosses straight, by the curve.
+    StandardRandomManager random = testing::seededRandom(1);
+    const BsdfDraw through = sample(random, viewAt(0.8));
+    EXPECT_EQ(through.roughness, -1);
+    EXPECT_FLOAT_EQ(through.pdf, 1);
+    for (const float w : through.weight) EXPECT_FLOAT_EQ(w, 0.7f);
 }
 
 // Equal indices on both sides pass rough light straight through, or reflect it.
