@@ -665,6 +665,17 @@ TEST_F(MicrofacetBsdf, SetUpPublishesTheMedium) {
         for (const float t : hit.record.mediumTransmittance)
             EXPECT_NEAR(t, std::isnan(red) ? 1 : 0.25, 0.02);
     }
+    // Over a depth the connected colour becomes the extinction that leaves it after 1 m.
+    tinted.input("depth").setReal(100);
+    bsdf.setupFromNode(tinted, 3);
+    for (const double red : {0.25, double(std::numeric_limits<float>::quiet_NaN())}) {
+        SCOPED_TRACE(red);
+        testing::testNodeAnswers().colour = math::Rgba(red, red, red, 1);
+        bsdf.setup(&hit.record, hit.state, hit.etaView, nullptr, 0, true);
+        ASSERT_EQ(hit.state.interfaceSpectra[0], hit.record.mediumTransmittance);
+        for (const float a : hit.record.mediumTransmittance)
+            EXPECT_NEAR(a, std::isnan(red) ? 0 : std::log(4.0), 0.05);
+    }
 }
 
 }  // namespace

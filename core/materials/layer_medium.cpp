@@ -44,13 +44,15 @@ void LayerMedium::configure(vessa_sdk::Input transmittanceIn, float depthIn,
     scatteringNode = std::move(scattering);
     if (!transmittanceInput) return;
 
+    const bool connected = transmittanceInput.connected();
     const math::Rgba rgba = transmittanceInput.asRgba();
     const float colour[3] = {float(rgba.r), float(rgba.g), float(rgba.b)};
-    if (!std::all_of(std::begin(colour), std::end(colour),
-                     [](float c) { return std::isfinite(c); }))
-        return;
-    const bool connected = transmittanceInput.connected();
-    for (int c = 0; c < 3; ++c) transmittance[c] = std::min(colour[c], 1.0f);
+    const bool finite =
+        std::all_of(std::begin(colour), std::end(colour), [](float c) { return std::isfinite(c); });
+    // A connected colour is evaluated per hit: what it gives now only stands in for it.
+    if (!finite && !connected) return;
+    if (finite)
+        for (int c = 0; c < 3; ++c) transmittance[c] = std::min(colour[c], 1.0f);
     if (!connected && !scatteringNode && transmittance[0] == 1 && transmittance[1] == 1 &&
         transmittance[2] == 1)
         return;
@@ -61,7 +63,6 @@ void LayerMedium::configure(vessa_sdk::Input transmittanceIn, float depthIn,
         lengthScale = 10 / std::max(s, 1e-8);
         readScattering();
     }
-    // A connected colour is evaluated per hit.
     if (connected) return;
 
     rgbToReflectance256(attenuationTable,
