@@ -184,15 +184,17 @@ TEST_F(MicrofacetBsdf, SharpLobesFollowTheEvaluatedDensity) {
     struct Case {
         bool transmissive;
         double cosine;
+        bool inside;
     };
-    for (const Case& c : {Case{false, 0.95}, Case{false, 0.6}, Case{false, 0.35}, Case{true, 0.9},
-                          Case{true, 0.4}}) {
-        SCOPED_TRACE(::testing::Message() << c.transmissive << " " << c.cosine);
+    for (const Case& c :
+         {Case{false, 0.95, false}, Case{false, 0.6, false}, Case{false, 0.35, false},
+          Case{true, 0.9, false}, Case{true, 0.4, false}, Case{true, 0.6, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.transmissive << " " << c.cosine << " " << c.inside);
         if (c.transmissive)
             dielectric(10);
         else
             conductor(10);
-        hit.setUp(bsdf);
+        hit.setUp(bsdf, c.inside);
         const float a = hit.record.lobe.roughness.x * hit.record.lobe.roughness.x;
         ASSERT_NEAR(a, 0.01f, 1e-6);
         StandardRandomManager random = testing::seededRandom(23);
