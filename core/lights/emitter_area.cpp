@@ -15,7 +15,7 @@
 #include "core/materials/node_inputs.h"
 #include "core/materials/optics/complex_ior_spectra.h"
 #include "core/materials/shading_records.h"
-#include "core/materials/vec2d_buffer.h"
+#include "sdk/handles/vec2d_buffer.h"
 #include "core/sampling/spectrum.h"
 #include "core/sampling/wavelength_sets.h"
 #include "core/world/instance.h"
