@@ -64,12 +64,15 @@ void BsdfOrenNayar::setup(void* out, ShadingState& state, const float (&)[8], co
         float(m_gdConnected && state.ctx ? sigma2Of(fractionAtHit(gdInput, state)) : sigma2);
 }
 
-float BsdfOrenNayar::evaluate(float (&value)[8], const OrenNayarRecord& record,
-                              const float3& wi) const {
+void BsdfOrenNayar::evaluate(BsdfValue& out, const OrenNayarRecord& record,
+                             const float3& wi) const {
     const float cosI = std::min(std::fabs(wi.z), 1.0f);
-    if (!(cosI >= 1e-6f)) return 0;
-    fillScaled(value, record.colour, orenNayarFactor(wi, record.state->woLocal, record.sigma2));
-    return cosI * kInversePi;
+    if (!(cosI >= 1e-6f)) {
+        out.pdf = 0;
+        return;
+    }
+    out.pdf = cosI * kInversePi;
+    fillScaled(out.value, record.colour, orenNayarFactor(wi, record.state->woLocal, record.sigma2));
 }
 
 bool BsdfOrenNayar::evaluatePair(MaterialEvaluateOld::Entry& out, const OrenNayarRecord& record,
@@ -86,16 +89,16 @@ bool BsdfOrenNayar::evaluatePair(MaterialEvaluateOld::Entry& out, const OrenNaya
     return true;
 }
 
-bool BsdfOrenNayar::sample(BsdfSample& out, const OrenNayarRecord& record,
+bool BsdfOrenNayar::sample(BsdfDraw& out, const OrenNayarRecord& record,
                            const math::Vec2f& u) const {
     const float cosTheta = std::sqrt(1 - u.x), sinTheta = std::sqrt(u.x);
     const float phi = kTwoPi * u.y;
     out.direction = float3(std::sin(phi) * sinTheta, std::cos(phi) * sinTheta, cosTheta);
     out.pdf = cosTheta * kInversePi;
-    fillScaled(out.weights, record.colour,
+    fillScaled(out.weight, record.colour,
                orenNayarFactor(out.direction, record.state->woLocal, record.sigma2));
-    out.continuation = nullptr;
-    out.smoothness = 0;
+    out.farIor = nullptr;
+    out.roughness = 0;
     out.lobe = 255;
     return out.pdf >= 1e-6f;
 }

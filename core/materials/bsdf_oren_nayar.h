@@ -3,7 +3,7 @@
 // roughness "gd" (percent) becomes sigma^2 = 4 s^3 with s = gd / 100; sigma^2 = 0 is Lambert.
 #pragma once
 
-#include "core/materials/bsdf.h"
+#include "core/materials/bsdf_msa.h"
 #include "core/materials/shading_records.h"
 #include "corelib/math_types.h"
 #include "sdk/api/input_handle.h"
@@ -42,15 +42,15 @@ public:
                uint8 heroIndex, bool withMedium) const override;
 
     // ---- At a hit (render threads); wo is the record's state's woLocal ----
-    // The pdf cos / pi of the local direction wi (0 within 1e-6 of the horizon), with
-    // factor x colour in `value`.
-    float evaluate(float (&value)[8], const OrenNayarRecord& record, const float3& wi) const;
+    // The local direction wi: pdf cos / pi (0 within 1e-6 of the horizon), weight
+    // factor x colour.
+    void evaluate(BsdfValue& out, const OrenNayarRecord& record, const float3& wi) const;
     // In double precision, with the reverse pdf cos wo / pi; false within 1e-6 of the horizon.
     bool evaluatePair(MaterialEvaluateOld::Entry& out, const OrenNayarRecord& record,
                       const double3& wi, const double3& wo) const;
     // A cosine-distributed direction from the pair u carrying factor x colour; true when its pdf
     // is at least 1e-6.
-    bool sample(BsdfSample& out, const OrenNayarRecord& record, const math::Vec2f& u) const;
+    bool sample(BsdfDraw& out, const OrenNayarRecord& record, const math::Vec2f& u) const;
     // The same in double precision with the reverse pdf; true when both pdfs are at least 1e-6.
     bool samplePair(BsdfSampleOld::Entry& out, const OrenNayarRecord& record, const double3& wo,
                     const math::Vec2d& u) const;

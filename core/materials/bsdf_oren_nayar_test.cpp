@@ -74,9 +74,10 @@ TEST_F(OrenNayar, ZeroRoughnessIsLambertExactly) {
         MaterialEvaluate list;
         lambert.evaluate(list, bench.state(), wi, bench.geometricNormal);
         ASSERT_EQ(list.numContributions, 1u);
-        float value[8];
-        EXPECT_FLOAT_EQ(lobe.evaluate(value, record(), wi), list.entries[0].pdf) << i;
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(value[k], list.entries[0].weights[k]) << i;
+        BsdfValue value;
+        lobe.evaluate(value, record(), wi);
+        EXPECT_FLOAT_EQ(value.pdf, list.entries[0].pdf) << i;
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(value.value[k], list.entries[0].weights[k]) << i;
     }
 }
 
@@ -98,9 +99,10 @@ TEST_F(OrenNayar, FactorFollowsTheModel) {
     EXPECT_EQ(orenNayarFactor(wi, sameSide, 5e-7f), 1) << "below 1e-6 the lobe is Lambert";
 
     setUp(node(100), mirrored);
-    float value[8];
+    BsdfValue value;
     lobe.evaluate(value, record(), wi);
-    for (int k = 0; k < 8; ++k) EXPECT_NEAR(value[k], (1 - 2 / 4.33) * record().colour[k], 1e-6);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_NEAR(value.value[k], (1 - 2 / 4.33) * record().colour[k], 1e-6);
 }
 
 // The light a white lobe reflects under a white dome, by the midpoint rule over the hemisphere
@@ -121,20 +123,19 @@ TEST_F(OrenNayar, WhiteFurnaceNeverGainsAndSamplingAgrees) {
                 for (int p = 0; p < kPhi; ++p) {
                     const double theta = (t + 0.5) * (M_PI / 2) / kTheta;
                     const double phi = (p + 0.5) * 2 * M_PI / kPhi;
-                    float value[8];
-                    const float pdf =
-                        lobe.evaluate(value, record(), testing::polarDirection(theta, phi));
-                    reflected +=
-                        pdf * value[0] * std::sin(theta) * (M_PI / 2 / kTheta) * (2 * M_PI / kPhi);
+                    BsdfValue value;
+                    lobe.evaluate(value, record(), testing::polarDirection(theta, phi));
+                    reflected += value.pdf * value.value[0] * std::sin(theta) *
+                                 (M_PI / 2 / kTheta) * (2 * M_PI / kPhi);
                 }
             EXPECT_LE(reflected, 1 + 1e-4) << sigma << " " << viewTheta;
             EXPECT_GT(reflected, 0.5) << sigma << " " << viewTheta;
 
             StandardRandomManager random = testing::seededRandom(11);
             const testing::Estimate sampled = testing::estimateOf(100000, [&](double(&v)[8]) {
-                BsdfSample out;
+                BsdfDraw out;
                 const bool drawn = lobe.sample(out, record(), random.sample2DFloat());
-                for (int k = 0; k < 8; ++k) v[k] = drawn ? out.weights[k] : 0;
+                for (int k = 0; k < 8; ++k) v[k] = drawn ? out.weight[k] : 0;
             });
             EXPECT_NEAR(sampled.mean[0] / record().colour[0], reflected,
                         4 * sampled.sigma[0] / record().colour[0] + 2e-5)
@@ -149,12 +150,12 @@ TEST_F(OrenNayar, IsReciprocal) {
         const math::Vec2f u = random.random2Float(), v = random.random2Float();
         const float3 a = testing::polarDirection(std::acos(0.02 + 0.98 * u.x), 2 * M_PI * u.y);
         const float3 b = testing::polarDirection(std::acos(0.02 + 0.98 * v.x), 2 * M_PI * v.y);
-        float ab[8], ba[8];
+        BsdfValue ab, ba;
         setUp(a);
         lobe.evaluate(ab, record(), b);
         setUp(b);
         lobe.evaluate(ba, record(), a);
-        for (int k = 0; k < 8; ++k) EXPECT_NEAR(ab[k], ba[k], 1e-6 * ab[k]) << i;
+        for (int k = 0; k < 8; ++k) EXPECT_NEAR(ab.value[k], ba.value[k], 1e-6 * ab.value[k]) << i;
     }
 }
 
@@ -163,7 +164,7 @@ TEST_F(OrenNayar, SampledDirectionsFollowCosineOverPi) {
     StandardRandomManager random = testing::seededRandom(19);
     testing::expectDirectionsFollow(
         [&](float3& d) {
-            BsdfSample out;
+            BsdfDraw out;
             const bool drawn = lobe.sample(out, record(), random.sample2DFloat());
             d = out.direction;
             return drawn;
@@ -175,18 +176,19 @@ TEST_F(OrenNayar, SampledDirectionsFollowCosineOverPi) {
 TEST_F(OrenNayar, SamplesAndPairsAgreeWithEvaluation) {
     const float3 wo = float3::normalized(float3(-0.4f, 0.3f, 0.5f));
     setUp(node(70, math::Rgba(0.9, 0.4, 0.2, 1)), wo);
-    BsdfSample out;
+    BsdfDraw out;
     EXPECT_FALSE(lobe.sample(out, record(), {1, 0.2f})) << "u0 = 1 lies on the horizon";
     ASSERT_TRUE(lobe.sample(out, record(), {0.36f, 0.25f}));
     EXPECT_NEAR(out.direction.x, 0.6, 1e-6);
     EXPECT_NEAR(out.direction.y, 0, 1e-6);
     EXPECT_NEAR(out.direction.z, 0.8, 1e-6);
-    EXPECT_EQ(out.continuation, nullptr);
-    EXPECT_EQ(out.smoothness, 0);
+    EXPECT_EQ(out.farIor, nullptr);
+    EXPECT_EQ(out.roughness, 0);
     EXPECT_EQ(out.lobe, 255);
-    float value[8];
-    EXPECT_NEAR(lobe.evaluate(value, record(), out.direction), out.pdf, 1e-7);
-    for (int k = 0; k < 8; ++k) EXPECT_NEAR(value[k], out.weights[k], 1e-6);
+    BsdfValue value;
+    lobe.evaluate(value, record(), out.direction);
+    EXPECT_NEAR(value.pdf, out.pdf, 1e-7);
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(value.value[k], out.weight[k], 1e-6);
 
     BsdfSampleOld::Entry pair{};
     ASSERT_TRUE(lobe.samplePair(pair, record(), wide(wo), {0.36, 0.25}));
@@ -197,13 +199,14 @@ TEST_F(OrenNayar, SamplesAndPairsAgreeWithEvaluation) {
     EXPECT_NEAR(evaluated.forwardPdf, pair.forwardPdf, 1e-12);
     EXPECT_NEAR(evaluated.reversePdf, pair.reversePdf, 1e-12);
     for (int k = 0; k < 8; ++k) {
-        EXPECT_NEAR(pair.value[k], out.weights[k], 1e-6);
+        EXPECT_NEAR(pair.value[k], out.weight[k], 1e-6);
         EXPECT_EQ(evaluated.value[k], pair.value[k]);
         EXPECT_EQ(evaluated.weight[k], pair.weight[k]);
     }
     EXPECT_FALSE(lobe.evaluatePair(evaluated, record(), double3(1, 0, 0), wide(wo)));
     EXPECT_EQ(evaluated.forwardPdf, 0);
-    EXPECT_EQ(lobe.evaluate(value, record(), float3(1, 0, 0)), 0);
+    lobe.evaluate(value, record(), float3(1, 0, 0));
+    EXPECT_EQ(value.pdf, 0);
 }
 
 // Connected inputs are read at the hit: the colour makes the lobe textured, "gd" is a fraction.

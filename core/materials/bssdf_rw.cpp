@@ -97,10 +97,9 @@ void BssdfRW::setup(void* out, ShadingState& state, const float (&etaView)[8], c
     state.interfaceSpectra[1] = record.sigmaS;
 }
 
-float BssdfRW::evaluate(float (&value)[8], const float3& wi) const {
-    if (!(wi.z < -1e-6f)) return 0;
-    std::fill(std::begin(value), std::end(value), 1.0f);
-    return -wi.z * kInversePi;
+void BssdfRW::evaluate(BsdfValue& out, const float3& wi) const {
+    out.pdf = wi.z < -1e-6f ? -wi.z * kInversePi : 0;
+    std::fill(std::begin(out.value), std::end(out.value), 1.0f);
 }
 
 bool BssdfRW::evaluatePair(MaterialEvaluateOld::Entry& out, const double3& wi,
@@ -113,7 +112,7 @@ bool BssdfRW::evaluatePair(MaterialEvaluateOld::Entry& out, const double3& wi,
     return true;
 }
 
-void BssdfRW::sampleEntry(BsdfSample& out, const BssdfRecord& record, const math::Vec2f& u) const {
+void BssdfRW::sampleEntry(BsdfDraw& out, const BssdfRecord& record, const math::Vec2f& u) const {
     const float sinTheta = std::sqrt(u.x), cosTheta = std::sqrt(1 - u.x);
     const float phi = kTwoPi * u.y;
     out.direction = float3(-std::sin(phi) * sinTheta, -std::cos(phi) * sinTheta, -cosTheta);
@@ -122,9 +121,9 @@ void BssdfRW::sampleEntry(BsdfSample& out, const BssdfRecord& record, const math
         return;
     }
     out.pdf = cosTheta * kInversePi;
-    std::fill(std::begin(out.weights), std::end(out.weights), 1.0f);
-    out.continuation = farRecord(record);
-    out.smoothness = 0;
+    std::fill(std::begin(out.weight), std::end(out.weight), 1.0f);
+    out.farIor = record.etaFar;
+    out.roughness = 0;
     out.lobe = 255;
 }
 

@@ -4,7 +4,7 @@
 // lets light in with a cosine distribution. The walk belongs to the material and the path stages.
 #pragma once
 
-#include "core/materials/bsdf.h"
+#include "core/materials/bsdf_msa.h"
 #include "core/materials/shading_records.h"
 #include "corelib/math_types.h"
 #include "sdk/api/input_handle.h"
@@ -53,15 +53,15 @@ public:
                uint8 heroIndex, bool withMedium) const override;
 
     // ---- The entry lobe (render threads) ----
-    // The pdf of entering along the local direction wi (cos / pi below the surface, 0 above it),
-    // with value 1 at every wavelength.
-    float evaluate(float (&value)[8], const float3& wi) const;
+    // Entering along the local direction wi: pdf cos / pi below the surface (0 above it), weight 1
+    // at every wavelength.
+    void evaluate(BsdfValue& out, const float3& wi) const;
     // The same in double precision with the reverse density cos wo / pi; false when wi is not
     // below the surface.
     bool evaluatePair(MaterialEvaluateOld::Entry& out, const double3& wi, const double3& wo) const;
     // A cosine-distributed direction into the medium from the pair u; pdf 0 within 1e-6 of the
     // horizon.
-    void sampleEntry(BsdfSample& out, const BssdfRecord& record, const math::Vec2f& u) const;
+    void sampleEntry(BsdfDraw& out, const BssdfRecord& record, const math::Vec2f& u) const;
     // The same in double precision with reverse pdf 0; `drawNothing` refuses at once.
     bool sampleEntryPair(BsdfSampleOld::Entry& out, const BssdfRecord& record, const math::Vec2d& u,
                          bool drawNothing) const;

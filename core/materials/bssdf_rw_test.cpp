@@ -152,8 +152,9 @@ TEST_F(Subsurface, EntryLobeLivesBelowTheSurfaceOnly) {
          {Row{float3(0, 0, 1), 0}, Row{float3(c, 0, c), 0}, Row{float3(1, 0, 0), 0},
           Row{float3(1, 0, -5e-7f), 0}, Row{float3(0, 0, -1), float(1 / M_PI)},
           Row{float3(0, c, -c), float(c / M_PI)}}) {
-        float value[8] = {};
-        EXPECT_NEAR(bssdf.evaluate(value, row.wi), row.pdf, 1e-7) << row.wi.z;
+        BsdfValue value;
+        bssdf.evaluate(value, row.wi);
+        EXPECT_NEAR(value.pdf, row.pdf, 1e-7) << row.wi.z;
         MaterialEvaluateOld::Entry pair{};
         const bool below = row.pdf > 0;
         EXPECT_EQ(bssdf.evaluatePair(pair, wide(row.wi), double3(0, 0.6, 0.8)), below);
@@ -161,7 +162,7 @@ TEST_F(Subsurface, EntryLobeLivesBelowTheSurfaceOnly) {
         EXPECT_NEAR(pair.forwardPdf, row.pdf, 1e-7);
         EXPECT_NEAR(pair.reversePdf, 0.8 / M_PI, 1e-12);
         for (int k = 0; k < 8; ++k) {
-            EXPECT_EQ(value[k], 1);
+            EXPECT_EQ(value.value[k], 1);
             EXPECT_EQ(pair.value[k], 1);
             EXPECT_EQ(pair.weight[k], 1);
         }
@@ -170,15 +171,16 @@ TEST_F(Subsurface, EntryLobeLivesBelowTheSurfaceOnly) {
 
 TEST_F(Subsurface, EntrySamplesGoIntoTheMedium) {
     setUp(node());
-    BsdfSample out;
+    BsdfDraw out;
     bssdf.sampleEntry(out, record(), {1, 0.3f});
     EXPECT_EQ(out.pdf, 0) << "u0 = 1 lies on the horizon";
     bssdf.sampleEntry(out, record(), {0, 0.7f});
     EXPECT_NEAR(out.pdf, 1 / M_PI, 1e-7);
     EXPECT_NEAR(out.direction.z, -1, 1e-7);
-    EXPECT_EQ(out.continuation, reinterpret_cast<const InterfaceRecord*>(record().viewIor.ior));
+    EXPECT_EQ(out.farIor, record().viewIor.ior);
+    EXPECT_EQ(out.roughness, 0);
     EXPECT_EQ(out.lobe, 255);
-    for (float w : out.weights) EXPECT_EQ(w, 1);
+    for (float w : out.weight) EXPECT_EQ(w, 1);
 
     BsdfSampleOld::Entry pair{};
     EXPECT_FALSE(bssdf.sampleEntryPair(pair, record(), {0.36, 0.25}, true)) << "draws nothing";
@@ -188,12 +190,13 @@ TEST_F(Subsurface, EntrySamplesGoIntoTheMedium) {
     EXPECT_NEAR(pair.direction.z, -0.8, 1e-12);
     EXPECT_NEAR(pair.forwardPdf, 0.8 / M_PI, 1e-12);
     EXPECT_EQ(pair.reversePdf, 0);
+    EXPECT_EQ(pair.continuation, reinterpret_cast<const InterfaceRecord*>(record().viewIor.ior));
 
     // The directions follow |cos| / pi over the lower hemisphere.
     StandardRandomManager random = testing::seededRandom(41);
     testing::expectDirectionsFollow(
         [&](float3& d) {
-            BsdfSample drawn;
+            BsdfDraw drawn;
             bssdf.sampleEntry(drawn, record(), random.sample2DFloat());
             d = drawn.direction;
             return drawn.pdf > 0;
