@@ -285,6 +285,17 @@ TEST_F(StdMaterial, ClosedDielectricReportsItsInterior) {
     EXPECT_EQ(m->transparency(ctx), 0) << "a rough dielectric is no window";
     EXPECT_FALSE(m->kindFlags & Material::kClearThin);
 
+    // A file's NaN or negative depth is no depth: the interior does not attenuate.
+    for (const double depth : {std::numeric_limits<double>::quiet_NaN(), -5.0}) {
+        node.input("depth").setReal(depth);
+        const auto undepthed = made(node);
+        MediumRecord none;
+        undepthed->interiorMedium(none, ctx, set);
+        EXPECT_EQ(none.flags, MediumRecord::kInUse | MediumRecord::kEntered) << depth;
+        ASSERT_TRUE(undepthed->mediumAttenuation(attenuation, ctx, set));
+        EXPECT_EQ(attenuation[0], -1) << depth;
+    }
+
     // An opaque lobe has no interior to give.
     const auto metal = made(material("conductor"));
     EXPECT_FALSE(metal->mediumAttenuation(attenuation, ctx, set));
