@@ -74,7 +74,6 @@ public:
     bool ior(float (&out)[8], const float (&surrounding)[8], PathEvalCtx& ctx,
              const WavelengthSet& wavelengths) const override;
     float transparency(PathEvalCtx& ctx) const override;
-    bool isVolumetric() const override { return false; }
     void interiorMedium(MediumRecord& out, PathEvalCtx& ctx,
                         const WavelengthSet& wavelengths) const override;
 
