@@ -266,6 +266,10 @@ TEST_F(CoreDefsFixture, CoordinateAndSpectralTypesHaveTheirInputs) {
              DefRow{"complexIor", iorBases, "tcCols", AttrType_UInt, "0"},
              DefRow{"complexIor", iorBases, "iorN", AttrType_Buffer, nullptr},
              DefRow{"complexIor", iorBases, "tcData", AttrType_Buffer, nullptr},
+             DefRow{"complexIor", iorBases, "roughness", AttrType_Real, "0"},
+             DefRow{"complexIor", iorBases, "rotation", AttrType_Real, "0"},
+             DefRow{"complexIor", iorBases, "thinFilm", AttrType_Node, nullptr},
+             DefRow{"complexIor", iorBases, "dispersion", AttrType_Bool, "false"},
          })
         expectDefRow(scene(), row);
 }

@@ -3,10 +3,12 @@
 //
 // The tables' weight M is an addition to the value x cosine of the lobe (its white furnace is the
 // single-scattering albedo plus M over the light directions), and their 1/E renormalises the
-// density of the visible normals whose mirror leaves above the surface. So the compensation
-// hands the lookups the value x cosine (weight x pdf), scales the density, and takes the weight
-// back as the compensated value x cosine over the scaled density: the light a path carries is
-// then the compensated one whichever way the direction was found.
+// density of the visible normals whose mirror leaves above the surface. A conductor hands the
+// lookup its value x cosine (weight x pdf), scales the density, and takes the weight back as the
+// compensated value x cosine over the scaled density. A dielectric's refraction density vanishes
+// toward directions the interface barely reaches, where M over it would have no bound: its weight
+// takes the lost share itself, 1 - albedo / E with the albedo 1 - 4 pi M of the slice, which is
+// white for the same density.
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr float kMin = 1e-6f;
 constexpr float kInvPi = 0.31830987f;
+constexpr float kPi = 3.14159265f;
 
 // v turned about z by the angle whose half has the sine s and cosine c.
 float3 turned(const float3& v, float s, float c) {
@@ -64,6 +67,22 @@ void multiply(float (&v)[8], const float (&by)[8]) {
     for (int j = 0; j < 8; ++j) v[j] *= by[j];
 }
 
+// The refraction of wo at the normal m (wo.m = d) for the index ratio eta; false where the
+// refraction carries nothing: under total internal reflection, or where the refracted direction
+// would not leave below the surface away from wo with its reverse mirror above it.
+bool refracted(float3& t, const float3& wo, const float3& m, float d, float eta) {
+    const float k = 1 - (1 - d * d) * eta * eta;
+    if (k < 0) return false;
+    t = m * (d * eta - std::sqrt(k)) - wo * eta;
+    return t.z < -kMin && float3::dot(wo, t) <= 0 && -2 * float3::dot(m, t) * m.z + t.z >= kMin;
+}
+
+// wo.m for a visible normal m whose mirror of wo leaves above the surface, else 0.
+float acceptedCosine(const float3& m, const float3& wo) {
+    const float d = float3::dot(m, wo);
+    return m.z >= kMin && d >= kMin && 2 * d * m.z - wo.z >= kMin ? d : 0;
+}
+
 }  // namespace
 
 bool BsdfMSA::throughMedium(const BsdfRecord& record) const {
@@ -87,22 +106,10 @@ void BsdfMSA::fresnelAt(float (&out)[8], float x, const BsdfRecord& record, bool
                         r.filmIor, false);
         return;
     }
-    if (lobe.curveCount > 0) {
-        // The coating's measured reflectance by angle, outside or inside.
-        const CurveTable& curves =
-            (r.state->flags & ShadingState::kNoInsideRecord) ? lobe.ercCurves : lobe.ircCurves;
-        const uint32 n = lobe.curveCount;
-        const float position = std::acos(std::clamp(x, 0.0f, 1.0f)) * 0.6366198f * float(n - 1);
-        const uint32 e = std::min(uint32(position), n - 1);
-        const float f = position - float(e);
-        const CurveBlock& here = curves[e];
-        const CurveBlock& next = curves[std::min(e + 1, n - 1)];
-        for (int j = 0; j < 8; ++j) {
-            const uint32 b = r.state->spectral->bin[j];
-            out[j] = (1 - f) * here.values[b] + f * next.values[b];
-        }
-        return;
-    }
+    // The coating's measured reflectance by angle, outside or inside.
+    const CurveTable& curves =
+        (r.state->flags & ShadingState::kNoInsideRecord) ? lobe.ercCurves : lobe.ircCurves;
+    if (lobe.curveAt(out, curves, r.state->spectral->bin, x)) return;
     if (swap)
         spectralFresnel(out, x, view, far, nullptr, nullptr, wavelengths, r.filmThickness,
                         r.filmIor, false);
@@ -120,19 +127,23 @@ void BsdfMSA::crossing(float (&out)[8], const float (&F)[8], float x,
 void BsdfMSA::compensate(float& pdf, float (&weight)[8], const float3& wi, const float3& wo,
                          const BsdfRecord& record) const {
     const MicrofacetRecord& r = record.lobe;
-    float value[8];
-    for (int j = 0; j < 8; ++j) value[j] = weight[j] * pdf;
-    float inverseE;
     if (!lobe.transmissive) {
-        float msColour[8];
+        float value[8], msColour[8];
+        for (int j = 0; j < 8; ++j) value[j] = weight[j] * pdf;
         normalReflectance8(msColour, r.colour, r.colour2);
-        inverseE = msConductor(value, msColour, wi, wo, r.roughness, r.state->lobeBlend);
-    } else {
-        inverseE = msDielectric(value, wi, wo, r.roughness, r.etaView[r.heroIndex],
-                                r.etaFar[r.heroIndex], ior, 1, multiScattering);
+        pdf *= msConductor(value, msColour, wi, wo, r.roughness, r.state->lobeBlend);
+        for (int j = 0; j < 8; ++j) weight[j] = value[j] / pdf;
+        return;
     }
+    // The lost share of the slab, 1 - albedo / E, added to the weight keeps it bounded where the
+    // refraction's density vanishes (an addition to the value x cosine would not be).
+    float added[8] = {};
+    const float inverseE = msDielectric(added, wi, wo, r.roughness, r.etaView[r.heroIndex],
+                                        r.etaFar[r.heroIndex], ior, 1, multiScattering);
     pdf *= inverseE;
-    for (int j = 0; j < 8; ++j) weight[j] = value[j] / pdf;
+    if (added[0] == 0) return;
+    const float lost = std::max(0.0f, 1 - (1 - 4 * kPi * added[0]) * inverseE);
+    for (float& w : weight) w += lost;
 }
 
 bool BsdfMSA::transmissionPdf(BsdfValue& out, const float (&T)[8], float etaView, float etaFar,
@@ -206,8 +217,13 @@ void BsdfMSA::evaluate(BsdfValue& out, const float3& wiIn, const float3& woIn,
     }
     if (smooth && !(r.state->flags & ShadingState::kNoInsideRecord)) return;
     const float3 h = normalised(wi + wo);
-    fresnelAt(F, float3::dot(wo, h), record, true);
-    const float P = reflectProbability < 0 ? lobeProbability(mean(F)) : reflectProbability;
+    const float d = float3::dot(wo, h);
+    fresnelAt(F, d, record, true);
+    float P = reflectProbability;
+    if (P < 0) {
+        float3 t;
+        P = refracted(t, wo, h, d, etaView / etaFar) ? lobeProbability(mean(F)) : 1;
+    }
     if (P < kMin) return;
     const float pdf = ggx::reflectionTerms(out.value, F, wi, wo, h, r.roughness);
     if (pdf < kMin) return;
@@ -220,8 +236,7 @@ float BsdfMSA::sampleNormalFrom(float3& m, uint32& attempts, const float2 (&pair
                                 const float3& wo, const BsdfRecord& record) const {
     for (attempts = 1; attempts <= 8; ++attempts) {
         ggx::sampleVisibleNormalFloat(m, wo, record.lobe.roughness, pairs[attempts - 1]);
-        const float d = float3::dot(m, wo);
-        if (m.z >= kMin && d >= kMin && 2 * d * m.z - wo.z >= kMin) return d;
+        if (const float d = acceptedCosine(m, wo)) return d;
     }
     attempts = 8;
     return 0;
@@ -232,8 +247,7 @@ float BsdfMSA::sampleNormal(float3& m, uint32& attempts, RandomManager& random, 
     float2 u = first;
     for (attempts = 1;; ++attempts) {
         ggx::sampleVisibleNormalFloat(m, wo, record.lobe.roughness, u);
-        const float d = float3::dot(m, wo);
-        if (m.z >= kMin && d >= kMin && 2 * d * m.z - wo.z >= kMin) return d;
+        if (const float d = acceptedCosine(m, wo)) return d;
         if (attempts == 8) return 0;
         const math::Vec2f next = random.random2Float();
         u = float2(next.x, next.y);
@@ -310,27 +324,25 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
             }
         }
         if (mirror.z < kMin) return;
+        // A normal that refracts nothing reflects all it gets, whichever lobe u picks, so that
+        // every accepted normal carries the slab's lost share; evaluation finds the same
+        // probability for the mirror.
+        float3 t;
+        if (!refracted(t, wo, m, d, etaView / etaFar)) P = 1;
         if (u >= P) {
-            const float eta = etaView / etaFar;
-            const float k = 1 - (1 - d * d) * eta * eta;
-            if (k < 0) return;
-            const float3 t = m * (d * eta - std::sqrt(k)) - wo * eta;
-            if (t.z < -kMin) {
-                float T[8];
-                crossing(T, F, d, record);
-                BsdfValue crossed;
-                if (!transmissionPdf(crossed, T, etaView, etaFar, t, wo, m, record)) return;
-                if (throughMedium(record)) multiply(crossed.value, record.mediumTransmittance);
-                std::copy(std::begin(crossed.value), std::end(crossed.value), out.weight);
-                scale(out.weight, 1 / (1 - P));
-                out.pdf = crossed.pdf * (1 - P);
-                out.direction = frame.back(t);
-                out.farIor = r.etaFar;
-                out.lobe = lobe.dispersive ? r.heroIndex : 255;
-                out.roughness = smoothnessOf(r.roughness);
-                return;
-            }
-            P = 1;
+            float T[8];
+            crossing(T, F, d, record);
+            BsdfValue crossed;
+            if (!transmissionPdf(crossed, T, etaView, etaFar, t, wo, m, record)) return;
+            if (throughMedium(record)) multiply(crossed.value, record.mediumTransmittance);
+            std::copy(std::begin(crossed.value), std::end(crossed.value), out.weight);
+            scale(out.weight, 1 / (1 - P));
+            out.pdf = crossed.pdf * (1 - P);
+            out.direction = frame.back(t);
+            out.farIor = r.etaFar;
+            out.lobe = lobe.dispersive ? r.heroIndex : 255;
+            out.roughness = smoothnessOf(r.roughness);
+            return;
         }
     }
     std::fill(std::begin(out.weight), std::end(out.weight), 0.0f);

@@ -104,7 +104,8 @@ ConductorCell measureConductorCell(int row, int column, int strataPerSide) {
             visible.add(wi.z > 0 ? 1 : 0);
             double pdf[2];
             float weight[8] = {}, reverse[8] = {};
-            ggx::reflectionTermsPair(pdf, weight, reverse, kWhiteFresnel, wi, cell.wo, m, cell.roughness);
+            ggx::reflectionTermsPair(pdf, weight, reverse, kWhiteFresnel, wi, cell.wo, m,
+                                     cell.roughness);
             albedo.add(weight[0]);
         }
     }

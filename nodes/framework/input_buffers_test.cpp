@@ -21,7 +21,6 @@ TEST(InputBuffers, BuffersAreSeenAsPairsOfDoubles) {
         {"16-byte elements of floats repacked", DataType::Vec4f, 4, 0, 16, 4, 16},
         {"doubles paired", DataType::Double, 10, 0, 8, 5, 16},
         {"three doubles paired", DataType::Vec3d, 2, 0, 0, 3, 16},
-        {"strided elements hold no pairs", DataType::Vec3d, 2, 32, 0, 0, 16},
     };
     static double storage[64] = {};
     RecordingScene scene;

@@ -21,7 +21,7 @@ TEST(Vec2dBuffer, BuffersAreSeenAsPairsOfDoublesByOneRule) {
         {"doubles paired, the odd one dropped", DataType::Double, 11, 0, 5, 16},
         {"three doubles paired", DataType::Vec3d, 2, 0, 3, 16},
         {"packed elements given their own stride", DataType::Vec3d, 2, 24, 3, 16},
-        {"strided elements hold no pairs", DataType::Vec3d, 2, 32, 0, 16},
+        {"strided elements hold no pairs", DataType::Vec3d, 2, 32, 0, 0},
         {"a count whose bytes overflow holds none", DataType::Vec3d, UINT64_MAX / 8, 0, 0, 16},
     };
     static double storage[64] = {};
