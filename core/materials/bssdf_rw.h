@@ -28,7 +28,8 @@ struct BssdfRecord {
 // scattering albedo A, by a fit in A.
 float singleScatteringAlbedo(float multipleScatteringAlbedo);
 
-class BssdfRW final : public Bsdf {
+// Named in full: a test fixture of the same short name may share a unity batch.
+class BssdfRW final : public ::qm::vessa::Bsdf {
 public:
     static constexpr uint32 kRecordSize = 160;
     static constexpr float kRadiusFloor = 1e-6f;  // the shortest mean free path, in metres
