@@ -187,6 +187,38 @@ TEST_F(StdMaterial, MediumModesShapeTheSlab) {
     }
 }
 
+// NaN and out-of-range numbers from a file take their limits, never NaN weights for the slab.
+TEST_F(StdMaterial, FileNaNsInTheLayerTakeTheirLimits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    vessa_sdk::Node node = material("complexSheet");
+    node.input("mediumOpacity").setString("ignore");
+    node.input("surfaceOpacity").setReal(nan);
+    node.input("thickness").setReal(nan);
+    node.input("transmittance").setRgba(math::Rgba(nan, 0.5, -1, 1));
+    vessa_sdk::Node scattering = create("scattering", nullptr);
+    scattering.input("albedo").setReal(nan);
+    scattering.input("anisotropy").setReal(nan);
+    scattering.input("color").setRgba(math::Rgba(nan, 2, 0.5, 1));
+    node.input("scattering").set(scattering);
+    auto m = made(node);
+    ASSERT_TRUE(m->layered());
+    EXPECT_EQ(m->layerOpacity, 0);
+    EXPECT_EQ(m->thicknessMicrometres, 0);
+    EXPECT_EQ(m->scatteringAlbedo, 0);
+    EXPECT_EQ(m->scatteringAnisotropy, 0);
+    EXPECT_FALSE(m->hasScattering) << "an albedo of 0 does not scatter";
+    for (float a : m->absorption) ASSERT_TRUE(a >= 0 && a <= MaterialStd::kOpaqueAbsorption) << a;
+    EXPECT_FALSE(std::isnan(m->meanAbsorption));
+
+    node.input("thickness").setReal(1e9);
+    scattering.input("albedo").setReal(5);
+    m = made(node);
+    EXPECT_EQ(m->thicknessMicrometres, 10000);
+    EXPECT_EQ(m->scatteringAlbedo, 1);
+    EXPECT_TRUE(m->hasScattering);
+    for (float c : m->scatteringColour) ASSERT_TRUE(c >= 0 && c <= 1) << c;
+}
+
 TEST_F(StdMaterial, WhiteSlabWithoutScatteringAbsorbsNothing) {
     const auto m = made(material("conductor", true));
     EXPECT_FALSE(m->hasAbsorption);
