@@ -94,7 +94,7 @@ struct Hit {
     }
 };
 
-struct Bsdf : MaterialSceneFixture {
+struct MicrofacetBsdf : MaterialSceneFixture {
     BsdfMSA bsdf;
     Hit hit;
 
@@ -140,7 +140,7 @@ struct Bsdf : MaterialSceneFixture {
 
 // The drawn directions follow the density evaluate reports, by scipy's chi-square test (p above
 // 1e-3 from a fixed seed; a density off by its 1/E or a wrongly turned frame fails by far).
-TEST_F(Bsdf, SampledDirectionsFollowTheEvaluatedDensity) {
+TEST_F(MicrofacetBsdf, SampledDirectionsFollowTheEvaluatedDensity) {
     struct Case {
         bool transmissive;
         double roughness, anisotropy, rotation, cosine;
@@ -180,7 +180,7 @@ TEST_F(Bsdf, SampledDirectionsFollowTheEvaluatedDensity) {
 // 4 |wo.h| a^2 / |(a s.x, a s.y, s.z)|^3. Transmitted draws are not binned (the test compares
 // shapes). Same chi-square bound as above; views stay above grazing, where the horizon cuts
 // through cells that the midpoint rule would call empty.
-TEST_F(Bsdf, SharpLobesFollowTheEvaluatedDensity) {
+TEST_F(MicrofacetBsdf, SharpLobesFollowTheEvaluatedDensity) {
     struct Case {
         bool transmissive;
         double cosine;
@@ -220,7 +220,7 @@ TEST_F(Bsdf, SharpLobesFollowTheEvaluatedDensity) {
 }
 
 // Every drawn direction evaluates to the density and weight the draw reported.
-TEST_F(Bsdf, EvaluationAgreesWithEveryDraw) {
+TEST_F(MicrofacetBsdf, EvaluationAgreesWithEveryDraw) {
     for (const bool transmissive : {false, true}) {
         for (const double roughness : {10.0, 40.0, 90.0}) {
             SCOPED_TRACE(::testing::Message() << transmissive << " " << roughness);
@@ -251,7 +251,7 @@ TEST_F(Bsdf, EvaluationAgreesWithEveryDraw) {
 }
 
 // The interior walk's mirror at a drawn normal is the reflection evaluate gives for its direction.
-TEST_F(Bsdf, ReflectionAtANormalAgreesWithEvaluation) {
+TEST_F(MicrofacetBsdf, ReflectionAtANormalAgreesWithEvaluation) {
     conductor(50, 40);
     hit.setUp(bsdf);
     StandardRandomManager random = testing::seededRandom(6);
@@ -281,7 +281,7 @@ TEST_F(Bsdf, ReflectionAtANormalAgreesWithEvaluation) {
 
 // The mean sampled weight of n draws: what a white dome returns toward wo, with its standard
 // error.
-testing::Estimate returned(Bsdf& test, const float3& wo, int n, uint64 seed) {
+testing::Estimate returned(MicrofacetBsdf& test, const float3& wo, int n, uint64 seed) {
     StandardRandomManager random = testing::seededRandom(seed);
     return testing::estimateOf(n, [&](double(&value)[8]) {
         const BsdfDraw draw = test.sample(random, wo);
@@ -292,7 +292,7 @@ testing::Estimate returned(Bsdf& test, const float3& wo, int n, uint64 seed) {
 // A white rough conductor returns all the light over a grid of roughness and view: within 1 %
 // (the tables' own error is near 1e-3 and 4 standard errors of 40,000 draws stay below 0.8 %);
 // with the tables' compensation off the rough ones lose clearly more.
-TEST_F(Bsdf, WhiteConductorFurnace) {
+TEST_F(MicrofacetBsdf, WhiteConductorFurnace) {
     const double roughnesses[] = {20, 50, 80, 100}, cosines[] = {0.2, 0.5, 0.9};
     for (const bool compensated : {true, false}) {
         if (!compensated) ASSERT_TRUE(decodePlainTables());
@@ -316,7 +316,7 @@ TEST_F(Bsdf, WhiteConductorFurnace) {
 // A white rough dielectric slab face reflects and transmits all the light from either side: R + T
 // within 2 % (the slices' error budget is 2.5e-3; 4 standard errors of 40,000 draws stay below
 // 0.5 %); without the compensation the roughest loses far more.
-TEST_F(Bsdf, WhiteDielectricFurnace) {
+TEST_F(MicrofacetBsdf, WhiteDielectricFurnace) {
     for (const bool compensated : {true, false}) {
         if (!compensated) ASSERT_TRUE(decodePlainTables());
         for (const double roughness : {30.0, 70.0, 100.0}) {
@@ -339,7 +339,7 @@ TEST_F(Bsdf, WhiteDielectricFurnace) {
 
 // Without compensation the conductor's value is reciprocal: f(wo, wi) = f(wi, wo), exactly up to
 // single-precision rounding, anisotropic and turned included.
-TEST_F(Bsdf, UncompensatedConductorIsReciprocal) {
+TEST_F(MicrofacetBsdf, UncompensatedConductorIsReciprocal) {
     ASSERT_TRUE(decodePlainTables());
     conductor(50, 60, 35);
     hit.setUp(bsdf);
@@ -360,7 +360,7 @@ TEST_F(Bsdf, UncompensatedConductorIsReciprocal) {
     EXPECT_GT(compared, 400);
 }
 
-TEST_F(Bsdf, MirrorsAreOnlySampled) {
+TEST_F(MicrofacetBsdf, MirrorsAreOnlySampled) {
     const float3 wo = viewAt(0.6), mirror(-wo.x, -wo.y, wo.z);
     conductor(0.4);
     hit.setUp(bsdf);
@@ -392,15 +392,41 @@ TEST_F(Bsdf, MirrorsAreOnlySampled) {
     EXPECT_EQ(straight + reflected, 1000);
     // 1000 draws of a probability near 0.93: 4 standard deviations are 0.032.
     EXPECT_NEAR(straight / 1000.0, straightProbability, 0.032);
-    // Without the inside record the path passes straight on.
+    // A path that brings the inside record passes straight on.
     hit.setUp(bsdf);
     const BsdfDraw through = sample(random, wo);
     EXPECT_EQ(through.roughness, -1);
     EXPECT_FLOAT_EQ(through.pdf, 1);
 }
 
+// A coating's measured curves stand for the interface: its outside reflectance on a path that
+// brings no inside record, the inside one otherwise, and its transmittance for what crosses.
+TEST_F(MicrofacetBsdf, CoatingCurvesStandForTheInterface) {
+    dielectric(0.1);
+    const auto flat = [](double v) { return std::vector<double>{380, v, 380, v, 725, v, 725, v}; };
+    const std::vector<double> erc = flat(0.2), irc = flat(0.6), tc = flat(0.7);
+    const auto buffer = [](const std::vector<double>& pairs) {
+        return BufRef{
+            const_cast<double*>(pairs.data()), DataType::Vec2d, pairs.size() / 2, 0, 0, false};
+    };
+    bsdf.lobe.setCoatingCurves(2, 2, 2, buffer(erc), buffer(irc), buffer(tc), "coat");
+    ASSERT_EQ(bsdf.lobe.curveCount, 2u);
+    for (const uint32 flags : {uint32(ShadingState::kNoInsideRecord), 0u}) {
+        hit.setUp(bsdf, false, flags);
+        float F[8];
+        bsdf.fresnelAt(F, 0.7f, hit.record, true);
+        for (const float f : F) EXPECT_FLOAT_EQ(f, flags ? 0.2f : 0.6f);
+    }
+    // A smooth lobe on a path that brings the inside record always crosses straight, by the curve.
+    StandardRandomManager random = testing::seededRandom(1);
+    const BsdfDraw through = sample(random, viewAt(0.8));
+    EXPECT_EQ(through.roughness, -1);
+    EXPECT_FLOAT_EQ(through.pdf, 1);
+    for (const float w : through.weight) EXPECT_FLOAT_EQ(w, 0.7f);
+}
+
 // Equal indices on both sides pass rough light straight through, or reflect it.
-TEST_F(Bsdf, IndexMatchedInterfaceSamplesStraightThrough) {
+TEST_F(MicrofacetBsdf, IndexMatchedInterfaceSamplesStraightThrough) {
     dielectric(40, 1.3);
     Hit& h = hit;
     h.setUp(bsdf);
@@ -424,7 +450,7 @@ TEST_F(Bsdf, IndexMatchedInterfaceSamplesStraightThrough) {
 
 // At a grazing view of the roughest lobe some visible normals mirror below the surface: eight of
 // them in a row give up; one good pair among them is taken at its try.
-TEST_F(Bsdf, NormalSamplerGivesUpAfterEightTries) {
+TEST_F(MicrofacetBsdf, NormalSamplerGivesUpAfterEightTries) {
     conductor(100);
     hit.setUp(bsdf);
     const float3 wo = viewAt(0.05);
@@ -452,7 +478,7 @@ TEST_F(Bsdf, NormalSamplerGivesUpAfterEightTries) {
 }
 
 // A path that allows no more gloss sees an opaque lobe as Lambertian: cos / pi and the colour.
-TEST_F(Bsdf, LambertianFallbackSamplesTheCosine) {
+TEST_F(MicrofacetBsdf, LambertianFallbackSamplesTheCosine) {
     conductor(30);
     hit.state = ShadingState();
     hit.state.spectral = &testing::builtWavelengthSets()[0];
@@ -472,7 +498,7 @@ TEST_F(Bsdf, LambertianFallbackSamplesTheCosine) {
 }
 
 // Set-up from real nodes: which lobe and medium each node gives.
-TEST_F(Bsdf, SetUpFromNodes) {
+TEST_F(MicrofacetBsdf, SetUpFromNodes) {
     conductor(30);
     EXPECT_TRUE(bsdf.lobe.colourDriven);
     EXPECT_FALSE(bsdf.transmits());
@@ -502,7 +528,7 @@ TEST_F(Bsdf, SetUpFromNodes) {
 }
 
 // The smoothness range follows the constant roughness pair; a connected roughness spans it all.
-TEST_F(Bsdf, SmoothnessRange) {
+TEST_F(MicrofacetBsdf, SmoothnessRange) {
     conductor(30, 80);
     const float2 pair = bsdf.lobe.roughness;
     ASSERT_NE(pair.x, pair.y);
@@ -516,7 +542,7 @@ TEST_F(Bsdf, SmoothnessRange) {
 }
 
 // The medium of a dielectric from its transmittance and depth.
-TEST_F(Bsdf, LayerMediumFromTransmittanceAndDepth) {
+TEST_F(MicrofacetBsdf, LayerMediumFromTransmittanceAndDepth) {
     struct Case {
         const char* what;
         math::Rgba colour;
@@ -551,7 +577,7 @@ TEST_F(Bsdf, LayerMediumFromTransmittanceAndDepth) {
 // A complex index is a conductor when every k is 0.01 or more (opaque as the material's own,
 // transmissive as a layer's), a dielectric absorbing by its k otherwise; one that holds too few
 // samples falls back to the colour or the scalar index with a warning naming it.
-TEST_F(Bsdf, SetUpFromComplexIndices) {
+TEST_F(MicrofacetBsdf, SetUpFromComplexIndices) {
     struct Case {
         const char* what;
         const char* owner;  // the node set up: "testIor" itself, or one it is connected to
@@ -598,7 +624,7 @@ TEST_F(Bsdf, SetUpFromComplexIndices) {
 // What set-up publishes of the medium: its extinction and scattering spectra with its kind and
 // phase anisotropy, and for a path without an inside record the colour of a medium without
 // depth; a connected colour that is not a number passes everything.
-TEST_F(Bsdf, SetUpPublishesTheMedium) {
+TEST_F(MicrofacetBsdf, SetUpPublishesTheMedium) {
     vessa_sdk::Node medium = create("scattering", "fog");
     medium.input("anisotropy").setReal(0.4);
     medium.input("albedo").setReal(0.5);
