@@ -22,8 +22,7 @@ struct OrenNayarRecord {
 float orenNayarFactor(const float3& wi, const float3& wo, float sigma2);
 double orenNayarFactor(const double3& wi, const double3& wo, double sigma2);
 
-// Named in full: a test fixture of the same short name may share a unity batch.
-class BsdfOrenNayar final : public ::qm::vessa::Bsdf {
+class BsdfOrenNayar final : public Bsdf {
 public:
     static constexpr uint32 kRecordSize = 96;
 

@@ -28,8 +28,7 @@ struct BssdfRecord {
 // scattering albedo A, by a fit in A.
 float singleScatteringAlbedo(float multipleScatteringAlbedo);
 
-// Named in full: a test fixture of the same short name may share a unity batch.
-class BssdfRW final : public ::qm::vessa::Bsdf {
+class BssdfRW final : public Bsdf {
 public:
     static constexpr uint32 kRecordSize = 160;
     static constexpr float kRadiusFloor = 1e-6f;  // the shortest mean free path, in metres

@@ -92,8 +92,8 @@ public:
     float scatteringColour[kSpectralBins] = {};
     bool hasAbsorption = false, hasScattering = false, hasSubstrate = true;
     MediumMode mediumMode = MediumMode::Inherit;
-    const ::qm::vessa::Bsdf* current = nullptr;  // the substrate lobe in use: one of the four below
-    BsdfMSA layerBsdf;                           // the coat, or a sheet's front
+    const Bsdf* current = nullptr;  // the substrate lobe in use: one of the four below
+    BsdfMSA layerBsdf;              // the coat, or a sheet's front
     BsdfMSA substrateBsdf;  // a conductor, dielectric or complex substrate, or a sheet's back
     BsdfOrenNayar orenNayar;
     BssdfRW bssdf;

@@ -80,7 +80,7 @@ TEST_F(StdMaterial, EachLayerTypeTakesItsLobe) {
         EXPECT_EQ(m->sides, row.sides);
         EXPECT_EQ(m->contributionCount, row.contributions);
         EXPECT_EQ(m->layered(), row.layered);
-        const ::qm::vessa::Bsdf* lobes[] = {&m->substrateBsdf, &m->orenNayar, &m->bssdf};
+        const Bsdf* lobes[] = {&m->substrateBsdf, &m->orenNayar, &m->bssdf};
         EXPECT_EQ(m->current, lobes[row.lobe]);
         EXPECT_TRUE(m->isPrepared());
         const uint32 header = row.layered ? MaterialStd::kLayeredHeaderSize : 160;
