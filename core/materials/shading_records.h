@@ -46,6 +46,7 @@ struct ShadingState {
     enum Flags : uint32 {
         kNoInsideRecord = 0x4,  // the solver passed no inside interface record
         kNormalBent = 0x8,      // normal mapping bent the normal toward the viewer
+        kSubsurface = 0x10,     // the path continues into a random-walk medium below the surface
     };
 
     // The medium the path arrives in, and the one on the far side (the outside one when the
