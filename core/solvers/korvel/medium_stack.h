@@ -1,36 +1,10 @@
 #pragma once
 
+#include "core/materials/medium_record.h"
 #include "corelib/math_vectors.h"
 #include "corelib/types.h"
 
 namespace qm::vessa {
-
-class Instance;
-class Material;
-
-// One medium a path is inside: the object whose interior it is (null for the outside), its
-// material and its optical data at the path's eight wavelengths.
-struct MediumRecord {
-    // Flag bits.
-    static constexpr uint16 kInUse = 0x1;
-    static constexpr uint16 kEntered = 0x2;  // entered through its surface: its data are valid
-    static constexpr uint16 kRemoveBoolean = 0x4;
-    static constexpr uint16 kSubtractBoolean = 0x8;
-    static constexpr uint16 kHasExtinction = 0x80;
-    static constexpr uint16 kHasScattering = 0x100;
-    static constexpr uint16 kScatteringKind1 = 0x200;
-
-    const Instance* instance;
-    const Material* material;
-    float indices[8];
-    float extinction[8];
-    float scattering[8];
-    float albedo[8];
-    uint64 hitIds;
-    float anisotropy;
-    uint32 hitId2;
-    uint16 flags;
-};
 
 // The media a path is inside, by material priority. Starts all zero: no entry used.
 struct MediumStack {
