@@ -173,8 +173,9 @@ bool prepareState(BumpMapInfo& record, const interfaces::INode& node) {
     record.mapConnected = detail::isConnected(record.map);
     ChainFindings found;
     if (record.mapConnected) found = walkChain(node, Node(record.map.input->output()->ownerNode()));
-    if (nearZero(found.texelCount) && record.outRes.output)
-        record.outRes.output->asVec2(found.texelCount, nullptr);
+    // The own image's resolution, as outRes would give it (Eval answers only after this Prep).
+    if (nearZero(found.texelCount))
+        found.texelCount = math::Vec2(record.imageSpec.width, record.imageSpec.height);
     if (nearZero(found.texelCount)) found.texelCount = math::Vec2(kFallbackTexels, kFallbackTexels);
     record.texelCount = found.texelCount;
     record.uvScale = math::Vec2(usableScale(found.uvScale.x), usableScale(found.uvScale.y));
