@@ -162,5 +162,57 @@ TEST_F(TextureDefs, LayoutsGroupTheInputsUnderTheirHeaders) {
                     "Frame coverage translateFrame rotateFrame", "UV Space (closed) flipU flipV"));
 }
 
+// The surface-detail maps: ranges, the texts of their switches, and their layouts, the file's
+// own attributes under a closed header.
+TEST_F(TextureDefs, SurfaceDetailMapsHaveTheirRangesTextsAndLayouts) {
+    for (const RangeRow& row : {
+             RangeRow{"bumpMap", "strength", AttrType_Real, "0.25", -1000, 1000, -1, 1, 3, 0.001},
+             RangeRow{"normalMap", "strength", AttrType_Real, "1", -10, 10, -1, 1, 2, 0.01},
+             RangeRow{"displacementMap", "height", AttrType_Real, "1", -1e6, 1e6, -2, 2, 4, 0.001},
+             RangeRow{"displacementMap", "offset", AttrType_Real, "0", -1e6, 1e6, -1, 1, 4, 0.01},
+             RangeRow{"thicknessMap", "map", AttrType_Real, "0", 0, 10000, 0, 1000, 0, 0},
+             RangeRow{"thicknessMap", "max", AttrType_Real, "1000", 0, 10000, 0, 1000, 0, 0},
+         })
+        expectRangeRow(scene(), row);
+    const auto bases = [](const char* type) {
+        return std::string(Node(def(type)).bases().join(" ").buf());
+    };
+    EXPECT_EQ(bases("displacementMap"), bases("bumpMap"));
+    EXPECT_EQ(bases("thicknessMap"), "node texture texture3d");
+    EXPECT_THAT(enumTexts(def("displacementMap"), "mode"), ElementsAre("absolute", "relative"));
+    EXPECT_FALSE(Node(def("displacementMap")).findInput("height").realtime());
+
+    const Node normalMap(def("normalMap"));
+    EXPECT_EQ(std::string(normalMap.findInput("flipGreen").help("en").buf()),
+              "Flip the direction of the green channel. The native normal-map convention is "
+              "green-up (Y+); enable this for green-down (Y\u2212) normal maps.");
+    for (const char* type : {"bumpMap", "normalMap"}) {
+        const Node definition(def(type));
+        EXPECT_EQ(std::string(definition.findInput("normal").label("en").buf()), "Bump/normal");
+        EXPECT_EQ(std::string(definition.findInput("normal").help("en").buf()),
+                  "Accepts the outNormal of a bump or normal map.");
+    }
+    EXPECT_EQ(std::string(normalMap.findInput("fullRangeBlue").label("en").buf()), "Full-range B");
+    const Node thickness(def("thicknessMap"));
+    EXPECT_EQ(std::string(thickness.findInput("min").units().buf()), "\u00b5m");
+    EXPECT_EQ(std::string(thickness.findOutput("outThickness").help("en").buf()),
+              "Output value from Thickness Map.");
+
+    const std::string attributes =
+        "File Attributes (closed) colorSpace borderColor invert variation - interpolation "
+        "orientation";
+    const std::string mapping = "Mapping uvCoord projection space xform";
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(layoutText("bumpMap"), (Lines{"name", "dir", "file", "ext", "map", "normal", "-",
+                                            "strength", attributes, mapping}));
+    EXPECT_EQ(layoutText("normalMap"),
+              (Lines{"name", "dir", "file", "ext", "map", "normal", "-", "strength", "flipRed",
+                     "flipGreen", "fullRangeBlue", attributes, mapping}));
+    EXPECT_EQ(layoutText("displacementMap"),
+              (Lines{"name", "dir", "file", "ext", "map", "-", "mode", "height", "offset",
+                     attributes, mapping}));
+    EXPECT_THAT(layoutText("thicknessMap"), ElementsAre("name", "map", "min", "max"));
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing
