@@ -132,9 +132,8 @@ math::Vec3 bumpedNormal(const BumpMapInfo& record, EvalCtx& ctx) {
     if (!ctx.uvs() || (ctx.uvs() != ctx.scratchUVs() && ctx.numUVs() != EvalCtx::kScratchUVCount))
         return incoming;
     const double s = record.strength.current(&ctx);
-    const bool mirrored = math::hasNegativeDeterminant(ctx.transform());
     const bool projected = record.projectionCode != kSurfaceProjectionCode;
-    const math::Mat3 turn = math::rotation(ctx.transform());
+    const math::Mat3 turn = projected ? math::rotation(ctx.transform()) : math::Mat3();
     // Projected textures read the local position: the offsets follow the frame in object space.
     if (projected) frame = frame * math::inverse(turn);
     const double uStep = record.texelSize.x / record.sceneScale;
@@ -149,7 +148,7 @@ math::Vec3 bumpedNormal(const BumpMapInfo& record, EvalCtx& ctx) {
     double dV = (h0 - hv) / record.uvScale.y * k;
     if (projected)
         frame = frame * turn;
-    else if (mirrored)
+    else if (math::hasNegativeDeterminant(ctx.transform()))
         dV = -dV;
     const math::Mat3 m = math::inverseTranspose(frame);
     const math::Vec3 bump = frameRow(m, 0) * dU + frameRow(m, 1) * dV + frameRow(m, 2) * 0.5;
