@@ -162,6 +162,51 @@ TEST_F(TextureDefs, LayoutsGroupTheInputsUnderTheirHeaders) {
                     "Frame coverage translateFrame rotateFrame", "UV Space (closed) flipU flipV"));
 }
 
+// The image textures: the texts an editor shows and their layouts.
+TEST_F(TextureDefs, ImageTexturesHaveTheirTextsAndLayouts) {
+    const struct {
+        const char* type;
+        const char* input;  // an output where `output` is set
+        bool output;
+        const char* help;
+    } texts[] = {
+        {"fileTexture", "interpolation", false, "Chooses the influence of the texel neighbours."},
+        {"fileTexture", "borderColor", false,
+         "Color used when evaluation point is out of the texture coordinates range."},
+        {"bitmapTexture", "borderColor", false,
+         "Color used when evaluation point is out of the texture coordinates range."},
+        {"fileTexture", "outVector", true, "Unclamped vector output."},
+        {"fileTexture", "outColorSpace", true, "The color space used to transform input."},
+        {"triplanar", "blend", false, "Sets the amount of blending between the three planes."},
+        {"triplanar", "outVector", true, "Unclamped vector output."},
+    };
+    for (const auto& row : texts) {
+        const Node definition(def(row.type));
+        const String help = row.output ? definition.findOutput(row.input).help("en")
+                                       : definition.findInput(row.input).help("en");
+        EXPECT_EQ(std::string(help.buf()), row.help) << row.type << "." << row.input;
+    }
+    std::vector<std::string> orientationHelp;
+    for (const EnumItem& item : Node(def("fileTexture")).findInput("orientation").enumItems())
+        orientationHelp.emplace_back(item.help("en").buf());
+    ASSERT_EQ(orientationHelp.size(), 9u);
+    EXPECT_EQ(orientationHelp[1], "Use the EXIF Orientation value, if it is found.");
+    // The others name EXIF Orientation 1 to 8 in order.
+    for (size_t i = 0, code = 1; i < orientationHelp.size(); ++i) {
+        if (i == 1) continue;
+        EXPECT_THAT(orientationHelp[i], HasSubstr("EXIF Orientation " + std::to_string(code++)));
+    }
+
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(layoutText("fileTexture"),
+              (Lines{"name", "dir", "file", "ext", "colorSpace", "borderColor", "invert",
+                     "variation", "-", "interpolation", "orientation", "strictAlpha",
+                     "Mapping uvCoord projection space xform"}));
+    EXPECT_EQ(layoutText("bitmapTexture"), (Lines{"name", "xRes", "yRes", "colorSpace",
+                                                  "interpolation", "borderColor", "-", "uvCoord"}));
+    EXPECT_EQ(layoutText("triplanar"), (Lines{"name", "xAxis", "yAxis", "zAxis", "blend"}));
+}
+
 // The surface-detail maps: ranges, the texts of their switches, and their layouts, the file's
 // own attributes under a closed header.
 TEST_F(TextureDefs, SurfaceDetailMapsHaveTheirRangesTextsAndLayouts) {
