@@ -8,8 +8,10 @@
 #include <numbers>
 #include <string>
 
+#include "corelib/testing/file_test_support.h"
 #include "nodes/framework/file_texture_records.h"
 #include "nodes/testing/texture_test_support.h"
+#include "sdk/testing/image_file_test_support.h"
 
 namespace qm::vessa_sdk::testing {
 namespace {
@@ -145,6 +147,21 @@ TEST_F(NormalMap, OtherOutputsAreAColourTextureOfTheConnectedVector) {
     expectNear(evaluated<math::Rgba>("n", "outColorInv"), math::Rgba(0.8, 0.6, 0.4, 0.0), 1e-12);
     EXPECT_NEAR(evaluated<double>("n", "outAverage"), 0.4, 1e-12);
     EXPECT_NEAR(evaluated<double>("n", "outMin"), 0.2, 1e-12);
+}
+
+// The node's own 8-bit image gives its stored codes, never decoded from sRGB as a colour would be:
+// the green 128 / 255 tilts the normal by 1 - 2 x 128 / 255 along B, where a decoded 0.216 would
+// give 0.57.
+TEST_F(NormalMap, OwnImageTexelsAreReadAsStored) {
+    qm::testing::TempFolder folder;
+    const std::string path = folder / "normals.png";
+    ASSERT_TRUE(runOiiotool("--pattern constant:color=1,0.50196,1 2x2 3 -d uint8 -o " + path));
+    fresh();
+    read("normalMap n;");
+    ASSERT_TRUE(node("n").setPath(String(path.c_str())));
+    node("n").input("tangentFrame") = kIdentityFrame;
+    ASSERT_TRUE(node("n").nodePrep());
+    expectNear(normal(), math::Vec3(1, 1 - 2 * 128.0 / 255.0, 1), 1e-6, "own image");
 }
 
 // Without a map or an image the normal is flat, whatever the border colour says.
