@@ -39,7 +39,6 @@ PENDING = {
     "complexMaterial": "built with the materials",
     "complexSheet": "built with the materials",
     "volumetricMaterial": "built with the materials",
-    "thicknessMap": "built with the textures",
     "gratingFilter": "built with the grating filter node",
     "temperature": "built with the spectral nodes",
     "spd": "built with the spectral nodes",

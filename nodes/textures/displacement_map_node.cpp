@@ -6,7 +6,6 @@
 
 #include "nodes/framework/file_texture_records.h"
 #include "nodes/framework/record_entry_points.h"
-#include "nodes/framework/texture_outputs.h"
 #include "nodes/textures/file_texture_node.h"
 #include "nodes/textures/surface_detail.h"
 #include "nodes/textures/tangent_frame_normal.h"
@@ -57,12 +56,7 @@ bool evaluate(const DisplacementMapInfo& record, EvalCtx& ctx, const OutputInfo*
               void* out) {
     if (output == &record.outDisplacement || output == &record.outNormal)
         return answer(out, displacement(record, ctx));
-    if (!record.mapConnected)
-        return evaluate(static_cast<const FileTextureInfo&>(record), ctx, output, out);
-    return answerTextureOutput(record, output, out, [&] {
-        const math::Vec3 v = record.map.current(&ctx);
-        return math::Rgba(v.x, v.y, v.z, 1.0);
-    });
+    return detail::answerVectorMapOutput(record, ctx, output, out);
 }
 
 }  // namespace qm::vessa_sdk::nodes

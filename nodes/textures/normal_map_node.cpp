@@ -7,7 +7,6 @@
 
 #include "nodes/framework/file_texture_records.h"
 #include "nodes/framework/record_entry_points.h"
-#include "nodes/framework/texture_outputs.h"
 #include "nodes/parse_modes.h"
 #include "nodes/textures/file_texture_node.h"
 #include "nodes/textures/surface_detail.h"
@@ -162,12 +161,7 @@ bool prepareState(NormalMapInfo& record, const interfaces::INode& node) {
 
 bool evaluate(const NormalMapInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
     if (output == &record.outNormal) return answer(out, mappedNormal(record, ctx));
-    if (!record.mapConnected)
-        return evaluate(static_cast<const FileTextureInfo&>(record), ctx, output, out);
-    return answerTextureOutput(record, output, out, [&] {
-        const math::Vec3 v = record.map.current(&ctx);
-        return math::Rgba(v.x, v.y, v.z, 1.0);
-    });
+    return detail::answerVectorMapOutput(record, ctx, output, out);
 }
 
 }  // namespace qm::vessa_sdk::nodes

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "corelib/math_types.h"
+#include "nodes/framework/file_texture_records.h"
 #include "nodes/framework/input_info.h"
+#include "nodes/framework/texture_outputs.h"
+#include "nodes/textures/file_texture_node.h"
 #include "sdk/api/interfaces/i_input.h"
 
 // What the bump, normal and displacement maps share.
@@ -24,6 +27,19 @@ inline bool isZeroTexel(const math::Vec3& t) {
 
 inline double lengthOf(const math::Vec3& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// The outputs other than its own of a map over a vector texel: a colour texture (x, y, z, 1) of
+// the connected vector, or else the file texture's outputs.
+template <class Record>
+bool answerVectorMapOutput(const Record& record, EvalCtx& ctx, const OutputInfo* output,
+                           void* out) {
+    if (!record.mapConnected)
+        return evaluate(static_cast<const FileTextureInfo&>(record), ctx, output, out);
+    return answerTextureOutput(record, output, out, [&] {
+        const math::Vec3 v = record.map.current(&ctx);
+        return math::Rgba(v.x, v.y, v.z, 1.0);
+    });
 }
 
 }  // namespace qm::vessa_sdk::nodes::detail
