@@ -135,6 +135,22 @@ TEST_F(BumpMap, MirroredInstancesFlipTheVSlope) {
     expectNear(normalAt("alongU", uv, mirror), math::Vec3(-10.0 * kTexel, 0.0, 0.5), 1e-9, "u");
 }
 
+// The slope samples also move the local position, along the frame's rows, so that a height
+// projected from the position rises too: a planar projection's (u, v) = (x + 1/2, 1/2 - y)
+// averages to (u + v) / 3. A projected bump first takes the frame into object space (a quarter
+// turn here), so its samples move along other axes than the surface bump's.
+TEST_F(BumpMap, PositionOffsetsReachProjectedHeights) {
+    make(
+        "texture3d projected: .projection = \"planar\"; .space = \"object\";\n"
+        "bumpMap surface: .map |= projected.outAverage; .strength = 1;\n"
+        "bumpMap cubic: .map |= projected.outAverage; .strength = 1; .projection = \"cubic\";");
+    const math::Mat4 quarter(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    const double d = 10.0 * kTexel / 3.0;
+    const math::Vec2f uv(0.3f, 0.6f);
+    expectNear(normalAt("surface", uv, quarter), math::Vec3(-d, d, 0.5), 1e-9, "surface");
+    expectNear(normalAt("cubic", uv, quarter), math::Vec3(-d, -d, 0.5), 1e-9, "cubic");
+}
+
 // A chain longer than the walk follows reports nothing: neither its repeats nor a resolution. A
 // shorter one is followed to its end.
 TEST_F(BumpMap, OverlongChainsFallBack) {
