@@ -32,7 +32,6 @@ PENDING = {
     "pointLight": "built with the lights",
     "spotLight": "built with the lights",
     "iesLight": "built with the lights",
-    "colorDome": "built with the environment domes",
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
