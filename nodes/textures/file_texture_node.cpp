@@ -19,6 +19,7 @@
 #include "nodes/framework/record_entry_points.h"
 #include "nodes/framework/texture_outputs.h"
 #include "nodes/textures/colour_variation.h"
+#include "nodes/textures/file_texture_node.h"
 #include "nodes/textures/image_sampling.h"
 #include "sdk/api/color_config.h"
 #include "sdk/api/interfaces/i_input.h"
@@ -250,6 +251,11 @@ void setUpImage(FileTextureInfo& record, const interfaces::INode& node, const St
 
 }  // namespace
 
+void initFileTextureState(FileTextureInfo& record, bool reinitialised) {
+    record.reinitialised = reinitialised;
+    record.resetImage(0, 0, false, String());
+}
+
 bool prepareState(FileTextureInfo& record, const interfaces::INode& node) {
     record.parseModes();
     TextureImageState next = requestOf(record, node);
@@ -453,6 +459,11 @@ bool evaluate(const FileTextureInfo& record, EvalCtx& ctx, const OutputInfo* out
     return true;
 }
 
+math::Vec3 ownTexelVector(const FileTextureInfo& record, EvalCtx& ctx) {
+    math::Vec3 texel;
+    return evaluate(record, ctx, &record.outVector, &texel) ? texel : math::Vec3(0.0, 0.0, 0.0);
+}
+
 }  // namespace qm::vessa_sdk::nodes
 
 using qm::vessa_sdk::nodes::FileTextureInfo;
@@ -462,9 +473,7 @@ using qm::vessa_sdk::nodes::FileTextureInfo;
 QM_C_API bool fileTextureInit(const qm::vessa_sdk::interfaces::INode* node, void** slot) {
     const bool existed = slot && *slot;
     if (!qm::vessa_sdk::nodes::initRecord<FileTextureInfo>(node, slot)) return false;
-    auto& record = *static_cast<FileTextureInfo*>(*slot);
-    record.reinitialised = existed;
-    record.resetImage(0, 0, false, qm::String());
+    qm::vessa_sdk::nodes::initFileTextureState(*static_cast<FileTextureInfo*>(*slot), existed);
     return true;
 }
 
