@@ -15,6 +15,7 @@
 #include "corelib/log.h"
 #include "corelib/os/posix_files.h"
 #include "corelib/path.h"
+#include "nodes/framework/colour_space_processors.h"
 #include "nodes/framework/file_texture_records.h"
 #include "nodes/framework/record_entry_points.h"
 #include "nodes/framework/texture_outputs.h"
@@ -240,13 +241,7 @@ void setUpImage(FileTextureInfo& record, const interfaces::INode& node, const St
                                                                                : 0;
 
     state.imageColorSpace = imageColorSpaceOf(record, node, path, description);
-    if (sameTextNoCase(state.imageColorSpace, "linear")) {
-        record.toLinear = record.fromLinear = nullptr;
-    } else {
-        const String linear("linear");
-        record.toLinear = colorProcessorFor(state.imageColorSpace, linear, String(), String());
-        record.fromLinear = colorProcessorFor(linear, state.imageColorSpace, String(), String());
-    }
+    processorsForSpace(state.imageColorSpace, record.toLinear, record.fromLinear);
 }
 
 }  // namespace
