@@ -247,9 +247,13 @@ TEST_F(VsiOldFiles, FilesWrittenByPythonLoadAsTheirVersionSays) {
             EXPECT_EQ(loaded->sums.auxA.data[5].g, 16);
             EXPECT_EQ(loaded->sums.auxB.data[0].r, 100);
         }
-        // Clearing for the next render keeps what was loaded.
+        // Clearing and allocating for the next render keep what was loaded, the other
+        // machines' seconds included.
         const std::string before = sumsOf(*loaded);
         loaded->clear();
+        EXPECT_EQ(sumsOf(*loaded), before);
+        testing::VsiOwnerDouble owner;
+        ASSERT_TRUE(loaded->allocate({3, 2}, 50, &owner));
         EXPECT_EQ(sumsOf(*loaded), before);
     }
 }

@@ -54,11 +54,12 @@ bool VsiOldImage::allocate(math::Vec2u resolution, float sharpness, VsiOldOwner*
     }
     vsi::buildDownsampleKernel(sharpnessKernel, sharpness);
     state.sharpness = sharpness;
+    // Loaded host lists hold the other machines' seconds: a save brings this one's up to date.
+    if (loaded) return true;
     if (solver) {
         sums.hostIds = ds::Vector<uint64>(1, true, solver->vsiHostId());
         sums.hostSeconds = ds::Vector<uint64>(1, true, 0);
     }
-    if (loaded) return true;
     zeroSums();
     zero(sums.counts);
     return true;
