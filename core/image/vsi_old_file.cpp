@@ -3,6 +3,8 @@
 // file gives against the image before anything is sized from it, reads into scratch buffers and
 // takes them over only when the whole body read.
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "core/image/vsi_old_image.h"
 #include "corelib/log.h"
@@ -70,7 +72,9 @@ uint16 encodeCount(uint32 count, float factor) {
 
 uint32 decodeCount(uint16 stored, float factor) {
     if (factor == 1.0f) return stored;
-    return uint32(float(stored) * factor + 0.5f);
+    const float count = float(stored) * factor + 0.5f;
+    // A factor no save writes may carry the count past 32 bits: it saturates.
+    return count < 4294967296.0f ? uint32(count) : UINT32_MAX;
 }
 
 }  // namespace
@@ -176,7 +180,8 @@ bool VsiOldImage::readData(File& file, const VsiHeader& read, String& error) {
     const uint64 w = read.xRes, h = read.yRes;
     // Every size below comes from these two, checked against the image before use.
     if (w > kMaxResolution || h > kMaxResolution || !sameSize(sums.colour, w + 1, h + 1) ||
-        !sameSize(sums.luminance, 2 * w + 1, 2 * h + 1) || read.numHosts > kMaxHosts)
+        !sameSize(sums.luminance, 2 * w + 1, 2 * h + 1) || read.numHosts > kMaxHosts ||
+        !std::isfinite(read.samplingFactor))
         return setErrorAndFail(&error, kReadFailed);
     const bool withHosts = read.version >= 5;
     const bool withAux = read.version >= 7;

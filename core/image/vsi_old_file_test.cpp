@@ -73,6 +73,8 @@ def write(folder):
         'hostsHuge': header(7, 1.0, 0, []) [:-12] + struct.pack('<IQ', 0xFFFFFFFF, 0) + body(7, 1.0, 0, [], []),
         'bigBlock': header(7, 1.0, 0, []) + body(7, 1.0, 0, [], [], colour_block=block(colour().tobytes(), stored=10 ** 6)),
         'bomb': header(7, 1.0, 0, []) + body(7, 1.0, 0, [], [], colour_block=block(bytes(1 << 16), announced=1 << 40)),
+        'sfInfinite': whole(7, float('inf'), 0, [], []),
+        'sfHuge': whole(7, 2.0 ** 33, 0, [], []),
         'truncated': py7[:len(py7) - 40],
         'trailingRowMissing': py7[:py7.rfind(b'.1.')],
     }
@@ -277,6 +279,7 @@ TEST_F(VsiOldFiles, RefusalsKeepTheEarlierSums) {
         {"bomb.vsi", "Failed to read VSI data.", kFileHash},
         {"truncated.vsi", "Failed to read VSI data.", kFileHash},
         {"trailingRowMissing.vsi", "Failed to read VSI data.", kFileHash},
+        {"sfInfinite.vsi", "Failed to read VSI data.", kFileHash},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
@@ -295,6 +298,13 @@ TEST_F(VsiOldFiles, RefusalsKeepTheEarlierSums) {
     // The largest body here is a few hundred bytes: nothing may be sized from the sizes the
     // damaged files announce (up to a terabyte).
     EXPECT_LT(usage.ru_maxrss - rssBefore, 64 * 1024) << "kilobytes";
+}
+
+TEST_F(VsiOldFiles, CountsBeyond32BitsSaturate) {
+    auto loaded = image();
+    String error;
+    ASSERT_TRUE(load(*loaded, "sfHuge.vsi", error)) << error.buf();
+    for (uint64 i = 0; i < 6; ++i) EXPECT_EQ(loaded->sums.counts.data[i], UINT32_MAX) << i;
 }
 
 TEST_F(VsiOldFiles, AForcedLoadWarnsAndGoesOn) {
