@@ -2,7 +2,7 @@
 // report is a bug; so is a refused file that changed the image, or a loaded one that does not
 // come back the same through a save and a second load.
 //
-// Seeds: fuzz/make_vsi_load_seeds.py.
+// Seeds: fuzz/make_vsi_seeds.py.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

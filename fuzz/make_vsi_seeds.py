@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""Writes the seed corpus of vsi_load_fuzz: sample-image files of a 3 x 2 image in versions 4 to
-7, with and without hosts, built with struct and zlib alone."""
+"""Writes seed corpora built with struct and zlib alone: for vsi_load_fuzz, sample-image files
+of a 3 x 2 image in versions 4 to 7, with and without hosts; for vsi_resume_fuzz, whole files of
+that size as a pass's main and temporary file (two bytes of the main file's length, its bytes,
+then the temporary file's)."""
 import os
 import struct
 import sys
@@ -18,8 +20,8 @@ def floats(n, step):
     return struct.pack('<%df' % n, *[i * step for i in range(n)])
 
 
-def sample_file(version, hosts, sampling_factor, flags):
-    b = b'VSI' + struct.pack('<QQQII', version, 42, 6, 0, 0)
+def sample_file(version, hosts, sampling_factor, flags, scene_hash=42, iterations=6):
+    b = b'VSI' + struct.pack('<QQQII', version, scene_hash, iterations, 0, 0)
     b += struct.pack('<IIffI', W, H, sampling_factor, 50.0, flags)
     if version >= 5:
         b += struct.pack('<I', len(hosts))
@@ -41,7 +43,12 @@ def sample_file(version, hosts, sampling_factor, flags):
     return b
 
 
-def main(folder):
+def resume_input(main, temp):
+    return struct.pack('<H', len(main)) + main + temp
+
+
+def main(corpora):
+    folder = os.path.join(corpora, 'vsi_load_fuzz')
     for version in (4, 5, 6, 7):
         # Version 4 files carry no hosts.
         for hosts in ([], [9, 5]) if version >= 5 else ([],):
@@ -50,8 +57,15 @@ def main(folder):
             flags = 1 if version == 6 else 0
             with open(os.path.join(folder, name), 'wb') as out:
                 out.write(sample_file(version, hosts, factor, flags))
+    # The resume target's scene hash is 77.
+    folder = os.path.join(corpora, 'vsi_resume_fuzz')
+    earlier = sample_file(7, [9, 5], 1.0, 0, 77, 6)
+    later = sample_file(7, [5], 0.0, 0, 77, 9)
+    for name, data in {'loads_main': resume_input(earlier, b''),
+                       'loads_better_temp': resume_input(earlier, later)}.items():
+        with open(os.path.join(folder, name), 'wb') as out:
+            out.write(data)
 
 
 if __name__ == '__main__':
-    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__),
-                                                             'corpus', 'vsi_load_fuzz'))
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'corpus'))
