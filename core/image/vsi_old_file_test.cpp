@@ -464,9 +464,10 @@ TEST_F(VsiOldFiles, AnInterruptedSaveLeavesTheOldFile) {
         big.save(vessa_sdk::Node(), String(target.c_str()), 1, 1, error);
         _exit(0);
     }
-    // Killed once its new file has bytes in it, i.e. between or inside its blocks.
+    // Killed once its new file has bytes in it, i.e. between or inside its blocks; the wait is
+    // bounded at a minute, which a child under a sanitizer on a busy machine stays far below.
     bool started = false;
-    for (int i = 0; i < 20000 && !started; ++i) {
+    for (int i = 0; i < 300000 && !started; ++i) {
         for (const auto& entry : std::filesystem::directory_iterator(folder->path())) {
             const std::string name = entry.path().filename().string();
             std::error_code ec;
