@@ -89,8 +89,9 @@ void EmitterIES::fileAngles(const float3& local, float& theta, float& phi) const
     phi = std::atan2(l.y, l.x);
     if (phi < 0) phi += 6.2831855f;
     if (std::fabs(l.z) >= 1e-24f) {
+        // Below the horizon by the sign of z, so that straight down (an arctangent of -0) is pi.
         theta = std::atan(std::sqrt(l.x * l.x + l.y * l.y) / l.z);
-        if (theta < 0) theta += 3.1415927f;
+        if (l.z < 0) theta += 3.1415927f;
     } else {
         theta = 1.5707963f;
     }

@@ -4,6 +4,7 @@
 
 #include "core/lights/ies_file.h"
 #include "core/lights/ldt_file.h"
+#include "core/materials/node_inputs.h"
 #include "corelib/hash.h"
 #include "corelib/hash_map.h"
 #include "corelib/log.h"
@@ -115,8 +116,10 @@ bool fillFromLdt(PhotometricTable& table, const LdtFile& file) {
 
 String photometricFilePath(const vessa_sdk::Node& node) {
     vessa_sdk::Scene scene = node.scene();
-    if (!scene) return String();
-    const String path = scene.resolveInputPath(node, false);
+    String path = scene ? scene.resolveInputPath(node, false) : String();
+    // A file that is not found keeps its name, so that its message says which one is missing.
+    if (path.isEmpty() && node.isPath() && !inputIfAny(node, "file").asString(false).isEmpty())
+        path = node.asPath();
     if (path.endsWith(".ies", true) || path.endsWith(".ldt", true)) return path;
     return String();
 }

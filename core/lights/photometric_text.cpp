@@ -31,7 +31,8 @@ bool PhotometricText::read(const String& path) {
     if (!file) return false;
     bool ok = fs::Fseek(file, 0, SEEK_END) == 0;
     const int64 size = ok ? fs::Ftell(file) : -1;
-    ok = ok && size >= 0 && uint64(size) <= kPhotometricFileLimit && fs::Fseek(file, 0, SEEK_SET) == 0;
+    ok = ok && size >= 0 && uint64(size) <= kPhotometricFileLimit &&
+         fs::Fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
         m_text.resize(size_t(size));
         ok = fs::Fread(m_text.data(), 1, size, file) == size;

@@ -93,7 +93,6 @@ inline void registerEnvironmentDoubles(std::vector<std::unique_ptr<ScopedEnviron
 
 constexpr const char* kEnvironmentTypes = R"({
     "colorDome": {"bases": ["environment"]},
-    "pointLight": {"bases": ["light"]},
     "imageFile": {}
 })";
 
