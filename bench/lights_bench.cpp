@@ -171,8 +171,7 @@ struct PhotometricBench {
         ds::Vector<float> values;
         for (int i = 0; i < 37 * 73; ++i) values.push_back(float((i * 7919) % 1000));
         table.assign(std::move(values), 37, 73);
-        table.verticalMin = 0;
-        table.verticalMax = 3.1415927f;
+        table.setAngles(0, 3.1415927f, 0, 6.2831855f, PhotometricTable::kFull);
         StandardRandomManager random = vessa::testing::seededRandom(11);
         for (int i = 0; i < 4096; ++i) {
             const math::Vec2f u = random.sample2DFloat();
@@ -188,7 +187,7 @@ const PhotometricBench& photometricBench() {
 
 void PhotometricLookup(benchmark::State& state) {
     PhotometricTable table = photometricBench().table;
-    table.symmetry = uint8(state.range(0));
+    table.setAngles(0, 3.1415927f, 0, 6.2831855f, uint8(state.range(0)));
     const std::vector<math::Vec2f>& directions = photometricBench().directions;
     size_t i = 0;
     for (auto _ : state) {
@@ -199,7 +198,8 @@ void PhotometricLookup(benchmark::State& state) {
 }
 BENCHMARK(PhotometricLookup)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
-// The same blend of the same table with the angles taken straight to indices.
+// The same blend of the same table with the angles taken straight to indices: no symmetry, no
+// shift.
 void PlainBilinearRead(benchmark::State& state) {
     const PhotometricTable& table = photometricBench().table;
     const std::vector<math::Vec2f>& directions = photometricBench().directions;
@@ -208,10 +208,14 @@ void PlainBilinearRead(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         const math::Vec2f& d = directions[i++ & 4095];
-        const float a = d.x * 0.31830987f * table.verticalScale;
+        // Angles outside the table read nothing, as in any read from angles.
+        const float u = d.x * 0.31830987f;
+        if (!(u >= 0) || u >= 1) continue;
+        const float a = u * table.verticalScale;
         const float e = d.y * 0.15915494f * table.horizontalScale;
-        const uint32 k = uint32(a) + uint32(e) * perRow;
-        const float fa = a - std::trunc(a), fe = e - std::trunc(e);
+        const uint32 column = uint32(a), row = uint32(e);
+        const uint32 k = column + row * perRow;
+        const float fa = a - float(column), fe = e - float(row);
         benchmark::DoNotOptimize(((1 - fa) * values[k] + fa * values[k + 1]) * (1 - fe) +
                                  ((1 - fa) * values[k + perRow] + fa * values[k + perRow + 1]) *
                                      fe);

@@ -55,12 +55,8 @@ bool fillFromIes(PhotometricTable& table, const IesFile& file) {
     if (!table.assign(std::move(values), uint32(file.horizontalAngleCount),
                       uint32(file.verticalAngleCount)))
         return false;
-    table.verticalMin = file.verticalMin * kDegree;
-    table.verticalMax = file.verticalMax * kDegree;
-    table.horizontalMin = file.horizontalMin * kDegree;
-    table.horizontalMax = file.horizontalMax * kDegree;
-    table.horizontalShift = 0;
-    table.symmetry = iesSymmetry(file);
+    table.setAngles(file.verticalMin * kDegree, file.verticalMax * kDegree,
+                    file.horizontalMin * kDegree, file.horizontalMax * kDegree, iesSymmetry(file));
     return true;
 }
 
@@ -103,12 +99,8 @@ bool fillFromLdt(PhotometricTable& table, const LdtFile& file) {
     }
     if (rows == 1) symmetry = PhotometricTable::kRotational;
     if (!table.assign(std::move(values), tableRows, perRow)) return false;
-    table.verticalMin = file.gammaAngles.front() * kDegree;
-    table.verticalMax = file.gammaAngles.back() * kDegree;
-    table.horizontalMin = 0;
-    table.horizontalMax = last;
-    table.horizontalShift = shift;
-    table.symmetry = symmetry;
+    table.setAngles(file.gammaAngles.front() * kDegree, file.gammaAngles.back() * kDegree, 0, last,
+                    symmetry, shift);
     return true;
 }
 

@@ -30,4 +30,21 @@ bool PhotometricTable::assign(ds::Vector<float>&& source, uint32 rows, uint32 pe
     return true;
 }
 
+void PhotometricTable::setAngles(float vMin, float vMax, float hMin, float hMax, uint8 mode,
+                                 float shift) {
+    verticalMin = vMin;
+    verticalMax = vMax;
+    horizontalMin = hMin;
+    horizontalMax = hMax;
+    symmetry = mode;
+    horizontalShift = shift;
+    // A range of no width gives an infinite or NaN position: outside it, as the quotient would.
+    m_inverseVerticalRange = 1.0f / (vMax - vMin);
+    // The measured range of each folding symmetry, 90, 180 and 360 degrees, over the rows.
+    static constexpr float kPerRange[] = {0, 0.6366198f, 0.31830987f, 0.15915494f};
+    m_rowsPerRadian = mode <= kFull ? kPerRange[mode] * horizontalScale : 0;
+    m_firstMirror = mode == kQuadrant || mode == kBilateral ? 6.2831855f : INFINITY;
+    m_secondMirror = mode == kQuadrant ? 3.1415927f : INFINITY;
+}
+
 }  // namespace qm::vessa

@@ -37,6 +37,9 @@ struct PhotometricTable {
     // Takes `rows` rows of `perRow` values (moved from `source`, which must hold exactly
     // that many) and sets the scales and steps. False, with the table emptied, for no values.
     bool assign(ds::Vector<float>&& source, uint32 rows, uint32 perRow);
+    // Sets the ranges (radians), the symmetry and the shift, and what lookups derive from them;
+    // after assign, before the first lookup.
+    void setAngles(float vMin, float vMax, float hMin, float hMax, uint8 mode, float shift = 0);
     // The intensity toward vertical angle theta in [0, pi] and horizontal angle phi in
     // [0, 2 pi), radians; 0 outside the vertical range or without values.
     float lookup(float theta, float phi) const;
@@ -45,47 +48,38 @@ private:
     // The distance from an index to the next value and the next row: 0 where there is none.
     uint32 m_verticalStep = 0;
     uint32 m_horizontalStep = 0;
+    // 1 / (verticalMax - verticalMin), and the rows per radian of the folded horizontal angle.
+    float m_inverseVerticalRange = 0;
+    float m_rowsPerRadian = 0;
+    // Twice the angles the symmetry mirrors at (2 pi for the halves, then pi for the
+    // quadrants); infinite where it does not.
+    float m_firstMirror = INFINITY;
+    float m_secondMirror = INFINITY;
 };
 
 inline float PhotometricTable::lookup(float theta, float phi) const {
     if (values.empty()) return 0;
-    const float u = (theta - verticalMin) / (verticalMax - verticalMin);
+    const float u = (theta - verticalMin) * m_inverseVerticalRange;
     if (!(u >= 0) || u >= 1) return 0;
     const float* table = values.data();
+    // Both indices are at least 0, where truncation is the conversion to an integer.
     const float a = u * verticalScale;
-    const float aWhole = std::trunc(a);
-    const float fa = a - aWhole;
-    const uint32 k = uint32(aWhole);
+    const uint32 k = uint32(a);
+    const float fa = a - float(k);
     if (symmetry == kRotational) return (1 - fa) * table[k] + fa * table[k + m_verticalStep];
 
+    // Folds by reflection, without branches: at pi for the halves, then at pi / 2 for the
+    // quadrants.
     phi += horizontalShift;
-    if (phi >= 6.2831855f) phi -= 6.2831855f;
-    float w;
-    switch (symmetry) {
-        case kQuadrant:
-            if (phi >= 1.5707963f) {
-                if (phi < 3.1415927f)
-                    phi = 3.1415927f - phi;
-                else if (phi >= 4.712389f)
-                    phi = 6.2831855f - phi;
-                else
-                    phi = phi - 3.1415927f;
-            }
-            w = phi * 0.6366198f;
-            break;
-        case kBilateral:
-            w = (phi >= 3.1415927f ? 6.2831855f - phi : phi) * 0.31830987f;
-            break;
-        case kFull:
-            w = phi * 0.15915494f;
-            break;
-        default:
-            return 0;
-    }
-    const float e = (w > 0 ? std::min(w, 1.0f) : 0.0f) * horizontalScale;
-    const float eWhole = std::trunc(e);
-    const float fe = e - eWhole;
-    const uint32 i = k + uint32(eWhole) * verticalCount;
+    phi -= phi >= 6.2831855f ? 6.2831855f : 0.0f;
+    if (symmetry > kFull) return 0;
+    phi = std::min(phi, m_firstMirror - phi);
+    phi = std::min(phi, m_secondMirror - phi);
+    const float w = phi * m_rowsPerRadian;
+    const float e = w > 0 ? std::min(w, horizontalScale) : 0.0f;
+    const uint32 row = uint32(e);
+    const float fe = e - float(row);
+    const uint32 i = k + row * verticalCount;
     const uint32 j = i + m_horizontalStep;
     const uint32 up = m_verticalStep;
     return ((1 - fa) * table[i] + fa * table[i + up]) * (1 - fe) +

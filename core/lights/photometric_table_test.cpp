@@ -173,9 +173,7 @@ TEST(PhotometricLookup, SingleRowsAndValuesStayInTheTable) {
         EXPECT_EQ(table.horizontalScale, c.rows > 1 ? std::nextafter(float(c.rows - 1), 0.0f) : 0);
         EXPECT_EQ(table.verticalScale,
                   c.perRow > 1 ? std::nextafter(float(c.perRow - 1), 0.0f) : 0);
-        table.verticalMin = 0;
-        table.verticalMax = 3.1415927f;
-        table.symmetry = c.symmetry;
+        table.setAngles(0, 3.1415927f, 0, 6.2831855f, c.symmetry);
         for (float theta : {0.0f, 1.0f, 3.1415925f})
             for (float phi : {0.0f, 1.5707964f, 3.1415927f, 6.283185f, 100.0f, -1.0f, NAN}) {
                 const float value = table.lookup(theta, phi);
