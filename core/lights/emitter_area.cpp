@@ -30,12 +30,7 @@ namespace qm::vessa {
 namespace {
 
 // Every area light the render world makes or refreshes is this class.
-const ScopedMaterialMaker g_areaMaker(
-    MaterialClass::EmitterArea,
-    {[](const vessa_sdk::Node& node) { return std::make_unique<EmitterArea>(node); },
-     [](Material& material, const MaterialUpdate& update) {
-         return static_cast<EmitterArea&>(material).update(update.source(material));
-     }});
+const ScopedMaterialMaker g_areaMaker(MaterialClass::EmitterArea, nodeReadMaker<EmitterArea>());
 
 void fillPower(float (&power)[8], double value) {
     std::fill(std::begin(power), std::end(power), float(value));

@@ -22,12 +22,7 @@ namespace qm::vessa {
 
 namespace {
 
-const ScopedMaterialMaker g_coneMaker(
-    MaterialClass::EmitterCone,
-    {[](const vessa_sdk::Node& node) { return std::make_unique<EmitterCone>(node); },
-     [](Material& material, const MaterialUpdate& update) {
-         return static_cast<EmitterCone&>(material).update(update.source(material));
-     }});
+const ScopedMaterialMaker g_coneMaker(MaterialClass::EmitterCone, nodeReadMaker<EmitterCone>());
 
 // A cone angle in degrees held to [0.01, 179.99]; NaN gives the smallest.
 double clampedAngle(double degrees) {
@@ -55,10 +50,8 @@ bool EmitterCone::update(const vessa_sdk::Node& from) {
     outer = clampedAngle(outer);
     inner = clampedAngle(inner);
 
-    colorInput = inputIfAny(from, "color");
-    const math::Rgba rgba = colorInput.asRgba(true);
-    spotColor = math::Vec3f(std::fmin(float(rgba.r), 1.0f), std::fmin(float(rgba.g), 1.0f),
-                            std::fmin(float(rgba.b), 1.0f));
+    // The emitter part read "color" into `color`, each component held to at most 1.
+    spotColor = color;
     spotScale = float(inputIfAny(from, "multiplier").asReal(true) *
                       inputIfAny(from, "intensity").asReal(true) * 4);
 

@@ -13,42 +13,9 @@ namespace qm::vessa {
 
 namespace {
 
-const ScopedMaterialMaker g_iesMaker(
-    MaterialClass::EmitterIes,
-    {[](const vessa_sdk::Node& node) { return std::make_unique<EmitterIES>(node); },
-     [](Material& material, const MaterialUpdate& update) {
-         return static_cast<EmitterIES&>(material).update(update.source(material));
-     }});
+const ScopedMaterialMaker g_iesMaker(MaterialClass::EmitterIes, nodeReadMaker<EmitterIES>());
 
 constexpr double kDegree = 0.017453292519943295;
-
-math::Mat3d product(const math::Mat3d& a, const math::Mat3d& b) {
-    math::Mat3d out;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double sum = 0;
-            for (int k = 0; k < 3; ++k) sum += a.m[i * 3 + k] * b.m[k * 3 + j];
-            out.m[i * 3 + j] = sum;
-        }
-    return out;
-}
-
-math::Mat3d axisRotation(char axis, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    math::Mat3d out;
-    switch (axis) {
-        case 'x':
-            out.m[0] = 1, out.m[4] = c, out.m[5] = s, out.m[7] = -s, out.m[8] = c;
-            break;
-        case 'y':
-            out.m[0] = c, out.m[2] = -s, out.m[4] = 1, out.m[6] = s, out.m[8] = c;
-            break;
-        default:
-            out.m[0] = c, out.m[1] = s, out.m[3] = -s, out.m[4] = c, out.m[8] = 1;
-            break;
-    }
-    return out;
-}
 
 double storedDegrees(const vessa_sdk::Node& node, const char* name) {
     return inputIfAny(node, name).asReal(false) * kDegree;
@@ -57,13 +24,7 @@ double storedDegrees(const vessa_sdk::Node& node, const char* name) {
 }  // namespace
 
 math::Mat3d eulerRotation(double x, double y, double z, const char* order) {
-    math::Mat3d out;
-    out.m[0] = out.m[4] = out.m[8] = 1;
-    for (const char* axis = order; axis && *axis; ++axis) {
-        const double angle = *axis == 'x' ? x : *axis == 'y' ? y : z;
-        out = product(out, axisRotation(*axis, angle));
-    }
-    return out;
+    return math::Mat3d::fromEuler(x, y, z, order);
 }
 
 EmitterIES::EmitterIES(const vessa_sdk::Node& lightNode) : EmitterPoint(lightNode, BaseOnly{}) {

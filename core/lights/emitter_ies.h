@@ -8,7 +8,8 @@
 namespace qm::vessa {
 
 // The rotation of Euler angles (radians) applied in `order` ("xyz", "xzy", ...): the product of
-// the axes' matrices left to right, each of the form [[1, 0, 0], [0, c, s], [0, -s, c]].
+// the axes' matrices left to right, each of the form [[1, 0, 0], [0, c, s], [0, -s, c]]; an
+// unknown order is "xyz".
 math::Mat3d eulerRotation(double x, double y, double z, const char* order);
 
 // A luminaire measured by its maker: "iesLight" nodes, a point light whose intensity toward

@@ -16,12 +16,7 @@ namespace {
 constexpr double kOneOverFourPi = 0.07957747154594767;
 constexpr float kFourPi = 12.566371f;
 
-const ScopedMaterialMaker g_pointMaker(
-    MaterialClass::EmitterPoint,
-    {[](const vessa_sdk::Node& node) { return std::make_unique<EmitterPoint>(node); },
-     [](Material& material, const MaterialUpdate& update) {
-         return static_cast<EmitterPoint&>(material).update(update.source(material));
-     }});
+const ScopedMaterialMaker g_pointMaker(MaterialClass::EmitterPoint, nodeReadMaker<EmitterPoint>());
 
 }  // namespace
 
@@ -35,10 +30,8 @@ EmitterPoint::EmitterPoint(const vessa_sdk::Node& lightNode, BaseOnly) : Emitter
 
 void EmitterPoint::readPointInputs(const vessa_sdk::Node& from) {
     Emitter::update(from);
-    colorInput = inputIfAny(from, "color");
-    const math::Rgba rgba = colorInput.asRgba(true);
-    pointColor = math::Vec3f(std::fmin(float(rgba.r), 1.0f), std::fmin(float(rgba.g), 1.0f),
-                             std::fmin(float(rgba.b), 1.0f));
+    // The emitter part read "color" into `color`, each component held to at most 1.
+    pointColor = color;
     contributionCount = 0;
     shadingRecordSize = ShadingState::kHeaderSize + 8 * sizeof(float);
 }
