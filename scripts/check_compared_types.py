@@ -29,9 +29,6 @@ SCANNED = [
 # Types the code already tells apart whose definitions come with the work that builds them.
 # Each must still be missing: once its definition lands, it leaves this list.
 PENDING = {
-    "pointLight": "built with the lights",
-    "spotLight": "built with the lights",
-    "iesLight": "built with the lights",
     "colorDome": "built with the environment domes",
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
