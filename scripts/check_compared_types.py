@@ -29,7 +29,6 @@ SCANNED = [
 # Types the code already tells apart whose definitions come with the work that builds them.
 # Each must still be missing: once its definition lands, it leaves this list.
 PENDING = {
-    "colorDome": "built with the environment domes",
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
