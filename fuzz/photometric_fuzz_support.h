@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/lights/photometric_loader.h"
+#include "core/lights/photometric/photometric_loader.h"
 #include "fuzz/fuzz_support.h"
 
 namespace vessa_fuzz {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/lights/light_hit.h"
-#include "core/lights/photometric_loader.h"
+#include "core/lights/photometric/photometric_loader.h"
 #include "core/materials/node_inputs.h"
 #include "core/world/instance.h"
 #include "core/world/material_makers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/lights/emitter_point.h"
-#include "core/lights/photometric_table.h"
+#include "core/lights/photometric/photometric_table.h"
 #include "corelib/math_types.h"
 #include "sdk/api/node_handle.h"
 

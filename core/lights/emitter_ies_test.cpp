@@ -12,7 +12,7 @@
 
 #include "core/geometry/surface_hit.h"
 #include "core/lights/light_hit.h"
-#include "core/lights/photometric_loader.h"
+#include "core/lights/photometric/photometric_loader.h"
 #include "core/sampling/wavelength_sets.h"
 #include "core/shapes/point_surface.h"
 #include "core/testing/light_scene_test_support.h"
@@ -26,7 +26,7 @@
 namespace qm::vessa {
 namespace {
 
-const std::string kPhotometricFolder = std::string(VESSA_LIGHTS_TESTDATA) + "/photometric";
+const std::string kPhotometricFolder = std::string(VESSA_PHOTOMETRIC_TESTDATA) + "/files";
 
 struct PhotometricLight : testing::LightSceneFixture {
     std::vector<std::unique_ptr<EmitterIES>> made;
@@ -66,7 +66,7 @@ TEST(EulerRotation, AxesAndScipysExtrinsicOrder) {
     json << "]";
     qm::testing::TempFolder folder;
     std::ofstream(folder / "euler.json") << json.str();
-    EXPECT_EQ(qm::testing::runOracle(VESSA_LIGHTS_TESTDATA, "photometric_oracle.py",
+    EXPECT_EQ(qm::testing::runOracle(VESSA_PHOTOMETRIC_TESTDATA, "photometric_oracle.py",
                                      "euler " + folder / "euler.json"),
               0);
     // Another order multiplies in its own sequence.

@@ -50,7 +50,7 @@ TEST(LightAllocation, PerCallWorkAllocatesNothing) {
     ASSERT_TRUE(texturedNode.input("color").connect(number.output("outValue")));
     vessa_sdk::Node bulb = sdk.createNode("pointLight", "bulb");
     vessa_sdk::Node luminaire = sdk.createNode("iesLight", "luminaire");
-    ASSERT_TRUE(luminaire.setPath(VESSA_LIGHTS_TESTDATA "/photometric", "lm63_2002", ".ies"));
+    ASSERT_TRUE(luminaire.setPath(VESSA_PHOTOMETRIC_TESTDATA "/files", "lm63_2002", ".ies"));
 
     EmitterArea area(glow), projected(cone);
     EmitterDirectional directional(sun);

@@ -1,4 +1,4 @@
-#include "core/lights/photometric_text.h"
+#include "core/lights/photometric/photometric_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "core/lights/photometric_table.h"
+#include "core/lights/photometric/photometric_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/lights/ies_file.h"
-#include "core/lights/ldt_file.h"
-#include "core/lights/photometric_loader.h"
+#include "core/lights/photometric/ies_file.h"
+#include "core/lights/photometric/ldt_file.h"
+#include "core/lights/photometric/photometric_loader.h"
 #include "core/testing/oracle_test_support.h"
 #include "corelib/testing/file_test_support.h"
 
@@ -21,7 +21,7 @@ namespace {
 constexpr float kRadiansPerDegree = 0.017453292f;
 
 std::string photometricFixture(const std::string& name) {
-    return std::string(VESSA_LIGHTS_TESTDATA) + "/photometric/" + name;
+    return std::string(VESSA_PHOTOMETRIC_TESTDATA) + "/files/" + name;
 }
 
 PhotometricTable loaded(const std::string& name) {
@@ -111,9 +111,9 @@ TEST(PhotometricLookup, MatchesTheFileAndNumpysInterpolation) {
     qm::testing::TempFolder folder;
     const std::string input = folder / "lookup.json";
     std::ofstream(input) << json.str();
-    EXPECT_EQ(
-        qm::testing::runOracle(VESSA_LIGHTS_TESTDATA, "photometric_oracle.py", "lookup " + input),
-        0);
+    EXPECT_EQ(qm::testing::runOracle(VESSA_PHOTOMETRIC_TESTDATA, "photometric_oracle.py",
+                                     "lookup " + input),
+              0);
 }
 
 TEST(PhotometricLookup, SymmetriesFoldTheHorizontalAngle) {

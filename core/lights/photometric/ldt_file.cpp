@@ -1,10 +1,10 @@
-#include "core/lights/ldt_file.h"
+#include "core/lights/photometric/ldt_file.h"
 
 #include <cctype>
 #include <string>
 #include <string_view>
 
-#include "core/lights/photometric_text.h"
+#include "core/lights/photometric/photometric_text.h"
 
 namespace qm::vessa {
 

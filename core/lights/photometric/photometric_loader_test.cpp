@@ -1,4 +1,4 @@
-#include "core/lights/photometric_loader.h"
+#include "core/lights/photometric/photometric_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 using qm::testing::TempFolder;
 
 std::string loaderFixtureText(const std::string& name) {
-    std::ifstream in(std::string(VESSA_LIGHTS_TESTDATA) + "/photometric/" + name, std::ios::binary);
+    std::ifstream in(std::string(VESSA_PHOTOMETRIC_TESTDATA) + "/files/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -1,4 +1,4 @@
-#include "core/lights/photometric_table.h"
+#include "core/lights/photometric/photometric_table.h"
 
 #include <cmath>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "core/lights/photometric_loader.h"
+#include "core/lights/photometric/photometric_loader.h"
 
 #include <mutex>
 
-#include "core/lights/ies_file.h"
-#include "core/lights/ldt_file.h"
+#include "core/lights/photometric/ies_file.h"
+#include "core/lights/photometric/ldt_file.h"
 #include "core/materials/node_inputs.h"
 #include "corelib/hash.h"
 #include "corelib/hash_map.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/lights/photometric_table.h"
+#include "core/lights/photometric/photometric_table.h"
 #include "corelib/string.h"
 #include "sdk/api/node_handle.h"
 

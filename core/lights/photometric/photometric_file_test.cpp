@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/lights/ies_file.h"
-#include "core/lights/ldt_file.h"
-#include "core/lights/photometric_text.h"
+#include "core/lights/photometric/ies_file.h"
+#include "core/lights/photometric/ldt_file.h"
+#include "core/lights/photometric/photometric_text.h"
 #include "corelib/testing/file_test_support.h"
 
 namespace qm::vessa {
@@ -18,7 +18,7 @@ namespace {
 using qm::testing::TempFolder;
 
 std::string fixturePath(const std::string& name) {
-    return std::string(VESSA_LIGHTS_TESTDATA) + "/photometric/" + name;
+    return std::string(VESSA_PHOTOMETRIC_TESTDATA) + "/files/" + name;
 }
 
 std::string fixtureText(const std::string& name) {
