@@ -51,6 +51,13 @@ const Variant kVariants[] = {
     {"bom", [](const std::string& text) { return "\xEF\xBB\xBF" + withCrlf(text); }},
 };
 
+// The fixture written in the folder in the variant's form; its path.
+std::string writtenVariant(const TempFolder& folder, const Variant& variant, const char* file) {
+    const std::string path = folder / (std::string(variant.name) + "_" + file);
+    writeText(path, variant.make(fixtureText(file)));
+    return path;
+}
+
 // The text with line `index` (from 0) replaced.
 std::string replaceLine(const std::string& text, size_t index, const std::string& line) {
     std::istringstream in(text);
@@ -106,8 +113,7 @@ TEST(IesFileRead, FixturesInEveryLineEnding) {
     for (const Case& c : cases) {
         for (const Variant& variant : kVariants) {
             SCOPED_TRACE(std::string(c.file) + " " + variant.name);
-            const std::string path = folder / (std::string(variant.name) + "_" + c.file);
-            writeText(path, variant.make(fixtureText(c.file)));
+            const std::string path = writtenVariant(folder, variant, c.file);
             IesFile record;
             const ReadResult result = readFile(path, record);
             EXPECT_EQ(result.ok, c.ok);
@@ -218,8 +224,7 @@ TEST(LdtFileRead, SymmetriesKeepTheirPlanes) {
     for (const Case& c : cases) {
         for (const Variant& variant : kVariants) {
             SCOPED_TRACE(std::string(c.file) + " " + variant.name);
-            const std::string path = folder / (std::string(variant.name) + "_" + c.file);
-            writeText(path, variant.make(fixtureText(c.file)));
+            const std::string path = writtenVariant(folder, variant, c.file);
             LdtFile record;
             const ReadResult result = readFile(path, record);
             EXPECT_TRUE(result.ok) << result.error;
