@@ -32,8 +32,6 @@ PENDING = {
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
-    "complexMaterial": "built with the materials",
-    "complexSheet": "built with the materials",
     "volumetricMaterial": "built with the materials",
     "thicknessMap": "built with the textures",
     "gratingFilter": "built with the grating filter node",
