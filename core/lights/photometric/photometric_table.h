@@ -70,13 +70,16 @@ inline float PhotometricTable::lookup(float theta, float phi) const {
 
     // Folds by reflection, without branches: at pi for the halves, then at pi / 2 for the
     // quadrants.
-    phi += horizontalShift;
-    phi -= phi >= 6.2831855f ? 6.2831855f : 0.0f;
+    if (horizontalShift != 0) {
+        phi += horizontalShift;
+        phi -= phi >= 6.2831855f ? 6.2831855f : 0.0f;
+    }
     if (symmetry > kFull) return 0;
     phi = std::min(phi, m_firstMirror - phi);
     phi = std::min(phi, m_secondMirror - phi);
     const float w = phi * m_rowsPerRadian;
-    const float e = w > 0 ? std::min(w, horizontalScale) : 0.0f;
+    // Not above 0 (NaN included) is the first row.
+    const float e = std::min(w > 0 ? w : 0.0f, horizontalScale);
     const uint32 row = uint32(e);
     const float fe = e - float(row);
     const uint32 i = k + row * verticalCount;
