@@ -12,6 +12,8 @@
 namespace qm::vessa {
 
 struct CameraNodes;
+class PostEffectProgress;
+class Tonemapping;
 
 // The kernels one post effect keeps between images, with the random stream and the parameters
 // they were made with (-1 until then) so that the effect can tell when to rebuild them.
@@ -20,6 +22,10 @@ struct KernelSet {
     FilterKernel kernels[3];
     math::Vec2u kernelSizes[3];
     float parameters[2] = {-1.0f, -1.0f};
+
+    // The bloom kernel of nominal side c in the second slot, cropped, normalised and with the
+    // spectrum of its canvas for planes of up to c texels; records the amounts in `parameters`.
+    bool makeBloomKernel(uint32 c, float uniform, float vertical, uint32 threads);
 };
 
 // What the image steps read from the scene's camera before they turn samples into images: the
@@ -43,6 +49,21 @@ public:
     bool bloomAtEachLevel() const { return m_bloomAtEachLevel; }
     // The sample images keep their effect planes only while this holds.
     bool anyEffectOn() const { return m_diffractionOn || m_bloomOn; }
+
+    // Bloom (bloom.cpp): adds to the three XYZ planes the glare of their bright pixels, those
+    // whose luminance after `toneMapper` passes 1.3. The kernel is built on the first call and
+    // kept until refreshBloomAmounts finds other amounts. Planes above kMaxEffectPlaneSide are
+    // convolved at a reduced size. Peak memory beside the planes: the kernel spectrum and one
+    // convolution's canvas, spectrum and result (at most 512 + 256 + 512 MiB, the canvas side
+    // being at most 8192), and three glare planes. A kernel or a convolution that cannot be had
+    // logs one error and leaves the planes as they were.
+    void applyBloom(ImageFloat& plane0, ImageFloat& plane1, ImageFloat& plane2,
+                    PostEffectProgress* progress, const Tonemapping& toneMapper, uint32 threads,
+                    uint32 step, uint32 stepCount);
+    bool initBloom(math::Vec2u size, uint32 threads);
+    // Clears the bloom flags when the camera's amounts differ from those the kernel was made
+    // with, so that the next applyBloom builds it again.
+    void refreshBloomAmounts();
 
     const vessa_sdk::Scene& scene() const { return m_scene; }
     // Vertices in metres in the lens plane about the optical axis; empty for a round aperture.
