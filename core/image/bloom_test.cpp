@@ -11,10 +11,9 @@
 #include "core/image/effect_scale.h"
 #include "core/image/fft.h"
 #include "core/image/image_gen_state.h"
-#include "core/image/post_effect_progress.h"
-#include "core/image/tonemapping.h"
 #include "core/testing/camera_scene_test_support.h"
 #include "core/testing/image_test_support.h"
+#include "core/testing/post_effect_test_support.h"
 #include "corelib/test_support.h"
 
 namespace qm::vessa {
@@ -23,24 +22,8 @@ namespace {
 using qm::testing::BinaryWriter;
 using qm::testing::TempFolder;
 
-// Passes the colour through, so that the mask sees the plane's own Y.
-class UnchangedTonemapping final : public Tonemapping {
-public:
-    float3 apply(const float3& xyz) const override { return xyz; }
-    void applyRow(float3* out, const float3* in, uint32 count) const override {
-        for (uint32 i = 0; i < count; ++i) out[i] = in[i];
-    }
-};
-
-class RecordedProgress final : public PostEffectProgress {
-public:
-    void report(float fraction, uint32 step, uint32 stepCount) override {
-        fractions.push_back(fraction);
-        EXPECT_EQ(step, 2u);
-        EXPECT_EQ(stepCount, 3u);
-    }
-    std::vector<float> fractions;
-};
+using testing::RecordedProgress;
+using testing::UnchangedTonemapping;
 
 TEST(BloomKernel, AngularExtentAndNominalSide) {
     const struct {
@@ -179,6 +162,8 @@ TEST_F(BloomOnPlanes, SpreadsTheBrightPixelAndReportsItsPhases) {
     EXPECT_TRUE(state.bloomInitialised && state.bloomReady);
     EXPECT_EQ(progress.fractions,
               (std::vector<float>{0, 0.25f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 1}));
+    EXPECT_EQ(progress.steps, std::vector<uint32>(9, 2));
+    EXPECT_EQ(progress.stepCounts, std::vector<uint32>(9, 3));
     // Dim pixels (mask ~ 1e-5) add almost nothing; the bright one spreads across the plane, the
     // kernel being twice as wide, so part of it leaves.
     EXPECT_GT(y.at(0, 0), 0.25f + 1e-4f);

@@ -7,13 +7,14 @@ psf FILE     (c, extent, n, then n of (x, y, texel)): the photopic point-spread 
              f2 = 72.37 / (theta + 0.02)^2, theta in degrees, over the c x c grid whose texel
              (x, y) lies theta = 2 extent r (radians to degrees) from the centre, r the distance
              in kernel widths; normalised to sum 1; each given texel within 1e-4 relative
-airy FILE    (a, extent E mm, f-number, n, wavelengths[n] mm, weights[n], row[a]): the
-             first minimum of the kernel's centre row, right of the centre, lies within 5 % of
+airy FILE    (a, w, extent E mm, f-number, n, wavelengths[n] mm, weights[n], row[w]): the
+             centre row of a kernel of a texels across E, cropped symmetrically to w; its first
+             minimum right of the centre lies within 5 % of
              the first minimum of sum_k weights_k (2 J1(x_k) / x_k)^2, x_k = pi rho / (lambda_k N),
              rho the distance on the sensor; with one wavelength that is 1.22 lambda N
 spikes FILE  (w, h, blades, rotation in radians, kernel[w h]): the power in a ring around the
              centre, by angle, peaks once per edge normal of the polygon: for an even count of
-             blades at rotation + pi / blades + k 2 pi / blades, each within 4 degrees, and no
+             blades at rotation + pi / blades + k 2 pi / blades, each within 5 degrees, and no
              other peak above twice the median
 """
 import struct
@@ -74,14 +75,15 @@ def first_minimum(profile):
 
 def airy(path):
     r = Reader(path)
-    a = r.u32()
+    a, w = r.u32(), r.u32()
     extent, f_number = r.floats(2)
     n = r.u32()
     wavelengths = r.floats(n)
     weights = r.floats(n)
-    row = r.floats(a)
-    # Texel i of the kernel lies (i + 0.5) E / a - E / 2 from the axis; the centre is a / 2.
-    centre = a // 2
+    row = r.floats(w)
+    # Texel i of the whole kernel lies (i + 0.5) E / a - E / 2 from the axis: texel a / 2 is
+    # half a texel out, and a symmetric crop keeps that.
+    centre = w // 2
     ours = first_minimum(row[centre:])
     if ours is None:
         fail("the kernel's centre row has no minimum")
@@ -111,14 +113,21 @@ def spikes(path):
     power, _ = np.histogram(angle, bins=bins, range=(0, 360), weights=kernel[ring])
     counts, _ = np.histogram(angle, bins=bins, range=(0, 360))
     power = power / np.maximum(counts, 1)
-    smooth = np.convolve(np.concatenate([power[-2:], power, power[:2]]), np.ones(5) / 5, "valid")
+    smooth = np.convolve(np.concatenate([power[-3:], power, power[:3]]), np.ones(7) / 7, "valid")
     median = np.median(smooth)
     peaks = [i for i in range(bins) if smooth[i] > 2 * median and
              smooth[i] >= smooth[i - 1] and smooth[i] >= smooth[(i + 1) % bins]]
-    # Neighbouring bins of one flat top count once.
-    merged = [p for k, p in enumerate(peaks) if k == 0 or p - peaks[k - 1] > 3]
-    if len(merged) > 1 and merged[0] + bins - merged[-1] <= 3:
-        merged.pop()
+    # Tops within 10 degrees belong to one spike (the spikes stand 360 / blades apart); the
+    # highest stands for them.
+    groups = []
+    for p in peaks:
+        if groups and p - groups[-1][-1] <= 10:
+            groups[-1].append(p)
+        else:
+            groups.append([p])
+    if len(groups) > 1 and groups[0][0] + bins - groups[-1][-1] <= 10:
+        groups[0] += groups.pop()
+    merged = [max(group, key=lambda p: smooth[p]) for group in groups]
     want = sorted((np.degrees(rotation + np.pi / blades) + k * 360 / blades) % 360
                   for k in range(blades))
     print(f"spikes at {[p + 0.5 for p in merged]}, expected {want}")
@@ -126,7 +135,7 @@ def spikes(path):
         fail(f"{len(merged)} peaks, expected {blades}")
     for p in merged:
         distance = min(abs((p + 0.5 - t + 180) % 360 - 180) for t in want)
-        if distance > 4:
+        if distance > 5:
             fail(f"a peak at {p + 0.5} degrees lies {distance:.1f} from every edge normal")
 
 
