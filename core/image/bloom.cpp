@@ -20,10 +20,6 @@ constexpr double kDegreesPerRadian = 57.295776;
 // Texels of a normalised kernel below this add nothing visible and are cropped away.
 constexpr float kBloomTrimThreshold = 1e-11f;
 
-void reportTo(PostEffectProgress* progress, float fraction, uint32 step, uint32 stepCount) {
-    if (progress) progress->report(fraction, step, stepCount);
-}
-
 // The threshold mask of the planes: each pixel's weight from its tone-mapped luminance.
 bool bloomMask(ImageFloat& mask, ImageFloat* const (&planes)[3], const Tonemapping& toneMapper) {
     if (!mask.create(planes[0]->size())) return false;
@@ -116,7 +112,7 @@ void ImageGenState::refreshBloomAmounts() {
 void ImageGenState::applyBloom(ImageFloat& plane0, ImageFloat& plane1, ImageFloat& plane2,
                                PostEffectProgress* progress, const Tonemapping& toneMapper,
                                uint32 threads, uint32 step, uint32 stepCount) {
-    reportTo(progress, 0, step, stepCount);
+    reportProgress(progress, 0, step, stepCount);
     ImageFloat* const planes[3] = {&plane0, &plane1, &plane2};
     const math::Vec2u size = plane0.size();
     if (plane0.isEmpty() || plane1.size() != size || plane2.size() != size) {
@@ -138,7 +134,7 @@ void ImageGenState::applyBloom(ImageFloat& plane0, ImageFloat& plane1, ImageFloa
         logInfo("  %s", timer.elapsedText().buf());
     }
     if (!bloomReady) return;
-    reportTo(progress, 0.25f, step, stepCount);
+    reportProgress(progress, 0.25f, step, stepCount);
     logInfo("Compute bloom...");
     const PhaseTimer timer;
     if (reduction > 1)
@@ -151,8 +147,8 @@ void ImageGenState::applyBloom(ImageFloat& plane0, ImageFloat& plane1, ImageFloa
         logError("Cannot compute bloom: out of memory for the %ux%u mask.", size.x, size.y);
         return;
     }
-    reportTo(progress, 0.4f, step, stepCount);
-    reportTo(progress, 0.5f, step, stepCount);
+    reportProgress(progress, 0.4f, step, stepCount);
+    reportProgress(progress, 0.5f, step, stepCount);
     // All three glares are made before any plane changes, so a refusal leaves the image whole.
     ImageFloat glare[3];
     for (int i = 0; i < 3; ++i) {
@@ -166,13 +162,13 @@ void ImageGenState::applyBloom(ImageFloat& plane0, ImageFloat& plane1, ImageFloa
             return;
         }
         if (i < 2) {
-            reportTo(progress, i == 0 ? 0.6f : 0.8f, step, stepCount);
-            reportTo(progress, i == 0 ? 0.7f : 0.9f, step, stepCount);
+            reportProgress(progress, i == 0 ? 0.6f : 0.8f, step, stepCount);
+            reportProgress(progress, i == 0 ? 0.7f : 0.9f, step, stepCount);
         }
     }
     for (int i = 0; i < 3; ++i) planes[i]->add(glare[i]);
     logInfo("  %s", timer.elapsedText().buf());
-    reportTo(progress, 1, step, stepCount);
+    reportProgress(progress, 1, step, stepCount);
 }
 
 }  // namespace qm::vessa

@@ -25,10 +25,6 @@ constexpr uint32 kSmallMap = 4096, kLargeMap = 8192;
 constexpr double kLeastRatio = 1.01;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-void reportTo(PostEffectProgress* progress, float fraction, uint32 step, uint32 stepCount) {
-    if (progress) progress->report(fraction, step, stepCount);
-}
-
 bool positive(double value) {
     return std::isfinite(value) && value > 0;
 }
@@ -84,7 +80,7 @@ bool ImageGenState::loadGratingImage() {
 bool ImageGenState::initDiffraction(PostEffectProgress* progress, uint32 threads, uint32 step,
                                     uint32 stepCount, uint32 reduction) {
     gratingImage.writeDebugImage("dif.png", 255, true);
-    reportTo(progress, 0, step, stepCount);
+    reportProgress(progress, 0, step, stepCount);
     const double focal = double(lensFocalLength(*this)) * 1000;
     const double diameter = focal / double(cameraFStop(*this));
     const float2 sensor = cameraSensorSize(*this);
@@ -111,8 +107,8 @@ bool ImageGenState::initDiffraction(PostEffectProgress* progress, uint32 threads
     }
     if (map.maxValue() < 1e-8f) return false;
     map.writeDebugImage("apMap.png", 255, true);
-    reportTo(progress, 0.15f, step, stepCount);
-    reportTo(progress, 0.2f, step, stepCount);
+    reportProgress(progress, 0.15f, step, stepCount);
+    reportProgress(progress, 0.2f, step, stepCount);
     return diffractionKernels.makeDiffractionKernels(map, uint32(reducedKernel), plan.resolution,
                                                      kWavelengthCount, kLongestWavelength,
                                                      float(extent), threads);
@@ -121,7 +117,7 @@ bool ImageGenState::initDiffraction(PostEffectProgress* progress, uint32 threads
 void ImageGenState::applyDiffraction(ImageFloat& plane0, ImageFloat& plane1, ImageFloat& plane2,
                                      PostEffectProgress* progress, uint32 threads, uint32 step,
                                      uint32 stepCount) {
-    reportTo(progress, 0, step, stepCount);
+    reportProgress(progress, 0, step, stepCount);
     if (apertureShape(*this) == ApertureShape::curved) {
         logWarning("Curved-blade aperture does not currently support diffraction.");
         return;
@@ -145,7 +141,7 @@ void ImageGenState::applyDiffraction(ImageFloat& plane0, ImageFloat& plane1, Ima
         logInfo("  %s", timer.elapsedText().buf());
     }
     if (!diffractionReady) return;
-    reportTo(progress, 0.9f, step, stepCount);
+    reportProgress(progress, 0.9f, step, stepCount);
     logInfo("Compute diffraction...");
     const PhaseTimer timer;
     if (reduction > 1)
@@ -165,7 +161,7 @@ void ImageGenState::applyDiffraction(ImageFloat& plane0, ImageFloat& plane1, Ima
                 size.x, size.y);
             return;
         }
-        reportTo(progress, reported[i], step, stepCount);
+        reportProgress(progress, reported[i], step, stepCount);
     }
     for (int i = 0; i < 3; ++i) *planes[i] = std::move(convolved[i]);
     logInfo("  %s", timer.elapsedText().buf());

@@ -12,4 +12,10 @@ public:
     virtual void report(float fraction, uint32 step, uint32 stepCount) = 0;
 };
 
+// Reports to `progress` when there is one.
+inline void reportProgress(PostEffectProgress* progress, float fraction, uint32 step,
+                           uint32 stepCount) {
+    if (progress) progress->report(fraction, step, stepCount);
+}
+
 }  // namespace qm::vessa

@@ -24,36 +24,34 @@ int64 stepTowards(int64 from, int64 to) {
     return from >= to ? -1 : 1;
 }
 
+// Steps one pixel at a time along the major axis, `major` and `minor` naming the point's
+// coordinates along the two axes, with the integer error term of the minor axis.
+template <class Plot>
+void stepLine(int64& major, int64& minor, int64 majorEnd, int64 majorStep, int64 minorStep,
+              int64 majorSpan, int64 minorSpan, const Plot& plotHere) {
+    int64 error = 2 * minorSpan - majorSpan;
+    while (major != majorEnd) {
+        major += majorStep;
+        if (error >= 0) {
+            minor += minorStep;
+            error += 2 * (minorSpan - majorSpan);
+        } else {
+            error += 2 * minorSpan;
+        }
+        plotHere();
+    }
+}
+
 void drawThinLine(GratingImage& image, int64 x0, int64 y0, int64 x1, int64 y1, uint8 grey) {
     const int64 adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
     const int64 sx = stepTowards(x0, x1), sy = stepTowards(y0, y1);
     int64 x = x0, y = y0;
-    plot(image, x, y, grey);
-    if (adx >= ady) {
-        int64 error = 2 * ady - adx;
-        while (x != x1) {
-            x += sx;
-            if (error >= 0) {
-                y += sy;
-                error += 2 * (ady - adx);
-            } else {
-                error += 2 * ady;
-            }
-            plot(image, x, y, grey);
-        }
-    } else {
-        int64 error = 2 * adx - ady;
-        while (y != y1) {
-            y += sy;
-            if (error >= 0) {
-                x += sx;
-                error += 2 * (adx - ady);
-            } else {
-                error += 2 * adx;
-            }
-            plot(image, x, y, grey);
-        }
-    }
+    const auto plotHere = [&] { plot(image, x, y, grey); };
+    plotHere();
+    if (adx >= ady)
+        stepLine(x, y, x1, sx, sy, adx, ady, plotHere);
+    else
+        stepLine(y, x, y1, sy, sx, ady, adx, plotHere);
 }
 
 // A coordinate from one generator output, spread over [25, side - 26].

@@ -17,39 +17,18 @@ spikes FILE  (w, h, blades, rotation in radians, kernel[w h]): the power in a ri
              blades at rotation + pi / blades + k 2 pi / blades, each within 5 degrees, and no
              other peak above twice the median
 """
-import struct
 import sys
 
 import numpy as np
 from scipy import special
 
-
-def fail(message):
-    print(message)
-    sys.exit(1)
-
-
-class Reader:
-    def __init__(self, path):
-        with open(path, "rb") as f:
-            self.data = f.read()
-        self.at = 0
-
-    def u32(self):
-        (value,) = struct.unpack_from("<I", self.data, self.at)
-        self.at += 4
-        return value
-
-    def floats(self, n):
-        values = np.frombuffer(self.data, dtype="<f4", count=n, offset=self.at)
-        self.at += 4 * n
-        return values.astype(np.float64)
+from image_oracle import Reader, fail
 
 
 def psf(path):
     r = Reader(path)
     c = r.u32()
-    extent = r.floats(1)[0]
+    extent = r.f32()
     n = r.u32()
     y, x = np.mgrid[0:c, 0:c].astype(np.float64)
     radius = np.hypot(x / c - 0.5, y / c - 0.5)
@@ -60,7 +39,7 @@ def psf(path):
     kernel = 0.384 * f0 + 0.478 * f1 + 0.138 * f2
     kernel /= kernel.sum()
     for _ in range(n):
-        px, py, value = r.floats(3)
+        px, py, value = r.f32(), r.f32(), r.f32()
         want = kernel[int(py), int(px)]
         if abs(value - want) > 1e-4 * want:
             fail(f"psf at ({px:.0f}, {py:.0f}): {value} against {want}")
@@ -76,11 +55,11 @@ def first_minimum(profile):
 def airy(path):
     r = Reader(path)
     a, w = r.u32(), r.u32()
-    extent, f_number = r.floats(2)
+    extent, f_number = r.f32(), r.f32()
     n = r.u32()
-    wavelengths = r.floats(n)
-    weights = r.floats(n)
-    row = r.floats(w)
+    wavelengths = r.array("<f4", n)
+    weights = r.array("<f4", n)
+    row = r.array("<f4", w)
     # Texel i of the whole kernel lies (i + 0.5) E / a - E / 2 from the axis: texel a / 2 is
     # half a texel out, and a symmetric crop keeps that.
     centre = w // 2
@@ -102,8 +81,8 @@ def airy(path):
 def spikes(path):
     r = Reader(path)
     w, h, blades = r.u32(), r.u32(), r.u32()
-    rotation = r.floats(1)[0]
-    kernel = r.floats(w * h).reshape(h, w)
+    rotation = r.f32()
+    kernel = r.array("<f4", w * h).reshape(h, w)
     y, x = np.mgrid[0:h, 0:w].astype(np.float64)
     dx, dy = x - w // 2, y - h // 2
     radius = np.hypot(dx, dy)
