@@ -72,25 +72,64 @@ bool ImageGenState::makeApertureMap(ImageFloat& map, const ImageFloat& grating, 
                 return false;
         }
     };
+    // The lens-plane coordinate in metres of a texel coordinate: rounding keeps it monotonic.
+    const auto lens = [&](float texel) { return (texel * scale - centre) * 0.001f; };
+    // A round aperture without a grating decides most texels from their corners alone, with
+    // the sums their samples would give: every sample lies between the corners.
+    const bool cornersDecide = shape == ApertureShape::circular && lines.isEmpty();
+    const auto nearest = [](float a, float b) {
+        return a <= 0 && b >= 0 ? 0.0f : std::min(std::fabs(a), std::fabs(b));
+    };
+    const auto farthest = [](float a, float b) { return std::max(std::fabs(a), std::fabs(b)); };
+    const auto sampled = [&](uint32 x, uint32 y) {
+        float sum = 0;
+        for (const float2& offset : offsets.at) {
+            const float sx = float(x) + offset.x, sy = float(y) + offset.y;
+            if (!transmits(float2(lens(sx), lens(sy)))) continue;
+            float t = transmission;
+            if (!lines.isEmpty())
+                t *= lines.sampleBilinear((sx - float(x0)) / float(span),
+                                          (sy - float(x0)) / float(span));
+            if (t > kLeastTransmission) sum += t;
+        }
+        return sum;
+    };
+    const auto everySample = [&] {
+        float sum = 0;
+        if (transmission > kLeastTransmission)
+            for (uint32 k = 0; k < kSamplesPerTexel; ++k) sum += transmission;
+        return sum;
+    };
     // Columns and rows x0 ... x1 - 1, so that the bands never share a column.
     runBands(span, threads, [&](uint32, uint32 first, uint32 end) {
-        for (uint32 y = x0; y < x1; ++y)
+        for (uint32 y = x0; y < x1; ++y) {
+            const float top = lens(float(y)), bottom = lens(float(y) + 1);
             for (uint32 x = x0 + first; x < x0 + end; ++x) {
-                float sum = 0;
-                for (const float2& offset : offsets.at) {
-                    const float sx = float(x) + offset.x, sy = float(y) + offset.y;
-                    const float2 p((sx * scale - centre) * 0.001f, (sy * scale - centre) * 0.001f);
-                    if (!transmits(p)) continue;
-                    float t = transmission;
-                    if (!lines.isEmpty())
-                        t *= lines.sampleBilinear((sx - float(x0)) / float(span),
-                                                  (sy - float(x0)) / float(span));
-                    if (t > kLeastTransmission) sum += t;
-                }
+                float sum;
+                const float left = lens(float(x)), right = lens(float(x) + 1);
+                const float nx = nearest(left, right), ny = nearest(top, bottom);
+                const float fx = farthest(left, right), fy = farthest(top, bottom);
+                if (cornersDecide && nx * nx + ny * ny >= limitSquared)
+                    sum = 0;
+                else if (cornersDecide && fx * fx + fy * fy < limitSquared)
+                    sum = everySample();
+                else
+                    sum = sampled(x, y);
                 map.at(x, y) = sum / float(kSamplesPerTexel);
             }
+        }
     });
-    return map.gaussianBlur({5, 5}, 0.70710677f);
+    // Beyond the rasterised box the map is zero, and so is its blur: only the box and a margin
+    // of the kernel's half width are blurred, the zero margin standing for what lies beyond.
+    constexpr uint32 kBlurMargin = 2;
+    const uint32 b0 = x0 >= kBlurMargin ? x0 - kBlurMargin : 0;
+    const uint32 b1 = std::min(x1 + kBlurMargin - 1, resolution - 1);
+    ImageFloat box;
+    if (span == 0) return true;
+    if (!map.cropInto(box, {b0, b0}, {b1, b1}) || !box.gaussianBlur({5, 5}, 0.70710677f, threads))
+        return false;
+    map.copyRegion({b0, b0}, {0, 0}, box.size(), box);
+    return true;
 }
 
 }  // namespace qm::vessa

@@ -67,7 +67,7 @@ bool KernelSet::makeDiffractionKernels(const ImageFloat& map, uint32 a, uint32 v
     }
     ImageFloat centre;
     const uint32 low = canvas / 2 - v / 2, high = canvas / 2 + v / 2 - 1;
-    if (!pattern.gaussianBlur({3, 3}, 0.57735026f) ||
+    if (!pattern.gaussianBlur({3, 3}, 0.57735026f, threads) ||
         !pattern.cropInto(centre, {low, low}, {high, high}))
         return refused(canvas);
     pattern.free();
@@ -105,7 +105,7 @@ bool KernelSet::makeDiffractionKernels(const ImageFloat& map, uint32 a, uint32 v
     });
     for (ImageFloat& image : xyz) {
         mirrorQuarter(image);
-        if (!image.gaussianBlur({3, 3}, 0.57735026f)) return refused(a);
+        if (!image.gaussianBlur({3, 3}, 0.57735026f, threads)) return refused(a);
     }
     math::Vec2u corner0, corner1;
     if (!xyz[1].trimBounds(kKernelTrimThreshold, corner0, corner1)) return false;
