@@ -191,6 +191,23 @@ TEST_F(BloomOnPlanes, RebuildsOnlyWhenTheAmountsChange) {
     }
 }
 
+// The kernel made for smaller planes is kept (the amounts did not change) and its spectrum is
+// made again for a canvas that holds the larger ones, rather than wrapping them around.
+TEST_F(BloomOnPlanes, KeptKernelServesLargerPlanes) {
+    apply();
+    for (ImageFloat* plane : planes) {
+        ASSERT_TRUE(plane->createZero({40, 30}));
+        plane->at(39, 29) = 40;
+    }
+    const std::string log = apply();
+    EXPECT_EQ(log.find("Initialize bloom data..."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Cannot"), std::string::npos) << log;
+    // Light from the far corner reaches the near one only by wrapping around, which would bring
+    // it some 1e-3; the transforms' rounding leaves about 1e-8.
+    EXPECT_LT(y.at(0, 0), 1e-6f);
+    EXPECT_GT(y.at(30, 20), 0);
+}
+
 TEST_F(BloomOnPlanes, PlanesOfDifferentSizesAreLeftAlone) {
     ASSERT_TRUE(z.createZero({4, 4}));
     const ImageFloat before(x);

@@ -218,6 +218,23 @@ TEST_F(DiffractionOnPlanes, SpreadsAPointOverItsKernel) {
     }
 }
 
+// Planes wider than the largest side convolved whole are reduced, convolved and what the
+// kernel moved is added back at full size.
+TEST_F(DiffractionOnPlanes, WidePlanesAreProcessedReduced) {
+    for (ImageFloat* plane : planes) {
+        ASSERT_TRUE(plane->createZero({4100, 2}));
+        plane->at(2000, 0) = plane->at(2001, 0) = plane->at(2000, 1) = plane->at(2001, 1) = 100;
+    }
+    const std::string log = apply();
+    EXPECT_NE(log.find("Diffraction on planes reduced 2 times"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Cannot"), std::string::npos) << log;
+    ASSERT_TRUE(state.diffractionReady);
+    EXPECT_LT(y.at(2000, 0), 100);
+    EXPECT_GT(y.at(2004, 0), 0);
+    // Far beyond the kernel only the transforms' rounding is left.
+    EXPECT_LT(y.at(10, 0), 1e-6f);
+}
+
 TEST_F(DiffractionOnPlanes, CurvedBladesLeaveThePlanes) {
     lens.input("aperture").input("shape") = "curved";
     const std::string log = apply();

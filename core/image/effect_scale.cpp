@@ -22,8 +22,13 @@ uint32 canvasSide(uint32 kernelSide, uint32 nominalSide) {
 
 namespace {
 
-bool convolveInto(ImageFloat& out, const ImageFloat& source, const FilterKernel& kernel,
-                  uint32 threads) {
+bool convolveInto(ImageFloat& out, const ImageFloat& source, FilterKernel& kernel, uint32 threads) {
+    // A spectrum made for smaller planes would wrap this one around: it is made again.
+    const math::Vec2u canvas{canvasSide(kernel.image.width, source.width),
+                             canvasSide(kernel.image.height, source.height)};
+    if ((kernel.spectrum.width < canvas.x || kernel.spectrum.height < canvas.y) &&
+        !kernel.transform(canvas, threads))
+        return false;
     if (!out.create(source.size())) return false;
     const math::Vec2u shift{kernel.image.width / 2, kernel.image.height / 2};
     if (convolveFft(out, kernel.spectrum, source, shift, threads)) return true;
@@ -33,7 +38,7 @@ bool convolveInto(ImageFloat& out, const ImageFloat& source, const FilterKernel&
 
 }  // namespace
 
-bool convolvePlane(ImageFloat& out, const ImageFloat& source, const FilterKernel& kernel,
+bool convolvePlane(ImageFloat& out, const ImageFloat& source, FilterKernel& kernel,
                    uint32 reduction, uint32 threads) {
     if (reduction <= 1) return convolveInto(out, source, kernel, threads);
     ImageFloat reduced, convolved;

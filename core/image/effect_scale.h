@@ -29,9 +29,10 @@ uint32 canvasSide(uint32 kernelSide, uint32 nominalSide);
 // out (made at the source's size) = the source convolved with the kernel, its centre texel
 // (kw / 2, kh / 2) on the source texel. With a reduction above 1 the convolution runs on the
 // source reduced by that factor, and what it adds there is upsampled onto the full-size source,
-// so that detail finer than the reduction survives. False, out empty, when a transform or a
-// block is refused.
-bool convolvePlane(ImageFloat& out, const ImageFloat& source, const FilterKernel& kernel,
+// so that detail finer than the reduction survives. A kernel spectrum whose canvas is too small
+// for the (reduced) source is made again on one that holds both. False, out empty, when a
+// transform or a block is refused.
+bool convolvePlane(ImageFloat& out, const ImageFloat& source, FilterKernel& kernel,
                    uint32 reduction, uint32 threads);
 
 // Seconds since construction on the steady clock, as the effects log their phases.
