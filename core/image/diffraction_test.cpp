@@ -166,6 +166,27 @@ TEST_F(DiffractionKernels, NothingToDiffractIsRefused) {
         state.diffractionKernels.makeDiffractionKernels(wrongSize, 32, 64, 32, 0.000725f, 1, 1));
 }
 
+// The workers share the map's columns and the kernels' rows: any count, more than there are
+// columns included, gives the same bits.
+using DiffractionConcurrency = DiffractionKernels;
+
+TEST_F(DiffractionConcurrency, WorkerCountDoesNotChangeTheResult) {
+    lens.input("aperture").input("shape") = "straight";
+    state.setScene(sdk);
+    const ImageFloat noGrating;
+    ImageFloat alone, shared;
+    const float radius = float(optics.diameter / 2), size = float(optics.diameter * 64 / 20);
+    ASSERT_TRUE(state.makeApertureMap(alone, noGrating, 1, radius, size, 64, 1));
+    // The aperture's box is some 22 columns wide.
+    ASSERT_TRUE(state.makeApertureMap(shared, noGrating, 1, radius, size, 64, 100));
+    EXPECT_TRUE(testing::sameTexels(alone, shared));
+    KernelSet one, many;
+    ASSERT_TRUE(one.makeDiffractionKernels(alone, 48, 64, 32, 0.000725f, 0.2f, 1));
+    ASSERT_TRUE(many.makeDiffractionKernels(alone, 48, 64, 32, 0.000725f, 0.2f, 64));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(testing::sameTexels(one.kernels[c].image, many.kernels[c].image)) << c;
+}
+
 class DiffractionOnPlanes : public testing::CameraScene {
 protected:
     void SetUp() override {
