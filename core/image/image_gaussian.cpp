@@ -58,8 +58,11 @@ bool ImageFloat::gaussianBlur(math::Vec2u kernelSize, float sigma, uint32 thread
                 const float* row = &at(0, uint32(int64(y) - top + r));
                 for (int64 c = 0; c < kw; ++c) {
                     const float k = kernel.at(uint32(c), uint32(r));
-                    const int64 shift = c - left;
-                    for (int64 x = firstInside; x < endInside; ++x) totals[x] += k * row[x + shift];
+                    // Distinct blocks: the loop runs lanes side by side.
+                    float* __restrict sums = totals.data() + firstInside;
+                    const float* __restrict from = row + firstInside + (c - left);
+                    for (int64 x = 0, n = endInside - firstInside; x < n; ++x)
+                        sums[x] += k * from[x];
                 }
             }
             for (int64 x = 0; x < int64(width); ++x)
