@@ -108,8 +108,9 @@ public:
     // tone maps every sub-pixel (limited to 1 unless Unclamped), may denoise the sub-pixels and
     // reduces them with the downsampling kernel. Denoising happens when buildDenoiseAux (or
     // buildDenoiseAux2x) answers true; a failure logs "Denoiser failed." and keeps the values.
-    // Bad sizes or a region outside the images are logged and leave the pixel colour as it was;
-    // so is the colour-line mode, which this build has not.
+    // With ColorLineFiltered the clamped sub-pixels are first rebuilt along colour edges by the
+    // colour-line filter. Bad sizes or a region outside the images are logged and leave the
+    // pixel colour as it was.
     void generateImageFromPRO_CPU(bool useGpuDenoiser, const Tonemapping& tm,
                                   const ImageFloat3& colour, const ImageFloat& luminance,
                                   math::Vec2u begin, math::Vec2u size, float scale,

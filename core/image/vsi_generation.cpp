@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include "core/image/colour_line_filter.h"
 #include "core/image/denoise.h"
 #include "core/image/image_sizes.h"
 #include "core/image/tonemapping.h"
@@ -82,12 +83,6 @@ void Vsi::generateImageFromPRO_CPU(bool useGpuDenoiser, const Tonemapping& tm,
         generatePixelResolution(useGpuDenoiser, tm, colour, luminance, begin, size, scale);
         return;
     }
-    if (mode == EnumTonemappingMode::ColorLineFiltered) {
-        logError(
-            "Sample image: the colour-line filter is not available in this build; no "
-            "image is generated.");
-        return;
-    }
     generateSubPixelResolution(useGpuDenoiser, tm, colour, luminance, begin, size, scale, mode);
 }
 
@@ -125,12 +120,16 @@ void Vsi::generateSubPixelResolution(bool useGpuDenoiser, const Tonemapping& tm,
                                      const ImageFloat3& colour, const ImageFloat& luminance,
                                      math::Vec2u begin, math::Vec2u size, float scale,
                                      EnumTonemappingMode mode) {
-    const Keep keep = mode == EnumTonemappingMode::Unclamped ? Keep::NonNegative : Keep::Unit;
+    // The colour-line filter reads the sub-pixels unclamped and clamped from the two auxiliary
+    // blocks (scratch until the denoiser fills them) and writes the sub-pixel colour.
+    const bool lineFiltered = mode == EnumTonemappingMode::ColorLineFiltered;
+    const Keep keep = mode == EnumTonemappingMode::Clamped ? Keep::Unit : Keep::NonNegative;
+    ImageFloat3& toneMapped = lineFiltered ? auxAlbedo : subPixelColor;
     runRows(begin, size, [&](uint32 y) {
         // Each of the pixel row's two sub-pixel rows: its XYZ, then tone mapped in place.
         for (uint32 j = 0; j < 2; ++j) {
             const uint32 subRow = 2 * y + j, first = 2 * begin.x, count = 2 * size.x;
-            float3* row = &subPixelColor.at(first, subRow);
+            float3* row = &toneMapped.at(first, subRow);
             const float* lum = &luminance.at(first, subRow);
             for (uint32 x = 0; x < size.x; ++x) {
                 const float3 c = colour.at(begin.x + x, y);
@@ -142,8 +141,20 @@ void Vsi::generateSubPixelResolution(bool useGpuDenoiser, const Tonemapping& tm,
             }
             tm.applyRow(row, row, count);
             toRgbRow(row, count, keep);
+            if (!lineFiltered) continue;
+            float3* limited = &auxNormal.at(first, subRow);
+            for (uint32 i = 0; i < count; ++i)
+                limited[i] = {std::min(row[i].x, 1.0f), std::min(row[i].y, 1.0f),
+                              std::min(row[i].z, 1.0f)};
         }
     });
+    if (lineFiltered) {
+        const math::Vec2u subBegin{2 * begin.x, 2 * begin.y}, subSize{2 * size.x, 2 * size.y};
+        runRows(subBegin, subSize, [&](uint32 y) {
+            colourLineFilterRows(auxAlbedo, auxNormal, subPixelColor, subBegin, subSize,
+                                 y - subBegin.y, y - subBegin.y + 1);
+        });
+    }
     if (buildDenoiseAux2x() &&
         !denoise(useGpuDenoiser, subPixelColor, auxAlbedo, auxNormal, subPixelColor.size(), true))
         logError("Denoiser failed.");

@@ -9,6 +9,7 @@
 #include "core/image/tonemapping.h"
 #include "core/image/vsi.h"
 #include "core/sampling/colour_spaces.h"
+#include "core/testing/tonemap_test_support.h"
 #include "corelib/test_support.h"
 
 namespace qm::vessa::vsi {
@@ -16,14 +17,7 @@ namespace {
 
 using qm::testing::consoleOutputOf;
 using Mode = EnumTonemappingMode;
-
-class KeepXyz final : public Tonemapping {
-public:
-    float3 apply(const float3& xyz) const override { return xyz; }
-    void applyRow(float3* out, const float3* in, uint32 count) const override {
-        for (uint32 i = 0; i < count; ++i) out[i] = in[i];
-    }
-};
+using testing::IdentityTonemapping;
 
 // Records which denoise hooks generation asks; answers false, so nothing is denoised.
 class HookedVsi : public Vsi {
@@ -59,7 +53,7 @@ struct Inputs {
 };
 
 TEST(SampleImageGeneration, PixelRoadGivesEachPixelItsLuminanceInTheColoursChromaticity) {
-    const KeepXyz tm;
+    const IdentityTonemapping tm;
     const float3 rgb(0.2f, 0.4f, 0.1f);
     const float y = rgbToXyz(rgb).y;
     for (const bool subPixelLuminance : {false, true}) {
@@ -80,7 +74,7 @@ TEST(SampleImageGeneration, PixelRoadGivesEachPixelItsLuminanceInTheColoursChrom
 }
 
 TEST(SampleImageGeneration, PixelRoadLimitsToOneAndNotANumberToOne) {
-    const KeepXyz tm;
+    const IdentityTonemapping tm;
     Vsi vsi;
     vsi.startPool(2);
     ASSERT_TRUE(vsi.allocate({2, 1}, "", nullptr, nullptr, nullptr));
@@ -97,7 +91,7 @@ TEST(SampleImageGeneration, PixelRoadLimitsToOneAndNotANumberToOne) {
 }
 
 TEST(SampleImageGeneration, SubPixelRoadTonemapsSubPixelsAndReducesThem) {
-    const KeepXyz tm;
+    const IdentityTonemapping tm;
     const float3 rgb(0.3f, 0.6f, 0.2f);
     const float y = rgbToXyz(rgb).y;
     struct Case {
@@ -130,7 +124,7 @@ TEST(SampleImageGeneration, SubPixelRoadTonemapsSubPixelsAndReducesThem) {
 }
 
 TEST(SampleImageGeneration, InteractiveRoadClampsAndMakesTheDisplayImage) {
-    const KeepXyz tm;
+    const IdentityTonemapping tm;
     Vsi vsi;
     vsi.startPool(2);
     ASSERT_TRUE(vsi.allocate({3, 1}, "", nullptr, nullptr, nullptr));
@@ -152,7 +146,7 @@ TEST(SampleImageGeneration, InteractiveRoadClampsAndMakesTheDisplayImage) {
 }
 
 TEST(SampleImageGeneration, BadInputIsLoggedAndChangesNothing) {
-    const KeepXyz tm;
+    const IdentityTonemapping tm;
     Vsi vsi;
     vsi.startPool(2);
     ASSERT_TRUE(vsi.allocate({4, 4}, "", nullptr, nullptr, nullptr));
@@ -167,13 +161,6 @@ TEST(SampleImageGeneration, BadInputIsLoggedAndChangesNothing) {
         {{4, 3}, {8, 8}, {0, 0}, {4, 4}, Mode::Clamped, false, "a colour image of 4 x 3"},
         {{4, 4}, {4, 4}, {0, 0}, {4, 4}, Mode::Clamped, false, "a luminance image of 4 x 4"},
         {{4, 4}, {5, 4}, {0, 0}, {4, 4}, Mode::Clamped, true, "a luminance image of 5 x 4"},
-        {{4, 4},
-         {8, 8},
-         {0, 0},
-         {4, 4},
-         Mode::ColorLineFiltered,
-         false,
-         "the colour-line filter is not available"},
     };
     for (const Case& c : cases) {
         ImageFloat3 colour;

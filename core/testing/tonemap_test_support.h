@@ -8,10 +8,20 @@
 
 #include "core/geometry/ray_records.h"
 #include "core/image/camera_response.h"
+#include "core/image/tonemapping.h"
 #include "core/sampling/colour_spaces.h"
 #include "core/testing/oracle_test_support.h"
 
 namespace qm::vessa::testing {
+
+// A tone mapper that keeps XYZ as it is, so that generated images are the colour's linear sRGB.
+class IdentityTonemapping final : public Tonemapping {
+public:
+    float3 apply(const float3& xyz) const override { return xyz; }
+    void applyRow(float3* out, const float3* in, uint32 count) const override {
+        for (uint32 i = 0; i < count; ++i) out[i] = in[i];
+    }
+};
 
 // The oracle's kinds of record.
 enum class OracleOperator : uint32 {
