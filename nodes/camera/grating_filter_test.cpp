@@ -171,6 +171,9 @@ TEST_F(GratingFilter, BadValuesAreTakenInRange) {
     EXPECT_EQ(side, 64u);
     EXPECT_EQ(nodes::gratingSide({nodes::GratingPattern::sixStar, 1000000000, 128}), 8192u);
     EXPECT_EQ(nodes::gratingSide({nodes::GratingPattern::fourStar, 8000, 3000}), 8192u);
+    // Rounding up to the largest spacing once wrapped around to an empty image.
+    EXPECT_EQ(nodes::gratingSide({nodes::GratingPattern::fourStar, 64, UINT64_MAX}), 8192u);
+    EXPECT_EQ(nodes::gratingSide({nodes::GratingPattern::parallel, 64, UINT64_MAX}), 64u);
 }
 
 TEST_F(GratingFilter, EvalAnswersOnlyItsBuffer) {

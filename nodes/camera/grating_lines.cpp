@@ -97,8 +97,10 @@ uint64 gratingSide(const GratingLines& lines) {
     uint64 side = std::min(lines.resolution, kMaxGratingSide);
     const bool rounded =
         lines.pattern != GratingPattern::parallel && lines.pattern != GratingPattern::random;
-    if (rounded && lines.spacing > 0)
-        side = (side + lines.spacing - 1) / lines.spacing * lines.spacing;
+    if (!rounded || side == 0 || lines.spacing == 0) return side;
+    // A spacing beyond the largest side rounds up past it; below it nothing can overflow.
+    if (lines.spacing >= kMaxGratingSide) return kMaxGratingSide;
+    side = (side + lines.spacing - 1) / lines.spacing * lines.spacing;
     return std::min(side, kMaxGratingSide);
 }
 
