@@ -82,7 +82,7 @@ void BM_Bloom1080p(benchmark::State& state) {
         benchmark::DoNotOptimize(planes[1].data);
     }
 }
-BENCHMARK(BM_Bloom1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Bloom1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BloomTwinConvolutions1080p(benchmark::State& state) {
     quietLog();
@@ -98,10 +98,7 @@ void BM_BloomTwinConvolutions1080p(benchmark::State& state) {
             benchmark::DoNotOptimize(out.data);
         }
 }
-BENCHMARK(BM_BloomTwinConvolutions1080p)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_BloomTwinConvolutions1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 50 mm at f/8 on a 36 x 24 mm sensor, for a 960 x 540 image.
 struct F8Camera : bench_support::CameraScene {
@@ -126,7 +123,7 @@ void BM_DiffractionKernelsF8(benchmark::State& state) {
         benchmark::DoNotOptimize(diffraction.diffractionKernels.kernels[1].image.data);
     }
 }
-BENCHMARK(BM_DiffractionKernelsF8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DiffractionKernelsF8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DiffractionKernelsF8Transforms(benchmark::State& state) {
     quietLog();
@@ -148,10 +145,7 @@ void BM_DiffractionKernelsF8Transforms(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_DiffractionKernelsF8Transforms)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
+BENCHMARK(BM_DiffractionKernelsF8Transforms)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace post_effects_bench

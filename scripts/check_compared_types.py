@@ -40,7 +40,6 @@ PENDING = {
     "complexSheet": "built with the materials",
     "volumetricMaterial": "built with the materials",
     "thicknessMap": "built with the textures",
-    "gratingFilter": "built with the grating filter node",
     "temperature": "built with the spectral nodes",
     "spd": "built with the spectral nodes",
 }

@@ -115,10 +115,7 @@ void ImageGenState::applyBloom(ImageFloat& plane0, ImageFloat& plane1, ImageFloa
     reportProgress(progress, 0, step, stepCount);
     ImageFloat* const planes[3] = {&plane0, &plane1, &plane2};
     const math::Vec2u size = plane0.size();
-    if (plane0.isEmpty() || plane1.size() != size || plane2.size() != size) {
-        logError("Cannot compute bloom: the colour planes are empty or of different sizes.");
-        return;
-    }
+    if (!usablePlanes(planes, "bloom")) return;
     threads = std::max(threads, 1u);
     const uint32 reduction = effectReduction(std::max(size.x, size.y));
     if (!bloomInitialised) {

@@ -124,10 +124,7 @@ void ImageGenState::applyDiffraction(ImageFloat& plane0, ImageFloat& plane1, Ima
     }
     ImageFloat* const planes[3] = {&plane0, &plane1, &plane2};
     const math::Vec2u size = plane0.size();
-    if (plane0.isEmpty() || plane1.size() != size || plane2.size() != size) {
-        logError("Cannot compute diffraction: the colour planes are empty or of different sizes.");
-        return;
-    }
+    if (!usablePlanes(planes, "diffraction")) return;
     threads = std::max(threads, 1u);
     const math::Vec2u resolution = imageResolution(*this);
     const uint32 kernelSize =

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "core/image/fft.h"
+#include "corelib/log.h"
 
 namespace qm::vessa {
 
@@ -53,6 +54,14 @@ bool convolvePlane(ImageFloat& out, const ImageFloat& source, FilterKernel& kern
         return false;
     }
     return true;
+}
+
+bool usablePlanes(ImageFloat* const (&planes)[3], const char* effect) {
+    const math::Vec2u size = planes[0]->size();
+    if (!planes[0]->isEmpty() && planes[1]->size() == size && planes[2]->size() == size)
+        return true;
+    logError("Cannot compute %s: the colour planes are empty or of different sizes.", effect);
+    return false;
 }
 
 String PhaseTimer::elapsedText() const {

@@ -35,6 +35,10 @@ uint32 canvasSide(uint32 kernelSide, uint32 nominalSide);
 bool convolvePlane(ImageFloat& out, const ImageFloat& source, FilterKernel& kernel,
                    uint32 reduction, uint32 threads);
 
+// Whether the three colour planes hold texels and share one size; else one error naming the
+// effect.
+bool usablePlanes(ImageFloat* const (&planes)[3], const char* effect);
+
 // Seconds since construction on the steady clock, as the effects log their phases.
 class PhaseTimer {
 public:
