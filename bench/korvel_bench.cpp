@@ -4,10 +4,16 @@
 //   same pixels on the same pool that does only the display mapping the noise is measured in:
 //   the three colours of a pixel tone-mapped, limited to the RGB cube and taken to CAM16-UCS;
 // - Russian roulette's survival probability beside the plain maximum of the throughputs,
-//   floored and capped as the roulette ends, over the same throughputs.
+//   floored and capped as the roulette ends, over the same throughputs;
+// - one iteration of 8 render threads, woken and waited for through waitForWork with a job that
+//   does nothing, beside oneTBB's parallel_for over 8 empty tasks on as many threads
+//   (BM_TbbParallelForEmptyTasks of threads_bench.cpp, in the same program);
+// - the preparation of a 1920 x 1080 render after one of another resolution (images, tables,
+//   preview levels, cell grid, sample image) beside filling the level map alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -15,6 +21,7 @@
 #include "core/sampling/colour_spaces.h"
 #include "core/solvers/korvel/sensor_noise.h"
 #include "core/solvers/korvel/solver.h"
+#include "sdk/api/scene_handle.h"
 
 namespace korvel_bench {
 namespace {
@@ -168,6 +175,64 @@ void BM_PlainThroughputMaximum(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 BENCHMARK(BM_PlainThroughputMaximum);
+
+// A solver of a scene's beauty pass, not owned: the preparation reads nothing of an owner.
+struct PassSolver {
+    qm::vessa_sdk::Scene scene;
+    std::unique_ptr<Solver> solver;
+
+    PassSolver() {
+        scene.loadDefs(qm::String());
+        solver =
+            std::make_unique<Solver>(false, scene.settings(true), scene.createNode("beautyPass"));
+    }
+    static qm::vessa::korvel::cpu::FrameSetup frame(uint32 width, uint32 height, uint32 threads) {
+        qm::vessa::korvel::cpu::FrameSetup f;
+        f.resolution = f.regionSize = {width, height};
+        f.threadCount = threads;
+        return f;
+    }
+};
+
+void BM_KorvelRenderThreadsWakeAndWait(benchmark::State& state) {
+    PassSolver pass;
+    Solver& solver = *pass.solver;
+    if (!solver.prepare(PassSolver::frame(8, 8, 8))) state.SkipWithError("prepare");
+    const auto job = [](qm::vessa::korvel::cpu::Thread& thread) {
+        while (thread.waitForWork()) {
+        }
+    };
+    solver.runIteration(job);
+    for (auto _ : state)
+        if (!solver.runIteration(job)) state.SkipWithError("iteration");
+}
+BENCHMARK(BM_KorvelRenderThreadsWakeAndWait)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_KorvelPrepare1080p(benchmark::State& state) {
+    PassSolver pass;
+    Solver& solver = *pass.solver;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool small = solver.prepare(PassSolver::frame(8, 8, 1));
+        state.ResumeTiming();
+        if (!small || !solver.prepare(PassSolver::frame(kWidth, kHeight, 1)))
+            state.SkipWithError("prepare");
+    }
+}
+BENCHMARK(BM_KorvelPrepare1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LevelMapFill1080p(benchmark::State& state) {
+    Vector2d<qm::int32> map;
+    for (auto _ : state) {
+        state.PauseTiming();
+        map.free();
+        state.ResumeTiming();
+        if (!map.resize({kWidth, kHeight})) state.SkipWithError("resize");
+        std::fill_n(map.data, map.elementCount(), -1);
+        benchmark::DoNotOptimize(map.data);
+    }
+}
+BENCHMARK(BM_LevelMapFill1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvel_bench

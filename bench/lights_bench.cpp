@@ -3,15 +3,22 @@
 // cosine-weighted hemisphere draw (the target is within 1.5x); the radiance a ray that hit the
 // light brings back beside emissionFromRgb alone (within 2x); and a directional light's emitted
 // ray over the world's disk beside the concentric disk map alone (within 3x). None allocates
-// (core/lights/light_allocation_solo_test.cpp shows it).
+// (core/lights/light_allocation_solo_test.cpp shows it). The environments: the sky's radiance at
+// eight wavelengths and the sun disk's, each beside the colour dome's radiance (each under 1 us a
+// call), and the sky's preparation of its 256 states (under 5 ms) beside the colour dome's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
+#include "core/engine/engine_scene.h"
+#include "core/lights/color_dome.h"
 #include "core/lights/emitter_area.h"
 #include "core/lights/emitter_directional.h"
+#include "core/lights/hosek_model.h"
+#include "core/lights/hosek_sky.h"
 #include "core/lights/light_hit.h"
+#include "core/lights/sky_model_data.h"
 #include "core/sampling/concentric_disk.h"
 #include "core/shapes/quad_surface.h"
 #include "core/testing/shading_hit_test_support.h"
@@ -152,6 +159,102 @@ void ConcentricDiskAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ConcentricDiskAlone);
+
+// A sky at turbidity 3 and a graded colour dome, their sun 40 degrees up, prepared; directions
+// spread over the upper dome so that no call repeats the last.
+struct Skies {
+    vessa_sdk::Scene sdk;
+    Scene scene;
+    HosekSky sky{embeddedSkyModel()};
+    ColorDome dome;
+    float3 directions[64];
+
+    Skies() {
+        sdk.loadDefs("load-core-nodes-only");
+        vessa_sdk::Node skyNode = sdk.createNode("skyDome", "sky");
+        sky.update(skyNode);
+        vessa_sdk::Node domeNode = sdk.createNode("colorDome", "dome");
+        domeNode.input("zenith").setRgba(math::Rgba(0.2, 0.4, 0.9, 1));
+        dome.update(domeNode);
+        for (Environment* environment :
+             {static_cast<Environment*>(&sky), static_cast<Environment*>(&dome)}) {
+            environment->sunDirection = float3(0, 0.766044f, 0.642788f);
+            environment->sunCosZenith = 0.642788f;
+            environment->prepare(scene);
+        }
+        for (int i = 0; i < 64; ++i) {
+            const float z = 0.05f + 0.9f * float(i) / 63, phi = 0.7f * float(i);
+            const float r = std::sqrt(1 - z * z);
+            directions[i] = float3(r * std::cos(phi), r * std::sin(phi), z);
+        }
+    }
+};
+
+Skies& skies() {
+    static Skies* made = new Skies;
+    return *made;
+}
+
+void SkyRadianceEightWavelengths(benchmark::State& state) {
+    const Skies& made = skies();
+    const WavelengthSet& set = vessa::testing::builtWavelengthSets()[0];
+    uint32 i = 0;
+    for (auto _ : state) {
+        float out[8];
+        benchmark::DoNotOptimize(made.sky.radiance(out, set, made.directions[i++ & 63]));
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SkyRadianceEightWavelengths);
+
+void SunRadianceEightWavelengths(benchmark::State& state) {
+    const Skies& made = skies();
+    const WavelengthSet& set = vessa::testing::builtWavelengthSets()[0];
+    const double elevation = std::asin(0.642788);
+    uint32 i = 0;
+    for (auto _ : state) {
+        float out[8];
+        hosekSunRadiance8(*embeddedSkyModel(), made.sky.skyStates, out, set.wavelength, set.bin,
+                          elevation, 0.001 * double(i++ & 3));
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SunRadianceEightWavelengths);
+
+void ColorDomeRadiance(benchmark::State& state) {
+    const Skies& made = skies();
+    const WavelengthSet& set = vessa::testing::builtWavelengthSets()[0];
+    uint32 i = 0;
+    for (auto _ : state) {
+        float out[8];
+        benchmark::DoNotOptimize(made.dome.radiance(out, set, made.directions[i++ & 63]));
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ColorDomeRadiance);
+
+void SkyPrepareAllStates(benchmark::State& state) {
+    Skies& made = skies();
+    for (auto _ : state) {
+        made.sky.prepare(made.scene);
+        benchmark::DoNotOptimize(made.sky.skyStates[255].radiances[10]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SkyPrepareAllStates)->Unit(benchmark::kMillisecond);
+
+void ColorDomePrepareOneState(benchmark::State& state) {
+    Skies& made = skies();
+    for (auto _ : state) {
+        made.dome.prepare(made.scene);
+        benchmark::DoNotOptimize(made.dome.skyStates[255].radiances[10]);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ColorDomePrepareOneState)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lights_bench

@@ -8,13 +8,17 @@
 // and the single-precision visible-normal draw beside the double one (no slower). The
 // multiple-scattering lookups per call, each beside a plain read of a 256 x 256 float table at
 // the same indices (within 2x). The tables' build by the library's builder, beside inflating the
-// same raw blocks alone (within 1.5x: the decode is the cost; under 250 ms).
+// same raw blocks alone (within 1.5x: the decode is the cost; under 250 ms). The microfacet BSDF's
+// set-up, evaluation and sampling per call for a rough conductor, a rough dielectric and a filmed
+// conductor, beside a plain single-scattering GGX evaluation and visible-normal draw of the same
+// eight wavelengths written here (the conductor within 2x, the others within 3x).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "core/materials/bsdf_msa.h"
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
 #include "core/materials/ms_blocks.h"
@@ -24,6 +28,7 @@
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/ggx.h"
 #include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/optics/microfacet_terms.h"
 #include "core/testing/ms_tables_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "sdk/api/scene_handle.h"
@@ -326,6 +331,89 @@ void MsBlocksInflateAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(MsBlocksInflateAlone)->Unit(benchmark::kMillisecond);
+
+// A rough conductor, a rough dielectric and a conductor under a film, and a hit of each.
+struct MicrofacetBsdfs {
+    vessa_sdk::Scene sdk;
+    BsdfMSA conductor, dielectric, filmed;
+    ShadingState state;
+    float eta[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+
+    MicrofacetBsdfs() {
+        decodeMsTables(msConductorBlob(), msDielectricBlob());
+        sdk.loadDefs("load-core-nodes-only");
+        vessa_sdk::Node metal = sdk.createNode("conductor", "metal");
+        metal.input("roughness").setReal(40);
+        metal.input("reflectance").setRgba(math::Rgba(0.9, 0.6, 0.3, 1));
+        conductor.setupFromNode(metal, 3);
+        vessa_sdk::Node glass = sdk.createNode("dielectric", "glass");
+        glass.input("roughness").setReal(40);
+        dielectric.setupFromNode(glass, 3);
+        vessa_sdk::Node film = sdk.createNode("thinFilm", "film");
+        film.input("thickness").setReal(300);
+        metal.input("thinFilm").setNode(film);
+        filmed.setupFromNode(metal, 3);
+        state.spectral = &vessa::testing::builtWavelengthSets()[0];
+    }
+};
+
+MicrofacetBsdfs& microfacetBsdfs() {
+    static MicrofacetBsdfs* made = new MicrofacetBsdfs;
+    return *made;
+}
+
+void MicrofacetBsdfSetupEvaluateSample(benchmark::State& state, BsdfMSA MicrofacetBsdfs::*which) {
+    MicrofacetBsdfs& bsdfs = microfacetBsdfs();
+    const BsdfMSA& bsdf = bsdfs.*which;
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    alignas(16) unsigned char storage[BsdfMSA::kRecordSize];
+    const BsdfRecord& record = *reinterpret_cast<const BsdfRecord*>(storage);
+    for (auto _ : state) {
+        bsdf.setup(storage, bsdfs.state, bsdfs.eta, nullptr, 0, false);
+        BsdfValue value;
+        bsdf.evaluate(value, kLight, kView, record);
+        BsdfDraw draw;
+        float fresnel[8];
+        bsdf.sample(draw, fresnel, random, record, kView);
+        benchmark::DoNotOptimize(value.pdf);
+        benchmark::DoNotOptimize(draw.pdf);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughConductor, &MicrofacetBsdfs::conductor);
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughDielectric, &MicrofacetBsdfs::dielectric);
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, FilmedConductor, &MicrofacetBsdfs::filmed);
+
+// The twin: the conductor's Fresnel (under a film of `film` nm, 0: none), GGX value and density
+// at the light's half vector, then a visible normal drawn for the view with its mirror's Fresnel,
+// value and density.
+void PlainGgxEvaluateSample(benchmark::State& state, float film) {
+    MicrofacetBsdfs& bsdfs = microfacetBsdfs();
+    alignas(16) unsigned char storage[BsdfMSA::kRecordSize];
+    bsdfs.conductor.setup(storage, bsdfs.state, bsdfs.eta, nullptr, 0, false);
+    const MicrofacetRecord lobe = reinterpret_cast<const BsdfRecord*>(storage)->lobe;
+    const float* wavelengths = bsdfs.state.spectral->wavelength;
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    for (auto _ : state) {
+        float F[8], weight[8] = {};
+        const float3 h = float3::normalized(kLight + kView);
+        spectralFresnel(F, float3::dot(kView, h), bsdfs.eta, lobe.colour, nullptr, lobe.colour2,
+                        wavelengths, film, 1.33f, true);
+        benchmark::DoNotOptimize(ggx::reflectionTerms(weight, F, kLight, kView, h, lobe.roughness));
+        const math::Vec2f u = random.sample2DFloat();
+        float3 m;
+        ggx::sampleVisibleNormalFloat(m, kView, lobe.roughness, float2(u.x, u.y));
+        const float d = float3::dot(kView, m);
+        const float3 mirror = m * (2 * d) - kView;
+        spectralFresnel(F, d, bsdfs.eta, lobe.colour, nullptr, lobe.colour2, wavelengths, film,
+                        1.33f, true);
+        benchmark::DoNotOptimize(ggx::reflectionTerms(weight, F, mirror, kView, m, lobe.roughness));
+        benchmark::DoNotOptimize(weight);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(PlainGgxEvaluateSample, Bare, 0.0f);
+BENCHMARK_CAPTURE(PlainGgxEvaluateSample, Filmed, 300.0f);
 
 }  // namespace
 }  // namespace materials_bench

@@ -132,6 +132,9 @@ public:
     // worker to end. Nothing while a completion is owed or once stopped, and no round without a
     // job and a worker to take it.
     void signalWorkers(bool stop);
+    // Takes any owed completion, then ends and joins every thread; the next run starts them
+    // again.
+    void stop() { stopAndJoin(); }
 
     T& record(uint32 i) { return m_workers[i]; }
     // Records held: one spare beyond the workers asked for.

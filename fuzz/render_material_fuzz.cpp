@@ -2,19 +2,26 @@
 // main solver on and off, every material node made through the engine scene's factory, refreshed
 // and prepared as a render does, and every material shaded at a few fixed directions (set-up,
 // samples in both precisions, light directions, shadows, opacity, albedo; for a light also its
-// emitted rays, densities and radiance). Any crash or sanitizer report is a bug; so is a NaN
-// among the weights, densities, radiances or transmittances. Beside the built-in types the scene
+// emitted rays, densities and radiance). Every colour dome and sky node is made into its
+// environment, given a sun above and then below the horizon, prepared and asked for its radiance
+// and its sun disk's. Any crash or sanitizer report is a bug; so is a NaN among the weights,
+// densities, radiances or transmittances. Beside the built-in types the scene
 // knows "fuzzSmart", a smart material whose generated node is the one its "target" names, so that
 // inputs can lead smart materials in circles, and "spd", a spectrum whose curve is the buffer in
 // its "data".
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/engine/engine_scene.h"
+#include "core/engine/environment_makers.h"
 #include "core/geometry/surface_hit.h"
 #include "core/lights/light_hit.h"
+#include "core/materials/material_std.h"
+#include "core/materials/medium_record.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/interfaces/i_output.h"
@@ -170,6 +177,80 @@ void shade(const vessa::Material& material, const float3& wo) {
     }
 }
 
+// The standard material of a layer node, which the factory makes once its shading is built:
+// updated and prepared, the medium stack's questions, and its diffuse and subsurface lobes set up
+// and used at a hit.
+void layerMaterial(const qm::vessa_sdk::Node& node) {
+    vessa::MaterialStd material(node);
+    material.prepare();
+    vessa::testing::HitBench hit(material, 500);
+    const vessa::WavelengthSet& wavelengths = *hit.wavelengths;
+    float values[8];
+    const float surrounding[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    if (material.mediumAttenuation(values, hit.ctx, wavelengths)) checkFinite(values, 8);
+    if (material.ior(values, surrounding, hit.ctx, wavelengths)) checkFinite(values, 8);
+    check(!std::isnan(material.transparency(hit.ctx)));
+    vessa::MediumRecord medium;
+    material.interiorMedium(medium, hit.ctx, wavelengths);
+    checkFinite(medium.indices, 8);
+    checkFinite(medium.extinction, 8);
+    checkFinite(material.absorption, int(vessa::kSpectralBins));
+    check(!std::isnan(material.meanAbsorption) && !std::isnan(material.scatteringAlbedo));
+
+    vessa::testing::StateBlock block(vessa::ShadingState::kHeaderSize + 256);
+    vessa::ShadingState& state = block.state();
+    state.spectral = &wavelengths;
+    state.ctx = &hit.ctx;
+    state.woLocal = float3(0.6f, 0, 0.8f);
+    const float3 directions[] = {float3(0, 0.8f, 0.6f), float3(0.6f, 0, -0.8f)};
+    material.bssdf.setup(&state.record<vessa::BssdfRecord>(), state, surrounding, nullptr, 0, true);
+    const vessa::BssdfRecord& walk = state.record<vessa::BssdfRecord>();
+    checkFinite(walk.sigmaT, 8);
+    checkFinite(walk.sigmaS, 8);
+    for (int k = 0; k < 8; ++k) check(walk.sigmaT[k] <= 1e6f && walk.sigmaS[k] >= 0);
+    material.orenNayar.setup(&state.record<vessa::OrenNayarRecord>(), state, surrounding, nullptr,
+                             0, false);
+    const vessa::OrenNayarRecord& rough = state.record<vessa::OrenNayarRecord>();
+    check(!std::isnan(rough.sigma2));
+    for (const float3& wi : directions) {
+        vessa::BsdfValue value;
+        material.orenNayar.evaluate(value, rough, wi);
+        check(!std::isnan(value.pdf));
+        if (value.pdf > 0) checkFinite(value.value, 8);
+    }
+    vessa::BsdfDraw draw;
+    if (material.orenNayar.sample(draw, rough, {0.3f, 0.7f})) checkFinite(draw.weight, 8);
+}
+
+// The environment of each dome and sky node, lit by a sun high and low, at fixed directions.
+void lightEnvironments(qm::vessa_sdk::Scene& document, vessa::Scene& engine) {
+    const vessa::WavelengthSet& wavelengths = vessa::testing::builtWavelengthSets()[0];
+    for (const qm::vessa_sdk::Node& node : document.nodes(qm::StringVector{"environment"}, false)) {
+        const bool sky = node.isTypeOf("skyDome");
+        if (!sky && !node.isTypeOf("colorDome")) continue;
+        const vessa::EnvironmentClass made =
+            sky ? vessa::EnvironmentClass::HosekSky : vessa::EnvironmentClass::ColorDome;
+        std::unique_ptr<vessa::Environment> environment = vessa::makeEnvironment(made);
+        const vessa::EnvironmentMaker maker = vessa::environmentMaker(made);
+        if (!environment ||
+            !maker.update(*environment, vessa::EnvironmentUpdate{node, {}, nullptr, 0}))
+            continue;
+        for (const float3& sun : {float3(0, 0.6f, 0.8f), float3(0.8f, 0, -0.6f)}) {
+            environment->sunDirection = sun;
+            environment->sunCosZenith = std::max(sun.z, 0.0f);
+            environment->prepare(engine);
+            for (const float3& d : {float3(0, 0, 1), sun, float3(0.6f, 0, 0.8f),
+                                    float3(0, 0.9995f, 0.01f), float3(0, 0.8f, -0.6f)}) {
+                float values[8];
+                environment->radiance(values, wavelengths, d);
+                checkFinite(values, 8);
+                environment->skyRadiance(values, wavelengths, d, 1);
+                checkFinite(values, 8);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -211,6 +292,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         engine.clear(true);
     }
+    for (const qm::vessa_sdk::Node& node :
+         document.nodes(qm::StringVector{"conductor", "dielectric", "orenNayar", "subsurface",
+                                         "sheet", "complexMaterial", "complexSheet"},
+                        false))
+        layerMaterial(node);
+    lightEnvironments(document, engine);
     vessa_fuzz::emptyScene(scene());
     return 0;
 }

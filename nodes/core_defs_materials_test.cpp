@@ -70,6 +70,10 @@ TEST_F(CoreDefsFixture, MaterialTypesHaveTheSharedInputsAndTheirOwn) {
     const char* const layerBases = "node medium surface";
     const char* const sheetBases = "node medium surface layer material";
     const char* const smartBases = "node material smart";
+    const char* const complexBases =
+        "node path inputPath texture complexIor surface material substrate";
+    const char* const complexSheetBases =
+        "node path inputPath texture complexIor medium surface layer material";
     const char* const pbrBases = "node path inputPath inputImagePath material smart";
     for (const DefRow& row : {
              DefRow{"material", "node", "opacity", AttrType_Real, "100"},
@@ -97,6 +101,17 @@ TEST_F(CoreDefsFixture, MaterialTypesHaveTheSharedInputsAndTheirOwn) {
              DefRow{"sheet", sheetBases, "roughness", AttrType_Real, "0"},
              DefRow{"sheet", sheetBases, "opacity", AttrType_Real, "100"},
              DefRow{"sheet", sheetBases, "surfaceOpacity", AttrType_Real, "100"},
+             // The tabulated substrate and sheet carry the index's own inputs.
+             DefRow{"complexMaterial", complexBases, "roughness", AttrType_Real, "0"},
+             DefRow{"complexMaterial", complexBases, "dispersion", AttrType_Bool, "false"},
+             DefRow{"complexMaterial", complexBases, "layer", AttrType_Node, nullptr},
+             DefRow{"complexMaterial", complexBases, "type", AttrType_String, "gold"},
+             DefRow{"complexMaterial", complexBases, "priority", AttrType_Int, "0"},
+             DefRow{"complexSheet", complexSheetBases, "thickness", AttrType_Real, "1"},
+             DefRow{"complexSheet", complexSheetBases, "roughness", AttrType_Real, "0"},
+             DefRow{"complexSheet", complexSheetBases, "surfaceOpacity", AttrType_Real, "100"},
+             DefRow{"complexSheet", complexSheetBases, "mediumOpacity", AttrType_String, "inherit"},
+             DefRow{"complexSheet", complexSheetBases, "ignoreK", AttrType_Bool, "false"},
              DefRow{"principled", smartBases, "base.weight", AttrType_Real, "1"},
              DefRow{"principled", smartBases, "base.color", AttrType_Rgba, "0.5 0.5 0.5 1"},
              DefRow{"principled", smartBases, "base.metallic", AttrType_Real, "0"},
@@ -184,6 +199,14 @@ TEST_F(CoreDefsFixture, TextureTypesHaveTheirInputsAndDerivedDefaultsWin) {
              DefRow{"normalMap", mapBases, "fullRangeBlue", AttrType_Bool, "false"},
              // A flat normal outside the image, not the file texture's grey.
              DefRow{"normalMap", mapBases, "borderColor", AttrType_Rgba, "0.5 0.5 1 1"},
+             DefRow{"displacementMap", mapBases, "map", AttrType_Vec3, "0 0 0"},
+             DefRow{"displacementMap", mapBases, "mode", AttrType_String, "absolute"},
+             DefRow{"displacementMap", mapBases, "height", AttrType_Real, "1"},
+             DefRow{"displacementMap", mapBases, "offset", AttrType_Real, "0"},
+             DefRow{"displacementMap", mapBases, "borderColor", AttrType_Rgba, "0.2 0.2 0.2 0"},
+             DefRow{"thicknessMap", "node texture texture3d", "map", AttrType_Real, "0"},
+             DefRow{"thicknessMap", "node texture texture3d", "min", AttrType_Real, "0"},
+             DefRow{"thicknessMap", "node texture texture3d", "max", AttrType_Real, "1000"},
              DefRow{"triplanar", "node texture texture3d", "xAxis", AttrType_Rgba,
                     "0.2122 0.0452 0.0452 1"},
              DefRow{"triplanar", "node texture texture3d", "zAxis", AttrType_Rgba,
@@ -251,6 +274,10 @@ TEST_F(CoreDefsFixture, CoordinateAndSpectralTypesHaveTheirInputs) {
              DefRow{"complexIor", iorBases, "tcCols", AttrType_UInt, "0"},
              DefRow{"complexIor", iorBases, "iorN", AttrType_Buffer, nullptr},
              DefRow{"complexIor", iorBases, "tcData", AttrType_Buffer, nullptr},
+             DefRow{"complexIor", iorBases, "roughness", AttrType_Real, "0"},
+             DefRow{"complexIor", iorBases, "rotation", AttrType_Real, "0"},
+             DefRow{"complexIor", iorBases, "thinFilm", AttrType_Node, nullptr},
+             DefRow{"complexIor", iorBases, "dispersion", AttrType_Bool, "false"},
          })
         expectDefRow(scene(), row);
 }
@@ -391,8 +418,9 @@ TEST_F(CoreDefsFixture, ChoicesAreListedInOrder) {
              Case{"scratches", "dimension", {"2D", "3D"}},
              Case{"uber", "thinMedium.substrate", {"enabled", "disabled"}},
              Case{"uber", "thinFilm.applyTo", {"metallic", "specular", "both"}},
-             Case{"layer", "mediumOpacity", {"inherit", "ignore"}},
-             Case{"sheet", "mediumOpacity", {"inherit", "ignore"}},
+             Case{"layer", "mediumOpacity", {"inherit", "ignore", "opaque", "disabled"}},
+             Case{"sheet", "mediumOpacity", {"inherit", "ignore", "opaque", "disabled"}},
+             Case{"complexSheet", "mediumOpacity", {"inherit", "ignore", "opaque", "disabled"}},
              Case{"renderFlags", "boolean", {"none", "remove", "subtract", "cut"}},
              Case{"mesh", "subdivision.scheme", {"catmark", "bilinear"}},
              Case{

@@ -30,7 +30,8 @@ std::unique_ptr<Environment> makeEnvironment(EnvironmentClass environmentClass) 
 
 std::unique_ptr<Environment> makeDefaultDome() {
     std::unique_ptr<Environment> dome = makeEnvironment(EnvironmentClass::ColorDome);
-    if (dome) environmentMaker(EnvironmentClass::ColorDome).update(*dome, EnvironmentUpdate{});
+    if (dome && !environmentMaker(EnvironmentClass::ColorDome).update(*dome, EnvironmentUpdate{}))
+        dome.reset();
     return dome;
 }
 

@@ -33,8 +33,9 @@ struct EnvironmentUpdate {
 struct EnvironmentMaker {
     // A new environment with an empty node.
     std::function<std::unique_ptr<Environment>()> make;
-    // Re-reads the environment from the node (and for image domes rebuilds the image).
-    std::function<void(Environment& environment, const EnvironmentUpdate& update)> update;
+    // Re-reads the environment from the node (and for image domes rebuilds the image); false,
+    // having logged why, when the environment cannot be set up.
+    std::function<bool(Environment& environment, const EnvironmentUpdate& update)> update;
     // Image domes only: the importance-map surface placed as the dome's image instance, and the
     // image's emitter; null while the dome holds no image data.
     std::function<Surface*(Environment& environment)> imageSurface;

@@ -42,7 +42,7 @@ uint32 environmentInstanceFlags() {
 }
 
 // The slot's environment of the class, made on first use, re-read from `update`. Null, logged
-// with `name`, when the class is not available.
+// with `name`, when the class is not available; null when the re-read fails (it says why).
 Environment* refreshEnvironment(std::unique_ptr<Environment>& held,
                                 EnvironmentClass environmentClass, const EnvironmentUpdate& update,
                                 const char* name) {
@@ -52,7 +52,7 @@ Environment* refreshEnvironment(std::unique_ptr<Environment>& held,
         logEnvironmentUnavailable(name);
         return nullptr;
     }
-    maker.update(*held, update);
+    if (!maker.update(*held, update)) return nullptr;
     held->node = update.node;
     return held.get();
 }

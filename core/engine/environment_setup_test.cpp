@@ -265,8 +265,12 @@ TEST_F(EnvironmentSetup, MissingClassesFailTheUpdateWithTheirNode) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(std::to_string(&row - cases));
-        environmentMakers.clear();
-        if (row.environments) registerEnvironments();
+        if (row.environments) {
+            environmentMakers.clear();
+            registerEnvironments();
+        } else {
+            hideEnvironments();
+        }
         // Registered last, so it goes first when the fixture ends.
         std::unique_ptr<ScopedMaterialMaker> noEmitters;
         if (!row.emitters)

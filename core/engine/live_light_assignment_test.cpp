@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "core/testing/geometry_scene_test_support.h"
@@ -14,6 +16,11 @@ using vessa_sdk::Node;
 struct EnvironmentDouble : Environment {
     void setSun(Instance*) override {}
     void prepare(Scene&) override {}
+    bool isProcedural() const override { return true; }
+    uint32 radiance(float (&out)[8], const WavelengthSet&, const float3&) const override {
+        std::fill(std::begin(out), std::end(out), 0.0f);
+        return kNoCell;
+    }
 };
 
 constexpr const char* kLiveLightTypes = R"({

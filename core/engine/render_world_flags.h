@@ -28,6 +28,9 @@ inline constexpr uint16 kLightOtherSlot = 0x40;
 inline constexpr uint16 kLightTextured = 0x80;
 // The light does not illuminate ("illumination" off, or a sky whose sun casts no shadows).
 inline constexpr uint16 kLightNotSampled = 0x100;
+// A distant disk light whose disk the double-precision sun-disk test does not show to rays going
+// below the horizon.
+inline constexpr uint16 kLightHiddenBelowHorizon = 0x200;
 
 // The material as an emitter; null when it is none.
 inline const Emitter* asEmitter(const Material* material) {

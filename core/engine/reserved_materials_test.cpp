@@ -81,7 +81,7 @@ TEST_F(ReservedMaterials, BackgroundOfAnotherDomeIsNotSampled) {
 
 // Without environment classes every slot is empty; the fill still gives every reserved slot.
 TEST_F(ReservedMaterials, NoEnvironmentsLeaveTheGreyLambert) {
-    environmentMakers.clear();
+    hideEnvironments();
     renew();
     ASSERT_EQ(served(0), nullptr);
     scene->fillReservedMaterials();

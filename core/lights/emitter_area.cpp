@@ -15,7 +15,6 @@
 #include "core/materials/node_inputs.h"
 #include "core/materials/optics/complex_ior_spectra.h"
 #include "core/materials/shading_records.h"
-#include "core/materials/vec2d_buffer.h"
 #include "core/sampling/spectrum.h"
 #include "core/sampling/wavelength_sets.h"
 #include "core/world/instance.h"
@@ -23,6 +22,7 @@
 #include "core/world/material_makers.h"
 #include "corelib/log.h"
 #include "sdk/api/output_handle.h"
+#include "sdk/handles/vec2d_buffer.h"
 
 namespace qm::vessa {
 

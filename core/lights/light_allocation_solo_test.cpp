@@ -1,19 +1,26 @@
 // A light's per-call work runs on every render thread for every path that meets or leaves it:
 // the set-up of a hit with a connected energy, the radiance at a hit and toward a receiver, and
-// the emitted rays with their densities in every regime of the area and directional lights
-// allocate nothing. This program counts every allocation of the process, so it runs alone.
+// the emitted rays with their densities in every regime of the area and directional lights, and
+// the radiance of the colour dome, the sky and their sun disks, with the disk tests, allocate
+// nothing. This program counts every allocation of the process, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "core/engine/engine_scene.h"
 #include "core/geometry/surface_hit.h"
+#include "core/lights/color_dome.h"
 #include "core/lights/emitter_area.h"
 #include "core/lights/emitter_directional.h"
+#include "core/lights/hosek_sky.h"
 #include "core/lights/light_hit.h"
+#include "core/lights/sky_model_data.h"
+#include "core/shapes/disk_surface.h"
 #include "core/shapes/quad_surface.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "core/testing/shape_test_support.h"
+#include "core/world/instance.h"
 #include "corelib/testing/allocation_counter_test_support.h"
 #include "sdk/api/scene_handle.h"
 
@@ -85,6 +92,56 @@ TEST(LightAllocation, PerCallWorkAllocatesNothing) {
                 }
             }
         }
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(sum, 0);
+}
+
+TEST(LightAllocation, EnvironmentQueriesAllocateNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    vessa_sdk::Scene sdk;
+    ASSERT_TRUE(sdk.loadDefs("load-core-nodes-only"));
+    vessa_sdk::Node skyNode = sdk.createNode("skyDome", "sky");
+    skyNode.input("lowerDome").setString("extend");
+    vessa_sdk::Node domeNode = sdk.createNode("colorDome", "dome");
+    Scene scene;
+    HosekSky sky(embeddedSkyModel());
+    ASSERT_TRUE(sky.update(skyNode));
+    ColorDome dome;
+    dome.update(domeNode);
+    DiskSurface disk;
+    disk.setRadius(1);
+    EmitterDirectional sun(sdk.createNode("sun", "sun"));
+    math::Mat4d placement = math::Mat4d::scale(1, -1, -1);
+    placement.m[11] = 10;
+    Instance sunInstance(4, vessa_sdk::Path(), 0, &disk, placement, &sun, PartMaterialMap(), 0);
+    for (Environment* environment : std::vector<Environment*>{&sky, &dome}) {
+        environment->setSun(&sunInstance);
+        environment->prepare(scene);
+    }
+    const WavelengthSet& set = testing::builtWavelengthSets()[0];
+    const EnvironmentSlots slots;
+    const Environment* const environments[] = {&sky, &dome};
+    double sum = 0;
+    const long allocations = allocationsOf([&] {
+        for (const Environment* environment : environments)
+            for (const float3& d : {float3(0, 0, 1), float3(0.6f, 0, 0.8f), float3(0, 0.8f, -0.6f),
+                                    float3(0, 0.9999f, 0.01f)}) {
+                float out[8];
+                environment->radiance(out, set, d);
+                sum += out[0];
+                environment->skyRadiance(out, set, d, 1);
+                sum += out[0];
+                RayHit hit;
+                Environment::intersectSunDisk(slots, hit, Ray{{0, 0, 0}, wide(d)}, 1e30,
+                                              *environment);
+                RTCRayHit query{};
+                query.ray.dir_x = d.x;
+                query.ray.dir_y = d.y;
+                query.ray.dir_z = d.z;
+                query.ray.tfar = 1e30f;
+                sum += Environment::intersectSunDiskRay(slots, query, *environment) ? 1 : 0;
+            }
     });
     EXPECT_EQ(allocations, 0);
     EXPECT_GT(sum, 0);

@@ -8,6 +8,9 @@ namespace qm::vessa {
 
 inline constexpr float kInversePi = 0.31830987f;
 inline constexpr float kTwoPi = 6.2831855f;
+// The developer solver's lobes work in double precision.
+inline constexpr double kInversePiOld = 0.3183098861837907;
+inline constexpr double kTwoPiOld = 6.283185307179586;
 
 // A cosine-weighted direction from the sampler's next pair, carrying `weights`; pdf 0 when it
 // would lie within 1e-6 of the horizon.

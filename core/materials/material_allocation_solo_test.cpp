@@ -2,18 +2,25 @@
 // connected inputs, the samples and evaluations in both precisions, the albedo, opacity and
 // shadow of a Lambert, a blend whose weight is evaluated at the hit, the cutter and the shadow
 // catcher allocate nothing; nor do the microfacet lobe's record, roughness and coating look-ups
-// with connected inputs, and the interface optics they feed. This program counts every allocation
-// of the process, so it runs alone.
+// with connected inputs, and the interface optics they feed; nor the microfacet BSDF's set-up,
+// evaluation and sampling with its medium; nor the rough diffuse and subsurface entry lobes with
+// connected colours and roughness. This program counts every allocation of the process, so
+// it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
+#include "core/materials/bsdf_msa.h"
+#include "core/materials/bsdf_oren_nayar.h"
+#include "core/materials/bssdf_rw.h"
 #include "core/materials/material_boolean.h"
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
 #include "core/materials/material_shadow.h"
 #include "core/materials/microfacet_ggx.h"
+#include "core/materials/ms_blocks.h"
+#include "core/materials/ms_tables.h"
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/ggx.h"
 #include "core/materials/optics/medium_attenuation.h"
@@ -147,6 +154,102 @@ TEST(MaterialAllocation, MicrofacetLobeAtAHitAllocatesNothing) {
             float3 dir;
             sink = sink + values[3] + float(m.z) +
                    SchlickPhase::sample(dir, float3(0, 0, 1), 0.3f, float2(0.2f, 0.7f));
+        }
+    });
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(MaterialAllocation, MicrofacetBsdfAtAHitAllocatesNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
+    vessa_sdk::Scene sdk;
+    ASSERT_TRUE(sdk.loadDefs("load-core-nodes-only"));
+    vessa_sdk::Node half = sdk.createNode("number");
+    half.input("value").setReal(0.5);
+    vessa_sdk::Node metal = sdk.createNode("conductor", "metal");
+    ASSERT_TRUE(metal.input("roughness").connect(half.output("outValue")));
+    vessa_sdk::Node fog = sdk.createNode("scattering", "fog");
+    vessa_sdk::Node glass = sdk.createNode("dielectric", "glass");
+    glass.input("roughness").setReal(40);
+    glass.input("depth").setReal(0);
+    glass.input("scattering").setNode(fog);
+    vessa_sdk::Node tint = sdk.createNode("checker", "tint");
+    ASSERT_TRUE(glass.input("transmittance").connect(tint.output("outColor")));
+    BsdfMSA conductor, dielectric;
+    conductor.setupFromNode(metal, 3);
+    dielectric.setupFromNode(glass, 3);
+
+    testing::StateBlock block(ShadingState::kHeaderSize);
+    ShadingState& state = block.state();
+    PathEvalCtx ctx;
+    state.ctx = &ctx;
+    state.spectral = &testing::builtWavelengthSets()[0];
+    state.flags = ShadingState::kNoInsideRecord;
+    StandardRandomManager random = testing::seededRandom(3);
+    const float eta[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const float3 view = float3::normalized(float3(0.2f, 0.1f, 1));
+    const float3 light = float3::normalized(float3(-0.3f, 0.4f, 0.8f));
+    alignas(16) unsigned char storage[BsdfMSA::kRecordSize];
+    BsdfRecord& record = *reinterpret_cast<BsdfRecord*>(storage);
+    volatile float sink = 0;
+    const long allocations = allocationsOf([&] {
+        for (int i = 0; i < 50; ++i)
+            for (const BsdfMSA* bsdf : {&conductor, &dielectric}) {
+                bsdf->setup(storage, state, eta, nullptr, 2, true);
+                BsdfValue value;
+                bsdf->evaluate(value, light, view, record);
+                bsdf->evaluate(value, float3(-light.x, -light.y, -light.z), view, record);
+                BsdfDraw draw;
+                float fresnel[8];
+                bsdf->sample(draw, fresnel, random, record, view);
+                sink = sink + value.pdf + draw.pdf;
+            }
+    });
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(MaterialAllocation, DiffuseAndSubsurfaceLobesAtAHitAllocateNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    vessa_sdk::Scene sdk;
+    ASSERT_TRUE(sdk.loadDefs("load-core-nodes-only"));
+    vessa_sdk::Node half = sdk.createNode("number");
+    half.input("value").setReal(0.5);
+    vessa_sdk::Node tint = sdk.createNode("color");
+    vessa_sdk::Node clay = sdk.createNode("orenNayar", "clay");
+    ASSERT_TRUE(clay.input("gd").connect(half.output("outValue")));
+    ASSERT_TRUE(clay.input("reflectance").connect(tint.output("outColor")));
+    vessa_sdk::Node skin = sdk.createNode("subsurface", "skin");
+    ASSERT_TRUE(skin.input("color").connect(tint.output("outColor")));
+    ASSERT_TRUE(skin.input("radius").connect(tint.output("outColor")));
+    BsdfOrenNayar rough;
+    rough.setupFromNode(clay);
+    BssdfRW walk;
+    walk.setupFromNode(skin);
+
+    testing::StateBlock block(ShadingState::kHeaderSize + BssdfRW::kRecordSize);
+    ShadingState& state = block.state();
+    PathEvalCtx ctx;
+    state.ctx = &ctx;
+    state.spectral = &testing::builtWavelengthSets()[0];
+    state.woLocal = float3::normalized(float3(0.2f, 0.1f, 1));
+    const float eta[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const float3 light = float3::normalized(float3(-0.3f, 0.4f, 0.8f));
+    volatile float sink = 0;
+    const long allocations = allocationsOf([&] {
+        for (int i = 0; i < 50; ++i) {
+            rough.setup(&state.record<OrenNayarRecord>(), state, eta, nullptr, 0, false);
+            const OrenNayarRecord& diffuse = state.record<OrenNayarRecord>();
+            BsdfValue value;
+            rough.evaluate(value, diffuse, light);
+            BsdfDraw draw;
+            rough.sample(draw, diffuse, {0.3f, 0.6f});
+            MaterialEvaluateOld::Entry pair;
+            rough.evaluatePair(pair, diffuse, wide(light), wide(state.woLocal));
+            sink = sink + value.pdf + draw.pdf + float(pair.forwardPdf);
+            walk.setup(&state.record<BssdfRecord>(), state, eta, nullptr, 0, true);
+            walk.evaluate(value, float3(-light.x, -light.y, -light.z));
+            walk.sampleEntry(draw, state.record<BssdfRecord>(), {0.3f, 0.6f});
+            sink = sink + value.pdf + draw.pdf + state.record<BssdfRecord>().sigmaS[3];
         }
     });
     EXPECT_EQ(allocations, 0);

@@ -6,6 +6,7 @@
 
 #include "core/camera/path_eval_ctx.h"
 #include "core/materials/cosine_lobe.h"
+#include "core/materials/hit_inputs.h"
 #include "core/materials/node_inputs.h"
 #include "core/sampling/wavelength_sets.h"
 #include "core/world/material_makers.h"
@@ -13,9 +14,6 @@
 namespace qm::vessa {
 
 namespace {
-
-constexpr double kInversePiOld = 0.3183098861837907;
-constexpr double kTwoPiOld = 6.283185307179586;
 
 // Every Lambert material the render world makes or refreshes is this class.
 const ScopedMaterialMaker g_lambertMaker(MaterialClass::Lambert,
@@ -85,15 +83,8 @@ bool MaterialLambert::setupShading(ShadingState& state, RandomManager& sampler, 
         return false;
     // The reflectance is spectral: without the path's wavelengths there is nothing to shade.
     if (!state.spectral) return false;
-    math::Vec3f rgb = colour;
-    if (state.ctx && m_reflectanceConnected) {
-        state.ctx->setInput(reflectanceInput);
-        state.ctx->setForScalar(false);
-        state.ctx->setForNormal(false);
-        const math::Rgbf evaluated = state.ctx->evalRgb();
-        rgb = math::Vec3f(evaluated.r, evaluated.g, evaluated.b);
-    }
-    reflectanceFromRgb(state.record<HitRecord>().reflectance, rgb, *state.spectral);
+    colourAtHit(state.record<HitRecord>().reflectance, reflectanceInput, m_reflectanceConnected,
+                colour, state);
     return true;
 }
 

@@ -177,20 +177,25 @@ void MicrofacetGGX::setupRecord(MicrofacetRecord& record, const float (&etaView)
     record.kSpectrum = record.colour2;
 }
 
-bool MicrofacetGGX::transmittanceAt(float (&out)[8], const uint32 (&bins)[8], float x) const {
+bool MicrofacetGGX::curveAt(float (&out)[8], const CurveTable& curves, const uint32 (&bins)[8],
+                            float x) const {
     const uint32 n = curveCount;
-    if (tcCurves.empty() || n == 0) return false;
+    if (curves.empty() || n == 0) return false;
     const float cosine = x < 1 ? std::max(x, 0.0f) : 1.0f;  // NaN reads as normal incidence
     const float position = std::acos(cosine) * 0.6366198f * float(n - 1);
     const uint32 e = std::min(uint32(position), n - 1);
     const float f = position - float(e);
-    const CurveBlock& here = tcCurves[e];
-    const CurveBlock& next = tcCurves[e + 1 < n ? e + 1 : e];
+    const CurveBlock& here = curves[e];
+    const CurveBlock& next = curves[e + 1 < n ? e + 1 : e];
     for (int j = 0; j < 8; ++j) {
         const uint32 b = bins[j];
         out[j] = e + 1 < n ? (1 - f) * here.values[b] + f * next.values[b] : here.values[b];
     }
     return true;
+}
+
+bool MicrofacetGGX::transmittanceAt(float (&out)[8], const uint32 (&bins)[8], float x) const {
+    return curveAt(out, tcCurves, bins, x);
 }
 
 }  // namespace qm::vessa

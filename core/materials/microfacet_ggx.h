@@ -81,6 +81,8 @@ public:
     // The coating's transmittance at the cosine x in [0, 1] for the eight bins, between the two
     // nearest angle samples; false without transmittance curves.
     bool transmittanceAt(float (&out)[8], const uint32 (&bins)[8], float x) const;
+    // The same of any of the coating's curves.
+    bool curveAt(float (&out)[8], const CurveTable& curves, const uint32 (&bins)[8], float x) const;
 
     bool transmissive = false;  // a dielectric that refracts or passes light
     bool colourDriven = false;  // an opaque lobe whose index comes from a reflectance colour

@@ -57,7 +57,7 @@ struct CellSampler {
     }
 };
 
-const float kWhite[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+const float kWhiteFresnel[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 
 // What a white dielectric between etaView (wo's side) and etaFar returns at the visible normal
 // m, d = wo.m: the reflection's F x G1 (G1 of the mirror direction given) and, where the
@@ -104,7 +104,8 @@ ConductorCell measureConductorCell(int row, int column, int strataPerSide) {
             visible.add(wi.z > 0 ? 1 : 0);
             double pdf[2];
             float weight[8] = {}, reverse[8] = {};
-            ggx::reflectionTermsPair(pdf, weight, reverse, kWhite, wi, cell.wo, m, cell.roughness);
+            ggx::reflectionTermsPair(pdf, weight, reverse, kWhiteFresnel, wi, cell.wo, m,
+                                     cell.roughness);
             albedo.add(weight[0]);
         }
     }
@@ -134,7 +135,7 @@ DielectricCell measureDielectricCell(int row, int column, int strataPerSide) {
             if (taken) {
                 double pdf[2];
                 float weight[8] = {}, reverse[8] = {};
-                ggx::reflectionTermsPair(pdf, weight, reverse, kWhite, mirror, cell.wo, m,
+                ggx::reflectionTermsPair(pdf, weight, reverse, kWhiteFresnel, mirror, cell.wo, m,
                                          cell.roughness);
                 masking = weight[0];
             }

@@ -46,6 +46,7 @@ struct ShadingState {
     enum Flags : uint32 {
         kNoInsideRecord = 0x4,  // the solver passed no inside interface record
         kNormalBent = 0x8,      // normal mapping bent the normal toward the viewer
+        kSubsurface = 0x10,     // the path continues into a random-walk medium below the surface
     };
 
     // The medium the path arrives in, and the one on the far side (the outside one when the
@@ -61,8 +62,12 @@ struct ShadingState {
     float lobeBlend = 0;  // set by the solver; normal maps and bevels apply above 0
     float opacity = 1;    // the opacity at this hit
     uint32 flags = 0;     // Flags; 0x2 and 0x20 belong to the solver
-    // The indices the BSDF set-up reads on either side of the surface.
+    // The interior medium a BSDF set-up publishes: extinction and scattering spectra (null: none),
+    // what the medium is (0 none, 1 a random walk, 2 a scattering layer, 3 a volume) and its phase
+    // anisotropy.
     const float* interfaceSpectra[2] = {};
+    float interfaceValue = 0;
+    uint8 interfaceKind = 0;
     const Instance* lightInstance = nullptr;  // the instance of a light hit
 
     // The material's own per-hit record, after the header.

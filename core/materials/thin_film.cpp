@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/materials/optics/complex_ior_spectra.h"
-#include "core/materials/vec2d_buffer.h"
 #include "corelib/log.h"
 #include "sdk/api/output_handle.h"
+#include "sdk/handles/vec2d_buffer.h"
 
 namespace qm::vessa {
 

@@ -10,13 +10,14 @@ namespace qm::vessa {
 // theorem) and the digit permutations of the scrambled radical inverse. The render's preparation
 // fills it for the resolution; samplers only read it.
 struct HaltonTables {
-    uint32 m2 = 0;           // base-2 digits: the smallest m2 with 2^m2 >= the image width
-    uint32 m3 = 0;           // base-3 digits: the smallest m3 with 3^m3 >= the image height
-    uint32 multiplier2 = 0;  // 3^m3 times the inverse of 3^m3 modulo 2^m2
-    uint32 multiplier3 = 0;  // 2^m2 times the inverse of 2^m2 modulo 3^m3
+    uint32 m2 = 0;  // base-2 digits: the smallest m2 with 2^m2 >= the image width
+    uint32 m3 = 0;  // base-3 digits: the smallest m3 with 3^m3 >= the image height
+    // The mapping's products and stride pass 32 bits for images of about 7 * 10^8 pixels.
+    uint64 multiplier2 = 0;  // 3^m3 times the inverse of 3^m3 modulo 2^m2
+    uint64 multiplier3 = 0;  // 2^m2 times the inverse of 2^m2 modulo 3^m3
     float scale2 = 1;        // 2^m2
     float scale3 = 1;        // 3^m3
-    uint32 stride = 1;       // 2^m2 * 3^m3: consecutive samples of a pixel are this far apart
+    uint64 stride = 1;       // 2^m2 * 3^m3: consecutive samples of a pixel are this far apart
     DigitTables digits;      // built with kDigitPermutationSeed
 };
 

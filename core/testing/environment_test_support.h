@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,11 @@ struct EnvironmentDouble : Environment {
     explicit EnvironmentDouble(EnvironmentClass made) : madeAs(made) {}
     void setSun(Instance* instance) override { sun = instance; }
     void prepare(Scene&) override { preparedOrder().push_back(this); }
+    bool isProcedural() const override { return true; }
+    uint32 radiance(float (&out)[8], const WavelengthSet&, const float3&) const override {
+        std::fill(std::begin(out), std::end(out), 0.0f);
+        return kNoCell;
+    }
 
     EnvironmentClass madeAs;
     // One line per update: "<node>|<override>|<slot>", names empty for none.
@@ -71,6 +78,7 @@ inline void registerEnvironmentDouble(EnvironmentClass made,
         asEnvironment(&environment)
             .updates.push_back(std::string(update.node.name().buf()) + "|" +
                                update.override.name().buf() + "|" + std::to_string(update.slot));
+        return true;
     };
     if (made == EnvironmentClass::Ibl) {
         maker.imageSurface = [](Environment& environment) -> Surface* {
@@ -92,7 +100,6 @@ inline void registerEnvironmentDoubles(std::vector<std::unique_ptr<ScopedEnviron
 }
 
 constexpr const char* kEnvironmentTypes = R"({
-    "colorDome": {"bases": ["environment"]},
     "pointLight": {"bases": ["light"]},
     "imageFile": {}
 })";
@@ -133,6 +140,14 @@ struct EnvironmentSceneFixture : EngineSceneFixture {
         scene->sdkScene = sdk;
     }
     void registerEnvironments() { registerEnvironmentDoubles(environmentMakers); }
+    // Empty makers over every environment class, hiding the library's own: none is available.
+    void hideEnvironments() {
+        environmentMakers.clear();
+        for (EnvironmentClass hidden :
+             {EnvironmentClass::ColorDome, EnvironmentClass::HosekSky, EnvironmentClass::Ibl})
+            environmentMakers.push_back(
+                std::make_unique<ScopedEnvironmentMaker>(hidden, EnvironmentMaker{}));
+    }
     void registerEnvironment(EnvironmentClass made) {
         registerEnvironmentDouble(made, environmentMakers);
     }

@@ -1,6 +1,6 @@
 // Doubles for the tests of the main solver: an owner of the solver as the engine's adapter will
-// own it (a per-pass solver that builds it and stores itself in it), and a tone mapper that
-// passes colours through.
+// own it (a per-pass solver that builds it and stores itself in it), a tone mapper that passes
+// colours through, and a fixture that prepares the owned solver for frames of its choosing.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include "core/solver/solver_old.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/testing/solver_test_support.h"
+#include "sdk/testing/render_scene_test_support.h"
 
 namespace qm::vessa::testing {
 
@@ -33,6 +34,24 @@ public:
     }
 
     std::unique_ptr<korvel::cpu::Solver> solver;
+};
+
+// A solver of the scene's beauty pass, owned as the engine's adapter owns it, and the frames
+// its preparation is given: the full image as the region, no Live Lights groups.
+struct KorvelSolverFixture : vessa_sdk::testing::RenderSceneFixture {
+    std::unique_ptr<KorvelOwner> owner;
+
+    korvel::cpu::Solver& solver(bool interactive = false) {
+        owner = std::make_unique<KorvelOwner>(interactive, settings, beauty);
+        return *owner->solver;
+    }
+    static korvel::cpu::FrameSetup frame(uint32 width, uint32 height, uint32 threads) {
+        korvel::cpu::FrameSetup f;
+        f.resolution = {width, height};
+        f.regionSize = f.resolution;
+        f.threadCount = threads;
+        return f;
+    }
 };
 
 }  // namespace qm::vessa::testing

@@ -1,22 +1,11 @@
 #include "nodes/framework/input_buffers.h"
 
+#include "sdk/handles/vec2d_buffer.h"
+
 namespace qm::vessa_sdk::nodes {
 
-namespace {
-constexpr uint64 kPairSize = 16;
-}
-
 BufRef inputAsVec2dBuffer(Input input, bool evaluate, EvalCtx* ctx) {
-    BufRef buffer = input.asBuffer(evaluate, ctx);
-    buffer.takeOwnership = false;
-    if (buffer.type == DataType::Vec2d) return buffer;
-    if (buffer.typeSize() != kPairSize || buffer.typeElemSize() != 8) {
-        // The offset is where the bytes start, so it stays: scaling it would read other memory.
-        buffer.count = buffer.count * buffer.typeSize() / kPairSize;
-        buffer.stride = kPairSize;
-    }
-    buffer.type = DataType::Vec2d;
-    return buffer;
+    return asVec2dBuffer(input, evaluate, ctx);
 }
 
 }  // namespace qm::vessa_sdk::nodes

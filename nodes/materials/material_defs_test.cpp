@@ -73,6 +73,13 @@ TEST_F(CoreDefsFixture, RenderedTypesHaveTheInputsTheRenderMaterialsRead) {
     for (const char* type : {"conductor", "dielectric", "orenNayar", "subsurface", "lambert"})
         EXPECT_TRUE(def(type)->isTypeOf(String("substrate"))) << type;
     EXPECT_FALSE(def("sheet")->isTypeOf(String("substrate")));
+    // The tabulated types read their index as an index node; the sheet is a layer, no substrate.
+    EXPECT_TRUE(def("complexMaterial")->isTypeOf(String("substrate")));
+    EXPECT_TRUE(def("complexMaterial")->isTypeOf(String("complexIor")));
+    EXPECT_TRUE(def("complexSheet")->isTypeOf(String("layer")));
+    EXPECT_TRUE(def("complexSheet")->isTypeOf(String("complexIor")));
+    EXPECT_FALSE(def("complexSheet")->isTypeOf(String("substrate")));
+    EXPECT_FALSE(def("complexSheet")->isTypeOf(String("sheet")));
     EXPECT_TRUE(def("substrate")->isAbstract());
 
     // An element's opacity takes a connection, read as a fraction.

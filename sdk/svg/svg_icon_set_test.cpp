@@ -201,7 +201,7 @@ TEST(ThirdPartyNotices, AreMarkdownWithOneBoldEntryPerLinkedComponent) {
     EXPECT_TRUE(text.starts_with("## ")) << text.substr(0, 40);
     for (const char* component :
          {"zlib", "libzip", "{fmt}", "utf8proc", "JSON for Modern C++", "OpenImageIO",
-          "OpenColorIO", "Imath", "librsvg", "cairo", "GLib"}) {
+          "OpenColorIO", "Imath", "librsvg", "cairo", "GLib", "Hosek–Wilkie sky model data"}) {
         const std::string heading = std::string("\n**") + component + "**\n";
         const size_t at = text.find(heading);
         ASSERT_NE(at, std::string::npos) << component;

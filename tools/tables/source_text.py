@@ -2,12 +2,17 @@
 import struct
 
 
-def float_text(value):
-    """The shortest text that reads back as the same double, as a C++ float literal."""
+def double_text(value):
+    """The shortest text that reads back as the same double, as a C++ double literal."""
     text = repr(float(value))
     if "e" not in text and "." not in text:
         text += ".0"
-    return text + "f"
+    return text
+
+
+def float_text(value):
+    """The shortest text that reads back as the same double, as a C++ float literal."""
+    return double_text(value) + "f"
 
 
 def float32_text(value):

@@ -22,7 +22,9 @@ CMF = "/usr/share/colord/cmf/CIE1931-2deg-XYZ.cmf"
 GRID = 380 + 345 * np.arange(256) / 255.0
 
 
-def luminosity():
+def colour_matching(wavelengths=GRID):
+    """The CIE 1931 x-bar, y-bar and z-bar (colord's 5 nm rows from 360 nm) at the wavelengths,
+    linear between the rows."""
     rows, inside = [], False
     with open(CMF) as table:
         for line in table:
@@ -32,7 +34,12 @@ def luminosity():
                 inside = False
             elif inside:
                 rows.append([float(v) for v in line.split()])
-    return np.interp(GRID, np.arange(360, 831, 5), np.array(rows)[1])
+    nm = 360 + 5 * np.arange(len(rows[0]))
+    return np.array([np.interp(wavelengths, nm, row) for row in rows])
+
+
+def luminosity():
+    return colour_matching()[1]
 
 
 def photometric(values):
@@ -88,4 +95,5 @@ def main():
     sys.exit(0 if ok else 1)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/solvers/korvel/path_slot.h"
 #include "core/solvers/korvel/profile_timers.h"
+#include "core/solvers/korvel/width_divisor.h"
 #include "corelib/thread.h"
 #include "corelib/types.h"
 
@@ -24,8 +26,14 @@ public:
     bool waitForWork();
 
     Solver* solver = nullptr;
+    PathSlotBlock slots;  // the paths in flight
+    WidthDivisor widthDivisor;
     uint32 begin = 0;  // the work items [begin, end) left in this iteration
     uint32 end = 0;
+    // The path stages' own: a count cleared with the work range, and a mark that a thread
+    // change resets.
+    uint32 stageCount = 0;
+    int64 stageMark = -1;
     ProfileTimers* profile = nullptr;  // the thread's own table, set by the thread itself
 };
 

@@ -50,16 +50,36 @@ void PassSet::release() {
     all.release();
     camera.release();
     shadow.release();
+    names.release();
 }
 
-bool PassSet::adopt(std::unique_ptr<Pass> pass, Vector<std::unique_ptr<Pass>>& owner) {
+bool PassSet::matches(vessa_sdk::Scene scene) const {
+    uint64 n = 0;
+    for (vessa_sdk::Node node : scene.allPasses()) {
+        const PassKind* kind = kindOf(node);
+        if (!kind || kind->fed == Fed::Nothing) continue;
+        if (n >= names.size() || !(names[n] == node.name())) return false;
+        ++n;
+    }
+    return n == names.size();
+}
+
+bool PassSet::adopt(std::unique_ptr<Pass> pass, const String& name,
+                    Vector<std::unique_ptr<Pass>>& owner) {
+    String* named = names.push_back();
+    if (!named) return false;
     Pass** listed = all.push_back();
-    if (!listed) return false;
+    if (!listed) {
+        names.pop_back();
+        return false;
+    }
     std::unique_ptr<Pass>* owned = owner.push_back();
     if (!owned) {
         all.pop_back();
+        names.pop_back();
         return false;
     }
+    *named = name;
     *listed = pass.get();
     *owned = std::move(pass);
     return true;
@@ -73,7 +93,7 @@ bool PassSet::build(vessa_sdk::Scene scene, math::Vec2u size) {
         if (!kind || kind->fed == Fed::Nothing) continue;
         std::unique_ptr<Pass> pass = kind->make();
         if (pass->setup(node, scene.outputPath(node), size) &&
-            adopt(std::move(pass), kind->fed == Fed::Camera ? camera : shadow))
+            adopt(std::move(pass), node.name(), kind->fed == Fed::Camera ? camera : shadow))
             continue;
         logError("Cannot render pass '%s': no memory for its %u x %u pixels.", node.name().buf(),
                  size.x, size.y);

@@ -18,14 +18,19 @@ public:
     bool build(vessa_sdk::Scene scene, math::Vec2u size);
     // Deletes every pass.
     void release();
+    // Whether the set holds a pass for every pass node of the scene that has one here, by name
+    // and in order: otherwise it needs rebuilding.
+    bool matches(vessa_sdk::Scene scene) const;
 
     Vector<Pass*> all;
     Vector<std::unique_ptr<Pass>> camera;
     Vector<std::unique_ptr<Pass>> shadow;
+    Vector<String> names;  // of the nodes of `all`, in order
 
 private:
     // Lists the pass in `all` and gives it to `owner`; false, nothing changed, without memory.
-    bool adopt(std::unique_ptr<Pass> pass, Vector<std::unique_ptr<Pass>>& owner);
+    bool adopt(std::unique_ptr<Pass> pass, const String& name,
+               Vector<std::unique_ptr<Pass>>& owner);
 };
 
 }  // namespace qm::vessa::korvel::cpu::Passes

@@ -51,6 +51,8 @@ Solver::Solver(bool interactive, vessa_sdk::Node settings, vessa_sdk::Node passN
 }
 
 Solver::~Solver() {
+    // The render threads' job reads the solver: they end before any member goes.
+    renderThreads.stop();
     passes.release();
 }
 
@@ -92,7 +94,7 @@ void Solver::render() {
     readSettings();
     denoise = denoiseFlag(false);
     const String message = String::format(
-        "Cannot render pass '%s': the main solver's render threads are not available in this "
+        "Cannot render pass '%s': the main solver's render procedure is not available in this "
         "build.",
         name.buf());
     logError("%s", message.buf());

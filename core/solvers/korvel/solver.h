@@ -8,21 +8,25 @@
 
 #include "core/geometry/ray_records.h"
 #include "core/geometry/surface_hit.h"
+#include "core/gpu/vulkan_context.h"
 #include "core/image/image_float.h"
 #include "core/image/image_float3.h"
 #include "core/sampling/halton_tables.h"
 #include "core/sampling/wavelength_sets.h"
 #include "core/solvers/korvel/adaptive_sampler.h"
+#include "core/solvers/korvel/cell_grid.h"
 #include "core/solvers/korvel/korvel_statistics.h"
 #include "core/solvers/korvel/korvel_thread.h"
 #include "core/solvers/korvel/korvel_vsi.h"
 #include "core/solvers/korvel/pass_set.h"
+#include "core/solvers/korvel/pixel_levels.h"
 #include "core/solvers/korvel/profile_timers.h"
 #include "core/solvers/korvel/solver_bases.h"
 #include "core/vector2d.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "corelib/vessa_vector.h"
+#include "sdk/api/handle_vectors.h"
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {
@@ -47,6 +51,23 @@ struct BounceLimits {
     uint8 volumetric = 0;
 };
 
+// What a render's preparation reads of the camera, the render world and the owner.
+struct FrameSetup {
+    math::Vec2u resolution;
+    math::Vec2u regionBegin, regionSize;
+    vessa_sdk::InputVector lightGroups;  // the active Live Lights groups, in order
+    uint32 threadCount = 0;              // render threads; 0 for one per logical processor
+};
+
+// What the last preparation found changed, and so rebuilt.
+struct PrepareChanges {
+    bool passes = false;       // the extra passes
+    bool images = false;       // the resolution's images, tables and sample image
+    bool levels = false;       // the preview levels
+    bool lightGroups = false;  // the Live Lights group images reallocated
+    bool threads = false;      // the render threads restarted
+};
+
 // The main loop's progress estimate of an adaptive render.
 struct AdaptiveProgress {
     uint32 pixelCount = 0;
@@ -69,7 +90,7 @@ public:
     Solver(bool interactive, vessa_sdk::Node settings, vessa_sdk::Node passNode);
     ~Solver() override;
 
-    // Renders the pass. The render threads and the main loop are not part of this build: the
+    // Renders the pass. The render procedure and the main loop are not part of this build: the
     // settings are read, and the render is refused with a logged error that reaches the owner's
     // observers, the owner then marked failed and ended.
     void render() override;
@@ -97,6 +118,22 @@ public:
     static float bsdfMisWeight(const PathVertex& record, float pdf, const float3& point,
                                const float3& direction, const float3& normal);
 
+    // The first render's set-up: the GPU context (tolerated to fail) and the wavelength sets.
+    // False, logged, when the wavelength sets cannot be had.
+    bool initOnce();
+    // Starts the GPU context; whether it is ready. Logged in the developer log.
+    bool initVulkan();
+    // Brings the images, tables, preview levels, Live Lights groups and render threads in line
+    // with the frame, rebuilding only what changed since the last preparation. False, with one
+    // error naming what failed, when a table cannot be had; what depends on it is then rebuilt
+    // by the next preparation.
+    bool prepare(const FrameSetup& frame);
+    // Runs one iteration of `job` on the render threads and returns when every thread has
+    // finished it. The job runs for the life of the pool, ending each iteration with
+    // Thread::waitForWork: the first iteration after the pool starts installs it, and later
+    // ones only wake the threads (a new job is not taken until the pool restarts).
+    bool runIteration(ThreadRegionPoolT<Thread>::Job job);
+
     // The statistics report, in developer mode only.
     void logStatistics() const { statistics.log(); }
 
@@ -106,7 +143,8 @@ public:
     WavelengthSets wavelengths;    // built by the first render
     ImageFloat batchLuminance[8];  // 2x: each sample's luminance goes into one of the eight
     ImageFloat3 xyz;               // accumulated CIE XYZ
-    Vector2d<int32> pixelLevels;   // the preview level of every pixel
+    PreviewLevels previewLevels;
+    CellGrid cellGrid;
     Vector<LightGroupImages> lightGroups;
     ImageFloat combinedLuminance;  // 2x, merged from the batches or the groups
     ImageFloat3 groupXyz;
@@ -124,10 +162,14 @@ public:
     uint32 paddedRow = 0;  // 64 x ceil(width / 8)
     uint32 paddedPixelCount = 0;
     HaltonTables halton;
+    gpu::VulkanContext vulkan;
+    bool vulkanReady = false;
     bool initialised = false;
     uint32 lastThreadCount = 0;
     math::Vec2u lastResolution;
     math::Vec2u lastRegionBegin, lastRegionSize;
+    uint32 lastGroupCount = 0;
+    PrepareChanges changes;
 
     // ---- Settings ----
     float glossyClamp = 25;  // "clampGlossyInd": the clamp of glossy indirect light, > 1
@@ -147,6 +189,20 @@ public:
     Passes::PassSet passes;
     // The engine's adapter that owns this solver, set right after construction.
     SolverOld* owner = nullptr;
+
+private:
+    // A thread or group count no frame has, so that the next preparation rebuilds for it.
+    static constexpr uint32 kNoCount = 0xFFFFFFFFu;
+
+    bool prepareImages(math::Vec2u resolution);
+    bool allocateVsi(math::Vec2u resolution);
+    bool prepareLightGroups(const vessa_sdk::InputVector& groups, math::Vec2u resolution,
+                            bool resolutionChanged);
+    bool startRenderThreads(uint32 count, uint32 width);
+    static void resetWork(Thread& thread, uint32 width);
+
+    bool m_threadsReady = false;  // every render thread has its slots
+    bool m_jobInstalled = false;  // the render threads run their job
 };
 
 inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,

@@ -259,7 +259,7 @@ TEST_F(SolverFixture, ARenderIsRefusedClearly) {
     ASSERT_TRUE(beauty.input("bouncesGlossy").setInt(3));
     const std::string log = logOf([&] { owner->start(); });
     EXPECT_NE(log.find("Cannot render pass '" + std::string(beauty.name().buf()) +
-                       "': the main solver's render threads are not available in this build."),
+                       "': the main solver's render procedure is not available in this build."),
               std::string::npos)
         << log;
     EXPECT_TRUE(owner->failed);
