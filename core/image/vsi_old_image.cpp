@@ -185,9 +185,7 @@ void VsiOldImage::updateFromScene(vessa_sdk::Scene scene) {
         if (effectX.isEmpty() && !floatOutput.isEmpty())
             createEffectPlanes(state.diffractionOn() ? twice(floatOutput.size())
                                                      : floatOutput.size());
-        const float* made = state.bloomKernels.parameters;
-        if (made[0] != bloomUniform(state) || made[1] != bloomVertical(state))
-            state.bloomInitialised = false;
+        state.refreshBloomAmounts();
     } else {
         freeEffectPlanes();
     }
