@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/image/vsi_old_image.h"
+#include "corelib/file_system.h"
 #include "corelib/os/replaced_file.h"
 
 namespace vsi_bench {
@@ -106,7 +107,9 @@ BENCHMARK(BM_ZlibCompress1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_VsiLoad1080p(benchmark::State& state) {
     VsiOldImage& source = image1080p();
     qm::String error;
-    if (!source.save(qm::vessa_sdk::Node(), filePath(), 1, kSamples, error))
+    // The save benchmark, registered first, has usually written the file already.
+    if (!qm::fs::exists(filePath()) &&
+        !source.save(qm::vessa_sdk::Node(), filePath(), 1, kSamples, error))
         return state.SkipWithError(error.buf());
     VsiOldImage loaded;
     loaded.allocate({kWidth, kHeight}, 50, nullptr);
@@ -115,7 +118,7 @@ void BM_VsiLoad1080p(benchmark::State& state) {
             return state.SkipWithError(error.buf());
     state.SetBytesProcessed(int64_t(state.iterations() * bytesOf(buffersOf(source))));
 }
-BENCHMARK(BM_VsiLoad1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_VsiLoad1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZlibUncompress1080p(benchmark::State& state) {
     const auto buffers = buffersOf(image1080p());
@@ -139,7 +142,7 @@ void BM_ZlibUncompress1080p(benchmark::State& state) {
         }
     state.SetBytesProcessed(int64_t(state.iterations() * bytesOf(buffers)));
 }
-BENCHMARK(BM_ZlibUncompress1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ZlibUncompress1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vsi_bench
