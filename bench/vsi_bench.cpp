@@ -1,10 +1,12 @@
-// Saving and loading a 1080p per-pass sample image (its sums, sub-pixel sums, hosts and count
-// rows) beside zlib compressing (compress2, default level) and inflating (uncompress) the same
-// buffers in memory: the file format's own cost is what lies above the peer.
+// Saving and loading a per-pass sample image (its sums, sub-pixel sums, hosts and count rows) of
+// 1080 rows (1920 x 1080, the figure) or 108 (what the benchmark smoke run takes) beside zlib
+// compressing (compress2, default level) and inflating (uncompress) the same buffers in memory:
+// the file format's own cost is what lies above the peer.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -19,17 +21,25 @@ using qm::uint32;
 using qm::vessa::half;
 using qm::vessa::VsiOldImage;
 
-constexpr uint32 kWidth = 1920, kHeight = 1080, kSamples = 64;
+constexpr uint32 kSamples = 64;
 
-// A render's sums after kSamples samples per pixel, noisy as a render's are.
-VsiOldImage& image1080p() {
-    static VsiOldImage* const image = [] {
+qm::math::Vec2u sizeOf(const benchmark::State& state) {
+    const auto height = uint32(state.range(0));
+    return {height * 16 / 9, height};
+}
+
+// A render's sums after kSamples samples per pixel, noisy as a render's are, one image per size.
+VsiOldImage& imageOf(qm::math::Vec2u size) {
+    static auto* const images = new std::map<uint32, VsiOldImage*>;
+    VsiOldImage*& image = (*images)[size.y];
+    if (!image) {
+        const uint32 width = size.x, height = size.y;
         auto* made = new VsiOldImage;
-        made->allocate({kWidth, kHeight}, 50, nullptr);
+        made->allocate(size, 50, nullptr);
         std::mt19937 random(1080);
         std::uniform_real_distribution<float> value(0, 1);
-        for (uint32 y = 0; y < kHeight; ++y)
-            for (uint32 x = 0; x < kWidth; ++x) {
+        for (uint32 y = 0; y < height; ++y)
+            for (uint32 x = 0; x < width; ++x) {
                 for (uint32 s = 0; s < 4; ++s)
                     made->addSampleAtPixel({value(random), value(random), value(random)}, {x, y},
                                            {0.5f * float(s & 1), 0.5f * float(s >> 1)});
@@ -39,8 +49,8 @@ VsiOldImage& image1080p() {
             made->sums.albedo.data[i] = {half(value(random)), half(value(random)), half(0.5f)};
             made->sums.normal.data[i] = {half(0.0f), half(value(random)), half(1.0f), half(0.0f)};
         }
-        return made;
-    }();
+        image = made;
+    }
     return *image;
 }
 
@@ -55,16 +65,18 @@ std::vector<std::pair<const void*, uLong>> buffersOf(const VsiOldImage& image) {
     add(image.sums.albedo);
     add(image.sums.normal);
     // The count rows go in 16 bits, a row a block.
-    static std::vector<qm::uint16> rows(qm::uint64(kWidth) * kHeight);
+    const uint32 width = image.sums.counts.width, height = image.sums.counts.height;
+    static std::vector<qm::uint16> rows;
+    rows.resize(qm::uint64(width) * height);
     for (qm::uint64 i = 0; i < rows.size(); ++i) rows[i] = qm::uint16(image.sums.counts.data[i]);
-    for (uint32 y = 0; y < kHeight; ++y)
-        out.emplace_back(rows.data() + qm::uint64(y) * kWidth, uLong(kWidth * 2));
+    for (uint32 y = 0; y < height; ++y)
+        out.emplace_back(rows.data() + qm::uint64(y) * width, uLong(width * 2));
     return out;
 }
 
-qm::String filePath() {
+qm::String filePath(const benchmark::State& state) {
     static const qm::os::PrivateTempFolder* const folder = new qm::os::PrivateTempFolder;
-    return folder->path() + "/bench.vsi";
+    return folder->path() + "/bench-" + qm::String::format(qm::int64(state.range(0))) + ".vsi";
 }
 
 uLong largest(const std::vector<std::pair<const void*, uLong>>& buffers) {
@@ -79,18 +91,18 @@ uint64_t bytesOf(const std::vector<std::pair<const void*, uLong>>& buffers) {
     return total;
 }
 
-void BM_VsiSave1080p(benchmark::State& state) {
-    VsiOldImage& image = image1080p();
+void BM_VsiSave(benchmark::State& state) {
+    VsiOldImage& image = imageOf(sizeOf(state));
     qm::String error;
     for (auto _ : state)
-        if (!image.save(qm::vessa_sdk::Node(), filePath(), 1, kSamples, error))
+        if (!image.save(qm::vessa_sdk::Node(), filePath(state), 1, kSamples, error))
             return state.SkipWithError(error.buf());
     state.SetBytesProcessed(int64_t(state.iterations() * bytesOf(buffersOf(image))));
 }
-BENCHMARK(BM_VsiSave1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VsiSave)->Arg(108)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ZlibCompress1080p(benchmark::State& state) {
-    const auto buffers = buffersOf(image1080p());
+void BM_ZlibCompress(benchmark::State& state) {
+    const auto buffers = buffersOf(imageOf(sizeOf(state)));
     std::vector<Bytef> out(compressBound(largest(buffers)));
     for (auto _ : state)
         for (const auto& [data, size] : buffers) {
@@ -102,26 +114,26 @@ void BM_ZlibCompress1080p(benchmark::State& state) {
         }
     state.SetBytesProcessed(int64_t(state.iterations() * bytesOf(buffers)));
 }
-BENCHMARK(BM_ZlibCompress1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZlibCompress)->Arg(108)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_VsiLoad1080p(benchmark::State& state) {
-    VsiOldImage& source = image1080p();
+void BM_VsiLoad(benchmark::State& state) {
+    VsiOldImage& source = imageOf(sizeOf(state));
     qm::String error;
     // The save benchmark, registered first, has usually written the file already.
-    if (!qm::fs::exists(filePath()) &&
-        !source.save(qm::vessa_sdk::Node(), filePath(), 1, kSamples, error))
+    if (!qm::fs::exists(filePath(state)) &&
+        !source.save(qm::vessa_sdk::Node(), filePath(state), 1, kSamples, error))
         return state.SkipWithError(error.buf());
     VsiOldImage loaded;
-    loaded.allocate({kWidth, kHeight}, 50, nullptr);
+    loaded.allocate(sizeOf(state), 50, nullptr);
     for (auto _ : state)
-        if (!loaded.load(qm::vessa_sdk::impl::VsiHeader(), filePath(), 1, false, error))
+        if (!loaded.load(qm::vessa_sdk::impl::VsiHeader(), filePath(state), 1, false, error))
             return state.SkipWithError(error.buf());
     state.SetBytesProcessed(int64_t(state.iterations() * bytesOf(buffersOf(source))));
 }
-BENCHMARK(BM_VsiLoad1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VsiLoad)->Arg(108)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ZlibUncompress1080p(benchmark::State& state) {
-    const auto buffers = buffersOf(image1080p());
+void BM_ZlibUncompress(benchmark::State& state) {
+    const auto buffers = buffersOf(imageOf(sizeOf(state)));
     std::vector<std::vector<Bytef>> compressed;
     for (const auto& [data, size] : buffers) {
         std::vector<Bytef> block(compressBound(size));
@@ -142,7 +154,7 @@ void BM_ZlibUncompress1080p(benchmark::State& state) {
         }
     state.SetBytesProcessed(int64_t(state.iterations() * bytesOf(buffers)));
 }
-BENCHMARK(BM_ZlibUncompress1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZlibUncompress)->Arg(108)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vsi_bench
