@@ -158,8 +158,9 @@ bool LightMediumStack::crossSurface(PathEvalCtx& ctx, const WavelengthSet& wavel
 }
 
 void LightMediumStack::recordRefraction(const math::Vec3f& direction, float left, float entered) {
-    // Indices that are no index (0, negative, NaN) give no ratio: only the crossing counts.
-    if (left > 0 && entered > 0) {
+    // Indices that are no index (0, negative, infinite, NaN) give no ratio: only the crossing
+    // counts.
+    if (left > 0 && entered > 0 && std::isfinite(left) && std::isfinite(entered)) {
         if (entered <= left) {
             const float r = entered / left;
             if (crossings == 0) {

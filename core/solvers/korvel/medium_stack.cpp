@@ -16,22 +16,8 @@ namespace qm::vessa {
 
 namespace media {
 
-int32 priorityOf(const Material* material) {
-    return material ? material->priority : MediumStack::kOutsidePriority;
-}
-
 bool isAutoBoolean(const Material* material) {
     return material && (material->kindFlags & MaterialStd::kAutoBoolean) != 0;
-}
-
-bool isBoolean(uint32 instanceFlags) {
-    return (instanceFlags & (kBooleanRemove | kBooleanSubtract)) != 0;
-}
-
-uint16 booleanFlagsOf(const Instance* instance) {
-    const uint32 flags = instance ? instance->flags : 0;
-    return uint16((flags & kBooleanRemove ? MediumRecord::kRemoveBoolean : 0) |
-                  (flags & kBooleanSubtract ? MediumRecord::kSubtractBoolean : 0));
 }
 
 }  // namespace media

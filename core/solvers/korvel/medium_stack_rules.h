@@ -8,6 +8,8 @@
 
 #include "core/engine/path_instances.h"
 #include "core/solvers/korvel/medium_stack.h"
+#include "core/world/instance.h"
+#include "core/world/material.h"
 
 namespace qm::vessa::media {
 
@@ -15,12 +17,23 @@ namespace qm::vessa::media {
 inline constexpr uint32 kBooleanCutOnly = kBooleanCut & ~kBooleanSubtract;
 
 // The material's priority; the outside's without one.
-int32 priorityOf(const Material* material);
+inline int32 priorityOf(const Material* material) {
+    return material ? material->priority : MediumStack::kOutsidePriority;
+}
+
 bool isAutoBoolean(const Material* material);
+
 // An instance flagged "remove", "subtract" or "cut".
-bool isBoolean(uint32 instanceFlags);
+inline bool isBoolean(uint32 instanceFlags) {
+    return (instanceFlags & (kBooleanRemove | kBooleanSubtract)) != 0;
+}
+
 // The entry flags of the instance's boolean mode.
-uint16 booleanFlagsOf(const Instance* instance);
+inline uint16 booleanFlagsOf(const Instance* instance) {
+    const uint32 flags = instance ? instance->flags : 0;
+    return uint16((flags & kBooleanRemove ? MediumRecord::kRemoveBoolean : 0) |
+                  (flags & kBooleanSubtract ? MediumRecord::kSubtractBoolean : 0));
+}
 
 // A surface medium leaving into a volume keeps its own material at the boundary.
 inline bool volumeBehindSurface(const Material* beyond, const Material* left) {
