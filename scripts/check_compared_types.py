@@ -35,7 +35,6 @@ PENDING = {
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
-    "volumetricMaterial": "built with the materials",
     "thicknessMap": "built with the textures",
     "gratingFilter": "built with the grating filter node",
     "temperature": "built with the spectral nodes",
