@@ -369,9 +369,27 @@ TEST_F(MediumStacks, LightStackCopiesThePathsMedia) {
     EXPECT_EQ(glass.indices[0], want[0]);
     EXPECT_GT(glass.indices[0], 1.4f);
     EXPECT_EQ(light.previous, 1);
-    // Inside glass the fog's boundary is no interface, and a cutter always is.
+
+    // Leaving the glass finds the fog it was entered from; a thin clear surface would have
+    // recorded both crossings.
+    const Material& glassMaterial = *instance("glass")->material;
+    const uint32 refractions =
+        (glassMaterial.kindFlags & Material::kClearThin) && glassMaterial.transparency(ctx) > 0 ? 2
+                                                                                                : 0;
+    ASSERT_TRUE(light.classifyHit(instance("glass"), &glassMaterial, media.booleanMaterial));
+    EXPECT_TRUE(light.crossSurface(ctx, wavelengths(), math::Vec3f(0, 0, 1), 1, 0, false));
+    EXPECT_EQ(light.entries[light.current].instance, instance("fog"));
+    EXPECT_EQ(light.previous, 0);
+    EXPECT_EQ(light.crossings, refractions);
+
+    // Back in the glass, the fog's boundary is no interface: the fog ends within the glass.
+    ASSERT_TRUE(light.classifyHit(instance("glass"), &glassMaterial, media.booleanMaterial));
+    ASSERT_TRUE(light.crossSurface(ctx, wavelengths(), math::Vec3f(0, 0, 1), 1, 0, false));
     EXPECT_FALSE(
         light.classifyHit(instance("fog"), instance("fog")->material, media.booleanMaterial));
+    EXPECT_EQ(light.find(instance("fog")), MediumStack::kNone);
+    EXPECT_EQ(light.previous, 0);
+    // A cutter always is one.
     EXPECT_TRUE(light.classifyHit(instance("remover"), instance("remover")->material,
                                   media.booleanMaterial));
     EXPECT_EQ(light.hitMaterial, media.booleanMaterial);
