@@ -242,6 +242,32 @@ TEST_F(LayeredShading, ConnectedNaNScatteringColourReadsAsBlack) {
     }
 }
 
+// The albedo pass sees the substrate under the coat; a sheet and a hit that left at the coat
+// have none.
+TEST_F(LayeredShading, AlbedoIsTheSubstratesUnlessTheCoatReflected) {
+    vessa_sdk::Node matte = coated("orenNayar");
+    matte.input("reflectance").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    vessa_sdk::Node sheet = coated("sheet");
+    const auto diffuse = made(matte), thin = made(sheet);
+    HitBench bench(*diffuse), sheetBench(*thin);
+    StandardRandomManager random = testing::seededRandom(11);
+    int answered = 0, coatHits = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(shadeLayeredHit(bench, layeredViewAt(0.3), random));
+        float albedo[8];
+        const bool coat = bench.state().record<LayeredHit>().coatChosen;
+        ASSERT_EQ(diffuse->albedo(albedo, bench.state()), !coat);
+        coatHits += coat;
+        if (coat) continue;
+        ++answered;
+        for (const float a : albedo) EXPECT_NEAR(a, 0.5, 0.02);
+        ASSERT_TRUE(shadeLayeredHit(sheetBench, layeredViewAt(0.3), random));
+        EXPECT_FALSE(thin->albedo(albedo, sheetBench.state()));
+    }
+    EXPECT_GT(answered, 100);
+    EXPECT_GT(coatHits, 0);
+}
+
 TEST_F(LayeredShading, FactoryMakesTheStandardMaterial) {
     const vessa_sdk::Node metal = coated("conductor");
     const MaterialMaker maker = materialMaker(MaterialClass::Std);
