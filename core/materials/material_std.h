@@ -53,6 +53,9 @@ struct LayeredHit {
     float scatteringAlbedo = 0;
     float anisotropy = 0;
     float eta = 1;  // the coat's index over the outside one, at the path's hero wavelength
+    // What a diffuse substrate's light gains from bouncing between the coat and the substrate,
+    // 1 / (1 - what one round trip keeps), applied to its single pass (1 for other substrates).
+    float bounceGain = 1;
 };
 
 class MaterialStd : public Material {

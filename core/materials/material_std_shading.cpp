@@ -16,7 +16,11 @@
 // - the light leaves the slab through the coat's mean plane: Snell's law at the path's hero
 //   index ratio, the flat dielectric transmittance 1 - F, total internal reflection lost. The
 //   exit's density in outside directions takes the Jacobian cos_out / (eta^2 cos_in);
-// - a substrate reflects the refracted view direction as its own lobe does; a sheet's back is
+// - a substrate reflects the refracted view direction as its own lobe does; a diffuse one's
+//   single pass is scaled by 1 / (1 - S r T), the sum of its bounces between the coat and the
+//   substrate, with S its mean colour, r the coat's internal diffuse reflectance and T what a
+//   round trip through the slab keeps (a white Lambert substrate so returns all it receives);
+//   a sheet's back is
 //   flat (its Fresnel picks the back's reflection or the crossing, both single directions for a
 //   drawn coat normal, so evaluation has no part of them); a random walk is entered with its
 //   cosine lobe and no exit.
@@ -104,6 +108,18 @@ bool enterSlab(float3& out, const float3& wi, float eta) {
     const float z = std::sqrt(1 - sin2);
     out = float3(wi.x / eta, wi.y / eta, wi.z > 0 ? z : -z);
     return std::fabs(out.z) >= kMin;
+}
+
+// The share of diffuse light inside the slab that its plane sends back down: 1 - (1 - the
+// outside diffuse reflectance) / eta^2, the outside one by the midpoint rule in cos^2.
+float internalDiffuseReflectance(float eta) {
+    constexpr int kSteps = 8;
+    float outside = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        float cosT;
+        outside += fresnelDielectric(cosT, std::sqrt((k + 0.5f) / kSteps), 1, eta);
+    }
+    return std::clamp(1 - (1 - outside / kSteps) / (eta * eta), 0.0f, 1.0f);
 }
 
 // d(inside solid angle) / d(outside solid angle) of a crossing of the plane.
@@ -237,6 +253,17 @@ bool MaterialStd::setupShading(ShadingState& state, RandomManager& sampler, cons
     const float(&lower)[8] =
         hit.layerSkipped ? outside->ior : *reinterpret_cast<const float(*)[8]>(coat.lobe.etaFar);
     setupSingle(state, substrateRecordOf(state), lower, nullptr, hero);
+    if (current == &orenNayar && !hit.layerSkipped) {
+        const auto& record = *static_cast<const OrenNayarRecord*>(substrateRecordOf(state));
+        // A diffuse round trip crosses the slab twice, on average at twice its thickness.
+        float kept[8];
+        spectralExp(kept, hit.absorption, 2 * std::min(2 * hit.thickness, hit.thicknessPath));
+        const float c = hit.scatteringAlbedo;
+        float roundTrip = 0;
+        for (int j = 0; j < 8; ++j) roundTrip += record.colour[j] * kept[j];
+        roundTrip *= 0.125f * (1 - c) * (1 - c) * internalDiffuseReflectance(hit.eta);
+        hit.bounceGain = 1 / (1 - std::min(roundTrip, 0.99f));
+    }
     return true;
 }
 
@@ -431,7 +458,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
         drawn.direction = float3(std::sin(phi) * r, std::cos(phi) * r, z);
         drawn.pdf = z * kInvPi;
         const float factor = orenNayarFactor(drawn.direction, view, record.sigma2);
-        for (int j = 0; j < 8; ++j) drawn.weight[j] = record.colour[j] * factor;
+        for (int j = 0; j < 8; ++j) drawn.weight[j] = record.colour[j] * factor * hit.bounceGain;
         drawn.roughness = 0;
     } else {
         float fresnel[8];
@@ -606,7 +633,7 @@ void MaterialStd::evaluateLayered(MaterialEvaluate& list, ShadingState& state,
         const auto& record = *static_cast<const OrenNayarRecord*>(substrateRecordOf(state));
         reflected.pdf = d.z * kInvPi;
         const float factor = orenNayarFactor(d, view, record.sigma2);
-        for (int j = 0; j < 8; ++j) reflected.value[j] = record.colour[j] * factor;
+        for (int j = 0; j < 8; ++j) reflected.value[j] = record.colour[j] * factor * hit.bounceGain;
     } else {
         const auto& record = *static_cast<const BsdfRecord*>(substrateRecordOf(state));
         substrateBsdf.evaluate(reflected, d, view, record);

@@ -116,11 +116,12 @@ TEST_F(LayeredShading, WhiteFurnacesStayAtOrBelowOne) {
     vessa_sdk::Node polished = coated("conductor", 0);
     polished.input("reflectance").setRgba(math::Rgba(1, 1, 1, 1));
     polished.input("roughness").setReal(20);
-    // The floors are what the slab keeps of a white substrate: without bounces inside it, light
-    // beyond the coat's critical angle is lost (about half of a diffuse substrate's).
+    // The floors are what each keeps of the light: a rough Oren-Nayar lobe itself returns about
+    // 3/4; a glossy substrate's light beyond the coat's critical angle is lost, as is a sheet's
+    // scattered light there.
     for (const Row& row :
          {Row{"coated conductor", metal, 0.6}, Row{"smooth coat", polished, 0.6},
-          Row{"coated Oren-Nayar", matte, 0.3}, Row{"coated walk entry", walk, 0.85},
+          Row{"coated Oren-Nayar", matte, 0.65}, Row{"coated walk entry", walk, 0.85},
           Row{"scattering sheet", sheet, 0.55}}) {
         const auto m = made(row.node);
         HitBench bench(*m);
