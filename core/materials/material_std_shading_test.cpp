@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
@@ -165,6 +166,70 @@ TEST_F(LayeredShading, SamplingAndEvaluationReflectTheSameLight) {
             EXPECT_NEAR(sampled.mean[k], evaluated.mean[k], 3 * sigma) << row.name << " " << k;
             EXPECT_GT(sampled.mean[k], 0.05) << row.name << " " << k;
         }
+    }
+}
+
+// One bounce of direct light from a white dome on a coated-metal sphere, seen along -z by an
+// orthographic 24 x 24 image: every pixel's frame is the sphere's own, and the light of each is
+// estimated from light directions drawn over the sphere. Its mean over the disc equals the mean
+// of the furnace values that sampling gives at the same view cosines in a fixed frame, within
+// three deviations of the difference: a frame turned the wrong way, or an evaluation that read
+// the light direction in the wrong frame, moves the image mean off.
+TEST_F(LayeredShading, OneBounceSphereUnderAWhiteDomeReflectsTheFurnaceLight) {
+    vessa_sdk::Node metal = coated("conductor", 40);
+    metal.input("reflectance").setRgba(math::Rgba(0.9, 0.7, 0.4, 1));
+    metal.input("roughness").setReal(35);
+    metal.input("anisotropy").setReal(0.5);
+    const auto m = made(metal);
+    std::vector<float3> normals;
+    constexpr int kSide = 24;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float px = (x + 0.5f) / kSide * 2 - 1, py = (y + 0.5f) / kSide * 2 - 1;
+            const float r2 = px * px + py * py;
+            if (r2 < 0.95f) normals.push_back(float3(px, py, std::sqrt(1 - r2)));
+        }
+    const float3 eye(0, 0, 1);
+    const int pixels = int(normals.size()), draws = pixels * 400;
+
+    HitBench sphere(*m);
+    sphere.lobeBlend = 0;  // the sphere's normals are its shading normals
+    StandardRandomManager lightRandom = testing::seededRandom(21);
+    int pixel = 0;
+    const Estimate lit = testing::estimateOf(draws, [&](double(&value)[8]) {
+        for (double& v : value) v = 0;
+        const float3 n = normals[size_t(pixel++ % pixels)];
+        Frame::fromNormalTangent(sphere.frame, n, float3(0, 1, 0));
+        sphere.geometricNormal = n;
+        if (!shadeLayeredHit(sphere, eye, lightRandom)) return;
+        const math::Vec2f u = lightRandom.random2Float();
+        const double z = 1 - 2 * double(u.x), r = std::sqrt(std::max(0.0, 1 - z * z));
+        const double phi = 2 * M_PI * u.y;
+        sphere.valueTimesCosine(
+            value, float3(float(r * std::cos(phi)), float(r * std::sin(phi)), float(z)));
+        for (double& v : value) v *= 4 * M_PI;
+    });
+
+    // The same views in the fixed frame, their azimuth about the normal kept.
+    HitBench flat(*m);
+    flat.lobeBlend = 0;
+    StandardRandomManager sampleRandom = testing::seededRandom(22);
+    pixel = 0;
+    const Estimate furnace = testing::estimateOf(draws, [&](double(&value)[8]) {
+        for (double& v : value) v = 0;
+        const float3 n = normals[size_t(pixel++ % pixels)];
+        Frame frame;
+        Frame::fromNormalTangent(frame, n, float3(0, 1, 0));
+        if (!shadeLayeredHit(flat, toLocal(frame, eye), sampleRandom)) return;
+        BsdfSample out;
+        m->sample(out, sampleRandom, flat.state());
+        if (out.pdf > 0)
+            for (int k = 0; k < 8; ++k) value[k] = out.weights[k];
+    });
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(lit.mean[k], furnace.mean[k], 3 * std::hypot(lit.sigma[k], furnace.sigma[k]))
+            << k;
+        EXPECT_GT(lit.mean[k], 0.1) << k;
     }
 }
 
