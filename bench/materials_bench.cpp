@@ -84,6 +84,7 @@ void hitOf(benchmark::State& state, const Material& material) {
     StandardRandomManager random = vessa::testing::seededRandom(7);
     for (auto _ : state) {
         hit.setUp(kView, random);
+        material.scatterInterior(hit.state(), random, 0);
         BsdfSample out;
         material.sample(out, random, hit.state());
         MaterialEvaluate list;
@@ -461,20 +462,7 @@ const StandardMaterials& standardMaterials() {
 
 void StdHitSetupInteriorSampleEvaluate(benchmark::State& state,
                                        std::unique_ptr<MaterialStd> StandardMaterials::*which) {
-    const Material& material = *(standardMaterials().*which);
-    vessa::testing::HitBench hit(material);
-    StandardRandomManager random = vessa::testing::seededRandom(7);
-    for (auto _ : state) {
-        hit.setUp(kView, random);
-        material.scatterInterior(hit.state(), random, 0);
-        BsdfSample out;
-        material.sample(out, random, hit.state());
-        MaterialEvaluate list;
-        material.evaluate(list, hit.state(), kLight, hit.geometricNormal);
-        benchmark::DoNotOptimize(out.pdf);
-        benchmark::DoNotOptimize(list.entries[0].pdf);
-    }
-    state.SetItemsProcessed(state.iterations());
+    hitOf(state, *(standardMaterials().*which));
 }
 BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, UncoatedConductor, &StandardMaterials::bare);
 BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, CoatedConductor, &StandardMaterials::coated);

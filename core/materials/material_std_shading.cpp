@@ -149,6 +149,19 @@ void appendEval(MaterialEvaluate& list, ShadingState& state, float pdf, const fl
     entry->smoothness = smoothness;
 }
 
+// The path length through the slab along the inside direction d.
+float slabLength(const LayeredHit& hit, const float3& d) {
+    return std::min(hit.thickness / std::fabs(d.z), hit.thicknessPath);
+}
+
+// What the slab's absorption keeps of each wavelength over a path length.
+void slabAttenuation(const LayeredHit& hit, float (&out)[8], float along) {
+    if (along < 1e-12f)
+        std::fill(std::begin(out), std::end(out), 1.0f);
+    else
+        spectralExp(out, hit.absorption, along);
+}
+
 }  // namespace
 
 float MaterialStd::scatteringSmoothness(float g) {
@@ -346,8 +359,10 @@ void MaterialStd::scatterInterior(ShadingState& state, RandomManager& sampler, d
         }
     }
     if (!entered) std::fill(std::begin(walk.coatWeights), std::end(walk.coatWeights), 0.0f);
-    walk.entryLength = std::min(hit.thickness / std::fabs(walk.entry.z), hit.thicknessPath);
-    if (entered) walkSlab(state, sampler);
+    if (entered) {
+        walk.entryLength = slabLength(hit, walk.entry);
+        walkSlab(state, sampler);
+    }
 
     hit.coatChosen = sampler.sample1DFloat() < P;
     if (!hit.coatChosen) return;
@@ -372,16 +387,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
     const float coatSmoothness = coat.lobe.smoothness;
     const float P = hit.coatProbability, c = hit.scatteringAlbedo, eta = hit.eta;
     const float3 t = walk.entry;
-    const auto length = [&](const float3& d) {
-        return std::min(hit.thickness / std::fabs(d.z), hit.thicknessPath);
-    };
-    const auto attenuation = [&](float(&out)[8], float along) {
-        if (along < 1e-12f)
-            std::fill(std::begin(out), std::end(out), 1.0f);
-        else
-            spectralExp(out, hit.absorption, along);
-    };
-    attenuation(walk.entryTransmittance, walk.entryLength);
+    slabAttenuation(hit, walk.entryTransmittance, walk.entryLength);
     walk.exitPdf = 0;
     walk.exitBelow = false;
     // Leaves the slab from the inside direction d carrying `carried` (besides the coat's
@@ -408,7 +414,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
         // Scattered toward a substrate or a walk, the light is not followed.
         if (d.z < 0 && hasSubstrate) return false;
         float carried[8];
-        attenuation(carried, 0.5f * (walk.entryLength + length(d)));
+        slabAttenuation(hit, carried, 0.5f * (walk.entryLength + slabLength(hit, d)));
         for (int j = 0; j < 8; ++j) carried[j] *= hit.scatteringColour[j];
         return leave(d, carried, c * phase,
                      combineFactors(coatSmoothness, scatteringSmoothness(hit.anisotropy)));
@@ -421,7 +427,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
         if (sampler.sample1DFloat() < back) {
             const float3 up(t.x, t.y, -t.z);
             float carried[8];
-            attenuation(carried, walk.entryLength + length(up));
+            slabAttenuation(hit, carried, walk.entryLength + slabLength(hit, up));
             for (float& x : carried) x *= cross;
             return leave(up, carried, cross * back, coatSmoothness);
         }
@@ -467,7 +473,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
     }
     if (!(drawn.pdf >= kMin) || drawn.direction.z < kMin) return false;
     float carried[8];
-    attenuation(carried, walk.entryLength + length(drawn.direction));
+    slabAttenuation(hit, carried, walk.entryLength + slabLength(hit, drawn.direction));
     for (int j = 0; j < 8; ++j) carried[j] *= drawn.weight[j] * cross;
     return leave(drawn.direction, carried, cross * drawn.pdf,
                  combineFactors(coatSmoothness, drawn.roughness));
@@ -590,15 +596,6 @@ void MaterialStd::evaluateLayered(MaterialEvaluate& list, ShadingState& state,
     }
     if (!(P < 1) || !(mean(walk.coatWeights) > 0)) return;
     const float3 t = walk.entry;
-    const auto length = [&](const float3& d) {
-        return std::min(hit.thickness / std::fabs(d.z), hit.thicknessPath);
-    };
-    const auto attenuation = [&](float(&out)[8], float along) {
-        if (along < 1e-12f)
-            std::fill(std::begin(out), std::end(out), 1.0f);
-        else
-            spectralExp(out, hit.absorption, along);
-    };
 
     if (current == &bssdf) {
         if (wi.z > 0) return;  // the walk leaves elsewhere
@@ -619,7 +616,7 @@ void MaterialStd::evaluateLayered(MaterialEvaluate& list, ShadingState& state,
         const float phase = float(SchlickPhase::eval(wide(t), wide(d), hit.anisotropy));
         const float pdf = (1 - P) * c * phase * jacobian;
         float carried[8];
-        attenuation(carried, 0.5f * (walk.entryLength + length(d)));
+        slabAttenuation(hit, carried, 0.5f * (walk.entryLength + slabLength(hit, d)));
         for (int j = 0; j < 8; ++j)
             value[j] = pdf * walk.coatWeights[j] * carried[j] * hit.scatteringColour[j] * passed;
         appendEval(list, state, pdf, value,
@@ -643,7 +640,7 @@ void MaterialStd::evaluateLayered(MaterialEvaluate& list, ShadingState& state,
     const float cross = 1 - c;
     const float pdf = (1 - P) * cross * reflected.pdf * jacobian;
     float carried[8];
-    attenuation(carried, walk.entryLength + length(d));
+    slabAttenuation(hit, carried, walk.entryLength + slabLength(hit, d));
     for (int j = 0; j < 8; ++j)
         value[j] = pdf * walk.coatWeights[j] * carried[j] * cross * reflected.value[j] * passed;
     appendEval(list, state, pdf, value, combineFactors(coatSmoothness, smoothness));

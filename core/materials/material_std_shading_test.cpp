@@ -88,11 +88,7 @@ Estimate evaluatedLayeredLight(HitBench& bench, const float3& wo, int samples, u
     return testing::estimateOf(samples, [&](double(&value)[8]) {
         for (double& v : value) v = 0;
         if (!shadeLayeredHit(bench, wo, random)) return;
-        const math::Vec2f u = random.random2Float();
-        const double z = 1 - 2 * double(u.x), r = std::sqrt(std::max(0.0, 1 - z * z));
-        const double phi = 2 * M_PI * u.y;
-        bench.valueTimesCosine(
-            value, float3(float(r * std::cos(phi)), float(r * std::sin(phi)), float(z)));
+        bench.valueTimesCosine(value, testing::uniformSphereDirection(random));
         for (double& v : value) v *= 4 * M_PI;
     });
 }
@@ -202,11 +198,7 @@ TEST_F(LayeredShading, OneBounceSphereUnderAWhiteDomeReflectsTheFurnaceLight) {
         Frame::fromNormalTangent(sphere.frame, n, float3(0, 1, 0));
         sphere.geometricNormal = n;
         if (!shadeLayeredHit(sphere, eye, lightRandom)) return;
-        const math::Vec2f u = lightRandom.random2Float();
-        const double z = 1 - 2 * double(u.x), r = std::sqrt(std::max(0.0, 1 - z * z));
-        const double phi = 2 * M_PI * u.y;
-        sphere.valueTimesCosine(
-            value, float3(float(r * std::cos(phi)), float(r * std::sin(phi)), float(z)));
+        sphere.valueTimesCosine(value, testing::uniformSphereDirection(lightRandom));
         for (double& v : value) v *= 4 * M_PI;
     });
 
