@@ -156,7 +156,7 @@ float slabLength(const LayeredHit& hit, const float3& d) {
 
 // What the slab's absorption keeps of each wavelength over a path length.
 void slabAttenuation(const LayeredHit& hit, float (&out)[8], float along) {
-    if (along < 1e-12f)
+    if (along < 1e-12f || hit.meanAbsorption == 0)
         std::fill(std::begin(out), std::end(out), 1.0f);
     else
         spectralExp(out, hit.absorption, along);
@@ -200,7 +200,10 @@ bool MaterialStd::setupShading(ShadingState& state, RandomManager& sampler, cons
     }
 
     LayeredHit& hit = state.record<LayeredHit>();
-    hit = LayeredHit();
+    // Every field the pre-pass and the lobes read is written below or by the pre-pass.
+    hit.thickness = 1;
+    hit.scatteringAlbedo = 0;
+    hit.bounceGain = 1;
     if (!current->transmits()) state.flags |= ShadingState::kNoInsideRecord;
     const bool evaluable = state.ctx != nullptr;
     hit.layerOpacity = surfaceOpacityInput.connected() && evaluable
