@@ -1,0 +1,329 @@
+// A render from start to end: the set-up, the production loop that wakes the render threads
+// once per iteration, and the end with its final image and save.
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine/floating_point.h"
+#include "core/image/camera_readers.h"
+#include "core/image/tonemapping.h"
+#include "core/solver/solver_old.h"
+#include "core/solvers/korvel/loop_targets.h"
+#include "core/solvers/korvel/solver.h"
+#include "corelib/log.h"
+#include "corelib/log_dev.h"
+#include "corelib/thread_settings.h"
+#include "sdk/api/input_handle.h"
+
+namespace qm::vessa::korvel::cpu {
+
+namespace {
+
+constexpr float kPublicationSeconds = 0.25f;
+constexpr uint16 kRefinementCeiling = 4096;
+constexpr float kNoTimeLimit = 1e24f;
+
+}  // namespace
+
+float Solver::exposure() const {
+    const float shutter = std::max(cameraShutter(imageGen), 1e-6f);
+    return imageGen.ndTransmission() * (cameraIso(imageGen) * 0.01f / shutter);
+}
+
+const Tonemapping* Solver::tonemapper() const {
+    return owner && owner->camera ? owner->camera->sensor().activeTonemapper : nullptr;
+}
+
+vessa_sdk::Node Solver::limitsNode() const {
+    const vessa_sdk::Node beauty = settingsNode.input("beautyPass").asNode(false);
+    return beauty ? beauty : pass;
+}
+
+int64 Solver::saveImageSetting() const {
+    const vessa_sdk::Node limits = limitsNode();
+    return limits.hasInput("saveImage") ? limits.input("saveImage").asInt(false) : 0;
+}
+
+void Solver::refuse(const String& message) {
+    logError("%s", message.buf());
+    owner->failed = true;
+    owner->notifyError(message);
+    owner->notifyEnd();
+}
+
+void Solver::render() {
+    const String name = pass.name();
+    if (!owner) {
+        logError("Cannot render pass '%s': the main solver has no owner.", name.buf());
+        return;
+    }
+    readSettings();
+    // Refused before any thread starts, so that nothing renders as something else.
+    const StageLoop loop = korvelStageLoop();
+    if (!loop)
+        return refuse(String("Cannot render: the path stages are not available in this build."));
+    CameraView* camera = owner->camera;
+    if (!camera || !camera->sensor().activeTonemapper)
+        return refuse(String::format("Cannot render pass '%s': the camera has no %s.", name.buf(),
+                                     camera ? "tone mapping" : "view"));
+    if (!initialised && !initOnce())
+        return refuse(String::format("Cannot render pass '%s': the wavelength sets cannot be had.",
+                                     name.buf()));
+    FrameSetup frame;
+    frame.resolution = camera->resolution();
+    const math::RegionT<unsigned> region = camera->renderRegion();
+    frame.regionBegin = region.offset;
+    frame.regionSize = region.size;
+    frame.threadCount = owner->threadCount;
+    // The preparation has logged what failed; the observers hear it once.
+    if (!prepare(frame))
+        return refuse(String::format("Cannot render pass '%s': the render could not be prepared.",
+                                     name.buf()));
+    denoise = denoiseFlag(false);
+    m_stageJob = [this, loop](Thread& thread) { loop(*this, thread); };
+    emitterPickProbability = 0;
+    inverseResolution = {1.0f / float(frame.resolution.x), 1.0f / float(frame.resolution.y)};
+    std::fill_n(wavelengthFactors, 8, 1.0f);
+    statistics.reset();
+    mainLoop();
+    owner->notifyEnd();
+}
+
+void Solver::startProduction() {
+    // Extra passes start over, sized for the render threads.
+    for (Passes::Pass* extra : passes.all) {
+        extra->reset();
+        extra->resetRange(renderThreads.workerCount());
+    }
+    sampleImage.clear();
+    const math::Vec2u resolution = lastResolution;
+    if (!adaptiveSampler.init(resolution, regionBegin, regionSize, 0, true, true, true))
+        logError("Cannot start adaptive sampling: the sample budget's tables cannot be had.");
+    guiding::SensorNoise& tracker = adaptiveSampler.noise;
+    tracker.maxSamples = sampleTarget;
+    tracker.targetLevel = uint32(targetNoise());
+    tracker.levelThreshold = tracker.thresholds[tracker.targetLevel];
+    std::fill_n(xyz.data, xyz.count, math::Vec3f(0.0f, 0.0f, 0.0f));
+    for (ImageFloat& batch : batchLuminance) batch.fill(0.0f);
+    cellGrid.resetCells();
+}
+
+void Solver::mainLoop() {
+    imageGen.setScene(owner->scene);
+    imageGen.readPostEffects();
+    setFlushDenormals(true);
+    setThreadPriorityBelowNormal();
+    timeLimited = !ipr && owner->stopsAtTime();
+
+    const float e = exposure();
+    glossyIndirectClamp = std::clamp(glossyClamp / std::max(e, 1e-24f), 1e-24f, 1e24f);
+    const vessa_sdk::Node limits = limitsNode();
+    const char* const kSamplesLimit = "samplesLimit";
+    sampleTarget = sampleTargetOf(
+        limits.hasInput(kSamplesLimit) ? limits.input(kSamplesLimit).asReal(true) : 0.0,
+        targetNoise());
+    const int32 level = targetNoise();
+    noiseThresholds[0] = guiding::SensorNoise::threshold(uint32(level));
+    noiseThresholds[1] = guiding::SensorNoise::threshold(uint32(level + 1));
+    const double saveSeconds = saveIntervalOf(saveImageSetting());
+
+    owner->renderTimer.restart();
+    owner->imageSaveTimer.restart();
+    owner->vsiSaveTimer.restart();
+    production.stopwatch = Stopwatch(false, clock);
+    production.reset(0);
+    if (!startNavigation()) return;
+    RegionPool& pool = sampleImage.pool();
+    logDevInfo("renderThreadPool.numThreads()    => %u", renderThreads.activeCount());
+    logDevInfo("renderThreadPool.numMaxThreads() => %u", renderThreads.workerCount());
+    startProduction();
+
+    const uint32 pixels = regionSize.x * regionSize.y;
+    progress = {};
+    progress.pixelCount = pixels;
+    progress.inversePixelCount = pixels ? 1.0f / float(pixels) : 0.0f;
+    progress.threshold = noiseThresholds[0];
+    progress.timeLimit = timeLimited ? owner->settings.renderSeconds : kNoTimeLimit;
+
+    Stopwatch publication(true, clock), speed(true, clock), progressClock(true, clock);
+    for (;;) {
+        iterationSamples = 0;
+        if (!runIteration(m_stageJob)) {
+            // Logged by the render threads; no image of a half-done iteration is made.
+            owner->failed = true;
+            return;
+        }
+        serviceImageRequests();
+        if (!owner->aborting) {
+            production.step();
+            if (production.shouldRefresh()) {
+                const bool publish = publication.seconds() > kPublicationSeconds;
+                for (Passes::Pass* extra : passes.all)
+                    if (publish && writePass(extra->node, owner->colorSpace(), sampleImage))
+                        publishImage(extra->node.name());
+                mergeIlluminances(pool);
+                generateImageDefault(pool,
+                                     production.state > ProductionState::kConverging
+                                         ? GenerateMode::Production
+                                         : GenerateMode::Preview,
+                                     denoiseFlag(false));
+                if (publish) {
+                    publishImage(String());
+                    publication.restart();
+                }
+            }
+        }
+        bool progressDue = false;
+        if (production.state == ProductionState::kAdaptive) {
+            speed.stop();
+            adaptiveStep(progress.timeLimit);
+            progressDue = progressClock.seconds() > kPublicationSeconds;
+            if (progressDue) progressClock.restart();
+        } else if (production.samplesPerPixel >= sampleTarget ||
+                   (timeLimited && owner->renderTimer.seconds() >= progress.timeLimit)) {
+            owner->stopping = true;
+        }
+        if (production.state == ProductionState::kAdaptive && production.iterationCount % 32 == 0 &&
+            production.refinement[1] < kRefinementCeiling)
+            ++production.refinement[1];
+        if (owner->stopping || owner->aborting) break;
+
+        if (speed.running()) {
+            const double samples = double(pixels) * production.samplesPerPixel * 0.001;
+            owner->showKorvelProgress(0, uint32(std::floor(samples / speed.seconds())), 0);
+        } else if (progressDue) {
+            owner->showKorvelProgress(progress.progress, 0, 0);
+        }
+        if (!ipr && saveSeconds > 0 && owner->imageSaveTimer.seconds() >= saveSeconds) {
+            saveOutput();
+            owner->imageSaveTimer.restart();
+            owner->vsiSaveTimer.restart();
+        }
+    }
+    finishRender(owner->aborting);
+}
+
+void Solver::adaptiveStep(float secondsLimit) {
+    guiding::SensorNoise& tracker = adaptiveSampler.noise;
+    Vector<uint32>& alive = adaptiveSampler.vPixelsAlive;
+    const Tonemapping* tm = tonemapper();
+    const auto map = [tm](const math::Vec3f& c) { return tm->apply(c); };
+    tracker.update(sampleImage.pool(), alive, xyz, std::span<const ImageFloat, 8>(batchLuminance),
+                   sampleImage.sampleCounts, guiding::ToneMap(map), exposure());
+    const uint32 n = uint32(alive.size());
+    AdaptiveProgress& p = progress;
+    const double t = owner->renderTimer.seconds();
+    if (tracker.noisyCount == 0 || t >= secondsLimit) {
+        p.progress = 1;
+        p.highWater = 1;
+    } else {
+        const double total = double(tracker.noisyCount) * tracker.maxSamples;
+        const float r = total > 0 ? float(double(tracker.noisySamples) / total) : 0.0f;
+        const float q = float(n) * p.inversePixelCount * float(n) * p.inversePixelCount;
+        const float a =
+            std::clamp((tracker.meanNoise - p.threshold) / (1 - p.threshold), 0.0f, 1.0f);
+        const float e =
+            (1 - a) * q + float(p.pixelCount - std::min(tracker.noisyCount, p.pixelCount)) *
+                              p.inversePixelCount * (1 - q);
+        const float f = std::clamp(float(t / secondsLimit), 0.0f, 0.9999f);
+        const float m = std::max({f, r, e});
+        float c, rate;
+        if (m > p.highWater) {
+            if (p.start == 0) {
+                p.start = m;
+                p.inverseSpan = 1 / (1 - m);
+            }
+            p.highWater = m;
+            rate = 0.75f;
+            c = m;
+        } else {
+            c = p.highWater;
+            rate = p.highWater > 0.999f ? (p.highWater - 0.999f) * 100.00129f + 0.01f : 0.01f;
+        }
+        p.progress = (c - p.start) * p.inverseSpan * rate + (1 - rate) * p.progress;
+        if (p.progress < f) p.progress = f;
+    }
+    // A progress of exactly 1 ends the render as an empty alive list does.
+    if (n == 0 || p.progress == 1) owner->stopRequest();
+}
+
+void Solver::saveOutput() {
+    const bool denoiseImage = denoiseFlag(true);
+    const vessa_sdk::Input depth =
+        owner->pass ? owner->pass.input("outputDepth") : vessa_sdk::Input();
+    const bool floatOutput = depth && depth.asUInt(true) == 32;
+    RegionPool& pool = sampleImage.pool();
+    generateImageDefault(pool, floatOutput ? GenerateMode::FinalFloat : GenerateMode::Final,
+                         denoiseImage);
+    owner->saveImage(true, nullptr, String(), String());
+}
+
+void Solver::finishRender(bool aborted) {
+    owner->renderTimer.stop();
+    if (!aborted) {
+        owner->showKorvelProgress(2.0f, 0, 0);
+        const bool saves = !ipr && saveImageSetting() >= 0;
+        for (Passes::Pass* extra : passes.all) {
+            if (!writePass(extra->node, owner->colorSpace(), sampleImage)) continue;
+            publishImage(extra->node.name());
+            if (saves) {
+                const vessa_sdk::Input depth = extra->node.input("outputDepth");
+                const vessa_sdk::Input space = extra->node.input("colorSpace");
+                sampleImage.writeImages(extra->node, extra->outputPath,
+                                        depth ? depth.asUInt(true) : 8,
+                                        space ? space.asString(true) : String("sRGB"), nullptr);
+            }
+        }
+        RegionPool& pool = sampleImage.pool();
+        generateImageDefault(pool, GenerateMode::Final, denoiseFlag(true));
+        publishImage(String());
+        if (saves) saveOutput();
+        owner->showKorvelProgress(1.0f, 0, 0);
+    } else if (progress.progress == 0) {
+        owner->showKorvelProgress(owner->ended ? 1.0f : 3.0f, 0, 0);
+    }
+    logStatistics();
+}
+
+void Solver::publishImage(const String& name) {
+    const math::Vec2u size = lastResolution;
+    if (sampleImage.displayImage.count == 0 || sampleImage.pixelColor.count == 0) return;
+    const bool whole = regionBegin.x == 0 && regionBegin.y == 0 && regionSize == size;
+    auto* rgba = reinterpret_cast<math::RgbaT<unsigned char>*>(sampleImage.displayImage.data);
+    auto* rgb = reinterpret_cast<math::RgbT<float>*>(sampleImage.pixelColor.data);
+    const vessa_sdk::Image image =
+        whole ? vessa_sdk::Image(size.x, size.y, rgba, rgb)
+              : vessa_sdk::Image(
+                    size.x, size.y,
+                    math::RegionT<int>(math::Vec2i(int(regionSize.x), int(regionSize.y)),
+                                       math::Vec2i(int(regionBegin.x), int(regionBegin.y))),
+                    rgba, rgb);
+    const std::lock_guard lock(owner->imageMutex);
+    const String passName = name.isEmpty() ? pass.name() : name;
+    owner->observers.notify([passName, image](VessaObserver* o) { o->onImage(passName, image); });
+}
+
+void Solver::serviceImageRequests() {
+    const bool refresh = owner->refreshRequested.load();
+    const bool write = owner->writeRequested.load();
+    if (!refresh && !write) return;
+    RegionPool& pool = sampleImage.pool();
+    mergeIlluminances(pool);
+    generateImageDefault(pool,
+                         production.state < 3 ? GenerateMode::Preview : GenerateMode::Production,
+                         denoiseFlag(write));
+    if (refresh && owner->refreshRequested.exchange(false)) publishImage(String());
+    if (!write || !owner->writeRequested.exchange(false)) return;
+    String path, space;
+    uint64 depth = 0;
+    {
+        const std::lock_guard lock(owner->imageMutex);
+        path = owner->pendingPath;
+        space = owner->pendingColorSpace;
+        depth = owner->pendingBitDepth;
+    }
+    if (path.isEmpty() || !owner->writeImage(owner->pass, path, depth, space, nullptr)) return;
+    const std::lock_guard lock(owner->imageMutex);
+    if (owner->pendingPath == path) owner->pendingPath = String();
+}
+
+}  // namespace qm::vessa::korvel::cpu
