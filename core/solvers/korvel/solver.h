@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "core/geometry/ray_records.h"
 #include "core/geometry/surface_hit.h"
@@ -33,8 +34,10 @@
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {
+class Instance;
+class Scene;
 class SolverOld;
-}
+}  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
 
@@ -235,6 +238,11 @@ public:
     Passes::PassSet passes;
     // The engine's adapter that owns this solver, set right after construction.
     SolverOld* owner = nullptr;
+    // The engine scene rendered, which the owner sets before a render; without one no camera
+    // media are looked for.
+    const Scene* world = nullptr;
+    // The volumetric instances the camera sits in, found by each render.
+    std::vector<const Instance*> cameraMedia;
 
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.

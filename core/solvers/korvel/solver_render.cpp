@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine/engine_scene.h"
 #include "core/engine/floating_point.h"
 #include "core/image/camera_readers.h"
 #include "core/image/tonemapping.h"
 #include "core/solver/solver_old.h"
+#include "core/solvers/korvel/camera_media.h"
 #include "core/solvers/korvel/loop_targets.h"
 #include "core/solvers/korvel/solver.h"
 #include "corelib/log.h"
@@ -79,6 +81,10 @@ void Solver::render() {
         return refuse(String::format("Cannot render pass '%s': the render could not be prepared.",
                                      name.buf()));
     denoise = denoiseFlag(false);
+    cameraMedia.clear();
+    float3 origin, direction;
+    if (world && world->currentCamera && cameraCentreRay(*world->currentCamera, origin, direction))
+        findCameraMedia(*world, origin, direction, cameraMedia);
     m_stageJob = [this, loop](Thread& thread) { loop(*this, thread); };
     emitterPickProbability = 0;
     inverseResolution = {1.0f / float(frame.resolution.x), 1.0f / float(frame.resolution.y)};
