@@ -20,31 +20,33 @@ inline float sampleWeight(uint32 n) {
 }  // namespace
 
 void Solver::mergeIlluminances(RegionPool& pool) {
-    const uint32 width = combinedLuminance.width, height = combinedLuminance.height;
+    const uint32 width = combinedLuminance.width;
     const Vector2d<uint32>& counts = sampleImage.sampleCounts;
-    if (width == 0 || counts.width * 2 != width || counts.height * 2 != height) return;
-    const uint32 groups = uint32(lightGroups.size());
-    pool.runRegion(0, 0, width, height, false, [&](ThreadRegion& worker) {
-        worker.forEachPixel([&](uint32 x, uint32 y) {
-            const uint32 pixel = (y / 2) * counts.width + x / 2;
+    if (width == 0 || counts.width * 2 != width || counts.height * 2 != combinedLuminance.height)
+        return;
+    const bool groups = !lightGroups.empty();
+    // In bands of pixel rows, each pixel's weight found once for its four sub-pixels.
+    pool.runRegion(0, 0, counts.width, counts.height, true, [&](ThreadRegion& worker) {
+        worker.forEachPixel([&](uint32 px, uint32 py) {
+            const uint32 pixel = py * counts.width + px;
             const float w = sampleWeight(counts.data[pixel]);
-            const uint32 at = y * width + x;
-            if (groups == 0) {
-                float sum = 0;
-                for (const ImageFloat& batch : batchLuminance) sum += batch.data[at];
-                combinedLuminance.data[at] = sum * w;
-                return;
-            }
-            float luminance = 0;
             math::Vec3f colour(0.0f, 0.0f, 0.0f);
-            for (const LightGroupImages& group : lightGroups) {
-                const float g = group.multiplier * w;
-                luminance += g * group.luminance.data[at];
-                colour = colour + group.xyz.data[pixel] * g;
+            for (uint32 sub = 0; sub < 4; ++sub) {
+                const uint32 at = (2 * py + sub / 2) * width + 2 * px + sub % 2;
+                float sum = 0;
+                if (!groups) {
+                    for (const ImageFloat& batch : batchLuminance) sum += batch.data[at];
+                    combinedLuminance.data[at] = sum * w;
+                    continue;
+                }
+                for (const LightGroupImages& group : lightGroups)
+                    sum += group.multiplier * w * group.luminance.data[at];
+                combinedLuminance.data[at] = sum;
             }
-            combinedLuminance.data[at] = luminance;
-            // One of the pixel's four sub-pixels writes its colour.
-            if ((x & 1) == 0 && (y & 1) == 0) groupXyz.data[pixel] = colour;
+            if (!groups) return;
+            for (const LightGroupImages& group : lightGroups)
+                colour = colour + group.xyz.data[pixel] * (group.multiplier * w);
+            groupXyz.data[pixel] = colour;
         });
     });
 }

@@ -118,6 +118,9 @@ void Solver::mainLoop() {
     imageGen.readPostEffects();
     setFlushDenormals(true);
     setThreadPriorityBelowNormal();
+    if (settingsNode.hasInput("priority") &&
+        settingsNode.input("priority").asString(false) == "high")
+        preventSystemSleep();
     timeLimited = !ipr && owner->stopsAtTime();
 
     const float e = exposure();

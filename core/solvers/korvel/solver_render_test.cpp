@@ -92,9 +92,12 @@ struct LoopFixture : vessa::testing::KorvelSolverFixture {
         return s;
     }
     Solver& s() { return *owner->solver; }
+    // On a thread of its own, as the engine's adapter runs it: the render lowers its thread's
+    // priority and flushes its denormals.
     void render() {
         owner->markRunning();
-        owner->run(&context, 0);
+        std::thread solverThread([this] { owner->run(&context, 0); });
+        solverThread.join();
     }
     uint64 images() const { return observer.count("image " + std::string(beauty.name().buf())); }
     uint64 saves() const {
