@@ -258,6 +258,8 @@ private:
     // The loop's parts: its set-up, the adaptive step and its end.
     void startProduction();
     void adaptiveStep(float secondsLimit);
+    // The settings' "displayImage" views of an adaptive render.
+    void showDebugViews();
     void finishRender(bool aborted);
     void saveOutput();
     // Stops and publishes, on the owner, a render refused or failed before its loop.
@@ -268,6 +270,7 @@ private:
     vessa_sdk::Node limitsNode() const;
     int64 saveImageSetting() const;
 
+    ImageFloat m_giniImage;  // the debug views' Gini image, for the length of a loop
     ThreadRegionPoolT<Thread>::Job m_stageJob;  // the path stages' loop of this render
     bool m_threadsReady = false;                // every render thread has its slots
     bool m_jobInstalled = false;                // the render threads run their job

@@ -153,7 +153,10 @@ void Solver::mainLoop() {
     progress.threshold = noiseThresholds[0];
     progress.timeLimit = timeLimited ? owner->settings.renderSeconds : kNoTimeLimit;
 
-    Stopwatch publication(true, clock), speed(true, clock), progressClock(true, clock);
+    Stopwatch publication(true, clock), speed(true, clock), progressClock(true, clock),
+        debugViews(true, clock);
+    if (!m_giniImage.createZero(lastResolution))
+        logError("Cannot show the Gini debug view: no memory for its image.");
     for (;;) {
         iterationSamples = 0;
         if (!runIteration(m_stageJob)) {
@@ -187,6 +190,10 @@ void Solver::mainLoop() {
             adaptiveStep(progress.timeLimit);
             progressDue = progressClock.seconds() > kPublicationSeconds;
             if (progressDue) progressClock.restart();
+            if (debugViews.seconds() > kPublicationSeconds) {
+                showDebugViews();
+                debugViews.restart();
+            }
         } else if (production.samplesPerPixel >= sampleTarget ||
                    (timeLimited && owner->renderTimer.seconds() >= progress.timeLimit)) {
             owner->stopping = true;
@@ -291,6 +298,7 @@ void Solver::finishRender(bool aborted) {
         owner->showKorvelProgress(owner->ended ? 1.0f : 3.0f, 0, 0);
     }
     logStatistics();
+    m_giniImage.free();
 }
 
 void Solver::publishImage(const String& name) {

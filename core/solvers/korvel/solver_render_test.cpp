@@ -204,6 +204,30 @@ TEST_F(KorvelLoopConcurrency, NoNoisyPixelLeftEndsAdaptiveProduction) {
     EXPECT_TRUE(progressSent(1.0f));
 }
 
+TEST_F(KorvelLoopConcurrency, DebugViewsArePublishedUnderTheirNames) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(60));
+    script.secondsPerIteration = 0.3;
+    const struct {
+        const char* view;
+        bool level, samples, gini;
+    } cases[] = {
+        {"render", false, false, false},
+        {"level", false, false, false},  // drawn, not published
+        {"samples", false, true, false},
+        {"all", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        settings.input("displayImage") = c.view;
+        observer.events.clear();
+        render();
+        EXPECT_EQ(observer.count("image level") > 0, c.level);
+        EXPECT_EQ(observer.count("image samples") > 0, c.samples);
+        EXPECT_EQ(observer.count("image gini") > 0, c.gini);
+        EXPECT_GT(images(), 0u);
+    }
+}
+
 // A refresh asked for while an iteration runs would read images the threads write: it is served
 // once the iteration is over.
 TEST_F(KorvelLoopConcurrency, AHostRequestIsServedAfterTheIteration) {
