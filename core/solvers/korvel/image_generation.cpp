@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/engine/engine_scene.h"
 #include "core/solver/solver_old.h"
 #include "core/solvers/korvel/solver.h"
 #include "sdk/api/input_handle.h"
@@ -19,7 +20,13 @@ inline float sampleWeight(uint32 n) {
 
 }  // namespace
 
+void Solver::readGroupMultipliers() {
+    for (uint32 i = 0; i < lightGroups.size(); ++i)
+        lightGroups[i].multiplier = liveLightGroupMultiplier(liveGroups, int32(i));
+}
+
 void Solver::mergeIlluminances(RegionPool& pool) {
+    readGroupMultipliers();
     const uint32 width = combinedLuminance.width;
     const Vector2d<uint32>& counts = sampleImage.sampleCounts;
     if (width == 0 || counts.width * 2 != width || counts.height * 2 != combinedLuminance.height)

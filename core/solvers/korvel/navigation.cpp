@@ -15,6 +15,29 @@ float Solver::navigationProgress(bool interactive, const ProfileTimer& timer) {
     return -1.0f / (timer.watch.seconds() / float(timer.count));
 }
 
+void Solver::spreadLightGroups(RegionPool& pool) {
+    readGroupMultipliers();
+    const uint32 level = production.iterationCount;
+    if (lightGroups.empty() || level >= PreviewLevels::kLevels) return;
+    const PixelLevelList& list = previewLevels.lists[level];
+    if (list.entries.empty()) return;
+    const uint32 width = xyz.width;
+    pool.runRegion(0, 0, width, xyz.height, false, [&](ThreadRegion& worker) {
+        worker.forEachPixel([&](uint32 x, uint32 y) {
+            const uint32 pixel = y * width + x;
+            uint32 node = list.entries[pixel].first;
+            if (node == PixelLevelList::kNone) return;
+            math::Vec3f sum(0.0f, 0.0f, 0.0f);
+            for (const LightGroupImages& group : lightGroups)
+                sum = sum + group.xyz.data[pixel] * group.multiplier;
+            // The pixels a representative stands for are disjoint from every other's.
+            xyz.data[pixel] = sum;
+            for (; node != PixelLevelList::kNone; node = list.entries[node].second)
+                xyz.data[list.entries[node].first] = sum;
+        });
+    });
+}
+
 bool Solver::startNavigation() {
     // The first iteration starts the path stages on every render thread.
     if (!runIteration(m_stageJob)) return false;
@@ -28,6 +51,7 @@ bool Solver::startNavigation() {
         iterationSamples = 0;
         if (!runIteration(m_stageJob)) return false;
         const Tonemapping* tm = tonemapper();
+        spreadLightGroups(sampleImage.pool());
         if (production.iterationCount >= production.firstDisplayLevel) {
             if (production.iterationCount > production.firstDisplayLevel && stopped()) return false;
             sampleImage.generateImageFromIPR_CPU(owner->colorSpace(), *tm, xyz, regionBegin,

@@ -190,7 +190,8 @@ public:
     PreviewLevels previewLevels;
     CellGrid cellGrid;
     Vector<LightGroupImages> lightGroups;
-    ImageFloat combinedLuminance;  // 2x, merged from the batches or the groups
+    vessa_sdk::InputVector liveGroups;  // the active Live Lights groups of this render
+    ImageFloat combinedLuminance;       // 2x, merged from the batches or the groups
     ImageFloat3 groupXyz;
     float cameraImportance[8] = {};
     float3 cameraDirection;
@@ -260,6 +261,11 @@ private:
     void adaptiveStep(float secondsLimit);
     // The settings' "displayImage" views of an adaptive render.
     void showDebugViews();
+    // The Live Lights groups' multipliers as the host has them set now.
+    void readGroupMultipliers();
+    // With Live Lights groups, the navigation image's colours: each representative of the
+    // current preview level and its pixels take the groups' weighted sum.
+    void spreadLightGroups(RegionPool& pool);
     void finishRender(bool aborted);
     void saveOutput();
     // Stops and publishes, on the owner, a render refused or failed before its loop.

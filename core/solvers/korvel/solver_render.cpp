@@ -76,6 +76,8 @@ void Solver::render() {
     frame.regionBegin = region.offset;
     frame.regionSize = region.size;
     frame.threadCount = owner->threadCount;
+    liveGroups = world ? liveLightGroups(world->lights) : vessa_sdk::InputVector();
+    frame.lightGroups = liveGroups;
     // The preparation has logged what failed; the observers hear it once.
     if (!prepare(frame))
         return refuse(String::format("Cannot render pass '%s': the render could not be prepared.",

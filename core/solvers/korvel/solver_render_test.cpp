@@ -292,5 +292,34 @@ TEST_F(LoopFixture, MergedLuminanceIsPerSample) {
                 << x << " " << y;
 }
 
+// With Live Lights groups each group counts at the multiplier the host has set now.
+TEST_F(LoopFixture, MergedLiveLightGroupsAreWeightedByTheirMultipliers) {
+    ASSERT_TRUE(scene.parseDefs(R"({"liveLights": {"inputs": {"groups": {"type": "object[]",
+        "inputs": {"multiplier": {"type": "real", "value": 1}}}}}})"));
+    vessa_sdk::Node live = scene.createNode("liveLights", "Live");
+    vessa_sdk::Input a = live.input("groups").appendElement();
+    vessa_sdk::Input b = live.input("groups").appendElement();
+    FrameSetup f = frame(4, 2, 1);
+    f.lightGroups.push_back(a);
+    f.lightGroups.push_back(b);
+    Solver& solver = s();
+    ASSERT_TRUE(solver.prepare(f));
+    solver.liveGroups = f.lightGroups;
+    a.input("multiplier").impl()->setReal(2);  // after the preparation: read by the merge
+    b.input("multiplier").impl()->setReal(3);
+    solver.lightGroups[0].luminance.fill(1.0f);
+    solver.lightGroups[1].luminance.fill(1.0f);
+    std::fill_n(solver.lightGroups[0].xyz.data, 8, math::Vec3f(1, 0, 0));
+    std::fill_n(solver.lightGroups[1].xyz.data, 8, math::Vec3f(0, 1, 0));
+    std::fill_n(solver.sampleImage.sampleCounts.data, 8, 8u);
+    solver.mergeIlluminances(solver.sampleImage.pool());
+    // Weights of 4 / 8 samples: 2 x 0.5 + 3 x 0.5.
+    for (uint32 i = 0; i < 32; ++i) EXPECT_EQ(solver.combinedLuminance.data[i], 2.5f);
+    for (uint32 i = 0; i < 8; ++i) {
+        EXPECT_EQ(solver.groupXyz.data[i].x, 1.0f);
+        EXPECT_EQ(solver.groupXyz.data[i].y, 1.5f);
+    }
+}
+
 }  // namespace
 }  // namespace qm::vessa::korvel::cpu
