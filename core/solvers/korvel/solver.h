@@ -257,7 +257,7 @@ private:
     static void resetWork(Thread& thread, uint32 width);
 
     // The loop's parts: its set-up, the adaptive step and its end.
-    void startProduction();
+    bool startProduction();
     void adaptiveStep(float secondsLimit);
     // The settings' "displayImage" views of an adaptive render.
     void showDebugViews();
@@ -268,6 +268,7 @@ private:
     void spreadLightGroups(RegionPool& pool);
     void finishRender(bool aborted);
     void saveOutput();
+    bool floatOutput() const;  // the owner's pass saves 32-bit floats
     // Stops and publishes, on the owner, a render refused or failed before its loop.
     void refuse(const String& message);
     const Tonemapping* tonemapper() const;

@@ -11,6 +11,7 @@
 #include "core/solvers/korvel/camera_media.h"
 #include "core/solvers/korvel/loop_targets.h"
 #include "core/solvers/korvel/solver.h"
+#include "corelib/dev_switches.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 #include "corelib/thread_settings.h"
@@ -88,7 +89,9 @@ void Solver::render() {
     if (world && world->currentCamera && cameraCentreRay(*world->currentCamera, origin, direction))
         findCameraMedia(*world, origin, direction, cameraMedia);
     m_stageJob = [this, loop](Thread& thread) { loop(*this, thread); };
-    emitterPickProbability = 0;
+    const uint32 emitters = world ? uint32(world->lights.sampledLights.size()) : 0;
+    emitterPickProbability = emitters ? 1.0f / float(emitters) : 0.0f;
+    adaptiveSampler.stageValue = emitters;
     inverseResolution = {1.0f / float(frame.resolution.x), 1.0f / float(frame.resolution.y)};
     std::fill_n(wavelengthFactors, 8, 1.0f);
     statistics.reset();
@@ -96,7 +99,7 @@ void Solver::render() {
     owner->notifyEnd();
 }
 
-void Solver::startProduction() {
+bool Solver::startProduction() {
     // Extra passes start over, sized for the render threads.
     for (Passes::Pass* extra : passes.all) {
         extra->reset();
@@ -104,8 +107,9 @@ void Solver::startProduction() {
     }
     sampleImage.clear();
     const math::Vec2u resolution = lastResolution;
-    if (!adaptiveSampler.init(resolution, regionBegin, regionSize, 0, true, true, true))
-        logError("Cannot start adaptive sampling: the sample budget's tables cannot be had.");
+    if (!adaptiveSampler.init(resolution, regionBegin, regionSize, adaptiveSampler.stageValue, true,
+                              true, true))
+        return false;
     guiding::SensorNoise& tracker = adaptiveSampler.noise;
     tracker.maxSamples = sampleTarget;
     tracker.targetLevel = uint32(targetNoise());
@@ -113,6 +117,7 @@ void Solver::startProduction() {
     std::fill_n(xyz.data, xyz.count, math::Vec3f(0.0f, 0.0f, 0.0f));
     for (ImageFloat& batch : batchLuminance) batch.fill(0.0f);
     cellGrid.resetCells();
+    return true;
 }
 
 void Solver::mainLoop() {
@@ -146,7 +151,13 @@ void Solver::mainLoop() {
     RegionPool& pool = sampleImage.pool();
     logDevInfo("renderThreadPool.numThreads()    => %u", renderThreads.activeCount());
     logDevInfo("renderThreadPool.numMaxThreads() => %u", renderThreads.workerCount());
-    startProduction();
+    if (!startProduction()) {
+        // Logged by the sample budget; without it no pixel could be told apart.
+        owner->failed = true;
+        owner->notifyError(String::format(
+            "Cannot render pass '%s': the sample budget cannot be had.", pass.name().buf()));
+        return;
+    }
 
     const uint32 pixels = regionSize.x * regionSize.y;
     progress = {};
@@ -264,14 +275,15 @@ void Solver::adaptiveStep(float secondsLimit) {
     if (n == 0 || p.progress == 1) owner->stopRequest();
 }
 
+bool Solver::floatOutput() const {
+    return owner->pass && owner->pass.hasInput("outputDepth") &&
+           owner->pass.input("outputDepth").asUInt(true) == 32;
+}
+
 void Solver::saveOutput() {
-    const bool denoiseImage = denoiseFlag(true);
-    const vessa_sdk::Input depth =
-        owner->pass ? owner->pass.input("outputDepth") : vessa_sdk::Input();
-    const bool floatOutput = depth && depth.asUInt(true) == 32;
-    RegionPool& pool = sampleImage.pool();
-    generateImageDefault(pool, floatOutput ? GenerateMode::FinalFloat : GenerateMode::Final,
-                         denoiseImage);
+    generateImageDefault(sampleImage.pool(),
+                         floatOutput() ? GenerateMode::FinalFloat : GenerateMode::Final,
+                         denoiseFlag(true));
     owner->saveImage(true, nullptr, String(), String());
 }
 
@@ -294,11 +306,20 @@ void Solver::finishRender(bool aborted) {
         RegionPool& pool = sampleImage.pool();
         generateImageDefault(pool, GenerateMode::Final, denoiseFlag(true));
         publishImage(String());
-        if (saves) saveOutput();
+        if (saves) {
+            // The published image is the display's; 32-bit files keep what it clamps.
+            if (floatOutput())
+                generateImageDefault(pool, GenerateMode::FinalFloat, denoiseFlag(true));
+            owner->saveImage(true, nullptr, String(), String());
+        }
         owner->showKorvelProgress(1.0f, 0, 0);
     } else if (progress.progress == 0) {
         owner->showKorvelProgress(owner->ended ? 1.0f : 3.0f, 0, 0);
     }
+    if (isDevModeA())
+        for (uint32 i = 0; i < renderThreads.workerCount(); ++i)
+            if (const ProfileTimers* own = renderThreads.record(i).profile)
+                mergeProfileTimers(profile, *own);
     logStatistics();
     m_giniImage.free();
 }

@@ -152,6 +152,26 @@ TEST_F(KorvelLoopConcurrency, ImagesArePublishedEveryQuarterSecond) {
     EXPECT_EQ(saves(), 1u);
 }
 
+// 32-bit files keep light above 1: the saved image is generated again without the display's
+// clamp, after the published one.
+TEST_F(KorvelLoopConcurrency, ThirtyTwoBitOutputIsSavedUnclamped) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(60));
+    beauty.input("samplesLimit") = 0.003;
+    script.value = 2000;  // about 8 after the default exposure of ISO 100 at 1/250 s
+    for (const uint32 depth : {8u, 32u}) {
+        SCOPED_TRACE(depth);
+        beauty.input("outputDepth") = depth;
+        render();
+        float largest = 0;
+        const ImageFloat3& saved = s().sampleImage.pixelColor;
+        for (uint32 i = 0; i < saved.count; ++i) largest = std::max(largest, saved.data[i].y);
+        if (depth == 32)
+            EXPECT_GT(largest, 2.0f);
+        else
+            EXPECT_LE(largest, 1.0f);
+    }
+}
+
 TEST_F(KorvelLoopConcurrency, SaveImageDecidesWhatIsSaved) {
     const vessa::testing::Watchdog watchdog(std::chrono::seconds(60));
     beauty.input("samplesLimit") = 0.003;
