@@ -24,6 +24,11 @@ uint32 sampleTargetOf(double samplesLimit, int32 targetNoise) {
     return uint32(std::min(target, kNoLimit));
 }
 
+float timeLimitOf(bool limited, double seconds) {
+    constexpr double kNone = 1e24;
+    return float(limited && seconds > 0 ? std::min(seconds, kNone) : kNone);
+}
+
 double saveIntervalOf(int64 saveImage) {
     return saveImage < 1 ? 0.0 : double(saveImage) * kSecondsPerSaveStep;
 }

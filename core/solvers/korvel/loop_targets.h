@@ -9,6 +9,9 @@ namespace qm::vessa::korvel::cpu {
 // out of range saturate: no limit, or the largest count.
 uint32 sampleTargetOf(double samplesLimit, int32 targetNoise);
 
+// The render's time limit in seconds: none (1e24) unless limited to a positive number of them.
+float timeLimitOf(bool limited, double seconds);
+
 // The periodic save interval in seconds for "saveImage" (steps of ten minutes); 0 for none.
 double saveIntervalOf(int64 saveImage);
 

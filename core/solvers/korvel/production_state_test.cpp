@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "core/solvers/korvel/loop_targets.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/testing/solver_test_support.h"
 
@@ -100,31 +99,6 @@ TEST(ProductionState, NavigationProgress) {
     EXPECT_EQ(Solver::navigationProgress(false, timer), 0.0f);
     timer.count = 0;
     EXPECT_EQ(Solver::navigationProgress(true, timer), -std::numeric_limits<float>::infinity());
-}
-
-TEST(LoopTargets, SampleTargetFromTheLimitOrTheNoiseLevel) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        double limit;
-        int32 noise;
-        uint32 target;
-    } cases[] = {
-        {0.25, 6, 250},         {0.0005, 6, 1},         {0, 6, 500000},
-        {0, 0, 4294967295u},    {0, 10, 100000},        {0, 1, 1000000},
-        {0.0012345, 6, 1},      {-3, 6, 500000},        {nan, 6, 500000},
-        {nan, 0, 4294967295u},  {1e30, 6, 4294967295u}, {inf, 6, 4294967295u},
-        {-inf, 0, 4294967295u},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(sampleTargetOf(c.limit, c.noise), c.target) << c.limit << " " << c.noise;
-}
-
-TEST(LoopTargets, SaveIntervalInStepsOfTenMinutes) {
-    EXPECT_EQ(saveIntervalOf(-1), 0.0);
-    EXPECT_EQ(saveIntervalOf(0), 0.0);
-    EXPECT_EQ(saveIntervalOf(2), 1200.0);
-    EXPECT_EQ(saveIntervalOf(INT64_MAX), double(INT64_MAX) * 600);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ namespace {
 
 constexpr float kPublicationSeconds = 0.25f;
 constexpr uint16 kRefinementCeiling = 4096;
-constexpr float kNoTimeLimit = 1e24f;
 
 }  // namespace
 
@@ -164,7 +163,7 @@ void Solver::mainLoop() {
     progress.pixelCount = pixels;
     progress.inversePixelCount = pixels ? 1.0f / float(pixels) : 0.0f;
     progress.threshold = noiseThresholds[0];
-    progress.timeLimit = timeLimited ? owner->settings.renderSeconds : kNoTimeLimit;
+    progress.timeLimit = timeLimitOf(timeLimited, owner->settings.renderSeconds);
 
     Stopwatch publication(true, clock), speed(true, clock), progressClock(true, clock),
         debugViews(true, clock);

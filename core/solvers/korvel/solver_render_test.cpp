@@ -314,11 +314,8 @@ TEST_F(LoopFixture, MergedLuminanceIsPerSample) {
 
 // With Live Lights groups each group counts at the multiplier the host has set now.
 TEST_F(LoopFixture, MergedLiveLightGroupsAreWeightedByTheirMultipliers) {
-    ASSERT_TRUE(scene.parseDefs(R"({"liveLights": {"inputs": {"groups": {"type": "object[]",
-        "inputs": {"multiplier": {"type": "real", "value": 1}}}}}})"));
-    vessa_sdk::Node live = scene.createNode("liveLights", "Live");
-    vessa_sdk::Input a = live.input("groups").appendElement();
-    vessa_sdk::Input b = live.input("groups").appendElement();
+    const std::vector<vessa_sdk::Input> groups = liveLightGroups(2);
+    vessa_sdk::Input a = groups[0], b = groups[1];
     FrameSetup f = frame(4, 2, 1);
     f.lightGroups.push_back(a);
     f.lightGroups.push_back(b);
