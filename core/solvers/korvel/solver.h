@@ -258,6 +258,8 @@ private:
 
     // The loop's parts: its set-up, the adaptive step and its end.
     bool startProduction();
+    // The camera's direction, lens area, sensor term and importance, none without a world.
+    void setCameraTerms();
     void adaptiveStep(float secondsLimit);
     // The settings' "displayImage" views of an adaptive render.
     void showDebugViews();

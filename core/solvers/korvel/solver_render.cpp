@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/camera/camera.h"
 #include "core/engine/engine_scene.h"
 #include "core/engine/floating_point.h"
 #include "core/image/camera_readers.h"
@@ -98,6 +99,21 @@ void Solver::render() {
     owner->notifyEnd();
 }
 
+void Solver::setCameraTerms() {
+    const Camera* camera = world ? world->currentCamera : nullptr;
+    float3 origin;
+    if (!camera || !cameraCentreRay(*camera, origin, cameraDirection)) {
+        lensArea = sensorTerm = 0;
+        std::fill_n(cameraImportance, 8, 0.0f);
+        return;
+    }
+    lensArea = float(camera->lensArea());
+    // The film's area; what the camera scales it by is the path stages' business.
+    sensorTerm = camera->sensor().filmSize.x * camera->sensor().filmSize.y;
+    const float importance = sensorTerm > 0 ? lensArea * 112800 / sensorTerm : 0.0f;
+    std::fill_n(cameraImportance, 8, importance);
+}
+
 bool Solver::startProduction() {
     // Extra passes start over, sized for the render threads.
     for (Passes::Pass* extra : passes.all) {
@@ -129,8 +145,11 @@ void Solver::mainLoop() {
         preventSystemSleep();
     timeLimited = !ipr && owner->stopsAtTime();
 
-    const float e = exposure();
-    glossyIndirectClamp = std::clamp(glossyClamp / std::max(e, 1e-24f), 1e-24f, 1e24f);
+    setCameraTerms();
+    const float shutter = std::max(cameraShutter(imageGen), 1e-6f);
+    const float clamp = glossyClamp / (imageGen.ndTransmission() * 0.01f / shutter);
+    // A clamp that is not a number, or at most 1e-24, is the tightest.
+    glossyIndirectClamp = clamp > 1e-24f ? std::min(clamp, 1e24f) : 1e-24f;
     const vessa_sdk::Node limits = limitsNode();
     const char* const kSamplesLimit = "samplesLimit";
     sampleTarget = sampleTargetOf(
