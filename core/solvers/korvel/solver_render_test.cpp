@@ -117,6 +117,7 @@ TEST_F(KorvelLoopConcurrency, TheSampleTargetEndsTheRenderWithOneFinalImageAndSa
     beauty.input("samplesLimit") = 0.005;  // 5 samples per pixel
     render();
     EXPECT_EQ(s().sampleTarget, 5u);
+    EXPECT_EQ(s().adaptiveSampler.noise.maxSamples, 5u);
     EXPECT_EQ(s().production.state, ProductionState::kNavigationSampling);
     EXPECT_EQ(s().production.samplesPerPixel, 5u);
     // Six navigation iterations (the first starts the threads), then five of sampling.
@@ -258,12 +259,17 @@ TEST_F(KorvelLoopConcurrency, AHostRequestIsServedAfterTheIteration) {
         if (i != 8) return;
         beforeRequest = images();
         owner->refreshImage();
+        owner->requestImageWrite(beauty, "/requested.png", 16, "ACEScg");
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         duringIteration = images();
     };
     render();
     EXPECT_EQ(duringIteration, beforeRequest);
     EXPECT_FALSE(owner->refreshRequested);
+    EXPECT_FALSE(owner->writeRequested);
+    // Written once, between iterations, and not again at the end.
+    const auto& vsi = static_cast<vessa::testing::VsiDouble&>(*owner->vsi);
+    EXPECT_EQ(vsi.recorded("write /requested.png").size(), 1u);
     // Publication is due only every 0.25 s: the image after iteration 8 is the request's.
     EXPECT_GE(images(), beforeRequest + 2);
 }
