@@ -39,29 +39,35 @@ void Solver::spreadLightGroups(RegionPool& pool) {
 }
 
 bool Solver::startNavigation() {
+    // A failed wake has been logged; the render ends without an image.
+    const auto iterate = [this] {
+        iterationSamples = 0;
+        if (runIteration(m_stageJob)) return true;
+        owner->failed = true;
+        return false;
+    };
     // The first iteration starts the path stages on every render thread.
-    if (!runIteration(m_stageJob)) return false;
+    if (!iterate()) return false;
     ProfileTimer& timer = profile[kProfileIpr];
     timer.count = 1;
     timer.enabled = true;
     timer.watch = Stopwatch(false, clock);
     timer.watch.resume();
     const auto stopped = [this] { return owner->stopping || owner->aborting; };
+    const auto report = [&] {
+        owner->showKorvelProgress(navigationProgress(ipr, timer), 0, targetNoise());
+    };
     for (;;) {
-        iterationSamples = 0;
-        if (!runIteration(m_stageJob)) return false;
-        const Tonemapping* tm = tonemapper();
+        if (!iterate()) return false;
+        imageGen.readPostEffects();
         spreadLightGroups(sampleImage.pool());
         if (production.iterationCount >= production.firstDisplayLevel) {
             if (production.iterationCount > production.firstDisplayLevel && stopped()) return false;
-            sampleImage.generateImageFromIPR_CPU(owner->colorSpace(), *tm, xyz, regionBegin,
-                                                 regionSize, exposure());
+            sampleImage.generateImageFromIPR_CPU(owner->colorSpace(), *tonemapper(), xyz,
+                                                 regionBegin, regionSize, exposure());
             publishImage(String());
         }
         owner->lastLevel = uint32(samplesToLevel(1.0));
-        const auto report = [&] {
-            owner->showKorvelProgress(navigationProgress(ipr, timer), 0, targetNoise());
-        };
         report();
         if (stopped()) return false;
         if (reportAssertions()) resetAssertions();

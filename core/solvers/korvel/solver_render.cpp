@@ -7,7 +7,6 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/floating_point.h"
 #include "core/image/camera_readers.h"
-#include "core/image/tonemapping.h"
 #include "core/solver/solver_old.h"
 #include "core/solvers/korvel/camera_media.h"
 #include "core/solvers/korvel/loop_targets.h"
@@ -249,50 +248,6 @@ void Solver::mainLoop() {
     finishRender(owner->aborting);
 }
 
-void Solver::adaptiveStep(float secondsLimit) {
-    guiding::SensorNoise& tracker = adaptiveSampler.noise;
-    Vector<uint32>& alive = adaptiveSampler.vPixelsAlive;
-    const Tonemapping* tm = tonemapper();
-    const auto map = [tm](const math::Vec3f& c) { return tm->apply(c); };
-    tracker.update(sampleImage.pool(), alive, xyz, std::span<const ImageFloat, 8>(batchLuminance),
-                   sampleImage.sampleCounts, guiding::ToneMap(map), exposure());
-    const uint32 n = uint32(alive.size());
-    AdaptiveProgress& p = progress;
-    const double t = owner->renderTimer.seconds();
-    if (tracker.noisyCount == 0 || t >= secondsLimit) {
-        p.progress = 1;
-        p.highWater = 1;
-    } else {
-        const double total = double(tracker.noisyCount) * tracker.maxSamples;
-        const float r = total > 0 ? float(double(tracker.noisySamples) / total) : 0.0f;
-        const float q = float(n) * p.inversePixelCount * float(n) * p.inversePixelCount;
-        const float a =
-            std::clamp((tracker.meanNoise - p.threshold) / (1 - p.threshold), 0.0f, 1.0f);
-        const float e =
-            (1 - a) * q + float(p.pixelCount - std::min(tracker.noisyCount, p.pixelCount)) *
-                              p.inversePixelCount * (1 - q);
-        const float f = std::clamp(float(t / secondsLimit), 0.0f, 0.9999f);
-        const float m = std::max({f, r, e});
-        float c, rate;
-        if (m > p.highWater) {
-            if (p.start == 0) {
-                p.start = m;
-                p.inverseSpan = 1 / (1 - m);
-            }
-            p.highWater = m;
-            rate = 0.75f;
-            c = m;
-        } else {
-            c = p.highWater;
-            rate = p.highWater > 0.999f ? (p.highWater - 0.999f) * 100.00129f + 0.01f : 0.01f;
-        }
-        p.progress = (c - p.start) * p.inverseSpan * rate + (1 - rate) * p.progress;
-        if (p.progress < f) p.progress = f;
-    }
-    // A progress of exactly 1 ends the render as an empty alive list does.
-    if (n == 0 || p.progress == 1) owner->stopRequest();
-}
-
 bool Solver::floatOutput() const {
     return owner->pass && owner->pass.hasInput("outputDepth") &&
            owner->pass.input("outputDepth").asUInt(true) == 32;
@@ -340,48 +295,6 @@ void Solver::finishRender(bool aborted) {
                 mergeProfileTimers(profile, *own);
     logStatistics();
     m_giniImage.free();
-}
-
-void Solver::publishImage(const String& name) {
-    const math::Vec2u size = lastResolution;
-    if (sampleImage.displayImage.count == 0 || sampleImage.pixelColor.count == 0) return;
-    const bool whole = regionBegin.x == 0 && regionBegin.y == 0 && regionSize == size;
-    auto* rgba = reinterpret_cast<math::RgbaT<unsigned char>*>(sampleImage.displayImage.data);
-    auto* rgb = reinterpret_cast<math::RgbT<float>*>(sampleImage.pixelColor.data);
-    const vessa_sdk::Image image =
-        whole ? vessa_sdk::Image(size.x, size.y, rgba, rgb)
-              : vessa_sdk::Image(
-                    size.x, size.y,
-                    math::RegionT<int>(math::Vec2i(int(regionSize.x), int(regionSize.y)),
-                                       math::Vec2i(int(regionBegin.x), int(regionBegin.y))),
-                    rgba, rgb);
-    const std::lock_guard lock(owner->imageMutex);
-    const String passName = name.isEmpty() ? pass.name() : name;
-    owner->observers.notify([passName, image](VessaObserver* o) { o->onImage(passName, image); });
-}
-
-void Solver::serviceImageRequests() {
-    const bool refresh = owner->refreshRequested.load();
-    const bool write = owner->writeRequested.load();
-    if (!refresh && !write) return;
-    RegionPool& pool = sampleImage.pool();
-    mergeIlluminances(pool);
-    generateImageDefault(pool,
-                         production.state < 3 ? GenerateMode::Preview : GenerateMode::Production,
-                         denoiseFlag(write));
-    if (refresh && owner->refreshRequested.exchange(false)) publishImage(String());
-    if (!write || !owner->writeRequested.exchange(false)) return;
-    String path, space;
-    uint64 depth = 0;
-    {
-        const std::lock_guard lock(owner->imageMutex);
-        path = owner->pendingPath;
-        space = owner->pendingColorSpace;
-        depth = owner->pendingBitDepth;
-    }
-    if (path.isEmpty() || !owner->writeImage(owner->pass, path, depth, space, nullptr)) return;
-    const std::lock_guard lock(owner->imageMutex);
-    if (owner->pendingPath == path) owner->pendingPath = String();
 }
 
 }  // namespace qm::vessa::korvel::cpu
