@@ -33,7 +33,13 @@ void Solver::adaptiveStep(float secondsLimit) {
         const float f = std::clamp(float(t / secondsLimit), 0.0f, 0.9999f);
         const float m = std::max({f, r, e});
         float c, rate;
-        if (m > p.highWater) {
+        if (!(m < 1)) {
+            // The noisy pixels have their samples: done, rather than a span of 1 / 0.
+            c = 1;
+            rate = 1;
+            p.highWater = 1;
+            if (p.start == 0) p.inverseSpan = 1;
+        } else if (m > p.highWater) {
             if (p.start == 0) {
                 p.start = m;
                 p.inverseSpan = 1 / (1 - m);
