@@ -197,6 +197,26 @@ TEST_F(KorvelLoopConcurrency, AnAbortDuringNavigationEndsWithoutImageOrSave) {
     EXPECT_FALSE(progressSent(2.0f));
     EXPECT_TRUE(owner->ended);
     EXPECT_EQ(s().production.state, ProductionState::kWarmUp);
+    EXPECT_FALSE(progressSent(3.0f));
+}
+
+// Later, an abort still saves nothing, and tells the host it ended without an estimate.
+TEST_F(KorvelLoopConcurrency, AnAbortInProductionEndsWithoutSaveOrFinalImage) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(60));
+    beauty.input("samplesLimit") = 1000;
+    uint64 published = 0;
+    script.onIteration = [&](uint32 i) {
+        if (i != 9) return;
+        published = images();
+        owner->abortRequest();
+    };
+    render();
+    EXPECT_EQ(script.iterations.load(), 9u);
+    EXPECT_EQ(images(), published);
+    EXPECT_EQ(saves(), 0u);
+    EXPECT_FALSE(progressSent(2.0f));
+    EXPECT_TRUE(progressSent(3.0f));  // not yet ended when it is sent
+    EXPECT_TRUE(owner->ended);
 }
 
 TEST_F(KorvelLoopConcurrency, AStopEndsWithTheFinalImageAndSave) {
