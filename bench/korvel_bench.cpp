@@ -12,7 +12,7 @@
 //   preview levels, cell grid, sample image) beside filling the level map alone;
 // - the medium stack's classification and crossing at each hit of a path that enters fog, a
 //   glass within it, and leaves both (a standard glass and a volumetric fog of a real scene),
-//   beside copying the stack record once per hit, the least a path slot's media cost to move.
+//   beside copying the stack record once per hit, the least a path slot's media cost to move;
 // - one iteration of the main loop without a refresh (the iteration counter cleared, 8 render
 //   threads woken and waited for with stages that do nothing, the owner's requests looked at,
 //   the phase stepped) beside the same oneTBB twin;
