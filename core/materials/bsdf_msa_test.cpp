@@ -736,6 +736,13 @@ TEST_F(MicrofacetBsdf, PairedEvaluationAgreesWithBothSingleCalls) {
                         ++crossed;
                     }
                     ASSERT_NEAR(pair.pdf[1], swapped.pdf, 1e-5 * swapped.pdf + 1e-9) << i;
+                    // The conductor's paired lookup rescales one of its values by the ratio of
+                    // the two E values, so only a dielectric's reverse value is the swapped one.
+                    if (!transmissive) continue;
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_NEAR(pair.value[1][k], swapped.value[k],
+                                    1e-4 * swapped.value[k] + 1e-6)
+                            << i << " " << k;
                 }
                 EXPECT_GT(reflected, 20);
                 if (transmissive) EXPECT_GT(crossed, 40);
