@@ -144,6 +144,16 @@ public:
     // The normal sampler of `sampleNormal` with the lobe's double visible-normal sampler.
     double sampleNormalPair(double3& m, uint32& attempts, RandomManager& random, const double3& wo,
                             const BsdfRecord& record, float2 first) const;
+    double sampleNormalPairFrom(double3& m, uint32& attempts, const float2 (&pairs)[8],
+                                const double3& wo, const BsdfRecord& record) const;
+    // `samplePair` from eight given pairs and the lobe selector u.
+    void samplePairFrom(BsdfDrawPair& out, float (&fresnel)[8], const float2 (&pairs)[8], float u,
+                        const BsdfRecord& record, const double3& wo, PairLookup lookup = {}) const;
+    // The mirror of wo (in the anisotropy frame) about m alone, compensated; false where it
+    // leaves no light.
+    bool sampleReflectionPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                              const double3& m, const BsdfRecord& record,
+                              PairLookup lookup = {}) const;
     void sampleWithNormalPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
                               const double3& m, float u, const BsdfRecord& record,
                               float reflectProbability, PairLookup lookup = {}) const;

@@ -184,6 +184,52 @@ double BsdfMSA::sampleNormalPair(double3& m, uint32& attempts, RandomManager& ra
     }
 }
 
+double BsdfMSA::sampleNormalPairFrom(double3& m, uint32& attempts, const float2 (&pairs)[8],
+                                     const double3& wo, const BsdfRecord& record) const {
+    for (attempts = 1; attempts <= 8; ++attempts) {
+        const float2 u = pairs[attempts - 1];
+        ggx::sampleVisibleNormal(m, wo, record.lobe.roughness, math::Vec2d(u.x, u.y));
+        if (const double d = acceptedCosine(m, wo)) return d;
+    }
+    attempts = 8;
+    return 0;
+}
+
+void BsdfMSA::samplePairFrom(BsdfDrawPair& out, float (&fresnel)[8], const float2 (&pairs)[8],
+                             float u, const BsdfRecord& record, const double3& woIn,
+                             PairLookup lookup) const {
+    out.pdf[0] = out.pdf[1] = 0;
+    const double3 wo = PairFrame(record.lobe.rotation).into(woIn);
+    double3 m;
+    uint32 attempts;
+    const double d = sampleNormalPairFrom(m, attempts, pairs, wo, record);
+    if (d < kCut) return;
+    fresnelAt(fresnel, float(d), record, true);
+    sampleWithNormalPair(out, fresnel, wo, m, u, record, -1, lookup);
+}
+
+bool BsdfMSA::sampleReflectionPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                                   const double3& m, const BsdfRecord& record,
+                                   PairLookup lookup) const {
+    out.pdf[0] = out.pdf[1] = 0;
+    const double3 mirror = m * (2 * double3::dot(wo, m)) - wo;
+    if (mirror.z < kCut) return false;
+    for (auto& half : out.weight) std::fill(std::begin(half), std::end(half), 0.0f);
+    ggx::reflectionTermsPair(out.pdf, out.weight[0], out.weight[1], fresnel, mirror, wo, m,
+                             record.lobe.roughness);
+    if (out.pdf[0] < kCut) {
+        out.pdf[0] = out.pdf[1] = 0;
+        return false;
+    }
+    out.direction = PairFrame(record.lobe.rotation).back(mirror);
+    out.farIor = nullptr;
+    out.lobe = 255;
+    out.roughness = smoothnessOf(record.lobe.roughness);
+    compensatePair(out.pdf, out.weight, out.direction, wo, record, lookup);
+    dropNonFinite(out);
+    return out.pdf[0] >= kCut;
+}
+
 void BsdfMSA::samplePair(BsdfDrawPair& out, float (&fresnel)[8], RandomManager& random,
                          const BsdfRecord& record, const double3& woIn, PairLookup lookup) const {
     out.pdf[0] = out.pdf[1] = 0;

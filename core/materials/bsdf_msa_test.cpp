@@ -849,6 +849,58 @@ TEST_F(MicrofacetBsdf, PairedDrawsFollowAndAgreeWithPairedEvaluation) {
     }
 }
 
+// Draws from given pairs and the mirror at a given normal report what the paired evaluation gives
+// for their directions (1e-4 relative, as above).
+TEST_F(MicrofacetBsdf, PairedDrawsFromGivenNumbersAgreeWithPairedEvaluation) {
+    for (const bool transmissive : {false, true}) {
+        SCOPED_TRACE(transmissive);
+        if (transmissive)
+            dielectric(50, 1.5, 40, 20);
+        else
+            conductor(50, 40);  // unturned: the normal's frame is the shading frame
+        hit.setUp(bsdf);
+        const double3 wo = wide(viewAt(0.6));
+        StandardRandomManager random = testing::seededRandom(9);
+        const auto agrees = [&](const BsdfDrawPair& draw) {
+            BsdfValuePair value;
+            bsdf.evaluatePair(value, draw.direction, wo, hit.record, -1, lookupOf(hit));
+            for (int half = 0; half < 2; ++half) {
+                EXPECT_NEAR(value.pdf[half], draw.pdf[half], 1e-4 * draw.pdf[half]);
+                EXPECT_NEAR(value.value[half][3], draw.weight[half][3],
+                            1e-4 * draw.weight[half][3] + 1e-6);
+            }
+        };
+        int drawn = 0, mirrored = 0;
+        for (int i = 0; i < 200; ++i) {
+            float2 pairs[8];
+            for (float2& p : pairs) {
+                const math::Vec2f u = random.random2Float();
+                p = float2(u.x, u.y);
+            }
+            float fresnel[8];
+            BsdfDrawPair draw;
+            bsdf.samplePairFrom(draw, fresnel, pairs, random.random2Float().x, hit.record, wo,
+                                lookupOf(hit));
+            if (draw.pdf[0] >= 1e-6) {
+                agrees(draw);
+                ++drawn;
+            }
+            if (transmissive) continue;
+            double3 m;
+            uint32 attempts;
+            const double d = bsdf.sampleNormalPairFrom(m, attempts, pairs, wo, hit.record);
+            if (d == 0) continue;
+            bsdf.fresnelAt(fresnel, float(d), hit.record, true);
+            if (!bsdf.sampleReflectionPair(draw, fresnel, wo, m, hit.record, lookupOf(hit)))
+                continue;
+            agrees(draw);
+            ++mirrored;
+        }
+        EXPECT_GT(drawn, 150);
+        if (!transmissive) EXPECT_GT(mirrored, 150);
+    }
+}
+
 // Without compensation both halves describe one BSDF: f = value x pdf / cos of the light
 // direction, forward and reverse alike.
 TEST_F(MicrofacetBsdf, UncompensatedPairIsReciprocal) {
