@@ -68,6 +68,7 @@ bool Ibl::update(LoadedImageCache& cache, const vessa_sdk::Node& settingsNode,
 
 void Ibl::prepareFor(double worldRadius, const math::Vec2u& resolution) {
     map.setRadius(float(worldRadius));
+    emitter.prepare();
     emitter.setupProjection(resolution);
     emitter.map = &map;
     prepareSunStates();
