@@ -14,13 +14,15 @@ namespace qm::vessa {
 
 namespace {
 
-// Every image dome is this class; the image cache is the one file textures share.
+// Every image dome is this class; the image cache is the one file textures share. A dome whose
+// image cannot be loaded has said why and serves black: the render goes on.
 const ScopedEnvironmentMaker g_iblMaker(
     EnvironmentClass::Ibl,
     {[]() -> std::unique_ptr<Environment> { return std::make_unique<Ibl>(); },
      [](Environment& environment, const EnvironmentUpdate& update) {
-         return static_cast<Ibl&>(environment)
+         static_cast<Ibl&>(environment)
              .update(LoadedImageCache::shared(), update.node, update.override, update.slot);
+         return true;
      },
      [](Environment& environment) -> Intersector* {
          Ibl& dome = static_cast<Ibl&>(environment);

@@ -165,16 +165,19 @@ math::Vec3f IblEmitter::texelNearest(const float2& uv, uint32 cell) const {
     const uint32 column = cell % IblSphericalMap::kColumns, row = cell / IblSphericalMap::kColumns;
     const float columnLow = std::ldexp(float(column), -11);
     const float rowLow = std::ldexp(float(row), -10);
-    const float u =
-        std::clamp(uv.x, columnLow, std::nextafter(std::ldexp(float(column + 1), -11), 0.0f));
-    const float v = std::clamp(uv.y, rowLow, std::nextafter(std::ldexp(float(row + 1), -10), 0.0f));
+    // fmax before fmin: a NaN uv takes the cell's corner.
+    const float u = std::fmin(std::fmax(uv.x, columnLow),
+                              std::nextafter(std::ldexp(float(column + 1), -11), 0.0f));
+    const float v =
+        std::fmin(std::fmax(uv.y, rowLow), std::nextafter(std::ldexp(float(row + 1), -10), 0.0f));
     return texelAt(int64(float(width()) * u), int64(float(height()) * v));
 }
 
 math::Vec3f IblEmitter::texelBilinear(const float2& uv) const {
     if (!image) return math::Vec3f(0, 0, 0);
     const int64 w = width(), h = height();
-    const float x = float(w) * uv.x, y = float(h) * uv.y;
+    const float x = float(w) * IblSphericalMap::clampedUv(uv.x);
+    const float y = float(h) * IblSphericalMap::clampedUv(uv.y);
     const int64 i = int64(std::floor(x)), j = int64(std::floor(y));
     const float fx = x - float(i), fy = y - float(j);
     // The neighbour toward which uv lies from the texel centre, and the two weights.

@@ -249,7 +249,8 @@ float3 IblSphericalMap::drawCell(uint32& cell, float2& uv, double& density, floa
 }
 
 double IblSphericalMap::pdfArea(uint32 primitive, const Instance&) const {
-    return cellDensity(primitive);
+    // By area a cell without weight is simply never drawn.
+    return std::max(0.0, cellDensity(primitive));
 }
 
 bool IblSphericalMap::samplePoint(SurfaceSample& sample, const Instance&, float u1,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "core/sampling/cdf_tree8.h"
 #include "core/world/intersector.h"
 #include "corelib/math_types.h"
@@ -55,9 +57,13 @@ public:
     float2 directionToUv(double3& direction) const;
     // A direction inside the cell (jitter in [0, 1)^2) and its image uv.
     float3 cellToDirection(float2& uv, uint32 cell, const float2& jitter) const;
+    // The cell of an image uv; uv outside [0, 1) (NaN too) is held at the image's edge.
     static uint32 cellOf(const float2& uv) {
-        return uint32(uv.y * float(kRows)) * kColumns + uint32(uv.x * float(kColumns));
+        return uint32(clampedUv(uv.y) * float(kRows)) * kColumns +
+               uint32(clampedUv(uv.x) * float(kColumns));
     }
+    // A uv coordinate in [0, 1); NaN gives 0.
+    static float clampedUv(float c) { return std::fmin(std::fmax(c, 0.0f), kBelowOne); }
 
     // The cell's density by area on the sphere of radius R; -1 when the cell has no weight.
     double cellDensity(uint32 cell) const;

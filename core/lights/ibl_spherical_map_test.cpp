@@ -242,6 +242,8 @@ TEST_F(IblMapFixture, DarkAndInvalidPixelsWeighNothing) {
     EXPECT_EQ(w[0], 1) << "NaN and infinity read as 0, green 1 counts";
     build();
     EXPECT_EQ(dome.map.cellDensity(2048 * 5 + 2000), -1);
+    EXPECT_EQ(dome.map.pdfFrom(placed(), 2048 * 5 + 2000, nullptr), -1);
+    EXPECT_EQ(dome.map.pdfArea(2048 * 5 + 2000, placed()), 0);
     EXPECT_GT(dome.map.cellDensity(2048 * 5 + 10), 0);
 
     // Exactly at the mean: a two-valued image whose bright half is at twice the mean.

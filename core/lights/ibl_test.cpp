@@ -99,6 +99,22 @@ TEST_F(IblFixture, IsTheImageDomeClass) {
     ASSERT_NE(dynamic_cast<Ibl*>(made.get()), nullptr);
     EXPECT_FALSE(made->isProcedural());
     EXPECT_EQ(maker.imageSurface(*made), nullptr) << "no image, nothing to place";
+
+    // A file that cannot be loaded still serves the slot, black, so that the render goes on.
+    const vessa_sdk::Node missing = domeOf(*files / "missing.exr");
+    std::string log;
+    bool served = false;
+    log = qm::testing::consoleOutputOf([&] {
+        served = maker.update(*made, EnvironmentUpdate{missing, {}, nullptr, 1});
+    });
+    EXPECT_TRUE(served);
+    EXPECT_NE(log.find("IBL file not found: "), std::string::npos) << log;
+    EXPECT_EQ(maker.imageEmitter(*made), nullptr);
+
+    ASSERT_TRUE(
+        maker.update(*made, EnvironmentUpdate{domeOf(*files / "grid.exr"), {}, nullptr, 1}));
+    EXPECT_EQ(maker.imageSurface(*made), &static_cast<Ibl&>(*made).map);
+    EXPECT_EQ(maker.imageEmitter(*made), &static_cast<Ibl&>(*made).emitter);
 }
 
 // Every failure logs its message once, leaves the dome black without a map (releasing an image
@@ -171,6 +187,12 @@ TEST_F(IblFixture, ReadsTexelsNearestAndBilinear) {
     dome.radianceFor(nearest, set, d, float2(0, 0), Ibl::kNearestRay);
     dome.emitter.radianceRgb(expected, set, stored(3, 0));
     for (int j = 0; j < 8; ++j) EXPECT_NEAR(nearest[j], expected[j], 1e-5f * expected[j]);
+
+    // A direction that is no number reads an edge texel, never outside the image.
+    for (const Ibl::RayKind kind : {Ibl::kSecondaryRay, Ibl::kNearestRay}) {
+        dome.radianceFor(nearest, set, float3(NAN, 0, 0), float2(0, 0), kind);
+        for (float v : nearest) EXPECT_TRUE(std::isfinite(v));
+    }
 }
 
 // Camera rays of a "screen" dome read the texel under their raster position; secondary rays
