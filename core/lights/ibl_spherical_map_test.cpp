@@ -199,7 +199,7 @@ TEST_F(IblMapFixture, OnePixelWeighsEveryCellByItsShare) {
 // The mean of a constant image, summed in another order, must not zero every pixel; a black
 // image leaves nothing to sample, and every density reads -1 rather than NaN.
 TEST_F(IblMapFixture, ConstantAndBlackImagesStaySound) {
-    holdImage(dome.emitter.image, 2048, 1024,
+    holdImage(dome.emitter.image, 96, 48,
               [](uint32, uint32) { return math::Vec3f(0.1f, 0.1f, 0.1f); });
     build();
     ASSERT_TRUE(dome.map.sampled());
@@ -230,25 +230,27 @@ TEST_F(IblMapFixture, ConstantAndBlackImagesStaySound) {
 // values count as 0 and cannot own the map.
 TEST_F(IblMapFixture, DarkAndInvalidPixelsWeighNothing) {
     const float nan = std::nanf(""), inf = INFINITY;
-    holdImage(dome.emitter.image, 2048, 1024, [&](uint32 x, uint32 y) {
+    // 8 x 8 cells per pixel: cell row r and column c read pixel (c / 8, r / 8).
+    holdImage(dome.emitter.image, 256, 128, [&](uint32 x, uint32 y) {
         if (y == 0 && x < 4) return math::Vec3f(x == 0 ? nan : inf, x == 2 ? -5.0f : 1.0f, 0);
-        return math::Vec3f(x < 1024 ? 1.0f : 0.5f, 0, 0);
+        return math::Vec3f(x < 128 ? 1.0f : 0.5f, 0, 0);
     });
     const ImageStatistics stats = imageStatistics(*dome.emitter.image, true);
     EXPECT_FLOAT_EQ(stats.maximum, 1);
+    const uint32 dim = 2048 * 80 + 2000, bright = 2048 * 80 + 10;
     const Vector<double> w = weights(true);
-    EXPECT_EQ(w[2048 * 5 + 2000], 0) << "below the mean";
-    EXPECT_EQ(w[2048 * 5 + 10], 1) << "above the mean";
-    EXPECT_EQ(w[0], 1) << "NaN and infinity read as 0, green 1 counts";
+    EXPECT_EQ(w[dim], 0) << "below the mean";
+    EXPECT_EQ(w[bright], 1.0 / 64) << "above the mean, an eighth of the pixel each way";
+    EXPECT_EQ(w[0], 1.0 / 64) << "NaN and infinity read as 0, green 1 counts";
+    EXPECT_EQ(w[16], 0) << "the negative green reads as 0, and 0 is below the mean";
     build();
-    EXPECT_EQ(dome.map.cellDensity(2048 * 5 + 2000), -1);
-    EXPECT_EQ(dome.map.pdfFrom(placed(), 2048 * 5 + 2000, nullptr), -1);
-    EXPECT_EQ(dome.map.pdfArea(2048 * 5 + 2000, placed()), 0);
-    EXPECT_GT(dome.map.cellDensity(2048 * 5 + 10), 0);
+    EXPECT_EQ(dome.map.cellDensity(dim), -1);
+    EXPECT_EQ(dome.map.pdfFrom(placed(), dim, nullptr), -1);
+    EXPECT_EQ(dome.map.pdfArea(dim, placed()), 0);
+    EXPECT_GT(dome.map.cellDensity(bright), 0);
 
-    // Exactly at the mean: a two-valued image whose bright half is at twice the mean.
-    holdImage(dome.emitter.image, 2048, 1024,
-              [](uint32 x, uint32) { return math::Vec3f(x % 2 ? 0.3f : 0.3f, 0, 0); });
+    // Exactly at the mean: every pixel of a constant image is the mean.
+    holdImage(dome.emitter.image, 64, 32, [](uint32, uint32) { return math::Vec3f(0.3f, 0, 0); });
     const Vector<double> flat = weights(false);
     EXPECT_GT(flat[12345], 0) << "a pixel at the mean counts";
 }
@@ -279,8 +281,8 @@ TEST_F(IblMapFixture, OneHotPixelDrawsNearlyEverySample) {
 // bands of columns; p > 1e-3 at a fixed seed), and every sample's density is the one the dome
 // reports for its direction.
 TEST_F(IblMapFixture, SamplesFollowTheWeights) {
-    holdImage(dome.emitter.image, 2048, 1024, [](uint32 x, uint32 y) {
-        const float v = 1 + float(x) / 64 + 0.5f * std::sin(float(y) * 0.01f);
+    holdImage(dome.emitter.image, 512, 256, [](uint32 x, uint32 y) {
+        const float v = 1 + float(x) / 16 + 0.5f * std::sin(float(y) * 0.04f);
         return math::Vec3f(v, 0.5f * v, 0.25f * v);
     });
     build();
@@ -367,7 +369,7 @@ TEST_F(IblMapFixture, ImportanceAndUniformIrradianceAgree) {
 // The statistics job on the worker pool, with its spin lock, gives the serial pass's map.
 TEST(IblMapConcurrency, ParallelBuildMatchesSerialBitForBit) {
     ImageTextureRef image;
-    holdImage(image, 1536, 768, [](uint32 x, uint32 y) {
+    holdImage(image, 600, 300, [](uint32 x, uint32 y) {
         const float v = float((x * 2654435761u + y * 40503u) % 1000) / 250;
         return math::Vec3f(v, 0.5f * v, float(y % 7));
     });
