@@ -5,11 +5,18 @@
 // ray over the world's disk beside the concentric disk map alone (within 3x). None allocates
 // (core/lights/light_allocation_solo_test.cpp shows it). The environments: the sky's radiance at
 // eight wavelengths and the sun disk's, each beside the colour dome's radiance (each under 1 us a
-// call), and the sky's preparation of its 256 states (under 5 ms) beside the colour dome's.
+// call), and the sky's preparation of its 256 states (under 5 ms) beside the colour dome's. A
+// photometric table's lookup for each symmetry beside a plain bilinear read of the same table
+// (within 1.5x), and reading an IES file of 10,000 values beside String::parse of the same
+// numbers (within 2x).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/engine/engine_scene.h"
 #include "core/lights/color_dome.h"
@@ -19,11 +26,14 @@
 #include "core/lights/hosek_sky.h"
 #include "core/lights/ibl.h"
 #include "core/lights/light_hit.h"
+#include "core/lights/photometric/ies_file.h"
+#include "core/lights/photometric/photometric_table.h"
 #include "core/lights/sky_model_data.h"
 #include "core/sampling/concentric_disk.h"
 #include "core/shapes/quad_surface.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "core/testing/shape_test_support.h"
+#include "corelib/string.h"
 #include "sdk/api/scene_handle.h"
 
 namespace lights_bench {
@@ -338,6 +348,127 @@ void CdfTree8SampleAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(CdfTree8SampleAlone);
+
+// A table of 37 x 73 values (5 degree steps) over 0-180 degrees, and directions to look up.
+struct PhotometricBench {
+    PhotometricTable table;
+    std::vector<math::Vec2f> directions;
+
+    PhotometricBench() {
+        ds::Vector<float> values;
+        for (int i = 0; i < 37 * 73; ++i) values.push_back(float((i * 7919) % 1000));
+        table.assign(std::move(values), 37, 73);
+        table.setAngles(0, 3.1415927f, 0, 6.2831855f, PhotometricTable::kFull);
+        StandardRandomManager random = vessa::testing::seededRandom(11);
+        for (int i = 0; i < 4096; ++i) {
+            const math::Vec2f u = random.sample2DFloat();
+            directions.emplace_back(u.x * 3.14159f, u.y * 6.28318f);
+        }
+    }
+};
+
+const PhotometricBench& photometricBench() {
+    static const PhotometricBench* made = new PhotometricBench;
+    return *made;
+}
+
+void PhotometricLookup(benchmark::State& state) {
+    PhotometricTable table = photometricBench().table;
+    table.setAngles(0, 3.1415927f, 0, 6.2831855f, uint8(state.range(0)));
+    const std::vector<math::Vec2f>& directions = photometricBench().directions;
+    size_t i = 0;
+    for (auto _ : state) {
+        const math::Vec2f& d = directions[i++ & 4095];
+        benchmark::DoNotOptimize(table.lookup(d.x, d.y));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PhotometricLookup)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
+// The same blend of the same table with the angles taken straight to indices: no symmetry, no
+// shift.
+void PlainBilinearRead(benchmark::State& state) {
+    const PhotometricTable& table = photometricBench().table;
+    const std::vector<math::Vec2f>& directions = photometricBench().directions;
+    const float* values = table.values.data();
+    const uint32 perRow = table.verticalCount;
+    size_t i = 0;
+    for (auto _ : state) {
+        const math::Vec2f& d = directions[i++ & 4095];
+        // Angles outside the table read nothing, as in any read from angles.
+        const float u = d.x * 0.31830987f;
+        if (!(u >= 0) || u >= 1) continue;
+        const float a = u * table.verticalScale;
+        const float e = d.y * 0.15915494f * table.horizontalScale;
+        const uint32 column = uint32(a), row = uint32(e);
+        const uint32 k = column + row * perRow;
+        const float fa = a - float(column), fe = e - float(row);
+        benchmark::DoNotOptimize(((1 - fa) * values[k] + fa * values[k + 1]) * (1 - fe) +
+                                 ((1 - fa) * values[k + perRow] + fa * values[k + perRow + 1]) *
+                                     fe);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PlainBilinearRead);
+
+// An IES file of 101 vertical by 99 horizontal angles: 9,999 candela values and the angles.
+struct IesBench {
+    std::string path;
+    std::vector<std::string> numbers;
+
+    IesBench() {
+        path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+               "/vessa-lights-bench.ies";
+        std::string text = "IESNA:LM-63-2002\n[TEST] bench\nTILT=NONE\n";
+        const auto add = [&](const std::string& number, bool endLine) {
+            numbers.push_back(number);
+            text += number + (endLine ? "\n" : " ");
+        };
+        for (const char* header :
+             {"1", "1000", "1", "101", "99", "1", "1", "0", "0", "0", "1", "1", "100"})
+            add(header, false);
+        for (int v = 0; v < 101; ++v) add(std::to_string(v * 0.9), v % 10 == 9);
+        for (int h = 0; h < 99; ++h) add(std::to_string(h * 90.0 / 98), h % 10 == 9);
+        for (int n = 0; n < 101 * 99; ++n)
+            add(std::to_string((n * 7919) % 100000 / 10.0), n % 10 == 9);
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+    }
+};
+
+const IesBench& iesBench() {
+    static const IesBench* made = new IesBench;
+    return *made;
+}
+
+void IesFileReadLarge(benchmark::State& state) {
+    const String path(iesBench().path.c_str());
+    for (auto _ : state) {
+        IesFile record;
+        String error, warning;
+        benchmark::DoNotOptimize(IesFile::read(path, error, warning, record));
+        benchmark::DoNotOptimize(record.candela.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(iesBench().numbers.size()));
+}
+BENCHMARK(IesFileReadLarge);
+
+void StringParseOfTheSameNumbers(benchmark::State& state) {
+    std::vector<String> numbers;
+    for (const std::string& number : iesBench().numbers) numbers.emplace_back(number.c_str());
+    for (auto _ : state) {
+        for (const String& number : numbers) {
+            float value = 0;
+            benchmark::DoNotOptimize(String::parse(number, value));
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(numbers.size()));
+}
+BENCHMARK(StringParseOfTheSameNumbers);
 
 }  // namespace
 }  // namespace lights_bench

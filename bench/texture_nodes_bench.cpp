@@ -5,7 +5,9 @@
 // noise it sums once per octave, and beside the noise node the cellular ones: voronoiEval (3D
 // closest) and flakesEval (3D, outNormal). And fileTextureEval on a 4K float image, bilinear and
 // B-spline, beside the image library's own bilinear lookup of the same image at the same points
-// (ImageBuf::interppixel). And colorBlendEval with 8 layers beside the same node with one.
+// (ImageBuf::interppixel), and bumpMapEval of outNormal (three bilinear lookups of the same
+// image) beside the one lookup of fileTextureEval. And colorBlendEval with 8 layers beside the same
+// node with one.
 #include <OpenImageIO/imagebuf.h>
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,7 @@ QM_C_API bool fileTextureEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool voronoiEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool flakesEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 QM_C_API bool colorBlendEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
+QM_C_API bool bumpMapEval(qm::vessa_sdk::EvalCtx* ctx, void* out);
 
 namespace qm::vessa_sdk::texture_nodes_bench {
 namespace {
@@ -290,6 +293,28 @@ void BM_FileTextureEvalBSpline4k(benchmark::State& state) {
     fileTextureEvalOn4k(state, "bicubic");
 }
 BENCHMARK(BM_FileTextureEvalBSpline4k);
+
+// The height of the same image, read bilinearly three times for the slopes: the twin is one
+// bilinear fileTextureEval.
+void BM_BumpMapEvalOutNormal4k(benchmark::State& state) {
+    const std::string& path = image4k();
+    if (path.empty()) return state.SkipWithError("the 4K file cannot be written");
+    EvaluatedNode bump("bumpMap");
+    bump.node.setPath(String(path.c_str()));
+    bump.node.input("interpolation") = "bilinear";
+    bump.node.input("tangentFrame") = math::Mat3(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    if (!bump.prepare("outNormal")) return state.SkipWithError("no bumpMap node");
+    const std::vector<math::Vec2f>& uvs = points();
+    math::Vec3 normal;
+    size_t i = 0;
+    for (auto _ : state) {
+        bump.uvs[0] = uvs[i++ % kPoints];
+        bumpMapEval(&bump.ctx, &normal);
+        benchmark::DoNotOptimize(normal);
+    }
+    if (!(normal.z == 0.5)) state.SkipWithError("the node gave no bump vector");
+}
+BENCHMARK(BM_BumpMapEvalOutNormal4k);
 
 // The twin: the image library's bilinear lookup of the same image, read into memory, at the same
 // points in pixel coordinates.

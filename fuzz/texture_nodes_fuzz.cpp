@@ -4,8 +4,9 @@
 // sanitizer report is a bug; so is a node that turns a shading point's UV sets into others. File
 // textures name files by their path inputs and bitmap textures hold buffers of any length beside
 // any width and height; what cannot be read gives the border colour. Ramps and blends take stop
-// and layer lists of any length and order. (The seeds name no readable image: image bytes are
-// the loader's own target's.)
+// and layer lists of any length and order. Bump maps walk the chain that feeds their height,
+// however long or looped the text makes it. Grating filters take any spacing, thickness and
+// resolution. (The seeds name no readable image: image bytes are the loader's own target's.)
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -31,11 +32,14 @@ impl::Scene& scene() {
 // The node types of the texture family, matched exactly: a type of the text's own that derives
 // from one of them is bound to no code of the library.
 const qm::StringVector& textureTypes() {
-    static const qm::StringVector& types = *new qm::StringVector{
-        "texture",    "texture3d", "texform", "placementTexform", "defaultUVs",  "namedUV",
-        "checker",    "grid",      "noise",   "randomColor",      "fileTexture", "bitmapTexture",
-        "triplanar",  "voronoi",   "flakes",  "scratches",        "color",       "colorRamp",
-        "colorBlend", "invert",    "rgbXform"};
+    static const qm::StringVector& types =
+        *new qm::StringVector{"texture",      "texture3d",    "texform",     "placementTexform",
+                              "defaultUVs",   "namedUV",      "checker",     "grid",
+                              "noise",        "randomColor",  "fileTexture", "bitmapTexture",
+                              "triplanar",    "voronoi",      "flakes",      "scratches",
+                              "color",        "colorRamp",    "colorBlend",  "invert",
+                              "rgbXform",     "bumpMap",      "normalMap",   "displacementMap",
+                              "thicknessMap", "gratingFilter"};
     return types;
 }
 
@@ -89,6 +93,18 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
             case qm::vessa_sdk::AttrType_String: {
                 qm::String value;
                 output->asString(value, ctx);
+                break;
+            }
+            case qm::vessa_sdk::AttrType_Buffer:
+            case qm::vessa_sdk::AttrType_Array: {
+                // A buffer is read whole, as diffraction reads a grating's lines.
+                qm::BufRef value;
+                if (output->asBuffer(value, ctx) && value.ptr && value.stride == 3) {
+                    const auto* bytes = static_cast<const unsigned char*>(value.ptr);
+                    unsigned sum = 0;
+                    for (qm::uint64 i = 0; i < value.count * 3; ++i) sum += bytes[i];
+                    check(sum <= value.count * 765);
+                }
                 break;
             }
             default:

@@ -9,6 +9,8 @@ namespace qm::vessa_sdk::nodes {
 // definitions' enum lists; names compare ignoring case. Any other projection is surface (0), any
 // other space uniform (1).
 int32 parseProjection(const String& name);
+constexpr int32 kSurfaceProjectionCode = 0;
+constexpr int32 kWorldSpaceCode = 2;
 int32 parseSpace(const String& name);
 
 }  // namespace qm::vessa_sdk::nodes

@@ -29,15 +29,10 @@ SCANNED = [
 # Types the code already tells apart whose definitions come with the work that builds them.
 # Each must still be missing: once its definition lands, it leaves this list.
 PENDING = {
-    "pointLight": "built with the lights",
-    "spotLight": "built with the lights",
-    "iesLight": "built with the lights",
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
     "volumetricMaterial": "built with the materials",
-    "thicknessMap": "built with the textures",
-    "gratingFilter": "built with the grating filter node",
     "temperature": "built with the spectral nodes",
     "spd": "built with the spectral nodes",
 }

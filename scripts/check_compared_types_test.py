@@ -73,7 +73,7 @@ class ComparedTypes(unittest.TestCase):
         status, output = run_check(ROOT, FAMILIES)
         self.assertEqual(status, 0, output)
         self.assertIn("sphere: defined (", output)
-        self.assertIn("pointLight: pending", output)
+        self.assertIn("instancer: pending", output)
 
     def test_a_removed_type_is_named(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -85,10 +85,10 @@ class ComparedTypes(unittest.TestCase):
 
     def test_a_pending_type_that_gains_its_definition_leaves_the_list(self):
         with tempfile.TemporaryDirectory() as folder:
-            added = {"pointLight": {"bases": ["light"]}}
+            added = {"instancer": {"bases": ["xform"]}}
             status, output = run_check(ROOT, write_families(folder, add=added))
         self.assertNotEqual(status, 0)
-        self.assertIn("'pointLight' is defined now: take it off the pending list", output)
+        self.assertIn("'instancer' is defined now: take it off the pending list", output)
 
     def test_tests_and_test_helpers_are_not_read(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -107,7 +107,7 @@ class ComparedTypes(unittest.TestCase):
         self.assertNotIn("testKind", output)
         self.assertNotIn("helperKind", output)
         # Nothing here compares the pending types any more.
-        self.assertIn("'pointLight' is pending but no longer compared", output)
+        self.assertIn("'instancer' is pending but no longer compared", output)
 
 
 if __name__ == "__main__":

@@ -7,8 +7,6 @@
 namespace qm::vessa {
 namespace {
 
-constexpr const char* kLightTypes = R"({"iesLight": {"bases": ["light"]}})";
-
 // A scene with one node of each collected type, a sun among the lights, and a reference whose
 // scene holds one more material.
 struct MaterialsUpdate : testing::GeometrySceneFixture {
@@ -17,7 +15,6 @@ struct MaterialsUpdate : testing::GeometrySceneFixture {
 
     void SetUp() override {
         GeometrySceneFixture::SetUp();
-        ASSERT_TRUE(sdk.parseDefs(kLightTypes));
         conductor = sdk.createNode("conductor", "Metal");
         point = sdk.createNode("pointLight", "Point");
         spot = sdk.createNode("spotLight", "Spot");

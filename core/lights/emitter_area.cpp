@@ -8,6 +8,7 @@
 #include "core/camera/path_eval_ctx.h"
 #include "core/engine/render_world_flags.h"
 #include "core/geometry/surface_hit.h"
+#include "core/lights/cone_emission.h"
 #include "core/lights/disk_aim.h"
 #include "core/lights/emission_constants.h"
 #include "core/lights/light_hit.h"
@@ -29,19 +30,7 @@ namespace qm::vessa {
 namespace {
 
 // Every area light the render world makes or refreshes is this class.
-const ScopedMaterialMaker g_areaMaker(
-    MaterialClass::EmitterArea,
-    {[](const vessa_sdk::Node& node) { return std::make_unique<EmitterArea>(node); },
-     [](Material& material, const MaterialUpdate& update) {
-         return static_cast<EmitterArea&>(material).update(update.source(material));
-     }});
-
-// The unit direction t sin(phi) sin(theta) + b cos(phi) sin(theta) + n cos(theta) of the frame.
-double3 frameDirection(const Frame& frame, double cosTheta, double phi) {
-    const double sinTheta = std::sqrt(std::max(0.0, 1 - cosTheta * cosTheta));
-    return wide(frame.tangent) * (std::sin(phi) * sinTheta) +
-           wide(frame.bitangent) * (std::cos(phi) * sinTheta) + wide(frame.normal) * cosTheta;
-}
+const ScopedMaterialMaker g_areaMaker(MaterialClass::EmitterArea, nodeReadMaker<EmitterArea>());
 
 void fillPower(float (&power)[8], double value) {
     std::fill(std::begin(power), std::end(power), float(value));
@@ -274,15 +263,7 @@ void EmitterArea::radianceToward(float (&out)[8], const WavelengthSet& wavelengt
 double EmitterArea::sampleEmission(float (&power)[8], double3& origin, const double3& point,
                                    double3& direction, const Frame& frame,
                                    const math::Vec2d& u) const {
-    if (hasProjector) {
-        const double cosTheta = u.x * coneCosine + (1 - u.x);
-        direction = frameDirection(frame, cosTheta, kFullTurn * u.y);
-        const double pdf = kOneOverTwoPi / (1 - double(coneCosine));
-        if (!(pdf >= kSmallestEmission) || !(cosTheta >= kSmallestEmission)) return 0;
-        origin = point;
-        fillPower(power, cosTheta / pdf);
-        return pdf;
-    }
+    if (hasProjector) return sampleCone(power, origin, point, direction, frame, u, coneCosine);
     float span = 0;
     if (farFromWorld(point, span)) {
         // Toward a point of the disk that spans the world's cone, from the light's side of it.
@@ -301,11 +282,7 @@ double EmitterArea::sampleEmission(float (&power)[8], double3& origin, const dou
 
 double EmitterArea::directionPdf(const double3& local, const double3& point,
                                  const Frame& frame) const {
-    if (hasProjector) {
-        if (!(local.z >= coneCosine)) return 0;
-        const double inside = kOneOverTwoPi / (1 - double(coneCosine));
-        return inside >= kSmallestEmission ? inside : 0;
-    }
+    if (hasProjector) return conePdf(local, coneCosine);
     float span = 0;
     if (farFromWorld(point, span))
         return diskAimPdfFromLight(local, frame, point, worldCenter, span);

@@ -1,8 +1,9 @@
 // A light's per-call work runs on every render thread for every path that meets or leaves it:
 // the set-up of a hit with a connected energy, the radiance at a hit and toward a receiver, and
-// the emitted rays with their densities in every regime of the area and directional lights, and
-// the radiance of the colour dome, the sky and their sun disks, with the disk tests, allocate
-// nothing. This program counts every allocation of the process, so it runs alone.
+// the emitted rays with their densities in every regime of the area, directional, spot, point and
+// photometric lights (a spot's projected texture and a file's table included), and the radiance
+// of the colour dome, the sky and their sun disks, with the disk tests, allocate nothing. This
+// program counts every allocation of the process, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +13,10 @@
 #include "core/geometry/surface_hit.h"
 #include "core/lights/color_dome.h"
 #include "core/lights/emitter_area.h"
+#include "core/lights/emitter_cone.h"
 #include "core/lights/emitter_directional.h"
+#include "core/lights/emitter_ies.h"
+#include "core/lights/emitter_point.h"
 #include "core/lights/hosek_sky.h"
 #include "core/lights/light_hit.h"
 #include "core/lights/sky_model_data.h"
@@ -41,10 +45,22 @@ TEST(LightAllocation, PerCallWorkAllocatesNothing) {
     vessa_sdk::Node projector = sdk.createNode("emitterProjector");
     cone.input("projector").setNode(projector);
     vessa_sdk::Node sun = sdk.createNode("directionalLight", "sun");
+    vessa_sdk::Node spotNode = sdk.createNode("spotLight", "spot");
+    vessa_sdk::Node texturedNode = sdk.createNode("spotLight", "textured");
+    ASSERT_TRUE(texturedNode.input("color").connect(number.output("outValue")));
+    vessa_sdk::Node bulb = sdk.createNode("pointLight", "bulb");
+    vessa_sdk::Node luminaire = sdk.createNode("iesLight", "luminaire");
+    ASSERT_TRUE(luminaire.setPath(VESSA_PHOTOMETRIC_TESTDATA "/files", "lm63_2002", ".ies"));
 
     EmitterArea area(glow), projected(cone);
     EmitterDirectional directional(sun);
-    for (Emitter* light : std::vector<Emitter*>{&area, &projected, &directional}) {
+    EmitterCone spot(spotNode), textured(texturedNode);
+    EmitterPoint point(bulb);
+    EmitterIES ies(luminaire);
+    ASSERT_FALSE(ies.table.values.empty());
+    const std::vector<Emitter*> all{&area,     &projected, &directional, &spot,
+                                    &textured, &point,     &ies};
+    for (Emitter* light : all) {
         light->worldCenter = double3(0, 0, 5);
         light->worldRadius = 1;
         light->inverseWorldDiscArea = 0.3183098861837907;
@@ -58,7 +74,8 @@ TEST(LightAllocation, PerCallWorkAllocatesNothing) {
     const Frame frame = testing::upFrame();
     StandardRandomManager random = testing::seededRandom(3);
     std::vector<std::unique_ptr<testing::HitBench>> hits;
-    for (const Emitter* light : std::vector<const Emitter*>{&area, &projected, &directional}) {
+    for (const Emitter* light :
+         std::vector<const Emitter*>{&area, &projected, &directional, &spot, &textured}) {
         hits.push_back(std::make_unique<testing::HitBench>(*light));
         hits.back()->state().lightInstance = &placed.instance;
     }
@@ -72,7 +89,8 @@ TEST(LightAllocation, PerCallWorkAllocatesNothing) {
     sample.lightNormal = float3(0, 0, 1);
     UvChannels uvs = {};
 
-    const Emitter* const lights[] = {&area, &projected, &directional};
+    const Emitter* const lights[] = {&area,     &projected, &directional, &spot,
+                                     &textured, &point,     &ies};
     double sum = 0;
     const long allocations = allocationsOf([&] {
         for (int n = 0; n < 16; ++n) {

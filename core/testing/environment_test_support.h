@@ -100,7 +100,6 @@ inline void registerEnvironmentDoubles(std::vector<std::unique_ptr<ScopedEnviron
 }
 
 constexpr const char* kEnvironmentTypes = R"({
-    "pointLight": {"bases": ["light"]},
     "imageFile": {}
 })";
 

@@ -17,9 +17,7 @@ namespace qm::vessa::testing {
 constexpr const char* kGeometryTypes = R"({
     "instancer": {"bases": ["xform"]},
     "oddGeometry": {"bases": ["geometry"]},
-    "oddMaterial": {"bases": ["material"]},
-    "pointLight": {"bases": ["light"]},
-    "spotLight": {"bases": ["light"], "inputs": {"radius": {"type": "real", "value": 1}}}
+    "oddMaterial": {"bases": ["material"]}
 })";
 
 // Registers a maker for every material class (through the engine-scene fixture) and gives the

@@ -24,10 +24,6 @@ inline const char* const kInteractiveTestTypes = R"({
         }
     },
     "testModifier": {"bases": ["modifier"], "inputs": {"amount": {"type": "real"}}},
-    "displacementMap": {
-        "inputs": {"amount": {"type": "real"}},
-        "outputs": {"outDisplacement": {"type": "vec3"}}
-    },
     "subdivision": {"inputs": {"level": {"type": "int"}}},
     "postEffect": {"inputs": {"strength": {"type": "real"}}},
     "testLensFilter": {"bases": ["lensFilter"], "inputs": {"strength": {"type": "real"}}},

@@ -51,6 +51,17 @@ struct MaterialMaker {
     std::function<bool(Material& material, const MaterialUpdate& update)> update;
 };
 
+// The maker of a class made from its node and re-read by its own update(node).
+template <class Made>
+MaterialMaker nodeReadMaker() {
+    return {[](const vessa_sdk::Node& node) -> std::unique_ptr<Material> {
+                return std::make_unique<Made>(node);
+            },
+            [](Material& material, const MaterialUpdate& update) {
+                return static_cast<Made&>(material).update(update.source(material));
+            }};
+}
+
 // Registers the maker of a class for the life of the object, then restores the earlier one.
 class ScopedMaterialMaker {
 public:

@@ -1,6 +1,6 @@
 #include "nodes/framework/file_texture_records.h"
 
-#include "sdk/colour/color_processors.h"
+#include "nodes/framework/colour_space_processors.h"
 
 namespace qm::vessa_sdk::nodes {
 
@@ -38,13 +38,7 @@ void FileTextureInfo::resetImage(uint8 borderColorIsConnected, uint8 variationVa
     const String& requested = image.colorSpace;
     const bool asked = !requested.isEmpty() && requested.compareNoCase(String("auto")) != 0;
     const String& space = asked ? requested : fallback;
-    if (space.isEmpty()) {
-        toLinear = fromLinear = nullptr;
-        return;
-    }
-    const String linear("linear");
-    toLinear = colorProcessorFor(space, linear, String(), String());
-    fromLinear = colorProcessorFor(linear, space, String(), String());
+    processorsForSpace(space, toLinear, fromLinear);
 }
 
 }  // namespace qm::vessa_sdk::nodes

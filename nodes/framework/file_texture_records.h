@@ -173,9 +173,10 @@ struct BumpMapInfo : FileTextureInfo {
     VESSA_NODE_INPUT(math::Mat3, tangentFrame);
     VESSA_NODE_INPUT(double, strength);
     VESSA_NODE_OUTPUT(outNormal);
-    // The bump source's resolution (2048 by 2048 when nothing upstream reports one), the texture
-    // coordinates' scale met on the way to it, one texel and the scene's mean scale.
-    math::Vec2 resolution{0.0, 0.0};
+    // The height source's resolution in texels ((0, 0) until found), the scale of the texture
+    // coordinates met on the way to it, the UV offset of the slope samples (one texel) and the
+    // scene's mean scale.
+    math::Vec2 texelCount{0.0, 0.0};
     math::Vec2 uvScale{1.0, 1.0};
     math::Vec2 texelSize{0.0, 0.0};
     double sceneScale = 1.0;
@@ -221,12 +222,6 @@ struct DisplacementMapInfo : FileTextureInfo {
     VESSA_NODE_INPUT(String, mode);
     VESSA_NODE_OUTPUT(outNormal);
     VESSA_NODE_OUTPUT(outDisplacement);
-    // What the texture-coordinate nodes upstream of `map` do to it, summed by each Prep.
-    bool uFlipped = false;
-    bool vFlipped = false;
-    math::Vec2 repeatSum{0.0, 0.0};
-    double rotationSum = 0.0;
-    bool decal = false;
     bool mapConnected = false;
     bool absoluteMode = true;
 };

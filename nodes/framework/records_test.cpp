@@ -71,6 +71,8 @@ const RecordRow kRecords[] = {
     row<nodes::BitmapTextureInfo>("BitmapTextureInfo", "bitmapTexture"),
     row<nodes::BumpMapInfo>("BumpMapInfo", "bumpMap"),
     row<nodes::NormalMapInfo>("NormalMapInfo", "normalMap"),
+    row<nodes::DisplacementMapInfo>("DisplacementMapInfo", "displacementMap"),
+    row<nodes::ThicknessMapInfo>("ThicknessMapInfo", "thicknessMap"),
     row<nodes::CheckerInfo>("CheckerInfo", "checker"),
     row<nodes::GridInfo>("GridInfo", "grid"),
     row<nodes::NoiseInfo>("NoiseInfo", "noise"),

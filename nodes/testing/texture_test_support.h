@@ -71,6 +71,16 @@ inline void expectNear(const math::Rgba& got, const math::Rgba& expected, double
     EXPECT_NEAR(got.a, expected.a, tolerance);
 }
 
+inline void expectNear(const math::Vec3& got, const math::Vec3& expected, double tolerance,
+                       const std::string& what = std::string()) {
+    EXPECT_NEAR(got.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(got.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(got.z, expected.z, tolerance) << what;
+}
+
+// The tangent frame whose tangent, bitangent and normal are x, y and z.
+inline const math::Mat3 kIdentityFrame(1, 0, 0, 0, 1, 0, 0, 0, 1);
+
 // The typed reads of an output's evaluation, each giving whether the node's Eval succeeded.
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, double& value) {
     return output.asReal(value, ctx);

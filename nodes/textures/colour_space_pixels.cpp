@@ -1,18 +1,8 @@
 #include "nodes/textures/colour_space_pixels.h"
 
 #include "corelib/fp_env_guard.h"
-#include "sdk/colour/color_processors.h"
 
 namespace qm::vessa_sdk::nodes {
-
-void processorsForSpace(const String& space, impl::ColorProcessorHandle& toLinear,
-                        impl::ColorProcessorHandle& fromLinear) {
-    toLinear = fromLinear = nullptr;
-    const String linear("linear");
-    if (space.isEmpty() || space.compareNoCase(linear) == 0) return;
-    toLinear = colorProcessorFor(space, linear, String(), String());
-    fromLinear = colorProcessorFor(linear, space, String(), String());
-}
 
 void convertPixel(const impl::ColorProcessor* processor, math::Vec3d& colour) {
     if (!processor) return;

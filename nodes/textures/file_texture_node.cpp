@@ -15,10 +15,12 @@
 #include "corelib/log.h"
 #include "corelib/os/posix_files.h"
 #include "corelib/path.h"
+#include "nodes/framework/colour_space_processors.h"
 #include "nodes/framework/file_texture_records.h"
 #include "nodes/framework/record_entry_points.h"
 #include "nodes/framework/texture_outputs.h"
 #include "nodes/textures/colour_variation.h"
+#include "nodes/textures/file_texture_node.h"
 #include "nodes/textures/image_sampling.h"
 #include "sdk/api/color_config.h"
 #include "sdk/api/interfaces/i_input.h"
@@ -239,16 +241,15 @@ void setUpImage(FileTextureInfo& record, const interfaces::INode& node, const St
                                                                                : 0;
 
     state.imageColorSpace = imageColorSpaceOf(record, node, path, description);
-    if (sameTextNoCase(state.imageColorSpace, "linear")) {
-        record.toLinear = record.fromLinear = nullptr;
-    } else {
-        const String linear("linear");
-        record.toLinear = colorProcessorFor(state.imageColorSpace, linear, String(), String());
-        record.fromLinear = colorProcessorFor(linear, state.imageColorSpace, String(), String());
-    }
+    processorsForSpace(state.imageColorSpace, record.toLinear, record.fromLinear);
 }
 
 }  // namespace
+
+void initFileTextureState(FileTextureInfo& record, bool reinitialised) {
+    record.reinitialised = reinitialised;
+    record.resetImage(0, 0, false, String());
+}
 
 bool prepareState(FileTextureInfo& record, const interfaces::INode& node) {
     record.parseModes();
@@ -453,6 +454,11 @@ bool evaluate(const FileTextureInfo& record, EvalCtx& ctx, const OutputInfo* out
     return true;
 }
 
+math::Vec3 ownTexelVector(const FileTextureInfo& record, EvalCtx& ctx) {
+    math::Vec3 texel;
+    return evaluate(record, ctx, &record.outVector, &texel) ? texel : math::Vec3(0.0, 0.0, 0.0);
+}
+
 }  // namespace qm::vessa_sdk::nodes
 
 using qm::vessa_sdk::nodes::FileTextureInfo;
@@ -462,9 +468,7 @@ using qm::vessa_sdk::nodes::FileTextureInfo;
 QM_C_API bool fileTextureInit(const qm::vessa_sdk::interfaces::INode* node, void** slot) {
     const bool existed = slot && *slot;
     if (!qm::vessa_sdk::nodes::initRecord<FileTextureInfo>(node, slot)) return false;
-    auto& record = *static_cast<FileTextureInfo*>(*slot);
-    record.reinitialised = existed;
-    record.resetImage(0, 0, false, qm::String());
+    qm::vessa_sdk::nodes::initFileTextureState(*static_cast<FileTextureInfo*>(*slot), existed);
     return true;
 }
 

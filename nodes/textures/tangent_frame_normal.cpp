@@ -6,10 +6,6 @@ namespace qm::vessa_sdk::nodes {
 
 namespace {
 
-math::Vec3 rowOf(const math::Mat3& frame, int row) {
-    return math::Vec3(frame.m[3 * row], frame.m[3 * row + 1], frame.m[3 * row + 2]);
-}
-
 bool finite(const math::Vec3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -20,14 +16,18 @@ bool usable(const math::Vec3& row) {
 
 }  // namespace
 
+math::Vec3 frameRow(const math::Mat3& frame, int row) {
+    return math::Vec3(frame.m[3 * row], frame.m[3 * row + 1], frame.m[3 * row + 2]);
+}
+
 math::Vec3 frameNormal(const math::Mat3& frame) {
-    const math::Vec3 normal = rowOf(frame, 2);
+    const math::Vec3 normal = frameRow(frame, 2);
     return usable(normal) ? normal : math::Vec3(0.0, 0.0, 1.0);
 }
 
 math::Vec3 tiltedNormal(const math::Mat3& frame, const math::Vec3& n) {
-    const math::Vec3 tangent = rowOf(frame, 0), bitangent = rowOf(frame, 1),
-                     normal = rowOf(frame, 2);
+    const math::Vec3 tangent = frameRow(frame, 0), bitangent = frameRow(frame, 1),
+                     normal = frameRow(frame, 2);
     if (!usable(tangent) || !usable(bitangent) || !usable(normal)) return frameNormal(frame);
     const math::Vec3 tilted = tangent * n.x + bitangent * n.y + normal * n.z;
     return finite(tilted) ? tilted : normal;

@@ -8,6 +8,9 @@
 // fall back to a usable normal.
 namespace qm::vessa_sdk::nodes {
 
+// Row `row` (0 tangent, 1 bitangent, 2 normal) of a frame, as it is.
+math::Vec3 frameRow(const math::Mat3& frame, int row);
+
 // The frame's normal row, or (0, 0, 1) when that row is zero or not finite.
 math::Vec3 frameNormal(const math::Mat3& frame);
 

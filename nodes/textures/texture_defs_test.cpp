@@ -162,5 +162,102 @@ TEST_F(TextureDefs, LayoutsGroupTheInputsUnderTheirHeaders) {
                     "Frame coverage translateFrame rotateFrame", "UV Space (closed) flipU flipV"));
 }
 
+// The image textures: the texts an editor shows and their layouts.
+TEST_F(TextureDefs, ImageTexturesHaveTheirTextsAndLayouts) {
+    const struct {
+        const char* type;
+        const char* input;  // an output where `output` is set
+        bool output;
+        const char* help;
+    } texts[] = {
+        {"fileTexture", "interpolation", false, "Chooses the influence of the texel neighbours."},
+        {"fileTexture", "borderColor", false,
+         "Color used when evaluation point is out of the texture coordinates range."},
+        {"bitmapTexture", "borderColor", false,
+         "Color used when evaluation point is out of the texture coordinates range."},
+        {"fileTexture", "outVector", true, "Unclamped vector output."},
+        {"fileTexture", "outColorSpace", true, "The color space used to transform input."},
+        {"triplanar", "blend", false, "Sets the amount of blending between the three planes."},
+        {"triplanar", "outVector", true, "Unclamped vector output."},
+    };
+    for (const auto& row : texts) {
+        const Node definition(def(row.type));
+        const String help = row.output ? definition.findOutput(row.input).help("en")
+                                       : definition.findInput(row.input).help("en");
+        EXPECT_EQ(std::string(help.buf()), row.help) << row.type << "." << row.input;
+    }
+    std::vector<std::string> orientationHelp;
+    for (const EnumItem& item : Node(def("fileTexture")).findInput("orientation").enumItems())
+        orientationHelp.emplace_back(item.help("en").buf());
+    ASSERT_EQ(orientationHelp.size(), 9u);
+    EXPECT_EQ(orientationHelp[1], "Use the EXIF Orientation value, if it is found.");
+    // The others name EXIF Orientation 1 to 8 in order.
+    for (size_t i = 0, code = 1; i < orientationHelp.size(); ++i) {
+        if (i == 1) continue;
+        EXPECT_THAT(orientationHelp[i], HasSubstr("EXIF Orientation " + std::to_string(code++)));
+    }
+
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(layoutText("fileTexture"),
+              (Lines{"name", "dir", "file", "ext", "colorSpace", "borderColor", "invert",
+                     "variation", "-", "interpolation", "orientation", "strictAlpha",
+                     "Mapping uvCoord projection space xform"}));
+    EXPECT_EQ(layoutText("bitmapTexture"), (Lines{"name", "xRes", "yRes", "colorSpace",
+                                                  "interpolation", "borderColor", "-", "uvCoord"}));
+    EXPECT_EQ(layoutText("triplanar"), (Lines{"name", "xAxis", "yAxis", "zAxis", "blend"}));
+}
+
+// The surface-detail maps: ranges, the texts of their switches, and their layouts, the file's
+// own attributes under a closed header.
+TEST_F(TextureDefs, SurfaceDetailMapsHaveTheirRangesTextsAndLayouts) {
+    for (const RangeRow& row : {
+             RangeRow{"bumpMap", "strength", AttrType_Real, "0.25", -1000, 1000, -1, 1, 3, 0.001},
+             RangeRow{"normalMap", "strength", AttrType_Real, "1", -10, 10, -1, 1, 2, 0.01},
+             RangeRow{"displacementMap", "height", AttrType_Real, "1", -1e6, 1e6, -2, 2, 4, 0.001},
+             RangeRow{"displacementMap", "offset", AttrType_Real, "0", -1e6, 1e6, -1, 1, 4, 0.01},
+             RangeRow{"thicknessMap", "map", AttrType_Real, "0", 0, 10000, 0, 1000, 0, 0},
+             RangeRow{"thicknessMap", "max", AttrType_Real, "1000", 0, 10000, 0, 1000, 0, 0},
+         })
+        expectRangeRow(scene(), row);
+    const auto bases = [](const char* type) {
+        return std::string(Node(def(type)).bases().join(" ").buf());
+    };
+    EXPECT_EQ(bases("displacementMap"), bases("bumpMap"));
+    EXPECT_EQ(bases("thicknessMap"), "node texture texture3d");
+    EXPECT_THAT(enumTexts(def("displacementMap"), "mode"), ElementsAre("absolute", "relative"));
+    EXPECT_FALSE(Node(def("displacementMap")).findInput("height").realtime());
+
+    const Node normalMap(def("normalMap"));
+    EXPECT_EQ(std::string(normalMap.findInput("flipGreen").help("en").buf()),
+              "Flip the direction of the green channel. The native normal-map convention is "
+              "green-up (Y+); enable this for green-down (Y\u2212) normal maps.");
+    for (const char* type : {"bumpMap", "normalMap"}) {
+        const Node definition(def(type));
+        EXPECT_EQ(std::string(definition.findInput("normal").label("en").buf()), "Bump/normal");
+        EXPECT_EQ(std::string(definition.findInput("normal").help("en").buf()),
+                  "Accepts the outNormal of a bump or normal map.");
+    }
+    EXPECT_EQ(std::string(normalMap.findInput("fullRangeBlue").label("en").buf()), "Full-range B");
+    const Node thickness(def("thicknessMap"));
+    EXPECT_EQ(std::string(thickness.findInput("min").units().buf()), "\u00b5m");
+    EXPECT_EQ(std::string(thickness.findOutput("outThickness").help("en").buf()),
+              "Output value from Thickness Map.");
+
+    const std::string attributes =
+        "File Attributes (closed) colorSpace borderColor invert variation - interpolation "
+        "orientation";
+    const std::string mapping = "Mapping uvCoord projection space xform";
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(layoutText("bumpMap"), (Lines{"name", "dir", "file", "ext", "map", "normal", "-",
+                                            "strength", attributes, mapping}));
+    EXPECT_EQ(layoutText("normalMap"),
+              (Lines{"name", "dir", "file", "ext", "map", "normal", "-", "strength", "flipRed",
+                     "flipGreen", "fullRangeBlue", attributes, mapping}));
+    EXPECT_EQ(layoutText("displacementMap"),
+              (Lines{"name", "dir", "file", "ext", "map", "-", "mode", "height", "offset",
+                     attributes, mapping}));
+    EXPECT_THAT(layoutText("thicknessMap"), ElementsAre("name", "map", "min", "max"));
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing

@@ -86,7 +86,12 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         "  .colors[1].color |= fractal.outColor; .colors[1].opacity = 0.5;\n"
         "  .colors[2].color |= varied.outColor;\n"
         "rgbXform adjusted: .map |= layers.outColor; .hue |= lines.outAlpha; .saturation = 0.3;\n"
-        "invert inverse: .scalar |= fractal.outValue; .colorSpace = \"sRGB\";");
+        "invert inverse: .scalar |= fractal.outValue; .colorSpace = \"sRGB\";\n"
+        "bumpMap bumped: .map |= fractal.outValue; .strength = 0.5;\n"
+        "normalMap mapped: .map |= layers.outVector; .normal |= bumped.outNormal; "
+        ".projection = \"cubic\";\n"
+        "displacementMap displaced: .map |= layers.outVector; .mode = \"relative\";\n"
+        "thicknessMap thickness: .map |= checks.outAverage;");
     Node bound = m_scene.createNode("xform", "bound");
     static_cast<nodes::NamedUVInfo*>(node("named").data())->xformChannels.set(bound.impl(), 7);
     const std::vector<const interfaces::IOutput*> outputs = {
@@ -119,6 +124,11 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
         node("adjusted").output("outColor").impl(),
         node("adjusted").output("outVectorInv").impl(),
         node("inverse").output("outVec3").impl(),
+        node("bumped").output("outNormal").impl(),
+        node("bumped").output("outColor").impl(),
+        node("mapped").output("outNormal").impl(),
+        node("displaced").output("outDisplacement").impl(),
+        node("thickness").output("outThickness").impl(),
     };
     // Each thread's own shading point.
     std::vector<std::unique_ptr<ShadingPoint>> points;
@@ -134,7 +144,8 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContex
     expectEveryThreadReadsWhatItReadsAlone(points, outputs);
 }
 
-// File textures of one file share the loader's one image; each filter reads it on every thread.
+// File textures of one file share the loader's one image; each filter reads it on every thread,
+// and so does a bump map of the same file.
 TEST_F(TextureNodesConcurrency, SixteenThreadsSampleOneSharedImage) {
     qm::testing::TempFolder folder;
     const std::string path = folder / "shared.exr";
@@ -152,9 +163,14 @@ TEST_F(TextureNodesConcurrency, SixteenThreadsSampleOneSharedImage) {
         outputs.push_back(texture.output("outColor").impl());
         outputs.push_back(texture.output("outAlpha").impl());
     }
+    Node bump = m_scene.createNode("bumpMap", "bump");
+    ASSERT_TRUE(bump.setPath(String(path.c_str())));
+    bump.input("interpolation") = "bilinear";
+    ASSERT_TRUE(bump.nodePrep());
+    outputs.push_back(bump.output("outNormal").impl());
     const auto* first = static_cast<const nodes::FileTextureInfo*>(node("none").data());
     ASSERT_TRUE(first->texture);
-    EXPECT_EQ(first->texture->useCount.load(), 3);
+    EXPECT_EQ(first->texture->useCount.load(), 4);
     std::vector<std::unique_ptr<ShadingPoint>> points;
     for (int t = 0; t < kThreads; ++t)
         points.push_back(std::make_unique<ShadingPoint>(
