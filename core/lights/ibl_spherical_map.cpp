@@ -253,19 +253,24 @@ double IblSphericalMap::pdfArea(uint32 primitive, const Instance&) const {
     return std::max(0.0, cellDensity(primitive));
 }
 
-bool IblSphericalMap::samplePoint(SurfaceSample& sample, const Instance&, float u1,
-                                  const float2& u2) const {
+bool IblSphericalMap::sampleOnDome(SurfaceSample& sample, const double3& from, double distance,
+                                   float u1, const float2& u2) const {
     if (!sampled()) return false;
     uint32 cell;
     float2 uv;
     double density;
     const float3 d = drawCell(cell, uv, density, u1, u2);
-    sample.position = double3(d.x, d.y, d.z);
+    sample.position = from + double3(d.x, d.y, d.z) * distance;
     sample.pdf = density;
     sample.sample = uv;
     sample.normal = d * -1.0f;
     sample.primitive = cell;
     return true;
+}
+
+bool IblSphericalMap::samplePoint(SurfaceSample& sample, const Instance&, float u1,
+                                  const float2& u2) const {
+    return sampleOnDome(sample, double3(0, 0, 0), 1, u1, u2);
 }
 
 void IblSphericalMap::computeAreas(Instance& instance) const {
@@ -277,17 +282,7 @@ void IblSphericalMap::computeAreas(Instance& instance) const {
 
 bool IblSphericalMap::samplePointFrom(SurfaceSample& sample, const Instance&, const Footprint*,
                                       float u1, const float2& u2) const {
-    if (!sampled()) return false;
-    uint32 cell;
-    float2 uv;
-    double density;
-    const float3 d = drawCell(cell, uv, density, u1, u2);
-    sample.position = sample.position + double3(d.x, d.y, d.z) * double(radius);
-    sample.pdf = density;
-    sample.sample = uv;
-    sample.normal = d * -1.0f;
-    sample.primitive = cell;
-    return true;
+    return sampleOnDome(sample, sample.position, radius, u1, u2);
 }
 
 double IblSphericalMap::pdfFrom(const Instance&, uint32 primitive, const Footprint*) const {

@@ -124,6 +124,9 @@ public:
 private:
     // The sampled cell for u, its direction, uv and area density.
     float3 drawCell(uint32& cell, float2& uv, double& density, float j, const float2& u) const;
+    // A drawn direction written as the point `distance` from `from` along it.
+    bool sampleOnDome(SurfaceSample& sample, const double3& from, double distance, float u1,
+                      const float2& u2) const;
     // The uv transform applied to a plain lat-long uv.
     float2 transformedUv(float2 uv) const;
 };

@@ -275,6 +275,17 @@ TEST_F(IblMapFixture, OneHotPixelDrawsNearlyEverySample) {
         EXPECT_NEAR(sample.pdf, dome.map.cellDensity(hotCell), 1e-6 * sample.pdf);
     }
     EXPECT_GE(inside, count * 99 / 100);
+
+    // Seen from a point, the same draw stands at the world radius from it.
+    dome.map.setRadius(5);
+    SurfaceSample unit, from;
+    from.position = double3(1, 2, 3);
+    ASSERT_TRUE(dome.map.samplePoint(unit, placed(), 0.25f, float2(0.5f, 0.75f)));
+    ASSERT_TRUE(dome.map.samplePointFrom(from, placed(), nullptr, 0.25f, float2(0.5f, 0.75f)));
+    EXPECT_EQ(from.primitive, unit.primitive);
+    EXPECT_NEAR(from.position.x, 1 + 5 * unit.position.x, 1e-12);
+    EXPECT_NEAR(from.position.z, 3 + 5 * unit.position.z, 1e-12);
+    EXPECT_EQ(from.pdf, unit.pdf);
 }
 
 // A smooth gradient: the sampled cells follow the cell weights (Pearson's test by scipy over 64
