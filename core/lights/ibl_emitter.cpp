@@ -76,7 +76,8 @@ IblEmitter::IblEmitter(const vessa_sdk::Node& emitterNode) : Emitter(emitterNode
 
 bool IblEmitter::load(LoadedImageCache& cache, const vessa_sdk::Node& settingsNode,
                       const vessa_sdk::Node& dome) {
-    imageChanged = settingsNode != node || dome != domeNode;
+    // Whether the image changed is decided by its pixels below: a node edit alone (a rotation,
+    // a new luminance) leaves the map as it is.
     node = settingsNode;
     domeNode = dome;
     path = imagePathOf(settingsNode, dome);

@@ -62,7 +62,7 @@ public:
     uint32 height() const { return image ? image->height() : 0; }
 
     vessa_sdk::Node domeNode;
-    bool imageChanged = false;   // the image or its nodes changed at the last load
+    bool imageChanged = false;   // the last load gave other pixels, or failed
     bool hemispherical = false;  // light only from directions with z >= 1e-6
     uint8 projection = kSpherical;
     float scale = 0;  // luminance times multiplier
