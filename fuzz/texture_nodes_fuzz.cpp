@@ -7,10 +7,12 @@
 // and layer lists of any length and order. Bump maps walk the chain that feeds their height,
 // however long or looped the text makes it. Grating filters take any spacing, thickness and
 // resolution. (The seeds name no readable image: image bytes are the loader's own target's.)
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "fuzz/scene_fuzz_support.h"
@@ -97,13 +99,17 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
             }
             case qm::vessa_sdk::AttrType_Buffer:
             case qm::vessa_sdk::AttrType_Array: {
-                // A buffer is read whole, as diffraction reads a grating's lines.
+                // A buffer is read whole, as diffraction reads a grating's lines: copied out in
+                // blocks, whose reads the address sanitizer checks as ranges (a loop over the
+                // bytes, traced compare by compare, took seconds for the largest gratings).
                 qm::BufRef value;
                 if (output->asBuffer(value, ctx) && value.ptr && value.stride == 3) {
                     const auto* bytes = static_cast<const unsigned char*>(value.ptr);
-                    unsigned sum = 0;
-                    for (qm::uint64 i = 0; i < value.count * 3; ++i) sum += bytes[i];
-                    check(sum <= value.count * 765);
+                    static unsigned char block[1 << 16];
+                    const qm::uint64 size = value.count * 3;
+                    for (qm::uint64 at = 0; at < size; at += sizeof block)
+                        std::memcpy(block, bytes + at,
+                                    std::min<qm::uint64>(sizeof block, size - at));
                 }
                 break;
             }
