@@ -53,10 +53,11 @@ struct BsdfDrawPair {
 };
 
 // How the paired lookups apply the tables' compensation: `swap` names the value that takes the
-// ratio of the two E values, `cosineTable` the table with the light's cosine.
+// ratio of the two E values, `cosineTable` the table with the light's cosine (the single-precision
+// form's lobe blend 1; the plain table is its blend 0).
 struct PairLookup {
     bool swap = false;
-    bool cosineTable = true;
+    bool cosineTable = false;
 };
 
 class BsdfMSA final : public Bsdf {

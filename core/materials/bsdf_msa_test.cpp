@@ -496,6 +496,12 @@ TEST_F(MicrofacetBsdf, LambertianFallbackSamplesTheCosine) {
         for (int k = 0; k < 8; ++k) EXPECT_EQ(draw.weight[k], hit.record.lobe.colour[k]);
         const BsdfValue value = evaluate(draw.direction, viewAt(0.5));
         EXPECT_NEAR(value.pdf, draw.pdf, 1e-6);
+        // Paired: cos / pi of each direction, the colour both ways.
+        BsdfValuePair pair;
+        bsdf.evaluatePair(pair, wide(draw.direction), wide(viewAt(0.5)), hit.record);
+        EXPECT_NEAR(pair.pdf[0], draw.pdf, 1e-6);
+        EXPECT_NEAR(pair.pdf[1], 0.5 / M_PI, 1e-9);
+        EXPECT_EQ(pair.value[1][5], hit.record.lobe.colour[5]);
     }
 }
 
