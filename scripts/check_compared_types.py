@@ -34,7 +34,6 @@ PENDING = {
     "subdivision": "built with the subdivision overrides",
     "volumetricMaterial": "built with the materials",
     "gratingFilter": "built with the grating filter node",
-    "temperature": "built with the spectral nodes",
     "spd": "built with the spectral nodes",
 }
 

@@ -100,6 +100,9 @@ inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, String& value) {
     return output.asString(value, ctx);
 }
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, BufRef& value) {
+    return output.asBuffer(value, ctx);
+}
 
 // Any output of a texture node, by its kind (Rgba, Vec4, Vec3, Vec2 or Real), into up to four
 // doubles.
