@@ -67,11 +67,11 @@ bool prepareState(TemperatureInfo& record, const interfaces::INode& node) {
 // Per shading sample: no allocation, lock or log. The colour is the fit's at the temperature the
 // context gives, which the spectrum's clamp does not hold back.
 bool evaluate(const TemperatureInfo& record, EvalCtx& ctx, const OutputInfo* output, void* out) {
-    return answerCurveOrColour(
-        record, record.outSpectrum, record.spectrum, output, out, [&]() -> math::Rgba {
-            math::Rgba colour;
-            return temperatureToRgba(colour, colourKelvins(record.value.current(&ctx)));
-        });
+    return answerCurveOrColour(record, record.outSpectrum, record.spectrum, output, out, [&] {
+        math::Rgba colour;
+        temperatureToRgba(colour, colourKelvins(record.value.current(&ctx)));
+        return colour;
+    });
 }
 
 }  // namespace qm::vessa_sdk::nodes
