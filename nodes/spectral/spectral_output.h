@@ -11,14 +11,11 @@ namespace qm::vessa_sdk::nodes {
 
 // A view of `curve`: its pairs side by side (16 bytes each, from the first byte on), never
 // offered for adoption. It stays valid until the node's next Prep or Free; a consumer that keeps
-// the pairs longer copies them. An empty curve owns no storage, so its view has a null pointer.
+// the pairs longer copies them. An empty curve is handed out with a null pointer, whatever
+// storage it kept.
 inline BufRef curveBuffer(const Spectrum& curve) {
-    return BufRef{const_cast<math::Vec2d*>(curve.data()),
-                  DataType::Vec2d,
-                  curve.size(),
-                  sizeof(math::Vec2d),
-                  0,
-                  false};
+    auto* pairs = curve.empty() ? nullptr : const_cast<math::Vec2d*>(curve.data());
+    return BufRef{pairs, DataType::Vec2d, curve.size(), sizeof(math::Vec2d), 0, false};
 }
 
 // The Eval of a spectral node with one curve: `curve` for `curveOutput`, otherwise the standard

@@ -12,15 +12,6 @@
 #include "sdk/model/node.h"
 #include "sdk/testing/scene_double_test_support.h"
 
-#define VESSA_TEST_SPECTRAL_ENTRY_POINTS(type)                                           \
-    QM_C_API bool type##Init(const qm::vessa_sdk::interfaces::INode* node, void** slot); \
-    QM_C_API bool type##Prep(const qm::vessa_sdk::interfaces::INode* node, void* data);  \
-    QM_C_API bool type##Eval(qm::vessa_sdk::EvalCtx* ctx, void* out);                    \
-    QM_C_API bool type##Free(const qm::vessa_sdk::interfaces::INode* node, void** slot);
-VESSA_TEST_SPECTRAL_ENTRY_POINTS(spectrum)
-VESSA_TEST_SPECTRAL_ENTRY_POINTS(temperature)
-#undef VESSA_TEST_SPECTRAL_ENTRY_POINTS
-
 namespace qm::vessa_sdk::testing {
 namespace {
 
