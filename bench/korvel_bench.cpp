@@ -9,7 +9,10 @@
 //   does nothing, beside oneTBB's parallel_for over 8 empty tasks on as many threads
 //   (BM_TbbParallelForEmptyTasks of threads_bench.cpp, in the same program);
 // - the preparation of a 1920 x 1080 render after one of another resolution (images, tables,
-//   preview levels, cell grid, sample image) beside filling the level map alone.
+//   preview levels, cell grid, sample image) beside filling the level map alone;
+// - the medium stack's classification and crossing at each hit of a path that enters fog, a
+//   glass within it, and leaves both (a standard glass and a volumetric fog of a real scene),
+//   beside copying the stack record once per hit, the least a path slot's media cost to move.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,10 +20,15 @@
 #include <random>
 #include <vector>
 
+#include "core/engine/path_instances.h"
+#include "core/materials/material_std.h"
+#include "core/materials/material_volumetric.h"
 #include "core/sampling/colour_appearance.h"
 #include "core/sampling/colour_spaces.h"
+#include "core/solvers/korvel/medium_stack.h"
 #include "core/solvers/korvel/sensor_noise.h"
 #include "core/solvers/korvel/solver.h"
+#include "core/world/instance.h"
 #include "sdk/api/scene_handle.h"
 
 namespace korvel_bench {
@@ -233,6 +241,76 @@ void BM_LevelMapFill1080p(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LevelMapFill1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A glass inside a fog volume, and the four hits of a path through both.
+struct GlassInFog {
+    static constexpr int kHits = 4;
+
+    qm::vessa_sdk::Scene scene;
+    std::unique_ptr<qm::vessa::MaterialStd> glass;
+    std::unique_ptr<qm::vessa::MaterialVolumetric> fog;
+    std::unique_ptr<qm::vessa::Instance> glassObject, fogObject;
+    float glassIndices[8] = {1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f};
+    float fogIndices[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    qm::vessa::MediumHit hits[kHits];
+
+    GlassInFog() {
+        scene.loadDefs("load-core-nodes-only");
+        qm::vessa_sdk::Node glassNode = scene.createNode("dielectric");
+        glassNode.input("priority").setInt(0);
+        glass = std::make_unique<qm::vessa::MaterialStd>(glassNode);
+        fog =
+            std::make_unique<qm::vessa::MaterialVolumetric>(scene.createNode("volumetricMaterial"));
+        glass->prepare();
+        fog->prepare();
+        const auto place = [](qm::vessa::Material* material, uint32 index) {
+            return std::make_unique<qm::vessa::Instance>(
+                index, qm::vessa_sdk::Path(), 0, nullptr, qm::math::Mat4d::scale(1, 1, 1), material,
+                qm::vessa::PartMaterialMap(), qm::vessa::readRenderFlags({}, 1, false));
+        };
+        fogObject = place(fog.get(), 0);
+        glassObject = place(glass.get(), 1);
+        const qm::vessa::Instance* order[kHits] = {fogObject.get(), glassObject.get(),
+                                                   glassObject.get(), fogObject.get()};
+        for (int k = 0; k < kHits; ++k) {
+            hits[k].instance = order[k];
+            hits[k].material = order[k]->material;
+            hits[k].interfaceIndices = order[k] == glassObject.get() ? glassIndices : fogIndices;
+        }
+    }
+};
+
+void BM_MediumStackPerHit(benchmark::State& state) {
+    GlassInFog path;
+    qm::vessa::MediumStack media{};
+    media.startOutside();
+    float extinction[8] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+    const qm::vessa::MediumSource source{extinction, extinction, 0, 3};
+    for (auto _ : state) {
+        for (qm::vessa::MediumHit hit : path.hits) {
+            if (media.classifyHit(hit)) media.crossSurface(hit, source);
+        }
+        benchmark::DoNotOptimize(media.current);
+    }
+    if (media.current != 0) state.SkipWithError("the path did not end outside");
+    state.SetItemsProcessed(state.iterations() * GlassInFog::kHits);
+}
+BENCHMARK(BM_MediumStackPerHit);
+
+void BM_MediumStackCopyPerHit(benchmark::State& state) {
+    qm::vessa::MediumStack from{}, to{};
+    from.startOutside();
+    benchmark::DoNotOptimize(&to);
+    for (auto _ : state) {
+        for (int k = 0; k < GlassInFog::kHits; ++k) {
+            benchmark::DoNotOptimize(&from);
+            to = from;
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * GlassInFog::kHits);
+}
+BENCHMARK(BM_MediumStackCopyPerHit);
 
 }  // namespace
 }  // namespace korvel_bench

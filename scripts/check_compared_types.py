@@ -32,8 +32,6 @@ PENDING = {
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
-    "volumetricMaterial": "built with the materials",
-    "gratingFilter": "built with the grating filter node",
     "spd": "built with the spectral nodes",
 }
 

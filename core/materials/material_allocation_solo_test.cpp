@@ -1,11 +1,11 @@
 // A material's per-hit work runs at every path vertex on every render thread: the set-up with its
 // connected inputs, the samples and evaluations in both precisions, the albedo, opacity and
-// shadow of a Lambert, a blend whose weight is evaluated at the hit, the cutter and the shadow
-// catcher allocate nothing; nor do the microfacet lobe's record, roughness and coating look-ups
-// with connected inputs, and the interface optics they feed; nor the microfacet BSDF's set-up,
-// evaluation and sampling with its medium; nor the rough diffuse and subsurface entry lobes with
-// connected colours and roughness. This program counts every allocation of the process, so
-// it runs alone.
+// shadow of a Lambert, a blend whose weight is evaluated at the hit, the cutter, the shadow
+// catcher and a volume of connected density, with the medium each reports, allocate nothing; nor do
+// the microfacet lobe's record, roughness and coating look-ups with connected inputs, and the
+// interface optics they feed; nor the microfacet BSDF's set-up, evaluation and sampling with its
+// medium; nor the rough diffuse and subsurface entry lobes with connected colours and roughness.
+// This program counts every allocation of the process, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,6 +18,8 @@
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
 #include "core/materials/material_shadow.h"
+#include "core/materials/material_volumetric.h"
+#include "core/materials/medium_record.h"
 #include "core/materials/microfacet_ggx.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
@@ -59,7 +61,11 @@ TEST(MaterialAllocation, PerHitWorkAllocatesNothing) {
     blend.update(mix, &map);
     MaterialBoolean cutter{vessa_sdk::Node()};
     MaterialShadow shadow;
-    std::vector<const Material*> shaded = {&fadedLambert, &plainLambert, &blend, &cutter, &shadow};
+    vessa_sdk::Node fog = sdk.createNode("volumetricMaterial", "fog");
+    ASSERT_TRUE(fog.input("scatteringDensity").connect(half.output("outValue")));
+    MaterialVolumetric volume(fog);
+    std::vector<const Material*> shaded = {&fadedLambert, &plainLambert, &blend,
+                                           &cutter,       &shadow,       &volume};
     for (const Material* material : shaded) const_cast<Material*>(material)->prepare();
     ASSERT_TRUE(blend.hasDynamicWeights);
 
@@ -97,12 +103,15 @@ TEST(MaterialAllocation, PerHitWorkAllocatesNothing) {
                 query.uvs = uvs;
                 query.recordA = &record;
                 material.shadowTransmittance(values, distance, query);
+                MediumRecord medium;
+                material.interiorMedium(medium, hit->ctx, *hit->wavelengths);
+                material.mediumAttenuation(values, hit->ctx, *hit->wavelengths);
                 sink = sink + out.pdf + material.opacity(values, hit->ctx) +
                        (material.albedo(values, state) ? values[0] : 0);
             }
     });
     EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(shadedHits, 50 * 5);
+    EXPECT_EQ(shadedHits, 50 * 6);
 }
 
 TEST(MaterialAllocation, MicrofacetLobeAtAHitAllocatesNothing) {

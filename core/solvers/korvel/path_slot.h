@@ -25,6 +25,7 @@ struct PathSlot {
     uint16 reserved = 0;
     MediumStack media{};
     LightMediumStack lightMedia{};
+    MediumHit mediumHit;  // the current hit as the medium stacks see it
     uint32 currentInterface = 0;
     InterfaceRecord interfaces[kInterfaces];
     uint32 tail = 0;
