@@ -23,6 +23,7 @@
 #include "core/materials/material_std.h"
 #include "core/materials/medium_record.h"
 #include "core/testing/shading_hit_test_support.h"
+#include "core/world/bsdf_tables.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/interfaces/i_output.h"
 #include "sdk/files/vsa_reader.h"
@@ -185,9 +186,9 @@ void shade(const vessa::Material& material, const float3& wo) {
     }
 }
 
-// The standard material of a layer node, which the factory makes once its shading is built:
-// updated and prepared, the medium stack's questions, and its diffuse and subsurface lobes set up
-// and used at a hit.
+// The standard material of a layer node beyond what shading it asks (the factory's materials are
+// shaded above): updated and prepared, the medium stack's questions, and its diffuse and
+// subsurface lobes set up and used at a hit.
 void layerMaterial(const qm::vessa_sdk::Node& node) {
     vessa::MaterialStd material(node);
     material.prepare();
@@ -266,6 +267,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scene();
     engineScene().sdkScene = qm::vessa_sdk::Scene(&scene());
     vessa::testing::builtWavelengthSets();
+    // The render world builds the BSDFs' tables before any hit is shaded.
+    vessa::initBsdfData();
     return 0;
 }
 
