@@ -6,6 +6,7 @@
 #include "core/geometry/sensor.h"
 #include "core/image/band_workers.h"
 #include "core/image/colour_line_filter.h"
+#include "core/image/denoise.h"
 #include "core/image/tonemapping.h"
 #include "core/image/vsi_old_image.h"
 #include "core/image/vsi_old_tiles.h"
@@ -34,7 +35,7 @@ bool VsiOldImage::sumsFitOutput() const {
            tileB.size() == tileA.size() && tileC.size() == tileA.size();
 }
 
-bool VsiOldImage::generateImages(bool, const String&, Sensor& sensor, float, bool final,
+bool VsiOldImage::generateImages(bool useGpu, const String&, Sensor& sensor, float, bool final,
                                  bool denoise) {
     if (sums.counts.isEmpty()) {
         logError(
@@ -53,7 +54,7 @@ bool VsiOldImage::generateImages(bool, const String&, Sensor& sensor, float, boo
     }
     if (denoise) logWarning("Pass image: denoising of pass images is not available in this build.");
     try {
-        generateTiled(*sensor.activeTonemapper, final);
+        generateTiled(*sensor.activeTonemapper, final, useGpu, denoise);
         return vsi_old::ditherInBands(rgba8Output, floatOutput, generationBands);
     } catch (const std::system_error& error) {
         // A thread that cannot be started or joined ends this image, never the engine.
@@ -62,7 +63,8 @@ bool VsiOldImage::generateImages(bool, const String&, Sensor& sensor, float, boo
     }
 }
 
-void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess) {
+void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu,
+                                bool denoise) {
     const math::Vec2u size = floatOutput.size();
     const uint32 bands = generationBands != 0 ? generationBands : os::numLogicalProcessors();
     std::vector<vsi_old::Tile> tiles = vsi_old::tileGrid(size);
@@ -77,6 +79,10 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess)
     const ImageFloat3 a = filterView(tileA), b = filterView(tileB);
     ImageFloat3 c = filterView(tileC);
     const vsi_old::TileTargets targets{&tileA, &tileB, &tileC, !postProcess};
+    Vector2d<math::Vec3f> albedo, normal;
+    if (denoise && !(albedo.resize(tileC.size()) && normal.resize(tileC.size())))
+        throw std::system_error(std::make_error_code(std::errc::not_enough_memory),
+                                "no memory for the denoiser's guides");
     for (const vsi_old::Tile& tile : tiles) {
         runBands(tile.size.y, bands, [&](uint32, uint32 first, uint32 end) {
             for (uint32 row = first; row < end && !isAborting(); ++row)
@@ -88,6 +94,12 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess)
             runBands(subPixels.y, bands, [&](uint32, uint32 first, uint32 end) {
                 colourLineFilterRows(a, b, c, {0, 0}, subPixels, first, end);
             });
+        if (denoise) {
+            vsi_old::tileGuides(sums, tile, albedo, normal);
+            // The tile goes on as the denoiser left it.
+            if (!vsi::denoiseWithAux(useGpu, tileC, albedo, normal, subPixels, false))
+                logError("Denoiser failed.");
+        }
         runBands(tile.coreSize.y, bands, [&](uint32, uint32 first, uint32 end) {
             const uint32 y = tile.coreOrigin.y;
             vsi_old::reduceTileRows(floatOutput, tileC, sharpnessKernel, size, tile.origin,

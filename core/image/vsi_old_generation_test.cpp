@@ -126,6 +126,16 @@ TEST_F(VsiOldGeneration, PixelsWithoutSamplesAreBlackAndFinite) {
     }
 }
 
+TEST_F(VsiOldGeneration, DenoisedTilesStayFinite) {
+    ASSERT_TRUE(allocate({24, 16}));
+    addRandomSamples(2, 9);
+    for (uint64 i = 0; i < image.sums.albedo.elementCount(); ++i)
+        image.sums.albedo.data[i] = {half(0.5f), half(0.5f), half(0.5f)};
+    ASSERT_TRUE(image.generateImages(false, "linear", sensor, 0, true, true));
+    for (uint64 i = 0; i < image.floatOutput.elementCount(); ++i)
+        ASSERT_TRUE(std::isfinite(image.floatOutput.data[i].y)) << i;
+}
+
 TEST_F(VsiOldGeneration, DitheredBytesRepeatForAPinnedBandCount) {
     ASSERT_TRUE(allocate({40, 30}));
     addRandomSamples(3, 5);

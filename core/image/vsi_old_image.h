@@ -139,7 +139,7 @@ private:
     // Whether the sums, scratch and outputs are sized for the output image.
     bool sumsFitOutput() const;
     // Tone-maps, filters and reduces the tiles into the float output.
-    void generateTiled(const Tonemapping& tonemapper, bool postProcess);
+    void generateTiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu, bool denoise);
     void setSharpness(float sharpness);
     bool hasAuxPair() const { return !sums.auxA.isEmpty() && !sums.auxB.isEmpty(); }
     // This host's render seconds brought up to date in the host lists before a save.

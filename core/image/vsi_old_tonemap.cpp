@@ -1,5 +1,8 @@
 #include "core/image/vsi_old_tonemap.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/image/tonemapping.h"
 #include "core/sampling/colour_spaces.h"
 
@@ -66,6 +69,24 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
                     targets.b->at(x, y) = pair.limited;
                 }
             }
+        }
+}
+
+void tileGuides(const VsiOldSums& sums, const Tile& tile, Vector2d<float3>& albedo,
+                Vector2d<float3>& normal) {
+    const auto finite = [](double v) { return std::isfinite(v) ? float(v) : 0.0f; };
+    const auto unit = [](double v) { return v >= 0.0 ? float(std::min(v, 1.0)) : 0.0f; };
+    for (uint32 y = 0; y < 2 * tile.size.y; ++y)
+        for (uint32 x = 0; x < 2 * tile.size.x; ++x) {
+            const uint32 sx = 2 * tile.origin.x + x, sy = 2 * tile.origin.y + y;
+            const uint32 n = sums.counts.at(sx / 2, sy / 2);
+            const double k = n == 0 ? 0.0 : 1.0 / double(n);
+            const half3& a = sums.albedo.at(sx, sy);
+            const half4& v = sums.normal.at(sx, sy);
+            albedo.at(x, y) =
+                float3(unit(k * float(a.x)), unit(k * float(a.y)), unit(k * float(a.z)));
+            normal.at(x, y) =
+                float3(finite(k * float(v.x)), finite(k * float(v.y)), finite(k * float(v.z)));
         }
 }
 

@@ -35,6 +35,12 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
                      float exposure, const Tile& tile, const EffectPlanes& planes,
                      const TileTargets& targets, uint32 y0, uint32 y1);
 
+// The denoiser's guides of `tile` at sub-pixel resolution from the sums: the mean albedo,
+// limited to [0, 1], and the mean normal. A pixel without samples, and a value that is not
+// finite (a damaged file), give 0, never a NaN the denoiser would spread.
+void tileGuides(const VsiOldSums& sums, const Tile& tile, Vector2d<float3>& albedo,
+                Vector2d<float3>& normal);
+
 // Fills rows [y0, y1) (pixel rows, all `width` columns) of the effect planes with the exposed
 // colour of `sums`; pixels without samples or colour give 0.
 void fillEffectPlanes(const VsiOldSums& sums, float exposure, const EffectPlanes& planes,

@@ -109,5 +109,24 @@ TEST(VsiOldTonemap, EffectPlanesHoldTheExposedColourAndAddTheirGlare) {
     EXPECT_NEAR(a.at(6, 2).x, plain.x, 1e-5f);
 }
 
+TEST(VsiOldTonemap, GuidesAreMeansAndNeverNaN) {
+    Accumulation acc({0.3f, 0.4f, 0.2f});
+    VsiOldSums& sums = acc.image.sums;
+    for (uint64 i = 0; i < sums.albedo.elementCount(); ++i) {
+        sums.albedo.data[i] = {half(0.5f), half(3.0f), half(-1.0f)};
+        sums.normal.data[i] = {half(0.0f), half(0.0f), half(2.0f), half(0.0f)};
+    }
+    sums.normal.at(5, 3).x = half(NAN);
+    Vector2d<float3> albedo = subPixelImage(), normal = subPixelImage();
+    tileGuides(sums, {{0, 0}, {4, 3}, {0, 0}, {4, 3}}, albedo, normal);
+    // Pixel (1, 1) took 2 samples: the sums halve, the albedo limited to [0, 1].
+    EXPECT_EQ(albedo.at(2, 3), float3(0.25f, 1.0f, 0.0f));
+    EXPECT_EQ(normal.at(3, 2), float3(0.0f, 0.0f, 1.0f));
+    // Pixel (2, 1) took 3: the damaged normal and the pixel without samples both give 0.
+    EXPECT_EQ(normal.at(5, 3), float3(0.0f, 0.0f, 2.0f / 3.0f));
+    EXPECT_EQ(albedo.at(1, 1), float3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(normal.at(0, 0), float3(0.0f, 0.0f, 0.0f));
+}
+
 }  // namespace
 }  // namespace qm::vessa::vsi_old
