@@ -63,6 +63,28 @@ bool VsiOldImage::generateImages(bool useGpu, const String&, Sensor& sensor, flo
     }
 }
 
+vsi_old::EffectPlanes VsiOldImage::fillAndApplyEffects(const Tonemapping& tonemapper, uint32 bands,
+                                                       bool denoise) {
+    const vsi_old::EffectPlanes planes{&effectX, &effectY, &effectZ, state.diffractionOn()};
+    const math::Vec2u size = floatOutput.size();
+    const math::Vec2u planeSize = planes.subPixels ? math::Vec2u{2 * size.x, 2 * size.y} : size;
+    // Planes of another size belong to other switches or another image: none this time.
+    if (!state.anyEffectOn() || !planes.present() || effectX.size() != planeSize ||
+        effectY.size() != planeSize || effectZ.size() != planeSize)
+        return {};
+    runBands(size.y, bands, [&](uint32, uint32 first, uint32 end) {
+        for (uint32 row = first; row < end && !isAborting(); ++row)
+            vsi_old::fillEffectPlanes(sums, exposureFactor, planes, size.x, row, row + 1);
+    });
+    const uint32 steps = numOutputImages(denoise);
+    if (state.diffractionOn())
+        state.applyDiffraction(effectX, effectY, effectZ, nullptr, bands,
+                               steps - uint32(state.bloomOn()) - 1, steps);
+    if (state.bloomOn())
+        state.applyBloom(effectX, effectY, effectZ, nullptr, tonemapper, bands, steps - 1, steps);
+    return planes;
+}
+
 void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu,
                                 bool denoise) {
     const math::Vec2u size = floatOutput.size();
@@ -79,6 +101,8 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
     const ImageFloat3 a = filterView(tileA), b = filterView(tileB);
     ImageFloat3 c = filterView(tileC);
     const vsi_old::TileTargets targets{&tileA, &tileB, &tileC, !postProcess};
+    const vsi_old::EffectPlanes planes =
+        postProcess ? fillAndApplyEffects(tonemapper, bands, denoise) : vsi_old::EffectPlanes{};
     Vector2d<math::Vec3f> albedo, normal;
     if (denoise && !(albedo.resize(tileC.size()) && normal.resize(tileC.size())))
         throw std::system_error(std::make_error_code(std::errc::not_enough_memory),
@@ -86,7 +110,7 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
     for (const vsi_old::Tile& tile : tiles) {
         runBands(tile.size.y, bands, [&](uint32, uint32 first, uint32 end) {
             for (uint32 row = first; row < end && !isAborting(); ++row)
-                vsi_old::tonemapTileRows(sums, tonemapper, exposureFactor, tile, {}, targets,
+                vsi_old::tonemapTileRows(sums, tonemapper, exposureFactor, tile, planes, targets,
                                          tile.origin.y + row, tile.origin.y + row + 1);
         });
         const math::Vec2u subPixels{2 * tile.size.x, 2 * tile.size.y};

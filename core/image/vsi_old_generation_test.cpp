@@ -11,7 +11,9 @@
 #include "core/geometry/sensor.h"
 #include "core/image/tonemapping.h"
 #include "core/sampling/colour_spaces.h"
+#include "core/testing/camera_scene_test_support.h"
 #include "corelib/pcg_rng.h"
+#include "corelib/test_support.h"
 
 namespace qm::vessa {
 namespace {
@@ -158,6 +160,52 @@ TEST_F(VsiOldGeneration, ImagesThatCannotBeGeneratedFailCleanly) {
     // Outputs that no longer match the sums (sizes read from a file).
     ASSERT_TRUE(image.floatOutput.resize({6, 4}));
     EXPECT_FALSE(generate(false));
+}
+
+struct VsiOldEffects : testing::CameraScene {
+    void SetUp() override {
+        testing::CameraScene::SetUp();
+        sensor.input("bloom").input("apply") = "atEnd";
+        sensor.input("bloom").input("uniform") = 0.5;
+        image.updateFromScene(sdk);
+        ASSERT_TRUE(image.allocate({16, 12}, 50, nullptr));
+        image.generationBands = 2;
+        cameraSensor.activeTonemapper = &tonemapper;
+        for (uint32 y = 0; y < 12; ++y)
+            for (uint32 x = 0; x < 16; ++x) {
+                const float k = x == 8 && y == 6 ? 400.0f : 0.2f;
+                image.addSampleAtPixel({k, k, k}, {x, y}, {0.3f, 0.3f});
+                image.sums.counts.at(x, y) = 1;
+            }
+    }
+    ScaleTonemapping tonemapper;
+    Sensor cameraSensor;
+    VsiOldImage image;
+};
+
+TEST_F(VsiOldEffects, PlanesAreFilledAndBloomedOnlyWhenPostProcessing) {
+    ASSERT_EQ(image.effectY.size(), (math::Vec2u{16, 12}));
+    image.effectY.fill(-7.0f);
+    image.tileA.at(3, 3) = {-7.0f, -7.0f, -7.0f};
+    const std::string plain = qm::testing::consoleOutputOf(
+        [&] { EXPECT_TRUE(image.generateImages(false, "linear", cameraSensor, 0, false, false)); });
+    EXPECT_EQ(plain.find("bloom"), std::string::npos) << plain;
+    EXPECT_EQ(image.effectY.at(5, 5), -7.0f);
+    EXPECT_EQ(image.tileA.at(3, 3).x, -7.0f);
+    const float darkWithout = image.floatOutput.at(4, 6).y;
+
+    const std::string bloomed = qm::testing::consoleOutputOf(
+        [&] { EXPECT_TRUE(image.generateImages(false, "linear", cameraSensor, 0, true, false)); });
+    const size_t init = bloomed.find("Initialize bloom data..."),
+                 compute = bloomed.find("Compute bloom...");
+    ASSERT_NE(init, std::string::npos) << bloomed;
+    ASSERT_NE(compute, std::string::npos) << bloomed;
+    EXPECT_LT(init, compute);
+    EXPECT_NE(image.effectY.at(5, 5), -7.0f);
+    // The bright pixel's glare reaches its neighbours four pixels away.
+    EXPECT_GT(image.floatOutput.at(4, 6).y, darkWithout);
+    for (uint64 i = 0; i < image.floatOutput.elementCount(); ++i)
+        ASSERT_TRUE(std::isfinite(image.floatOutput.data[i].x)) << i;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/image/image_float.h"
 #include "core/image/image_gen_state.h"
 #include "core/image/vsi_old.h"
+#include "core/image/vsi_old_planes.h"
 #include "core/vector2d.h"
 #include "corelib/ds_vector.h"
 #include "corelib/file.h"
@@ -139,6 +140,10 @@ private:
     // Whether the sums, scratch and outputs are sized for the output image.
     bool sumsFitOutput() const;
     // Tone-maps, filters and reduces the tiles into the float output.
+    // With effects on and their planes in place: the planes filled from the sums and handed to
+    // diffraction, then bloom; the planes the tone mapping reads, or none.
+    vsi_old::EffectPlanes fillAndApplyEffects(const Tonemapping& tonemapper, uint32 bands,
+                                              bool denoise);
     void generateTiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu, bool denoise);
     void setSharpness(float sharpness);
     bool hasAuxPair() const { return !sums.auxA.isEmpty() && !sums.auxB.isEmpty(); }

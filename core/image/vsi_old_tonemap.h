@@ -2,6 +2,7 @@
 
 #include "core/geometry/ray_records.h"
 #include "core/image/vsi_old_image.h"
+#include "core/image/vsi_old_planes.h"
 #include "core/image/vsi_old_tiles.h"
 
 // The per-pass sample image's tone mapping of one tile at sub-pixel resolution, and the effect
@@ -11,13 +12,6 @@ class Tonemapping;
 }
 
 namespace qm::vessa::vsi_old {
-
-// The three effect planes (X, Y, Z), at pixel or at sub-pixel resolution.
-struct EffectPlanes {
-    ImageFloat *x = nullptr, *y = nullptr, *z = nullptr;
-    bool subPixels = false;
-    bool present() const { return x && y && z && !x->isEmpty(); }
-};
 
 // What the tile's tone mapping writes: the limited colour only (`limitedOnly`, into `c`), or the
 // unlimited colour into `a` and the limited one into `b` for the highlight filter.
