@@ -14,6 +14,8 @@
 #include "core/testing/camera_scene_test_support.h"
 #include "corelib/pcg_rng.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/file_test_support.h"
+#include "sdk/testing/image_file_test_support.h"
 
 namespace qm::vessa {
 namespace {
@@ -160,6 +162,37 @@ TEST_F(VsiOldGeneration, ImagesThatCannotBeGeneratedFailCleanly) {
     // Outputs that no longer match the sums (sizes read from a file).
     ASSERT_TRUE(image.floatOutput.resize({6, 4}));
     EXPECT_FALSE(generate(false));
+}
+
+TEST_F(VsiOldGeneration, FilesHoldTheFloatOutputAndTheDitheredBytes) {
+    ASSERT_TRUE(vessa_sdk::Scene().loadDefs("load-core-nodes-only"));
+    ASSERT_TRUE(allocate({12, 8}));
+    addRandomSamples(2, 21);
+    ASSERT_TRUE(generate(true));
+    const qm::testing::TempFolder folder;
+    const std::string exr = folder.path() + "/pass.exr", png = folder.path() + "/pass.png";
+    ASSERT_TRUE(image.writeImages(exr.c_str(), 32, "linear", nullptr));
+    const vessa_sdk::testing::DumpedImage floats = vessa_sdk::testing::dumpedImage(exr);
+    ASSERT_EQ(floats.width, 12);
+    ASSERT_EQ(floats.channels, 3);
+    ASSERT_EQ(floats.samples.size(), 3u * 12 * 8);
+    for (uint32 i = 0; i < 12 * 8; ++i) {
+        ASSERT_NEAR(floats.samples[3 * i], image.floatOutput.data[i].x, 1e-6) << i;
+        ASSERT_NEAR(floats.samples[3 * i + 2], image.floatOutput.data[i].z, 1e-6) << i;
+    }
+    // At 8 bits the file is the image's own bytes, dithered after the conversion to sRGB.
+    ASSERT_TRUE(image.writeImages(png.c_str(), 8, "auto", nullptr));
+    const vessa_sdk::testing::DumpedImage bytes = vessa_sdk::testing::dumpedImage(png);
+    ASSERT_EQ(bytes.channels, 4);
+    ASSERT_EQ(bytes.samples.size(), 4u * 12 * 8);
+    for (uint32 i = 0; i < 12 * 8; ++i) {
+        ASSERT_EQ(bytes.samples[4 * i + 1], image.rgba8Output.data[i].g) << i;
+        // The sRGB encoding (IEC 61966-2-1, in double); dithering moves a byte by at most one.
+        const double y = image.floatOutput.data[i].y;
+        const double encoded = y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1 / 2.4) - 0.055;
+        ASSERT_NEAR(bytes.samples[4 * i + 1], encoded * 255.99985, 1.0) << i;
+    }
+    EXPECT_FALSE(image.writeImages("", 8, "auto", nullptr));
 }
 
 struct VsiOldEffects : testing::CameraScene {
