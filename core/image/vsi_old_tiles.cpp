@@ -38,8 +38,10 @@ float meanOf(const float3& c) {
 }
 
 float3 limitedToOne(const float3& c) {
-    // std::min keeps a NaN as it is, as the main road's reduction does.
-    return float3(std::min(c.x, 1.0f), std::min(c.y, 1.0f), std::min(c.z, 1.0f));
+    // A NaN (an infinite sum from a damaged file, met by the highlight filter) counts as black,
+    // so that one bad sub-pixel never spreads through the reduction.
+    const auto limit = [](float v) { return std::isnan(v) ? 0.0f : std::min(v, 1.0f); };
+    return float3(limit(c.x), limit(c.y), limit(c.z));
 }
 
 }  // namespace
