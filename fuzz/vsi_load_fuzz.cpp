@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a whole sample-image file into a small image. Any crash or sanitizer
-// report is a bug; so is a refused file that changed the image, or a loaded one that does not
-// come back the same through a save and a second load.
+// report is a bug; so is a refused file that changed the image, a loaded one that does not
+// come back the same through a save and a second load, or one whose generated image is not
+// finite.
 //
 // Seeds: fuzz/make_vsi_seeds.py.
 #include <cstddef>
@@ -8,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include <cmath>
+
+#include "core/geometry/sensor.h"
+#include "core/image/tonemapping.h"
 #include "core/image/vsi_old_image.h"
 #include "core/testing/vsi_old_test_support.h"
 #include "fuzz/fuzz_support.h"
@@ -22,6 +27,31 @@ constexpr qm::uint64 kSceneHash = 42;
 std::string sumsOf(const VsiOldImage& image) {
     return bytesOf(image.sums.colour) + bytesOf(image.sums.luminance) + bytesOf(image.sums.albedo) +
            bytesOf(image.sums.normal);
+}
+
+// The tone mapping left out, so that the sums reach the image as they are.
+class PlainTonemapping final : public qm::vessa::Tonemapping {
+public:
+    qm::vessa::float3 apply(const qm::vessa::float3& xyz) const override { return xyz; }
+    void applyRow(qm::vessa::float3* out, const qm::vessa::float3* in,
+                  qm::uint32 count) const override {
+        for (qm::uint32 k = 0; k < count; ++k) out[k] = in[k];
+    }
+};
+
+// Both kinds of generation of the loaded sums give finite pixels.
+void checkGeneratedImage(VsiOldImage& image) {
+    PlainTonemapping tonemapper;
+    qm::vessa::Sensor sensor;
+    sensor.activeTonemapper = &tonemapper;
+    image.generationBands = 1;
+    for (const bool postProcess : {false, true}) {
+        vessa_fuzz::check(image.generateImages(false, "linear", sensor, 0, postProcess, false));
+        for (qm::uint64 i = 0; i < image.floatOutput.elementCount(); ++i) {
+            const auto& c = image.floatOutput.data[i];
+            vessa_fuzz::check(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+        }
+    }
 }
 
 void allocate(VsiOldImage& image) {
@@ -53,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     vessa_fuzz::check(image.loaded);
+    checkGeneratedImage(image);
 
     vessa_fuzz::check(image.save(qm::vessa_sdk::Node(), qm::String(copy.c_str()), kSceneHash,
                                  image.header.iterations, error));

@@ -194,19 +194,6 @@ void VsiOldImage::updateFromScene(vessa_sdk::Scene scene) {
 
 // ---- Images ----
 
-bool VsiOldImage::generateImages(bool, const String&, Sensor&, float, bool, bool) {
-    logError(
-        "Cannot generate the pass's image: the per-pass image generation is not available "
-        "in this build.");
-    return false;
-}
-
-bool VsiOldImage::writeImages(const String& path, uint64, const String&, const ImageFloat*) {
-    logError("Cannot write %s: the per-pass image output is not available in this build.",
-             path.buf());
-    return false;
-}
-
 vessa_sdk::Image VsiOldImage::makeSdkImage(const math::RegionT<unsigned>* region) {
     if (floatOutput.isEmpty() || rgba8Output.isEmpty()) return vessa_sdk::Image();
     auto* rgba = reinterpret_cast<math::RgbaT<unsigned char>*>(rgba8Output.data);

@@ -4,6 +4,7 @@
 #include "core/image/image_float.h"
 #include "core/image/image_gen_state.h"
 #include "core/image/vsi_old.h"
+#include "core/image/vsi_old_planes.h"
 #include "core/vector2d.h"
 #include "corelib/ds_vector.h"
 #include "corelib/file.h"
@@ -11,6 +12,8 @@
 #include "sdk/files/vsi_header.h"
 
 namespace qm::vessa {
+
+class Tonemapping;
 
 // Four binary16 values: the sub-pixel normal sums (the fourth is not read).
 struct half4 {
@@ -118,6 +121,11 @@ public:
     float sharpnessKernel[16] = {};
     VsiOldOwner* solver = nullptr;
     bool loaded = false;
+    // The bands every threaded step of image generation splits into; 0: one per hardware
+    // thread. Tests pin it, since the dithered bytes depend on the split.
+    uint32 generationBands = 0;
+    // Generates through one tile the size of the image (tests compare it with the grid's).
+    bool wholeImageTile = false;
 
 private:
     void add(math::Vec3f colour, uint32 i, uint32 j, uint32 column, uint32 row) {
@@ -129,6 +137,14 @@ private:
         sum.z += colour.z;
     }
     bool allocateOutputs(math::Vec2u size, math::Vec2u workingSize);
+    // Whether the sums, scratch and outputs are sized for the output image.
+    bool sumsFitOutput() const;
+    // Tone-maps, filters and reduces the tiles into the float output.
+    // With effects on and their planes in place: the planes filled from the sums and handed to
+    // diffraction, then bloom; the planes the tone mapping reads, or none.
+    vsi_old::EffectPlanes fillAndApplyEffects(const Tonemapping& tonemapper, uint32 bands,
+                                              bool denoise);
+    void generateTiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu, bool denoise);
     void setSharpness(float sharpness);
     bool hasAuxPair() const { return !sums.auxA.isEmpty() && !sums.auxB.isEmpty(); }
     // This host's render seconds brought up to date in the host lists before a save.
