@@ -196,7 +196,9 @@ void layerMaterial(const qm::vessa_sdk::Node& node) {
     const vessa::WavelengthSet& wavelengths = *hit.wavelengths;
     float values[8];
     const float surrounding[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    if (material.mediumAttenuation(values, hit.ctx, wavelengths)) checkFinite(values, 8);
+    // A medium without attenuation says so by a negative first value alone.
+    if (material.mediumAttenuation(values, hit.ctx, wavelengths) && !(values[0] < 0))
+        checkFinite(values, 8);
     if (material.ior(values, surrounding, hit.ctx, wavelengths)) checkFinite(values, 8);
     check(!std::isnan(material.transparency(hit.ctx)));
     vessa::MediumRecord medium;

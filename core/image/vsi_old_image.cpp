@@ -100,7 +100,11 @@ void VsiOldImage::freeEffectPlanes() {
 }
 
 bool VsiOldImage::allocateAuxPair(math::Vec2u size) {
-    if (sums.auxA.resize(size) && sums.auxB.resize(size)) return true;
+    if (sums.auxA.resize(size) && sums.auxB.resize(size)) {
+        zero(sums.auxA);
+        zero(sums.auxB);
+        return true;
+    }
     sums.auxA.free();
     sums.auxB.free();
     return false;
@@ -121,9 +125,14 @@ void VsiOldImage::freeBuffers() {
 
 // ---- Accumulation ----
 
+// Every sum starts from nothing, the guides and the auxiliary pair too: a save writes them all.
 void VsiOldImage::zeroSums() {
     zero(sums.colour);
     zero(sums.luminance);
+    zero(sums.albedo);
+    zero(sums.normal);
+    zero(sums.auxA);
+    zero(sums.auxB);
 }
 
 void VsiOldImage::clear() {
