@@ -22,6 +22,7 @@
 #include "core/solvers/korvel/pixel_levels.h"
 #include "core/solvers/korvel/profile_timers.h"
 #include "core/solvers/korvel/solver_bases.h"
+#include "core/solvers/korvel/stage_inputs.h"
 #include "core/vector2d.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
@@ -187,6 +188,8 @@ public:
     Vsi sampleImage{denoise};
     bool denoise = false;  // the current denoise decision, read by the sample image's hooks
     Passes::PassSet passes;
+    // What the camera and output stages read, filled by the render loop for each piece of work.
+    StageInputs stages;
     // The engine's adapter that owns this solver, set right after construction.
     SolverOld* owner = nullptr;
 
