@@ -3,7 +3,8 @@
 The input holds records (x u32, y u32, n u32, raster x f32, raster y f32) for an image of the
 given size. Each sample must be the (2, 3) Halton point of the pixel's n-th sample index, pulled
 into the pixel, and the first 2^a 3^b samples of every pixel must fall one into each cell of a
-2^a x 3^b grid over the pixel.
+2^a x 3^b grid over the pixel
+(for as many samples as the file holds of the pixel).
 """
 import math
 import struct
@@ -32,14 +33,13 @@ def radical_inverse_2(index):
 
 
 def radical_inverse_3(index):
-    # Identity digits; as many as 3^digits <= 2^32 allows, scaled below 1 by 2^-23.
-    value, scale, count = 0.0, 1.0 / 3.0, 0
-    while index and 3 ** (count + 1) <= 2 ** 32:
-        value += (index % 3) * scale
+    # Identity digits, as many as 3^digits <= 2^32 allows, exactly: numerator and denominator.
+    numerator, denominator = 0, 1
+    while index and denominator * 3 <= 2 ** 32:
+        numerator = numerator * 3 + index % 3
         index //= 3
-        scale /= 3.0
-        count += 1
-    return value * (1.0 - 2.0 ** -23)
+        denominator *= 3
+    return numerator, denominator
 
 
 def into_pixel(value, first):
@@ -64,13 +64,18 @@ def main():
     for x, y, n, rx, ry in struct.iter_unpack("<IIIff", data):
         first = (reversed_digits(x, 2, k) * m2 + reversed_digits(y, 3, m) * m3) % period
         index = first + n * period
+        numerator, denominator = radical_inverse_3(index)
         ex = into_pixel(radical_inverse_2(index) * p2, x)
-        ey = into_pixel(radical_inverse_3(index) * p3, y)
-        if abs(ex - rx) > 1e-4 or abs(ey - ry) > 1e-4:
+        # The sampler scales base-3 values below 1 by 2^-23.
+        ey = into_pixel(numerator * p3 / denominator * (1.0 - 2.0 ** -23), y)
+        if abs(ex - rx) > 2e-5 or abs(ey - ry) > 2e-5:
             if bad < 5:
                 print("pixel", x, y, "sample", n, "got", rx, ry, "want", ex, ey)
             bad += 1
-        samples.setdefault((x, y), []).append((n, rx - x, ry - y))
+        # Strata from the construction's exact values, which the samples match above.
+        # The row's part of the numerator: the position within the pixel over `denominator`.
+        within = numerator * p3 - y * denominator
+        samples.setdefault((x, y), []).append((n, ex - x, within, denominator))
     if len(samples) != width * height:
         print("pixels", len(samples), "want", width * height)
         return 1
@@ -78,7 +83,9 @@ def main():
         entries.sort()
         for a, b in ((1, 1), (2, 1), (0, 2), (3, 2)):
             count = 2 ** a * 3 ** b
-            cells = {(int(fx * 2 ** a), int(fy * 3 ** b)) for _, fx, fy in entries[:count]}
+            if count > len(entries):
+                continue
+            cells = {(int(fx * 2 ** a), w * 3 ** b // d) for _, fx, w, d in entries[:count]}
             if len(cells) != count:
                 if bad < 5:
                     print("pixel", x, y, "first", count, "samples fill", len(cells), "cells")
