@@ -31,24 +31,6 @@ uint32 upperHalf(float v) {
     return v - float(uint32(v)) >= 0.5f ? 1 : 0;
 }
 
-void startRay(RTCRayHit& rayHit, const float3& origin, const float3& direction) {
-    RTCRay& ray = rayHit.ray;
-    ray.org_x = origin.x;
-    ray.org_y = origin.y;
-    ray.org_z = origin.z;
-    ray.tnear = FLT_MIN;
-    ray.dir_x = direction.x;
-    ray.dir_y = direction.y;
-    ray.dir_z = direction.z;
-    ray.time = 1.0f;
-    ray.tfar = kFarAway;
-    ray.mask = 1;
-    ray.id = 0;
-    ray.flags = 0;
-    rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-}
-
 // A camera inside a scattering medium: the first free-flight distance, on a channel picked in
 // proportion to throughput x channel spectrum.
 void drawFreeFlight(PathRecord& record) {
@@ -147,7 +129,7 @@ bool setUpCameraPath(const StageInputs& inputs, PathRecord& record, WarpPixel pi
                                         record.raster, float2(u2, u1), wavelengthIndex);
     if (!(p >= kVoidRay)) return false;
 
-    startRay(record.rayHit, origin, direction);
+    startClosestHitQuery(record.rayHit, origin, direction, kFarAway);
     record.wavelengths = &wavelengths;
     record.wavelengthIndex = uint8(wavelengthIndex);
     record.point.position = origin;
