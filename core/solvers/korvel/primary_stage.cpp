@@ -77,14 +77,21 @@ void resetPathState(const StageInputs& inputs, PathRecord& record) {
 }  // namespace
 
 math::Vec2f startPixelSample(KorvelRandomManager<256>& random, uint32 n, WarpPixel pixel) {
+    return startPixelSampleFrom(random, haltonPixelIndex(*random.tables, pixel.x, pixel.y), n,
+                                pixel);
+}
+
+math::Vec2f startPixelSampleFrom(KorvelRandomManager<256>& random, uint64 firstIndex, uint32 n,
+                                 WarpPixel pixel) {
     const HaltonTables& tables = *random.tables;
-    random.sampleIndex = haltonPixelIndex(tables, pixel.x, pixel.y) + uint64(n) * tables.stride;
+    random.sampleIndex = firstIndex + uint64(n) * tables.stride;
     const double fx = random.sample1D() * tables.scale2;
     const double fy = random.sample1D() * tables.scale3;
     return {intoPixel(fx, pixel.x), intoPixel(fy, pixel.y)};
 }
 
-bool setUpCameraPath(const StageInputs& inputs, PathRecord& record, WarpPixel pixel, uint32 n) {
+bool setUpCameraPath(const StageInputs& inputs, PathRecord& record, WarpPixel pixel, uint32 n,
+                     uint64 firstIndex) {
     const bool progressive = inputs.phase.phase == 0;
     const uint32 v = pixel.y * inputs.resolution.x + pixel.x;
     KorvelRandomManager<256>& random = record.random;
@@ -92,7 +99,7 @@ bool setUpCameraPath(const StageInputs& inputs, PathRecord& record, WarpPixel pi
     if (progressive) random.rng = pixelGenerator(pixel.x, pixel.y);
     const WavelengthSet& wavelengths =
         inputs.wavelengthSets[progressive ? 0 : (n >> 3) % WavelengthSets::kCount];
-    record.raster = startPixelSample(random, n, pixel);
+    record.raster = startPixelSampleFrom(random, firstIndex, n, pixel);
     const float u1 = random.sample1DFloat();
     const float u2 = random.sample1DFloat();
     const float u3 = random.sample1DFloat();
@@ -169,12 +176,19 @@ bool stagePrimary(StageInputs& inputs, Thread& thread) {
     // The stage loop keeps a warp of slots free; should it not, the samples beyond go untraced.
     const uint32 started = std::min(filled, free.size());
     if (started < filled) recordAssertion("camera stage found fewer free slots than samples");
+    // A pixel's batch takes neighbouring warp slots: its first index is found once.
+    WarpPixel indexed{~0u, ~0u};
+    uint64 firstIndex = 0;
     for (uint32 e = 0; e < started; ++e) {
         const uint16 slot = free.at(e);
         const WarpPixel pixel = thread.primary.pixels[e];
         const uint32 n = thread.primary.samples[e];
+        if (pixel.x != indexed.x || pixel.y != indexed.y) {
+            indexed = pixel;
+            firstIndex = haltonPixelIndex(*inputs.halton, pixel.x, pixel.y);
+        }
         PathRecord& record = pool.record(slot);
-        if (setUpCameraPath(inputs, record, pixel, n)) {
+        if (setUpCameraPath(inputs, record, pixel, n, firstIndex)) {
             trace.push(slot);
             continue;
         }

@@ -12,10 +12,15 @@ namespace qm::vessa::korvel::cpu {
 // pixel's n-th index, from the generator's next two dimensions, pulled back into the pixel where
 // the scrambling moved it out.
 math::Vec2f startPixelSample(KorvelRandomManager<256>& random, uint32 n, WarpPixel pixel);
+// The same with the pixel's first sample index (haltonPixelIndex) already known.
+math::Vec2f startPixelSampleFrom(KorvelRandomManager<256>& random, uint64 firstIndex, uint32 n,
+                                 WarpPixel pixel);
 
-// Starts the camera path of sample `n` of `pixel` in `record`; false when the camera gives no
-// ray or the sample has nowhere to go, the slot then free again.
-bool setUpCameraPath(const StageInputs& inputs, PathRecord& record, WarpPixel pixel, uint32 n);
+// Starts the camera path of sample `n` of `pixel`, whose first sample index is `firstIndex`, in
+// `record`; false when the camera gives no ray or the sample has nowhere to go, the slot then
+// free again.
+bool setUpCameraPath(const StageInputs& inputs, PathRecord& record, WarpPixel pixel, uint32 n,
+                     uint64 firstIndex);
 
 // The camera stage of a render thread: takes a warp of pixel samples from the thread's work,
 // starts their paths in free slots and queues them for tracing. True when no sample was left to
