@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/camera_bench_support.h"
 #include "core/image/image_gen_state.h"
 #include "core/image/tonemapper_set.h"
 #include "corelib/thread_region_pool.h"
@@ -146,18 +147,9 @@ BENCHMARK(BM_Tonemap4k)
 
 // A camera with its lens and sensor, the lens with a 16-blade straight aperture and four ND
 // filters, the sensor with bloom.
-struct FilteredCamera {
-    qm::vessa_sdk::Scene sdk;
+struct FilteredCamera : bench_support::CameraScene {
     FilteredCamera() {
         using qm::vessa_sdk::Node;
-        sdk.loadDefs("load-core-nodes-only");
-        Node camera = sdk.createNode("camera", "Cam1");
-        camera.parentTo(sdk.world(true));
-        sdk.settings(true).input("camera") = camera;
-        const Node lens = sdk.createNode("thinLens", "Lens1");
-        const Node sensor = sdk.createNode("sensor", "Sensor1");
-        camera.input("lens") = lens;
-        camera.input("sensor") = sensor;
         lens.input("aperture").input("shape") = "straight";
         lens.input("aperture").input("blades") = qm::uint64(16);
         lens.input("aperture").input("diffraction") = "atEnd";

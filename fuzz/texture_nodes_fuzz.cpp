@@ -5,12 +5,14 @@
 // textures name files by their path inputs and bitmap textures hold buffers of any length beside
 // any width and height; what cannot be read gives the border colour. Ramps and blends take stop
 // and layer lists of any length and order. Bump maps walk the chain that feeds their height,
-// however long or looped the text makes it. (The seeds name no readable image: image bytes are
-// the loader's own target's.)
+// however long or looped the text makes it. Grating filters take any spacing, thickness and
+// resolution. (The seeds name no readable image: image bytes are the loader's own target's.)
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "fuzz/scene_fuzz_support.h"
@@ -33,13 +35,13 @@ impl::Scene& scene() {
 // from one of them is bound to no code of the library.
 const qm::StringVector& textureTypes() {
     static const qm::StringVector& types =
-        *new qm::StringVector{"texture",     "texture3d",   "texform",     "placementTexform",
-                              "defaultUVs",  "namedUV",     "checker",     "grid",
-                              "noise",       "randomColor", "fileTexture", "bitmapTexture",
-                              "triplanar",   "voronoi",     "flakes",      "scratches",
-                              "color",       "colorRamp",   "colorBlend",  "invert",
-                              "rgbXform",    "bumpMap",     "normalMap",   "displacementMap",
-                              "thicknessMap"};
+        *new qm::StringVector{"texture",      "texture3d",    "texform",     "placementTexform",
+                              "defaultUVs",   "namedUV",      "checker",     "grid",
+                              "noise",        "randomColor",  "fileTexture", "bitmapTexture",
+                              "triplanar",    "voronoi",      "flakes",      "scratches",
+                              "color",        "colorRamp",    "colorBlend",  "invert",
+                              "rgbXform",     "bumpMap",      "normalMap",   "displacementMap",
+                              "thicknessMap", "gratingFilter"};
     return types;
 }
 
@@ -93,6 +95,22 @@ void evaluateOutputs(const interfaces::INode& node, EvalCtx* ctx) {
             case qm::vessa_sdk::AttrType_String: {
                 qm::String value;
                 output->asString(value, ctx);
+                break;
+            }
+            case qm::vessa_sdk::AttrType_Buffer:
+            case qm::vessa_sdk::AttrType_Array: {
+                // A buffer is read whole, as diffraction reads a grating's lines: copied out in
+                // blocks, whose reads the address sanitizer checks as ranges (a loop over the
+                // bytes, traced compare by compare, took seconds for the largest gratings).
+                qm::BufRef value;
+                if (output->asBuffer(value, ctx) && value.ptr && value.stride == 3) {
+                    const auto* bytes = static_cast<const unsigned char*>(value.ptr);
+                    static unsigned char block[1 << 16];
+                    const qm::uint64 size = value.count * 3;
+                    for (qm::uint64 at = 0; at < size; at += sizeof block)
+                        std::memcpy(block, bytes + at,
+                                    std::min<qm::uint64>(sizeof block, size - at));
+                }
                 break;
             }
             default:

@@ -33,7 +33,6 @@ PENDING = {
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
     "volumetricMaterial": "built with the materials",
-    "gratingFilter": "built with the grating filter node",
     "temperature": "built with the spectral nodes",
     "spd": "built with the spectral nodes",
 }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/image/band_workers.h"
 #include "core/image/fft.h"
 #include "core/image/fft_kernel.h"
 #include "corelib/os/processors.h"
@@ -31,29 +32,6 @@ struct Plans2d {
     const FftPlan* columns = nullptr;
     const std::vector<Complex>* split = nullptr;  // real rows of four or more texels
 };
-
-// Runs work(worker, first, end) over `count` items split into at most `threads` even bands (the
-// first (count mod bands) one item longer), one thread per band beside the caller's, which
-// takes band 0; all are joined before it returns. A band whose thread cannot be started runs on
-// the calling thread.
-template <class Work>
-void runBands(uint32 count, uint32 threads, const Work& work) {
-    const uint32 bands = std::min(count, threads);
-    if (bands == 0) return;
-    const uint32 base = count / bands, extra = count % bands;
-    const auto first = [&](uint32 band) { return band * base + std::min(band, extra); };
-    std::vector<std::thread> workers;
-    workers.reserve(bands - 1);
-    for (uint32 band = 1; band < bands; ++band) {
-        try {
-            workers.emplace_back(work, band, first(band), first(band + 1));
-        } catch (const std::system_error&) {
-            work(band, first(band), first(band + 1));
-        }
-    }
-    work(0u, first(0), first(1));
-    for (std::thread& worker : workers) worker.join();
-}
 
 uint32 groupsOf(uint32 lines) {
     return (lines + kLanes - 1) / kLanes;

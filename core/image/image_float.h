@@ -62,8 +62,9 @@ public:
     // A normalised Gaussian of `size` texels centred on the image; false for a zero side or a
     // sigma that is not positive.
     bool makeGaussian(math::Vec2u kernelSize, float sigma);
-    // A direct 2-D sum with a makeGaussian kernel, edge texels repeated outside.
-    bool gaussianBlur(math::Vec2u kernelSize, float sigma);
+    // A direct 2-D sum with a makeGaussian kernel, edge texels repeated outside, its rows shared
+    // by `threads` workers (the result does not depend on their number).
+    bool gaussianBlur(math::Vec2u kernelSize, float sigma, uint32 threads = 1);
 
     // The 3 x 3 median over the texels that lie inside the image (image_median.cpp), on `workers`
     // threads (0: one per processor), the pixels split evenly among them.

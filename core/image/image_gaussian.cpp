@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "core/image/band_workers.h"
 #include "core/image/image_float.h"
 
 namespace qm::vessa {
@@ -27,19 +29,47 @@ bool ImageFloat::makeGaussian(math::Vec2u kernelSize, float sigma) {
     return true;
 }
 
-bool ImageFloat::gaussianBlur(math::Vec2u kernelSize, float sigma) {
+bool ImageFloat::gaussianBlur(math::Vec2u kernelSize, float sigma, uint32 threads) {
     ImageFloat kernel, blurred;
     if (!kernel.makeGaussian(kernelSize, sigma) || !blurred.create(size())) return false;
     const int64 kw = kernel.width, kh = kernel.height;
-    for (uint32 y = 0; y < height; ++y)
-        for (uint32 x = 0; x < width; ++x) {
-            float total = 0;
-            for (int64 r = 0; r < kh; ++r)
-                for (int64 c = 0; c < kw; ++c)
-                    total += kernel.at(uint32(c), uint32(r)) *
-                             atClamped(int64(x) - kw / 2 + c, int64(y) - kh / 2 + r);
-            blurred.at(x, y) = total;
+    const int64 left = kw / 2, top = kh / 2;
+    const auto clampedSum = [&](int64 x, int64 y) {
+        float total = 0;
+        for (int64 r = 0; r < kh; ++r)
+            for (int64 c = 0; c < kw; ++c)
+                total += kernel.at(uint32(c), uint32(r)) * atClamped(x - left + c, y - top + r);
+        return total;
+    };
+    // Columns whose whole footprint lies inside; in rows that do too, their texels are summed
+    // side by side, each in the order of clampedSum, so that the bits are the same.
+    const int64 firstInside = std::min<int64>(left, width);
+    const int64 endInside = std::max<int64>(firstInside, int64(width) - (kw - left) + 1);
+    runBands(height, threads, [&](uint32, uint32 first, uint32 end) {
+        std::vector<float> totals(width);
+        for (uint32 y = first; y < end; ++y) {
+            const bool rowInside = int64(y) >= top && int64(y) - top + kh <= int64(height);
+            if (!rowInside) {
+                for (uint32 x = 0; x < width; ++x) blurred.at(x, y) = clampedSum(x, y);
+                continue;
+            }
+            std::fill(totals.begin(), totals.end(), 0.0f);
+            for (int64 r = 0; r < kh; ++r) {
+                const float* row = &at(0, uint32(int64(y) - top + r));
+                for (int64 c = 0; c < kw; ++c) {
+                    const float k = kernel.at(uint32(c), uint32(r));
+                    // Distinct blocks: the loop runs lanes side by side.
+                    float* __restrict sums = totals.data() + firstInside;
+                    const float* __restrict from = row + firstInside + (c - left);
+                    for (int64 x = 0, n = endInside - firstInside; x < n; ++x)
+                        sums[x] += k * from[x];
+                }
+            }
+            for (int64 x = 0; x < int64(width); ++x)
+                blurred.at(uint32(x), y) =
+                    x >= firstInside && x < endInside ? totals[x] : clampedSum(x, y);
         }
+    });
     *this = std::move(blurred);
     return true;
 }

@@ -11,6 +11,7 @@ using qm::testing::BinaryWriter;
 using qm::testing::TempFolder;
 using testing::imageOracle;
 using testing::randomImage;
+using testing::sameTexels;
 
 TEST(ImageGaussian, KernelsMatchTheFormula) {
     TempFolder folder;
@@ -56,10 +57,13 @@ TEST(ImageGaussian, BlurMatchesTheDirectSumWithEdgeTexelsRepeated) {
         out.put(c.image.x).put(c.image.y).put(c.kernel.x).put(c.kernel.y).put(c.sigma);
         out.put(input.data, n).put(image.data, n);
     }
-    // Random texels as well.
+    // Random texels as well, the rows shared by three workers.
     ImageFloat image = randomImage({12, 10}, 1);
     const ImageFloat input(image);
-    ASSERT_TRUE(image.gaussianBlur({5, 3}, 1.0f));
+    ImageFloat alone(image);
+    ASSERT_TRUE(image.gaussianBlur({5, 3}, 1.0f, 3));
+    ASSERT_TRUE(alone.gaussianBlur({5, 3}, 1.0f, 1));
+    EXPECT_TRUE(sameTexels(image, alone));
     out.put(12u).put(10u).put(5u).put(3u).put(1.0f).put(input.data, 120).put(image.data, 120);
     ASSERT_TRUE(out.close());
     EXPECT_EQ(imageOracle("blur", folder / "blur.bin"), 0);

@@ -15,9 +15,8 @@
 namespace qm::vessa {
 namespace {
 
-// A grating filter and a type derived from it, as the lens filters list them.
+// A type derived from the grating filter, as the lens filters may list it.
 const char* const kGratingTypes = R"({
-    "gratingFilter": {"bases": ["lensFilter"], "inputs": {"rotation": {"type": "real"}}},
     "starGrating": {"bases": ["gratingFilter"]}
 })";
 
