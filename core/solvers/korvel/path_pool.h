@@ -73,7 +73,7 @@ private:
     uint32 m_counts[kQueues] = {};
 };
 
-// Prepares every record for a new piece of work: the stack holds the outside medium alone, and
+// Prepares every record for a new round of work: the stack holds the outside medium alone, and
 // slot k's generator runs PCG32 stream k from state 2987345293 over `tables`, so each slot's
 // plain random numbers depend on k only.
 void korvelResetPathSlots(PathRecord* records, const HaltonTables* tables);

@@ -23,7 +23,7 @@ struct PrimaryWarpState {
     uint32 samplesLeft = 0;
     bool reportedBadPixel = false;
 
-    // For a new piece of work over an image `width` wide; false for a width the divisor cannot
+    // For a new round of work over an image `width` wide; false for a width the divisor cannot
     // take.
     bool reset(uint32 width);
 

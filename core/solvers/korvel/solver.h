@@ -188,7 +188,7 @@ public:
     Vsi sampleImage{denoise};
     bool denoise = false;  // the current denoise decision, read by the sample image's hooks
     Passes::PassSet passes;
-    // What the camera and output stages read, filled by the render loop for each piece of work.
+    // What the camera and output stages read, filled by the render loop for each round of work.
     StageInputs stages;
     // The engine's adapter that owns this solver, set right after construction.
     SolverOld* owner = nullptr;

@@ -48,7 +48,7 @@ protected:
     ~CameraMedia() = default;
 };
 
-// What the camera and output stages read of the solver for one piece of work: the render loop
+// What the camera and output stages read of the solver for one round of work: the render loop
 // fills it before it wakes the render threads, which then only read it, apart from the sample
 // counts that each thread raises for the pixels it hands out and the images the paths add to.
 struct StageInputs {
