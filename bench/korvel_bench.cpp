@@ -9,7 +9,15 @@
 //   does nothing, beside oneTBB's parallel_for over 8 empty tasks on as many threads
 //   (BM_TbbParallelForEmptyTasks of threads_bench.cpp, in the same program);
 // - the preparation of a 1920 x 1080 render after one of another resolution (images, tables,
-//   preview levels, cell grid, sample image) beside filling the level map alone.
+//   preview levels, cell grid, sample image) beside filling the level map alone;
+// - the medium stack's classification and crossing at each hit of a path that enters fog, a
+//   glass within it, and leaves both (a standard glass and a volumetric fog of a real scene),
+//   beside copying the stack record once per hit, the least a path slot's media cost to move;
+// - one iteration of the main loop without a refresh (the iteration counter cleared, 8 render
+//   threads woken and waited for with stages that do nothing, the owner's requests looked at,
+//   the phase stepped) beside the same oneTBB twin;
+// - the merge of the eight 2x batch luminance images of a 1920 x 1080 render into the combined
+//   luminance beside a plain sum of the same images on the same pool, both in bands of rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,10 +25,16 @@
 #include <random>
 #include <vector>
 
+#include "core/engine/path_instances.h"
+#include "core/materials/material_std.h"
+#include "core/materials/material_volumetric.h"
 #include "core/sampling/colour_appearance.h"
 #include "core/sampling/colour_spaces.h"
+#include "core/solver/solver_old.h"
+#include "core/solvers/korvel/medium_stack.h"
 #include "core/solvers/korvel/sensor_noise.h"
 #include "core/solvers/korvel/solver.h"
+#include "core/world/instance.h"
 #include "sdk/api/scene_handle.h"
 
 namespace korvel_bench {
@@ -233,6 +247,155 @@ void BM_LevelMapFill1080p(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LevelMapFill1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A glass inside a fog volume, and the four hits of a path through both.
+struct GlassInFog {
+    static constexpr int kHits = 4;
+
+    qm::vessa_sdk::Scene scene;
+    std::unique_ptr<qm::vessa::MaterialStd> glass;
+    std::unique_ptr<qm::vessa::MaterialVolumetric> fog;
+    std::unique_ptr<qm::vessa::Instance> glassObject, fogObject;
+    float glassIndices[8] = {1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f, 1.5f};
+    float fogIndices[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    qm::vessa::MediumHit hits[kHits];
+
+    GlassInFog() {
+        scene.loadDefs("load-core-nodes-only");
+        qm::vessa_sdk::Node glassNode = scene.createNode("dielectric");
+        glassNode.input("priority").setInt(0);
+        glass = std::make_unique<qm::vessa::MaterialStd>(glassNode);
+        fog =
+            std::make_unique<qm::vessa::MaterialVolumetric>(scene.createNode("volumetricMaterial"));
+        glass->prepare();
+        fog->prepare();
+        const auto place = [](qm::vessa::Material* material, uint32 index) {
+            return std::make_unique<qm::vessa::Instance>(
+                index, qm::vessa_sdk::Path(), 0, nullptr, qm::math::Mat4d::scale(1, 1, 1), material,
+                qm::vessa::PartMaterialMap(), qm::vessa::readRenderFlags({}, 1, false));
+        };
+        fogObject = place(fog.get(), 0);
+        glassObject = place(glass.get(), 1);
+        const qm::vessa::Instance* order[kHits] = {fogObject.get(), glassObject.get(),
+                                                   glassObject.get(), fogObject.get()};
+        for (int k = 0; k < kHits; ++k) {
+            hits[k].instance = order[k];
+            hits[k].material = order[k]->material;
+            hits[k].interfaceIndices = order[k] == glassObject.get() ? glassIndices : fogIndices;
+        }
+    }
+};
+
+void BM_MediumStackPerHit(benchmark::State& state) {
+    GlassInFog path;
+    qm::vessa::MediumStack media{};
+    media.startOutside();
+    float extinction[8] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+    const qm::vessa::MediumSource source{extinction, extinction, 0, 3};
+    for (auto _ : state) {
+        for (qm::vessa::MediumHit hit : path.hits) {
+            if (media.classifyHit(hit)) media.crossSurface(hit, source);
+        }
+        benchmark::DoNotOptimize(media.current);
+    }
+    if (media.current != 0) state.SkipWithError("the path did not end outside");
+    state.SetItemsProcessed(state.iterations() * GlassInFog::kHits);
+}
+BENCHMARK(BM_MediumStackPerHit);
+
+void BM_MediumStackCopyPerHit(benchmark::State& state) {
+    qm::vessa::MediumStack from{}, to{};
+    from.startOutside();
+    benchmark::DoNotOptimize(&to);
+    for (auto _ : state) {
+        for (int k = 0; k < GlassInFog::kHits; ++k) {
+            benchmark::DoNotOptimize(&from);
+            to = from;
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * GlassInFog::kHits);
+}
+BENCHMARK(BM_MediumStackCopyPerHit);
+
+// The least owner a render's loop reads: its request flags and image mutex.
+class LoopOwner final : public qm::vessa::SolverOld {
+public:
+    explicit LoopOwner(qm::vessa_sdk::Node pass) : SolverOld(std::move(pass)) {}
+    bool supportsVsi() const override { return false; }
+    bool setOptionHook(const qm::vessa::SolverOption&) override { return false; }
+    void setThreadCount(uint32 count) override { threadCount = count; }
+    void start() override {}
+};
+
+void BM_KorvelLoopIterationEmptyStages(benchmark::State& state) {
+    PassSolver pass;
+    Solver& solver = *pass.solver;
+    LoopOwner owner(solver.pass);
+    solver.owner = &owner;
+    if (!solver.prepare(PassSolver::frame(8, 8, 8))) state.SkipWithError("prepare");
+    const auto job = [](qm::vessa::korvel::cpu::Thread& thread) {
+        while (thread.waitForWork()) {
+        }
+    };
+    solver.runIteration(job);
+    solver.production.state = qm::vessa::korvel::cpu::ProductionState::kConverging;
+    for (auto _ : state) {
+        solver.iterationSamples = 0;
+        if (!solver.runIteration(job)) state.SkipWithError("iteration");
+        solver.serviceImageRequests();
+        solver.production.step();
+    }
+}
+BENCHMARK(BM_KorvelLoopIterationEmptyStages)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A prepared 1080p solver whose batches and sample counts hold a few iterations' worth.
+struct MergedRender : PassSolver {
+    MergedRender() {
+        if (!solver->prepare(frame(kWidth, kHeight, 1))) return;
+        std::mt19937 random(8);
+        std::uniform_real_distribution<float> value(0.0f, 2.0f);
+        for (ImageFloat& batch : solver->batchLuminance)
+            for (uint64 i = 0; i < batch.elementCount(); ++i) batch.data[i] = value(random);
+        std::fill_n(solver->sampleImage.sampleCounts.data,
+                    solver->sampleImage.sampleCounts.elementCount(), 24u);
+        ready = true;
+    }
+    bool ready = false;
+};
+
+void BM_KorvelMergeIlluminances1080p(benchmark::State& state) {
+    MergedRender render;
+    if (!render.ready) state.SkipWithError("prepare");
+    Solver& solver = *render.solver;
+    RegionPool& pool = solver.sampleImage.pool();
+    for (auto _ : state) {
+        solver.mergeIlluminances(pool);
+        benchmark::DoNotOptimize(solver.combinedLuminance.data);
+    }
+}
+BENCHMARK(BM_KorvelMergeIlluminances1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlainBatchSum1080p(benchmark::State& state) {
+    MergedRender render;
+    if (!render.ready) state.SkipWithError("prepare");
+    Solver& solver = *render.solver;
+    RegionPool& pool = solver.sampleImage.pool();
+    ImageFloat& out = solver.combinedLuminance;
+    const ImageFloat* batches = solver.batchLuminance;
+    for (auto _ : state) {
+        pool.runRegion(0, 0, out.width, out.height, true, [&](qm::vessa::ThreadRegion& worker) {
+            worker.forEachPixel([&](uint32 x, uint32 y) {
+                const uint32 at = y * out.width + x;
+                float sum = 0;
+                for (int b = 0; b < 8; ++b) sum += batches[b].data[at];
+                out.data[at] = sum;
+            });
+        });
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+BENCHMARK(BM_PlainBatchSum1080p)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvel_bench

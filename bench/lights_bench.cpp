@@ -24,6 +24,7 @@
 #include "core/lights/emitter_directional.h"
 #include "core/lights/hosek_model.h"
 #include "core/lights/hosek_sky.h"
+#include "core/lights/ibl.h"
 #include "core/lights/light_hit.h"
 #include "core/lights/photometric/ies_file.h"
 #include "core/lights/photometric/photometric_table.h"
@@ -265,6 +266,88 @@ void ColorDomePrepareOneState(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ColorDomePrepareOneState)->Unit(benchmark::kMillisecond);
+
+// ---- Image domes ----
+
+// A grey float image of the size with one bright spot, held as a dome's image.
+ImageTextureRef domeImage(uint32 width, uint32 height) {
+    ImageTextureRef held;
+    auto* image = new ImageTexture;
+    if (!image->allocate(math::Vec2u(width, height), ImageTextureFormat::Float)) {
+        delete image;
+        return held;
+    }
+    float* p = image->floats();
+    for (uint64 i = 0; i < uint64(width) * height; ++i) p[i] = 0.2f + float(i % 977) * 1e-4f;
+    p[uint64(height / 4) * width + width / 3] = 1e4f;
+    held.adopt(nullptr, image, -1);
+    return held;
+}
+
+// The map's build on all cores; its twin is one serial pass summing the same pixels.
+void IblMapCreate(benchmark::State& state) {
+    Ibl dome;
+    dome.emitter.image = domeImage(uint32(state.range(0)), uint32(state.range(1)));
+    if (!dome.emitter.image) return state.SkipWithError("no memory for the image");
+    for (auto _ : state) {
+        dome.map.create(dome.emitter, 1);
+        benchmark::DoNotOptimize(dome.map.cdf.total);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(IblMapCreate)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+
+void SerialPixelSum(benchmark::State& state) {
+    const ImageTextureRef image = domeImage(uint32(state.range(0)), uint32(state.range(1)));
+    if (!image) return state.SkipWithError("no memory for the image");
+    for (auto _ : state) benchmark::DoNotOptimize(imageStatistics(*image, false).sum);
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+BENCHMARK(SerialPixelSum)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+
+// A next-event sample of the dome's map; its twin is the table's own draw alone.
+struct SampledDome {
+    Ibl dome;
+    SurfaceHit point;
+    SampledDome() {
+        dome.emitter.image = domeImage(2048, 1024);
+        dome.map.create(dome.emitter, 1);
+        dome.map.setRadius(10);
+        point.geometricNormal = point.shadingNormal = float3(0, 0, 1);
+        point.sideMode = SurfaceHit::kNoSides;
+    }
+};
+SampledDome& sampledDome() {
+    static SampledDome made;
+    return made;
+}
+
+void IblSampleLight(benchmark::State& state) {
+    SampledDome& made = sampledDome();
+    uint32 i = 0;
+    for (auto _ : state) {
+        LightSample sample;
+        const float u = float(i++ & 1023) * (1.0f / 1024);
+        benchmark::DoNotOptimize(
+            made.dome.map.sampleLight(sample, made.point, 0.5f, float2(u, 1 - u)));
+        benchmark::DoNotOptimize(sample.pdf);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(IblSampleLight);
+
+void CdfTree8SampleAlone(benchmark::State& state) {
+    SampledDome& made = sampledDome();
+    uint32 i = 0;
+    for (auto _ : state) {
+        uint32 cell;
+        const float u = float(i++ & 1023) * (1.0f / 1024);
+        benchmark::DoNotOptimize(made.dome.map.cdf.sample(cell, u));
+        benchmark::DoNotOptimize(cell);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(CdfTree8SampleAlone);
 
 // A table of 37 x 73 values (5 degree steps) over 0-180 degrees, and directions to look up.
 struct PhotometricBench {

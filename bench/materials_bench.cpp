@@ -11,7 +11,10 @@
 // same raw blocks alone (within 1.5x: the decode is the cost; under 250 ms). The microfacet BSDF's
 // set-up, evaluation and sampling per call for a rough conductor, a rough dielectric and a filmed
 // conductor, beside a plain single-scattering GGX evaluation and visible-normal draw of the same
-// eight wavelengths written here (the conductor within 2x, the others within 3x).
+// eight wavelengths written here (the conductor within 2x, the others within 3x). The standard
+// material's layered hit (set-up, the slab's pre-pass, one continuation, one light direction)
+// for a coated conductor and a scattering sheet, beside the same hit of the uncoated conductor,
+// whose cost is the microfacet BSDF's alone (within 3x).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +24,7 @@
 #include "core/materials/bsdf_msa.h"
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
+#include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_lookups.h"
 #include "core/materials/ms_table_builder.h"
@@ -80,6 +84,7 @@ void hitOf(benchmark::State& state, const Material& material) {
     StandardRandomManager random = vessa::testing::seededRandom(7);
     for (auto _ : state) {
         hit.setUp(kView, random);
+        material.scatterInterior(hit.state(), random, 0);
         BsdfSample out;
         material.sample(out, random, hit.state());
         MaterialEvaluate list;
@@ -414,6 +419,54 @@ void PlainGgxEvaluateSample(benchmark::State& state, float film) {
 }
 BENCHMARK_CAPTURE(PlainGgxEvaluateSample, Bare, 0.0f);
 BENCHMARK_CAPTURE(PlainGgxEvaluateSample, Filmed, 300.0f);
+
+// A conductor under a rough coat, a sheet whose slab scatters, and the bare conductor.
+struct StandardMaterials {
+    vessa_sdk::Scene sdk;
+    std::unique_ptr<MaterialStd> coated, sheet, bare;
+
+    StandardMaterials() {
+        decodeMsTables(msConductorBlob(), msDielectricBlob());
+        sdk.loadDefs("load-core-nodes-only");
+        const auto conductor = [&] {
+            vessa_sdk::Node metal = sdk.createNode("conductor");
+            metal.input("roughness").setReal(40);
+            metal.input("reflectance").setRgba(math::Rgba(0.9, 0.6, 0.3, 1));
+            return metal;
+        };
+        vessa_sdk::Node metal = conductor();
+        vessa_sdk::Node coat = sdk.createNode("layer");
+        coat.input("roughness").setReal(30);
+        coat.input("transmittance").setRgba(math::Rgba(0.8, 0.7, 0.6, 1));
+        metal.input("layer").set(coat);
+        vessa_sdk::Node glass = sdk.createNode("sheet");
+        glass.input("roughness").setReal(30);
+        vessa_sdk::Node scattering = sdk.createNode("scattering");
+        scattering.input("albedo").setReal(0.5);
+        glass.input("scattering").set(scattering);
+        coated = made(metal);
+        sheet = made(glass);
+        bare = made(conductor());
+    }
+    static std::unique_ptr<MaterialStd> made(const vessa_sdk::Node& node) {
+        auto out = std::make_unique<MaterialStd>(node);
+        out->prepare();
+        return out;
+    }
+};
+
+const StandardMaterials& standardMaterials() {
+    static const StandardMaterials* made = new StandardMaterials;
+    return *made;
+}
+
+void StdHitSetupInteriorSampleEvaluate(benchmark::State& state,
+                                       std::unique_ptr<MaterialStd> StandardMaterials::*which) {
+    hitOf(state, *(standardMaterials().*which));
+}
+BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, UncoatedConductor, &StandardMaterials::bare);
+BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, CoatedConductor, &StandardMaterials::coated);
+BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, ScatteringSheet, &StandardMaterials::sheet);
 
 }  // namespace
 }  // namespace materials_bench

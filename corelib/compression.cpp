@@ -106,6 +106,33 @@ Bytes decompress(const unsigned char* data, uint64 n, bool hex, uint64 expected)
     return out.size() < kInflateLimit ? std::move(out) : Bytes();
 }
 
+bool decompressInto(const unsigned char* data, uint64 n, unsigned char* out, uint64 size) {
+    if (!data || n == 0 || (!out && size)) return false;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return false;
+    // Once `out` is full, one spare byte shows whether the stream goes on.
+    unsigned char spare = 0;
+    bool whole = false;
+    for (;;) {
+        const bool full = stream.total_out >= size;
+        stream.next_in = const_cast<unsigned char*>(data) + stream.total_in;
+        stream.avail_in = uInt(std::min<uint64>(n - stream.total_in, UINT_MAX));
+        stream.next_out = full ? &spare : out + stream.total_out;
+        stream.avail_out = full ? 1 : uInt(std::min<uint64>(size - stream.total_out, UINT_MAX));
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (stream.total_out > size) break;
+        if (status == Z_STREAM_END) {
+            whole = stream.total_out == size;
+            break;
+        }
+        if (status == Z_OK || (status == Z_BUF_ERROR && !full && stream.total_out == size))
+            continue;
+        break;
+    }
+    inflateEnd(&stream);
+    return whole;
+}
+
 Bytes decompress(const Bytes& bytes, bool hex, uint64 expected) {
     return decompress(bytes.data(), bytes.size(), hex, expected);
 }

@@ -26,6 +26,11 @@ QM_API ds::Vector<unsigned char> decompress(const unsigned char* data, uint64 n,
 QM_API ds::Vector<unsigned char> decompress(const ds::Vector<unsigned char>& bytes,
                                             bool hex = false, uint64 expected = 0);
 
+// Inflates a zlib stream into the `size` bytes at `out`: true only when the stream is whole and
+// inflates to exactly `size` bytes (a longer one stops one byte past them). On failure the bytes
+// at `out` are undefined.
+QM_API bool decompressInto(const unsigned char* data, uint64 n, unsigned char* out, uint64 size);
+
 // The bytes of a compressed text block ".1.<length>.<hex length>.<hex>" read from the first `n`
 // characters of `text`. `error` is empty on success and says what failed otherwise; `expected`
 // (0 = any) must equal the block's length.

@@ -101,6 +101,10 @@ public:
     // bytes (the whole file's length when `bytes` is empty). A block announcing another length
     // than `expected` (0 = any) fails before it is inflated.
     bool read(ds::Vector<unsigned char>& bytes, Compression c, uint64 expected = 0);
+    // A raw file block of exactly `n` bytes inflated straight into `data` (with None, `n` plain
+    // bytes). A block announcing another length, or a stored length beyond the file, fails
+    // before anything is allocated for it; on failure the bytes at `data` are undefined.
+    bool read(void* data, uint64 n, Compression c);
     // `n` plain bytes into `data`; a run of a buffer's size or more goes there straight from the
     // file, past the buffer.
     bool read(void* data, uint64 n);

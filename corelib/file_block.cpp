@@ -94,6 +94,54 @@ bool File::read(void* data, uint64 n) {
                          [&](impl::File& f) { return f.readGuard() && f.readBuffered(data, n); });
 }
 
+namespace {
+
+// A block's header and stored bytes, its announced length checked against `expected` (0 = any)
+// and its stored length against what the file holds before anything is allocated for them.
+bool readStoredBlock(File& file, impl::File& f, uint64 expected, uint64& size,
+                     ds::Vector<unsigned char>& stored) {
+    uint64 storedSize = 0;
+    if (!readBlockHeader(file, f, size, storedSize)) {
+        f.fail("Failed to read un/compressed length.");
+        return false;
+    }
+    if (expected && size != expected) {
+        f.fail(String::format("Block of %llu bytes where %llu were expected.",
+                              (unsigned long long)size, (unsigned long long)expected));
+        return false;
+    }
+    if (storedSize == 0) return true;
+    if (storedSize > f.remaining()) {
+        f.fail("Failed to read compressed buffer.");
+        return false;
+    }
+    stored = ds::Vector<unsigned char>(storedSize, false, 0);
+    if (!f.readBytes(stored.data(), storedSize)) {
+        f.fail("Failed to read compressed buffer.");
+        return false;
+    }
+    return true;
+}
+
+// Text blocks hold hexadecimal text, inflated through a copy.
+bool inflateInto(const impl::File& f, const ds::Vector<unsigned char>& stored, void* data,
+                 uint64 n) {
+    auto* out = static_cast<unsigned char*>(data);
+    if (f.binary()) return decompressInto(stored.data(), stored.size(), out, n);
+    const ds::Vector<unsigned char> inflated = decompress(stored, true, n);
+    if (inflated.size() != n) return false;
+    std::memcpy(out, inflated.data(), n);
+    return true;
+}
+
+void failInflation(impl::File& f, uint64 storedSize, uint64 size) {
+    f.fail(String::format(
+        "Failed to decompress data (compressed size: %llu, decompressed size: %llu).",
+        (unsigned long long)storedSize, (unsigned long long)size));
+}
+
+}  // namespace
+
 bool File::read(ds::Vector<unsigned char>& bytes, Compression c, uint64 expected) {
     return impl::guarded(state(), "read", [&](impl::File& f) {
         if (!f.readGuard()) return false;
@@ -102,37 +150,42 @@ bool File::read(ds::Vector<unsigned char>& bytes, Compression c, uint64 expected
             return f.readBytes(bytes.data(), bytes.size());
         }
         bytes = ds::Vector<unsigned char>();
-        uint64 size = 0, storedSize = 0;
-        if (!readBlockHeader(*this, f, size, storedSize)) {
-            f.fail("Failed to read un/compressed length.");
-            return false;
-        }
-        if (expected && size != expected) {
-            f.fail(String::format("Block of %llu bytes where %llu were expected.",
-                                  (unsigned long long)size, (unsigned long long)expected));
-            return false;
-        }
-        if (storedSize == 0) return true;
-        if (storedSize > f.remaining()) {
-            f.fail("Failed to read compressed buffer.");
-            return false;
-        }
-        ds::Vector<unsigned char> stored(storedSize, false, 0);
-        if (!f.readBytes(stored.data(), storedSize)) {
-            f.fail("Failed to read compressed buffer.");
-            return false;
-        }
+        uint64 size = 0;
+        ds::Vector<unsigned char> stored;
+        if (!readStoredBlock(*this, f, expected, size, stored)) return false;
+        if (stored.empty()) return true;
         // A body that inflates to anything but the announced length is damaged, not data.
         bytes = decompress(stored, f.mode == Read && f.format == Text, size);
         if (bytes.empty() || bytes.size() != size) {
             bytes = ds::Vector<unsigned char>();
-            f.fail(
-                String::format("Failed to decompress data (compressed size: %llu, decompressed "
-                               "size: %llu).",
-                               (unsigned long long)storedSize, (unsigned long long)size));
+            failInflation(f, stored.size(), size);
             return false;
         }
         return true;
+    });
+}
+
+bool File::read(void* data, uint64 n, Compression c) {
+    if (c == Compression::None) return read(data, n);
+    return impl::guarded(state(), "read", [&](impl::File& f) {
+        if (!f.readGuard()) return false;
+        uint64 size = 0;
+        ds::Vector<unsigned char> stored;
+        if (!readStoredBlock(*this, f, n, size, stored)) return false;
+        // readStoredBlock takes an expected 0 as any length.
+        if (size != n) {
+            f.fail(String::format("Block of %llu bytes where %llu were expected.",
+                                  (unsigned long long)size, (unsigned long long)n));
+            return false;
+        }
+        if (stored.empty()) {
+            if (n == 0) return true;
+            failInflation(f, 0, n);
+            return false;
+        }
+        if (inflateInto(f, stored, data, n)) return true;
+        failInflation(f, stored.size(), n);
+        return false;
     });
 }
 

@@ -255,6 +255,53 @@ TEST_F(FileBlockTest, ABlockOfAnotherLengthThanExpectedFailsBeforeInflating) {
     }
 }
 
+TEST_F(FileBlockTest, ABlockInflatesIntoTheCallersBytesOnlyAtExactlyTheirLength) {
+    const std::string good = writeBlock(File::Binary, toBytes("hello"));
+    const std::string body = good.substr(21);
+    const std::string text = writeBlock(File::Text, toBytes("hello"));
+    const std::string empty = writeBlock(File::Binary, Bytes());
+    struct Case {
+        const char* name;
+        std::string content;
+        File::Format format;
+        uint64 n;
+        const char* error;  // null: read succeeds
+    };
+    const Case cases[] = {
+        {"exact", good, File::Binary, 5, nullptr},
+        {"exact text", text, File::Text, 5, nullptr},
+        {"empty", empty, File::Binary, 0, nullptr},
+        {"shorter buffer", good, File::Binary, 4, "Block of 5 bytes where 4 were expected."},
+        {"longer buffer", good, File::Binary, 6, "Block of 5 bytes where 6 were expected."},
+        {"empty buffer", good, File::Binary, 0, "Block of 5 bytes where 0 were expected."},
+        {"announced 6, inflates to 5", binaryHeader('1', 6, body.size()) + body, File::Binary, 6,
+         "Failed to decompress data (compressed size: 13, decompressed size: 6)."},
+        {"announced 4, inflates to 5", binaryHeader('1', 4, body.size()) + body, File::Binary, 4,
+         "Failed to decompress data (compressed size: 13, decompressed size: 4)."},
+        {"announced 5, no body", binaryHeader('1', 5, 0), File::Binary, 5,
+         "Failed to decompress data (compressed size: 0, decompressed size: 5)."},
+        {"stored size beyond the file", binaryHeader('1', 5, 1ull << 40) + body, File::Binary, 5,
+         "Failed to read compressed buffer."},
+        {"damaged body", binaryHeader('1', 5, body.size()) + std::string(body.size(), 'z'),
+         File::Binary, 5, "Failed to decompress data (compressed size: 13, decompressed size: 5)."},
+        {"truncated body", good.substr(0, good.size() - 3), File::Binary, 5,
+         "Failed to read compressed buffer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.content);
+        File file;
+        ASSERT_TRUE(file.open(String(path.c_str()), File::Read, c.format));
+        char out[8] = "xxxxxxx";
+        EXPECT_EQ(file.read(out, c.n, Compression::Zlib), c.error == nullptr);
+        if (c.error) {
+            EXPECT_STREQ(file.error().buf(), c.error);
+        } else {
+            EXPECT_EQ(std::string(out, c.n), std::string("hello", c.n));
+        }
+    }
+}
+
 TEST_F(FileBlockTest, ConcatenatedBlocksReadOneAfterAnother) {
     File file;
     ASSERT_TRUE(file.openWriteBinary(String(path.c_str())));

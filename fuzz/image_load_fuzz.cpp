@@ -5,12 +5,17 @@
 // do not match its size and layout, or a use left behind in the cache. The same file is then
 // loaded as the height map of a grid surface, remapped and not: it must give finite heights of
 // the image's size (any image the loader took included), or a reason and the map untouched.
+// Last, the converted image lights an image dome: its importance map is built, and sampled
+// directions, their densities and the dome's radiance must all be finite numbers.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/image/height_map.h"
+#include "core/lights/ibl.h"
+#include "core/sampling/wavelength_sets.h"
+#include "core/world/instance.h"
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
 #include "sdk/colour/image_loader.h"
@@ -89,6 +94,38 @@ void loadHeightMap(const qm::String& path, bool remap, bool loaded, uint32_t wid
     }
 }
 
+// The image as the illumination slot's dome: map, samples and radiance.
+void lightDome(const ImageTextureRef& image) {
+    qm::vessa::Ibl dome;
+    dome.emitter.image = image;
+    dome.emitter.scale = 1;
+    dome.emitter.luminousReference = 1;
+    dome.map.create(dome.emitter, 1);
+    dome.prepareFor(1, qm::math::Vec2u(16, 8));
+    const qm::vessa::Instance placed(0, qm::vessa_sdk::Path(), 0, &dome.map,
+                                     qm::math::Mat4d::scale(1, 1, 1), &dome.emitter,
+                                     qm::vessa::PartMaterialMap(), 0);
+    qm::vessa::WavelengthSet set{};
+    for (int j = 0; j < 8; ++j) set.emitR[j] = set.emitG[j] = set.emitB[j] = 1;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const float u = (float(i) + 0.5f) / 16;
+        qm::vessa::SurfaceSample sample;
+        qm::vessa::float3 direction(0, 0, 1);
+        if (dome.map.sampled()) {
+            check(dome.map.samplePoint(sample, placed, u, qm::vessa::float2(1 - u, u * u)));
+            check(std::isfinite(sample.pdf) && sample.pdf > 0);
+            check(sample.primitive < qm::vessa::IblSphericalMap::kCells);
+            direction = qm::vessa::float3(float(sample.position.x), float(sample.position.y),
+                                          float(sample.position.z));
+        }
+        const float density = dome.directionPdf(sample.primitive);
+        check(density == -1 || (std::isfinite(density) && density > 0));
+        float out[8];
+        dome.radiance(out, set, direction);
+        for (float v : out) check(std::isfinite(v) && v >= 0);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -126,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const bool remap : {false, true})
             loadHeightMap(name, remap, loaded, loaded ? raw->width() : 0,
                           loaded ? raw->height() : 0);
+        if (loaded && raw->width() > 0 && raw->height() > 0) lightDome(converted);
     }
     check(cache.entryCount() == 0);
     return 0;

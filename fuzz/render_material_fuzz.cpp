@@ -1,11 +1,11 @@
 // Arbitrary bytes read as a scene of the text format; the smart materials prepared; then, with the
 // main solver on and off, every material node made through the engine scene's factory, refreshed
 // and prepared as a render does, and every material shaded at a few fixed directions (set-up,
-// samples in both precisions, light directions, shadows, opacity, albedo; for a light also its
-// emitted rays, densities and radiance). Every colour dome and sky node is made into its
-// environment, given a sun above and then below the horizon, prepared and asked for its radiance
-// and its sun disk's. Any crash or sanitizer report is a bug; so is a NaN among the weights,
-// densities, radiances or transmittances. Beside the built-in types the scene
+// samples in both precisions, light directions, shadows, opacity, albedo, the medium inside; for a
+// light also its emitted rays, densities and radiance). Every colour dome and sky node is made
+// into its environment, given a sun above and then below the horizon, prepared and asked for its
+// radiance and its sun disk's. Any crash or sanitizer report is a bug; so is a NaN among the
+// weights, densities, radiances, transmittances or media. Beside the built-in types the scene
 // knows "fuzzSmart", a smart material whose generated node is the one its "target" names, so that
 // inputs can lead smart materials in circles, and "spd", a spectrum whose curve is the buffer in
 // its "data".
@@ -23,6 +23,7 @@
 #include "core/materials/material_std.h"
 #include "core/materials/medium_record.h"
 #include "core/testing/shading_hit_test_support.h"
+#include "core/world/bsdf_tables.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/interfaces/i_output.h"
 #include "sdk/files/vsa_reader.h"
@@ -138,11 +139,19 @@ void shade(const vessa::Material& material, const float3& wo) {
     query.recordA = &outside;
     if (material.shadowTransmittance(values, distance, query)) checkFinite(values, 8);
     check(!std::isnan(material.opacity(values, ctx)));
+    vessa::MediumRecord medium;
+    material.interiorMedium(medium, ctx, *hit.wavelengths);
+    for (const float* spectrum : {medium.extinction, medium.scattering, medium.albedo})
+        checkFinite(spectrum, 8);
+    if (material.mediumAttenuation(values, ctx, *hit.wavelengths)) checkFinite(values, 8);
 
     const auto* light = dynamic_cast<const vessa::Emitter*>(&material);
     if (light) emit(*light, *hit.wavelengths, hit.frame, wo);
     if (!hit.setUp(wo, random)) return;
     check(!std::isnan(state.opacity));
+    // A volume's surface publishes its medium at the hit.
+    for (const float* spectrum : state.interfaceSpectra)
+        if (spectrum && state.interfaceKind == 3) checkFinite(spectrum, 8);
     if (light) {
         light->radiance(values, state, float3(-wo.x, -wo.y, -wo.z));
         checkFinite(values, 8);
@@ -177,9 +186,9 @@ void shade(const vessa::Material& material, const float3& wo) {
     }
 }
 
-// The standard material of a layer node, which the factory makes once its shading is built:
-// updated and prepared, the medium stack's questions, and its diffuse and subsurface lobes set up
-// and used at a hit.
+// The standard material of a layer node beyond what shading it asks (the factory's materials are
+// shaded above): updated and prepared, the medium stack's questions, and its diffuse and
+// subsurface lobes set up and used at a hit.
 void layerMaterial(const qm::vessa_sdk::Node& node) {
     vessa::MaterialStd material(node);
     material.prepare();
@@ -258,6 +267,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scene();
     engineScene().sdkScene = qm::vessa_sdk::Scene(&scene());
     vessa::testing::builtWavelengthSets();
+    // The render world builds the BSDFs' tables before any hit is shaded.
+    vessa::initBsdfData();
     return 0;
 }
 

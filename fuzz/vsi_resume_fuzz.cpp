@@ -2,6 +2,8 @@
 // tidies the files as a solver does when it goes away. Any crash or sanitizer report is a bug;
 // so is a file whose header does not read as a sample-image file being moved or removed.
 //
+// The sample image is the library's own, sized for a 3 x 2 camera, so files of that size load.
+//
 // Input: two bytes giving the length of the main file (little-endian, cut to what follows),
 // the main file's bytes, then the temporary file's bytes.
 #include <cstddef>
@@ -29,6 +31,17 @@ public:
     bool setOptionHook(const qm::vessa::SolverOption&) override { return false; }
     void setThreadCount(qm::uint32) override {}
     void start() override {}
+};
+
+// The camera of a 3 x 2 render, so that a file of that size is loaded into the real image.
+struct SmallCamera final : qm::vessa::CameraView, qm::vessa::Sensor {
+    qm::math::Vec2u resolution() const override { return {3, 2}; }
+    qm::math::RegionT<unsigned> renderRegion() const override {
+        return {qm::math::Vec2u(3, 2), qm::math::Vec2u(0, 0)};
+    }
+    qm::vessa::Sensor& sensor() override { return *this; }
+    float sensorSharpness() const override { return 50; }
+    qm::vessa_sdk::Node sensorNode() const override { return qm::vessa_sdk::Node(); }
 };
 
 struct Pass {
@@ -83,8 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string mainBytes = bytesAt(p.main), tempBytes = bytesAt(p.temp);
     const bool mainReads = reads(p.main), tempReads = reads(p.temp);
 
+    SmallCamera camera;
     ResumingSolver solver(p.beauty);
     solver.scene = p.scene;
+    solver.camera = &camera;
     solver.prepareResume(kSceneHash);
     solver.finalizeVsiFiles();
 

@@ -133,7 +133,7 @@ void Scene::reserveFixedSlots() {
 }
 
 Instance* Scene::placeFixedInstance(uint32 index, vessa_sdk::Path path, uint64 key,
-                                    Surface* surface, const math::Mat4d& transform,
+                                    Intersector* surface, const math::Mat4d& transform,
                                     Material* material, const PartMaterialMap& parts,
                                     uint32 renderFlags) {
     // After a clear the reserved slots are gone until the next update reserves them.

@@ -106,9 +106,10 @@ public:
     void reserveFixedSlots();
     // The engine object in instance slot `index`: the one there re-made, or a new one. The
     // render flags are the caller's, read from the path's parent.
-    Instance* placeFixedInstance(uint32 index, vessa_sdk::Path path, uint64 key, Surface* surface,
-                                 const math::Mat4d& transform, Material* material,
-                                 const PartMaterialMap& parts, uint32 renderFlags);
+    Instance* placeFixedInstance(uint32 index, vessa_sdk::Path path, uint64 key,
+                                 Intersector* surface, const math::Mat4d& transform,
+                                 Material* material, const PartMaterialMap& parts,
+                                 uint32 renderFlags);
     // Takes every occurrence of `surface` out of the surface list and the owner lists of the
     // shapes a geometry update replaces; deletes nothing.
     bool forgetSurface(Surface* surface);

@@ -12,7 +12,7 @@
 
 namespace qm::vessa {
 
-class Surface;
+class Intersector;
 
 // The environment classes an environment slot can be served by. Each class is made and
 // refreshed through the maker its own subsystem registers.
@@ -38,7 +38,7 @@ struct EnvironmentMaker {
     std::function<bool(Environment& environment, const EnvironmentUpdate& update)> update;
     // Image domes only: the importance-map surface placed as the dome's image instance, and the
     // image's emitter; null while the dome holds no image data.
-    std::function<Surface*(Environment& environment)> imageSurface;
+    std::function<Intersector*(Environment& environment)> imageSurface;
     std::function<Emitter*(Environment& environment)> imageEmitter;
 };
 

@@ -161,7 +161,7 @@ Environment* Scene::buildEnvironmentSlot(EnvironmentState& state, const Environm
         if (served) {
             const EnvironmentMaker maker = environmentMaker(EnvironmentClass::Ibl);
             Emitter* image = maker.imageEmitter ? maker.imageEmitter(*served) : nullptr;
-            Surface* map = maker.imageSurface ? maker.imageSurface(*served) : nullptr;
+            Intersector* map = maker.imageSurface ? maker.imageSurface(*served) : nullptr;
             if (image && map)
                 set.iblInstance = placeFixedInstance(imagePosition(slot), vessa_sdk::Path(), 0, map,
                                                      math::Mat4d::scale(1, 1, 1), image, {},

@@ -95,6 +95,14 @@ public:
 
     const String& alphaMode() const { return m_alphaMode; }
 
+    // The pool every per-pixel job of the image pipeline runs on, started on first use (one
+    // worker per processor unless startPool chose otherwise). Callers run their own jobs on it
+    // only from the thread that drives this sample image.
+    ThreadRegionPoolT<ThreadRegion>& pool() {
+        readyPool();
+        return m_pool;
+    }
+
     // Whether image generation may denoise at sub-pixel (2x) or pixel (1x) resolution, having
     // filled the auxiliary images for it. The base sample image never denoises.
     virtual bool buildDenoiseAux2x() { return false; }

@@ -8,6 +8,7 @@
 #include "corelib/string.h"
 #include "corelib/types.h"
 #include "sdk/api/image.h"
+#include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
 
 namespace qm::vessa_sdk::impl {
@@ -17,7 +18,21 @@ struct VsiHeader;
 namespace qm::vessa {
 
 class ImageFloat;
-class SolverOld;
+
+// What a sample image asks of the solver that renders into it: whose machine this is, how long
+// this machine has rendered into the image, and whether the render is being aborted.
+class VsiOldOwner {
+public:
+    virtual uint64 vsiHostId() const = 0;
+    // This machine's render seconds from the file the render resumed, 0 for a fresh render.
+    virtual uint64 vsiEarlierSeconds() const = 0;
+    // Seconds rendered by this run so far.
+    virtual double vsiRenderSeconds() const = 0;
+    virtual bool vsiAborting() const = 0;
+
+protected:
+    ~VsiOldOwner() = default;
+};
 
 // The sample accumulation of a per-pass solver: its buffers, the display and output images
 // made from them, and the sample-image files a render resumes from.
@@ -26,7 +41,7 @@ public:
     virtual ~VsiOld() = default;
 
     // Full sample-accumulation buffers.
-    virtual bool allocate(math::Vec2u resolution, float sharpness, SolverOld* solver) = 0;
+    virtual bool allocate(math::Vec2u resolution, float sharpness, VsiOldOwner* solver) = 0;
     // Image buffers only, with a one-pixel border or without one.
     virtual bool allocateImageBuffers(math::Vec2u resolution) = 0;
     virtual bool allocateImageBuffersNoBorder(math::Vec2u resolution) = 0;
@@ -42,6 +57,11 @@ public:
     virtual bool writeImages(const String& path, uint64 bitDepth, const String& colorSpace,
                              const ImageFloat* image) = 0;
 
+    // Writes the sample-image file at `path` for `pass`, recording `sceneHash` and `iterations`
+    // in its header. On failure the reason goes into `error`; the file at `path` is replaced
+    // only by a complete one.
+    virtual bool save(vessa_sdk::Node pass, const String& path, uint64 sceneHash, uint64 iterations,
+                      String& error) = 0;
     // Reads the sample-image file at `path` whose header is `header`; `force` accepts a
     // scene-hash mismatch with a warning. On failure the reason goes into `error`.
     virtual bool load(const vessa_sdk::impl::VsiHeader& header, const String& path,

@@ -85,7 +85,7 @@ Environment::~Environment() = default;
 
 void Environment::prepare(Scene&) {}
 
-bool Environment::importanceMap(const ImportanceMap*& map, const Emitter*& emitter) const {
+bool Environment::importanceMap(const Intersector*& map, const Emitter*& emitter) const {
     map = nullptr;
     emitter = nullptr;
     return false;

@@ -10,16 +10,26 @@ namespace qm::vessa {
 
 // The colour of the input at the state's wavelengths through the reflectance basis, in [0, 1]
 // (a NaN colour gives 0). A connected input is evaluated as a colour, neither scalar nor normal.
+// A connected input evaluated in the context as a colour, neither scalar nor normal.
+inline math::Vec3f evaluatedColour(PathEvalCtx& ctx, const vessa_sdk::Input& input) {
+    ctx.setInput(input);
+    ctx.setForScalar(false);
+    ctx.setForNormal(false);
+    const math::Rgbf evaluated = ctx.evalRgb();
+    return {evaluated.r, evaluated.g, evaluated.b};
+}
+
+// A connected input evaluated in the context as a scalar, unclamped.
+inline double evaluatedReal(PathEvalCtx& ctx, const vessa_sdk::Input& input) {
+    ctx.setInput(input);
+    ctx.setForScalar(true);
+    ctx.setForNormal(false);
+    return ctx.evalReal();
+}
+
 inline void colourAtHit(float (&out)[8], const vessa_sdk::Input& input, bool connected,
                         const math::Vec3f& constant, const ShadingState& state) {
-    math::Vec3f rgb = constant;
-    if (connected && state.ctx) {
-        state.ctx->setInput(input);
-        state.ctx->setForScalar(false);
-        state.ctx->setForNormal(false);
-        const math::Rgbf evaluated = state.ctx->evalRgb();
-        rgb = math::Vec3f(evaluated.r, evaluated.g, evaluated.b);
-    }
+    const math::Vec3f rgb = connected && state.ctx ? evaluatedColour(*state.ctx, input) : constant;
     reflectanceFromRgb(out, rgb, *state.spectral);
 }
 

@@ -1,11 +1,13 @@
 // A material's per-hit work runs at every path vertex on every render thread: the set-up with its
 // connected inputs, the samples and evaluations in both precisions, the albedo, opacity and
-// shadow of a Lambert, a blend whose weight is evaluated at the hit, the cutter and the shadow
-// catcher allocate nothing; nor do the microfacet lobe's record, roughness and coating look-ups
-// with connected inputs, and the interface optics they feed; nor the microfacet BSDF's set-up,
-// evaluation and sampling with its medium; nor the rough diffuse and subsurface entry lobes with
-// connected colours and roughness. This program counts every allocation of the process, so
-// it runs alone.
+// shadow of a Lambert, a blend whose weight is evaluated at the hit, the cutter, the shadow
+// catcher and a volume of connected density, with the medium each reports, allocate nothing; nor do
+// the microfacet lobe's record, roughness and coating look-ups with connected inputs, and the
+// interface optics they feed; nor the microfacet BSDF's set-up, evaluation and sampling with its
+// medium; nor the rough diffuse and subsurface entry lobes with connected colours and roughness;
+// nor the standard material's layered hits (set-up, the slab's pre-pass, sampling, evaluation and
+// albedo) with a connected coat opacity and slab. This program counts every allocation of the
+// process, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,6 +20,9 @@
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
 #include "core/materials/material_shadow.h"
+#include "core/materials/material_std.h"
+#include "core/materials/material_volumetric.h"
+#include "core/materials/medium_record.h"
 #include "core/materials/microfacet_ggx.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
@@ -59,7 +64,11 @@ TEST(MaterialAllocation, PerHitWorkAllocatesNothing) {
     blend.update(mix, &map);
     MaterialBoolean cutter{vessa_sdk::Node()};
     MaterialShadow shadow;
-    std::vector<const Material*> shaded = {&fadedLambert, &plainLambert, &blend, &cutter, &shadow};
+    vessa_sdk::Node fog = sdk.createNode("volumetricMaterial", "fog");
+    ASSERT_TRUE(fog.input("scatteringDensity").connect(half.output("outValue")));
+    MaterialVolumetric volume(fog);
+    std::vector<const Material*> shaded = {&fadedLambert, &plainLambert, &blend,
+                                           &cutter,       &shadow,       &volume};
     for (const Material* material : shaded) const_cast<Material*>(material)->prepare();
     ASSERT_TRUE(blend.hasDynamicWeights);
 
@@ -97,12 +106,15 @@ TEST(MaterialAllocation, PerHitWorkAllocatesNothing) {
                 query.uvs = uvs;
                 query.recordA = &record;
                 material.shadowTransmittance(values, distance, query);
+                MediumRecord medium;
+                material.interiorMedium(medium, hit->ctx, *hit->wavelengths);
+                material.mediumAttenuation(values, hit->ctx, *hit->wavelengths);
                 sink = sink + out.pdf + material.opacity(values, hit->ctx) +
                        (material.albedo(values, state) ? values[0] : 0);
             }
     });
     EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(shadedHits, 50 * 5);
+    EXPECT_EQ(shadedHits, 50 * 6);
 }
 
 TEST(MaterialAllocation, MicrofacetLobeAtAHitAllocatesNothing) {
@@ -253,6 +265,55 @@ TEST(MaterialAllocation, DiffuseAndSubsurfaceLobesAtAHitAllocateNothing) {
         }
     });
     EXPECT_EQ(allocations, 0);
+}
+
+TEST(MaterialAllocation, LayeredStandardHitsAllocateNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
+    vessa_sdk::Scene sdk;
+    ASSERT_TRUE(sdk.loadDefs("load-core-nodes-only"));
+    vessa_sdk::Node half = sdk.createNode("number");
+    half.input("value").setReal(0.5);
+    vessa_sdk::Node tint = sdk.createNode("color");
+    vessa_sdk::Node scattering = sdk.createNode("scattering");
+    ASSERT_TRUE(scattering.input("albedo").connect(half.output("outValue")));
+    ASSERT_TRUE(scattering.input("color").connect(tint.output("outColor")));
+    vessa_sdk::Node metal = sdk.createNode("conductor", "metal");
+    vessa_sdk::Node coat = sdk.createNode("layer", "coat");
+    coat.input("roughness").setReal(30);
+    ASSERT_TRUE(coat.input("surfaceOpacity").connect(half.output("outValue")));
+    ASSERT_TRUE(coat.input("transmittance").connect(tint.output("outColor")));
+    coat.input("scattering").set(scattering);
+    metal.input("layer").set(coat);
+    vessa_sdk::Node sheet = sdk.createNode("sheet", "sheet");
+    sheet.input("roughness").setReal(30);
+    sheet.input("scattering").set(scattering);
+    MaterialStd coated(metal), thin(sheet);
+    coated.prepare();
+    thin.prepare();
+
+    const float3 view = float3::normalized(float3(0.2f, 0.1f, 1));
+    const float3 light = float3::normalized(float3(-0.3f, 0.4f, 0.8f));
+    for (const MaterialStd* material : {&coated, &thin}) {
+        testing::HitBench hit(*material);
+        StandardRandomManager random = testing::seededRandom(3);
+        volatile float sink = 0;
+        const long allocations = allocationsOf([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (!hit.setUp(view, random)) continue;
+                material->scatterInterior(hit.state(), random, 0);
+                BsdfSample out;
+                material->sample(out, random, hit.state());
+                MaterialEvaluate list;
+                material->evaluate(list, hit.state(), light, hit.geometricNormal);
+                material->evaluate(list, hit.state(), light * -1.0f, hit.geometricNormal);
+                float albedo[8];
+                sink = sink + out.pdf + float(list.numContributions) +
+                       float(material->albedo(albedo, hit.state()));
+            }
+        });
+        EXPECT_EQ(allocations, 0);
+    }
 }
 
 }  // namespace

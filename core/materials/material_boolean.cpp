@@ -65,7 +65,7 @@ float MaterialBoolean::opacity(float (&tint)[8], PathEvalCtx&) const {
     return 0;
 }
 
-void MaterialBoolean::sample(BsdfSample& out, RandomManager&, ShadingState& state) const {
+void samplePassThrough(BsdfSample& out, ShadingState& state) {
     out.pdf = 1;
     std::fill(std::begin(out.weights), std::end(out.weights), 1.0f);
     out.direction = float3::negate(state.woLocal);
@@ -73,6 +73,10 @@ void MaterialBoolean::sample(BsdfSample& out, RandomManager&, ShadingState& stat
     out.smoothness = -1;
     out.lobe = 255;
     out.state = &state;
+}
+
+void MaterialBoolean::sample(BsdfSample& out, RandomManager&, ShadingState& state) const {
+    samplePassThrough(out, state);
 }
 
 void MaterialBoolean::sampleOld(BsdfSampleOld& list, ShadingState& state) const {

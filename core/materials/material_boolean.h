@@ -30,4 +30,8 @@ private:
     void setConstants();
 };
 
+// The straight crossing of an invisible surface: the path goes on along -wo, with pdf 1 and unit
+// weights, into the state's inside interface record.
+void samplePassThrough(BsdfSample& out, ShadingState& state);
+
 }  // namespace qm::vessa

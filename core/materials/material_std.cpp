@@ -151,7 +151,7 @@ bool MaterialStd::setupLayered() {
     }
     smoothnessMin = current->minSmoothness() * layerBsdf.minSmoothness();
     smoothnessMax = current->maxSmoothness() * layerBsdf.maxSmoothness();
-    contributionCount = 2;
+    contributionCount = 3;  // the coat, single scattering in the slab, the light through it
     return true;
 }
 

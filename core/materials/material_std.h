@@ -13,26 +13,36 @@
 namespace qm::vessa {
 
 // What a layered hit keeps after the shading state's header, before the coat's record and the
-// substrate lobe's: the media on both sides and what the hit decided of the coat and the slab.
+// substrate lobe's: the media on both sides, what the hit decided of the coat and the slab, and
+// the continuation that decision leads to (so that sampling only reads it).
 struct LayeredHit {
-    // The slab's event of the hit: the path's directions into and out of the slab, its lengths
-    // there, and where it scattered.
+    // The slab's event of the hit. Directions are local; inside the slab they are the refracted
+    // ones.
     struct Walk {
-        float3 entry, exit;
-        float entryLength = 0, exitLength = 0;
-        float crossingWeight = 1;  // the chance to cross without scattering
-        float transmittance[8];
-        float3 scatterDirection;
-        float scatterWeights[8];
+        float3 entry;           // into the slab, downward, through the coat
+        float entryLength = 0;  // the path length of the entry through the slab
+        float entryTransmittance[8];
+        float coatWeights[8];    // what the coat passes along the entry, over 1 - coatProbability
+        bool scattered = false;  // the walk scattered in the slab rather than crossing it
+        // The continuation: leaving at the coat, through the slab, or out of a sheet's back.
+        float3 exit;
+        float exitPdf = 0;  // 0: the walk carries nothing
+        float exitWeights[8];
+        float exitSmoothness = 0;
+        bool exitBelow = false;  // the continuation leaves below the surface
     };
 
     const InterfaceRecord* outsideInterface = nullptr;
     const InterfaceRecord* currentInterface = nullptr;
-    float3 coatExitDirection;
     float2 coatRandom[8];
+    float3 coatNormal;  // the coat's facet normal drawn for the hit, in the coat's turned frame
     float coatFresnel[8];
     float coatProbability = 0;
     bool coatChosen = false;
+    // The coat's reflection when it was chosen.
+    float3 reflection;
+    float reflectionPdf = 0;
+    float reflectionWeights[8];
     Walk walk;
     float layerOpacity = 1;
     bool layerSkipped = false;
@@ -42,6 +52,10 @@ struct LayeredHit {
     float meanAbsorption = 0;
     float scatteringAlbedo = 0;
     float anisotropy = 0;
+    float eta = 1;  // the coat's index over the outside one, at the path's hero wavelength
+    // What a diffuse substrate's light gains from bouncing between the coat and the substrate,
+    // 1 / (1 - what one round trip keeps), applied to its single pass (1 for other substrates).
+    float bounceGain = 1;
 };
 
 class MaterialStd : public Material {
@@ -76,6 +90,19 @@ public:
     float transparency(PathEvalCtx& ctx) const override;
     void interiorMedium(MediumRecord& out, PathEvalCtx& ctx,
                         const WavelengthSet& wavelengths) const override;
+    bool setupShading(ShadingState& state, RandomManager& sampler, const float3& wo,
+                      const float3& geometricNormal, const InterfaceRecord* outside,
+                      const InterfaceRecord* inside, int32 wavelengthIndex,
+                      bool normalOnly) const override;
+    void scatterInterior(ShadingState& state, RandomManager& sampler, double value) const override;
+    void sample(BsdfSample& out, RandomManager& sampler, ShadingState& state) const override;
+    void evaluate(MaterialEvaluate& list, ShadingState& state, const float3& wi,
+                  const float3& geometricNormal) const override;
+    bool albedo(float (&out)[8], const ShadingState& state) const override;
+
+    // The smoothness a scattering event of anisotropy g gives a path: min(0.995, g^4), 0 for a
+    // backward-scattering medium.
+    static float scatteringSmoothness(float g);
 
     // In this order, so that the destructor lets go of the lobes first.
     vessa_sdk::Node substrateNode;   // the node itself when it is a substrate
@@ -99,6 +126,21 @@ public:
     BssdfRW bssdf;
 
 private:
+    // The per-hit records of a layered hit after the layered header: the coat's, then the
+    // substrate lobe's.
+    static void* coatRecordOf(ShadingState& state);
+    void* substrateRecordOf(ShadingState& state) const;
+    // The unlayered lobe in use: set up, sampled and evaluated as the only lobe of the hit.
+    void setupSingle(ShadingState& state, void* record, const float (&etaView)[8],
+                     const float* etaFar, uint8 hero) const;
+    void sampleSingle(BsdfSample& out, RandomManager& sampler, ShadingState& state,
+                      void* record) const;
+    void evaluateSingle(MaterialEvaluate& list, ShadingState& state, const void* record,
+                        const float3& wi) const;
+    // The slab's pre-pass from the coat's entry on.
+    bool walkSlab(ShadingState& state, RandomManager& sampler) const;
+    // The layered entries of the light direction wi (local, normalised).
+    void evaluateLayered(MaterialEvaluate& list, ShadingState& state, const float3& wi) const;
     // The coat over the substrate or the sheet; false when the layer gives way to the substrate.
     bool setupLayered();
     void releaseLayer();

@@ -60,14 +60,14 @@ TEST_F(StdMaterial, EachLayerTypeTakesItsLobe) {
              Row{"complexMaterial", false, 0, 0x7, 1, false, 0},
              Row{"orenNayar", false, 0, 0x1, 1, false, 1},
              Row{"subsurface", false, 0, 0x2, 1, false, 2},
-             Row{"conductor", true, 30, 0x1, 2, true, 0},
-             Row{"orenNayar", true, 30, 0x1, 2, true, 1},
+             Row{"conductor", true, 30, 0x1, 3, true, 0},
+             Row{"orenNayar", true, 30, 0x1, 3, true, 1},
              // Under a smooth coat light reaches the walk only from the far side's view.
-             Row{"subsurface", true, 0, 0x2, 2, true, 2},
-             Row{"subsurface", true, 30, 0x3, 2, true, 2},
-             Row{"sheet", false, 0, 0x7, 2, true, 0},
+             Row{"subsurface", true, 0, 0x2, 3, true, 2},
+             Row{"subsurface", true, 30, 0x3, 3, true, 2},
+             Row{"sheet", false, 0, 0x7, 3, true, 0},
              // A complex sheet is a layer over no substrate.
-             Row{"complexSheet", false, 0, 0x1, 2, true, 0},
+             Row{"complexSheet", false, 0, 0x1, 3, true, 0},
              // A dielectric has its own medium: it renders without the layer.
              Row{"dielectric", true, 30, 0x7, 1, false, 0},
          }) {
@@ -136,7 +136,7 @@ TEST_F(StdMaterial, TransparentInheritingLayerIsDropped) {
         if (row.connected) ASSERT_TRUE(connect(coat.input("surfaceOpacity"), number(0)));
         const auto m = made(node);
         EXPECT_EQ(m->layered(), row.layered);
-        EXPECT_EQ(m->contributionCount, row.layered ? 2 : 1);
+        EXPECT_EQ(m->contributionCount, row.layered ? 3 : 1);
     }
 }
 

@@ -30,6 +30,12 @@ struct MediumRecord {
     float anisotropy = 0;
     uint32 hitId2 = 0;
     uint16 flags = 0;
+
+    // The albedo of the extinction and scattering held.
+    void setAlbedo() {
+        for (uint32 j = 0; j < 8; ++j)
+            albedo[j] = extinction[j] > 1e-24f ? scattering[j] / extinction[j] : 0.0f;
+    }
 };
 
 }  // namespace qm::vessa

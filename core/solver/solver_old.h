@@ -27,7 +27,7 @@ namespace qm::vessa {
 // The stop, abort and end state is written by the sequencer, the host's threads or a pool and
 // polled by the solver's loop, so it is atomic. A subclass whose thread calls its own members
 // joins that thread in its own destructor; the base joins only what is left.
-class SolverOld {
+class SolverOld : public VsiOldOwner {
 public:
     explicit SolverOld(vessa_sdk::Node pass, std::unique_ptr<VsiOld> vsi = makeVsiOld(),
                        Stopwatch::Clock clock = readPerformanceCounter);
@@ -69,6 +69,12 @@ public:
     void refreshImage();
     // Leaves at most the better of the pass's two sample-image files under the main name.
     void finalizeVsiFiles();
+
+    // ---- What the sample image asks ----
+    uint64 vsiHostId() const override { return hostId; }
+    uint64 vsiEarlierSeconds() const override { return hostResumedSeconds; }
+    double vsiRenderSeconds() const override { return renderTimer.seconds(); }
+    bool vsiAborting() const override { return aborting; }
 
     // ---- Notifications ----
     void notifyStart();

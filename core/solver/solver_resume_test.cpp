@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/image/vsi_old_image.h"
 #include "core/solver/solver_old.h"
 #include "core/testing/solver_test_support.h"
+#include "core/testing/vsi_old_test_support.h"
 #include "corelib/testing/file_test_support.h"
 
 namespace qm::vessa::testing {
@@ -198,6 +200,42 @@ TEST_F(SolverResume, FinalizeLeavesResumeDataOfRendersThatDidNotOwnIt) {
         EXPECT_EQ(nameAt(mainPath), "valid10");
         EXPECT_EQ(nameAt(tempPath), "valid20");
     }
+}
+
+TEST_F(SolverResume, ARenderWithTheRealImageSavesAndTheNextOneResumesIt) {
+    cameraDouble.setSize(4, 3);
+    camera.input("resolution") = math::Vec2(4, 3);
+    beauty.input("solver") = "dev";
+    // A file of another resolution sits under the main name: saves go to the temporary one.
+    place("valid10", mainPath);
+    place("", tempPath);
+    place("", mainPath + ".bak");
+    TestSolver first(beauty, makeVsiOld(), true);
+    first.run(&context, kSceneHash);
+    ASSERT_EQ(std::string(first.resumeVsiPath.buf()), tempPath);
+    auto& image = dynamic_cast<VsiOldImage&>(*first.vsi);
+    for (uint32 y = 0; y < 3; ++y)
+        for (uint32 x = 0; x < 4; ++x) {
+            image.addSampleAtPixel({0.25f * float(x), 1, float(y)}, {x, y}, {0.5f, 0.25f});
+            image.sums.counts.at(x, y) = 3;
+        }
+    String error;
+    ASSERT_TRUE(image.save(beauty, first.resumeVsiPath, kSceneHash, 3, error)) << error.buf();
+    first.finalizeVsiFiles();
+    EXPECT_EQ(nameAt(mainPath), "?");
+    EXPECT_EQ(nameAt(tempPath), "");
+    EXPECT_EQ(nameAt(mainPath + ".bak"), "valid10");
+
+    TestSolver next(beauty, makeVsiOld(), true);
+    next.run(&context, kSceneHash);
+    ASSERT_TRUE(next.resumed);
+    EXPECT_EQ(std::string(next.resumeVsiPath.buf()), mainPath);
+    EXPECT_EQ(next.totalSamples, 36u);
+    EXPECT_EQ(next.vsi->startSamplesPerPixel, 3u);
+    const auto& resumed = dynamic_cast<VsiOldImage&>(*next.vsi);
+    EXPECT_EQ(bytesOf(resumed.sums.colour), bytesOf(image.sums.colour));
+    EXPECT_EQ(bytesOf(resumed.sums.luminance), bytesOf(image.sums.luminance));
+    EXPECT_EQ(resumed.sums.hostIds.size(), 1u);
 }
 
 }  // namespace

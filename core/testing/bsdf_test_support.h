@@ -139,16 +139,19 @@ inline Estimate sampledReflection(HitBench& bench, const float3& wo, int samples
     });
 }
 
+// A direction drawn uniformly over the sphere from the manager's next plain pair.
+inline float3 uniformSphereDirection(RandomManager& random) {
+    const math::Vec2f u = random.random2Float();
+    const double z = 1 - 2 * double(u.x), r = std::sqrt(std::max(0.0, 1 - z * z));
+    const double phi = 2 * M_PI * u.y;
+    return float3(float(r * std::cos(phi)), float(r * std::sin(phi)), float(z));
+}
 // The same by evaluating directions drawn uniformly over the sphere: value x cosine x 4 pi.
 inline Estimate evaluatedReflection(HitBench& bench, const float3& wo, int samples, uint64 seed) {
     StandardRandomManager random = seededRandom(seed);
     EXPECT_TRUE(bench.setUp(wo, random));
     return estimateOf(samples, [&](double(&value)[8]) {
-        const math::Vec2f u = random.random2Float();
-        const double z = 1 - 2 * double(u.x), r = std::sqrt(std::max(0.0, 1 - z * z));
-        const double phi = 2 * M_PI * u.y;
-        bench.valueTimesCosine(
-            value, float3(float(r * std::cos(phi)), float(r * std::sin(phi)), float(z)));
+        bench.valueTimesCosine(value, uniformSphereDirection(random));
         for (double& v : value) v *= 4 * M_PI;
     });
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/solver/solver_old.h"
 #include "core/solvers/korvel/solver.h"
@@ -44,6 +47,15 @@ struct KorvelSolverFixture : vessa_sdk::testing::RenderSceneFixture {
     korvel::cpu::Solver& solver(bool interactive = false) {
         owner = std::make_unique<KorvelOwner>(interactive, settings, beauty);
         return *owner->solver;
+    }
+    // The groups of a new Live Lights node, each of multiplier 1, its definition added first.
+    std::vector<vessa_sdk::Input> liveLightGroups(uint32 count) {
+        EXPECT_TRUE(scene.parseDefs(R"({"liveLights": {"inputs": {"groups": {"type": "object[]",
+            "inputs": {"multiplier": {"type": "real", "value": 1}}}}}})"));
+        vessa_sdk::Node live = scene.createNode("liveLights", "Live");
+        std::vector<vessa_sdk::Input> groups;
+        for (uint32 i = 0; i < count; ++i) groups.push_back(live.input("groups").appendElement());
+        return groups;
     }
     static korvel::cpu::FrameSetup frame(uint32 width, uint32 height, uint32 threads) {
         korvel::cpu::FrameSetup f;

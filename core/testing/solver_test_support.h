@@ -63,7 +63,7 @@ struct VsiDouble : VsiOld {
         return out;
     }
 
-    bool allocate(math::Vec2u size, float, SolverOld*) override {
+    bool allocate(math::Vec2u size, float, VsiOldOwner*) override {
         record("allocate " + std::to_string(size.x) + "x" + std::to_string(size.y));
         return true;
     }
@@ -101,6 +101,10 @@ struct VsiDouble : VsiOld {
         if (whileWriting) whileWriting();
         record("write " + std::string(path.buf()) + " " + std::to_string(depth) + " " +
                space.buf());
+        return true;
+    }
+    bool save(vessa_sdk::Node, const String& path, uint64, uint64, String&) override {
+        record("save " + std::string(path.buf()));
         return true;
     }
     bool load(const vessa_sdk::impl::VsiHeader&, const String& path, uint64, bool force,
@@ -189,13 +193,14 @@ struct RecordingObserver : VessaObserver {
 // ---- A solver that renders one sample per pixel per step on its own thread ----
 class TestSolver : public SolverOld {
 public:
-    TestSolver(vessa_sdk::Node pass, std::unique_ptr<VsiDouble> sampleImage, bool vsiSupported)
+    TestSolver(vessa_sdk::Node pass, std::unique_ptr<VsiOld> sampleImage, bool vsiSupported)
         : SolverOld(pass, std::move(sampleImage), testClock), m_supportsVsi(vsiSupported) {}
     ~TestSolver() override {
         if (thread.joinable()) thread.join();
     }
 
-    VsiDouble& vsiDouble() { return static_cast<VsiDouble&>(*vsi); }
+    // The sample image, when the solver was made with the double.
+    VsiDouble& vsiDouble() { return dynamic_cast<VsiDouble&>(*vsi); }
 
     bool supportsVsi() const override { return m_supportsVsi; }
     // A key of its own: "hookKey" is consumed.

@@ -13,8 +13,8 @@
 namespace qm::vessa {
 
 class Emitter;
-class ImportanceMap;
 class Instance;
+class Intersector;
 class Scene;
 struct Disk;
 struct SkyModelData;
@@ -51,7 +51,7 @@ public:
     // Readies the environment for a render of the engine scene; the base does nothing.
     virtual void prepare(Scene& scene);
     // The image dome's importance map and its emitter; the base has neither.
-    virtual bool importanceMap(const ImportanceMap*& map, const Emitter*& emitter) const;
+    virtual bool importanceMap(const Intersector*& map, const Emitter*& emitter) const;
     // The radiance along the escaping unit direction at the set's eight wavelengths; the map
     // cell of the direction.
     virtual uint32 radiance(float (&out)[8], const WavelengthSet& wavelengths,

@@ -7,9 +7,9 @@
 #include "corelib/compression.h"
 #include "corelib/log.h"
 #include "sdk/api/interfaces/i_scene.h"
-#include "sdk/values/real_to_integer.h"
 #include "sdk/scene/scene.h"
 #include "sdk/scene/scene_text_reads.h"
+#include "sdk/values/real_to_integer.h"
 
 namespace qm::vessa_sdk::impl {
 
@@ -101,6 +101,32 @@ bool VsiHeader::readFrom(const String& path, File& file, String* error) {
 bool VsiHeader::read(const String& path, String* error) {
     File file;
     return readFrom(path, file, error);
+}
+
+bool VsiHeader::writeTo(interfaces::INode* pass, File& file, String* error) {
+    if (error) *error = String();
+    const bool beauty = pass && pass->isTypeOf(String("beautyPass"));
+    idSolver = beauty ? textOf(pass, "solver", false).hash() : 0;
+    const bool withPreview = previewXres != 0 && previewYres != 0 &&
+                             preview.size() == uint64(previewXres) * previewYres * 3;
+    const uint32 previewWidth = withPreview ? previewXres : 0;
+    const uint32 previewHeight = withPreview ? previewYres : 0;
+    if (!file.write("VSI", 3, Compression::None)) return fail("failed to write VSI ID.", error);
+    if (!file.write(uint64(kResumableVersion))) return fail("failed to write VSI version.", error);
+    if (!file.write(sceneHash)) return fail("failed to write sceneHash.", error);
+    if (!file.write(iterations)) return fail("failed to write iterations.", error);
+    if (!file.write(previewWidth) || !file.write(previewHeight))
+        return fail("failed to write preview resolution.", error);
+    if (withPreview && !file.write(preview, Compression::Zlib))
+        return fail("failed to write preview buffer.", error);
+    if (!file.write(xRes) || !file.write(yRes))
+        return fail("failed to write VSI resolution.", error);
+    if (!file.write(samplingFactor)) return fail("failed to write samplingFactor.", error);
+    if (!file.write(sharpness)) return fail("failed to write sharpness.", error);
+    if (!file.write(flags)) return fail("failed to write flags.", error);
+    if (!file.write(numHosts)) return fail("failed to write num hosts.", error);
+    if (!file.write(idSolver)) return fail("failed to write idSolver.", error);
+    return true;
 }
 
 bool VsiHeader::checkResume(interfaces::INode* pass, uint64 hashOfScene) const {

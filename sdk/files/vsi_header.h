@@ -31,6 +31,11 @@ struct VsiHeader {
     // the sample data. On failure the reason goes into `error` (when given); nothing is logged.
     bool readFrom(const String& path, File& file, String* error);
     bool read(const String& path, String* error);
+    // Writes the header as the current version (7) to `file`, open for binary writing; the
+    // preview goes with it only when its bytes match its size. idSolver is taken from `pass`'s
+    // "solver" text when it is a beauty pass, else 0. The first field that cannot be written
+    // stops it, its reason in `error` (when given).
+    bool writeTo(interfaces::INode* pass, File& file, String* error);
     // Whether a render of `pass` in a scene of hash `sceneHash` may continue from this header.
     bool checkResume(interfaces::INode* pass, uint64 sceneHash) const;
 };

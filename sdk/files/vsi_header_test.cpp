@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "corelib/testing/file_test_support.h"
@@ -125,6 +126,68 @@ TEST_F(VsiFiles, TheFileStandsAtTheSampleDataAfterTheHeader) {
     impl::VsiHeader header;
     ASSERT_TRUE(header.read(path("v7preview.vsi"), nullptr));
     for (unsigned i = 0; i < 18; ++i) EXPECT_EQ(header.preview[i], i);
+}
+
+struct HeaderWriter : RenderSceneFixture {
+    qm::testing::TempFolder folder;
+    String path(const char* name) { return String((folder / name).c_str()); }
+};
+
+TEST_F(HeaderWriter, WritesVersion7AndAPreviewOnlyWhenItsBytesMatch) {
+    beauty.input("solver") = "dev";
+    const struct {
+        const char* name;
+        uint32 width, height;
+        uint64 bytes;
+        uint64 wantBytes;
+        const interfaces::INode* pass;
+        uint64 wantSolver;
+    } rows[] = {
+        {"withPreview", 2, 3, 18, 18, beauty.impl(), String("dev").hash()},
+        {"zeroWide", 0, 3, 18, 0, beauty.impl(), String("dev").hash()},
+        {"wrongSize", 2, 3, 17, 0, nullptr, 0},
+        {"noPass", 0, 0, 0, 0, nullptr, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        impl::VsiHeader header;
+        header.version = 3;
+        header.sceneHash = 99;
+        header.iterations = 12;
+        header.previewXres = row.width;
+        header.previewYres = row.height;
+        header.preview = ds::Vector<unsigned char>(row.bytes, true, 7);
+        header.xRes = 640;
+        header.yRes = 2;
+        header.samplingFactor = 2.5f;
+        header.sharpness = 0.25f;
+        header.flags = 1;
+        header.numHosts = 4;
+        header.idSolver = 123;
+        {
+            File file;
+            ASSERT_TRUE(file.open(path(row.name), File::Write, File::Binary));
+            String error("stale");
+            EXPECT_TRUE(header.writeTo(const_cast<interfaces::INode*>(row.pass), file, &error));
+            EXPECT_STREQ(error.buf(), "");
+        }
+        impl::VsiHeader read;
+        ASSERT_TRUE(read.read(path(row.name), nullptr));
+        EXPECT_EQ(read.version, 7u);
+        EXPECT_EQ(read.preview.size(), row.wantBytes);
+        EXPECT_EQ(read.previewXres, row.wantBytes ? 2u : 0u);
+        EXPECT_EQ(read.idSolver, row.wantSolver);
+        EXPECT_EQ(read.sceneHash, 99u);
+        EXPECT_EQ(read.iterations, 12u);
+        EXPECT_EQ(read.xRes, 640u);
+        EXPECT_EQ(read.yRes, 2u);
+        EXPECT_EQ(read.samplingFactor, 2.5f);
+        EXPECT_EQ(read.sharpness, 0.25f);
+        EXPECT_EQ(read.flags, 1u);
+        EXPECT_EQ(read.numHosts, 4u);
+        // Without a preview the header is 67 bytes.
+        if (!row.wantBytes) EXPECT_EQ(std::filesystem::file_size(path(row.name).buf()), 67u);
+    }
 }
 
 // Resume checks against a header made in memory and the render scene's beauty pass.

@@ -72,19 +72,6 @@ void SharedSampleRing::lock() {
     while (m_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
 }
 
-bool SharedSampleRing::waitUntilFree(Buffer& buffer) {
-    bool logged = false;
-    while (buffer.users.load(std::memory_order_acquire) != 0) {
-        if (m_abort && m_abort->load(std::memory_order_relaxed)) return false;
-        if (!logged) {
-            logged = true;
-            logDevInfo("Thread refillEmptySamples Inactive...");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool SharedSampleRing::claimChunk(SampleCursor& cursor) {
     if (cursor.buffer == SampleCursor::kNoBuffer) {
         lock();
@@ -92,6 +79,7 @@ bool SharedSampleRing::claimChunk(SampleCursor& cursor) {
         m_buffers[cursor.buffer].users.fetch_add(1, std::memory_order_acq_rel);
         unlock();
     }
+    bool logged = false;
     for (;;) {
         Buffer& mine = m_buffers[cursor.buffer];
         const uint32 first = mine.fill.fetch_add(kChunk, std::memory_order_acq_rel);
@@ -104,13 +92,20 @@ bool SharedSampleRing::claimChunk(SampleCursor& cursor) {
         lock();
         uint32 next = m_current.load(std::memory_order_relaxed);
         if (next == cursor.buffer) {
-            // This thread finds the buffer full first: it opens the next one for everybody.
+            // This thread finds the buffer full first: it opens the next one for everybody,
+            // once nobody uses it. The wait is outside the lock, for a writer still in an older
+            // buffer needs the lock to leave it, and the merge waits for that.
             next = (next + 1) % kBuffers;
             Buffer& fresh = m_buffers[next];
-            // The lock is held while waiting: every other writer is headed for the same buffer.
-            if (!waitUntilFree(fresh)) {
+            if (fresh.users.load(std::memory_order_acquire) != 0) {
                 unlock();
-                return false;
+                if (m_abort && m_abort->load(std::memory_order_relaxed)) return false;
+                if (!logged) {
+                    logged = true;
+                    logDevInfo("Thread refillEmptySamples Inactive...");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
             }
             fresh.fill.store(0, std::memory_order_relaxed);
             // The full buffer keeps a use for the merge.

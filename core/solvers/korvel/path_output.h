@@ -69,7 +69,6 @@ public:
 private:
     void lock();
     void unlock() { m_lock.clear(std::memory_order_release); }
-    bool waitUntilFree(Buffer& buffer);
 
     Buffer m_buffers[kBuffers];
     std::atomic<uint32> m_current{0};

@@ -131,8 +131,10 @@ struct Merge {
 
 TEST(PathOutputConcurrency, SharedBuffersTakeEverySampleOnce) {
     constexpr uint32 kSamples = 1000000;
+    // Watchdog: a ring that locks up is aborted, and the writers' claims then fail.
+    std::atomic<bool> abort{false};
     SharedSampleRing ring;
-    ASSERT_TRUE(ring.create(nullptr));
+    ASSERT_TRUE(ring.create(&abort));
     StageInputs inputs;
     inputs.phase.phase = 2;
     inputs.sharedSamples = &ring;
@@ -140,6 +142,11 @@ TEST(PathOutputConcurrency, SharedBuffersTakeEverySampleOnce) {
     Merge merge{ring, seen, kSamples};
     std::atomic<bool> writersDone{false};
     std::thread merger([&] { merge.run(writersDone); });
+    auto watchdog = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 600 && !writersDone.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        abort = !writersDone.load();
+    });
     std::vector<std::thread> threads;
     for (uint32 t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -157,6 +164,8 @@ TEST(PathOutputConcurrency, SharedBuffersTakeEverySampleOnce) {
     for (std::thread& t : threads) t.join();
     writersDone = true;
     merger.join();
+    watchdog.wait();
+    ASSERT_FALSE(abort.load());
     // What is left in the open buffer: every writer has left it.
     const uint32 last = ring.current();
     ASSERT_EQ(ring.buffer(last).users.load(), 0u);

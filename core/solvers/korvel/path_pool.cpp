@@ -27,13 +27,7 @@ void PathPool::clearQueues() {
 void korvelResetPathSlots(PathRecord* records, const HaltonTables* tables) {
     for (uint32 k = 0; k < PathSlotBlock::kSlots; ++k) {
         PathRecord& record = records[k];
-        MediumStack& media = record.media;
-        media.entries[0] = MediumRecord{};
-        media.entries[0].flags = MediumRecord::kInUse | MediumRecord::kEntered;
-        for (float& index : media.entries[0].indices) index = 1.0f;
-        media.count = 1;
-        media.current = 0;
-        media.pendingMaterial = nullptr;
+        record.media.startOutside();
         record.random.rng = PcgRng(k, kResetInitialState);
         record.random.tables = tables;
     }

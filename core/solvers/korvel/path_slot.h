@@ -96,6 +96,7 @@ struct PathRecord {
     uint8 wavelengthIndex = 0;
     MediumStack media{};
     LightMediumStack lightMedia{};
+    MediumHit mediumHit;  // the current hit as the medium stacks see it
     uint32 currentInterface = 0;
     InterfaceRecord interfaces[kInterfaces];
     float shadowTransmittance[8] = {};

@@ -34,7 +34,7 @@ uint32 upperHalf(float v) {
 // A camera inside a scattering medium: the first free-flight distance, on a channel picked in
 // proportion to throughput x channel spectrum.
 void drawFreeFlight(PathRecord& record) {
-    const MediumRecord& medium = record.media.entries[0];
+    const MediumRecord& medium = record.media.entries[record.media.current];
     float sum = 0;
     for (uint32 i = 0; i < 8; ++i) sum += record.throughput[i] * medium.albedo[i];
     for (uint32 i = 0; i < 8; ++i)
@@ -69,9 +69,7 @@ void resetPathState(const StageInputs& inputs, PathRecord& record) {
     record.normalSum = {};
     record.auxWeight = 1.0f;
     record.instance = nullptr;
-    record.media.count = 1;
-    record.media.current = 0;
-    record.media.pendingMaterial = nullptr;
+    record.media.startOutside();
 }
 
 }  // namespace
@@ -149,9 +147,13 @@ bool setUpCameraPath(const StageInputs& inputs, PathRecord& record, WarpPixel pi
     const float cosine = std::fabs(float3::dot(direction, inputs.cameraForward)) / p;
     for (uint32 i = 0; i < 8; ++i) scatter.weights[i] = weights[i] * cosine;
 
-    if (inputs.cameraMedia && inputs.cameraMedia->push(record, wavelengths) &&
-        (record.media.entries[0].flags & MediumRecord::kHasScattering))
-        drawFreeFlight(record);
+    if (inputs.cameraMediaCount > 0) {
+        const Instance& medium = *inputs.cameraMedia[0];
+        record.media.enterCameraMedium(medium, wavelengths);
+        record.instance = &medium;
+        if (record.media.entries[record.media.current].flags & MediumRecord::kHasScattering)
+            drawFreeFlight(record);
+    }
 
     if (inputs.exposureCompensation) {
         const float j = 0.01f * inputs.camera->exposureScale() * inputs.camera->inverseShutter();

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/solver/solver_old.h"
-#include "corelib/log.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/values/real_to_integer.h"
 
@@ -83,24 +81,6 @@ int32 Solver::targetNoise() const {
     const int64 level = integerOf(pass.input("targetNoise"));
     if (level < 1) return 0;
     return int32(std::min<int64>(level, 10));
-}
-
-void Solver::render() {
-    const String name = pass.name();
-    if (!owner) {
-        logError("Cannot render pass '%s': the main solver has no owner.", name.buf());
-        return;
-    }
-    readSettings();
-    denoise = denoiseFlag(false);
-    const String message = String::format(
-        "Cannot render pass '%s': the main solver's render procedure is not available in this "
-        "build.",
-        name.buf());
-    logError("%s", message.buf());
-    owner->failed = true;
-    owner->notifyError(message);
-    owner->notifyEnd();
 }
 
 }  // namespace qm::vessa::korvel::cpu

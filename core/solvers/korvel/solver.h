@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "core/geometry/ray_records.h"
 #include "core/geometry/surface_hit.h"
 #include "core/gpu/vulkan_context.h"
 #include "core/image/image_float.h"
 #include "core/image/image_float3.h"
+#include "core/image/image_gen_state.h"
 #include "core/sampling/halton_tables.h"
 #include "core/sampling/wavelength_sets.h"
 #include "core/solvers/korvel/adaptive_sampler.h"
@@ -20,9 +22,11 @@
 #include "core/solvers/korvel/korvel_vsi.h"
 #include "core/solvers/korvel/pass_set.h"
 #include "core/solvers/korvel/pixel_levels.h"
+#include "core/solvers/korvel/production_state.h"
 #include "core/solvers/korvel/profile_timers.h"
 #include "core/solvers/korvel/solver_bases.h"
 #include "core/solvers/korvel/stage_inputs.h"
+#include "core/solvers/korvel/stage_loop.h"
 #include "core/vector2d.h"
 #include "corelib/string.h"
 #include "corelib/types.h"
@@ -31,10 +35,14 @@
 #include "sdk/api/node_handle.h"
 
 namespace qm::vessa {
+class Instance;
+class Scene;
 class SolverOld;
-}
+}  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
+
+using guiding::RegionPool;
 
 // The accumulation of one Live Lights group.
 struct LightGroupImages {
@@ -91,10 +99,43 @@ public:
     Solver(bool interactive, vessa_sdk::Node settings, vessa_sdk::Node passNode);
     ~Solver() override;
 
-    // Renders the pass. The render procedure and the main loop are not part of this build: the
-    // settings are read, and the render is refused with a logged error that reaches the owner's
-    // observers, the owner then marked failed and ended.
+    // What image generation makes: Final is the saved image, FinalFloat the same for 32-bit
+    // float output.
+    enum class GenerateMode : int32 { Preview = 0, Production = 2, Final = 3, FinalFloat = 4 };
+
+    // Renders the pass on the owner's solver thread: settings, preparation, navigation and the
+    // main loop until the sample target, the noise target, the time limit or a stop ends it,
+    // then the final image and save; the owner is told the end. Without the path stages in the
+    // build, or when the preparation fails, the render is refused with one error that reaches
+    // the owner's observers, the owner marked failed and ended, and no render thread runs.
     void render() override;
+    // The production loop: one iteration of the path stages on every render thread, then the
+    // refresh, publication, progress, end tests and saves, until a stop or an abort.
+    void mainLoop();
+    // The preview levels, one image each, until the warm-up ends: false when a stop or an
+    // abort came first (the render then ends without a final image).
+    bool startNavigation();
+    // The progress navigation reports: 0, and in IPR minus the iterations per second of the
+    // IPR timer (negative infinity before it counted one).
+    static float navigationProgress(bool interactive, const ProfileTimer& timer);
+    // The combined luminance (and with Live Lights groups the group XYZ) from the batches or
+    // groups, per pixel divided by its sample count. Only while the render threads wait.
+    void mergeIlluminances(RegionPool& pool);
+    // The display image from the accumulation: null images are the combined luminance and the
+    // XYZ image. In energy converging also measures the image's energy.
+    void generateImage(RegionPool& pool, const ImageFloat* luminance, const ImageFloat3* colour,
+                       GenerateMode mode, bool denoiseImage);
+    void generateImageDefault(RegionPool& pool, GenerateMode mode, bool denoiseImage);
+    // The extra pass of `passNode` into the sample image's display buffers; false when the
+    // render has no such pass.
+    bool writePass(const vessa_sdk::Node& passNode, const String& colorSpace, Vsi& image);
+    // Serves the owner's image-refresh and save requests. Called between iterations, once the
+    // render threads have finished one and before they are woken again, so that no image is
+    // read while they write it.
+    void serviceImageRequests();
+    // Sends the sample image's display buffers to the owner's observers under `name` (empty
+    // for the beauty image), under the owner's image mutex.
+    void publishImage(const String& name);
 
     // Reads the pass's and the settings' inputs into the members below; values outside their
     // ranges (not numbers included) are clamped.
@@ -135,6 +176,9 @@ public:
     // ones only wake the threads (a new job is not taken until the pool restarts).
     bool runIteration(ThreadRegionPoolT<Thread>::Job job);
 
+    // The exposure of the camera's post effects: ND transmission x ISO / 100 / shutter.
+    float exposure() const;
+
     // The statistics report, in developer mode only.
     void logStatistics() const { statistics.log(); }
 
@@ -147,7 +191,8 @@ public:
     PreviewLevels previewLevels;
     CellGrid cellGrid;
     Vector<LightGroupImages> lightGroups;
-    ImageFloat combinedLuminance;  // 2x, merged from the batches or the groups
+    vessa_sdk::InputVector liveGroups;  // the active Live Lights groups of this render
+    ImageFloat combinedLuminance;       // 2x, merged from the batches or the groups
     ImageFloat3 groupXyz;
     float cameraImportance[8] = {};
     float3 cameraDirection;
@@ -185,6 +230,11 @@ public:
     uint32 sampleTarget = 0;        // samples per pixel at which production stops
     KorvelStatistics statistics;
     AdaptiveProgress progress;
+    ProductionState production;
+    ImageGenState imageGen;
+    bool timeLimited = false;  // the owner ends the render at its time limit
+    // The clock of the loop's own stopwatches (publication, progress, phases).
+    Stopwatch::Clock clock = readPerformanceCounter;
     Vsi sampleImage{denoise};
     bool denoise = false;  // the current denoise decision, read by the sample image's hooks
     Passes::PassSet passes;
@@ -192,6 +242,11 @@ public:
     StageInputs stages;
     // The engine's adapter that owns this solver, set right after construction.
     SolverOld* owner = nullptr;
+    // The engine scene rendered, which the owner sets before a render; without one no camera
+    // media are looked for.
+    const Scene* world = nullptr;
+    // The volumetric instances the camera sits in, found by each render.
+    std::vector<const Instance*> cameraMedia;
 
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.
@@ -204,8 +259,33 @@ private:
     bool startRenderThreads(uint32 count, uint32 width);
     static void resetWork(Thread& thread, uint32 width);
 
-    bool m_threadsReady = false;  // every render thread has its slots
-    bool m_jobInstalled = false;  // the render threads run their job
+    // The loop's parts: its set-up, the adaptive step and its end.
+    bool startProduction();
+    // The camera's direction, lens area, sensor term and importance, none without a world.
+    void setCameraTerms();
+    void adaptiveStep(float secondsLimit);
+    // The settings' "displayImage" views of an adaptive render.
+    void showDebugViews();
+    // The Live Lights groups' multipliers as the host has them set now.
+    void readGroupMultipliers();
+    // With Live Lights groups, the navigation image's colours: each representative of the
+    // current preview level and its pixels take the groups' weighted sum.
+    void spreadLightGroups(RegionPool& pool);
+    void finishRender(bool aborted);
+    void saveOutput();
+    bool floatOutput() const;  // the owner's pass saves 32-bit floats
+    // Stops and publishes, on the owner, a render refused or failed before its loop.
+    void refuse(const String& message);
+    const Tonemapping* tonemapper() const;
+    // The beauty pass of the settings, whose "samplesLimit" and "saveImage" the loop reads; the
+    // solver's own pass without one.
+    vessa_sdk::Node limitsNode() const;
+    int64 saveImageSetting() const;
+
+    ImageFloat m_giniImage;  // the debug views' Gini image, for the length of a loop
+    ThreadRegionPoolT<Thread>::Job m_stageJob;  // the path stages' loop of this render
+    bool m_threadsReady = false;                // every render thread has its slots
+    bool m_jobInstalled = false;                // the render threads run their job
 };
 
 inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,

@@ -111,11 +111,8 @@ TEST_F(PrepareTest, OnlyWhatChangedIsRebuilt) {
 }
 
 TEST_F(PrepareTest, LiveLightGroupsAreSizedOnceAndTheirMultipliersReadEveryTime) {
-    ASSERT_TRUE(scene.parseDefs(R"({"liveLights": {"inputs": {"groups": {"type": "object[]",
-        "inputs": {"multiplier": {"type": "real", "value": 1}}}}}})"));
-    vessa_sdk::Node live = scene.createNode("liveLights", "Live");
-    vessa_sdk::Input a = live.input("groups").appendElement();
-    vessa_sdk::Input b = live.input("groups").appendElement();
+    const std::vector<vessa_sdk::Input> groups = liveLightGroups(2);
+    vessa_sdk::Input a = groups[0], b = groups[1];
     a.input("multiplier").impl()->setReal(2);
     b.input("multiplier").impl()->setReal(3);
     FrameSetup f = frame(8, 6, 1);

@@ -257,11 +257,12 @@ TEST_F(SolverFixture, ARenderIsRefusedClearly) {
     vessa::testing::RecordingObserver observer;
     owner->observers.subscribe(&observer);
     ASSERT_TRUE(beauty.input("bouncesGlossy").setInt(3));
+    const uint64 threadsBefore = vessa::testing::otherThreads().size();
     const std::string log = logOf([&] { owner->start(); });
-    EXPECT_NE(log.find("Cannot render pass '" + std::string(beauty.name().buf()) +
-                       "': the main solver's render procedure is not available in this build."),
+    EXPECT_NE(log.find("Cannot render: the path stages are not available in this build."),
               std::string::npos)
         << log;
+    EXPECT_EQ(vessa::testing::otherThreads().size(), threadsBefore);
     EXPECT_TRUE(owner->failed);
     EXPECT_TRUE(owner->ended);
     EXPECT_EQ(observer.count("error " + std::string(beauty.name().buf())), 1u);

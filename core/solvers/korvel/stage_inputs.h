@@ -11,7 +11,8 @@
 
 namespace qm::vessa {
 class Camera;
-}
+class Instance;
+}  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
 
@@ -38,16 +39,6 @@ struct CopyChains {
     const uint64* entries = nullptr;
 };
 
-// Puts the path in the first of the camera's media; the render world's list of camera media
-// lends one when the camera sits inside any. False leaves the path in the outside medium.
-class CameraMedia {
-public:
-    virtual bool push(PathRecord& record, const WavelengthSet& wavelengths) const = 0;
-
-protected:
-    ~CameraMedia() = default;
-};
-
 // What the camera and output stages read of the solver for one round of work: the render loop
 // fills it before it wakes the render threads, which then only read it, apart from the sample
 // counts that each thread raises for the pixels it hands out and the images the paths add to.
@@ -55,7 +46,9 @@ struct StageInputs {
     static constexpr uint32 kTagTableSize = 1u << 19;
 
     const Camera* camera = nullptr;
-    const CameraMedia* cameraMedia = nullptr;  // null: the camera is in no medium
+    // The volumetric instances the camera sits inside, the first the one its paths start in.
+    const Instance* const* cameraMedia = nullptr;
+    uint32 cameraMediaCount = 0;
     bool exposureCompensation = false;
     math::Vec3f cameraForward;
 
