@@ -367,27 +367,47 @@ MicrofacetBsdfs& microfacetBsdfs() {
     return *made;
 }
 
-void MicrofacetBsdfSetupEvaluateSample(benchmark::State& state, BsdfMSA MicrofacetBsdfs::*which) {
+// With `paired`, the evaluation and draw with both densities in double precision, beside the
+// single-precision forms of the same lobes in the same run.
+void MicrofacetBsdfSetupEvaluateSample(benchmark::State& state, BsdfMSA MicrofacetBsdfs::*which,
+                                       bool paired) {
     MicrofacetBsdfs& bsdfs = microfacetBsdfs();
     const BsdfMSA& bsdf = bsdfs.*which;
     StandardRandomManager random = vessa::testing::seededRandom(7);
     alignas(16) unsigned char storage[BsdfMSA::kRecordSize];
     const BsdfRecord& record = *reinterpret_cast<const BsdfRecord*>(storage);
+    const double3 light = wide(kLight), view = wide(kView);
     for (auto _ : state) {
         bsdf.setup(storage, bsdfs.state, bsdfs.eta, nullptr, 0, false);
+        float fresnel[8];
+        if (paired) {
+            BsdfValuePair value;
+            bsdf.evaluatePair(value, light, view, record);
+            BsdfDrawPair draw;
+            bsdf.samplePair(draw, fresnel, random, record, view);
+            benchmark::DoNotOptimize(value.pdf);
+            benchmark::DoNotOptimize(draw.pdf);
+            continue;
+        }
         BsdfValue value;
         bsdf.evaluate(value, kLight, kView, record);
         BsdfDraw draw;
-        float fresnel[8];
         bsdf.sample(draw, fresnel, random, record, kView);
         benchmark::DoNotOptimize(value.pdf);
         benchmark::DoNotOptimize(draw.pdf);
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughConductor, &MicrofacetBsdfs::conductor);
-BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughDielectric, &MicrofacetBsdfs::dielectric);
-BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, FilmedConductor, &MicrofacetBsdfs::filmed);
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughConductor, &MicrofacetBsdfs::conductor,
+                  false);
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughDielectric, &MicrofacetBsdfs::dielectric,
+                  false);
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, FilmedConductor, &MicrofacetBsdfs::filmed,
+                  false);
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughConductorPaired,
+                  &MicrofacetBsdfs::conductor, true);
+BENCHMARK_CAPTURE(MicrofacetBsdfSetupEvaluateSample, RoughDielectricPaired,
+                  &MicrofacetBsdfs::dielectric, true);
 
 // The twin: the conductor's Fresnel (under a film of `film` nm, 0: none), GGX value and density
 // at the light's half vector, then a visible normal drawn for the view with its mirror's Fresnel,

@@ -1,14 +1,14 @@
-// Arbitrary bytes read as a scene of the text format; the smart materials prepared; then, with the
-// main solver on and off, every material node made through the engine scene's factory, refreshed
-// and prepared as a render does, and every material shaded at a few fixed directions (set-up,
-// samples in both precisions, light directions, shadows, opacity, albedo, the medium inside; for a
-// light also its emitted rays, densities and radiance). Every colour dome and sky node is made
-// into its environment, given a sun above and then below the horizon, prepared and asked for its
-// radiance and its sun disk's. Any crash or sanitizer report is a bug; so is a NaN among the
-// weights, densities, radiances, transmittances or media. Beside the built-in types the scene
-// knows "fuzzSmart", a smart material whose generated node is the one its "target" names, so that
-// inputs can lead smart materials in circles, and "spd", a spectrum whose curve is the buffer in
-// its "data".
+// Arbitrary bytes read as a scene of the text format; the smart materials and the spectral nodes
+// prepared; then, with the main solver on and off, every material node made through the engine
+// scene's factory, refreshed and prepared as a render does, and every material shaded at a few
+// fixed directions (set-up, samples in both precisions, light directions, shadows, opacity, albedo,
+// the medium inside; for a light also its emitted rays, densities and radiance). Every colour dome
+// and sky node is made into its environment, given a sun above and then below the horizon, prepared
+// and asked for its radiance and its sun disk's. Any crash or sanitizer report is a bug; so is a
+// NaN among the weights, densities, radiances, transmittances or media. Beside the built-in types
+// the scene knows "fuzzSmart", a smart material whose generated node is the one its "target" names,
+// so that inputs can lead smart materials in circles, and "spd", a spectrum whose curve is the
+// buffer in its "data".
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -277,6 +277,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qm::vessa_sdk::Scene document(&scene());
     // Generated nodes are made by the smart materials' preparation, as before a render.
     for (qm::vessa_sdk::Node node : document.nodes(qm::StringVector{"smart"}, false))
+        node.nodePrep();
+    // The spectral nodes make their curves and colours at Prep, from values and pairs of the text.
+    for (qm::vessa_sdk::Node node :
+         document.nodes(qm::StringVector{"temperature", "spectrum"}, false))
         node.nodePrep();
 
     vessa::Scene& engine = engineScene();

@@ -32,7 +32,6 @@ PENDING = {
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
-    "temperature": "built with the spectral nodes",
     "spd": "built with the spectral nodes",
 }
 

@@ -221,8 +221,8 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
     const Case cases[] = {
         {"source", "spd", 2},
         {"lumen", "spd", rescaled},
-        {"source", "temperature", 2},
-        {"watts", "temperature", rescaled},
+        {"source", "lightTemperature", 2},
+        {"watts", "lightTemperature", rescaled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.unit) + " " + c.source);
@@ -230,7 +230,7 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
         connectColour(node, c.source);
         const EmitterArea& light = read(node);
         EXPECT_EQ(bool(light.spdNode), std::string(c.source) == "spd");
-        EXPECT_EQ(bool(light.temperatureNode), std::string(c.source) == "temperature");
+        EXPECT_EQ(bool(light.temperatureNode), std::string(c.source) == "lightTemperature");
         EXPECT_FALSE(light.kindFlags & Material::kUniformColour);
         for (uint32 k : {0u, 100u, 255u}) EXPECT_NEAR(light.spectrum[k], c.value, 1e-4 * c.value);
     }

@@ -32,7 +32,7 @@
     }
 VESSA_TEST_NODE_RECORD(lightColour)
 VESSA_TEST_NODE_RECORD(lightReal)
-VESSA_TEST_NODE_RECORD(temperature)
+VESSA_TEST_NODE_RECORD(lightTemperature)
 VESSA_TEST_NODE_RECORD(spd)
 #undef VESSA_TEST_NODE_RECORD
 
@@ -53,7 +53,7 @@ bool answerColourOrSpectrum(qm::vessa_sdk::EvalCtx* ctx, void* out) {
 QM_C_API bool lightColourEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
     return answerColourOrSpectrum(ctx, out);
 }
-QM_C_API bool temperatureEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+QM_C_API bool lightTemperatureEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
     return answerColourOrSpectrum(ctx, out);
 }
 QM_C_API bool spdEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
@@ -237,7 +237,7 @@ TEST_F(EmitterInputs, FlagsFromTheNode) {
          kLightEnergyOverArea | kLightTextured},
         {"temperature colour is no texture",
          [](LightSceneFixture& scene, vessa_sdk::Node node) {
-             scene.connectColour(node, "temperature");
+             scene.connectColour(node, "lightTemperature");
          },
          kLightEnergyOverArea},
         {"textured opacity",

@@ -35,6 +35,31 @@ struct BsdfDraw {
     uint8 lobe = 255;               // 255: all wavelengths, else the one the sample stands for
 };
 
+// An evaluated direction pair for the solvers that connect paths from both ends: the density of
+// wi drawn from wo (forward) and of wo drawn from wi (reverse), each with its weight.
+struct BsdfValuePair {
+    double pdf[2] = {0, 0};
+    float value[2][8] = {};
+};
+
+// A drawn direction with both densities and weights; pdf[0] below 1e-6 is no sample.
+struct BsdfDrawPair {
+    double pdf[2] = {0, 0};
+    float weight[2][8] = {};
+    double3 direction;
+    const float* farIor = nullptr;
+    float roughness = 0;  // -1: a straight (delta) crossing
+    uint8 lobe = 255;
+};
+
+// How the paired lookups apply the tables' compensation: `swap` names the value that takes the
+// ratio of the two E values, `cosineTable` the table with the light's cosine (the single-precision
+// form's lobe blend 1; the plain table is its blend 0).
+struct PairLookup {
+    bool swap = false;
+    bool cosineTable = false;
+};
+
 class BsdfMSA final : public Bsdf {
 public:
     static constexpr uint32 kRecordSize = 192;
@@ -109,6 +134,37 @@ public:
                          const float3& wi, const float3& wo, const float3& h,
                          const BsdfRecord& record) const;
 
+    // ---- The same with both densities, in double precision ----
+    // The forward half equals `evaluate` and the reverse half is the forward of the call seen
+    // from wi (across a dielectric: from its other side).
+    void evaluatePair(BsdfValuePair& out, const double3& wi, const double3& wo,
+                      const BsdfRecord& record, float reflectProbability = -1,
+                      PairLookup lookup = {}) const;
+    void samplePair(BsdfDrawPair& out, float (&fresnel)[8], RandomManager& random,
+                    const BsdfRecord& record, const double3& wo, PairLookup lookup = {}) const;
+    // The normal sampler of `sampleNormal` with the lobe's double visible-normal sampler.
+    double sampleNormalPair(double3& m, uint32& attempts, RandomManager& random, const double3& wo,
+                            const BsdfRecord& record, float2 first) const;
+    double sampleNormalPairFrom(double3& m, uint32& attempts, const float2 (&pairs)[8],
+                                const double3& wo, const BsdfRecord& record) const;
+    // `samplePair` from eight given pairs and the lobe selector u.
+    void samplePairFrom(BsdfDrawPair& out, float (&fresnel)[8], const float2 (&pairs)[8], float u,
+                        const BsdfRecord& record, const double3& wo, PairLookup lookup = {}) const;
+    // The mirror of wo (in the anisotropy frame) about m alone, compensated; false where it
+    // leaves no light.
+    bool sampleReflectionPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                              const double3& m, const BsdfRecord& record,
+                              PairLookup lookup = {}) const;
+    void sampleWithNormalPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                              const double3& m, float u, const BsdfRecord& record,
+                              float reflectProbability, PairLookup lookup = {}) const;
+    void sampleLobePair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                        const double3& m, float u, const BsdfRecord& record,
+                        float reflectProbability) const;
+    bool transmissionPdfPair(BsdfValuePair& out, const float (&T)[8], float etaView, float etaFar,
+                             const double3& wi, const double3& wo, const double3& h,
+                             const BsdfRecord& record) const;
+
     MicrofacetGGX lobe;
     LayerMedium medium;
     float ior = 0;  // the stored scalar index; 0: the lobe does not refract
@@ -120,6 +176,8 @@ private:
     // and weight (both with the lobe's probability).
     void compensate(float& pdf, float (&weight)[8], const float3& wi, const float3& wo,
                     const BsdfRecord& record) const;
+    void compensatePair(double (&pdf)[2], float (&weight)[2][8], const double3& wi,
+                        const double3& wo, const BsdfRecord& record, PairLookup lookup) const;
     // What the interface passes at the cosine x: the coating's transmittance, or 1 - F.
     void crossing(float (&out)[8], const float (&F)[8], float x, const BsdfRecord& record) const;
     // Whether a crossing also takes the medium's colour: a medium without depth, on a path that

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/materials/anisotropy_frame.h"
 #include "core/materials/bsdf_msa.h"
+#include "core/materials/microfacet_geometry.h"
 #include "core/materials/ms_lookups.h"
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/ggx.h"
@@ -28,36 +30,7 @@ constexpr float kMin = 1e-6f;
 constexpr float kInvPi = 0.31830987f;
 constexpr float kPi = 3.14159265f;
 
-// v turned about z by the angle whose half has the sine s and cosine c.
-float3 turned(const float3& v, float s, float c) {
-    const float sinA = 2 * s * c, cosA = 1 - 2 * s * s;
-    return {v.x * cosA - v.y * sinA, v.y * cosA + v.x * sinA, v.z};
-}
-
-// The turn into the anisotropy frame of a record and back.
-struct AnisotropyFrame {
-    explicit AnisotropyFrame(float rotation)
-        : active(rotation != 0), s(std::sin(rotation / 2)), c(std::cos(rotation / 2)) {}
-    float3 into(const float3& v) const { return active ? turned(v, s, c) : v; }
-    float3 back(const float3& v) const { return active ? turned(v, -s, c) : v; }
-    bool active;
-    float s, c;
-};
-
-float3 normalised(const float3& v) {
-    const float length = std::sqrt(float3::dot(v, v));
-    return length > 0 ? v * (1 / length) : v;
-}
-
-float mean(const float (&v)[8]) {
-    float sum = 0;
-    for (const float x : v) sum += x;
-    return sum * 0.125f;
-}
-
-float smoothnessOf(float2 roughness) {
-    return 1 - 0.99f * std::max(roughness.x, roughness.y);
-}
+using AnisotropyTurn = AnisotropyFrame<float>;
 
 void scale(float (&v)[8], float s) {
     for (float& x : v) x *= s;
@@ -65,22 +38,6 @@ void scale(float (&v)[8], float s) {
 
 void multiply(float (&v)[8], const float (&by)[8]) {
     for (int j = 0; j < 8; ++j) v[j] *= by[j];
-}
-
-// The refraction of wo at the normal m (wo.m = d) for the index ratio eta; false where the
-// refraction carries nothing: under total internal reflection, or where the refracted direction
-// would not leave below the surface away from wo with its reverse mirror above it.
-bool refracted(float3& t, const float3& wo, const float3& m, float d, float eta) {
-    const float k = 1 - (1 - d * d) * eta * eta;
-    if (k < 0) return false;
-    t = m * (d * eta - std::sqrt(k)) - wo * eta;
-    return t.z < -kMin && float3::dot(wo, t) <= 0 && -2 * float3::dot(m, t) * m.z + t.z >= kMin;
-}
-
-// wo.m for a visible normal m whose mirror of wo leaves above the surface, else 0.
-float acceptedCosine(const float3& m, const float3& wo) {
-    const float d = float3::dot(m, wo);
-    return m.z >= kMin && d >= kMin && 2 * d * m.z - wo.z >= kMin ? d : 0;
 }
 
 }  // namespace
@@ -177,14 +134,14 @@ void BsdfMSA::evaluate(BsdfValue& out, const float3& wiIn, const float3& woIn,
         }
         return;
     }
-    const AnisotropyFrame frame(r.rotation);
+    const AnisotropyTurn frame(r.rotation);
     const float3 wi = frame.into(wiIn), wo = frame.into(woIn);
     if (std::max(r.roughness.x, r.roughness.y) <= 0.005f) return;
     std::fill(std::begin(out.value), std::end(out.value), 0.0f);
     float F[8];
     if (!lobe.transmissive) {
         if (wi.z < kMin) return;
-        const float3 h = normalised(wi + wo);
+        const float3 h = unitOf(wi + wo);
         fresnelAt(F, float3::dot(wo, h), record, true);
         const float pdf = ggx::reflectionTerms(out.value, F, wi, wo, h, r.roughness);
         if (pdf < kMin) return;
@@ -196,12 +153,12 @@ void BsdfMSA::evaluate(BsdfValue& out, const float3& wiIn, const float3& woIn,
     const float etaView = r.etaView[r.heroIndex], etaFar = r.etaFar[r.heroIndex];
     if (wi.z < kMin) {
         if (wi.z > -kMin || smooth) return;
-        float3 h = normalised(wi * etaFar + wo * etaView);
+        float3 h = unitOf(wi * etaFar + wo * etaView);
         if (etaView < etaFar) h = h * -1.0f;
         const float d = float3::dot(wo, h);
         if (d < kMin) return;
         fresnelAt(F, d, record, true);
-        const float P = reflectProbability < 0 ? lobeProbability(mean(F)) : reflectProbability;
+        const float P = reflectProbability < 0 ? lobeProbability(meanOf(F)) : reflectProbability;
         const float Pt = 1 - P;
         if (Pt < kMin) return;
         float T[8];
@@ -216,13 +173,13 @@ void BsdfMSA::evaluate(BsdfValue& out, const float3& wiIn, const float3& woIn,
         return;
     }
     if (smooth && !(r.state->flags & ShadingState::kNoInsideRecord)) return;
-    const float3 h = normalised(wi + wo);
+    const float3 h = unitOf(wi + wo);
     const float d = float3::dot(wo, h);
     fresnelAt(F, d, record, true);
     float P = reflectProbability;
     if (P < 0) {
         float3 t;
-        P = refracted(t, wo, h, d, etaView / etaFar) ? lobeProbability(mean(F)) : 1;
+        P = refractedAt(t, wo, h, d, etaView / etaFar) ? lobeProbability(meanOf(F)) : 1;
     }
     if (P < kMin) return;
     const float pdf = ggx::reflectionTerms(out.value, F, wi, wo, h, r.roughness);
@@ -275,7 +232,7 @@ void BsdfMSA::sample(BsdfDraw& out, float (&fresnel)[8], RandomManager& random,
         sampleCosine(out, random, record);
         return;
     }
-    const float3 wo = AnisotropyFrame(record.lobe.rotation).into(woIn);
+    const float3 wo = AnisotropyTurn(record.lobe.rotation).into(woIn);
     const math::Vec2f pair = random.sample2DFloat();
     const float u = random.sample1DFloat();
     float3 m;
@@ -293,7 +250,7 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
                          const float3& m, float u, const BsdfRecord& record,
                          float reflectProbability) const {
     const MicrofacetRecord& r = record.lobe;
-    const AnisotropyFrame frame(r.rotation);
+    const AnisotropyTurn frame(r.rotation);
     out.pdf = 0;
     const float d = float3::dot(wo, m);
     const float3 mirror = m * (2 * d) - wo;
@@ -303,7 +260,7 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
     if (!lobe.transmissive) {
         if (mirror.z < kMin) return;
     } else {
-        P = reflectProbability < 0 ? lobeProbability(mean(F)) : reflectProbability;
+        P = reflectProbability < 0 ? lobeProbability(meanOf(F)) : reflectProbability;
         const float etaView = r.etaView[r.heroIndex], etaFar = r.etaFar[r.heroIndex];
         const bool smooth = r.smoothness >= kSmooth && r.state->lobeBlend == 0;
         if (smooth || std::fabs(etaView - etaFar) <= kMin) {
@@ -328,7 +285,7 @@ void BsdfMSA::sampleLobe(BsdfDraw& out, const float (&fresnel)[8], const float3&
         // every accepted normal carries the slab's lost share; evaluation finds the same
         // probability for the mirror.
         float3 t;
-        if (!refracted(t, wo, m, d, etaView / etaFar)) P = 1;
+        if (!refractedAt(t, wo, m, d, etaView / etaFar)) P = 1;
         if (u >= P) {
             float T[8];
             crossing(T, F, d, record);
@@ -372,7 +329,7 @@ bool BsdfMSA::sampleReflection(BsdfDraw& out, const float (&fresnel)[8], const f
     std::fill(std::begin(out.weight), std::end(out.weight), 0.0f);
     out.pdf = ggx::reflectionTerms(out.weight, fresnel, mirror, wo, m, record.lobe.roughness);
     if (out.pdf < kMin) return false;
-    out.direction = AnisotropyFrame(record.lobe.rotation).back(mirror);
+    out.direction = AnisotropyTurn(record.lobe.rotation).back(mirror);
     out.farIor = nullptr;
     out.lobe = 255;
     out.roughness = smoothnessOf(record.lobe.roughness);

@@ -496,6 +496,12 @@ TEST_F(MicrofacetBsdf, LambertianFallbackSamplesTheCosine) {
         for (int k = 0; k < 8; ++k) EXPECT_EQ(draw.weight[k], hit.record.lobe.colour[k]);
         const BsdfValue value = evaluate(draw.direction, viewAt(0.5));
         EXPECT_NEAR(value.pdf, draw.pdf, 1e-6);
+        // Paired: cos / pi of each direction, the colour both ways.
+        BsdfValuePair pair;
+        bsdf.evaluatePair(pair, wide(draw.direction), wide(viewAt(0.5)), hit.record);
+        EXPECT_NEAR(pair.pdf[0], draw.pdf, 1e-6);
+        EXPECT_NEAR(pair.pdf[1], 0.5 / M_PI, 1e-9);
+        EXPECT_EQ(pair.value[1][5], hit.record.lobe.colour[5]);
     }
 }
 
@@ -678,6 +684,280 @@ TEST_F(MicrofacetBsdf, SetUpPublishesTheMedium) {
         for (const float a : hit.record.mediumTransmittance)
             EXPECT_NEAR(a, std::isnan(red) ? 0 : std::log(4.0), 0.05);
     }
+}
+
+// ---- Both densities, for the solvers that connect paths from both ends ----
+
+double3 flipped(const float3& v) {
+    return double3(v.x, v.y, -v.z);
+}
+
+// What the single-precision form calls the lookups with at this hit: the plain table at t = 0.
+PairLookup lookupOf(const Hit& hit) {
+    return PairLookup{false, hit.state.lobeBlend >= 1};
+}
+
+// The forward half of a paired evaluation is the single-precision evaluation, and the reverse
+// density is the forward one of the call seen from wi: a light direction below a dielectric is
+// viewed from the other side, both directions mirrored. Relative 1e-5 covers float rounding of
+// the same formulas; a density scaled by the wrong column's 1/E is off by percents.
+TEST_F(MicrofacetBsdf, PairedEvaluationAgreesWithBothSingleCalls) {
+    for (const bool transmissive : {false, true}) {
+        for (const double roughness : {20.0, 50.0, 90.0}) {
+            for (const bool inside : {false, true}) {
+                if (inside && !transmissive) continue;
+                SCOPED_TRACE(::testing::Message()
+                             << transmissive << " " << roughness << " " << inside);
+                if (transmissive)
+                    dielectric(roughness, 1.5, 30, 25);
+                else
+                    conductor(roughness, 30, 25);
+                Hit other;
+                other.setUp(bsdf, !inside);
+                hit.setUp(bsdf, inside);
+                StandardRandomManager random = testing::seededRandom(31);
+                int reflected = 0, crossed = 0;
+                for (int i = 0; i < 1500; ++i) {
+                    const math::Vec2f u = random.random2Float(), v = random.random2Float();
+                    const float3 wo =
+                        testing::polarDirection(std::acos(0.05 + 0.95 * u.x), 2 * M_PI * u.y);
+                    const double cosine = transmissive ? 2 * v.x - 1 : 0.05 + 0.95 * v.x;
+                    const float3 wi = testing::polarDirection(std::acos(cosine), 2 * M_PI * v.y);
+                    const BsdfValue single = evaluate(wi, wo);
+                    BsdfValuePair pair;
+                    bsdf.evaluatePair(pair, wide(wi), wide(wo), hit.record, -1, lookupOf(hit));
+                    ASSERT_NEAR(pair.pdf[0], single.pdf, 1e-5 * single.pdf + 1e-9) << i;
+                    if (single.pdf < 1e-6f) continue;
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_NEAR(pair.value[0][k], single.value[k],
+                                    1e-5 * single.value[k] + 1e-7)
+                            << i << " " << k;
+                    BsdfValue swapped;
+                    if (wi.z > 0) {
+                        swapped = evaluate(wo, wi);
+                        ++reflected;
+                    } else {
+                        bsdf.evaluate(swapped, narrow(flipped(wo)), narrow(flipped(wi)),
+                                      other.record);
+                        ++crossed;
+                    }
+                    ASSERT_NEAR(pair.pdf[1], swapped.pdf, 1e-5 * swapped.pdf + 1e-9) << i;
+                    // The conductor's paired lookup rescales one of its values by the ratio of
+                    // the two E values, so only a dielectric's reverse value is the swapped one.
+                    if (!transmissive) continue;
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_NEAR(pair.value[1][k], swapped.value[k],
+                                    1e-4 * swapped.value[k] + 1e-6)
+                            << i << " " << k;
+                }
+                EXPECT_GT(reflected, 20);
+                if (transmissive) EXPECT_GT(crossed, 40);
+            }
+        }
+    }
+}
+
+// Values that no direction can have give no contribution, never a NaN density.
+TEST_F(MicrofacetBsdf, PairedEvaluationOfUnusableDirectionsIsNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double3 wo = wide(viewAt(0.6));
+    struct Case {
+        bool transmissive;
+        double3 wi;
+    };
+    for (const Case& c : {Case{false, double3(nan, 0, 0.5)}, Case{false, double3(0, 0, nan)},
+                          Case{true, double3(nan, 0, 0.5)}, Case{true, double3(0.1, nan, -0.5)},
+                          Case{false, double3(0.8, 0, -0.6)}, Case{true, double3(1, 0, 0)}}) {
+        SCOPED_TRACE(::testing::Message() << c.transmissive << " " << c.wi.x << " " << c.wi.z);
+        if (c.transmissive)
+            dielectric(40);
+        else
+            conductor(40);
+        hit.setUp(bsdf);
+        BsdfValuePair pair;
+        bsdf.evaluatePair(pair, c.wi, wo, hit.record);
+        EXPECT_EQ(pair.pdf[0], 0);
+        EXPECT_EQ(pair.pdf[1], 0);
+    }
+}
+
+// An index-matched interface passes the straight direction unchanged in both directions.
+TEST_F(MicrofacetBsdf, PairedIndexMatchedCrossingIsCertain) {
+    dielectric(40, 1.3);
+    hit.setUp(bsdf);
+    const double3 wo = wide(viewAt(0.5));
+    const float T[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    BsdfValuePair pair;
+    ASSERT_TRUE(
+        bsdf.transmissionPdfPair(pair, T, 1.3f, 1.3f, wo * -1.0, wo, double3(0, 0, 1), hit.record));
+    EXPECT_EQ(pair.pdf[0], 1);
+    EXPECT_EQ(pair.pdf[1], 1);
+    for (const auto& half : pair.value)
+        for (const float v : half) EXPECT_EQ(v, 1);
+}
+
+BsdfDrawPair samplePaired(MicrofacetBsdf& test, StandardRandomManager& random, const float3& wo) {
+    BsdfDrawPair draw;
+    float fresnel[8];
+    test.bsdf.samplePair(draw, fresnel, random, test.hit.record, wide(wo), lookupOf(test.hit));
+    return draw;
+}
+
+// Paired draws follow the paired forward density (same chi-square bound as the single-precision
+// case above), and each draw reports the densities and weights the paired evaluation gives for
+// its direction (1e-4 relative: the draw and the evaluation reach the normal by different
+// roundings).
+TEST_F(MicrofacetBsdf, PairedDrawsFollowAndAgreeWithPairedEvaluation) {
+    struct Case {
+        bool transmissive;
+        double roughness, cosine;
+        bool inside;
+    };
+    for (const Case& c :
+         {Case{false, 40, 0.6, false}, Case{true, 40, 0.7, false}, Case{true, 70, 0.5, true}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.transmissive << " " << c.roughness << " " << c.inside);
+        if (c.transmissive)
+            dielectric(c.roughness, 1.5, 40, 15);
+        else
+            conductor(c.roughness, 40, 15);
+        hit.setUp(bsdf, c.inside);
+        const float3 wo = viewAt(c.cosine);
+        StandardRandomManager random = testing::seededRandom(41);
+        int compared = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const BsdfDrawPair draw = samplePaired(*this, random, wo);
+            if (draw.pdf[0] < 1e-6) continue;
+            BsdfValuePair value;
+            bsdf.evaluatePair(value, draw.direction, wide(wo), hit.record, -1, lookupOf(hit));
+            for (int half = 0; half < 2; ++half) {
+                ASSERT_NEAR(value.pdf[half], draw.pdf[half], 1e-4 * draw.pdf[half]) << i;
+                for (int k = 0; k < 8; ++k)
+                    ASSERT_NEAR(value.value[half][k], draw.weight[half][k],
+                                1e-4 * draw.weight[half][k] + 1e-6)
+                        << i << " " << half << " " << k;
+            }
+            ++compared;
+        }
+        EXPECT_GT(compared, 1500);
+        testing::expectDirectionsFollow(
+            [&](float3& d) {
+                const BsdfDrawPair draw = samplePaired(*this, random, wo);
+                d = narrow(draw.direction);
+                return draw.pdf[0] >= 1e-6;
+            },
+            [&](const float3& d) {
+                BsdfValuePair value;
+                bsdf.evaluatePair(value, wide(d), wide(wo), hit.record, -1, lookupOf(hit));
+                return value.pdf[0];
+            },
+            16, 16, 100000, VESSA_MATERIALS_TESTDATA, c.transmissive);
+    }
+}
+
+// Draws from given pairs and the mirror at a given normal report what the paired evaluation gives
+// for their directions (1e-4 relative, as above).
+TEST_F(MicrofacetBsdf, PairedDrawsFromGivenNumbersAgreeWithPairedEvaluation) {
+    for (const bool transmissive : {false, true}) {
+        SCOPED_TRACE(transmissive);
+        if (transmissive)
+            dielectric(50, 1.5, 40, 20);
+        else
+            conductor(50, 40);  // unturned: the normal's frame is the shading frame
+        hit.setUp(bsdf);
+        const double3 wo = wide(viewAt(0.6));
+        StandardRandomManager random = testing::seededRandom(9);
+        const auto agrees = [&](const BsdfDrawPair& draw) {
+            BsdfValuePair value;
+            bsdf.evaluatePair(value, draw.direction, wo, hit.record, -1, lookupOf(hit));
+            for (int half = 0; half < 2; ++half) {
+                EXPECT_NEAR(value.pdf[half], draw.pdf[half], 1e-4 * draw.pdf[half]);
+                EXPECT_NEAR(value.value[half][3], draw.weight[half][3],
+                            1e-4 * draw.weight[half][3] + 1e-6);
+            }
+        };
+        int drawn = 0, mirrored = 0;
+        for (int i = 0; i < 200; ++i) {
+            float2 pairs[8];
+            for (float2& p : pairs) {
+                const math::Vec2f u = random.random2Float();
+                p = float2(u.x, u.y);
+            }
+            float fresnel[8];
+            BsdfDrawPair draw;
+            bsdf.samplePairFrom(draw, fresnel, pairs, random.random2Float().x, hit.record, wo,
+                                lookupOf(hit));
+            if (draw.pdf[0] >= 1e-6) {
+                agrees(draw);
+                ++drawn;
+            }
+            if (transmissive) continue;
+            double3 m;
+            uint32 attempts;
+            const double d = bsdf.sampleNormalPairFrom(m, attempts, pairs, wo, hit.record);
+            if (d == 0) continue;
+            bsdf.fresnelAt(fresnel, float(d), hit.record, true);
+            if (!bsdf.sampleReflectionPair(draw, fresnel, wo, m, hit.record, lookupOf(hit)))
+                continue;
+            agrees(draw);
+            ++mirrored;
+        }
+        EXPECT_GT(drawn, 150);
+        if (!transmissive) EXPECT_GT(mirrored, 150);
+    }
+}
+
+// Without compensation both halves describe one BSDF: f = value x pdf / cos of the light
+// direction, forward and reverse alike.
+TEST_F(MicrofacetBsdf, UncompensatedPairIsReciprocal) {
+    ASSERT_TRUE(decodePlainTables());
+    conductor(50, 60, 35);
+    hit.setUp(bsdf);
+    StandardRandomManager random = testing::seededRandom(12);
+    int compared = 0;
+    for (int i = 0; i < 300; ++i) {
+        const math::Vec2f u = random.random2Float(), v = random.random2Float();
+        const double3 a =
+            wide(testing::polarDirection(std::acos(0.05 + 0.95 * u.x), 2 * M_PI * u.y));
+        const double3 b =
+            wide(testing::polarDirection(std::acos(0.05 + 0.95 * v.x), 2 * M_PI * v.y));
+        BsdfValuePair pair;
+        bsdf.evaluatePair(pair, a, b, hit.record);
+        if (pair.pdf[0] < 1e-6) continue;
+        for (int k = 0; k < 8; ++k) {
+            const double forward = pair.value[0][k] * pair.pdf[0] / a.z;
+            const double reverse = pair.value[1][k] * pair.pdf[1] / b.z;
+            ASSERT_NEAR(forward, reverse, 1e-4 * std::max(forward, 1e-3)) << i << " " << k;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 250);
+}
+
+// A smooth dielectric's paired draw crosses straight (roughness -1) with both densities 1 - P,
+// or reflects with the density scaled by P; the straight share is drawn as often as its density
+// says (1000 draws of a probability near 0.93: 4 standard deviations are 0.032).
+TEST_F(MicrofacetBsdf, SmoothDielectricPairedDraws) {
+    dielectric(0.1);
+    hit.setUp(bsdf, false, ShadingState::kNoInsideRecord);
+    StandardRandomManager random = testing::seededRandom(3);
+    const float3 wo = viewAt(0.6);
+    int straight = 0;
+    double straightProbability = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const BsdfDrawPair draw = samplePaired(*this, random, wo);
+        ASSERT_GE(draw.pdf[0], 1e-6);
+        if (draw.roughness != -1) {
+            EXPECT_GT(draw.direction.z, 0);
+            continue;
+        }
+        ++straight;
+        straightProbability = draw.pdf[0];
+        EXPECT_EQ(draw.pdf[1], draw.pdf[0]);
+        EXPECT_NEAR(draw.direction.z, -wo.z, 1e-12);
+        EXPECT_LT(draw.pdf[0], 1);
+    }
+    EXPECT_NEAR(straight / 1000.0, straightProbability, 0.032);
 }
 
 }  // namespace

@@ -215,6 +215,12 @@ TEST(MaterialAllocation, MicrofacetBsdfAtAHitAllocatesNothing) {
                 float fresnel[8];
                 bsdf->sample(draw, fresnel, random, record, view);
                 sink = sink + value.pdf + draw.pdf;
+                BsdfValuePair pair;
+                bsdf->evaluatePair(pair, wide(light), wide(view), record);
+                bsdf->evaluatePair(pair, wide(light * -1.0f), wide(view), record);
+                BsdfDrawPair pairDraw;
+                bsdf->samplePair(pairDraw, fresnel, random, record, wide(view));
+                sink = sink + float(pair.pdf[1] + pairDraw.pdf[0]);
             }
     });
     EXPECT_EQ(allocations, 0);

@@ -1,7 +1,8 @@
 // A scene of the built-in node types for the tests of the lights, with test node types whose
 // Eval entry points (defined once, in core/lights/emitter_test.cpp, and found by name in the test
-// program) answer what the test sets: a colour, a real, and the spectra of "temperature" and
-// "spd" nodes; and wavelength sets laid on the spectral grid, so that a test can read a light's
+// program) answer what the test sets: a colour, a real, and the spectra of a "temperature" node
+// (a type of its own derived from the built-in one, which the lights tell by its base) and of an
+// "spd" node; and wavelength sets laid on the spectral grid, so that a test can read a light's
 // radiance at every bin.
 #pragma once
 
@@ -44,7 +45,7 @@ inline LightTestAnswers& lightTestAnswers() {
 constexpr const char* kLightTestTypes = R"({
     "lightColour": {"outputs": {"outColor": {"type": "rgba"}}},
     "lightReal": {"outputs": {"outValue": {"type": "real"}}},
-    "temperature": {"outputs": {"outColor": {"type": "rgba"}, "outSpectrum": {"type": "vec2d[]"}}},
+    "lightTemperature": {"bases": ["temperature"]},
     "spd": {"outputs": {"outColor": {"type": "rgba"}, "outSpectrum": {"type": "vec2d[]"}}},
     "testLight": {"bases": ["light"], "inputs": {
         "unit": {"type": "string", "value": "watts"}, "diffuse": {"type": "real", "value": 10},
@@ -87,7 +88,8 @@ struct LightSceneFixture : ::testing::Test {
         made.input("energy").setReal(energy);
         return made;
     }
-    // The colour source of the type ("lightColour", "temperature", "spd") connected to "color".
+    // The colour source of the type ("lightColour", "lightTemperature", "spd") connected to
+    // "color".
     vessa_sdk::Node connectColour(vessa_sdk::Node light, const char* type) {
         vessa_sdk::Node source = create(type, type);
         EXPECT_TRUE(light.input("color").connect(source.output("outColor")));

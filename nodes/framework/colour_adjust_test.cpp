@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <string>
 
 #include "sdk/testing/python_oracle_test_support.h"
 
@@ -38,6 +39,21 @@ TEST(Temperature, RedNeverRisesAndBlueNeverFalls) {
         ASSERT_EQ(colour.a, 1.0);
         previous = colour;
     }
+}
+
+// The fit itself, transcribed term by term in Python: every channel to the last bit.
+TEST(Temperature, IsThePublishedFitExactly) {
+    std::string kelvins;
+    for (int kelvin = 1000; kelvin <= 20000; kelvin += 250) kelvins += std::to_string(kelvin) + " ";
+    std::istringstream rows(colourOracle("fit " + kelvins));
+    int kelvin = 0, count = 0;
+    double r = 0, g = 0, b = 0;
+    while (rows >> kelvin >> r >> g >> b) {
+        const math::Rgba fit = temperature(uint16(kelvin));
+        EXPECT_EQ(fit, math::Rgba(r / 255.0, g / 255.0, b / 255.0, 1.0)) << kelvin;
+        ++count;
+    }
+    EXPECT_EQ(count, 77);
 }
 
 // Against Planck's law through the CIE 1931 functions: within 0.1 per channel from 1100 K on.

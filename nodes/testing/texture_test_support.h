@@ -32,6 +32,8 @@ VESSA_TEST_TEXTURE_ENTRY_POINTS(checker)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(grid)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(noise)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(randomColor)
+VESSA_TEST_TEXTURE_ENTRY_POINTS(spectrum)
+VESSA_TEST_TEXTURE_ENTRY_POINTS(temperature)
 #undef VESSA_TEST_TEXTURE_ENTRY_POINTS
 
 namespace qm::vessa_sdk::testing {
@@ -99,6 +101,9 @@ inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, math
 }
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, String& value) {
     return output.asString(value, ctx);
+}
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, BufRef& value) {
+    return output.asBuffer(value, ctx);
 }
 
 // Any output of a texture node, by its kind (Rgba, Vec4, Vec3, Vec2 or Real), into up to four

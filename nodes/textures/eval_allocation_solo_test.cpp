@@ -95,5 +95,38 @@ TEST_F(TextureEvalAllocation, EveryOutputOfEveryNodeAllocatesNothing) {
     }
 }
 
+// The spectral nodes' curves and colours, the temperature's colour from a temperature that
+// arrives through a connection at every read.
+TEST_F(TextureEvalAllocation, SpectralNodesAllocateNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    read(
+        "texture uv: .uvCoord = vec2(0.75 0);\n"
+        "scalarOp k: .valueA |= uv.outR; .valueB = 10000; .operation = \"multiply\";\n"
+        "temperature driven: .value |= k.outValue;\n"
+        "temperature fixed;\n"
+        "spectrum s: .points |= fixed.outSpectrum;");
+    ShadingPoint point(math::Vec2f(0.3f, 0.6f));
+    for (const char* name : {"driven", "fixed", "s"}) {
+        const auto* model = static_cast<const impl::Node*>(node(name).impl());
+        for (uint64 i = 0; i < model->outputCount(); ++i) {
+            const interfaces::IOutput* output = model->output(i);
+            const bool curve = static_cast<const impl::Output*>(output)->type() == AttrType_Buffer;
+            long reads = 0;
+            const long allocations = allocationsOf([&] {
+                for (int round = 0; round < 1000; ++round) {
+                    BufRef pairs;
+                    double value[4] = {};
+                    reads += curve ? evaluateOutput(*output, &point.ctx, pairs)
+                                   : evaluateAnyOutput(*output, &point.ctx, value);
+                }
+            });
+            const std::string which =
+                std::string(name) + "." + static_cast<const impl::Output*>(output)->name().buf();
+            EXPECT_EQ(allocations, 0) << which;
+            EXPECT_EQ(reads, 1000) << which;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm::vessa_sdk::testing

@@ -1,0 +1,37 @@
+// What the tests of the spectral nodes share: the pairs a curve output hands out, read as a
+// consumer reads them, and the rows of the colour oracle (nodes/testdata/colour), which computes
+// Planck's law and the colours of curves in numpy.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corelib/buf_ref.h"
+#include "corelib/math_types.h"
+#include "sdk/testing/python_oracle_test_support.h"
+
+namespace qm::vessa_sdk::testing {
+
+// The buffer's pairs, element by element through its stride and offset.
+inline std::vector<math::Vec2d> pairsOf(const BufRef& buffer) {
+    std::vector<math::Vec2d> pairs;
+    for (uint64 k = 0; k < buffer.count; ++k)
+        pairs.push_back(*static_cast<const math::Vec2d*>(buffer.element(k)));
+    return pairs;
+}
+
+// Each line of the oracle's answer to `arguments` as numbers.
+inline std::vector<std::vector<double>> colourOracleRows(const std::string& arguments) {
+    std::istringstream lines(
+        pythonOracle("../../nodes/testdata/colour/colour_oracle.py", arguments));
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream numbers(line);
+        rows.emplace_back();
+        for (double value; numbers >> value;) rows.back().push_back(value);
+    }
+    return rows;
+}
+
+}  // namespace qm::vessa_sdk::testing
