@@ -6,6 +6,7 @@
 // filter invocation from user geometry), so moving to the next series changes this file alone.
 #include <embree3/rtcore.h>
 
+#include "corelib/math_vectors.h"
 #include "corelib/types.h"
 
 namespace qm::vessa {
@@ -30,6 +31,27 @@ struct IntersectArguments {
         return result;
     }
 };
+
+// A query for the closest hit along the ray from the smallest normal distance (so that a hit at
+// the origin itself is not found) to `far`, with no hit yet.
+inline void startClosestHitQuery(RTCRayHit& query, const math::Vec3f& origin,
+                                 const math::Vec3f& direction, float far) {
+    RTCRay& ray = query.ray;
+    ray.org_x = origin.x;
+    ray.org_y = origin.y;
+    ray.org_z = origin.z;
+    ray.tnear = 1.1754943508222875e-38f;
+    ray.dir_x = direction.x;
+    ray.dir_y = direction.y;
+    ray.dir_z = direction.z;
+    ray.time = 1.0f;
+    ray.tfar = far;
+    ray.mask = 1;
+    ray.id = 0;
+    ray.flags = 0;
+    query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+}
 
 // The closest hit of one ray in `scene`; `rayHit` keeps its far distance and ids on a miss.
 inline void intersect1(RTCScene scene, RTCRayHit& rayHit,

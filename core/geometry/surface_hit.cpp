@@ -9,26 +9,6 @@ namespace {
 constexpr float kGrazing = 1e-6f;
 constexpr float kShortest = 1e-24f;
 constexpr float kUnboundedFar = 1e24f;
-constexpr float kSmallestNormal = 1.1754943508222875e-38f;
-
-// A query for the closest hit along the ray, with no hit yet.
-void fillRay(RTCRayHit& query, const float3& origin, const float3& direction, float far) {
-    RTCRay& ray = query.ray;
-    ray.org_x = origin.x;
-    ray.org_y = origin.y;
-    ray.org_z = origin.z;
-    ray.tnear = kSmallestNormal;
-    ray.dir_x = direction.x;
-    ray.dir_y = direction.y;
-    ray.dir_z = direction.z;
-    ray.time = 1.0f;
-    ray.tfar = far;
-    ray.mask = 1;
-    ray.id = 0;
-    ray.flags = 0;
-    query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
-}
 
 // The cosine at the light, and the geometric term from it when the light faces the shading
 // point.
@@ -143,7 +123,7 @@ void LightSample::toRay(RTCRayHit& ray, const SurfaceHit& hit) const {
                            : (flags & kLeavesFront) ? hit.above
                                                     : hit.below;
     const bool unbounded = flags & (kNoSides | kUnbounded);
-    fillRay(ray, origin, direction, unbounded ? kUnboundedFar : distance);
+    startClosestHitQuery(ray, origin, direction, unbounded ? kUnboundedFar : distance);
 }
 
 const float3& LightSample::viewpoint(const SurfaceHit& hit) const {
@@ -156,7 +136,7 @@ void PointTarget::rayFrom(RTCRayHit& ray, const float3& point, const float3& nor
     const float3 origin = point - normal * eps;
     const float3 v = position - origin;
     const float distance = float3::length(v);
-    fillRay(ray, origin, v * (1 / distance), distance < 8 * eps ? 0.0f : distance);
+    startClosestHitQuery(ray, origin, v * (1 / distance), distance < 8 * eps ? 0.0f : distance);
 }
 
 }  // namespace qm::vessa

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "core/solvers/korvel/path_slot.h"
+#include "core/solvers/korvel/path_output.h"
+#include "core/solvers/korvel/path_pool.h"
+#include "core/solvers/korvel/primary_warp_state.h"
 #include "core/solvers/korvel/profile_timers.h"
-#include "core/solvers/korvel/width_divisor.h"
 #include "corelib/thread.h"
 #include "corelib/types.h"
 
@@ -26,9 +27,10 @@ public:
     bool waitForWork();
 
     Solver* solver = nullptr;
-    PathSlotBlock slots;  // the paths in flight
-    WidthDivisor widthDivisor;
-    uint32 begin = 0;  // the work items [begin, end) left in this iteration
+    PathPool paths;             // the paths in flight
+    PrimaryWarpState primary;   // the camera stage's hand-out, with the division by the width
+    SampleCursor sampleCursor;  // into the shared sample buffers of the GPU merge
+    uint32 begin = 0;           // the work items [begin, end) left in this iteration
     uint32 end = 0;
     // The path stages' own: a count cleared with the work range, and a mark that a thread
     // change resets.

@@ -50,7 +50,7 @@ struct MediumStacks : ::testing::Test {
     std::map<std::string, std::unique_ptr<Material>> materials;
     std::map<std::string, std::unique_ptr<Instance>> instances;
     std::map<std::string, std::vector<float>> indices;  // each object's interface indices
-    korvel::cpu::PathSlot slot{};
+    korvel::cpu::PathRecord slot{};
     korvel::cpu::KorvelStatistics statistics;
 
     void SetUp() override {

@@ -16,7 +16,7 @@ TEST(PathSlotBlock, HoldsFreshSlotsInOneAlignedBlock) {
     ASSERT_TRUE(block.create());
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.slots()) % 32, 0u);
     for (uint32 i = 0; i < PathSlotBlock::kSlots; ++i) {
-        const PathSlot& slot = block.slots()[i];
+        const PathRecord& slot = block.slots()[i];
         ASSERT_EQ(slot.random.dimension, 0u);
         ASSERT_EQ(slot.random.sampleIndex, 0u);
         ASSERT_EQ(slot.random.tables, nullptr);

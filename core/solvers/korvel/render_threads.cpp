@@ -19,7 +19,7 @@ bool Solver::startRenderThreads(uint32 count, uint32 width) {
     }
     for (uint32 i = 0; i < started; ++i) {
         Thread& thread = renderThreads.record(i);
-        if (!thread.slots.create()) {
+        if (!thread.paths.create()) {
             renderThreads.stop();
             logError(
                 "Cannot prepare the render: no memory for the path slots of render thread "
@@ -41,7 +41,7 @@ bool Solver::startRenderThreads(uint32 count, uint32 width) {
 }
 
 void Solver::resetWork(Thread& thread, uint32 width) {
-    thread.widthDivisor.set(width);
+    thread.primary.reset(width);
     thread.begin = thread.end = 0;
     thread.stageCount = 0;
 }

@@ -25,6 +25,7 @@
 #include "core/solvers/korvel/production_state.h"
 #include "core/solvers/korvel/profile_timers.h"
 #include "core/solvers/korvel/solver_bases.h"
+#include "core/solvers/korvel/stage_inputs.h"
 #include "core/solvers/korvel/stage_loop.h"
 #include "core/vector2d.h"
 #include "corelib/string.h"
@@ -237,6 +238,8 @@ public:
     Vsi sampleImage{denoise};
     bool denoise = false;  // the current denoise decision, read by the sample image's hooks
     Passes::PassSet passes;
+    // What the camera and output stages read, filled by the render loop for each round of work.
+    StageInputs stages;
     // The engine's adapter that owns this solver, set right after construction.
     SolverOld* owner = nullptr;
     // The engine scene rendered, which the owner sets before a render; without one no camera

@@ -54,9 +54,9 @@ TEST_F(PrepareTest, FirstPrepareBuildsEverythingForTheFrame) {
     for (uint32 i = 0; i < 2; ++i) {
         const Thread& t = s.renderThreads.record(i);
         EXPECT_EQ(t.solver, &s);
-        EXPECT_FALSE(t.slots.empty());
-        EXPECT_EQ(t.widthDivisor.divisor, 640u);
-        EXPECT_EQ(t.widthDivisor.flags, 19);
+        EXPECT_FALSE(t.paths.empty());
+        EXPECT_EQ(t.primary.division.divisor, 640u);
+        EXPECT_EQ(t.primary.division.flags, 19);
         EXPECT_EQ(t.stageMark, -1);
     }
 }
@@ -79,7 +79,7 @@ TEST_F(PrepareTest, OnlyWhatChangedIsRebuilt) {
     EXPECT_EQ(rebuilt(s.changes), "pil--");
     EXPECT_EQ(threadIds(s), first);
     const Thread& kept = s.renderThreads.record(1);
-    EXPECT_EQ(kept.widthDivisor.divisor, 40u);
+    EXPECT_EQ(kept.primary.division.divisor, 40u);
     EXPECT_EQ(kept.begin, 0u);
     EXPECT_EQ(kept.end, 0u);
     EXPECT_EQ(kept.stageMark, 5);
