@@ -12,14 +12,6 @@ using float3 = math::Vec3f;
 constexpr float kLineDistance = 7.65f;
 constexpr float kFalloff = 2.55f;
 
-float dot(const float3& a, const float3& b) {
-    return float3::dot(a, b);
-}
-
-float3 normalised(const float3& v) {
-    return float3::normalized(v);
-}
-
 float channel(const float3& p, int c) {
     return c == 0 ? p.x : c == 1 ? p.y : p.z;
 }
@@ -66,9 +58,9 @@ float3 colourAxis(const Neighbourhood& u) {
         float3 next(0.0f, 0.0f, 0.0f);
         for (const float3& p : u.p) {
             const float3 d = p - mean;
-            next = next + d * dot(d, axis);
+            next = next + d * float3::dot(d, axis);
         }
-        axis = normalised(next + nudge);
+        axis = float3::normalized(next + nudge);
     }
     return axis;
 }
@@ -83,18 +75,18 @@ float3 filtered(const Neighbourhood& u, const Neighbourhood& c) {
     for (int i = 0; i < 9; ++i) {
         if (i == 4) continue;
         const float3 offset = u.p[i] - centre;
-        const float t = dot(offset, axis);
+        const float t = float3::dot(offset, axis);
         const float3 across = offset - axis * t;
-        if (!(dot(across, across) < kLineDistance)) continue;
+        if (!(float3::dot(across, across) < kLineDistance)) continue;
         if (t < tDarkest) tDarkest = t, darkest = i;
         if (t > tBrightest) tBrightest = t, brightest = i;
     }
     float onLine = 0.0f, tau = 0.0f;
     if (tDarkest <= 0.0f && tBrightest >= 0.0f && std::abs(tDarkest - tBrightest) > 1e-4f) {
         const float3 span = u.p[brightest] - u.p[darkest];
-        tau = dot(centre - u.p[darkest], span) / dot(span, span);
+        tau = float3::dot(centre - u.p[darkest], span) / float3::dot(span, span);
         const float3 delta = centre - (u.p[darkest] + span * tau);
-        onLine = std::exp(-dot(delta, delta) / kFalloff);
+        onLine = std::exp(-float3::dot(delta, delta) / kFalloff);
     }
     const float product = gradientEnergy(c) * gradientEnergy(u);
     const float weight = (1.0f - std::exp(-(product * product) / kFalloff)) * onLine;

@@ -34,6 +34,7 @@
 
 #include "core/materials/hit_inputs.h"
 #include "core/materials/material_std.h"
+#include "core/materials/microfacet_geometry.h"
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/medium_attenuation.h"
 #include "core/materials/optics/path_smoothness.h"
@@ -62,12 +63,6 @@ std::byte* bytesOf(ShadingState& state, uint32 offset) {
     return reinterpret_cast<std::byte*>(&state) + offset;
 }
 
-float mean(const float (&v)[8]) {
-    float sum = 0;
-    for (const float x : v) sum += x;
-    return sum * 0.125f;
-}
-
 float maxRoughness(const BsdfRecord& record) {
     return std::max(record.lobe.roughness.x, record.lobe.roughness.y);
 }
@@ -77,11 +72,6 @@ float3 turned(const float3& v, float a) {
     if (a == 0) return v;
     const float s = std::sin(a), c = std::cos(a);
     return {v.x * c - v.y * s, v.y * c + v.x * s, v.z};
-}
-
-float3 normalised(const float3& v) {
-    const float length = std::sqrt(float3::dot(v, v));
-    return length > 0 ? v * (1 / length) : v;
 }
 
 // What the slab's mean plane passes of light at the cosine z inside (index ratio eta, slab over
@@ -140,7 +130,7 @@ void toSample(BsdfSample& out, const BsdfDraw& draw, ShadingState& state) {
 // Appends {pdf, value / pdf} when the pdf and the value count.
 void appendEval(MaterialEvaluate& list, ShadingState& state, float pdf, const float (&value)[8],
                 float smoothness) {
-    if (!(pdf >= kMin) || !(mean(value) >= kMin)) return;
+    if (!(pdf >= kMin) || !(meanOf(value) >= kMin)) return;
     MaterialEvaluate::Entry* entry = list.append();
     if (!entry) return;
     entry->pdf = pdf;
@@ -242,7 +232,7 @@ bool MaterialStd::setupShading(ShadingState& state, RandomManager& sampler, cons
             for (int j = 0; j < 8; ++j) hit.absorption[j] = absorption[set.bin[j]];
         }
     }
-    hit.meanAbsorption = mean(hit.absorption);
+    hit.meanAbsorption = meanOf(hit.absorption);
     std::fill(std::begin(hit.scatteringColour), std::end(hit.scatteringColour), 0.0f);
     if (hasScattering) {
         // Connected values may be anything a texture gives: clamped, NaN as 0, like the
@@ -566,7 +556,7 @@ void MaterialStd::evaluateSingle(MaterialEvaluate& list, ShadingState& state, co
 void MaterialStd::evaluate(MaterialEvaluate& list, ShadingState& state, const float3& wiWorld,
                            const float3& geometricNormal) const {
     if (!state.spectral || !current || !(std::fabs(state.woLocal.z) >= kMin)) return;
-    const float3 wi = normalised(toLocal(state.frame, wiWorld));
+    const float3 wi = unitOf(toLocal(state.frame, wiWorld));
     const bool front = wi.z >= kMin && (sides & kFrontScatters);
     const bool back = wi.z <= -kMin && (sides & kBackScatters);
     if (!(front || back) || float3::dot(wiWorld, geometricNormal) * wi.z < 0) return;
@@ -597,7 +587,7 @@ void MaterialStd::evaluateLayered(MaterialEvaluate& list, ShadingState& state,
         for (int j = 0; j < 8; ++j) value[j] = reflected.value[j] * reflected.pdf;
         appendEval(list, state, reflected.pdf, value, coatSmoothness);
     }
-    if (!(P < 1) || !(mean(walk.coatWeights) > 0)) return;
+    if (!(P < 1) || !(meanOf(walk.coatWeights) > 0)) return;
     const float3 t = walk.entry;
 
     if (current == &bssdf) {
