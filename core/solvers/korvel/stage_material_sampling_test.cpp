@@ -29,6 +29,7 @@ struct FixedSampleMaterial final : Material {
         out.lobe = lobe;
     }
     bool albedo(float (&)[8], const ShadingState&) const override { return false; }
+    bool isVolumetric() const override { return volumetric; }
 
     float pdf = 0.5f;
     float weight = 1.0f;
@@ -36,6 +37,7 @@ struct FixedSampleMaterial final : Material {
     bool transmits = false;
     float smoothness = 0;
     uint8 lobe = 255;
+    bool volumetric = false;
     qm::vessa::InterfaceRecord crossing{};
 };
 
@@ -147,6 +149,16 @@ TEST_F(MaterialSampling, TakesFullWarpsUnlessFlushedAndRoutesEachPath) {
     EXPECT_TRUE(run(true));
     EXPECT_EQ(thread.paths.queue(kMaterial).size(), 0u);
     EXPECT_EQ(thread.paths.queue(kTrace).size(), 20u);
+
+    // A slot number past the pool is dropped as a fault, not followed.
+    clearQueues();
+    resetAssertions();
+    for (int i = 0; i < 3; ++i) thread.paths.queue(kMaterial).push(uint16(PathPool::kSlots + i));
+    EXPECT_TRUE(run(true));
+    EXPECT_EQ(thread.paths.queue(kMaterial).size(), 0u);
+    EXPECT_EQ(thread.paths.queue(kTrace).size() + thread.paths.queue(kFree).size(), 0u);
+    EXPECT_TRUE(reportAssertions());
+    resetAssertions();
 }
 
 TEST_F(MaterialSampling, SurfaceOutcomes) {
@@ -194,6 +206,22 @@ TEST_F(MaterialSampling, SurfaceOutcomes) {
             EXPECT_NEAR(r.previous.pdf, c.pdf, 1e-7f);
         }
     }
+
+    // Into a volume whose material the medium stack holds for the next hit: the hit stage
+    // takes the path again, with its ray unchanged.
+    clearQueues();
+    material.kindFlags = 0;
+    material.pdf = 0.5f;
+    material.transmits = true;
+    material.volumetric = true;
+    material.direction = float3(0, 0, -1);
+    PathRecord& r = path(0, &material);
+    r.media.pendingMaterial = &material;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(where(), int(kHits));
+    EXPECT_EQ(r.rayHit.ray.org_z, 2.0f);
+    EXPECT_EQ(r.bounces[kTransmissionBounce], 1);
+    material.volumetric = false;
 }
 
 // A counter that reaches its limit still bounces; one already at its limit ends the path.
