@@ -64,6 +64,7 @@ protected:
         inputs.albedoSums = &albedo;
         inputs.normalSums = &normal;
         inputs.luminance[0] = &luminance;
+        inputs.copyChains = {&noCopies, nullptr};  // phase 0 copies the pixel nowhere
         for (uint32 j = 0; j < 8; ++j) wavelengths.cmfY[j] = 0.125f;
         limits = {8, 8, 8, 8, 8};
     }
@@ -133,6 +134,7 @@ protected:
     Vector2d<math::Vec3f> xyz;
     Vector2d<half3> albedo, normal;
     float luminance = 0;
+    uint64 noCopies = ~0ull;
     WavelengthSet wavelengths{};
     FixedSampleMaterial material;
 };
@@ -364,7 +366,6 @@ TEST_F(MaterialSampling, RouletteStartsAtTheFourthVertex) {
         PathRecord& r = path(0, &material);
         r.vertex = c.vertex;
         r.pathSmoothness = 0;
-        if (c.phase == 0) inputs.xyz = &xyz;
         ASSERT_TRUE(run());
         EXPECT_FLOAT_EQ(r.continuation, c.probability);
     }
