@@ -64,6 +64,13 @@ uint64 pixelsNotWorkedOnce(const CountingPool& pool) {
     return wrong;
 }
 
+// Runs the pool over `size` on 8 workers: every pixel once, every worker idle at the end.
+void expectEveryPixelOnce(CountingPool& pool, math::Vec2u size) {
+    ASSERT_TRUE(pool.run(size, 8));
+    EXPECT_EQ(pixelsNotWorkedOnce(pool), 0u);
+    EXPECT_TRUE(pool.allIdle());
+}
+
 TEST(OldImageGenerationConcurrency, EveryPixelIsWorkedOnceAndThePoolEndsIdle) {
     testing::Watchdog watchdog(std::chrono::seconds(240));
     CountingPool pool;
@@ -74,9 +81,8 @@ TEST(OldImageGenerationConcurrency, EveryPixelIsWorkedOnceAndThePoolEndsIdle) {
         for (const math::Vec2u shape : shapes) {
             SCOPED_TRACE(::testing::Message() << round << ": " << shape.x << " x " << shape.y);
             pool.resize(shape);
-            ASSERT_TRUE(pool.run(shape, 8));
-            ASSERT_EQ(pixelsNotWorkedOnce(pool), 0u);
-            ASSERT_TRUE(pool.allIdle());
+            expectEveryPixelOnce(pool, shape);
+            if (::testing::Test::HasFailure()) return;
         }
 }
 
@@ -87,10 +93,8 @@ TEST(OldImageGenerationConcurrency, IdleWorkersStealFromASlowOne) {
     // few microseconds, so the others run dry long before it ends and take its work.
     pool.resize({100, 100});
     pool.slowRows = 13;
-    ASSERT_TRUE(pool.run({100, 100}, 8));
-    EXPECT_EQ(pixelsNotWorkedOnce(pool), 0u);
+    expectEveryPixelOnce(pool, {100, 100});
     EXPECT_GT(pool.stolen.load(), 0u);
-    EXPECT_TRUE(pool.allIdle());
 }
 
 TEST(OldImageGenerationConcurrency, AStopEndsEveryWorkerAtItsNextRow) {
@@ -121,8 +125,7 @@ TEST(OldImageGenerationConcurrency, AThreadThatCannotStartFailsTheRunCleanly) {
     }
     pool.failingStart = ~0u;
     pool.resize({16, 16});
-    EXPECT_TRUE(pool.run({16, 16}, 8));
-    EXPECT_EQ(pixelsNotWorkedOnce(pool), 0u);
+    expectEveryPixelOnce(pool, {16, 16});
 }
 
 }  // namespace

@@ -31,6 +31,17 @@ public:
     }
 };
 
+// `colour` once in each sub-pixel of every pixel, counted.
+void addFourSamplesPerPixel(VsiOldImage& image, const float3& colour) {
+    for (uint32 y = 0; y < image.floatOutput.height; ++y)
+        for (uint32 x = 0; x < image.floatOutput.width; ++x)
+            for (uint32 k = 0; k < 4; ++k) {
+                image.addSampleAtPixel(colour, {x, y},
+                                       {0.25f + 0.5f * (k & 1), 0.25f + 0.5f * (k >> 1)});
+                ++image.sums.counts.at(x, y);
+            }
+}
+
 struct VsiOldGeneration : ::testing::Test {
     bool allocate(math::Vec2u size) {
         sensor.activeTonemapper = &tonemapper;
@@ -95,13 +106,7 @@ TEST_F(VsiOldGeneration, TilesJoinWithoutSeams) {
 TEST_F(VsiOldGeneration, UniformSamplesGiveTheirToneMappedColour) {
     ASSERT_TRUE(allocate({9, 7}));
     const float3 colour(0.3f, 0.4f, 0.2f);
-    for (uint32 y = 0; y < 7; ++y)
-        for (uint32 x = 0; x < 9; ++x)
-            for (uint32 k = 0; k < 4; ++k) {
-                image.addSampleAtPixel(colour, {x, y},
-                                       {0.25f + 0.5f * (k & 1), 0.25f + 0.5f * (k >> 1)});
-                ++image.sums.counts.at(x, y);
-            }
+    addFourSamplesPerPixel(image, colour);
     image.exposureFactor = 2.0f;
     float kernelSum = 0;
     for (float k : image.sharpnessKernel) kernelSum += k;
@@ -142,13 +147,7 @@ TEST_F(VsiOldUntiled, AUniformImageMatchesTheTiledRoad) {
     VsiOldImage tiled;
     tiled.generationBands = 3;
     ASSERT_TRUE(tiled.allocate({9, 7}, 50, nullptr));
-    for (uint32 y = 0; y < 7; ++y)
-        for (uint32 x = 0; x < 9; ++x)
-            for (uint32 k = 0; k < 4; ++k) {
-                tiled.addSampleAtPixel(colour, {x, y},
-                                       {0.25f + 0.5f * (k & 1), 0.25f + 0.5f * (k >> 1)});
-                ++tiled.sums.counts.at(x, y);
-            }
+    addFourSamplesPerPixel(tiled, colour);
     tiled.exposureFactor = 2.0f;
     sensor.activeTonemapper = &tonemapper;
     ASSERT_TRUE(tiled.generateImages(false, "linear", sensor, 0, false, false));
