@@ -15,8 +15,7 @@
 #include "core/solvers/korvel/light_selection.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/solvers/korvel/stage_support.h"
-#include "core/testing/shape_test_support.h"
-#include "core/testing/space_partition_test_support.h"
+#include "core/testing/placed_world_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
 namespace {
@@ -72,21 +71,10 @@ struct StageWorld : ::testing::Test {
     }
     void TearDown() override {
         for (Environment*& slot : scene->environmentState.environments) slot = nullptr;
+        partition.waitForIdle();
     }
 
-    Instance* addSphere(const float3& centre) {
-        auto* sphere = new SphereSurface;
-        sphere->setRadius(1);
-        sphere->index = int32(scene->surfaces.size());
-        scene->spheres.push_back(sphere);
-        scene->surfaces.push_back(sphere);
-        const uint32 index = uint32(scene->instances.size());
-        auto* instance =
-            new Instance(index, vessa_sdk::Path(), index, sphere,
-                         placement(1, 1, 1, centre.x, centre.y, centre.z), nullptr, {}, 0);
-        scene->instances.push_back(instance);
-        return instance;
-    }
+    Instance* addSphere(const float3& centre) { return testing::placeSphere(*scene, centre); }
     void addGround(float height) {
         auto* ground = new GroundSurface;
         ground->height = height;
