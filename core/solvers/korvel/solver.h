@@ -252,9 +252,10 @@ public:
     // ---- What the trace, miss and shade stages read beside the render world ----
     // The environment as light sampling draws it; null when the environment is not sampled.
     const LightRecord* environmentLight = nullptr;
-    float causticClamp = 0;     // the largest luminance a caustic path may bring
-    double sceneScale = 1;      // metres per scene unit, for densities of escaped paths
-    ImageFloat backgroundHits;  // 1x: camera rays that left the scene; empty when not counted
+    float causticClamp = 0;        // the largest luminance a caustic path may bring
+    double sceneScale = 1;         // metres per scene unit, for densities of escaped paths
+    ImageFloat backgroundHits;     // 1x: camera rays that left the scene; empty when not counted
+    bool causticLimiting = false;  // caustic paths keep the smoothness their clamp fades by
 
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.

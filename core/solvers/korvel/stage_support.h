@@ -28,6 +28,11 @@ enum StageQueueId : uint32 {
     kMaterialSamplingQueue = 9,
 };
 
+// The kernel's "no geometry" id, which a miss and a clipped hit's primitive carry.
+inline constexpr uint32 kNoId = RTC_INVALID_GEOMETRY_ID;
+// Accumulated smoothness from which a path counts as smooth.
+inline constexpr float kSmoothPath = 0.39999998f;
+
 // How many entries a stage takes from a queue of `count`: none while a full warp has not
 // gathered and the loop is not flushing.
 inline uint32 warpSize(uint32 count, bool flush) {
