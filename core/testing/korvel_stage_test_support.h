@@ -23,6 +23,9 @@ using korvel::cpu::Solver;
 using korvel::cpu::StageQueue;
 using korvel::cpu::Thread;
 
+// The instance flags that show an instance to every ray type.
+inline constexpr uint32 kAllRays = 0x4 | 0x8 | 0x10 | 0x20;
+
 // A dome of one radiance that names a fixed map cell and answers a fixed density for it.
 struct FlatDome final : Environment {
     bool isProcedural() const override { return true; }

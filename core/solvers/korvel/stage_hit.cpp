@@ -14,7 +14,6 @@ namespace qm::vessa::korvel::cpu {
 
 namespace {
 
-constexpr float kTiny = 1.1754944e-38f;
 
 // The visibility bit an instance needs for each ray type: camera, diffuse or glossy, specular
 // reflection, specular transmission.
@@ -200,10 +199,7 @@ bool stageHit(Solver& solver, Thread& thread, bool flush) {
         keepSmoothness(solver, record, priorSmoothness);
         const float s =
             std::clamp((std::fabs(record.pathSmoothness) - kSmoothPath) * 1.8867923f, 0.0f, 1.0f);
-        if (thread.paths.shadingStates) {
-            auto* state = reinterpret_cast<ShadingState*>(
-                reinterpret_cast<std::byte*>(thread.paths.shadingStates) +
-                uint64(slot) * thread.paths.shadingStride);
+        if (ShadingState* state = shadingStateOf(thread, slot)) {
             state->ctx = &record.evalCtx;
             state->frame = frame;
             state->flags =

@@ -16,7 +16,7 @@ namespace {
 
 using testing::MaterialDouble;
 
-constexpr uint32 kAllRays = 0x4 | 0x8 | 0x10 | 0x20;
+using testing::kAllRays;
 
 struct HitWorld : testing::StageWorld {
     MaterialDouble lambert{MaterialClass::Lambert};

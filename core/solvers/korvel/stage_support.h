@@ -30,6 +30,8 @@ enum StageQueueId : uint32 {
 
 // The kernel's "no geometry" id, which a miss and a clipped hit's primitive carry.
 inline constexpr uint32 kNoId = RTC_INVALID_GEOMETRY_ID;
+// The smallest normal float: a ray's near distance that keeps a hit at the origin out.
+inline constexpr float kTiny = 1.1754944e-38f;
 // Accumulated smoothness from which a path counts as smooth.
 inline constexpr float kSmoothPath = 0.39999998f;
 
@@ -60,6 +62,14 @@ inline bool unusableLight(const math::Vec3f& xyz) {
 // The medium the path is in.
 inline const MediumRecord& innermostMedium(const PathRecord& record) {
     return record.media.entries[record.media.current];
+}
+
+// The shading state of a slot; null while the pool has no block of them.
+inline ShadingState* shadingStateOf(const Thread& thread, uint16 slot) {
+    if (!thread.paths.shadingStates) return nullptr;
+    return reinterpret_cast<ShadingState*>(
+        reinterpret_cast<std::byte*>(thread.paths.shadingStates) +
+        uint64(slot) * thread.paths.shadingStride);
 }
 
 // Outputs the path's sample and frees its slot.
