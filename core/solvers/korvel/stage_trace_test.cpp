@@ -2,6 +2,8 @@
 // on the real ray-tracing kernel with the analytic ground and clip planes beside it.
 #include "core/solvers/korvel/stage_trace.h"
 
+#include "core/solvers/korvel/stage_hit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,7 +212,7 @@ TEST_F(StageWorld, MissWeighsAgainstEnvironmentSampling) {
     }
 }
 
-// Eight render threads trace and end paths over one world at once, each on its own pool and
+// Eight render threads trace, pass and end paths over one world at once, each on its own pool and
 // its own pixels of the shared background counter and sample images.
 TEST_F(KorvelStagesConcurrency, RenderThreadsTraceOneWorld) {
     addGround(-2);
@@ -249,12 +251,12 @@ TEST_F(KorvelStagesConcurrency, RenderThreadsTraceOneWorld) {
                 r.media.startOutside();
                 own.paths.queue(kTraceQueue).push(s);
             }
-            while (stageTrace(solver, own, true) || stageMiss(solver, own, true)) {
+            // The sphere is hidden from camera rays: the hit stage sends them on past it, so
+            // every path ends in the dome.
+            while (stageTrace(solver, own, true) || stageMiss(solver, own, true) ||
+                   stageHit(solver, own, true)) {
             }
-            // The sphere hits wait for the hit stage; nothing else is left.
-            StageQueue hits = own.paths.queue(kHitQueue);
-            EXPECT_EQ(hits.size(), 16u);
-            hits.commit(hits.size());
+            EXPECT_EQ(own.paths.queue(kFreeQueue).size(), 32u);
             own.paths.clearQueues();
         }
     };
@@ -262,9 +264,9 @@ TEST_F(KorvelStagesConcurrency, RenderThreadsTraceOneWorld) {
     for (uint32 t = 0; t < kThreads; ++t) running.emplace_back(run, t);
     for (std::thread& r : running) r.join();
     for (uint32 t = 0; t < kThreads; ++t)
-        for (uint32 s = 1; s < 32; s += 2) {
+        for (uint32 s = 0; s < 32; ++s) {
             EXPECT_FLOAT_EQ(sampled[t][s].y, kRounds * 16.0f) << t << " " << s;
-            EXPECT_EQ(solver.backgroundHits.data[t * 16 + s / 2], float(kRounds)) << t << " " << s;
+            EXPECT_EQ(solver.backgroundHits.data[t * 16 + s / 2], 2.0f * kRounds) << t << " " << s;
         }
 }
 
