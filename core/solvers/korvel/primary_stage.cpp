@@ -7,6 +7,7 @@
 #include "core/solvers/korvel/free_flight.h"
 #include "core/solvers/korvel/halton_mapping.h"
 #include "core/solvers/korvel/path_output.h"
+#include "core/solvers/korvel/stage_support.h"
 #include "corelib/soft_assertions.h"
 
 namespace qm::vessa::korvel::cpu {
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float kVoidRay = 1e-6f;
 constexpr float kFarAway = 1e24f;
-constexpr uint32 kTraceQueue = 1;
 
 // The scrambled coordinate `value` pulled into [first, first + 1).
 float intoPixel(double value, uint32 first) {

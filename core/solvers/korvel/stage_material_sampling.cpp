@@ -9,6 +9,7 @@
 #include "core/solvers/korvel/free_flight.h"
 #include "core/solvers/korvel/path_output.h"
 #include "core/solvers/korvel/solver.h"
+#include "core/solvers/korvel/stage_support.h"
 #include "core/world/material.h"
 #include "corelib/soft_assertions.h"
 
@@ -16,10 +17,6 @@ namespace qm::vessa::korvel::cpu {
 
 namespace {
 
-constexpr uint32 kFreeQueue = 0;
-constexpr uint32 kTraceQueue = 1;
-constexpr uint32 kHitQueue = 4;
-constexpr uint32 kMaterialQueue = 9;
 constexpr float kFarAway = 1e24f;
 constexpr float kPassThrough = -1.0f;
 constexpr float kMinPdf = 1e-6f;
@@ -33,11 +30,6 @@ constexpr uint8 kMediumPointFlags = 7;
 constexpr uint8 kVolumeInterior = 3;
 
 enum class Next { Trace, Hit, End };
-
-ShadingState& slotState(const PathPool& pool, uint16 slot) {
-    return *reinterpret_cast<ShadingState*>(reinterpret_cast<std::byte*>(pool.shadingStates) +
-                                            size_t(slot) * pool.shadingStride);
-}
 
 // Counts one more bounce of a kind; false when that exceeds the kind's limit (a counter equal to
 // its limit has still bounced).
@@ -311,7 +303,7 @@ void korvelCollapseWavelengths(PathRecord& record, const ShadingState& state) {
 bool continuePaths(const StageInputs& inputs, const BounceLimits& limits, Thread& thread,
                    bool flush) {
     PathPool& pool = thread.paths;
-    StageQueue queue = pool.queue(kMaterialQueue);
+    StageQueue queue = pool.queue(kMaterialSamplingQueue);
     const uint32 count = queue.size();
     if (count == 0 || (count < PathPool::kWarp && !flush)) return false;
     const uint32 taken = std::min(count, PathPool::kWarp);
@@ -327,7 +319,7 @@ bool continuePaths(const StageInputs& inputs, const BounceLimits& limits, Thread
             continue;
         }
         PathRecord& record = pool.record(slot);
-        ShadingState& state = slotState(pool, slot);
+        ShadingState& state = *shadingStateOf(thread, slot);
         const Next next = record.material ? continueAtSurface(inputs, counters, record, state)
                                           : continueInMedium(inputs, counters, record);
         if (next == Next::Trace) {
