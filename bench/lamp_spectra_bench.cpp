@@ -8,12 +8,12 @@
 namespace lamp_spectra_bench {
 namespace {
 
-using qm::vessa_sdk::nodes::kLampSpectra;
 using qm::vessa_sdk::nodes::kLampSpectrumCount;
+using qm::vessa_sdk::nodes::kLampSpectrumNames;
 using qm::vessa_sdk::nodes::Spectrum;
 
 void BM_LampPresetLookupOfTheLastName(benchmark::State& state) {
-    const qm::String name(kLampSpectra[kLampSpectrumCount - 1].name);
+    const qm::String name(kLampSpectrumNames[kLampSpectrumCount - 1].data());
     for (auto _ : state) {
         Spectrum curve = qm::vessa_sdk::nodes::lampSpdPreset(name);
         benchmark::DoNotOptimize(curve.data());
@@ -22,8 +22,8 @@ void BM_LampPresetLookupOfTheLastName(benchmark::State& state) {
 BENCHMARK(BM_LampPresetLookupOfTheLastName);
 
 void BM_CopyOf101PairsIntoAFreshVector(benchmark::State& state) {
-    const Spectrum source =
-        qm::vessa_sdk::nodes::lampSpdPreset(qm::String(kLampSpectra[kLampSpectrumCount - 1].name));
+    const Spectrum source = qm::vessa_sdk::nodes::lampSpdPreset(
+        qm::String(kLampSpectrumNames[kLampSpectrumCount - 1].data()));
     for (auto _ : state) {
         Spectrum curve(source.begin(), source.end());
         benchmark::DoNotOptimize(curve.data());

@@ -27,7 +27,7 @@ using testing::pythonOracle;
 
 std::vector<std::string> tableNames() {
     std::vector<std::string> names;
-    for (const LampSpectrumRow& row : kLampSpectra) names.push_back(row.name);
+    for (std::string_view name : kLampSpectrumNames) names.emplace_back(name);
     return names;
 }
 
@@ -268,8 +268,8 @@ TEST(LampSpectraConcurrency, SixteenThreadsMakingTheFirstCallGetWholeSpectra) {
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
         ASSERT_EQ(first[t].size(), 101u);
-        const LampSpectrumRow& row = kLampSpectra[t * 4];
-        for (int i = 0; i < 101; ++i) EXPECT_EQ(first[t].data()[i].y, row.values[i]);
+        for (int i = 0; i < 101; ++i)
+            EXPECT_EQ(first[t].data()[i].y, kLampSpectrumPairs[t * 4][i].y);
     }
 }
 

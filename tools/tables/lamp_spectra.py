@@ -211,21 +211,29 @@ def check(table):
 
 
 def read_table(path):
-    """The name -> values of a written table."""
+    """The name -> values of a written table, its names paired with its rows in order; exits
+    when a row's wavelengths are not the grid."""
     text = open(path, encoding="ascii").read()
+    names_list = re.findall(r'^    "(\w+)",$', text, re.M)
+    rows = re.findall(r"^    \{  // \w+\n((?:        .*\n)*)    \},$", text, re.M)
     table = {}
-    for name, body in re.findall(r'\{"(\w+)", \{([^}]*)\}\}', text):
-        table[name] = np.array([float(v) for v in body.replace("\n", " ").split(",") if v.strip()])
+    for name, body in zip(names_list, rows):
+        pairs = np.array([[float(nm), float(v)] for nm, v in re.findall(r"\{([^,{}]+), ([^,{}]+)\}", body)])
+        if len(pairs) != len(GRID) or not np.array_equal(pairs[:, 0], GRID):
+            sys.exit(f"{name}: the wavelengths are not 380, 384, .. 780 nm")
+        table[name] = pairs[:, 1]
     return table
 
 
 def body_lines(table):
-    lines = [f"const LampSpectrumRow kLampSpectra[{len(table)}] = {{"]
+    lines = [f"const std::string_view kLampSpectrumNames[{len(table)}] = {{"]
+    lines += [f'    "{name}",' for name in table]
+    lines += ["};", "", f"const math::Vec2d kLampSpectrumPairs[{len(table)}][{len(GRID)}] = {{"]
     for name, values in table.items():
-        texts = [double_text(v) for v in values]
-        lines.append(f'    {{"{name}", {{')
-        lines += ["        " + ", ".join(texts[i:i + 4]) + "," for i in range(0, len(texts), 4)]
-        lines.append("    }},")
+        texts = [f"{{{double_text(nm)}, {double_text(v)}}}" for nm, v in zip(GRID, values)]
+        lines.append(f"    {{  // {name}")
+        lines += ["        " + ", ".join(texts[i:i + 3]) + "," for i in range(0, len(texts), 3)]
+        lines.append("    },")
     return lines + ["};"]
 
 
