@@ -187,6 +187,12 @@ TEST(LampSpectra, LookupIgnoresOnlyAsciiLetterCase) {
         {"data", false},
         // The Kelvin sign (U+212A), whose Unicode lower case is 'k': only ASCII letters fold.
         {"LedCompact_3200\xE2\x84\xAA_50PC", false},
+        // DEL is '_' with bit 0x20 set: a fold wider than 'A' to 'Z' would match these.
+        {"LedCompact\x7f"
+         "3200K\x7f"
+         "50PC",
+         false},
+        {"hmicompact125w\x7fspot", false},
     };
     for (const Case& c : cases) {
         const String name(c.name.data(), c.name.size());

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the built-in studio lamp spectra as C++ source: 70 synthetic spectra, one per lamp kind
-and setting, 101 values each at 380, 384, .. 780 nm, made from published illuminant shapes.
+and setting, each 101 pairs (wavelength nm, value) at 380, 384, .. 780 nm, made from published
+illuminant shapes. The names are written apart from the pairs, in the same order.
 
 Base shape by kind:
   Tungsten..       Planck's law at the lamp's colour temperature: 3200 K for the Fresnels, the
@@ -21,7 +22,7 @@ knots) and solved so that the values come out exactly. LedCompact_3200K_50PC's s
 396 nm, needs the curve to rise again toward 380 nm, so it has a knot there too, 1.2 times higher.
 
 Before writing, and with --check on an existing table, the script checks the table and exits
-non-zero on the first fault: 70 names, distinct ignoring case and in ascending byte order; every
+non-zero on the first fault: every preset's wavelengths the grid (with --check); 70 names, distinct ignoring case and in ascending byte order; every
 value positive and finite; every given value met within 1e-10 relative; every given largest value
 the preset's maximum at its wavelength; 1.27391664875e-06 the smallest value of all presets; every
 other preset's maximum strictly between 0.0003905223 and 4.1944019052; no two spectra equal (the
