@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,9 +47,44 @@ const math::Vec2d& largest(const Spectrum& curve) {
                              [](const math::Vec2d& a, const math::Vec2d& b) { return a.y < b.y; });
 }
 
+// The presets' names by lamp kind and setting, in ascending byte order.
+// clang-format off
+const std::vector<std::string> kNames = {
+    "Fluor4x40W_L1_35W_Eggcrate", "Fluor4x40W_L1_35W_NoEggcrate", "Fluor4x40W_L1_55W_Eggcrate",
+    "Fluor4x40W_L1_55W_NoEggcrate", "Fluor4x40W_L2_35W_Eggcrate", "Fluor4x40W_L2_35W_NoEggcrate",
+    "Fluor4x40W_L2_55W_Eggcrate", "Fluor4x40W_L2_55W_NoEggcrate", "FluorBank_3200K_2ft_Eggcrate",
+    "FluorBank_3200K_2ft_NoEggcrate", "FluorBank_3200K_4ft_Eggcrate",
+    "FluorBank_3200K_4ft_NoEggcrate", "FluorBank_5500K_2ft_Eggcrate",
+    "FluorBank_5500K_2ft_NoEggcrate", "FluorBank_5500K_4ft_Eggcrate",
+    "FluorBank_5500K_4ft_NoEggcrate", "HmiCompact1200W_Flood", "HmiCompact1200W_Spot",
+    "HmiCompact125W_Flood", "HmiCompact125W_Spot", "HmiCompact2500W_Flood_Max",
+    "HmiCompact2500W_Flood_Min", "HmiCompact2500W_Spot_Max", "HmiCompact2500W_Spot_Min",
+    "HmiFresnel1200W_Flood", "HmiFresnel1200W_Spot", "HmiFresnel575W_Flood_Max",
+    "HmiFresnel575W_Flood_Min", "HmiFresnel575W_Spot_Max", "HmiFresnel575W_Spot_Min",
+    "HmiReflector2500W_18Deg_Max", "HmiReflector2500W_18Deg_Min", "HmiReflector2500W_52Deg_Max",
+    "HmiReflector2500W_52Deg_Min", "LedCompact_3200K_100PC", "LedCompact_3200K_50PC",
+    "LedCompact_6500K_100PC", "LedCompact_6500K_50PC", "LedFresnelLarge_3200K_Spot",
+    "LedFresnelLarge_6500K_Spot", "LedFresnelSmall_3200K_Spot", "LedFresnelSmall_6500K_Spot",
+    "TungstenAspheric_L1_3200K_Flood", "TungstenAspheric_L1_3200K_Spot",
+    "TungstenAspheric_L1_3400K_Flood", "TungstenAspheric_L1_3400K_Spot",
+    "TungstenAspheric_L2_3200K_Flood", "TungstenAspheric_L2_3200K_Spot",
+    "TungstenAspheric_L2_3400K_Flood", "TungstenAspheric_L2_3400K_Spot",
+    "TungstenAspheric_L3_3200K_Flood", "TungstenAspheric_L3_3200K_Spot",
+    "TungstenAspheric_L3_3400K_Flood", "TungstenAspheric_L3_3400K_Spot",
+    "TungstenFresnel1000W_L1_Flood", "TungstenFresnel1000W_L1_Spot",
+    "TungstenFresnel1000W_L2_Flood", "TungstenFresnel1000W_L2_Spot",
+    "TungstenFresnel2000W_L1_Flood", "TungstenFresnel2000W_L1_Spot",
+    "TungstenFresnel2000W_L2_Flood", "TungstenFresnel2000W_L2_Spot", "TungstenFresnel650W_L1_Flood",
+    "TungstenFresnel650W_L1_Spot", "TungstenFresnel650W_L2_Flood", "TungstenFresnel650W_L2_Spot",
+    "TungstenFresnel650W_L3_Flood", "TungstenFresnel650W_L3_Spot", "TungstenFresnel650W_L4_Flood",
+    "TungstenFresnel650W_L4_Spot",
+};
+// clang-format on
+
 TEST(LampSpectra, EveryPresetHas101PositiveValuesOnTheCommonGrid) {
     const std::vector<std::string> names = tableNames();
     ASSERT_EQ(names.size(), 70u);
+    EXPECT_EQ(names, kNames);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));  // std::string: byte order
     std::vector<std::string> folded;
     for (const std::string& name : names) folded.push_back(lowered(name));
