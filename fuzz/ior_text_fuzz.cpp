@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t n = record.iorN.size(), k = record.iorK.size();
     check(read == (n + k > 0));
 
-    uint64_t lines = 1;
-    for (uint64_t i = 0; i < text.len(); ++i) lines += text.buf()[i] == '\n';
+    const uint64_t lines = vessa_fuzz::lineCount(text);
     const qm::String blanked = text.replace('\t', ' ');
     if (blanked.contains("wl n", true)) {
         check(n + k <= lines);

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(read == !curve.empty());
     check(!quantity.isEmpty());
 
-    uint64_t lines = 1;
-    for (uint64_t i = 0; i < text.len(); ++i) lines += text.buf()[i] == '\n';
+    const uint64_t lines = vessa_fuzz::lineCount(text);
     check(curve.size() <= lines);
     return 0;
 }

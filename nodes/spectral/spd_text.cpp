@@ -20,16 +20,16 @@ bool parseSpdText(String text, Spectrum& out, String& quantity) {
     // Data sheets are exported as comma- or semicolon-separated tables as often as blank-separated
     // ones; a decimal comma ("400,5;0,7") then gives four parts and the line is skipped.
     const String blanked = text.replace('\t', ' ').replace(',', ' ').replace(';', ' ');
-    for (const String& line : blanked.split('\n', true)) {
-        const StringVector parts = blankSeparatedParts(line);
-        if (parts.size() != 2) continue;
-        if (parts[0] == "wl") {
-            quantity = parts[1];
-            continue;
+    forEachLine(blanked, [&](std::string_view line) {
+        const LineParts parts = blankSeparatedParts(line);
+        if (parts.count != 2) return;
+        if (parts.parts[0] == "wl") {
+            quantity = textOf(parts.parts[1]);
+            return;
         }
         double pair[2];
-        if (parseNumbers(parts, pair)) out.push_back(math::Vec2d(pair[0], pair[1]));
-    }
+        if (parseNumbers(parts, 2, pair)) out.push_back(math::Vec2d(pair[0], pair[1]));
+    });
     return !out.empty();
 }
 

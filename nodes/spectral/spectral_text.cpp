@@ -23,15 +23,42 @@ bool readSpectralTextFile(const qm::Path& path, String& text) {
     return file.ok();
 }
 
-StringVector blankSeparatedParts(const String& line) {
-    StringVector parts = line.trim().split(' ', true);
-    for (String& part : parts) part = part.trim();
-    return parts;
+namespace {
+
+// What String::trim takes off.
+bool isTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool parseNumbers(const StringVector& parts, double* out) {
-    for (uint64 i = 0; i < parts.size(); ++i)
-        if (!String::parse(parts[i], out[i])) return false;
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+LineParts blankSeparatedParts(std::string_view line) {
+    LineParts result;
+    line = trimmed(line);
+    // Parts are a few bytes long: a plain walk beats a library search per part.
+    for (size_t start = 0; start < line.size();) {
+        size_t end = start;
+        while (end < line.size() && line[end] != ' ') ++end;
+        if (end > start) {
+            if (result.count < LineParts::kKeptParts)
+                result.parts[result.count] = trimmed(line.substr(start, end - start));
+            ++result.count;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+bool parseNumbers(const LineParts& line, uint64 n, double* out) {
+    for (uint64 i = 0; i < n; ++i) {
+        if (!String::parse(textOf(line.parts[i]), out[i])) return false;
+    }
     return true;
 }
 
