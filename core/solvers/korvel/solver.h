@@ -51,15 +51,6 @@ struct LightGroupImages {
     float multiplier = 1;
 };
 
-// How deep a path may go per kind of scattering event.
-struct BounceLimits {
-    uint8 diffuse = 0;
-    uint8 glossy = 0;
-    uint8 refraction = 0;
-    uint8 scattering = 0;
-    uint8 volumetric = 0;
-};
-
 // What a render's preparation reads of the camera, the render world and the owner.
 struct FrameSetup {
     math::Vec2u resolution;
