@@ -23,6 +23,19 @@ public:
         return upper ? overFront : overBack;
     }
 
+    bool sampleLight(vessa::LightSample& sample, const SurfaceHit&, float,
+                     const float2&) const override {
+        if (!samples) return false;
+        sample.direction = direction;
+        sample.pdf = pdf;
+        sample.flags |= sampleFlags;
+        return true;
+    }
+
+    bool samples = true;
+    float3 direction{0, 0, 1};
+    float pdf = 1;
+    uint32 sampleFlags = vessa::LightSample::kLeavesFront;
     bool inFront = true;
     bool overFront = true, overBack = true;
     mutable bool askedUpper = false;
