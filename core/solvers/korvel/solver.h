@@ -38,6 +38,7 @@ namespace qm::vessa {
 class Instance;
 class Scene;
 class SolverOld;
+struct LightRecord;
 }  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
@@ -247,6 +248,13 @@ public:
     const Scene* world = nullptr;
     // The volumetric instances the camera sits in, found by each render.
     std::vector<const Instance*> cameraMedia;
+
+    // ---- What the trace, miss and shade stages read beside the render world ----
+    // The environment as light sampling draws it; null when the environment is not sampled.
+    const LightRecord* environmentLight = nullptr;
+    float causticClamp = 0;     // the largest luminance a caustic path may bring
+    double sceneScale = 1;      // metres per scene unit, for densities of escaped paths
+    ImageFloat backgroundHits;  // 1x: camera rays that left the scene; empty when not counted
 
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.
