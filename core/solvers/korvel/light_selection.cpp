@@ -19,8 +19,6 @@ constexpr float kFadeStart = 0.73f;
 constexpr float kMirror = 0.995f;
 
 // Caustic clamp bands of the lobe smoothness.
-constexpr float kCausticLow = 0.39999998f;
-constexpr float kCausticHigh = 0.97f;
 constexpr float kCausticSharp = 0.93f;
 
 // Below this a connection grazes the shading point's tangent plane.
@@ -182,13 +180,13 @@ float korvelLightSelectionProbability(const Solver& solver, const LightQuery& qu
 }
 
 math::Vec3f korvelClampCaustic(float x, math::Vec3f xyz, float clampValue) {
-    if (x <= kCausticLow || x >= kCausticHigh) return xyz;
+    if (x <= kCausticBandLow || x >= kCausticBandHigh) return xyz;
     float kept;
     if (x >= kFadeStart) {
         const float ramp = std::clamp((x - kCausticSharp) * 24.999987f, 0.0f, 1.0f);
         kept = ramp * ramp;
     } else {
-        kept = 1.0f - (x - kCausticLow) * 3.0303025f;
+        kept = 1.0f - (x - kCausticBandLow) * 3.0303025f;
     }
     math::Vec3f rest = xyz * (1.0f - kept);
     if (rest.y > clampValue) rest = rest * (clampValue / rest.y);

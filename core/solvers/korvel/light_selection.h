@@ -85,6 +85,10 @@ uint32 korvelSelectLights(const Solver& solver, LightSample (&samples)[kLightSam
                           PathRecord& record, const math::Vec2f& pair, const SurfaceHit& point,
                           const ShadingState& state, uint32 sides, uint64 lightMask, bool smooth);
 
+// The lobe smoothness band, exclusive, in which caustic contributions are clamped.
+inline constexpr float kCausticBandLow = 0.39999998f;
+inline constexpr float kCausticBandHigh = 0.97f;
+
 // Fades a caustic contribution toward the clamp: for lobes of middle smoothness x, the part of
 // `xyz` that is not kept whole is scaled down to luminance `clampValue`.
 math::Vec3f korvelClampCaustic(float x, math::Vec3f xyz, float clampValue);

@@ -107,6 +107,9 @@ struct PathRecord {
     uint32 lightSampleInUse = 0;  // also the count of samples left to try below it
     LightSample lightSamples[kLightSamples];
     MaterialEvaluate lightEvaluation;
+    // The medium the shadow ray runs through: its extinction when `shadowInMedium`.
+    float shadowExtinction[8] = {};
+    bool shadowInMedium = false;
     // ---- end of direct light ----
 
     math::Vec3f albedoSum;  // the denoiser's first-hit sums

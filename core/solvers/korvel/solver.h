@@ -256,6 +256,11 @@ public:
     double sceneScale = 1;      // metres per scene unit, for densities of escaped paths
     ImageFloat backgroundHits;  // 1x: camera rays that left the scene; empty when not counted
 
+    // ---- What the direct-lighting stages write beside the sample ----
+    // 1x: per pixel of a shadow catcher seen by the camera, the direct light D it would get
+    // unshadowed, D times the share that reached it, and the sample count; empty when not kept.
+    ImageFloat3 shadowImage;
+
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.
     static constexpr uint32 kNoCount = 0xFFFFFFFFu;
