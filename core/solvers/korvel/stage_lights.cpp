@@ -353,9 +353,10 @@ bool stageShadowTrace(Solver& solver, Thread& thread, bool flush) {
             continue;
         }
         if (ground) groundShadowHit(query, *ground, *partition.groundInstance);
-        const uint32 id = query.hit.instID[0] != kNoShadowHit ? query.hit.instID[0] : query.hit.geomID;
-        if (query.hit.geomID == kNoShadowHit || id >= world.instances.size() || !world.instances[id] ||
-            !world.instances[id]->surface) {
+        const uint32 id =
+            query.hit.instID[0] != kNoShadowHit ? query.hit.instID[0] : query.hit.geomID;
+        if (query.hit.geomID == kNoShadowHit || id >= world.instances.size() ||
+            !world.instances[id] || !world.instances[id]->surface) {
             attenuateSegment(record);
             results.push(slot);
             continue;

@@ -211,6 +211,233 @@ TEST_F(ShadowWorld, TheSampledLightsOwnInstanceDoesNotBlock) {
     EXPECT_EQ(slotsOf(kMaterialSamplingQueue), (std::vector<uint16>{1}));
 }
 
+// One reached light sample of pdf 0.25 and radiance 2 at a diffuse vertex whose one entry has
+// pdf 0.5 and values 0.3; the wavelength set's rows are 1, 2 and 0.5 at every wavelength.
+struct DirectLight : ShadowWorld {
+    testing::LightRig rig{1};
+    OneLobe lobe;
+
+    PathRecord& litPath(uint16 slot = 0) {
+        solver.bounces.diffuse = 4;
+        for (uint32 k = 0; k < 8; ++k) {
+            wavelengths.cmfX[k] = 1;
+            wavelengths.cmfY[k] = 2;
+            wavelengths.cmfZ[k] = 0.5f;
+        }
+        rig.emitters[0].radiance = 2;
+        PathRecord& r = thread.paths.record(slot);
+        r.wavelengths = &wavelengths;
+        r.material = &lobe;
+        r.instance = nullptr;
+        r.vertex = 2;
+        r.flags = 1;
+        r.xyz = {};
+        std::fill_n(r.throughput, 8, 1.0f);
+        std::fill_n(r.bounces, 5, uint8(0));
+        r.lightSampleInUse = 0;
+        LightSample& sample = r.lightSamples[0];
+        sample = LightSample{};
+        sample.light = rig.instances[0].get();
+        sample.emitter = &rig.emitters[0];
+        sample.pdf = 0.25f;
+        sample.direction = {0, 0, 1};
+        sample.flags = LightSample::kLeavesFront;
+        MaterialEvaluate::Entry& entry = r.lightEvaluation.entries[0];
+        entry.pdf = 0.5f;
+        std::fill_n(entry.weights, 8, 0.3f);
+        entry.state = nullptr;
+        entry.smoothness = 0;
+        r.lightEvaluation.numContributions = 1;
+        return r;
+    }
+};
+
+TEST_F(DirectLight, AddsTheWeightedLightOfTheSample) {
+    // XYZ of the values 2 x 0.3 is (4.8, 9.6, 2.4); times the entry pdf 0.5 and C = w o.
+    struct Case {
+        const char* name;
+        void (*change)(PathRecord&, testing::LightRig&);
+        math::Vec3f expected;
+    } const cases[] = {
+        // w = 0.25^2 / (0.25^2 + 0.5^2) = 0.2, o = 1 / 0.25: C = 0.8.
+        {"weighted against material sampling",
+         [](PathRecord&, testing::LightRig&) {},
+         {1.92f, 3.84f, 0.96f}},
+        {"a point light takes no weight",
+         [](PathRecord&, testing::LightRig& rig) { rig.surfaces[0].point = true; },
+         {9.6f, 19.2f, 4.8f}},
+        // o = 0.5 / 0.25, the material's pdf 0.5 x 0.5 in area measure: w = 0.5, C = 1.
+        {"an area density",
+         [](PathRecord& r, testing::LightRig&) {
+             r.lightSamples[0].flags |= LightSample::kAreaDensity;
+             r.lightSamples[0].geometricTerm = 0.5f;
+         },
+         {2.4f, 4.8f, 1.2f}},
+        {"half the light reaches it",
+         [](PathRecord& r, testing::LightRig&) {
+             std::fill_n(r.shadowTransmittance, 8, 0.5f);
+             r.flags |= PathRecord::kShadowTransmittance;
+         },
+         {0.96f, 1.92f, 0.48f}},
+        {"the diffuse bounces are used up",
+         [](PathRecord& r, testing::LightRig&) { r.bounces[0] = 4; },
+         {0, 0, 0}},
+        {"an entry below the least weight",
+         [](PathRecord& r, testing::LightRig&) { r.lightEvaluation.entries[0].pdf = 1e-7f; },
+         {0, 0, 0}},
+        {"a material answering not a number",
+         [](PathRecord& r, testing::LightRig&) {
+             r.lightEvaluation.entries[0].weights[5] = std::nanf("");
+         },
+         {0, 0, 0}},
+        {"a light pdf that is not a number",
+         [](PathRecord& r, testing::LightRig&) { r.lightSamples[0].pdf = std::nanf(""); },
+         {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        rig.surfaces[0].point = false;
+        PathRecord& r = litPath();
+        c.change(r, rig);
+        korvelAddDirectLight(solver, r);
+        EXPECT_NEAR(r.xyz.x, c.expected.x, 1e-5f) << c.name;
+        EXPECT_NEAR(r.xyz.y, c.expected.y, 1e-5f) << c.name;
+        EXPECT_NEAR(r.xyz.z, c.expected.z, 1e-5f) << c.name;
+    }
+}
+
+TEST_F(DirectLight, AShadowCatcherSeenByTheCameraFillsTheShadowImage) {
+    ASSERT_TRUE(solver.shadowImage.resize({2, 2}));
+    const Instance* catcher = addSphere({0, 0, 0}, &wall, kOccluder | kCaptureShadows);
+    PathRecord& r = litPath();
+    r.flags = 0;  // a camera ray
+    r.vertex = 1;
+    r.instance = catcher;
+    r.subPixelX = 3;  // pixel (1, 0)
+    r.subPixelY = 1;
+    std::fill_n(r.shadowTransmittance, 8, 0.25f);
+    r.flags |= PathRecord::kShadowTransmittance;
+    korvelAddDirectLight(solver, r);
+    // D = 1.92 + 3.84 + 0.96 unshadowed; a quarter of it reached the catcher.
+    const math::Vec3f texel = solver.shadowImage.data[1];
+    EXPECT_NEAR(texel.x, 6.72f, 1e-4f);
+    EXPECT_NEAR(texel.y, 1.68f, 1e-4f);
+    EXPECT_EQ(texel.z, 1.0f);
+    EXPECT_EQ(solver.shadowImage.data[0].z, 0.0f);
+    EXPECT_EQ(r.xyz.y, 0.0f);  // the catcher's own sample takes none of it
+}
+
+// The light-selection and shadow-result stages over a table of test lights that all reach a
+// point facing up and are sampled straight above it.
+struct LightStages : DirectLight {
+    testing::LightRig lamps{9};
+    std::vector<ShadingState> states = std::vector<ShadingState>(PathPool::kSlots);
+
+    void SetUp() override {
+        DirectLight::SetUp();
+        thread.paths.shadingStates = states.data();
+        thread.paths.shadingStride = sizeof(ShadingState);
+        for (const LightRecord& lamp : lamps.records) {
+            LightRecord& record = *scene->lights.sampledLights.push_back();
+            record.instance = lamp.instance;
+            record.material = lamp.material;
+            record.lightIndex = lamp.lightIndex;
+        }
+    }
+    PathRecord& shadedPath(uint16 slot, float smoothness) {
+        PathRecord& r = litPath(slot);
+        r.pathSmoothness = smoothness;
+        r.point.position = {0, 0, 0};
+        r.point.above = {0, 0, 1e-4f};
+        r.point.below = {0, 0, -1e-4f};
+        r.point.normal = r.point.shadingNormal = {0, 0, 1};
+        r.media.startOutside();
+        r.random.dimension = 256;  // plain random numbers: the tests build no sequence tables
+        thread.paths.queue(kLightSelectionQueue).push(slot);
+        return r;
+    }
+};
+
+TEST_F(LightStages, SelectionStartsTheShadowRayOfTheLastUsableSample) {
+    PathRecord& rough = shadedPath(0, 0);
+    stageLightSelect(solver, thread, true);
+    // Nine candidates make two strata; the second is evaluated first.
+    ASSERT_EQ(slotsOf(kShadowTraceQueue), (std::vector<uint16>{0}));
+    EXPECT_EQ(rough.lightSampleInUse, 1u);
+    EXPECT_EQ(rough.lightEvaluation.numContributions, 1u);
+    EXPECT_FALSE(rough.flags & PathRecord::kShadowTransmittance);
+    EXPECT_FLOAT_EQ(rough.shadowRayHit.ray.org_z, 1e-4f);  // leaves from the front origin
+    EXPECT_FLOAT_EQ(rough.shadowRayHit.ray.dir_z, 1);
+
+    thread.paths.queue(kShadowTraceQueue).commit(1);
+    PathRecord& smooth = shadedPath(1, 0.5f);
+    stageLightSelect(solver, thread, true);
+    EXPECT_EQ(smooth.lightSampleInUse, 0u);  // a smooth path gets a single sample
+
+    thread.paths.queue(kShadowTraceQueue).commit(1);
+    lobe.answers = false;  // no sample yields an evaluation
+    shadedPath(2, 0);
+    stageLightSelect(solver, thread, true);
+    EXPECT_TRUE(slotsOf(kShadowTraceQueue).empty());
+    EXPECT_EQ(slotsOf(kMaterialSamplingQueue), (std::vector<uint16>{2}));
+}
+
+TEST_F(LightStages, AMediumPointSamplesWithThePhaseFunctionWhileBouncesRemain) {
+    PathRecord& r = shadedPath(0, 0);
+    r.material = nullptr;
+    MediumRecord& medium = r.media.entries[r.media.current];
+    medium.anisotropy = 0;
+    std::fill_n(medium.albedo, 8, 0.7f);
+    startClosestHitQuery(r.rayHit, {0, 0, -1}, {0, 0, 1}, 1);
+    solver.bounces.scattering = 0;  // used up
+    stageLightSelect(solver, thread, true);
+    EXPECT_EQ(slotsOf(kMaterialSamplingQueue), (std::vector<uint16>{0}));
+
+    thread.paths.queue(kMaterialSamplingQueue).commit(1);
+    solver.bounces.scattering = 2;
+    thread.paths.queue(kLightSelectionQueue).push(0);
+    stageLightSelect(solver, thread, true);
+    ASSERT_EQ(slotsOf(kShadowTraceQueue), (std::vector<uint16>{0}));
+    const MaterialEvaluate::Entry& entry = r.lightEvaluation.entries[0];
+    EXPECT_EQ(r.lightEvaluation.numContributions, 1u);
+    EXPECT_NEAR(entry.pdf, 1 / (4 * std::numbers::pi), 1e-7);  // isotropic
+    EXPECT_EQ(entry.weights[4], 0.7f);
+    EXPECT_EQ(entry.smoothness, 0.0f);
+}
+
+TEST_F(LightStages, TheResultAddsReachedLightAndMovesToTheNextSample) {
+    PathRecord& r = shadedPath(0, 0);
+    stageLightSelect(solver, thread, true);
+    ASSERT_EQ(r.lightSampleInUse, 1u);
+    thread.paths.queue(kShadowTraceQueue).commit(1);
+
+    thread.paths.queue(kShadowResultQueue).push(0);  // reached
+    stageShadowResult(solver, thread, true);
+    EXPECT_GT(r.xyz.y, 0.0f);
+    EXPECT_EQ(r.lightSampleInUse, 0u);
+    EXPECT_EQ(slotsOf(kShadowTraceQueue), (std::vector<uint16>{0}));
+    thread.paths.queue(kShadowTraceQueue).commit(1);
+
+    const float before = r.xyz.y;
+    thread.paths.queue(kShadowResultQueue).push(uint16(0 | kBlockedShadow));
+    stageShadowResult(solver, thread, true);
+    EXPECT_EQ(r.xyz.y, before);  // blocked: nothing added
+    EXPECT_EQ(slotsOf(kMaterialSamplingQueue), (std::vector<uint16>{0}));
+}
+
+TEST_F(LightStages, AnEmptyLightListSendsThePathOnToMaterialSampling) {
+    while (scene->lights.sampledLights.size()) scene->lights.sampledLights.pop_back();
+    shadedPath(0, 0);
+    stageLightSelect(solver, thread, true);
+    EXPECT_EQ(slotsOf(kMaterialSamplingQueue), (std::vector<uint16>{0}));
+}
+
+TEST_F(LightStages, StagesWaitForAFullWarpUnlessFlushing) {
+    for (uint16 slot = 0; slot < 3; ++slot) shadedPath(slot, 0);
+    EXPECT_FALSE(stageLightSelect(solver, thread, false));
+    EXPECT_FALSE(stageShadowTrace(solver, thread, true));  // empty
+    EXPECT_TRUE(stageLightSelect(solver, thread, true));
+}
+
 TEST(MediumPhase, IsANormalisedDensityThatFavoursTheAnisotropy) {
     EXPECT_NEAR(mediumPhase(0, 0.3f), 1 / (4 * std::numbers::pi), 1e-7);
     for (const float g : {-0.7f, -0.2f, 0.0f, 0.4f, 0.9f}) {
