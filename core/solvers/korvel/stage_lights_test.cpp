@@ -307,6 +307,7 @@ TEST_F(DirectLight, AddsTheWeightedLightOfTheSample) {
 
 TEST_F(DirectLight, AShadowCatcherSeenByTheCameraFillsTheShadowImage) {
     ASSERT_TRUE(solver.shadowImage.resize({2, 2}));
+    std::fill_n(solver.shadowImage.data, 4, math::Vec3f{});
     const Instance* catcher = addSphere({0, 0, 0}, &wall, kOccluder | kCaptureShadows);
     PathRecord& r = litPath();
     r.flags = 0;  // a camera ray
