@@ -27,8 +27,6 @@ constexpr float kSmoothLightPath = 0.39999998f;
 // How far past an occluder a continued shadow ray starts, relative to the hit's distance from
 // the origin (and at least this much in absolute terms).
 constexpr float kPassOffset = 1e-5f;
-// Below this slope a ray is taken as parallel to the ground.
-constexpr float kShadowGroundSlope = 1e-6f;
 // Segments shorter than this attenuate nothing.
 constexpr double kShortestSegment = 1e-12;
 
@@ -74,21 +72,6 @@ void attenuateSegment(PathRecord& record) {
 math::Vec3f hitPoint(const RTCRay& ray) {
     return {ray.org_x + ray.tfar * ray.dir_x, ray.org_y + ray.tfar * ray.dir_y,
             ray.org_z + ray.tfar * ray.dir_z};
-}
-
-// The ground replaces the hit when it lies between the ray's near and far ends.
-bool groundShadowHit(RTCRayHit& query, const GroundSurface& ground, const Instance& instance) {
-    const RTCRay& ray = query.ray;
-    if (std::fabs(ray.dir_z) < kShadowGroundSlope) return false;
-    const float t = (ground.height - ray.org_z) / ray.dir_z;
-    if (!(t > ray.tnear && t < ray.tfar)) return false;
-    query.ray.tfar = t;
-    query.hit.u = ray.org_x + t * ray.dir_x;
-    query.hit.v = ray.org_y + t * ray.dir_y;
-    query.hit.primID = 0;
-    query.hit.geomID = 0;
-    query.hit.instID[0] = instance.index;
-    return true;
 }
 
 // Whether a clip plane that applies to every ray cuts the point away.
@@ -352,7 +335,7 @@ bool stageShadowTrace(Solver& solver, Thread& thread, bool flush) {
             results.push(slot);
             continue;
         }
-        if (ground) groundShadowHit(query, *ground, *partition.groundInstance);
+        if (ground) groundHit(query, *ground, *partition.groundInstance);
         const uint32 id =
             query.hit.instID[0] != kNoShadowHit ? query.hit.instID[0] : query.hit.geomID;
         if (query.hit.geomID == kNoShadowHit || id >= world.instances.size() ||
