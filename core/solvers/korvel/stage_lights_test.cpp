@@ -12,19 +12,16 @@
 #include "core/engine/engine_scene.h"
 #include "core/engine/path_instances.h"
 #include "core/engine/render_world_flags.h"
-#include "core/shapes/sphere_surface.h"
 #include "core/solvers/korvel/direct_light.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/solvers/korvel/stage_support.h"
 #include "core/testing/engine_scene_test_support.h"
 #include "core/testing/light_selection_test_support.h"
-#include "core/testing/shape_test_support.h"
 #include "core/testing/space_partition_test_support.h"
+#include "core/testing/sphere_world_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
 namespace {
-
-using testing::placement;
 
 // Visible to indirect rays and casting shadows: what blocks a shadow ray.
 constexpr uint32 kOccluder = kInstanceVisible | kVisibleToIndirect | kCastShadows;
@@ -88,17 +85,7 @@ struct ShadowWorld : ::testing::Test {
     void TearDown() override { partition.waitForIdle(); }
 
     Instance* addSphere(const float3& centre, Material* material, uint32 flags) {
-        auto* sphere = new SphereSurface;
-        sphere->setRadius(1);
-        sphere->index = int32(scene->surfaces.size());
-        scene->spheres.push_back(sphere);
-        scene->surfaces.push_back(sphere);
-        const uint32 index = uint32(scene->instances.size());
-        auto* instance =
-            new Instance(index, vessa_sdk::Path(), index, sphere,
-                         placement(1, 1, 1, centre.x, centre.y, centre.z), material, {}, flags);
-        scene->instances.push_back(instance);
-        return instance;
+        return testing::placeSphere(*scene, centre, 1, material, flags);
     }
     Instance* addLight(const float3& centre) {
         Instance* light = addSphere(centre, &glow, kOccluder);
