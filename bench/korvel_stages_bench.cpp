@@ -5,9 +5,7 @@
 // queries of the same rays.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "core/camera/camera_thin_lens.h"
@@ -20,8 +18,7 @@
 #include "core/solvers/korvel/solver.h"
 #include "core/solvers/korvel/stage_trace.h"
 #include "core/testing/camera_test_support.h"
-#include "core/testing/shape_test_support.h"
-#include "core/testing/wavy_field_test_support.h"
+#include "core/testing/placed_world_test_support.h"
 
 namespace qm::vessa::korvel_stages_bench {
 namespace {
@@ -128,28 +125,6 @@ BENCHMARK(SixteenCameraRays);
 
 // ---- The trace stage on a million triangles, beside bare batch queries of the same rays ----
 
-// One instance of the million-triangle field, its partition built once.
-Scene& fieldScene() {
-    static Scene* scene = [] {
-        auto* built = new Scene;
-        built->embreeDevice = rtcNewDevice(nullptr);
-        built->spacePartition.create(built->embreeDevice);
-        Mesh* field = testing::newWavyField();
-        field->index = int32(built->surfaces.size());
-        built->meshes.push_back(field);
-        built->surfaces.push_back(field);
-        const uint32 index = uint32(built->instances.size());
-        built->instances.push_back(new Instance(index, vessa_sdk::Path(), index, field,
-                                                testing::placement(1, 1, 1, 0, 0, 0), nullptr,
-                                                PartMaterialMap(), 0));
-        built->spacePartition.build(*built);
-        while (built->spacePartition.isBuilding())
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        return built;
-    }();
-    return *scene;
-}
-
 // A solver over the field and a render thread whose paths each take one of the field's rays:
 // both benchmarks copy the same 16 rays into the same records before they trace them.
 struct FieldTrace {
@@ -160,7 +135,7 @@ struct FieldTrace {
     uint32 next = 0;
 
     FieldTrace() {
-        solver.world = &fieldScene();
+        solver.world = &testing::wavyFieldScene();
         thread.paths.create();
         korvel::cpu::korvelResetPathSlots(thread.paths.records(), nullptr);
         for (uint32 s = 0; s < korvel::cpu::PathPool::kSlots; ++s) {

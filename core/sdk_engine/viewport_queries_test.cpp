@@ -12,6 +12,7 @@
 #include "core/testing/engine_cube_scene_test_support.h"
 #include "core/world/instance.h"
 #include "core/world/intersector.h"
+#include "corelib/testing/file_test_support.h"
 
 namespace qm::vessa_sdk {
 namespace {
@@ -100,6 +101,48 @@ TEST_F(ViewportQueries, BackgroundAndPixelsWithoutARayGiveNoHit) {
     for (const auto& row : rows) expectNoRay(row[0], row[1]);
 }
 
+// A part material of the hit face is the pick's material; the instance's own material answers
+// for the faces without one.
+TEST_F(ViewportQueries, APartMaterialAnswersForItsFaces) {
+    const Node red = host.createNode("lambert", "red");
+    Input element = moverXform.input("materials").appendElement();
+    element.input("material").setNode(red);
+    std::vector<uint32> allFaces{0, 1, 2, 3, 4, 5};
+    element.input("indices").setBuffer(
+        BufRef{allFaces.data(), DataType::UInt32, allFaces.size(), 0, 0, false});
+    ASSERT_TRUE(startRendering());
+    EXPECT_EQ(engine.pickMaterial(32, 24).name(), red.name());
+}
+
+// A pick inside a referenced scene selects the reference that placed it, with its id.
+TEST_F(ViewportQueries, AHitInsideAReferenceSelectsTheReference) {
+    const qm::testing::TempFolder files;
+    {
+        Scene inner;
+        ASSERT_TRUE(inner.loadDefs("load-core-nodes-only"));
+        Node ball = inner.createNode("sphere", "ball");
+        ball.input("radius") = 1.5;
+        ASSERT_TRUE(ball.parentTo(inner.world(true)));
+        ASSERT_TRUE(inner.write(String((files / "inner.vsa").c_str())));
+    }
+    const Node placed = under(world, "xform", "placedXform");
+    setMatrix(placed, math::Mat4d::translation(-4, 0, 0));
+    Node ref = under(placed, "reference", "ref");
+    ASSERT_TRUE(ref.setPath(files.path().c_str(), "inner", ".vsa"));
+    ASSERT_TRUE(startRendering());
+    int found = 0;
+    for (int x = 0; x < 64; ++x) {
+        Node instance, material;
+        String name;
+        const uint64 key = engine.pickInstanceAndMaterial(instance, material, name, x, 24);
+        if (instance.isNull() || instance.name() != ref.name()) continue;
+        ++found;
+        EXPECT_NE(key, 0u);
+        EXPECT_STREQ(name.buf(), ref.id().buf());
+    }
+    EXPECT_GT(found, 0);
+}
+
 // t of the axis point nearest to the ray, against the closed form of the two lines' common
 // perpendicular worked in double precision.
 TEST_F(ViewportQueries, ThePivotProjectionFindsTheAxisPointNearestTheRay) {
@@ -163,7 +206,8 @@ TEST_F(ViewportQueriesConcurrency, PicksDuringInteractiveMergesSeeAWholeWorld) {
             }
         });
     for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(edit([&] { setMatrix(moverXform, math::Mat4d::translation(0, 0, (i + 1) % 3)); }));
+        ASSERT_TRUE(
+            edit([&] { setMatrix(moverXform, math::Mat4d::translation(0, 0, (i + 1) % 3)); }));
     done = true;
     for (std::thread& picker : pickers) picker.join();
     EXPECT_EQ(wrong.load(), 0);

@@ -9,9 +9,9 @@
 #include "core/engine/engine_scene.h"
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/engine_scene_test_support.h"
+#include "core/testing/placed_world_test_support.h"
 #include "core/testing/shape_test_support.h"
 #include "core/testing/space_partition_test_support.h"
-#include "core/testing/sphere_world_test_support.h"
 #include "core/world/instance.h"
 
 namespace qm::vessa::korvel::cpu {

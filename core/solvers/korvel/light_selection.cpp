@@ -164,14 +164,14 @@ uint32 selectLights(const LightTable& table, LightSample (&samples)[kLightSample
 
 uint32 korvelSelectLights(const Solver& solver, LightSample (&samples)[kLightSamples],
                           PathRecord& record, const math::Vec2f& pair, const SurfaceHit& point,
-                          const ShadingState& state, uint32 sides, uint64 lightMask, bool smooth) {
+                          uint32 shadingFlags, uint32 sides, uint64 lightMask, bool smooth) {
     const LightTable table = lightTableOf(solver);
-    if (!canSelect(table, state.flags, sides)) return 0;
+    if (!canSelect(table, shadingFlags, sides)) return 0;
     SelectionRandoms randoms;
     randoms.u1 = record.random.sample1DFloat();
     randoms.u2 = record.random.sample1DFloat();
     randoms.pair = pair;
-    return selectLights(table, samples, randoms, point, state.flags, sides, lightMask, smooth);
+    return selectLights(table, samples, randoms, point, shadingFlags, sides, lightMask, smooth);
 }
 
 float korvelLightSelectionProbability(const Solver& solver, const LightQuery& query,

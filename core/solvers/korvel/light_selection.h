@@ -9,7 +9,6 @@
 
 namespace qm::vessa {
 class Emitter;
-struct ShadingState;
 }  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
@@ -80,10 +79,11 @@ struct SelectionRandoms {
 uint32 selectLights(const LightTable& table, LightSample (&samples)[kLightSamples],
                     const SelectionRandoms& randoms, const SurfaceHit& point, uint32 shadingFlags,
                     uint32 sides, uint64 lightMask, bool smooth);
-// The same for a path: u1 and u2 are its next two sample values.
+// The same for a path: u1 and u2 are its next two sample values. `shadingFlags` are its
+// shading state's.
 uint32 korvelSelectLights(const Solver& solver, LightSample (&samples)[kLightSamples],
                           PathRecord& record, const math::Vec2f& pair, const SurfaceHit& point,
-                          const ShadingState& state, uint32 sides, uint64 lightMask, bool smooth);
+                          uint32 shadingFlags, uint32 sides, uint64 lightMask, bool smooth);
 
 // The lobe smoothness band, exclusive, in which caustic contributions are clamped.
 inline constexpr float kCausticBandLow = 0.39999998f;

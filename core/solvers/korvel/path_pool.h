@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 #include "core/sampling/halton_tables.h"
 #include "core/solvers/korvel/path_slot.h"
 #include "corelib/types.h"
@@ -64,11 +62,6 @@ public:
 
     // The per-hit shading states, one per slot and `shadingStride` bytes apart, are the
     // materials' to size: whoever sets the pool up for a render lends the block.
-    // The shading state of path slot `slot`.
-    ShadingState& shadingState(uint32 slot) const {
-        return *reinterpret_cast<ShadingState*>(reinterpret_cast<std::byte*>(shadingStates) +
-                                                uint64(slot) * shadingStride);
-    }
     ShadingState* shadingStates = nullptr;
     uint32 shadingStride = 0;
 

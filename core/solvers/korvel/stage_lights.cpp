@@ -21,9 +21,6 @@ namespace qm::vessa::korvel::cpu {
 
 namespace {
 
-constexpr uint32 kNoShadowHit = RTC_INVALID_GEOMETRY_ID;
-// Accumulated smoothness from which a path counts as smooth.
-constexpr float kSmoothLightPath = 0.39999998f;
 // How far past an occluder a continued shadow ray starts, relative to the hit's distance from
 // the origin (and at least this much in absolute terms).
 constexpr float kPassOffset = 1e-5f;
@@ -191,7 +188,7 @@ void routeBlocked(Thread& thread, uint16 slot) {
 void nextLightSample(Thread& thread, uint16 slot, int32 below) {
     PathRecord& record = thread.paths.record(slot);
     const SurfaceHit point = surfaceHitOf(record.point, !record.material);
-    const int32 chosen = evaluateLightSamples(record, thread.paths.shadingState(slot), point, below,
+    const int32 chosen = evaluateLightSamples(record, shadingStateOf(thread, slot), point, below,
                                               record.lightEvaluation);
     if (chosen < 0) {
         thread.paths.queue(kMaterialSamplingQueue).push(slot);
@@ -234,7 +231,7 @@ float shadowTerminatorFactor(const math::Vec3f& shadingNormal, const math::Vec3f
     return -h * h * h + h * h + h;
 }
 
-int32 evaluateLightSamples(const PathRecord& record, ShadingState& state, const SurfaceHit& point,
+int32 evaluateLightSamples(const PathRecord& record, ShadingState* state, const SurfaceHit& point,
                            int32 index, MaterialEvaluate& list) {
     for (int32 i = index; i >= 0; --i) {
         const LightSample& sample = record.lightSamples[i];
@@ -251,13 +248,14 @@ int32 evaluateLightSamples(const PathRecord& record, ShadingState& state, const 
             entry.state = nullptr;
             return i;
         }
-        record.material->evaluate(list, state, sample.direction, point.sideNormal());
+        if (!state) return -1;  // no state to evaluate the material in
+        record.material->evaluate(list, *state, sample.direction, point.sideNormal());
         if (list.numContributions == 0) continue;
-        if (state.lobeBlend > 0) {
+        if (state->lobeBlend > 0) {
             for (uint32 e = 0; e < list.numContributions; ++e) {
                 MaterialEvaluate::Entry& entry = list.entries[e];
                 const math::Vec3f& lobeNormal =
-                    entry.state ? entry.state->frame.normal : state.frame.normal;
+                    entry.state ? entry.state->frame.normal : state->frame.normal;
                 const float f =
                     shadowTerminatorFactor(point.shadingNormal, lobeNormal, sample.direction);
                 for (float& w : entry.weights) w *= f;
@@ -285,10 +283,10 @@ bool stageLightSelect(Solver& solver, Thread& thread, bool flush) {
         const uint32 sides =
             mediumPoint ? (kFrontSide | kBackSide | kMediumPoint) : uint32(record.material->sides);
         const SurfaceHit point = surfaceHitOf(record.point, mediumPoint);
-        ShadingState& state = thread.paths.shadingState(slot);
-        const uint32 count =
-            korvelSelectLights(solver, record.lightSamples, record, record.hitRandom, point, state,
-                               sides, ~uint64(0), record.pathSmoothness >= kSmoothLightPath);
+        ShadingState* state = shadingStateOf(thread, slot);
+        const uint32 count = korvelSelectLights(
+            solver, record.lightSamples, record, record.hitRandom, point, state ? state->flags : 0,
+            sides, ~uint64(0), record.pathSmoothness >= kSmoothPath);
         const int32 chosen = count == 0
                                  ? -1
                                  : evaluateLightSamples(record, state, point, int32(count) - 1,
@@ -312,8 +310,8 @@ bool stageShadowTrace(Solver& solver, Thread& thread, bool flush) {
     RTCRayHit* rays[PathPool::kWarp];
     for (uint32 i = 0; i < n; ++i) {
         RTCRayHit& query = thread.paths.record(queue.at(i)).shadowRayHit;
-        query.hit.geomID = query.hit.primID = kNoShadowHit;
-        query.hit.instID[0] = kNoShadowHit;
+        query.hit.geomID = query.hit.primID = kNoId;
+        query.hit.instID[0] = kNoId;
         rays[i] = &query;
     }
     const Scene& world = *solver.world;
@@ -336,10 +334,9 @@ bool stageShadowTrace(Solver& solver, Thread& thread, bool flush) {
             continue;
         }
         if (ground) groundHit(query, *ground, *partition.groundInstance);
-        const uint32 id =
-            query.hit.instID[0] != kNoShadowHit ? query.hit.instID[0] : query.hit.geomID;
-        if (query.hit.geomID == kNoShadowHit || id >= world.instances.size() ||
-            !world.instances[id] || !world.instances[id]->surface) {
+        const uint32 id = query.hit.instID[0] != kNoId ? query.hit.instID[0] : query.hit.geomID;
+        if (query.hit.geomID == kNoId || id >= world.instances.size() || !world.instances[id] ||
+            !world.instances[id]->surface) {
             attenuateSegment(record);
             results.push(slot);
             continue;

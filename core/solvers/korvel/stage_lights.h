@@ -31,8 +31,8 @@ bool stageShadowResult(Solver& solver, Thread& thread, bool flush);
 SurfaceHit surfaceHitOf(const ShadingPoint& point, bool mediumPoint);
 
 // The light evaluation toward sample `index` and below, down to the first that yields entries:
-// its index, or -1 when none does.
-int32 evaluateLightSamples(const PathRecord& record, ShadingState& state, const SurfaceHit& point,
+// its index, or -1 when none does (or, at a surface, without a shading state).
+int32 evaluateLightSamples(const PathRecord& record, ShadingState* state, const SurfaceHit& point,
                            int32 index, MaterialEvaluate& list);
 
 // The Schlick phase function approximating a medium of anisotropy g, for the cosine between the

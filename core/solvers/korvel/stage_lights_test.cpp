@@ -17,8 +17,8 @@
 #include "core/solvers/korvel/stage_support.h"
 #include "core/testing/engine_scene_test_support.h"
 #include "core/testing/light_selection_test_support.h"
+#include "core/testing/placed_world_test_support.h"
 #include "core/testing/space_partition_test_support.h"
-#include "core/testing/sphere_world_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
 namespace {
@@ -85,7 +85,9 @@ struct ShadowWorld : ::testing::Test {
     void TearDown() override { partition.waitForIdle(); }
 
     Instance* addSphere(const float3& centre, Material* material, uint32 flags) {
-        return testing::placeSphere(*scene, centre, 1, material, flags);
+        Instance* sphere = testing::placeSphere(*scene, centre, 1, material);
+        sphere->flags = flags;
+        return sphere;
     }
     Instance* addLight(const float3& centre) {
         Instance* light = addSphere(centre, &glow, kOccluder);

@@ -30,6 +30,13 @@ enum StageQueueId : uint32 {
     kMaterialSamplingQueue = 9,
 };
 
+// The kernel's "no geometry" id, which a miss and a clipped hit's primitive carry.
+inline constexpr uint32 kNoId = RTC_INVALID_GEOMETRY_ID;
+// The smallest normal float: a ray's near distance that keeps a hit at the origin out.
+inline constexpr float kTiny = 1.1754944e-38f;
+// Accumulated smoothness from which a path counts as smooth.
+inline constexpr float kSmoothPath = 0.39999998f;
+
 // How many entries a stage takes from a queue of `count`: none while a full warp has not
 // gathered and the loop is not flushing.
 inline uint32 warpSize(uint32 count, bool flush) {
@@ -74,6 +81,14 @@ inline bool groundHit(RTCRayHit& query, const GroundSurface& ground, const Insta
 // The medium the path is in.
 inline const MediumRecord& innermostMedium(const PathRecord& record) {
     return record.media.entries[record.media.current];
+}
+
+// The shading state of a slot; null while the pool has no block of them.
+inline ShadingState* shadingStateOf(const Thread& thread, uint16 slot) {
+    if (!thread.paths.shadingStates) return nullptr;
+    return reinterpret_cast<ShadingState*>(
+        reinterpret_cast<std::byte*>(thread.paths.shadingStates) +
+        uint64(slot) * thread.paths.shadingStride);
 }
 
 // Outputs the path's sample and frees its slot.

@@ -14,10 +14,6 @@ namespace qm::vessa::korvel::cpu {
 
 namespace {
 
-constexpr uint32 kNone = RTC_INVALID_GEOMETRY_ID;
-// Accumulated smoothness from which a path counts as smooth.
-constexpr float kSmoothPath = 0.39999998f;
-
 // Marks a geometry hit that a clip plane cuts away (primitive -1): camera rays meet every
 // plane, other rays only the planes that are not for the camera alone.
 void clipHit(RTCRayHit& query, const ClipPlanes& planes, bool cameraRay) {
@@ -27,7 +23,7 @@ void clipHit(RTCRayHit& query, const ClipPlanes& planes, bool cameraRay) {
     for (const ClipPlaneRecord& plane : planes.records) {
         if (!cameraRay && plane.opaque != 0) continue;
         if (float3::dot(point - plane.point, plane.normal) <= 0) {
-            query.hit.primID = kNone;
+            query.hit.primID = kNoId;
             return;
         }
     }
@@ -49,8 +45,8 @@ bool stageTrace(Solver& solver, Thread& thread, bool flush) {
     for (uint32 i = 0; i < n; ++i) {
         PathRecord& record = thread.paths.record(queue.at(i));
         rays[i] = &record.rayHit;
-        record.rayHit.hit.geomID = record.rayHit.hit.primID = kNone;
-        record.rayHit.hit.instID[0] = kNone;
+        record.rayHit.hit.geomID = record.rayHit.hit.primID = kNoId;
+        record.rayHit.hit.instID[0] = kNoId;
         camera = camera && record.vertex == 1;
     }
     const Scene& world = *solver.world;
@@ -78,7 +74,7 @@ bool stageTrace(Solver& solver, Thread& thread, bool flush) {
             hits.push(slot);
             continue;
         }
-        if (query.hit.geomID != kNone) {
+        if (query.hit.geomID != kNoId) {
             if (partition.clipPlanes) clipHit(query, *partition.clipPlanes, record.vertex == 1);
             hits.push(slot);
             continue;

@@ -2,6 +2,8 @@
 // on the real ray-tracing kernel with the analytic ground and clip planes beside it.
 #include "core/solvers/korvel/stage_trace.h"
 
+#include "core/solvers/korvel/stage_hit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,124 +17,15 @@
 #include "core/solvers/korvel/light_selection.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/solvers/korvel/stage_support.h"
-#include "core/testing/shape_test_support.h"
-#include "core/testing/space_partition_test_support.h"
+#include "core/testing/korvel_stage_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
 namespace {
 
-using testing::placement;
+using testing::FlatDome;
+using testing::StageWorld;
 
 constexpr uint32 kNone = RTC_INVALID_GEOMETRY_ID;
-
-// A dome of one radiance that names a fixed map cell and answers a fixed density for it.
-struct FlatDome final : Environment {
-    bool isProcedural() const override { return true; }
-    uint32 radiance(float (&out)[8], const WavelengthSet&, const float3&) const override {
-        for (float& v : out) v = value;
-        return cell;
-    }
-    float directionPdf(uint32) const override { return density; }
-    float value = 1;
-    uint32 cell = kNoCell;
-    float density = -1;
-};
-
-struct StageWorld : ::testing::Test {
-    std::unique_ptr<Scene> scene = std::make_unique<Scene>();
-    SpacePartition& partition = scene->spacePartition;
-    Solver solver{false, vessa_sdk::Node(), vessa_sdk::Node()};
-    Thread thread;
-    WavelengthSet wavelengths{};
-    FlatDome dome;  // every slot's environment
-    // Where each path's sample goes.
-    math::Vec3f pixels[PathPool::kSlots];
-    float weights[PathPool::kSlots] = {};
-    Vector2d<half3> albedoSums, normalSums;
-    const char* deviceConfig = nullptr;
-
-    void SetUp() override {
-        scene->embreeDevice = rtcNewDevice(deviceConfig);
-        partition.create(scene->embreeDevice);
-        ASSERT_TRUE(thread.paths.create());
-        korvelResetPathSlots(thread.paths.records(), nullptr);
-        thread.solver = &solver;
-        solver.world = scene.get();
-        solver.stages.phase.phase = 1;
-        ASSERT_TRUE(albedoSums.resize({256, 8}));
-        ASSERT_TRUE(normalSums.resize({256, 8}));
-        solver.stages.albedoSums = &albedoSums;
-        solver.stages.normalSums = &normalSums;
-        for (uint32 k = 0; k < 8; ++k) {
-            wavelengths.cmfX[k] = 1;
-            wavelengths.cmfY[k] = 2;
-            wavelengths.cmfZ[k] = 0.5f;
-        }
-        for (Environment*& slot : scene->environmentState.environments) slot = &dome;
-    }
-    void TearDown() override {
-        for (Environment*& slot : scene->environmentState.environments) slot = nullptr;
-    }
-
-    Instance* addSphere(const float3& centre) {
-        auto* sphere = new SphereSurface;
-        sphere->setRadius(1);
-        sphere->index = int32(scene->surfaces.size());
-        scene->spheres.push_back(sphere);
-        scene->surfaces.push_back(sphere);
-        const uint32 index = uint32(scene->instances.size());
-        auto* instance =
-            new Instance(index, vessa_sdk::Path(), index, sphere,
-                         placement(1, 1, 1, centre.x, centre.y, centre.z), nullptr, {}, 0);
-        scene->instances.push_back(instance);
-        return instance;
-    }
-    void addGround(float height) {
-        auto* ground = new GroundSurface;
-        ground->height = height;
-        scene->surfaces[0] = ground;
-        scene->instances[0] = new Instance(0, vessa_sdk::Path(), 0, ground,
-                                           placement(1, 1, 1, 0, 0, 0), nullptr, {}, 0);
-        partition.groundSurface = ground;
-        partition.groundInstance = scene->instances[0];
-    }
-    void addClipPlane(const float3& point, const float3& normal, bool cameraOnly) {
-        *scene->clipPlaneRecords.records.push_back() =
-            ClipPlaneRecord{uint8(cameraOnly ? 1 : 0), point, normal};
-        partition.clipPlanes = &scene->clipPlaneRecords;
-    }
-    bool buildNow() {
-        partition.build(*scene);
-        return testing::waitForBuild(partition) && (partition.flags & SpacePartition::kCommitted);
-    }
-
-    // A path in slot `slot` on the ray, with vertex index `vertex`, queued for tracing.
-    PathRecord& queuePath(uint16 slot, const float3& origin, const float3& direction,
-                          uint8 vertex = 1, uint32 queue = kTraceQueue) {
-        PathRecord& r = thread.paths.record(slot);
-        startClosestHitQuery(r.rayHit, origin, direction, 1e24f);
-        r.vertex = vertex;
-        r.flags = vertex == 1 ? 0 : 1;
-        r.wavelengths = &wavelengths;
-        r.scatter.direction = direction;
-        r.scatter.smoothness = 1;
-        for (uint32 k = 0; k < 8; ++k) r.scatter.weights[k] = r.throughput[k] = 1;
-        r.pathSmoothness = -1;
-        r.xyz = {};
-        r.outputPixel = &pixels[slot];
-        r.outputWeight = &weights[slot];
-        r.media.startOutside();
-        thread.paths.queue(queue).push(slot);
-        return r;
-    }
-    // The slots a queue holds, in order.
-    std::vector<uint16> slotsOf(uint32 queue) {
-        StageQueue q = thread.paths.queue(queue);
-        std::vector<uint16> slots;
-        for (uint32 i = 0; i < q.size(); ++i) slots.push_back(q.at(i));
-        return slots;
-    }
-};
 
 // The kernel traces on the calling thread alone in the thread-checker leg.
 struct KorvelStagesConcurrency : StageWorld {
@@ -319,7 +212,7 @@ TEST_F(StageWorld, MissWeighsAgainstEnvironmentSampling) {
     }
 }
 
-// Eight render threads trace and end paths over one world at once, each on its own pool and
+// Eight render threads trace, pass and end paths over one world at once, each on its own pool and
 // its own pixels of the shared background counter and sample images.
 TEST_F(KorvelStagesConcurrency, RenderThreadsTraceOneWorld) {
     addGround(-2);
@@ -358,12 +251,12 @@ TEST_F(KorvelStagesConcurrency, RenderThreadsTraceOneWorld) {
                 r.media.startOutside();
                 own.paths.queue(kTraceQueue).push(s);
             }
-            while (stageTrace(solver, own, true) || stageMiss(solver, own, true)) {
+            // The sphere is hidden from camera rays: the hit stage sends them on past it, so
+            // every path ends in the dome.
+            while (stageTrace(solver, own, true) || stageMiss(solver, own, true) ||
+                   stageHit(solver, own, true)) {
             }
-            // The sphere hits wait for the hit stage; nothing else is left.
-            StageQueue hits = own.paths.queue(kHitQueue);
-            EXPECT_EQ(hits.size(), 16u);
-            hits.commit(hits.size());
+            EXPECT_EQ(own.paths.queue(kFreeQueue).size(), 32u);
             own.paths.clearQueues();
         }
     };
@@ -371,9 +264,9 @@ TEST_F(KorvelStagesConcurrency, RenderThreadsTraceOneWorld) {
     for (uint32 t = 0; t < kThreads; ++t) running.emplace_back(run, t);
     for (std::thread& r : running) r.join();
     for (uint32 t = 0; t < kThreads; ++t)
-        for (uint32 s = 1; s < 32; s += 2) {
+        for (uint32 s = 0; s < 32; ++s) {
             EXPECT_FLOAT_EQ(sampled[t][s].y, kRounds * 16.0f) << t << " " << s;
-            EXPECT_EQ(solver.backgroundHits.data[t * 16 + s / 2], float(kRounds)) << t << " " << s;
+            EXPECT_EQ(solver.backgroundHits.data[t * 16 + s / 2], 2.0f * kRounds) << t << " " << s;
         }
 }
 
