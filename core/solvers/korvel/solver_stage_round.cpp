@@ -2,6 +2,7 @@
 // threads only read it while they run.
 #include <cstddef>
 
+#include "core/camera/camera.h"
 #include "core/engine/engine_scene.h"
 #include "core/materials/shading_records.h"
 #include "core/solvers/korvel/solver.h"
@@ -61,7 +62,10 @@ void Solver::setStageRound() {
     s.camera = world ? world->currentCamera : nullptr;
     s.cameraMedia = cameraMedia.data();
     s.cameraMediaCount = uint32(cameraMedia.size());
-    s.cameraForward = math::Vec3f(cameraDirection.x, cameraDirection.y, cameraDirection.z);
+    // The camera's own axis: the ray through the middle pixel leans by half a pixel on films
+    // of even size, and every pixel's cosine would lean with it.
+    const float3 forward = s.camera ? s.camera->direction() : cameraDirection;
+    s.cameraForward = math::Vec3f(forward.x, forward.y, forward.z);
     s.resolution = lastResolution;
     s.workerCount = std::max(renderThreads.workerCount(), 1u);
     s.workCursor.store(0, std::memory_order_relaxed);
