@@ -17,10 +17,10 @@
 #include "core/solvers/korvel/korvel_cpu_dummy.h"
 #include "core/world/render_scene.h"
 #include "corelib/test_support.h"
-#include "sdk/colour/image_io.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
+#include "sdk/colour/image_io.h"
 
 namespace qm::vessa::testing {
 
@@ -135,8 +135,8 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
         bool partitionNeeded = false;
         if (!context.build(UpdateFlags({UpdateFlag::Geometry}), partitionNeeded)) return;
         if (SpacePartition* partition = context.spacePartition()) partition->build(context);
-        std::unique_ptr<SolverOld> adapter = makeSolver(
-            SolverKind::Korvel, false, copy.settings(false), copy.beautyPass());
+        std::unique_ptr<SolverOld> adapter =
+            makeSolver(SolverKind::Korvel, false, copy.settings(false), copy.beautyPass());
         if (!adapter) return;
         adapter->threadCount = options.threads;
         adapter->markRunning();

@@ -1,9 +1,11 @@
-// Whole renders of the main path tracer from host scenes whose answers are known in closed form.
+// Whole renders of the main path tracer from host scenes whose answers are known in closed form,
+// and what the loop that drives the stages guarantees of them.
 #include "core/solvers/korvel/stage_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/testing/korvel_render_test_support.h"
 
@@ -15,19 +17,153 @@ using vessa::testing::KorvelRenderOptions;
 using vessa::testing::KorvelScene;
 using vessa::testing::renderKorvel;
 
-TEST(KorvelRender, Smoke) {
-    KorvelScene scene(32);
+constexpr uint32 kSize = 32;
+
+// The mean of some pixels' luminance and its standard error, from the pixels' spread: every
+// pixel is an independent estimate of the same value.
+struct PixelMean {
+    double mean = 0;
+    double error = 0;
+    uint64 count = 0;
+};
+
+PixelMean meanOver(const KorvelImage& image, const std::vector<uint64>& pixels) {
+    PixelMean m;
+    m.count = pixels.size();
+    if (pixels.empty()) return m;
+    double sum = 0, squares = 0;
+    for (uint64 i : pixels) {
+        sum += image.xyz[i].y;
+        squares += double(image.xyz[i].y) * image.xyz[i].y;
+    }
+    m.mean = sum / double(m.count);
+    const double variance = std::max(squares / double(m.count) - m.mean * m.mean, 0.0);
+    m.error = std::sqrt(variance / double(m.count));
+    return m;
+}
+
+// A Lambert ball of radius 1 five units in front of the camera under a dome of one colour.
+KorvelScene furnace(double reflectance) {
+    KorvelScene scene(kSize);
     scene.uniformDome(1.0);
-    scene.sphere("ball", {0, 0, 0}, 1, scene.lambert("grey", 0.5));
+    scene.sphere("ball", {0, 0, 0}, 1, scene.lambert("white", reflectance));
+    return scene;
+}
+
+// Which pixels see only the ball and which only the dome: a black ball leaves exactly nothing
+// where every sample met it, the dome's whole value where none did.
+struct FurnaceMasks {
+    std::vector<uint64> ball, dome;
+    double domeValue = 0;
+};
+
+const FurnaceMasks& furnaceMasks() {
+    static const FurnaceMasks masks = [] {
+        FurnaceMasks made;
+        KorvelScene scene = furnace(0.0);
+        const KorvelImage image = renderKorvel(scene, {});
+        double largest = 0;
+        for (const math::Vec3f& v : image.xyz) largest = std::max(largest, double(v.y));
+        made.domeValue = largest;
+        for (uint64 i = 0; i < image.xyz.size(); ++i) {
+            if (image.xyz[i].y == 0.0f) made.ball.push_back(i);
+            if (image.xyz[i].y >= largest * (1 - 1e-5)) made.dome.push_back(i);
+        }
+        return made;
+    }();
+    return masks;
+}
+
+struct FurnaceCase {
+    double reflectance;
+    uint32 threads;
+};
+
+class Furnace : public ::testing::TestWithParam<FurnaceCase> {};
+
+// A convex body sees only the dome: every ball pixel converges to the reflectance times the
+// dome's radiance, every other pixel to the dome's. Cosine-weighted sampling of a uniform dome
+// brings exactly that with every sample, so the ball pixels barely spread: the bound is four
+// standard errors of their mean plus a relative 1e-4 for single-precision sums.
+TEST_P(Furnace, ABallReflectsTheDomeTimesItsReflectance) {
+    const FurnaceCase row = GetParam();
+    const FurnaceMasks& masks = furnaceMasks();
+    ASSERT_GT(masks.ball.size(), 200u);
+    ASSERT_GT(masks.dome.size(), 100u);
+    KorvelScene scene = furnace(row.reflectance);
     KorvelRenderOptions options;
-    options.samples = 8;
+    options.threads = row.threads;
     const KorvelImage image = renderKorvel(scene, options);
-    std::cerr << image.log << "\n";
-    ASSERT_FALSE(image.failed);
-    for (uint32 y = 0; y < image.height; ++y) {
-        for (uint32 x = 0; x < image.width; ++x)
-            fprintf(stderr, "%5.3f ", image.at(x, y).y / image.at(0, 0).y);
-        fprintf(stderr, "\n");
+    ASSERT_FALSE(image.failed) << image.log;
+    const double domeValue = masks.domeValue;
+    const PixelMean ball = meanOver(image, masks.ball);
+    const PixelMean dome = meanOver(image, masks.dome);
+    EXPECT_NEAR(dome.mean, domeValue, domeValue * 1e-4);
+    EXPECT_NEAR(ball.mean, row.reflectance * domeValue, 4 * ball.error + domeValue * 1e-4)
+        << "standard error " << ball.error / domeValue;
+    for (uint64 i = 0; i < image.samples.size(); ++i) {
+        ASSERT_EQ(image.samples[i], 16u) << i;
+        ASSERT_TRUE(std::isfinite(image.xyz[i].y)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reflectances, Furnace,
+                         ::testing::Values(FurnaceCase{0.18, 1}, FurnaceCase{0.5, 1},
+                                           FurnaceCase{0.8, 1}, FurnaceCase{1.0, 1},
+                                           FurnaceCase{0.5, 8}, FurnaceCase{1.0, 8}));
+
+// A rough conductor of unit reflectance keeps the dome's energy through its multiple
+// scattering: within 1 % (the energy the compensation tables leave), whatever the roughness.
+TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
+    const FurnaceMasks& masks = furnaceMasks();
+    for (const double roughness : {0.0, 30.0, 80.0}) {
+        SCOPED_TRACE(roughness);
+        KorvelScene scene(kSize);
+        scene.uniformDome(1.0);
+        const vessa_sdk::Node metal = scene.host.createNode("conductor", "metal");
+        metal.input("reflectance") = math::Rgba(1, 1, 1, 1);
+        metal.input("roughness") = roughness;
+        scene.sphere("ball", {0, 0, 0}, 1, metal);
+        // Enough samples that four standard errors stay below the 1 % asked.
+        KorvelRenderOptions options;
+        options.samples = 64;
+        const KorvelImage image = renderKorvel(scene, options);
+        ASSERT_FALSE(image.failed) << image.log;
+        const PixelMean ball = meanOver(image, masks.ball);
+        EXPECT_NEAR(ball.mean, masks.domeValue, masks.domeValue * 0.01);
+        EXPECT_LT(4 * ball.error, masks.domeValue * 0.01);
+    }
+}
+
+// A camera and a point light at the centre of a closed Lambert ball: every wall point gets the
+// same direct light D, and each diffuse bounce multiplies what it brings by the reflectance, so
+// the wall's radiance is D (1 + r + ... + r^(n-1)) under a diffuse limit of n (the direct light
+// counts as one diffuse bounce, the counter of a path that has bounced n times equalling its
+// limit). Against the unlimited render (D / (1 - r), which roulette from the fourth vertex must
+// leave unbiased) every ratio is 1 - r^n. The wall pixels are independent estimates of one value;
+// the bound is four standard errors of both means.
+TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
+    constexpr double kReflectance = 0.5;
+    const auto render = [&](int64 limit) {
+        KorvelScene scene(kSize, {0, 0, 0});
+        scene.sphere("room", {0, 0, 0}, 2, scene.lambert("wall", kReflectance));
+        scene.under(scene.world, "pointLight", "bulb");
+        scene.bounceLimits(limit);
+        const KorvelImage image = renderKorvel(scene, {});
+        EXPECT_FALSE(image.failed) << image.log;
+        std::vector<uint64> all(image.xyz.size());
+        for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
+        return meanOver(image, all);
+    };
+    const PixelMean unlimited = render(-1);
+    ASSERT_GT(unlimited.mean, 0);
+    for (const int64 limit : {0, 1, 2, 5}) {
+        SCOPED_TRACE(limit);
+        const PixelMean limited = render(limit);
+        const double expected = 1 - std::pow(kReflectance, double(limit));
+        const double bound =
+            4 * std::hypot(limited.error, unlimited.error * expected) / unlimited.mean + 1e-5;
+        EXPECT_NEAR(limited.mean / unlimited.mean, expected, bound);
     }
 }
 
