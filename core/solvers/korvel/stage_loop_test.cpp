@@ -7,7 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include <xmmintrin.h>
+
+#include <cfenv>
+#include <thread>
+
+#include "core/solvers/korvel/solver.h"
 #include "core/testing/korvel_render_test_support.h"
+#include "sdk/testing/render_scene_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
 namespace {
@@ -165,6 +172,31 @@ TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
             4 * std::hypot(limited.error, unlimited.error * expected) / unlimited.mean + 1e-5;
         EXPECT_NEAR(limited.mean / unlimited.mean, expected, bound);
     }
+}
+
+// A thread with no work left and no pool to wait in ends the loop at once; the job's traps and
+// flush modes go with it, and the thread's own rounding and control word come back.
+using StageLoopJob = vessa_sdk::testing::RenderSceneFixture;
+
+TEST_F(StageLoopJob, GivesTheThreadItsFloatingPointEnvironmentBack) {
+    Solver solver(false, settings, beauty);
+    std::thread worker([&] {
+        Thread thread;
+        ASSERT_TRUE(thread.paths.create());
+        thread.solver = &solver;
+        constexpr unsigned kFlushBits = (1u << 15) | (1u << 6);
+        _mm_setcsr(_mm_getcsr() & ~kFlushBits);
+        std::fesetround(FE_TOWARDZERO);
+        const unsigned control = _mm_getcsr();
+        const int traps = fegetexcept();
+        runStageLoop(solver, thread);
+        EXPECT_EQ(_mm_getcsr(), control);
+        EXPECT_EQ(fegetexcept(), traps);
+        EXPECT_EQ(std::fegetround(), FE_TOWARDZERO);
+        EXPECT_EQ(thread.profile, &threadProfileTimers());
+        std::fesetround(FE_TONEAREST);
+    });
+    worker.join();
 }
 
 }  // namespace
