@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/shapes/ground_surface.h"
 #include "core/solvers/korvel/korvel_thread.h"
 #include "core/solvers/korvel/path_pool.h"
+#include "core/world/instance.h"
 #include "corelib/math_vectors.h"
 #include "corelib/types.h"
 
@@ -57,6 +59,23 @@ inline math::Vec3f spectrumToXyz(const float (&value)[8], const WavelengthSet& s
 inline bool unusableLight(const math::Vec3f& xyz) {
     return !(std::isfinite(xyz.x) && std::isfinite(xyz.y) && std::isfinite(xyz.z)) || xyz.x < 0 ||
            xyz.y < 0 || xyz.z < 0;
+}
+
+// Replaces the query's hit by the ground's when the ground lies between the ray's near and far
+// ends. Below a slope of 1e-6 the ray is taken as parallel to the ground: its crossing is too
+// far to trust.
+inline bool groundHit(RTCRayHit& query, const GroundSurface& ground, const Instance& instance) {
+    const RTCRay& ray = query.ray;
+    if (std::fabs(ray.dir_z) < 1e-6f) return false;
+    const float t = (ground.height - ray.org_z) / ray.dir_z;
+    if (!(t > ray.tnear && t < ray.tfar)) return false;
+    query.ray.tfar = t;
+    query.hit.u = ray.org_x + t * ray.dir_x;
+    query.hit.v = ray.org_y + t * ray.dir_y;
+    query.hit.primID = 0;
+    query.hit.geomID = 0;
+    query.hit.instID[0] = instance.index;
+    return true;
 }
 
 // The medium the path is in.

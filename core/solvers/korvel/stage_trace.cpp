@@ -14,23 +14,6 @@ namespace qm::vessa::korvel::cpu {
 
 namespace {
 
-// Below this slope a ray is taken as parallel to the ground: its crossing is too far to trust.
-constexpr float kGroundMinSlope = 1e-6f;
-
-bool groundHit(RTCRayHit& query, const GroundSurface& ground, const Instance& instance) {
-    const RTCRay& ray = query.ray;
-    if (std::fabs(ray.dir_z) < kGroundMinSlope) return false;
-    const float t = (ground.height - ray.org_z) / ray.dir_z;
-    if (!(t > 0 && t < ray.tfar)) return false;
-    query.ray.tfar = t;
-    query.hit.u = ray.org_x + t * ray.dir_x;
-    query.hit.v = ray.org_y + t * ray.dir_y;
-    query.hit.primID = 0;
-    query.hit.geomID = 0;
-    query.hit.instID[0] = instance.index;
-    return true;
-}
-
 // Marks a geometry hit that a clip plane cuts away (primitive -1): camera rays meet every
 // plane, other rays only the planes that are not for the camera alone.
 void clipHit(RTCRayHit& query, const ClipPlanes& planes, bool cameraRay) {
