@@ -56,7 +56,9 @@ bool BsdfMSA::evaluateReflectionPair(BsdfValuePair& out, const double3& wiIn, co
     if (!(double3::dot(h, wi) >= kPairCut)) return nothing(out);
     float F[8];
     fresnelAt(F, float(double3::dot(wo, h)), record, true);
-    return reflectionPair(out, F, wi, wo, h, record, -1, lookup);
+    // The sampler only reflects at a half vector that refracts nothing, so its share is 1 there.
+    const float P = lobe.transmissive ? reflectShare(F, wo, h, record, -1) : 1;
+    return reflectionPair(out, F, wi, wo, h, record, P, lookup);
 }
 
 bool BsdfMSA::evaluateTransmissionPair(BsdfValuePair& out, const double3& wiIn, const double3& woIn,
