@@ -85,16 +85,10 @@ bool MaterialStd::update() {
         return false;
     }
     if (!setupSubstrate()) return false;
-    if (node.isTypeOf("subsurface")) {
-        current = &bssdf;
-    } else if (node.isTypeOf("orenNayar")) {
-        current = &orenNayar;
-    } else {
-        current = &substrateBsdf;
-        if (substrateBsdf.transmits() && substrateBsdf.ior == 0 &&
-            substrateBsdf.minSmoothness() >= BsdfMSA::kSmooth)
-            kindFlags |= kClearThin;
-    }
+    chooseLobe(node);
+    if (current == &substrateBsdf && substrateBsdf.transmits() && substrateBsdf.ior == 0 &&
+        substrateBsdf.minSmoothness() >= BsdfMSA::kSmooth)
+        kindFlags |= kClearThin;
     return true;
 }
 
@@ -156,28 +150,12 @@ bool MaterialStd::setupLayered() {
 }
 
 bool MaterialStd::setupSubstrate() {
-    if (!node.isTypeOf(
-            StringVector{"conductor", "dielectric", "complexMaterial", "subsurface", "orenNayar"}))
-        return false;
+    if (!setupLobe(node, smoothnessMin, smoothnessMax, sides)) return false;
     const int64 read = inputIfAny(node, "priority").asInt(true);
     priority = int32(std::clamp<int64>(read, -1000000, 1000000));
-    if (node.isTypeOf("subsurface")) {
-        bssdf.setupFromNode(node);
-        smoothnessMin = smoothnessMax = 0;
-        sides = 0x2;
-    } else if (node.isTypeOf("orenNayar")) {
-        orenNayar.setupFromNode(node);
-        smoothnessMin = smoothnessMax = 0;
-        sides = 0x1;
-    } else {
-        substrateBsdf.setupFromNode(node, 3);
-        smoothnessMin = substrateBsdf.minSmoothness();
-        smoothnessMax = substrateBsdf.maxSmoothness();
-        sides = node.isTypeOf("conductor") ? 0x1 : 0x7;
-        if (node.isTypeOf("dielectric") && inputIfAny(node, "autoBoolean").asBool(false)) {
-            kindFlags |= kAutoBoolean;
-            priority -= kAutoBooleanShift;
-        }
+    if (node.isTypeOf("dielectric") && inputIfAny(node, "autoBoolean").asBool(false)) {
+        kindFlags |= kAutoBoolean;
+        priority -= kAutoBooleanShift;
     }
     contributionCount = 1;
     return true;
