@@ -11,7 +11,7 @@ namespace qm::vessa {
 
 namespace {
 
-constexpr float kMin = 1e-6f;
+constexpr float kLobeCut = 1e-6f;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ float maxRoughness(const BsdfRecord& record) {
 }
 
 void toSample(BsdfSample& out, const BsdfDraw& draw, ShadingState& state) {
-    out.pdf = draw.pdf >= kMin ? draw.pdf : 0;
+    out.pdf = draw.pdf >= kLobeCut ? draw.pdf : 0;
     std::copy(std::begin(draw.weight), std::end(draw.weight), out.weights);
     out.direction = draw.direction;
     out.continuation = draw.farIor ? state.insideInterface : nullptr;
@@ -31,7 +31,7 @@ void toSample(BsdfSample& out, const BsdfDraw& draw, ShadingState& state) {
 
 void appendEval(MaterialEvaluate& list, ShadingState& state, float pdf, const float (&value)[8],
                 float smoothness) {
-    if (!(pdf >= kMin) || !(meanOf(value) >= kMin)) return;
+    if (!(pdf >= kLobeCut) || !(meanOf(value) >= kLobeCut)) return;
     MaterialEvaluate::Entry* entry = list.append();
     if (!entry) return;
     entry->pdf = pdf;
@@ -77,8 +77,8 @@ void SubstrateLobes::chooseLobe(const vessa_sdk::Node& node) {
 bool SubstrateLobes::lightDirection(float3& wi, const ShadingState& state, const float3& wiWorld,
                                     const float3& geometricNormal, uint8 sides) {
     wi = unitOf(toLocal(state.frame, wiWorld));
-    const bool front = wi.z >= kMin && (sides & Material::kFrontScatters);
-    const bool back = wi.z <= -kMin && (sides & Material::kBackScatters);
+    const bool front = wi.z >= kLobeCut && (sides & Material::kFrontScatters);
+    const bool back = wi.z <= -kLobeCut && (sides & Material::kBackScatters);
     return (front || back) && float3::dot(wiWorld, geometricNormal) * wi.z >= 0;
 }
 
@@ -95,7 +95,7 @@ void SubstrateLobes::sampleSingle(BsdfSample& out, RandomManager& sampler, Shadi
         float fresnel[8];
         substrateBsdf.sample(drawn, fresnel, sampler, *static_cast<const BsdfRecord*>(record),
                              state.woLocal);
-        if (drawn.pdf >= kMin && drawn.roughness != -1)
+        if (drawn.pdf >= kLobeCut && drawn.roughness != -1)
             drawn.roughness = 1 - maxRoughness(*static_cast<const BsdfRecord*>(record));
     } else if (current == &orenNayar) {
         if (!orenNayar.sample(drawn, *static_cast<const OrenNayarRecord*>(record),
@@ -117,7 +117,7 @@ void SubstrateLobes::evaluateSingle(MaterialEvaluate& list, ShadingState& state,
         substrateBsdf.evaluate(value, wi, state.woLocal, r);
         smoothness = 1 - maxRoughness(r);
     } else if (current == &orenNayar) {
-        if (wi.z < kMin) return;
+        if (wi.z < kLobeCut) return;
         orenNayar.evaluate(value, *static_cast<const OrenNayarRecord*>(record), wi);
     } else {
         bssdf.evaluate(value, wi);
