@@ -41,6 +41,29 @@ vessa_sdk::Node MaterialStd::findLayer(const vessa_sdk::Node& from) {
     return {};
 }
 
+bool MaterialStd::acceptsNode(const vessa_sdk::Node& node) {
+    if (node.isTypeOf("emitter")) {
+        logError("Cannot create MaterialLayerOld from an emitter.");
+        return false;
+    }
+    if (node.isTypeOf("lambert")) {
+        logError("Cannot create MaterialLayerOld from a lambert.");
+        return false;
+    }
+    return true;
+}
+
+vessa_sdk::Node MaterialStd::keptLayer(const vessa_sdk::Node& node) {
+    const vessa_sdk::Node layer = findLayer(node);
+    if (!layer || node.isTypeOf("sheet")) return layer;
+    const vessa_sdk::Input opacity = inputIfAny(layer, "surfaceOpacity");
+    const float o = fractionOfPercent(opacity.asReal(true));
+    const String mode = inputIfAny(layer, "mediumOpacity").asString(true);
+    // A fully transparent layer that inherits its medium's weight is no layer.
+    if (!opacity.connected() && o < 1e-6f && mode.compareNoCase(String("inherit")) == 0) return {};
+    return layer;
+}
+
 void MaterialStd::releaseLayer() {
     layerNode = vessa_sdk::Node();
     scatteringNode = vessa_sdk::Node();
@@ -54,28 +77,13 @@ bool MaterialStd::update() {
     current = nullptr;
     substrateNode = vessa_sdk::Node();
     releaseLayer();
-    if (node.isTypeOf("emitter")) {
-        logError("Cannot create MaterialLayerOld from an emitter.");
-        layerFlag = 1;
-        return false;
-    }
-    if (node.isTypeOf("lambert")) {
-        logError("Cannot create MaterialLayerOld from a lambert.");
+    if (!acceptsNode(node)) {
         layerFlag = 1;
         return false;
     }
     readCommon(node);
     if (node.isTypeOf("substrate")) substrateNode = node;
-    layerNode = findLayer(node);
-    if (layerNode) {
-        const vessa_sdk::Input opacity = inputIfAny(layerNode, "surfaceOpacity");
-        const float o = fractionOfPercent(opacity.asReal(true));
-        const String mode = inputIfAny(layerNode, "mediumOpacity").asString(true);
-        // A fully transparent layer that inherits its medium's weight is no layer.
-        if (!node.isTypeOf("sheet") && !opacity.connected() && o < 1e-6f &&
-            mode.compareNoCase(String("inherit")) == 0)
-            releaseLayer();
-    }
+    layerNode = keptLayer(node);
     if (layerNode && setupLayered()) return true;
 
     hasSubstrate = true;

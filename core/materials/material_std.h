@@ -74,6 +74,10 @@ public:
     bool update();
     // The layer of a node: a "layer" itself, a material's "layer" input; empty otherwise.
     static vessa_sdk::Node findLayer(const vessa_sdk::Node& node);
+    // The rules both layered materials read a node by: false (logged) for the types that are no
+    // layer material; the layer that counts (none for a fully transparent one that inherits).
+    static bool acceptsNode(const vessa_sdk::Node& node);
+    static vessa_sdk::Node keptLayer(const vessa_sdk::Node& node);
     // The lobe of a substrate node without a layer; false for a type that has none.
     bool setupSubstrate();
     bool layered() const { return bool(layerNode); }
