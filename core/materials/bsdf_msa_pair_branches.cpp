@@ -37,9 +37,7 @@ bool BsdfMSA::reflectionPair(BsdfValuePair& out, const float (&F)[8], const doub
     if (lobe.transmissive) {
         const float P = reflectProbability < 0 ? lobeProbability(meanOf(F)) : reflectProbability;
         if (P < kPairCut) return nothing(out);
-        out.pdf[0] *= P;
-        out.pdf[1] *= P;
-        scaleBoth(out.value, 1 / P);
+        takeShare(out.pdf, out.value, P);
     }
     compensatePair(out.pdf, out.value, wi, wo, record, lookup);
     dropNonFinite(out);
@@ -93,9 +91,7 @@ bool BsdfMSA::refractionPair(BsdfValuePair& out, const double3& wi, const double
     crossing(T, F, float(d), record);
     if (!transmissionPdfPair(out, T, etaView, etaFar, wi, wo, h, record)) return false;
     if (throughMedium(record)) multiplyBoth(out.value, record.mediumTransmittance);
-    out.pdf[0] *= Pt;
-    out.pdf[1] *= Pt;
-    scaleBoth(out.value, 1 / Pt);
+    takeShare(out.pdf, out.value, Pt);
     compensatePair(out.pdf, out.value, wi, wo, record, lookup);
     dropNonFinite(out);
     return out.pdf[0] >= kPairCut;
@@ -131,9 +127,8 @@ bool BsdfMSA::mirrorPair(BsdfDrawPair& out, const float (&F)[8], const double3& 
     BsdfValuePair terms;
     if (mirror.z < kPairCut || !reflectionPdfPair(terms, F, mirror, wo, m, record)) return false;
     std::copy(&terms.value[0][0], &terms.value[0][0] + 16, &out.weight[0][0]);
-    scaleBoth(out.weight, 1 / P);
-    out.pdf[0] = terms.pdf[0] * P;
-    out.pdf[1] = terms.pdf[1] * P;
+    std::copy(std::begin(terms.pdf), std::end(terms.pdf), out.pdf);
+    takeShare(out.pdf, out.weight, P);
     out.direction = PairFrame(record.lobe.rotation).back(mirror);
     out.farIor = nullptr;
     out.roughness = smoothnessOf(record.lobe.roughness);
@@ -154,8 +149,8 @@ bool BsdfMSA::crossingPair(BsdfDrawPair& out, const float (&F)[8], const double3
         if (throughMedium(record))
             for (int j = 0; j < 8; ++j) out.weight[0][j] *= record.mediumTransmittance[j];
         std::copy(std::begin(out.weight[0]), std::end(out.weight[0]), out.weight[1]);
-        out.pdf[0] = out.pdf[1] = 1 - P;
-        scaleBoth(out.weight, 1 / (1 - P));
+        out.pdf[0] = out.pdf[1] = 1;
+        takeShare(out.pdf, out.weight, 1 - P);
         out.roughness = -1;
         out.lobe = 255;
         return true;
@@ -169,9 +164,8 @@ bool BsdfMSA::crossingPair(BsdfDrawPair& out, const float (&F)[8], const double3
     if (!transmissionPdfPair(crossed, T, etaView, etaFar, t, wo, m, record)) return false;
     if (throughMedium(record)) multiplyBoth(crossed.value, record.mediumTransmittance);
     std::copy(&crossed.value[0][0], &crossed.value[0][0] + 16, &out.weight[0][0]);
-    scaleBoth(out.weight, 1 / (1 - P));
-    out.pdf[0] = crossed.pdf[0] * (1 - P);
-    out.pdf[1] = crossed.pdf[1] * (1 - P);
+    std::copy(std::begin(crossed.pdf), std::end(crossed.pdf), out.pdf);
+    takeShare(out.pdf, out.weight, 1 - P);
     out.direction = frame.back(t);
     out.lobe = lobe.dispersive ? r.heroIndex : 255;
     out.roughness = smoothnessOf(r.roughness);

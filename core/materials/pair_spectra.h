@@ -22,6 +22,13 @@ inline void multiplyBoth(float (&w)[2][8], const float (&by)[8]) {
         for (int j = 0; j < 8; ++j) half[j] *= by[j];
 }
 
+// A branch taken with probability `share`: both densities times it, both weights over it.
+inline void takeShare(double (&pdf)[2], float (&w)[2][8], float share) {
+    pdf[0] *= share;
+    pdf[1] *= share;
+    scaleBoth(w, 1 / share);
+}
+
 // A density that divided by a vanishing cosine or pdf is no contribution.
 template <typename Pair>
 void dropNonFinite(Pair& out) {
