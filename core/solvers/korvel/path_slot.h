@@ -104,6 +104,9 @@ struct PathRecord {
     math::Vec3f normalSum;
     float auxWeight = 0;  // 1 on the camera ray
 
+    // ---- The hit stage's ----
+    math::Vec2f uvs[16];  // the current hit's UV channels, which the evaluation context points at
+
     // The sub-pixel as the sample output addresses it: x | y << 16.
     uint32 packedSubPixel() const { return uint32(subPixelX) | uint32(subPixelY) << 16; }
 };
