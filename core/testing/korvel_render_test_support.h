@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@
 #include "core/solver/solver_makers.h"
 #include "core/solver/solver_old.h"
 #include "core/solvers/korvel/korvel_cpu_dummy.h"
+#include "core/engine/engine_render_world.h"
 #include "core/world/render_scene.h"
-#include "corelib/test_support.h"
+#include "corelib/log.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
@@ -54,12 +56,26 @@ struct KorvelScene {
     }
     vessa_sdk::Node xform(const char* name, const math::Vec3d& at,
                           const vessa_sdk::Node& material = {}) {
+        return xform(name, math::Mat4d::translation(at.x, at.y, at.z), material);
+    }
+    vessa_sdk::Node xform(const char* name, const math::Mat4d& matrix,
+                          const vessa_sdk::Node& material) {
         const vessa_sdk::Node made = under(world, "xform", name);
         vessa_sdk::Input steps = made.input("steps");
         if (steps.inputCount() == 0) steps.appendElement();
-        steps.input(uint64(0)).input("xform").setMat4(math::Mat4d::translation(at.x, at.y, at.z));
+        steps.input(uint64(0)).input("xform").setMat4(matrix);
         if (material) made.input("material") = material;
         return made;
+    }
+    // A box of sides `size` about `centre` made of `material`.
+    vessa_sdk::Node box(const char* name, const math::Vec3d& centre, const math::Vec3d& size,
+                        const vessa_sdk::Node& material) {
+        const vessa_sdk::Node shape =
+            under(xform(name, centre, material), "box", (std::string(name) + "Shape").c_str());
+        shape.input("sizeX") = size.x;
+        shape.input("sizeY") = size.y;
+        shape.input("sizeZ") = size.z;
+        return shape;
     }
     // A sphere of `radius` about `centre` made of `material`.
     vessa_sdk::Node sphere(const char* name, const math::Vec3d& centre, double radius,
@@ -110,8 +126,28 @@ struct KorvelRenderOptions {
     std::function<void(SolverOld&)> during;
 };
 
-// Renders the host's scene to the sample target: the render world built from a copy of it, the
-// space partition started, the main solver's adapter run to its end.
+// What the log says while the scope lives, from any thread.
+class KorvelLogRecord {
+public:
+    KorvelLogRecord() { subscribeLog(this, &KorvelLogRecord::take); }
+    ~KorvelLogRecord() { unsubscribeLog(this); }
+    KorvelLogRecord(const KorvelLogRecord&) = delete;
+    KorvelLogRecord& operator=(const KorvelLogRecord&) = delete;
+    std::string text() {
+        const std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+
+private:
+    static void take(void* ctx, LogType, const char* text) {
+        auto* record = static_cast<KorvelLogRecord*>(ctx);
+        const std::lock_guard lock(record->m_mutex);
+        record->m_text.append(text).append("\n");
+    }
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
 // Writes the image's XYZ as a three-channel float EXR; false when the image module is missing or
 // the write fails.
 inline bool writeLinearExr(const KorvelImage& image, const std::string& path) {
@@ -124,17 +160,37 @@ inline bool writeLinearExr(const KorvelImage& image, const std::string& path) {
     return io->writeImage(path.c_str(), view, error);
 }
 
+// The render world of a copy of the host's scene, built with its space partition started, as a
+// render finds it.
+struct KorvelWorld {
+    RenderScene context;
+    vessa_sdk::Scene copy{nullptr};
+
+    bool build(KorvelScene& scene) {
+        if (!context.setSdkScene(scene.host)) return false;
+        copy = context.sdkScene();
+        if (!context.prepare(1, true)) return false;
+        bool partitionNeeded = false;
+        if (!context.build(UpdateFlags({UpdateFlag::Geometry}), partitionNeeded)) return false;
+        if (SpacePartition* partition = context.spacePartition()) partition->build(context);
+        return true;
+    }
+    Scene* engineScene() { return engineSceneOf(&context); }
+};
+
+// Renders the host's scene to the sample target: its render world built, the main solver's
+// adapter run to its end.
 inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& options) {
     KorvelImage image;
-    image.log = qm::testing::consoleOutputOf([&] {
+    KorvelLogRecord log;
+    [&] {
+        if (!scene.beauty.hasInput("samplesLimit"))
+            scene.beauty.createInput("samplesLimit", vessa_sdk::AttrType_Real);
         scene.beauty.input("samplesLimit") = double(options.samples) * 0.001;
-        RenderScene context;
-        if (!context.setSdkScene(scene.host)) return;
-        vessa_sdk::Scene copy = context.sdkScene();
-        if (!context.prepare(1, true)) return;
-        bool partitionNeeded = false;
-        if (!context.build(UpdateFlags({UpdateFlag::Geometry}), partitionNeeded)) return;
-        if (SpacePartition* partition = context.spacePartition()) partition->build(context);
+        KorvelWorld world;
+        if (!world.build(scene)) return;
+        vessa_sdk::Scene copy = world.copy;
+        RenderScene& context = world.context;
         std::unique_ptr<SolverOld> adapter =
             makeSolver(SolverKind::Korvel, false, copy.settings(false), copy.beautyPass());
         if (!adapter) return;
@@ -162,7 +218,8 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
             image.samples[i] = n;
             image.xyz[i] = n ? solver.xyz.data[i] * (1.0f / float(n)) : math::Vec3f(0, 0, 0);
         }
-    });
+    }();
+    image.log = log.text();
     if (!options.exrPath.empty() && !image.failed) writeLinearExr(image, options.exrPath);
     return image;
 }
