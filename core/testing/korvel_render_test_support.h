@@ -13,10 +13,10 @@
 
 #include <functional>
 
+#include "core/engine/engine_render_world.h"
 #include "core/solver/solver_makers.h"
 #include "core/solver/solver_old.h"
 #include "core/solvers/korvel/korvel_cpu_dummy.h"
-#include "core/engine/engine_render_world.h"
 #include "core/world/render_scene.h"
 #include "corelib/log.h"
 #include "sdk/api/input_handle.h"

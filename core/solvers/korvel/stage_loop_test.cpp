@@ -14,6 +14,7 @@
 
 #include "core/solvers/korvel/solver.h"
 #include "core/testing/korvel_render_test_support.h"
+#include "core/testing/oracle_test_support.h"
 #include "sdk/testing/render_scene_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
@@ -172,6 +173,25 @@ TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
             4 * std::hypot(limited.error, unlimited.error * expected) / unlimited.mean + 1e-5;
         EXPECT_NEAR(limited.mean / unlimited.mean, expected, bound);
     }
+}
+
+// The harness writes the linear image as float EXR through the image module when asked: the
+// image library's own reader sees the very floats the render made.
+TEST(KorvelRenderFile, TheLinearImageGoesToAFloatExr) {
+    qm::testing::TempFolder folder;
+    KorvelScene scene = furnace(0.5);
+    KorvelRenderOptions options;
+    options.samples = 4;
+    options.exrPath = folder.path() + "/furnace.exr";
+    const KorvelImage image = renderKorvel(scene, options);
+    ASSERT_FALSE(image.failed) << image.log;
+    const std::string raw = folder.path() + "/furnace.bin";
+    qm::testing::BinaryWriter out(raw);
+    out.put(image.width).put(image.height).put(image.xyz.data(), image.xyz.size());
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "linear_exr_oracle.py",
+                                     options.exrPath + " " + raw),
+              0);
 }
 
 // A thread with no work left and no pool to wait in ends the loop at once; the job's traps and
