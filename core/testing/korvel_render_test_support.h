@@ -107,6 +107,15 @@ struct KorvelScene {
     }
 };
 
+// The furnace: a Lambert ball of radius 1 five units in front of the camera under a dome of one
+// colour and luminance 1.
+inline KorvelScene lambertBallUnderDome(double reflectance, uint32 size = 32) {
+    KorvelScene scene(size);
+    scene.uniformDome(1.0);
+    scene.sphere("ball", {0, 0, 0}, 1, scene.lambert("white", reflectance));
+    return scene;
+}
+
 // What a render made: the mean XYZ and the sample count of every pixel.
 struct KorvelImage {
     uint32 width = 0, height = 0;

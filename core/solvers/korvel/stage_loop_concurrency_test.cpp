@@ -27,9 +27,7 @@ struct KorvelStageLoopConcurrency : ::testing::Test {
 // the end of the pass leave each thread warps of fewer than 16 paths, which only the flush
 // drains. The dome's pixels carry its exact value.
 TEST_F(KorvelStageLoopConcurrency, EightThreadsDrainEveryPixelToItsTarget) {
-    KorvelScene scene(32);
-    scene.uniformDome(1.0);
-    scene.sphere("ball", {0, 0, 0}, 1, scene.lambert("grey", 0.5));
+    KorvelScene scene = vessa::testing::lambertBallUnderDome(0.5);
     KorvelRenderOptions options;
     options.threads = 8;
     options.samples = 24;
@@ -70,9 +68,7 @@ TEST_F(KorvelStageLoopConcurrency, ASkewedSceneEndsWithEveryPixelAtItsTarget) {
 // An abort while the threads render makes them skip the rest of their work and wait: the render
 // ends long before its million samples per pixel, failed by nothing, with finite pixels.
 TEST_F(KorvelStageLoopConcurrency, AnAbortMidPassEndsTheRender) {
-    KorvelScene scene(32);
-    scene.uniformDome(1.0);
-    scene.sphere("ball", {0, 0, 0}, 1, scene.lambert("grey", 0.5));
+    KorvelScene scene = vessa::testing::lambertBallUnderDome(0.5);
     KorvelRenderOptions options;
     options.threads = 8;
     options.samples = 1000000;

@@ -50,14 +50,6 @@ PixelMean meanOver(const KorvelImage& image, const std::vector<uint64>& pixels) 
     return m;
 }
 
-// A Lambert ball of radius 1 five units in front of the camera under a dome of one colour.
-KorvelScene furnace(double reflectance) {
-    KorvelScene scene(kSize);
-    scene.uniformDome(1.0);
-    scene.sphere("ball", {0, 0, 0}, 1, scene.lambert("white", reflectance));
-    return scene;
-}
-
 // Which pixels see only the ball and which only the dome: a black ball leaves exactly nothing
 // where every sample met it, the dome's whole value where none did.
 struct FurnaceMasks {
@@ -68,7 +60,7 @@ struct FurnaceMasks {
 const FurnaceMasks& furnaceMasks() {
     static const FurnaceMasks masks = [] {
         FurnaceMasks made;
-        KorvelScene scene = furnace(0.0);
+        KorvelScene scene = vessa::testing::lambertBallUnderDome(0.0, kSize);
         const KorvelImage image = renderKorvel(scene, {});
         double largest = 0;
         for (const math::Vec3f& v : image.xyz) largest = std::max(largest, double(v.y));
@@ -98,7 +90,7 @@ TEST_P(Furnace, ABallReflectsTheDomeTimesItsReflectance) {
     const FurnaceMasks& masks = furnaceMasks();
     ASSERT_GT(masks.ball.size(), 200u);
     ASSERT_GT(masks.dome.size(), 100u);
-    KorvelScene scene = furnace(row.reflectance);
+    KorvelScene scene = vessa::testing::lambertBallUnderDome(row.reflectance, kSize);
     KorvelRenderOptions options;
     options.threads = row.threads;
     const KorvelImage image = renderKorvel(scene, options);
@@ -179,7 +171,7 @@ TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
 // image library's own reader sees the very floats the render made.
 TEST(KorvelRenderFile, TheLinearImageGoesToAFloatExr) {
     qm::testing::TempFolder folder;
-    KorvelScene scene = furnace(0.5);
+    KorvelScene scene = vessa::testing::lambertBallUnderDome(0.5, kSize);
     KorvelRenderOptions options;
     options.samples = 4;
     options.exrPath = folder.path() + "/furnace.exr";
