@@ -79,7 +79,7 @@ bool readMedium(const tinyxml2::XMLDocument& doc, const tinyxml2::XMLElement* gr
     forEachValue(text, [&](std::string_view part) {
         if (!parsed) return;
         double absorption = 0.0;
-        if (!String::parse(textOf(part), absorption)) {
+        if (!parseDecimal(part, absorption)) {
             logError("Failed to parse absorption value %llu: %s", ull(i), textOf(part).buf());
             parsed = false;
             return;
@@ -161,6 +161,8 @@ bool TabulatedCoefficients::parseValues() {
         ++row;
     });
     if (!error.isEmpty()) return false;
+    // Counted in the text, so the room costs no more than the text holds.
+    pairs.reserve(rows * columns);
     row = 0;
     const double start = startWavelength * kNanometresPerMetre;
     const double end = endWavelength * kNanometresPerMetre;
@@ -173,7 +175,7 @@ bool TabulatedCoefficients::parseValues() {
         forEachPart(line, ' ', [&](std::string_view part) {
             if (!error.isEmpty()) return;
             double value = 0.0;
-            if (!String::parse(textOf(part), value)) {
+            if (!parseDecimal(part, value)) {
                 error = String::format("Unable to parse <values> element %llu,%llu: %s",
                                        ull(column), ull(row), textOf(part).buf());
                 return;

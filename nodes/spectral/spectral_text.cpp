@@ -55,9 +55,67 @@ LineParts blankSeparatedParts(std::string_view line) {
     return result;
 }
 
+namespace {
+
+// Clinger's fast path: a whole number below 2^53 and a power of ten up to 10^22 are both exact
+// doubles, so one multiplication or division by it rounds correctly, as the general reader does.
+constexpr uint64 kLargestExactWhole = uint64(1) << 53;
+constexpr int kLargestExactPower = 22;
+constexpr double kPowersOfTen[kLargestExactPower + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// [-]digits[.digits][(e|E)[+|-]digits] as a whole; false for any other text, or one beyond
+// the fast path, which the general reader then reads.
+bool readPlainDecimal(std::string_view text, double& out) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    // Nineteen digits always fit in 64 bits.
+    constexpr int kMostDigits = 19;
+    uint64 whole = 0;
+    int digits = 0, exponent = 0;
+    bool point = false;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!String::isDigit(text[i]) || ++digits > kMostDigits) return false;
+        whole = whole * 10 + uint64(text[i] - '0');
+        if (point) --exponent;
+    }
+    if (digits == 0 || whole > kLargestExactWhole) return false;
+    if (i < text.size()) {
+        ++i;
+        const bool below = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        // Three digits reach every exponent the fast path takes.
+        constexpr size_t kMostExponentDigits = 3;
+        if (i == text.size() || text.size() - i > kMostExponentDigits) return false;
+        int written = 0;
+        for (; i < text.size(); ++i) {
+            if (!String::isDigit(text[i])) return false;
+            written = written * 10 + (text[i] - '0');
+        }
+        exponent += below ? -written : written;
+    }
+    if (exponent < -kLargestExactPower || exponent > kLargestExactPower) return false;
+    const double magnitude = exponent < 0 ? double(whole) / kPowersOfTen[-exponent]
+                                          : double(whole) * kPowersOfTen[exponent];
+    out = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
+bool parseDecimal(std::string_view text, double& out) {
+    return readPlainDecimal(text, out) || String::parse(textOf(text), out);
+}
+
 bool parseNumbers(const LineParts& line, uint64 n, double* out) {
     for (uint64 i = 0; i < n; ++i) {
-        if (!String::parse(textOf(line.parts[i]), out[i])) return false;
+        if (!parseDecimal(line.parts[i], out[i])) return false;
     }
     return true;
 }

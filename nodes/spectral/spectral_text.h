@@ -37,7 +37,12 @@ inline String textOf(std::string_view view) {
     return view.empty() ? String() : String(view.data(), view.size());
 }
 
-// Whether the first `n` parts all parse as decimal numbers (String::parse); the numbers go to
+// The number String::parse reads from `text`, false when it reads none. The plain decimals that
+// tables are written in are read without a String and faster than the general reader, to the
+// same bits.
+bool parseDecimal(std::string_view text, double& out);
+
+// Whether the first `n` parts all parse as decimal numbers (parseDecimal); the numbers go to
 // `out` in order.
 bool parseNumbers(const LineParts& line, uint64 n, double* out);
 
