@@ -1,6 +1,6 @@
 // What reading a large coefficient grid costs: parseIorXml of a material document whose three
 // grids hold 100 x 100 coefficients each, beside the XML library's parse of the same text alone
-// (the target: within 3 times it).
+// (the target: within 3 times it), and beside that parse with the reading of the values texts.
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
@@ -66,6 +66,24 @@ void BM_ParseXmlDocumentAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 3 * kRows * kColumns);
 }
 BENCHMARK(BM_ParseXmlDocumentAlone)->Unit(benchmark::kMicrosecond);
+
+// The library defers the work on element texts (line ends, entities) to their first reading:
+// the parse and the reading of every grid's values text, for what of the gap is the library's.
+void BM_ParseXmlDocumentAndValuesTexts(benchmark::State& state) {
+    const std::string& text = documentText();
+    for (auto _ : state) {
+        tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+        doc.Parse(text.c_str(), text.size());
+        const tinyxml2::XMLElement* specular = doc.FirstChildElement("scenedata")
+                                                   ->FirstChildElement("material")
+                                                   ->FirstChildElement("specular");
+        for (const tinyxml2::XMLElement* grid = specular->FirstChildElement(); grid;
+             grid = grid->NextSiblingElement())
+            benchmark::DoNotOptimize(grid->FirstChildElement("values")->GetText());
+    }
+    state.SetItemsProcessed(state.iterations() * 3 * kRows * kColumns);
+}
+BENCHMARK(BM_ParseXmlDocumentAndValuesTexts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qm::vessa_sdk::ior_xml_bench
