@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/solver/solver_makers.h"
 #include "core/testing/engine_test_support.h"
 #include "corelib/test_support.h"
 #include "corelib/version.h"
@@ -217,9 +218,11 @@ TEST(SdkEngine, ImagesReachTheHostOnTheDeliveryThread) {
     EXPECT_NE(deliveredOn, std::this_thread::get_id());
 }
 
-// Every refused start tells the observers and the log why, the second as the first, and is
-// refused before the scene is copied for the render (the copy of the load stays).
-TEST(SdkEngine, EveryStartInTodaysBuildIsRefusedWithItsReasonsBeforeTheSceneIsCopied) {
+// Every start without a maker of the main solver is refused, tells the observers and the log
+// why, the second as the first, and is refused before the scene is copied for the render (the
+// copy of the load stays).
+TEST(SdkEngine, EveryStartWithoutASolverMakerIsRefusedWithItsReasonsBeforeTheSceneIsCopied) {
+    const qm::vessa::ScopedSolverMaker none(qm::vessa::SolverKind::Korvel, nullptr);
     Scene scene;
     qm::testing::consoleOutputOf([&] { ASSERT_TRUE(scene.loadDefs(String())); });
     Node settings = scene.settings(true);

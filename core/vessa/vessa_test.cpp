@@ -272,8 +272,10 @@ TEST_F(VessaCore, RestartPassSolverReplacesOnePassAndReportsItsErrors) {
     EXPECT_EQ(log.read(log.runs), std::vector<std::string>{extra.name().buf()});
     std::string logged = logOf([&] { EXPECT_FALSE(core->restartPassSolver("nothing", 0)); });
     EXPECT_NE(logged.find("Cannot find solver for pass 'nothing'."), std::string::npos);
+    // Kinds without a maker: the library's own maker of the main solver is set aside too.
     rimoMaker.reset();
     korvelMaker.reset();
+    korvelMaker = std::make_unique<ScopedSolverMaker>(SolverKind::Korvel, nullptr);
     logged = logOf([&] { EXPECT_FALSE(core->restartPassSolver(extra.name(), 0)); });
     EXPECT_NE(logged.find("Cannot create solver 'korvel': not available in this build."),
               std::string::npos);

@@ -1,5 +1,5 @@
-// Whole renders of the main solver under a stage loop of the tests' own, which accumulates one
-// known sample per pixel and iteration, owned by the tests' per-pass solver with an observer.
+// Whole renders of the main solver under the tests' scripted stage loop, owned by the tests'
+// per-pass solver with an observer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,54 +11,16 @@
 #include "core/image/tonemapping.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/testing/korvel_test_support.h"
+#include "core/testing/scripted_stage_loop_test_support.h"
 #include "core/testing/watchdog_test_support.h"
 #include "sdk/api/input_handle.h"
 
 namespace qm::vessa::korvel::cpu {
 namespace {
 
-using vessa::testing::advanceSeconds;
-
-// What the stage loop does, read by every render thread; thread 0 also moves the owner's clock
-// on and calls `onIteration` once its share of an iteration is done.
-struct StageScript {
-    double secondsPerIteration = 0.05;
-    float value = 0.5f;
-    std::function<void(uint32 iteration)> onIteration;
-    std::atomic<uint32> iterations{0};
-    std::atomic<uint32> rendered{0};  // iterations in which thread 0 wrote samples
-};
-StageScript* g_script = nullptr;
-
-// One sample into every pixel of the thread's band of rows: its colour into the XYZ image, its
-// luminance into one sub-pixel of one batch image, as the path stages would.
-void writeSamples(Solver& s, const Thread& thread) {
-    Vector2d<uint32>& counts = s.sampleImage.sampleCounts;
-    const uint32 threads = s.renderThreads.workerCount();
-    const uint32 y0 = counts.height * thread.index / threads;
-    const uint32 y1 = counts.height * (thread.index + 1) / threads;
-    const float v = g_script->value;
-    for (uint32 y = y0; y < y1; ++y)
-        for (uint32 x = 0; x < counts.width; ++x) {
-            const uint32 pixel = y * counts.width + x;
-            const uint32 n = counts.data[pixel]++;
-            s.xyz.data[pixel] = s.xyz.data[pixel] + math::Vec3f(v, v, v);
-            const uint32 sub = (2 * y + (n / 2) % 2) * (2 * counts.width) + 2 * x + n % 2;
-            s.batchLuminance[n % 8].data[sub] += v;
-        }
-}
-
-void scriptedStageLoop(Solver& s, Thread& thread) {
-    do {
-        const bool render = !s.owner->aborting;
-        if (render) writeSamples(s, thread);
-        if (thread.index != 0) continue;
-        advanceSeconds(g_script->secondsPerIteration);
-        g_script->rendered += render;
-        const uint32 i = ++g_script->iterations;
-        if (g_script->onIteration) g_script->onIteration(i);
-    } while (thread.waitForWork());
-}
+using vessa::testing::g_script;
+using vessa::testing::scriptedStageLoop;
+using vessa::testing::StageScript;
 
 struct LoopFixture : vessa::testing::KorvelSolverFixture {
     StageScript script;
