@@ -94,7 +94,12 @@ run_tests() {
 # sources again: when the release leg runs first in the same run, so that its objects are those
 # of the sources tested.
 shares_test_objects() {
-    [[ " ${legs[*]} " == *" release "*" asan "* ]]
+    local name released=
+    for name in "${legs[@]}"; do
+        [ "$name" = release ] && released=yes
+        [ "$name" = asan ] && { [ -n "$released" ]; return; }
+    done
+    return 1
 }
 
 # Under CI, what the release tree keeps once its leg passed while the asan leg still needs its
