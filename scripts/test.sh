@@ -107,7 +107,9 @@ shares_test_objects() {
 keep_shared_test_objects() {
     local tree=$1 listings
     mapfile -t listings < <(find "$tree" -name '*_objects.txt')
-    find "$tree" -type f | grep -vxF -f <(printf '%s\n' "${listings[@]}"; cat "${listings[@]}") |
+    # The listings name objects with "./" steps in their paths, which find leaves out.
+    find "$tree" -type f |
+        grep -vxF -f <(printf '%s\n' "${listings[@]}"; sed 's#/\./#/#g' "${listings[@]}") |
         xargs -r rm -f
 }
 
