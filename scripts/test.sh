@@ -105,7 +105,8 @@ shares_test_objects() {
 # Under CI, what the release tree keeps once its leg passed while the asan leg still needs its
 # test objects: those objects and their listings, a fraction of the tree.
 keep_shared_test_objects() {
-    local tree=$1 listings
+    local tree listings
+    tree=$(cd "$1" && pwd)  # the listings' paths are absolute, and so must find's be
     mapfile -t listings < <(find "$tree" -name '*_objects.txt')
     # The listings name objects with "./" steps in their paths, which find leaves out.
     find "$tree" -type f |
