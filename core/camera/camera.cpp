@@ -30,6 +30,13 @@ float2 Camera::rasterToSensor(float2 raster) const {
                   (raster.y / float(s.resolution.y) - 0.5f) * s.filmSize.y - s.shift.y);
 }
 
+float Camera::generateViewRay(float3& origin, float3& direction, float2 raster,
+                              float2 lensSample) const {
+    static constexpr float kMiddle[8] = {555, 555, 555, 555, 555, 555, 555, 555};
+    float weights[8];
+    return generateRayFloat(origin, direction, weights, kMiddle, raster, lensSample, 0);
+}
+
 bool Camera::readCamera(LensSettings& settings, Projection& projection,
                         const vessa_sdk::Path& cameraPath, bool interactive, bool noMainSolver,
                         bool thickLens) {

@@ -52,6 +52,9 @@ public:
     virtual float generateRayFloat(float3& origin, float3& direction, float weights[8],
                                    const float* wavelengths, float2 raster, float2 lensSample,
                                    uint32 wavelengthIndex) const = 0;
+    // generateRayFloat at the middle of the visible range, for the viewport.
+    float generateViewRay(float3& origin, float3& direction, float2 raster,
+                          float2 lensSample) const final;
     virtual void vignetting(float weights[8], const double3& direction,
                             uint32 wavelengthIndex) const = 0;
     virtual double lensPdf() const = 0;

@@ -4,12 +4,17 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/testing/camera_scene_test_support.h"
 #include "core/testing/camera_test_support.h"
+#include "core/testing/oracle_test_support.h"
 
 namespace qm::vessa {
 namespace {
+
+using qm::testing::runOracle;
 
 constexpr float kW = 0.036f, kH = 0.024f;
 constexpr uint32 kWidth = 300, kHeight = 200;
@@ -368,6 +373,61 @@ TEST_F(ThinLens, Navigation) {
     const float3 before = camera.position();
     camera.orbitVertical(0.2);
     EXPECT_NEAR(float3::length(camera.position()), float3::length(before), 1e-5);
+}
+
+// The turns against numpy's Rodrigues rotation, and the moves that must leave the frame alone.
+TEST_F(ThinLens, NavigationTurnsAreRotationsAndNullMovesChangeNothing) {
+    setUp();
+    camera.pitch(0.3);  // off the horizontal, so that yaw moves every axis
+    const auto frameOf = [this] {
+        const CameraFrame& f = camera.cameraFrame();
+        return std::vector<float>{f.forward.x, f.forward.y,  f.forward.z,  f.right.x,
+                                  f.right.y,   f.right.z,    f.up.x,       f.up.y,
+                                  f.up.z,      f.position.x, f.position.y, f.position.z};
+    };
+    const auto near = [](const std::vector<float>& a, const std::vector<float>& b, float tol) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(std::fabs(a[i] - b[i]) <= tol)) return false;
+        return true;
+    };
+    const qm::testing::TempFolder dir;
+    const std::string path = dir / "turns.bin";
+    qm::testing::BinaryWriter rows(path);
+    for (const double angle : {0.7, -2.1, M_PI}) {
+        for (const float kind : {0.0f, 1.0f}) {
+            const std::vector<float> before = frameOf();
+            kind == 0 ? camera.yaw(angle) : camera.orbitHorizontal(angle);
+            const std::vector<float> after = frameOf();
+            rows.put(kind).put(float(angle)).put(before.data(), 12).put(after.data(), 12);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_NEAR(std::hypot(after[3 * axis], after[3 * axis + 1], after[3 * axis + 2]),
+                            1.0, 1e-6);
+        }
+    }
+    ASSERT_TRUE(rows.close());
+    EXPECT_EQ(runOracle(VESSA_CAMERA_TESTDATA, "camera_oracle.py", "navigation " + path), 0);
+
+    const std::vector<float> start = frameOf();
+    camera.pitch(0.9);
+    camera.pitch(-0.9);
+    EXPECT_TRUE(near(frameOf(), start, 1e-6f));
+    camera.orbitHorizontal(2 * M_PI);
+    EXPECT_TRUE(near(frameOf(), start, 1e-5f));
+    const std::vector<float> turned = frameOf();
+    camera.dolly(0);
+    camera.truck(float2(0, 0));
+    EXPECT_EQ(frameOf(), turned);
+}
+
+// A camera at the origin has nothing to orbit about: an orbit only turns it.
+TEST_F(ThinLens, AnOrbitAtTheOriginOnlyTurns) {
+    settings.transform = math::Mat4::translation(0, 0, 0);
+    setUp();
+    const float3 forward = camera.direction();
+    camera.orbitHorizontal(0.8);
+    camera.orbitVertical(-0.4);
+    EXPECT_EQ(camera.position(), float3(0, 0, 0));
+    EXPECT_GT(float3::length(camera.direction() - forward), 0.1f);
 }
 
 TEST_F(ThinLens, UpdateWithoutACameraLeavesTheCameraInvalid) {

@@ -63,4 +63,9 @@ const ClipPlanes* EngineRenderWorld::clipPlanes() {
     return &m_scene.clipPlaneRecords;
 }
 
+Scene* engineSceneOf(RenderContext* context) {
+    auto* world = context ? dynamic_cast<EngineRenderWorld*>(context->renderWorld()) : nullptr;
+    return world ? &world->scene() : nullptr;
+}
+
 }  // namespace qm::vessa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/engine_scene.h"
+#include "core/world/render_context.h"
 #include "core/world/render_world.h"
 
 namespace qm::vessa {
@@ -33,5 +34,8 @@ private:
     RenderScene& m_context;
     Scene m_scene;
 };
+
+// The engine scene a context renders; null when its world is not the engine's or it has none.
+Scene* engineSceneOf(RenderContext* context);
 
 }  // namespace qm::vessa

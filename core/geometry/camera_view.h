@@ -17,6 +17,13 @@ struct CameraView {
     virtual float sensorSharpness() const = 0;
     // The "sensor" node of the leaf of the camera's scene path; null without one.
     virtual vessa_sdk::Node sensorNode() const = 0;
+    // The single-precision ray through a raster point (pixels from the top-left corner) for a
+    // lens sample, as a viewport asks for it; answers its weight, below 1e-6 when the point has
+    // no ray. A view that generates no rays has none anywhere.
+    virtual float generateViewRay(math::Vec3f& /*origin*/, math::Vec3f& /*direction*/,
+                                  math::Vec2f /*raster*/, math::Vec2f /*lensSample*/) const {
+        return 0.0f;
+    }
 
 protected:
     ~CameraView() = default;

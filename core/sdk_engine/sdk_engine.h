@@ -20,6 +20,7 @@
 #include "core/world/moves.h"
 #include "corelib/log.h"
 #include "corelib/ref_counted.h"
+#include "corelib/typed_vectors.h"
 #include "sdk/api/engine_observer.h"
 #include "sdk/api/handle_vectors.h"
 #include "sdk/api/scene_handle.h"
@@ -89,6 +90,17 @@ public:
     bool writeImage(String pass, String path, uint64 bitDepth, String colorSpace) {
         return m_core->writeImage(pass, path, bitDepth, colorSpace);
     }
+
+    // ---- Viewport queries ----
+    // Each holds the start/stop lock, so that no merge replaces the world or the solvers under
+    // it, and answers as over empty background while no beauty solver has a camera and a world.
+    Node pickInstance(int x, int y);
+    Node pickMaterial(int x, int y);
+    uint64 pickInstanceAndMaterial(Node& instance, Node& material, String& name, int x, int y);
+    float pickCameraDistance(int x, int y);
+    bool generateRay(math::Vec3f& origin, math::Vec3f& direction, int x, int y);
+    float projectNearestRayPointToPivotAxis(math::Vec3f pivot, math::Vec3f axis, int x, int y);
+    void instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max, const ds::UInt64Vector& keys);
 
     // ---- Change-tracking filter ----
     // The nodes whose input changes are followed; an empty list follows every node.

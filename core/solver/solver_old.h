@@ -10,6 +10,7 @@
 #include "core/engine/stopwatch.h"
 #include "core/engine/waitable_flag.h"
 #include "core/geometry/camera_view.h"
+#include "core/geometry/ray_records.h"
 #include "core/image/vsi_old.h"
 #include "core/solver/solver_settings.h"
 #include "core/world/render_context.h"
@@ -19,6 +20,9 @@
 #include "sdk/api/scene_handle.h"
 
 namespace qm::vessa {
+
+class Instance;
+class Material;
 
 // The common base of the solvers that render one render pass each. The engine core applies the
 // pass's settings as options, subscribes its observers and calls `run`; a subclass renders on
@@ -75,6 +79,10 @@ public:
     uint64 vsiEarlierSeconds() const override { return hostResumedSeconds; }
     double vsiRenderSeconds() const override { return renderTimer.seconds(); }
     bool vsiAborting() const override { return aborting; }
+    void vsiNotifyProgress(float fraction, uint32 step, uint32 stepCount) override {
+        notifyProgressVsi(fraction, step, stepCount);
+    }
+    void vsiShowProgress() override { showProgress(); }
 
     // ---- Notifications ----
     void notifyStart();
@@ -108,6 +116,21 @@ public:
     void prepareResume(uint64 sceneHash);
     // The working colour space of the render context's scene.
     String colorSpace() const;
+
+    // ---- Picking: the bound camera's ray through a pixel's centre into the render world ----
+    // The ray alone; false when the pixel is outside the image or the camera gives it no ray.
+    bool viewRay(float3& origin, float3& direction, int32 x, int32 y) const;
+    // Casts the ray; false when the pixel is outside the image, the camera gives it no ray or
+    // no engine world is bound. A miss leaves the primitive id at none.
+    bool pickRay(RayHit& hit, int32 x, int32 y) const;
+    // The distance to the hit; -1 for no hit.
+    float pickCameraDistance(int32 x, int32 y) const;
+    // Null for no hit.
+    Instance* pickInstance(int32 x, int32 y) const;
+    // The hit instance and the material of its hit part (the part's own when it has one, else
+    // the instance's); both null for no hit.
+    void pickInstanceAndMaterial(Instance*& instance, Material*& material, int32 x, int32 y) const;
+    Material* pickMaterial(int32 x, int32 y) const;
 
     ObserverSystem observers;
     uint32 lastLevel = 0;

@@ -27,6 +27,7 @@ public:
     void adoptSdkScene(vessa_sdk::Scene copy);
     vessa_sdk::Scene sdkScene() override;
     CameraView* currentCamera() override;
+    RenderWorld* renderWorld() override { return m_world.get(); }
 
     // The render world's operations; each fails with a logged error without a world.
     bool build(UpdateFlags flags, bool& partitionNeeded);

@@ -2,6 +2,7 @@
 
 concentric FILE  -- the published concentric square-to-disk mapping (Shirley and Chiu).
 thicklens FILE   -- rays leaving a thick lens converge at the focus distance.
+navigation FILE  -- turns of the camera frame are Rodrigues rotations about their axes.
 """
 import sys
 
@@ -100,5 +101,29 @@ def thicklens(path):
     return 0
 
 
+def rotate(v, axis, angle):
+    axis = axis / np.linalg.norm(axis)
+    return (v * np.cos(angle) + np.cross(axis, v) * np.sin(angle) +
+            axis * np.dot(axis, v) * (1 - np.cos(angle)))
+
+
+def navigation(path):
+    """Rows of {kind (0 yaw about +y, 1 orbit about +y), angle, frame before, frame after}, each
+    frame forward, right, up, position (12 float32)."""
+    raw = open(path, "rb").read()
+    rows = np.frombuffer(raw, "<f4").reshape(-1, 26).astype(np.float64)
+    world_up = np.array([0.0, 1.0, 0.0])
+    for kind, angle, *values in rows:
+        before = np.array(values[:12]).reshape(4, 3)
+        after = np.array(values[12:]).reshape(4, 3)
+        expected = [rotate(axis, world_up, angle) for axis in before[:3]]
+        expected.append(rotate(before[3], world_up, angle) if kind == 1 else before[3])
+        if not np.allclose(after, np.array(expected), rtol=0, atol=2e-5):
+            print("turn", kind, angle, "differs:", after, expected, file=sys.stderr)
+            return 1
+    return 0
+
+
 if __name__ == "__main__":
-    sys.exit({"concentric": concentric, "thicklens": thicklens}[sys.argv[1]](sys.argv[2]))
+    oracles = {"concentric": concentric, "thicklens": thicklens, "navigation": navigation}
+    sys.exit(oracles[sys.argv[1]](sys.argv[2]))

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/engine/engine_render_world.h"
 #include "core/solver/solver_makers.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
@@ -44,6 +45,7 @@ void KorvelCpuDummy::start() {
     notifyStart();
     logDevInfo("KORVEL CPU START (%d threads)", int(threadCount));
     joinRenderThread();
+    solver->world = engineSceneOf(renderContext);
     thread = std::thread([this] { solver->render(); });
 }
 

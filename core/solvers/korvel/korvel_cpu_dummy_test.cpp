@@ -51,11 +51,13 @@ struct AdapterFixture : vessa_sdk::testing::RenderSceneFixture {
         vessa::testing::g_script = nullptr;
     }
     KorvelCpuDummy& dummy() { return static_cast<KorvelCpuDummy&>(*adapter); }
-    // Renders to the sample target and waits for the end the render tells.
+    // Renders to the sample target and waits for the render thread, which tells the observers
+    // of the end after it marks the solver ended.
     void renderToEnd() {
         adapter->markRunning();
         adapter->run(&context, 0);
         ASSERT_TRUE(adapter->ended.waitFor(true, std::chrono::milliseconds(60000)));
+        adapter->thread.join();
     }
     std::vector<vessa_sdk::Image> images() const {
         const std::lock_guard lock(observer.mutex);

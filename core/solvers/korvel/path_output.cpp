@@ -72,13 +72,16 @@ void SharedSampleRing::lock() {
     while (m_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
 }
 
+void SharedSampleRing::attach(SampleCursor& cursor) {
+    cursor = SampleCursor{};
+    lock();
+    cursor.buffer = m_current.load(std::memory_order_relaxed);
+    m_buffers[cursor.buffer].users.fetch_add(1, std::memory_order_acq_rel);
+    unlock();
+}
+
 bool SharedSampleRing::claimChunk(SampleCursor& cursor) {
-    if (cursor.buffer == SampleCursor::kNoBuffer) {
-        lock();
-        cursor.buffer = m_current.load(std::memory_order_relaxed);
-        m_buffers[cursor.buffer].users.fetch_add(1, std::memory_order_acq_rel);
-        unlock();
-    }
+    if (cursor.buffer == SampleCursor::kNoBuffer) attach(cursor);
     bool logged = false;
     for (;;) {
         Buffer& mine = m_buffers[cursor.buffer];

@@ -38,6 +38,7 @@ namespace qm::vessa {
 class Instance;
 class Scene;
 class SolverOld;
+struct LightRecord;
 }  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
@@ -49,15 +50,6 @@ struct LightGroupImages {
     ImageFloat luminance;  // 2x
     ImageFloat3 xyz;
     float multiplier = 1;
-};
-
-// How deep a path may go per kind of scattering event.
-struct BounceLimits {
-    uint8 diffuse = 0;
-    uint8 glossy = 0;
-    uint8 refraction = 0;
-    uint8 scattering = 0;
-    uint8 volumetric = 0;
 };
 
 // What a render's preparation reads of the camera, the render world and the owner.
@@ -247,6 +239,19 @@ public:
     const Scene* world = nullptr;
     // The volumetric instances the camera sits in, found by each render.
     std::vector<const Instance*> cameraMedia;
+
+    // ---- What the trace, miss and shade stages read beside the render world ----
+    // The environment as light sampling draws it; null when the environment is not sampled.
+    const LightRecord* environmentLight = nullptr;
+    float causticClamp = 0;        // the largest luminance a caustic path may bring
+    double sceneScale = 1;         // metres per scene unit, for densities of escaped paths
+    ImageFloat backgroundHits;     // 1x: camera rays that left the scene; empty when not counted
+    bool causticLimiting = false;  // caustic paths keep the smoothness their clamp fades by
+
+    // ---- What the direct-lighting stages write beside the sample ----
+    // 1x: per pixel of a shadow catcher seen by the camera, the direct light D it would get
+    // unshadowed, D times the share that reached it, and the sample count; empty when not kept.
+    ImageFloat3 shadowImage;
 
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.

@@ -10,6 +10,7 @@
 #include "core/solver/solver_old.h"
 #include "core/solvers/korvel/camera_media.h"
 #include "core/solvers/korvel/loop_targets.h"
+#include "core/solvers/korvel/partition_wait.h"
 #include "core/solvers/korvel/solver.h"
 #include "corelib/dev_switches.h"
 #include "corelib/log.h"
@@ -94,6 +95,8 @@ void Solver::render() {
     inverseResolution = {1.0f / float(frame.resolution.x), 1.0f / float(frame.resolution.y)};
     std::fill_n(wavelengthFactors, 8, 1.0f);
     statistics.reset();
+    // An abort while the world still builds ends the render as any abort does, in its loop.
+    if (world) waitForPartition(world->spacePartition, &owner->aborting);
     mainLoop();
     owner->notifyEnd();
 }
