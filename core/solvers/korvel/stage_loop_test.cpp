@@ -12,6 +12,7 @@
 #include <cfenv>
 #include <thread>
 
+#include "core/camera/camera.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/testing/korvel_render_test_support.h"
 #include "core/testing/oracle_test_support.h"
@@ -165,6 +166,55 @@ TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
             4 * std::hypot(limited.error, unlimited.error * expected) / unlimited.mean + 1e-5;
         EXPECT_NEAR(limited.mean / unlimited.mean, expected, bound);
     }
+}
+
+// A square light of side 1 at height h over a Lambert wall, facing it and hidden from the camera,
+// direct light only: each wall point's radiance is the reflectance over pi times the light's
+// radiance times the polygon's form-factor integral, which the oracle computes with numpy at the
+// wall points of the middle pixels. Their ratios to it are one constant for every pixel and every
+// height; the oracle bounds the constants' differences by four standard errors of their means.
+TEST(SquareLight, LightsAWallByItsPolygonFormFactor) {
+    qm::testing::TempFolder folder;
+    const std::string path = folder.path() + "/square_light.bin";
+    qm::testing::BinaryWriter out(path);
+    constexpr uint32 kMiddle = 12, kFirst = (kSize - kMiddle) / 2;
+    const double heights[] = {0.5, 1.0, 2.0};
+    out.put(uint32(std::size(heights))).put(kMiddle * kMiddle);
+    for (const double h : heights) {
+        KorvelScene scene(kSize);
+        scene.box("wall", {0, 0, 0.05}, {10, 10, 0.1}, scene.lambert("wall", 0.5));
+        const vessa_sdk::Node lamp = scene.xform("lamp", math::Vec3d{0, 0, -h});
+        const vessa_sdk::Node flags = scene.host.createNode("renderFlags", "lampFlags");
+        flags.input("visibleToCamera") = false;
+        lamp.input("renderFlags") = flags;
+        const vessa_sdk::Node light = scene.under(lamp, "areaLight", "panel");
+        light.input("sizeX") = 1.0;
+        light.input("sizeY") = 1.0;
+        scene.bounceLimits(1);
+        const KorvelImage image = renderKorvel(scene, {});
+        ASSERT_FALSE(image.failed) << image.log;
+        // Where each middle pixel's centre ray meets the wall.
+        vessa::testing::KorvelWorld world;
+        ASSERT_TRUE(world.build(scene));
+        const Camera* camera = world.engineScene()->currentCamera;
+        ASSERT_NE(camera, nullptr);
+        out.put(h);
+        for (uint32 y = kFirst; y < kFirst + kMiddle; ++y)
+            for (uint32 x = kFirst; x < kFirst + kMiddle; ++x) {
+                float3 origin, direction;
+                float weights[8];
+                ASSERT_GT(
+                    camera->generateRayFloat(origin, direction, weights, nullptr,
+                                             float2(x + 0.5f, y + 0.5f), float2(0.5f, 0.5f), 0),
+                    0.0f);
+                const float t = -origin.z / direction.z;
+                out.put(double(origin.x + t * direction.x))
+                    .put(double(origin.y + t * direction.y))
+                    .put(double(image.at(x, y).y));
+            }
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "square_light_oracle.py", path), 0);
 }
 
 // The harness writes the linear image as float EXR through the image module when asked: the
