@@ -25,7 +25,6 @@ namespace qm::vessa_sdk::nodes::optical_constants_test {
 namespace {
 
 using qm::testing::TempFolder;
-using testing::commandOutput;
 using testing::pythonOracle;
 
 std::string sourceFolder() {
@@ -389,33 +388,26 @@ TEST(OpticalConstants, EachCallReturnsItsOwnCopy) {
     EXPECT_NE(second.data()[3].y, -1.0);
 }
 
-// The generator runs from its own folder, as its usage says, and reports through its exit code.
 std::string runGenerator(const std::string& arguments) {
-    return commandOutput("cd '" + sourceFolder() +
-                         "/tools/tables' && /usr/bin/python3 optical_constants.py " + arguments +
-                         " >/dev/null 2>&1; echo $?");
-}
-
-std::string textOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing::tableGeneratorStatus("optical_constants.py", arguments);
 }
 
 TEST(OpticalConstantsGenerator, WritesTheCommittedTableTheSameEveryRun) {
     TempFolder folder;
     ASSERT_EQ(runGenerator(folder / "first.cpp"), "0\n");
     ASSERT_EQ(runGenerator(folder / "second.cpp"), "0\n");
-    const std::string first = textOf(folder / "first.cpp");
+    const std::string first = qm::testing::readBytes(folder / "first.cpp");
     EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, textOf(folder / "second.cpp"));
-    EXPECT_EQ(first, textOf(sourceFolder() + "/nodes/spectral/optical_constants_table.cpp"));
+    EXPECT_EQ(first, qm::testing::readBytes(folder / "second.cpp"));
+    EXPECT_EQ(first, qm::testing::readBytes(sourceFolder() +
+                                            "/nodes/spectral/optical_constants_table.cpp"));
 }
 
 TEST(OpticalConstantsGenerator, ChecksRejectAPublishedRowMovedInItsLastDigit) {
     TempFolder folder;
     ASSERT_EQ(runGenerator(folder / "table.cpp"), "0\n");
     EXPECT_EQ(runGenerator("--check " + folder / "table.cpp"), "0\n");
-    std::string text = textOf(folder / "table.cpp");
+    std::string text = qm::testing::readBytes(folder / "table.cpp");
     // Gold's second n pair, as the generator writes it.
     const std::string row = "{252.01000000000002, 1.5158";
     const size_t at = text.find(row);
