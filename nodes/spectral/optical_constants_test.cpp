@@ -230,12 +230,12 @@ void appendSteps(std::vector<double>& nm, double first, double step, double last
 
 TEST(OpticalConstants, WavelengthsLieOnTheDescribedGrids) {
     {
-        SCOPED_TRACE("water: piecewise even steps");
+        SCOPED_TRACE("water: runs of even steps, wider at longer wavelengths");
         std::vector<double> nm = {200};
-        const double pieces[][2] = {{25, 1000},    {200, 2600},   {50, 3500},
-                                    {100, 8000},   {200, 10000},  {500, 20000},
-                                    {1000, 30000}, {2000, 50000}, {10000, 200000}};
-        for (const auto& [step, last] : pieces) appendSteps(nm, nm.back(), step, last);
+        const double runs[][2] = {{25, 1000},    {200, 2600},   {50, 3500},
+                                  {100, 8000},   {200, 10000},  {500, 20000},
+                                  {1000, 30000}, {2000, 50000}, {10000, 200000}};
+        for (const auto& [step, last] : runs) appendSteps(nm, nm.back(), step, last);
         expectNms(nOf("water"), nm);
     }
     // Even in wavelength to 2500 nm (4000 per cm), then even in wavenumber, each wavelength
@@ -244,8 +244,8 @@ TEST(OpticalConstants, WavelengthsLieOnTheDescribedGrids) {
     const struct {
         const char* name;
         double firstNm, nmStep, perCmStep;
-    } runs[] = {{"brass", 210, 10, 10}, {"diesel", 260, 20, 20}};
-    for (const auto& c : runs) {
+    } switching[] = {{"brass", 210, 10, 10}, {"diesel", 260, 20, 20}};
+    for (const auto& c : switching) {
         SCOPED_TRACE(c.name);
         std::vector<double> nm = {c.firstNm};
         appendSteps(nm, c.firstNm, c.nmStep, 2500);
