@@ -219,8 +219,8 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
         double value;
     };
     const Case cases[] = {
-        {"source", "spd", 2},
-        {"lumen", "spd", rescaled},
+        {"source", "lightSpd", 2},
+        {"lumen", "lightSpd", rescaled},
         {"source", "lightTemperature", 2},
         {"watts", "lightTemperature", rescaled},
     };
@@ -229,7 +229,7 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
         vessa_sdk::Node node = emitter(c.unit, 1, (std::string(c.unit) + c.source).c_str());
         connectColour(node, c.source);
         const EmitterArea& light = read(node);
-        EXPECT_EQ(bool(light.spdNode), std::string(c.source) == "spd");
+        EXPECT_EQ(bool(light.spdNode), std::string(c.source) == "lightSpd");
         EXPECT_EQ(bool(light.temperatureNode), std::string(c.source) == "lightTemperature");
         EXPECT_FALSE(light.kindFlags & Material::kUniformColour);
         for (uint32 k : {0u, 100u, 255u}) EXPECT_NEAR(light.spectrum[k], c.value, 1e-4 * c.value);
@@ -259,7 +259,7 @@ TEST_F(AreaLight, BadValuesGiveADarkLightAndOneWarning) {
         SCOPED_TRACE(c.name);
         testing::lightTestAnswers().spectrum = c.spectrum;
         vessa_sdk::Node node = emitter("lux", c.energy, c.name);
-        if (!c.spectrum.empty()) connectColour(node, "spd");
+        if (!c.spectrum.empty()) connectColour(node, "lightSpd");
         std::unique_ptr<EmitterArea> light;
         const std::string log =
             qm::testing::consoleOutputOf([&] { light = std::make_unique<EmitterArea>(node); });
