@@ -241,6 +241,33 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
     EXPECT_TRUE(read(emitter("lux", 1, "uniform")).kindFlags & Material::kUniformColour);
 }
 
+// A built-in spd node behind the colour: the light emits, at a path's eight wavelengths, the
+// node's curve resampled to the grid (which numpy interpolates on its own) times its energy in
+// the source unit.
+TEST_F(AreaLight, EmitsTheCurveOfAConnectedSpdNode) {
+    vessa_sdk::Node lamp = create("spd", "lamp");
+    ASSERT_TRUE(lamp.input("type").setString("FluorBank_5500K_4ft_NoEggcrate"));
+    ASSERT_TRUE(lamp.nodePrep());
+    vessa_sdk::Node node = emitter("source", 3, "lit");
+    ASSERT_TRUE(node.input("color").connect(lamp.output("outColor")));
+    const EmitterArea& light = read(node);
+    ASSERT_TRUE(light.spdNode);
+    BufRef curve;
+    ASSERT_TRUE(lamp.output("outSpectrum").impl()->asBuffer(curve, nullptr));
+    ASSERT_EQ(curve.count, 101u);
+    PlacedQuad quad(1, 1);
+    qm::testing::TempFolder folder;
+    const std::string path = folder / "resampled.bin";
+    qm::testing::BinaryWriter out(path);
+    out.put(double(curve.count)).put(static_cast<const double*>(curve.ptr), 2 * curve.count);
+    for (double radiance :
+         gridRadiance(light, quad.instance(), float3(0, 0, 1), float3(0, 0.6f, 0.8f)))
+        out.put(radiance / (3 * double(light.unitScale)));
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(
+        qm::testing::runOracle(VESSA_LIGHTS_TESTDATA, "lights_oracle.py", "resampled " + path), 0);
+}
+
 TEST_F(AreaLight, BadValuesGiveADarkLightAndOneWarning) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
