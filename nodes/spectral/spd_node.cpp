@@ -18,6 +18,12 @@ namespace {
 
 const math::Rgba kYellow(1.0, 1.0, 0.0, 1.0);
 
+// Made once and never destroyed, so that a Prep sets the quantity without making a text.
+const String& radiance() {
+    static const String& text = *new String("radiance");
+    return text;
+}
+
 // The file that `source` names when it is a path node; otherwise an empty path, which names
 // nothing to read or to warn about.
 qm::Path fileOfPathNode(interfaces::INode* source) {
@@ -28,7 +34,7 @@ qm::Path fileOfPathNode(interfaces::INode* source) {
 
 // The pairs of the file behind `path`. A file that exists but gives no pairs is worth a warning;
 // no file at all is the user's choice not made yet.
-bool loadFromPathNode(SpdInfo& record, const Node& own) {
+bool loadFromPathNode(SpdInfo& record, const interfaces::INode& own) {
     const qm::Path file = fileOfPathNode(record.path.current(nullptr));
     if (loadSpdFile(file, record.spectrum, record.quantity)) return true;
     if (file.isFile())
@@ -37,7 +43,7 @@ bool loadFromPathNode(SpdInfo& record, const Node& own) {
 }
 
 // The pairs of the text in `data`; only a text with something in it is worth a warning.
-bool loadFromData(SpdInfo& record, const Node& own) {
+bool loadFromData(SpdInfo& record, const interfaces::INode& own) {
     const String text = record.data.current(nullptr).trim();
     if (parseSpdText(text, record.spectrum, record.quantity)) return true;
     if (!text.isEmpty()) logWarning("%s: failed to load SPD data.", own.name().buf());
@@ -50,13 +56,12 @@ bool loadFromData(SpdInfo& record, const Node& own) {
 // "path" and "data" is no preset: the node then hands out no pairs, and Prep still succeeds.
 bool prepareState(SpdInfo& record, const interfaces::INode& own) {
     record.spectrum.clear();
-    record.quantity = "radiance";
+    record.quantity = radiance();
     record.displayColor = kYellow;
     try {
-        const Node node(const_cast<interfaces::INode*>(&own));
         const String type = record.type.current(nullptr);
-        const bool loaded = (type == "path" && loadFromPathNode(record, node)) ||
-                            (type == "data" && loadFromData(record, node));
+        const bool loaded = (type == "path" && loadFromPathNode(record, own)) ||
+                            (type == "data" && loadFromData(record, own));
         if (!loaded) {
             record.spectrum = lampSpdPreset(type);
             record.quantity = lampSpdPresetQuantity(type);
