@@ -75,18 +75,29 @@ void BM_TemperatureEvalSpectrum(benchmark::State& state) {
 }
 BENCHMARK(BM_TemperatureEvalSpectrum);
 
-void BM_SpdPrepOfTheDefaultLamp(benchmark::State& state) {
+// A prepared spd node of the default lamp.
+struct SpdLamp {
+    SpdLamp() {
+        ok = scene.loadDefs("load-core-nodes-only");
+        node = scene.createNode("spd", "lamp");
+        ok = ok && node && node.nodePrep();
+    }
+
     Scene scene;
-    const bool loaded = scene.loadDefs("load-core-nodes-only");
-    Node lamp = loaded ? scene.createNode("spd", "lamp") : Node();
-    if (!lamp || !lamp.nodePrep()) return state.SkipWithError("no spd node");
+    Node node;
+    bool ok = false;
+};
+
+void BM_SpdPrepOfTheDefaultLamp(benchmark::State& state) {
+    SpdLamp lamp;
+    if (!lamp.ok) return state.SkipWithError("no spd node");
     bool prepared = true;
     for (auto _ : state) {
-        prepared &= spdPrep(lamp.impl(), lamp.data());
-        benchmark::DoNotOptimize(lamp.data());
+        prepared &= spdPrep(lamp.node.impl(), lamp.node.data());
+        benchmark::DoNotOptimize(lamp.node.data());
     }
     BufRef curve;
-    if (!prepared || !lamp.output("outSpectrum").impl()->asBuffer(curve, nullptr) ||
+    if (!prepared || !lamp.node.output("outSpectrum").impl()->asBuffer(curve, nullptr) ||
         curve.count != 101)
         state.SkipWithError("the node prepared another curve");
 }
@@ -94,14 +105,12 @@ BENCHMARK(BM_SpdPrepOfTheDefaultLamp);
 
 // The framework's part of that Prep: the refresh of the texture base's and the node's bindings.
 void BM_SpdBindingRefreshAlone(benchmark::State& state) {
-    Scene scene;
-    const bool loaded = scene.loadDefs("load-core-nodes-only");
-    Node lamp = loaded ? scene.createNode("spd", "lamp") : Node();
-    if (!lamp || !lamp.nodePrep()) return state.SkipWithError("no spd node");
+    SpdLamp lamp;
+    if (!lamp.ok) return state.SkipWithError("no spd node");
     bool refreshed = true;
     for (auto _ : state) {
-        refreshed &= nodes::getNodeInfo<nodes::SpdInfo>(lamp.impl(), lamp.data());
-        benchmark::DoNotOptimize(lamp.data());
+        refreshed &= nodes::getNodeInfo<nodes::SpdInfo>(lamp.node.impl(), lamp.node.data());
+        benchmark::DoNotOptimize(lamp.node.data());
     }
     if (!refreshed) state.SkipWithError("the bindings failed to refresh");
 }
