@@ -23,6 +23,22 @@ public:
         return upper ? overFront : overBack;
     }
 
+    bool sampleLight(vessa::LightSample& sample, const SurfaceHit&, float,
+                     const float2&) const override {
+        if (!samples) return false;
+        sample.direction = direction;
+        sample.pdf = pdf;
+        sample.flags |= sampleFlags;
+        return true;
+    }
+
+    bool isPoint() const override { return point; }
+
+    bool point = false;
+    bool samples = true;
+    float3 direction{0, 0, 1};
+    float pdf = 1;
+    uint32 sampleFlags = vessa::LightSample::kLeavesFront;
     bool inFront = true;
     bool overFront = true, overBack = true;
     mutable bool askedUpper = false;
@@ -36,7 +52,12 @@ public:
         footprint.valid = false;
         return spreads;
     }
+    void radianceToward(float (&out)[8], const WavelengthSet&, const vessa::LightSample&,
+                        const float3&, const float2*) const override {
+        for (float& v : out) v = radiance;
+    }
     bool spreads = true;
+    float radiance = 1;
 };
 
 // `count` lights, each its own surface, emitter and instance, in one sampled table.

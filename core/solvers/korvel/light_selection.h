@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/geometry/ray_records.h"
+#include "core/geometry/surface_hit.h"
+#include "core/solvers/korvel/light_sample.h"
 #include "core/world/light_record.h"
 #include "corelib/math_vectors.h"
 #include "corelib/types.h"
@@ -24,6 +26,7 @@ inline constexpr uint32 kLightSamples = 8;
 enum LightSides : uint32 {
     kFrontSide = 0x1,
     kBackSide = 0x2,
+    kMediumPoint = 0x4,  // a scattering point inside a medium: both sides, no surface
 };
 
 // A light that a path met by BSDF sampling.
@@ -59,6 +62,32 @@ float lightSelectionProbability(const LightTable& table, const LightQuery& query
                                 bool smooth);
 float korvelLightSelectionProbability(const Solver& solver, const LightQuery& query,
                                       uint64 lightMask, bool smooth);
+
+// The random numbers of one selection: u1 for the light's own sampling, u2 to choose the lights,
+// and the path's 2-D pair for the point on the light.
+struct SelectionRandoms {
+    float u1 = 0, u2 = 0;
+    math::Vec2f pair;
+};
+
+// Draws up to kLightSamples light samples for a vertex that scatters on `sides` (bit 2: a point
+// inside a medium) and returns how many. Above kTestedLights one uniformly chosen light; else
+// the lights of `lightMask` that reach the point are the candidates, stratified for a rough
+// path, one of them for a smooth one. Each sample's pdf includes its selection probability. A
+// sample its surface rejects, or whose direction leaves on the wrong side, is left out alone:
+// the other strata keep their lights.
+uint32 selectLights(const LightTable& table, LightSample (&samples)[kLightSamples],
+                    const SelectionRandoms& randoms, const SurfaceHit& point, uint32 shadingFlags,
+                    uint32 sides, uint64 lightMask, bool smooth);
+// The same for a path: u1 and u2 are its next two sample values. `shadingFlags` are its
+// shading state's.
+uint32 korvelSelectLights(const Solver& solver, LightSample (&samples)[kLightSamples],
+                          PathRecord& record, const math::Vec2f& pair, const SurfaceHit& point,
+                          uint32 shadingFlags, uint32 sides, uint64 lightMask, bool smooth);
+
+// The lobe smoothness band, exclusive, in which caustic contributions are clamped.
+inline constexpr float kCausticBandLow = 0.39999998f;
+inline constexpr float kCausticBandHigh = 0.97f;
 
 // Fades a caustic contribution toward the clamp: for lobes of middle smoothness x, the part of
 // `xyz` that is not kept whole is scaled down to luminance `clampValue`.

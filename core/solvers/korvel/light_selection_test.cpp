@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/engine/render_world_flags.h"
 #include "core/solvers/korvel/path_slot.h"
 #include "core/testing/light_selection_test_support.h"
+#include "core/testing/oracle_test_support.h"
+#include "corelib/pcg_rng.h"
 #include "corelib/soft_assertions.h"
+#include "corelib/testing/file_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
 namespace {
@@ -152,6 +156,178 @@ TEST(EmitterRayTypeFactor, ACameraRayThroughALobeIsRecordedAsAFault) {
     for (int i = 0; i < 2; ++i) korvelEmitterRayTypeFactor(*record, emitter, 0.99f);
     EXPECT_TRUE(reportAssertions());
     resetAssertions();
+}
+
+// A shading point at the origin facing +z, its offset points just off either side.
+SurfaceHit upFacingPoint() {
+    SurfaceHit point;
+    point.point = {0, 0, 0};
+    point.above = {0, 0, 1e-4f};
+    point.below = {0, 0, -1e-4f};
+    point.geometricNormal = point.shadingNormal = {0, 0, 1};
+    return point;
+}
+
+// The light table's index of the sample's light.
+uint32 lightOf(const LightSample& sample) {
+    return sample.light->index;
+}
+
+void makeUnreachable(LightRig& rig, uint32 first) {
+    for (uint32 i = first; i < rig.surfaces.size(); ++i) {
+        rig.surfaces[i].inFront = false;
+        rig.surfaces[i].overFront = rig.surfaces[i].overBack = false;
+    }
+}
+
+TEST(SelectLights, DrawsEachLightAsOftenAsItsReportedProbability) {
+    struct Case {
+        uint32 lights, reaching;
+        bool smooth;
+    } const cases[] = {{1, 1, false},   {9, 9, false},   {9, 9, true},
+                       {64, 50, false}, {64, 64, false}, {65, 65, false}};
+    constexpr uint32 kVertices = 100000;
+    const qm::testing::TempFolder folder;
+    qm::testing::BinaryWriter out(folder / "frequencies.bin");
+    out.put(uint32(std::size(cases)));
+    const SurfaceHit point = upFacingPoint();
+    for (const Case& c : cases) {
+        LightRig rig(c.lights);
+        makeUnreachable(rig, c.reaching);
+        const LightTable table = rig.table();
+        std::vector<double> observed(c.lights, 0.0), expected(c.lights, 0.0);
+        LightQuery query;
+        query.flags = kFront;
+        query.point = point.point;
+        query.normal = point.geometricNormal;
+        std::vector<float> probability(c.lights);
+        for (uint32 i = 0; i < c.lights; ++i) {
+            query.lightIndex = i;
+            // A light that does not reach the point is never met by a path from it, and the
+            // query counts the met light without its tests: only reaching lights are compared.
+            probability[i] =
+                i < c.reaching ? lightSelectionProbability(table, query, kAll, c.smooth) : 0;
+            expected[i] = double(kVertices) * probability[i];
+        }
+        PcgRng rng(c.lights * 2 + c.smooth);
+        LightSample samples[kLightSamples];
+        uint32 mismatched = 0;
+        for (uint32 n = 0; n < kVertices; ++n) {
+            const SelectionRandoms randoms{rng.uniformFloat(), rng.uniformFloat(), {0.5f, 0.5f}};
+            const uint32 drawn =
+                selectLights(table, samples, randoms, point, 0, kFrontSide, kAll, c.smooth);
+            for (uint32 k = 0; k < drawn; ++k) {
+                const uint32 light = lightOf(samples[k]);
+                observed[light] += 1;
+                // The pdf is the light's own (1) times the probability of having drawn it.
+                if (std::fabs(samples[k].pdf - probability[light]) > 1e-6f * probability[light])
+                    ++mismatched;
+            }
+        }
+        EXPECT_EQ(mismatched, 0u) << c.lights << " lights";
+        out.put(c.lights).put(observed.data(), c.lights).put(expected.data(), c.lights);
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "light_selection_oracle.py",
+                                     "frequencies " + (folder / "frequencies.bin")),
+              0);
+}
+
+TEST(SelectLights, SampleCountFollowsTheCandidatesAndTheVertex) {
+    struct Case {
+        const char* name;
+        uint32 lights, reaching;
+        uint32 sides, shadingFlags;
+        bool smooth;
+        uint32 expected;
+    } const cases[] = {
+        {"no lights", 0, 0, kFrontSide, 0, false, 0},
+        {"one light", 1, 1, kFrontSide, 0, false, 1},
+        {"eight candidates, one stratum", 8, 8, kFrontSide, 0, false, 1},
+        {"nine candidates, two strata", 9, 9, kFrontSide, 0, false, 2},
+        {"a smooth path gets one sample", 40, 40, kFrontSide, 0, true, 1},
+        {"sixty-four candidates, eight strata", 64, 64, kBackSide, 0, false, 8},
+        {"sixty-five lights, one untested", 65, 0, kFrontSide, 0, false, 1},
+        {"no candidate", 9, 0, kFrontSide, 0, false, 0},
+        {"no scattering side", 9, 9, 0, 0, false, 0},
+        {"the back without an inside record", 9, 9, kBackSide, ShadingState::kNoInsideRecord, false,
+         0},
+        {"a medium point needs no inside record", 9, 9, kFrontSide | kBackSide | kMediumPoint,
+         ShadingState::kNoInsideRecord, false, 2},
+    };
+    const SurfaceHit point = upFacingPoint();
+    for (const Case& c : cases) {
+        LightRig rig(c.lights);
+        makeUnreachable(rig, c.reaching);
+        for (testing::ReachSurface& surface : rig.surfaces)
+            surface.sampleFlags = (c.sides & kFrontSide) ? LightSample::kLeavesFront : 0;
+        if (!(c.sides & kFrontSide))
+            for (testing::ReachSurface& surface : rig.surfaces) surface.direction = {0, 0, -1};
+        LightSample samples[kLightSamples];
+        const SelectionRandoms randoms{0.3f, 0.7f, {0.5f, 0.5f}};
+        EXPECT_EQ(selectLights(rig.table(), samples, randoms, point, c.shadingFlags, c.sides, kAll,
+                               c.smooth),
+                  c.expected)
+            << c.name;
+    }
+}
+
+TEST(SelectLights, AFailedSideTestDropsOnlyItsOwnStratum) {
+    // Sixteen lights in two strata; those of the first are sampled grazing below the tangent
+    // plane (a tilted light seen edge-on). Dropping the whole selection there would darken
+    // the vertex by the second stratum's light too.
+    LightRig rig(16);
+    for (uint32 i = 0; i < 8; ++i) rig.surfaces[i].direction = {1, 0, -1e-3f};
+    const SurfaceHit point = upFacingPoint();
+    LightSample samples[kLightSamples];
+    for (const float u2 : {0.1f, 0.5f, 0.9f}) {
+        const SelectionRandoms randoms{0.5f, u2, {0.5f, 0.5f}};
+        ASSERT_EQ(selectLights(rig.table(), samples, randoms, point, 0, kFrontSide, kAll, false),
+                  1u)
+            << u2;
+        EXPECT_GE(lightOf(samples[0]), 8u);
+        EXPECT_FLOAT_EQ(samples[0].pdf, 1.0f / 8);
+    }
+    // A sample without sides never fails the test.
+    for (uint32 i = 0; i < 8; ++i) rig.surfaces[i].sampleFlags = LightSample::kNoSides;
+    EXPECT_EQ(selectLights(rig.table(), samples, {0.5f, 0.5f, {0.5f, 0.5f}}, point, 0, kFrontSide,
+                           kAll, false),
+              2u);
+}
+
+TEST(SelectLights, UnusableSamplesAreSkipped) {
+    // The first stratum's light refuses, the second answers a NaN pdf: nothing is drawn, and
+    // nothing that was refused reaches the caller.
+    LightRig rig(16);
+    const SelectionRandoms randoms{0.5f, 0.5f, {0.5f, 0.5f}};
+    const uint32 first = 4, second = 12;  // floor((s + 0.5) x 8)
+    rig.surfaces[first].samples = false;
+    rig.surfaces[second].pdf = std::nanf("");
+    LightSample samples[kLightSamples];
+    EXPECT_EQ(
+        selectLights(rig.table(), samples, randoms, upFacingPoint(), 0, kFrontSide, kAll, false),
+        0u);
+    rig.surfaces[second].pdf = 2;
+    ASSERT_EQ(
+        selectLights(rig.table(), samples, randoms, upFacingPoint(), 0, kFrontSide, kAll, false),
+        1u);
+    EXPECT_EQ(lightOf(samples[0]), second);
+    EXPECT_FLOAT_EQ(samples[0].pdf, 2.0f / 8);
+}
+
+TEST(SelectLights, SamplesStartWithTheirVertexSidesAndTheEmitter) {
+    LightRig rig(1);
+    rig.emitters[0].lightFlags = kLightTextured;
+    rig.surfaces[0].sampleFlags = LightSample::kNoSides;
+    LightSample samples[kLightSamples];
+    ASSERT_EQ(selectLights(rig.table(), samples, {0.5f, 0.5f, {0.5f, 0.5f}}, upFacingPoint(), 0,
+                           kFrontSide | kBackSide, kAll, false),
+              1u);
+    EXPECT_EQ(samples[0].emitter, &rig.emitters[0]);
+    EXPECT_EQ(
+        samples[0].flags & (LightSample::kFrontAllowed | LightSample::kBackAllowed |
+                            LightSample::kTexturedEmitter),
+        LightSample::kFrontAllowed | LightSample::kBackAllowed | LightSample::kTexturedEmitter);
 }
 
 }  // namespace

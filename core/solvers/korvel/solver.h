@@ -248,6 +248,11 @@ public:
     ImageFloat backgroundHits;     // 1x: camera rays that left the scene; empty when not counted
     bool causticLimiting = false;  // caustic paths keep the smoothness their clamp fades by
 
+    // ---- What the direct-lighting stages write beside the sample ----
+    // 1x: per pixel of a shadow catcher seen by the camera, the direct light D it would get
+    // unshadowed, D times the share that reached it, and the sample count; empty when not kept.
+    ImageFloat3 shadowImage;
+
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.
     static constexpr uint32 kNoCount = 0xFFFFFFFFu;

@@ -5,10 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/shapes/ground_surface.h"
 #include "core/solvers/korvel/korvel_thread.h"
+#include "core/solvers/korvel/light_selection.h"
 #include "core/solvers/korvel/path_pool.h"
+#include "core/world/instance.h"
 #include "corelib/math_vectors.h"
 #include "corelib/types.h"
+
+namespace qm::vessa {
+class Emitter;
+}  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
 
@@ -59,6 +66,23 @@ inline bool unusableLight(const math::Vec3f& xyz) {
            xyz.y < 0 || xyz.z < 0;
 }
 
+// Replaces the query's hit by the ground's when the ground lies between the ray's near and far
+// ends. Below a slope of 1e-6 the ray is taken as parallel to the ground: its crossing is too
+// far to trust.
+inline bool groundHit(RTCRayHit& query, const GroundSurface& ground, const Instance& instance) {
+    const RTCRay& ray = query.ray;
+    if (std::fabs(ray.dir_z) < 1e-6f) return false;
+    const float t = (ground.height - ray.org_z) / ray.dir_z;
+    if (!(t > ray.tnear && t < ray.tfar)) return false;
+    query.ray.tfar = t;
+    query.hit.u = ray.org_x + t * ray.dir_x;
+    query.hit.v = ray.org_y + t * ray.dir_y;
+    query.hit.primID = 0;
+    query.hit.geomID = 0;
+    query.hit.instID[0] = instance.index;
+    return true;
+}
+
 // The medium the path is in.
 inline const MediumRecord& innermostMedium(const PathRecord& record) {
     return record.media.entries[record.media.current];
@@ -71,6 +95,16 @@ inline ShadingState* shadingStateOf(const Thread& thread, uint16 slot) {
         reinterpret_cast<std::byte*>(thread.paths.shadingStates) +
         uint64(slot) * thread.paths.shadingStride);
 }
+
+// The emitter's own scaling of its light as a lobe of `smoothness` sees it from `distance`: the
+// falloff (nothing for the inverse-square law, the distance for the linear one, its square for
+// none at all) and, for a light of partial contributions, its specular fraction for smooth lobes
+// and its diffuse fraction for rough ones, blended between.
+float emitterViewScale(const Emitter& emitter, float smoothness, float distance);
+
+// The query of a light the path met, seen from the vertex it left: that vertex's point, normal
+// and the sides its material scatters on.
+LightQuery previousVertexQuery(const PathRecord& record, const LightRecord& light);
 
 // Outputs the path's sample and frees its slot.
 void endPath(Solver& solver, Thread& thread, uint16 slot);

@@ -14,23 +14,6 @@ namespace qm::vessa::korvel::cpu {
 
 namespace {
 
-// Below this slope a ray is taken as parallel to the ground: its crossing is too far to trust.
-constexpr float kGroundMinSlope = 1e-6f;
-
-bool groundHit(RTCRayHit& query, const GroundSurface& ground, const Instance& instance) {
-    const RTCRay& ray = query.ray;
-    if (std::fabs(ray.dir_z) < kGroundMinSlope) return false;
-    const float t = (ground.height - ray.org_z) / ray.dir_z;
-    if (!(t > 0 && t < ray.tfar)) return false;
-    query.ray.tfar = t;
-    query.hit.u = ray.org_x + t * ray.dir_x;
-    query.hit.v = ray.org_y + t * ray.dir_y;
-    query.hit.primID = 0;
-    query.hit.geomID = 0;
-    query.hit.instID[0] = instance.index;
-    return true;
-}
-
 // Marks a geometry hit that a clip plane cuts away (primitive -1): camera rays meet every
 // plane, other rays only the planes that are not for the camera alone.
 void clipHit(RTCRayHit& query, const ClipPlanes& planes, bool cameraRay) {
@@ -116,13 +99,7 @@ float korvelEnvironmentLightPdf(const Solver& solver, const PathRecord& record, 
     const LightRecord* light = solver.environmentLight;
     const Environment* lighting = slotEnvironment(*solver.world, 1);
     if (!light || !lighting) return 0;
-    LightQuery query;
-    query.light = light;
-    query.point = record.previous.position;
-    query.normal = record.previous.normal;
-    query.flags = (record.previousMaterialFlags & 1 ? 8u : 0u) |
-                  (record.previousMaterialFlags & 2 ? 16u : 0u);
-    query.lightIndex = light->lightIndex < 0 ? 0 : uint32(light->lightIndex);
+    const LightQuery query = previousVertexQuery(record, *light);
     const float p = korvelLightSelectionProbability(solver, query, ~uint64(0), smooth);
     if (!(p >= 1e-24f)) return 0;
     return p * lighting->directionPdf(cell);
