@@ -30,15 +30,24 @@ MaterialLayer::MaterialLayer(const vessa_sdk::Node& node) : Material(node), subs
 bool MaterialLayer::update() {
     layerFlag = 0;
     m_substrateOnly = false;
+    current = nullptr;
     substrateNode = vessa_sdk::Node();
+    releaseLayer();
     if (!MaterialStd::acceptsNode(node)) {
         layerFlag = 1;
         return false;
     }
     readCommon(node);
     if (node.isTypeOf("substrate")) substrateNode = node;
+    hasSubstrate = bool(substrateNode);
+    isDielectric = isSubsurface = false;
+    // Unclamped, as the file holds it; a value out of range saturates (NaN: 0).
+    const int32 nodePriority = vessa_sdk::realToInt32(inputIfAny(node, "priority").asReal(true));
     // A dielectric keeps its layer here: its medium is the stack's to follow.
-    if (MaterialStd::keptLayer(node)) {
+    layerNode = MaterialStd::keptLayer(node);
+    if (layerNode) {
+        setupLayered();
+        priority = nodePriority;
         logError(
             "Cannot create MaterialLayer for material '%s': the layer stack is not available in "
             "this build.",
@@ -57,20 +66,68 @@ bool MaterialLayer::update() {
     smoothnessMin = substrate.smoothnessMin;
     smoothnessMax = substrate.smoothnessMax;
     contributionCount = 1;
-    // Unclamped, as the file holds it; a value out of range saturates (NaN: 0).
-    priority = vessa_sdk::realToInt32(inputIfAny(node, "priority").asReal(true));
+    priority = nodePriority;
     m_substrateOnly = true;
     return true;
 }
 
+void MaterialLayer::setupLayered() {
+    bindLayer();
+    kindFlags &= ~kSeeThrough;
+    // The set-up modes of the interface lobes: 0 a coat over a dielectric, 1 a coat, 2 a sheet's
+    // front, 3 a substrate, 4 a sheet's back.
+    if (node.isTypeOf("sheet")) {
+        layerBsdf.setupFromNode(layerNode, 2);
+        substrateBsdf.setupFromNode(layerNode, 4);
+        current = &substrateBsdf;
+        sides = 0x7;
+        if (sheetIsSeeThrough()) kindFlags |= kSeeThrough;
+    } else if (node.isTypeOf("subsurface")) {
+        isSubsurface = true;
+        layerBsdf.setupFromNode(layerNode, 1);
+        bssdf.setupFromNode(node);
+        current = &bssdf;
+        sides = 0x3;
+    } else if (node.isTypeOf("orenNayar")) {
+        layerBsdf.setupFromNode(layerNode, 1);
+        orenNayar.setupFromNode(substrateNode);
+        current = &orenNayar;
+        sides = 0x1;
+    } else if (substrateNode.hasInput("depth", vessa_sdk::AttrType_Real)) {
+        isDielectric = true;
+        layerBsdf.setupFromNode(layerNode, 0);
+        substrateBsdf.setupFromNode(substrateNode, 3);
+        current = &substrateBsdf;
+        sides = 0x7;
+    } else {
+        // A "complexSheet" is a layer with no substrate node: the sheet renders it.
+        layerBsdf.setupFromNode(layerNode, 1);
+        substrateBsdf.setupFromNode(substrateNode, 3);
+        current = &substrateBsdf;
+        sides = 0x1;
+    }
+    smoothnessMin = current->minSmoothness() * layerBsdf.minSmoothness();
+    smoothnessMax = current->maxSmoothness() * layerBsdf.maxSmoothness();
+    contributionCount = 2;
+}
+
+MaterialLayer::Layering MaterialLayer::layering() const {
+    if (isSubsurface) return Layering::Subsurface;
+    if (isDielectric) return Layering::Dielectric;
+    return hasSubstrate ? Layering::Opaque : Layering::Sheet;
+}
+
 void MaterialLayer::prepare() {
-    if (m_substrateOnly) {
+    if (layered()) {
+        shadingRecordSize = kLayeredHeaderSize + layerBsdf.recordSize() + current->recordSize();
+    } else if (m_substrateOnly) {
         substrate.prepare();
         shadingRecordSize = substrate.shadingRecordSize;
     } else {
         shadingRecordSize = ShadingState::kHeaderSize;
     }
     kindFlags |= kPrepared;
+    prepareMedium(layered() && current->transmits());
 }
 
 bool MaterialLayer::setupShading(ShadingState& state, RandomManager& sampler, const float3& wo,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
+#include "core/sampling/spectral_bases.h"
 #include "core/testing/material_scene_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "core/world/material_makers.h"
@@ -88,6 +90,116 @@ TEST_F(LayerMaterial, UpdateByNode) {
         BsdfSample drawn;
         made->sample(drawn, random, hit.state());
         if (!row.renders) EXPECT_EQ(drawn.pdf, 0);
+    }
+}
+
+// What the layered build makes of each layered node before the refusal: the variant that will
+// render it, the sides it scatters to, whether shadow rays pass, and a shading state that holds
+// the header, the layer hit state and both interface records.
+TEST_F(LayerMaterial, LayeredBuildByNode) {
+    using Layering = MaterialLayer::Layering;
+    struct Row {
+        const char* type;
+        double scatteringAlbedo;  // of a scattering node on the layer; negative: none
+        Layering layering;
+        uint8 sides;
+        bool seeThrough;
+        uint32 lowerRecordSize;
+    };
+    for (const Row& row : {
+             Row{"conductor", -1, Layering::Opaque, 0x1, false, BsdfMSA::kRecordSize},
+             Row{"complexMaterial", -1, Layering::Opaque, 0x1, false, BsdfMSA::kRecordSize},
+             Row{"orenNayar", -1, Layering::Opaque, 0x1, false, BsdfOrenNayar().recordSize()},
+             Row{"subsurface", -1, Layering::Subsurface, 0x3, false, BssdfRW().recordSize()},
+             // Unlike the main solver's material, a dielectric keeps its layer.
+             Row{"dielectric", -1, Layering::Dielectric, 0x7, false, BsdfMSA::kRecordSize},
+             Row{"sheet", -1, Layering::Sheet, 0x7, true, BsdfMSA::kRecordSize},
+             Row{"sheet", 0.5, Layering::Sheet, 0x7, true, BsdfMSA::kRecordSize},
+             // A full sheet whose medium scatters all it lets in stops shadow rays.
+             Row{"sheet", 1, Layering::Sheet, 0x7, false, BsdfMSA::kRecordSize},
+             Row{"complexSheet", -1, Layering::Sheet, 0x1, false, BsdfMSA::kRecordSize},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.scatteringAlbedo);
+        const bool ownLayer = std::string(row.type).find("heet") != std::string::npos;
+        vessa_sdk::Node node = material(row.type, nullptr, ownLayer ? -1 : 100);
+        vessa_sdk::Node layer = ownLayer ? node : node.input("layer").asNode(false);
+        layer.input("surfaceOpacity").setReal(100);
+        if (row.scatteringAlbedo >= 0) {
+            vessa_sdk::Node scattering = create("scattering", nullptr);
+            scattering.input("albedo").setReal(row.scatteringAlbedo);
+            layer.input("scattering").set(scattering);
+        }
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        ASSERT_TRUE(made->layered());
+        EXPECT_EQ(made->layering(), row.layering);
+        EXPECT_EQ(made->sides, row.sides);
+        EXPECT_EQ((made->kindFlags & Material::kSeeThrough) != 0, row.seeThrough);
+        EXPECT_EQ(made->contributionCount, 2);
+        made->prepare();
+        EXPECT_EQ(made->shadingRecordSize,
+                  MaterialLayer::kLayeredHeaderSize + BsdfMSA::kRecordSize + row.lowerRecordSize);
+        EXPECT_TRUE(made->isPrepared());
+    }
+}
+
+// The slab's absorption per crossing: an "opaque" medium is black, halved where the light
+// crosses twice (down to an opaque substrate and back); any unknown mode disables the medium.
+TEST_F(LayerMaterial, MediumModesAfterPreparation) {
+    struct Row {
+        const char* type;
+        const char* mode;
+        bool absorbs;
+        float absorption;  // every bin
+    };
+    for (const Row& row : {
+             Row{"dielectric", "opaque", true, 27.631021f},
+             Row{"conductor", "OPAQUE", true, 13.8155105f},
+             Row{"conductor", "disabled", false, 0},
+             Row{"conductor", "anything", false, 0},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.mode);
+        vessa_sdk::Node node = material(row.type, nullptr, 100, row.mode);
+        vessa_sdk::Node scattering = create("scattering", nullptr);
+        scattering.input("albedo").setReal(0.5);
+        node.input("layer").asNode(false).input("scattering").set(scattering);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        EXPECT_EQ(made->hasAbsorption, row.absorbs);
+        EXPECT_FALSE(made->hasScattering);  // these modes drop the scattering node
+        if (row.absorbs) {
+            for (uint32 i = 0; i < kSpectralBins; i += 51)
+                EXPECT_FLOAT_EQ(made->absorption[i], row.absorption) << i;
+            EXPECT_NEAR(made->meanAbsorption, row.absorption, 1e-4f);
+        }
+    }
+}
+
+// A grey slab with a scattering node: the colour is reached after one crossing over a
+// dielectric, after the way down and up over a conductor; the scattering inputs are read.
+TEST_F(LayerMaterial, GreySlabAbsorbsAndScatters) {
+    for (const char* type : {"dielectric", "conductor"}) {
+        SCOPED_TRACE(type);
+        vessa_sdk::Node node = material(type, nullptr, 100);
+        vessa_sdk::Node layer = node.input("layer").asNode(false);
+        layer.input("transmittance").setRgba(math::Rgba(0.25, 0.25, 0.25, 1));
+        vessa_sdk::Node scattering = create("scattering", nullptr);
+        scattering.input("albedo").setReal(0.75);
+        scattering.input("anisotropy").setReal(-0.4);
+        layer.input("scattering").set(scattering);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        ASSERT_TRUE(made->hasAbsorption);
+        ASSERT_TRUE(made->hasScattering);
+        const float crossings = std::string(type) == "dielectric" ? 1.0f : 0.5f;
+        float grey[kSpectralBins];
+        rgbToReflectance256(grey, math::Vec3f(0.25f, 0.25f, 0.25f));
+        for (uint32 i = 0; i < kSpectralBins; i += 37)
+            EXPECT_NEAR(made->absorption[i], -std::log(grey[i]) * crossings, 1e-5f) << i;
+        EXPECT_FLOAT_EQ(made->scatteringAlbedo, 0.75f);
+        EXPECT_FLOAT_EQ(made->scatteringAnisotropy, -0.4f);
     }
 }
 
