@@ -1,6 +1,7 @@
 #include "core/materials/material_layer.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/materials/material_std.h"
 #include "core/materials/node_inputs.h"
@@ -130,12 +131,93 @@ void MaterialLayer::prepare() {
     prepareMedium(layered() && current->transmits());
 }
 
+BsdfRecord& MaterialLayer::upperRecordOf(ShadingState& state) {
+    return *reinterpret_cast<BsdfRecord*>(reinterpret_cast<std::byte*>(&state) +
+                                          kLayeredHeaderSize);
+}
+
+void* MaterialLayer::lowerRecordOf(ShadingState& state) {
+    return reinterpret_cast<std::byte*>(&state) + kLayeredHeaderSize + BsdfMSA::kRecordSize;
+}
+
 bool MaterialLayer::setupShading(ShadingState& state, RandomManager& sampler, const float3& wo,
                                  const float3& geometricNormal, const InterfaceRecord* outside,
                                  const InterfaceRecord* inside, int32 wavelengthIndex,
                                  bool normalOnly) const {
-    return m_substrateOnly && substrate.setupShading(state, sampler, wo, geometricNormal, outside,
-                                                     inside, wavelengthIndex, normalOnly);
+    if (!layered())
+        return m_substrateOnly &&
+               substrate.setupShading(state, sampler, wo, geometricNormal, outside, inside,
+                                      wavelengthIndex, normalOnly);
+    if (!Material::setupShading(state, sampler, wo, geometricNormal, outside, inside,
+                                wavelengthIndex, normalOnly))
+        return false;
+    if (!state.spectral || !isPrepared()) return false;
+    const bool transmits = current->transmits();
+    // Over an opaque substrate a hit is always seen from the layer's side.
+    if (!transmits) state.flags |= ShadingState::kNoInsideRecord;
+    SlabAtHit& slab = state.record<SlabAtHit>();
+    readAtHit(slab, state, sampler, transmits);
+
+    const uint8 hero = uint8(std::clamp(wavelengthIndex, 0, 7));
+    const bool fromOutside = (state.flags & ShadingState::kNoInsideRecord) != 0;
+    const float(&hit)[8] = state.outsideInterface->ior;
+    const float(&exit)[8] = state.insideInterface->ior;
+    const Layering variant = layering();
+    // The coat's far side is its own index; a path from behind a sheet or out of a random walk
+    // meets it from the exit side.
+    const bool coatFromExit =
+        !fromOutside && (variant == Layering::Subsurface || variant == Layering::Sheet);
+    const bool viaDielectricInside = !fromOutside && variant == Layering::Dielectric;
+    const float(&coatView)[8] = coatFromExit || viaDielectricInside ? exit : hit;
+    BsdfRecord& upper = upperRecordOf(state);
+    layerBsdf.setup(&upper, state, coatView, nullptr, hero,
+                    variant == Layering::Subsurface && !fromOutside);
+    if (slab.layerSkipped) {
+        // An absent layer is an index-matched interface; where only the substrate lies below,
+        // it loses its extinction too.
+        std::copy(std::begin(coatView), std::end(coatView), upper.lobe.colour);
+        upper.lobe.etaFar = upper.lobe.colour;
+        if (!transmits || (variant == Layering::Subsurface && fromOutside)) {
+            std::fill(std::begin(upper.lobe.colour2), std::end(upper.lobe.colour2), 0.0f);
+            upper.lobe.kSpectrum = nullptr;
+        }
+    }
+    const float(&upperFar)[8] = *reinterpret_cast<const float(*)[8]>(upper.lobe.etaFar);
+    void* lower = lowerRecordOf(state);
+    switch (variant) {
+        case Layering::Subsurface:
+            current->setup(lower, state, upperFar, fromOutside ? nullptr : exit, hero, true);
+            if (fromOutside)
+                state.insideInterface = reinterpret_cast<const InterfaceRecord*>(
+                    static_cast<const BssdfRecord*>(lower)->etaFar);
+            return true;
+        case Layering::Opaque:
+            if (current == &orenNayar) {
+                current->setup(lower, state, upperFar, nullptr, hero, false);
+                return true;
+            }
+            current->setup(lower, state, upperFar, exit, hero, true);
+            break;
+        case Layering::Dielectric:
+            if (fromOutside)
+                current->setup(lower, state, upperFar, nullptr, hero, true);
+            else
+                current->setup(lower, state, hit, upperFar, hero, false);
+            break;
+        case Layering::Sheet:
+            current->setup(lower, state, hit, nullptr, hero, fromOutside);
+            break;
+    }
+    state.outsideInterface = outside;
+    if (!transmits) {
+        state.interfaceSpectra[0] = nullptr;
+        state.insideInterface = outside;
+    } else {
+        const BsdfRecord& far = fromOutside ? *static_cast<const BsdfRecord*>(lower) : upper;
+        state.insideInterface = reinterpret_cast<const InterfaceRecord*>(far.lobe.etaFar);
+    }
+    state.interfaceSpectra[1] = nullptr;
+    return true;
 }
 
 void MaterialLayer::sample(BsdfSample& out, RandomManager& sampler, ShadingState& state) const {
@@ -150,7 +232,34 @@ void MaterialLayer::evaluate(MaterialEvaluate& list, ShadingState& state, const 
 }
 
 bool MaterialLayer::albedo(float (&out)[8], const ShadingState& state) const {
-    return state.spectral && m_substrateOnly && substrate.albedo(out, state);
+    if (!state.spectral) return false;
+    if (!layered()) return m_substrateOnly && substrate.albedo(out, state);
+    ShadingState& hit = const_cast<ShadingState&>(state);
+    switch (layering()) {
+        case Layering::Subsurface:
+            return false;
+        case Layering::Sheet: {
+            const SlabAtHit& slab = state.record<SlabAtHit>();
+            if ((slab.layerSkipped && mediumMode == MediumMode::Inherit) || !hasScattering)
+                return false;
+            std::copy(std::begin(slab.scatteringColour), std::end(slab.scatteringColour), out);
+            return true;
+        }
+        case Layering::Opaque: {
+            if (current != &substrateBsdf) return false;
+            const BsdfRecord& lower = *static_cast<const BsdfRecord*>(lowerRecordOf(hit));
+            if (maxRoughness(lower) > 0.005f) {
+                substrateBsdf.fresnelAt(out, 1, lower, true);
+                return true;
+            }
+            break;
+        }
+        case Layering::Dielectric:
+            break;
+    }
+    // A dielectric, or a mirror-smooth substrate, returns all it receives.
+    std::fill(std::begin(out), std::end(out), 1.0f);
+    return true;
 }
 
 }  // namespace qm::vessa

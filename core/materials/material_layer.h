@@ -45,10 +45,17 @@ public:
     BsdfMSA layerBsdf;              // the coat, or a sheet's front
     MaterialSubstrate substrate;    // what renders the node without a layer
 
+    // A layered hit's interface records: the coat's (the layer's lobe), then the lobe's below it.
+    static BsdfRecord& upperRecordOf(ShadingState& state);
+    static void* lowerRecordOf(ShadingState& state);
+
 private:
     // The layer's lobes, flags and sides.
     void setupLayered();
     bool m_substrateOnly = false;  // the last update succeeded without a layer
 };
+
+// A layered hit keeps the slab's values after the header, before its interface records.
+static_assert(ShadingState::kHeaderSize + sizeof(SlabAtHit) <= MaterialLayer::kLayeredHeaderSize);
 
 }  // namespace qm::vessa

@@ -86,7 +86,8 @@ TEST_F(LayerMaterial, UpdateByNode) {
         made->prepare();
         testing::HitBench hit(*made);
         StandardRandomManager random = testing::seededRandom(4);
-        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders);
+        // A refused layered node still sets a hit up; it offers nothing from it.
+        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders || row.message == refused);
         BsdfSample drawn;
         made->sample(drawn, random, hit.state());
         if (!row.renders) EXPECT_EQ(drawn.pdf, 0);
@@ -201,6 +202,118 @@ TEST_F(LayerMaterial, GreySlabAbsorbsAndScatters) {
         EXPECT_FLOAT_EQ(made->scatteringAlbedo, 0.75f);
         EXPECT_FLOAT_EQ(made->scatteringAnisotropy, -0.4f);
     }
+}
+
+// The interface records of a layered hit: which medium each side of the coat and of the lobe
+// below it sees, for a path from outside and from inside a dielectric, and the layer taken away
+// at a hit where it is skipped.
+TEST_F(LayerMaterial, InterfaceRecordsOfALayeredHit) {
+    constexpr float kCoat = 1.5f, kGlass = 1.8f, kInside = 1.3f;
+    InterfaceRecord interior;
+    for (float& index : interior.ior) index = kInside;
+    struct Row {
+        const char* type;
+        double opacity;
+        bool fromInside;  // the solver passes the record on the far side
+        bool skipped;
+    };
+    for (const Row& row : {
+             Row{"conductor", 100, false, false},
+             Row{"conductor", 0, false, true},
+             Row{"dielectric", 100, false, false},
+             Row{"dielectric", 100, true, false},
+             Row{"dielectric", 0, false, true},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.fromInside << row.skipped);
+        vessa_sdk::Node node = material(row.type, nullptr, row.opacity, "ignore");
+        node.input("layer").asNode(false).input("ior").setReal(kCoat);
+        if (std::string(row.type) == "dielectric") node.input("ior").setReal(kGlass);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        hit.outside.ior[3] = 1.0f;
+        if (row.fromInside) hit.inside = &interior;
+        StandardRandomManager random = testing::seededRandom(3);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        ShadingState& state = hit.state();
+        const SlabAtHit& slab = state.record<SlabAtHit>();
+        EXPECT_EQ(slab.layerSkipped, row.skipped);
+        const BsdfRecord& upper = MaterialLayer::upperRecordOf(state);
+        const float coatView = upper.lobe.etaView[0];
+        EXPECT_FLOAT_EQ(coatView, row.fromInside ? kInside : 1.0f);
+        EXPECT_FLOAT_EQ(upper.lobe.etaFar[0], row.skipped ? coatView : kCoat);
+        const BsdfRecord& lower =
+            *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
+        if (std::string(row.type) == "conductor") {
+            // The substrate lies under the coat (or the bare outside), seen from its side only.
+            EXPECT_EQ(lower.lobe.etaView, upper.lobe.etaFar);
+            EXPECT_NE(state.flags & ShadingState::kNoInsideRecord, 0u);
+            EXPECT_EQ(state.insideInterface, &hit.outside);
+        } else if (!row.fromInside) {
+            EXPECT_EQ(lower.lobe.etaView, upper.lobe.etaFar);
+            EXPECT_FLOAT_EQ(lower.lobe.etaFar[0], kGlass);
+            // The path goes on into the glass.
+            EXPECT_FLOAT_EQ(state.insideInterface->ior[0], kGlass);
+        } else {
+            // From inside the glass the path meets the substrate first, then the coat.
+            EXPECT_FLOAT_EQ(lower.lobe.etaView[0], 1.0f);
+            EXPECT_EQ(lower.lobe.etaFar, upper.lobe.etaFar);
+            EXPECT_FLOAT_EQ(state.insideInterface->ior[0], kCoat);
+        }
+    }
+}
+
+// The layered albedo: all of it for a dielectric and a smooth substrate; a rough conductor's
+// Fresnel at normal incidence under the coat, which a skipped layer leaves as the bare metal's;
+// none for a random walk or a sheet that does not scatter; a scattering sheet's colour.
+TEST_F(LayerMaterial, LayeredAlbedo) {
+    const auto albedoOf = [&](const vessa_sdk::Node& node, float(&out)[8]) {
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(5);
+        EXPECT_TRUE(hit.setUp(float3(0, 0, 1), random));
+        return made->albedo(out, hit.state());
+    };
+    float out[8];
+    for (const char* type : {"dielectric", "conductor"}) {
+        vessa_sdk::Node node = material(type, nullptr, 100);
+        node.input("roughness").setReal(0);
+        ASSERT_TRUE(albedoOf(node, out)) << type;
+        for (float v : out) EXPECT_EQ(v, 1.0f) << type;
+    }
+    EXPECT_FALSE(albedoOf(material("subsurface", nullptr, 100), out));
+    EXPECT_FALSE(albedoOf(material("sheet", nullptr), out));
+
+    // A rough reflectance-colour metal: its colour at normal incidence whatever lies above it,
+    // as the bare metal reports it.
+    vessa_sdk::Node bare = material("conductor", nullptr);
+    bare.input("roughness").setReal(40);
+    MaterialSubstrate alone(bare);
+    alone.prepare();
+    testing::HitBench aloneHit(alone);
+    StandardRandomManager random = testing::seededRandom(5);
+    ASSERT_TRUE(aloneHit.setUp(float3(0, 0, 1), random));
+    float expected[8];
+    ASSERT_TRUE(alone.albedo(expected, aloneHit.state()));
+    for (double opacity : {0.0, 100.0}) {
+        vessa_sdk::Node coated = material("conductor", nullptr, opacity, "ignore");
+        coated.input("roughness").setReal(40);
+        ASSERT_TRUE(albedoOf(coated, out));
+        for (int j = 0; j < 8; ++j) EXPECT_NEAR(out[j], expected[j], 1e-6f) << j;
+    }
+    for (float v : expected) EXPECT_NEAR(v, 0.8f, 0.01f);
+
+    vessa_sdk::Node sheet = material("sheet", nullptr);
+    vessa_sdk::Node scattering = create("scattering", nullptr);
+    scattering.input("albedo").setReal(0.5);
+    scattering.input("color").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    sheet.input("scattering").set(scattering);
+    sheet.input("transmittance").setRgba(math::Rgba(0.9, 0.9, 0.9, 1));
+    ASSERT_TRUE(albedoOf(sheet, out));
+    for (float v : out) EXPECT_NEAR(v, 0.5f, 0.02f);
 }
 
 // Without a layer the material is its substrate: the same set-up and, from the same numbers, the
