@@ -137,25 +137,7 @@ void LayerSlab::readAtHit(SlabAtHit& hit, const ShadingState& state, RandomManag
     }
     hit.thicknessPath = hit.thickness * kPathCap;
 
-    const WavelengthSet& set = *state.spectral;
-    std::fill(std::begin(hit.absorption), std::end(hit.absorption), 0.0f);
-    hit.meanAbsorption = 0;
-    if (hasAbsorption) {
-        if (transmittanceInput.connected()) {
-            float T[8];
-            colourAtHit(T, transmittanceInput, evaluable, math::Vec3f(1, 1, 1), state);
-            const float crossings = transmits ? 1.0f : 0.5f;
-            float sum = 0;
-            for (int j = 0; j < 8; ++j) {
-                hit.absorption[j] = absorptionOf(T[j]) * crossings;
-                sum += hit.absorption[j];
-            }
-            hit.meanAbsorption = sum * 0.125f;
-        } else {
-            for (int j = 0; j < 8; ++j) hit.absorption[j] = absorption[set.bin[j]];
-            hit.meanAbsorption = meanAbsorption;
-        }
-    }
+    absorptionAtHit(hit.absorption, hit.meanAbsorption, state, transmits);
     hit.scatteringAlbedo = 0;
     std::fill(std::begin(hit.scatteringColour), std::end(hit.scatteringColour), 0.0f);
     if (hasScattering) {
@@ -171,7 +153,29 @@ void LayerSlab::readAtHit(SlabAtHit& hit, const ShadingState& state, RandomManag
                         state);
         else
             for (int j = 0; j < 8; ++j)
-                hit.scatteringColour[j] = std::clamp(scatteringColour[set.bin[j]], 0.0f, 1.0f);
+                hit.scatteringColour[j] =
+                    std::clamp(scatteringColour[state.spectral->bin[j]], 0.0f, 1.0f);
+    }
+}
+
+void LayerSlab::absorptionAtHit(float (&out)[8], float& mean, const ShadingState& state,
+                                bool transmits) const {
+    std::fill(std::begin(out), std::end(out), 0.0f);
+    mean = 0;
+    if (!hasAbsorption) return;
+    if (transmittanceInput.connected()) {
+        float T[8];
+        colourAtHit(T, transmittanceInput, true, math::Vec3f(1, 1, 1), state);
+        const float crossings = transmits ? 1.0f : 0.5f;
+        float sum = 0;
+        for (int j = 0; j < 8; ++j) {
+            out[j] = absorptionOf(T[j]) * crossings;
+            sum += out[j];
+        }
+        mean = sum * 0.125f;
+    } else {
+        for (int j = 0; j < 8; ++j) out[j] = absorption[state.spectral->bin[j]];
+        mean = meanAbsorption;
     }
 }
 

@@ -48,6 +48,10 @@ public:
     // The slab at a hit, in the order the sampler's numbers are drawn (the skip decision first).
     void readAtHit(SlabAtHit& hit, const ShadingState& state, RandomManager& sampler,
                    bool transmits) const;
+    // The slab's absorption per crossing at the state's wavelengths and its mean: a connected
+    // colour evaluated in the state's context (halved unless `transmits`), else the tabulated one.
+    void absorptionAtHit(float (&out)[8], float& mean, const ShadingState& state,
+                         bool transmits) const;
 
     // In this order, so that the inputs go before the nodes they belong to.
     vessa_sdk::Node layerNode;       // empty without a layer

@@ -1,10 +1,14 @@
 #include "core/materials/material_layer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
+#include "core/camera/path_eval_ctx.h"
 #include "core/materials/material_std.h"
 #include "core/materials/node_inputs.h"
+#include "core/materials/optics/fresnel.h"
+#include "core/materials/optics/medium_attenuation.h"
 #include "core/world/material_makers.h"
 #include "corelib/log.h"
 #include "sdk/values/real_to_integer.h"
@@ -259,6 +263,86 @@ bool MaterialLayer::albedo(float (&out)[8], const ShadingState& state) const {
     }
     // A dielectric, or a mirror-smooth substrate, returns all it receives.
     std::fill(std::begin(out), std::end(out), 1.0f);
+    return true;
+}
+
+const InterfaceRecord* MaterialLayer::shadowTransmittance(float (&transmittance)[8],
+                                                          double& distance,
+                                                          const ShadowQuery& query) const {
+    if (!layered()) return Material::shadowTransmittance(transmittance, distance, query);
+    // A random walk or a matte lobe under the layer stops the ray.
+    if (current != &substrateBsdf) return nullptr;
+    const auto evaluated = [&](const vessa_sdk::Input& input, float constant) {
+        if (!query.instance || !input.connected()) return constant;
+        PathEvalCtx ctx(*query.instance, input, query.uvs, true);
+        return ctx.evalReal01();
+    };
+    const float t = query.opacity >= 0 ? query.opacity : evaluated(opacityInput, constantOpacity);
+    const float u = evaluated(surfaceOpacityInput, layerOpacity);
+    distance = 0;
+    float passed[8];
+    if (layerShadowTransmittance(passed, query, u)) {
+        for (int j = 0; j < 8; ++j) transmittance[j] = t >= 1 ? passed[j] : passed[j] * t + (1 - t);
+    } else {
+        if (!(t < 1)) return nullptr;
+        std::fill(std::begin(transmittance), std::end(transmittance), 1 - t);
+    }
+    return query.recordB ? query.recordB : query.recordA;
+}
+
+bool MaterialLayer::layerShadowTransmittance(float (&out)[8], const ShadowQuery& query,
+                                             float u) const {
+    const float c = query.cosine;
+    if (!(c >= 1e-6f) || !query.spectral || !query.recordA) return false;
+    // The shadow ray's own shading state, on the stack: the header and the two records.
+    struct alignas(16) ShadowHit {
+        ShadingState state;
+        BsdfRecord upper, lower;
+    } hit;
+    ShadingState& state = hit.state;
+    state.spectral = query.spectral;
+    state.outsideInterface = query.recordA;
+    state.insideInterface = query.recordB ? query.recordB : query.recordA;
+    if (!query.recordB) state.flags |= ShadingState::kNoInsideRecord;
+    PathEvalCtx ctx = query.instance
+                          ? PathEvalCtx(*query.instance, vessa_sdk::Input(), query.uvs, true)
+                          : PathEvalCtx();
+    state.ctx = query.instance ? &ctx : nullptr;
+    const float* far = query.recordB ? query.recordB->ior : nullptr;
+    layerBsdf.setup(&hit.upper, state, query.recordA->ior, far, 0, false);
+    substrateBsdf.setup(&hit.lower, state, query.recordA->ior, far, 0, false);
+    if (hasSubstrate && std::fabs(hit.upper.lobe.etaView[0] - hit.lower.lobe.etaFar[0]) > 1e-6f)
+        return false;
+    if (hasScattering && scatteringAlbedo == 1 && mediumMode != MediumMode::Inherit) return false;
+
+    const float f = mediumMode != MediumMode::Inherit ? 1.0f : u;
+    std::fill(std::begin(out), std::end(out), 1.0f);
+    if (hasAbsorption) {
+        float a[8], mean;
+        absorptionAtHit(a, mean, state, substrateBsdf.transmits() && substrateBsdf.ior == 0);
+        const double length = std::min(1.0 / c, double(kPathCap));
+        if (std::fabs(length) >= 1e-12) spectralExp(out, a, float(length));
+        if (hasScattering) {
+            const float d = scatteringAlbedo;
+            const float kept =
+                (d * std::exp(-mean * float(length)) + (1 - d)) * (d >= 0.5f ? 2 - 2 * d : 1.0f);
+            for (float& v : out) v *= kept;
+        }
+        for (float& v : out) v = v * f + (1 - f);
+    }
+    if (hasSubstrate) {
+        // An opaque or refracting substrate under a layer blocks.
+        std::fill(std::begin(out), std::end(out), 0.0f);
+    } else if (u > 1e-6f) {
+        // A sheet's front and back at a fixed cosine, each between the outside and the sheet's
+        // own index, so both reflect alike.
+        float index[8], reflected[8];
+        std::fill(std::begin(index), std::end(index), layerBsdf.ior);
+        const float(&view)[8] = *reinterpret_cast<const float(*)[8]>(hit.upper.lobe.etaView);
+        spectralFresnel(reflected, 0.5f, view, index, nullptr, nullptr, nullptr, 0, 1, false);
+        const float w = u >= 1 ? 1.0f : u;
+        for (int j = 0; j < 8; ++j) out[j] *= (1 - w * reflected[j]) * (1 - w * reflected[j]);
+    }
     return true;
 }
 

@@ -36,6 +36,12 @@ public:
     void evaluate(MaterialEvaluate& list, ShadingState& state, const float3& wi,
                   const float3& geometricNormal) const override;
     bool albedo(float (&out)[8], const ShadingState& state) const override;
+    const InterfaceRecord* shadowTransmittance(float (&transmittance)[8], double& distance,
+                                               const ShadowQuery& query) const override;
+    // What the layer passes of a shadow ray at the layer opacity u, before the surface's own
+    // opacity; false when the layered surface cannot say (the ray is stopped or passes by the
+    // opacity alone).
+    bool layerShadowTransmittance(float (&out)[8], const ShadowQuery& query, float u) const;
 
     // The coat goes before the material's own nodes (the bases go last).
     vessa_sdk::Node substrateNode;  // the node itself when it is a substrate

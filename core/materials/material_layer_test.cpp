@@ -10,8 +10,11 @@
 #include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
+#include "core/materials/shading_records.h"
 #include "core/sampling/spectral_bases.h"
+#include "core/sampling/wavelength_sets.h"
 #include "core/testing/material_scene_test_support.h"
+#include "core/testing/oracle_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "core/world/material_makers.h"
 #include "corelib/test_support.h"
@@ -314,6 +317,76 @@ TEST_F(LayerMaterial, LayeredAlbedo) {
     sheet.input("transmittance").setRgba(math::Rgba(0.9, 0.9, 0.9, 1));
     ASSERT_TRUE(albedoOf(sheet, out));
     for (float v : out) EXPECT_NEAR(v, 0.5f, 0.02f);
+}
+
+// Shadow rays through a layered surface: a clear sheet passes what its front and back let
+// through (against the textbook Fresnel equations), a layered conductor stops the ray, and a
+// surface opacity below 1 lets the rest pass by.
+TEST_F(LayerMaterial, ShadowRaysThroughTheLayer) {
+    InterfaceRecord air;
+    for (float& index : air.ior) index = 1;
+    ShadowQuery query;
+    query.recordA = &air;
+    query.spectral = &testing::builtWavelengthSets()[0];
+    query.cosine = 0.5f;
+    const auto made = [&](const vessa_sdk::Node& node) {
+        std::unique_ptr<MaterialLayer> m;
+        qm::testing::consoleOutputOf([&] { m = std::make_unique<MaterialLayer>(node); });
+        m->prepare();
+        return m;
+    };
+
+    qm::testing::TempFolder folder;
+    qm::testing::BinaryWriter out(folder / "sheet.bin");
+    for (double ior : {1.2, 1.5, 2.4}) {
+        vessa_sdk::Node sheet = material("sheet", nullptr);
+        sheet.input("surfaceOpacity").setReal(100);
+        sheet.input("ior").setReal(ior);
+        const std::unique_ptr<MaterialLayer> m = made(sheet);
+        ASSERT_FALSE(m->hasAbsorption);
+        float passed[8];
+        double distance = -1;
+        ASSERT_EQ(m->shadowTransmittance(passed, distance, query), &air) << ior;
+        EXPECT_EQ(distance, 0);
+        for (int j = 0; j < 8; ++j) out.put(0.5).put(1.0).put(ior).put(double(passed[j]));
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_MATERIALS_TESTDATA, "bsdf_oracle.py",
+                                     "sheet " + (folder / "sheet.bin")),
+              0);
+
+    vessa_sdk::Node sheet = material("sheet", nullptr);
+    sheet.input("surfaceOpacity").setReal(100);
+    vessa_sdk::Node coated = material("conductor", nullptr, 100);
+    struct Row {
+        const vessa_sdk::Node* node;
+        float opacity;  // the caller's; negative: the material's own (1)
+        float cosine;
+        bool passes;
+        float lower, upper;  // the range of every wavelength's transmittance
+    };
+    for (const Row& row : {
+             Row{&coated, -1, 0.5f, false, 0, 0},
+             Row{&coated, 0.4f, 0.5f, true, 0.6f, 0.6f},
+             Row{&sheet, -1, 0, false, 0, 0},
+             Row{&sheet, -1, std::numeric_limits<float>::quiet_NaN(), false, 0, 0},
+             Row{&sheet, 0.5f, 0.5f, true, 0.5f, 1},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.opacity << " " << row.cosine);
+        const std::unique_ptr<MaterialLayer> m = made(*row.node);
+        ShadowQuery asked = query;
+        asked.opacity = row.opacity;
+        asked.cosine = row.cosine;
+        float passed[8];
+        double distance = 0;
+        const InterfaceRecord* record = m->shadowTransmittance(passed, distance, asked);
+        ASSERT_EQ(record != nullptr, row.passes);
+        if (!record) continue;
+        for (float v : passed) {
+            EXPECT_GE(v, row.lower);
+            EXPECT_LE(v, row.upper);
+        }
+    }
 }
 
 // Without a layer the material is its substrate: the same set-up and, from the same numbers, the
