@@ -79,37 +79,28 @@ bool MaterialLayer::update() {
 void MaterialLayer::setupLayered() {
     bindLayer();
     kindFlags &= ~kSeeThrough;
-    // The set-up modes of the interface lobes: 0 a coat over a dielectric, 1 a coat, 2 a sheet's
-    // front, 3 a substrate, 4 a sheet's back.
-    if (node.isTypeOf("sheet")) {
-        layerBsdf.setupFromNode(layerNode, 2);
-        substrateBsdf.setupFromNode(layerNode, 4);
-        current = &substrateBsdf;
-        sides = 0x7;
-        if (sheetIsSeeThrough()) kindFlags |= kSeeThrough;
-    } else if (node.isTypeOf("subsurface")) {
-        isSubsurface = true;
-        layerBsdf.setupFromNode(layerNode, 1);
-        bssdf.setupFromNode(node);
-        current = &bssdf;
-        sides = 0x3;
-    } else if (node.isTypeOf("orenNayar")) {
-        layerBsdf.setupFromNode(layerNode, 1);
-        orenNayar.setupFromNode(substrateNode);
-        current = &orenNayar;
-        sides = 0x1;
-    } else if (substrateNode.hasInput("depth", vessa_sdk::AttrType_Real)) {
-        isDielectric = true;
-        layerBsdf.setupFromNode(layerNode, 0);
-        substrateBsdf.setupFromNode(substrateNode, 3);
-        current = &substrateBsdf;
-        sides = 0x7;
-    } else {
-        // A "complexSheet" is a layer with no substrate node: the sheet renders it.
-        layerBsdf.setupFromNode(layerNode, 1);
-        substrateBsdf.setupFromNode(substrateNode, 3);
-        current = &substrateBsdf;
-        sides = 0x1;
+    switch (setupUnderLayer(layerBsdf, node, substrateNode, layerNode)) {
+        case UnderLayer::Sheet:
+            sides = 0x7;
+            if (sheetIsSeeThrough()) kindFlags |= kSeeThrough;
+            break;
+        case UnderLayer::Subsurface:
+            isSubsurface = true;
+            sides = 0x3;
+            break;
+        case UnderLayer::Dielectric:
+            // Here a dielectric keeps its layer: a coat without a medium of its own (set-up mode 0)
+            // over the refracting substrate.
+            isDielectric = true;
+            layerBsdf.setupFromNode(layerNode, 0);
+            substrateBsdf.setupFromNode(substrateNode, 3);
+            current = &substrateBsdf;
+            sides = 0x7;
+            break;
+        case UnderLayer::OrenNayar:
+        case UnderLayer::Substrate:
+            sides = 0x1;
+            break;
     }
     smoothnessMin = current->minSmoothness() * layerBsdf.minSmoothness();
     smoothnessMax = current->maxSmoothness() * layerBsdf.maxSmoothness();

@@ -81,31 +81,22 @@ bool MaterialStd::setupLayered() {
     bindLayer();
     hasSubstrate = bool(substrateNode);
 
-    if (node.isTypeOf("sheet")) {
-        layerBsdf.setupFromNode(layerNode, 2);
-        substrateBsdf.setupFromNode(layerNode, 4);
-        current = &substrateBsdf;
-        sides = 0x7;
-        if (sheetIsSeeThrough()) kindFlags |= kSeeThrough;
-    } else if (node.isTypeOf("subsurface")) {
-        layerBsdf.setupFromNode(layerNode, 1);
-        bssdf.setupFromNode(node);
-        current = &bssdf;
-        sides = layerBsdf.minSmoothness() < BsdfMSA::kSmooth ? 0x3 : 0x2;
-    } else if (node.isTypeOf("orenNayar")) {
-        layerBsdf.setupFromNode(layerNode, 1);
-        orenNayar.setupFromNode(substrateNode);
-        current = &orenNayar;
-        sides = 0x1;
-    } else if (substrateNode.hasInput("depth", vessa_sdk::AttrType_Real)) {
-        // A substrate with a medium of its own (a dielectric) renders without the layer.
-        releaseLayer();
-        return false;
-    } else {
-        layerBsdf.setupFromNode(layerNode, 1);
-        substrateBsdf.setupFromNode(substrateNode, 3);
-        current = &substrateBsdf;
-        sides = 0x1;
+    switch (setupUnderLayer(layerBsdf, node, substrateNode, layerNode)) {
+        case UnderLayer::Sheet:
+            sides = 0x7;
+            if (sheetIsSeeThrough()) kindFlags |= kSeeThrough;
+            break;
+        case UnderLayer::Subsurface:
+            sides = layerBsdf.minSmoothness() < BsdfMSA::kSmooth ? 0x3 : 0x2;
+            break;
+        case UnderLayer::Dielectric:
+            // A substrate with a medium of its own renders without the layer.
+            releaseLayer();
+            return false;
+        case UnderLayer::OrenNayar:
+        case UnderLayer::Substrate:
+            sides = 0x1;
+            break;
     }
     smoothnessMin = current->minSmoothness() * layerBsdf.minSmoothness();
     smoothnessMax = current->maxSmoothness() * layerBsdf.maxSmoothness();
