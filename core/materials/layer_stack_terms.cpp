@@ -3,7 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/sampling/random_manager.h"
+
 namespace qm::vessa {
+
+void drawRandomBlock(RandomBlock& block, RandomManager& sampler) {
+    const math::Vec2f first = sampler.sample2DFloat();
+    fillRandomBlock(block, float2(first.x, first.y), sampler);
+}
+
+void fillRandomBlock(RandomBlock& block, const float2& first, RandomManager& sampler) {
+    block.pairs[0] = first;
+    for (int i = 1; i < 8; ++i) {
+        const math::Vec2f pair = sampler.random2Float();
+        block.pairs[i] = float2(pair.x, pair.y);
+    }
+}
 
 float interfaceSmoothness(const BsdfRecord& record) {
     const uint8 hero = record.lobe.heroIndex & 7;

@@ -8,6 +8,18 @@
 
 namespace qm::vessa {
 
+class RandomManager;
+
+// The eight pairs of uniform numbers a visible-normal retry tries in order at one interface.
+struct RandomBlock {
+    float2 pairs[8];
+};
+
+// Pair 0 from the sampler's sequence (a 2-D sample), the rest as fillRandomBlock gives them.
+void drawRandomBlock(RandomBlock& block, RandomManager& sampler);
+// Pair 0 as given; pairs 1 to 7 plain random pairs, which stand outside the sequence.
+void fillRandomBlock(RandomBlock& block, const float2& first, RandomManager& sampler);
+
 // The smoothness a path sees at an interface record: -1 when its two indices agree within 1e-6
 // at the hero wavelength (no interface; callers keep 1 for it), else 1 - its larger roughness
 // scaled down for a weak index contrast. Indices that are not numbers count as no interface.

@@ -5,11 +5,62 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+
+#include "core/sampling/random_manager.h"
 
 namespace qm::vessa {
 namespace {
 
 constexpr float kNotANumber = std::numeric_limits<float>::quiet_NaN();
+
+// A sampler that names each call it answers in its log and answers with a count of the calls,
+// so that where a value went shows which call it came from.
+class LoggedRandom final : public RandomManager {
+public:
+    uint32 uniformInt(uint32) override { return took("uniformInt"), 0; }
+    uint32 nextUInt() override { return took("nextUInt"), 0; }
+    double sample1D() override { return took("sample1D"); }
+    math::Vec2d sample2D() override { return {took("sample2D"), value()}; }
+    float sample1DFloat() override { return took("sample1DFloat"); }
+    math::Vec2f sample2DFloat() override { return {took("sample2DFloat"), value()}; }
+    float randomFloat() override { return took("randomFloat"); }
+    math::Vec2f random2Float() override { return {took("random2Float"), value()}; }
+    double randomDouble() override { return took("randomDouble"); }
+    math::Vec2d random2Double() override { return {took("random2Double"), value()}; }
+
+    std::string log;
+
+private:
+    float took(const char* call) {
+        log += log.empty() ? call : std::string(" ") + call;
+        return value();
+    }
+    float value() { return float(++m_count) / 64; }
+    int m_count = 0;
+};
+
+// A drawn block starts with one number pair of the sequence, then seven plain pairs; a filled
+// one starts with the pair it is given.
+TEST(LayerStackTerms, RandomBlocksDrawInOrder) {
+    const std::string seven =
+        "random2Float random2Float random2Float random2Float random2Float random2Float "
+        "random2Float";
+    LoggedRandom drawn;
+    RandomBlock block;
+    drawRandomBlock(block, drawn);
+    EXPECT_EQ(drawn.log, "sample2DFloat " + seven);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(block.pairs[i].x, float(2 * i + 1) / 64) << i;
+        EXPECT_EQ(block.pairs[i].y, float(2 * i + 2) / 64) << i;
+    }
+    LoggedRandom filled;
+    fillRandomBlock(block, float2(0.25f, 0.75f), filled);
+    EXPECT_EQ(filled.log, seven);
+    EXPECT_EQ(block.pairs[0].x, 0.25f);
+    EXPECT_EQ(block.pairs[0].y, 0.75f);
+    EXPECT_EQ(block.pairs[7].y, 14.0f / 64);
+}
 
 TEST(LayerStackTerms, InterfaceSmoothness) {
     struct Row {
@@ -21,7 +72,8 @@ TEST(LayerStackTerms, InterfaceSmoothness) {
              Row{1.5f, 1.5000005f, 0.4f, -1},               // within 1e-6: no interface
              Row{1, 2, 0.4f, 0.6f}, Row{2, 1, 0.4f, 0.6f},  // the contrast either way
              Row{1, 1.5f, 0.4f, 0.6f}, Row{1, 1.3f, 0.4f, 1 - 0.4f * (0.1f + 2.25f * 0.2f)},
-             Row{1, 1.05f, 0.4f, 1 - 0.4f * 0.05f}, Row{1, 1.05f, 0, 1}, Row{kNotANumber, 1.5f, 0.4f, -1},
+             Row{1, 1.05f, 0.4f, 1 - 0.4f * 0.05f}, Row{1, 1.05f, 0, 1},
+             Row{kNotANumber, 1.5f, 0.4f, -1},
              Row{1, 0, 0.4f, -1},  // a zero index is no interface, not an infinite contrast
          }) {
         SCOPED_TRACE(::testing::Message() << row.view << " " << row.far);
