@@ -207,9 +207,11 @@ bool MaterialLayer::setupShading(ShadingState& state, RandomManager& sampler, co
     if (!transmits) {
         state.interfaceSpectra[0] = nullptr;
         state.insideInterface = outside;
-    } else {
-        const BsdfRecord& far = fromOutside ? *static_cast<const BsdfRecord*>(lower) : upper;
-        state.insideInterface = reinterpret_cast<const InterfaceRecord*>(far.lobe.etaFar);
+    } else if (variant == Layering::Dielectric && fromOutside) {
+        // The path goes on into the substrate's interior; out of it, or through a sheet, into
+        // the medium beyond (as the base set-up left it).
+        state.insideInterface = reinterpret_cast<const InterfaceRecord*>(
+            static_cast<const BsdfRecord*>(lower)->lobe.etaFar);
     }
     state.interfaceSpectra[1] = nullptr;
     return true;

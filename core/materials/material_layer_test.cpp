@@ -226,10 +226,15 @@ TEST_F(LayerMaterial, InterfaceRecordsOfALayeredHit) {
              Row{"dielectric", 100, false, false},
              Row{"dielectric", 100, true, false},
              Row{"dielectric", 0, false, true},
+             Row{"sheet", 100, false, false},
+             Row{"sheet", 100, true, false},
          }) {
         SCOPED_TRACE(::testing::Message() << row.type << " " << row.fromInside << row.skipped);
-        vessa_sdk::Node node = material(row.type, nullptr, row.opacity, "ignore");
-        node.input("layer").asNode(false).input("ior").setReal(kCoat);
+        vessa_sdk::Node node = material(
+            row.type, nullptr, std::string(row.type) == "sheet" ? -1 : row.opacity, "ignore");
+        const bool sheet = std::string(row.type) == "sheet";
+        (sheet ? node : node.input("layer").asNode(false)).input("ior").setReal(kCoat);
+        if (sheet) node.input("surfaceOpacity").setReal(row.opacity);
         if (std::string(row.type) == "dielectric") node.input("ior").setReal(kGlass);
         std::unique_ptr<MaterialLayer> made;
         qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
@@ -248,7 +253,12 @@ TEST_F(LayerMaterial, InterfaceRecordsOfALayeredHit) {
         EXPECT_FLOAT_EQ(upper.lobe.etaFar[0], row.skipped ? coatView : kCoat);
         const BsdfRecord& lower =
             *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
-        if (std::string(row.type) == "conductor") {
+        if (sheet) {
+            // Both sides of a sheet are the medium around it: the path goes on into the far one.
+            EXPECT_FLOAT_EQ(lower.lobe.etaView[0], 1.0f);
+            EXPECT_FLOAT_EQ(lower.lobe.etaFar[0], kCoat);
+            EXPECT_EQ(state.insideInterface, row.fromInside ? &interior : &hit.outside);
+        } else if (std::string(row.type) == "conductor") {
             // The substrate lies under the coat (or the bare outside), seen from its side only.
             EXPECT_EQ(lower.lobe.etaView, upper.lobe.etaFar);
             EXPECT_NE(state.flags & ShadingState::kNoInsideRecord, 0u);
@@ -259,10 +269,11 @@ TEST_F(LayerMaterial, InterfaceRecordsOfALayeredHit) {
             // The path goes on into the glass.
             EXPECT_FLOAT_EQ(state.insideInterface->ior[0], kGlass);
         } else {
-            // From inside the glass the path meets the substrate first, then the coat.
+            // From inside the glass the path meets the substrate first, then the coat, and
+            // leaves into the medium beyond.
             EXPECT_FLOAT_EQ(lower.lobe.etaView[0], 1.0f);
             EXPECT_EQ(lower.lobe.etaFar, upper.lobe.etaFar);
-            EXPECT_FLOAT_EQ(state.insideInterface->ior[0], kCoat);
+            EXPECT_EQ(state.insideInterface, &interior);
         }
     }
 }
