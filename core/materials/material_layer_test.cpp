@@ -28,15 +28,16 @@ struct LayerMaterial : testing::MaterialSceneFixture {
         ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
     }
     // A node of the type named `name`, with a layer of the given surface opacity (percent) and
-    // medium mode when `opacity` is not negative.
+    // medium mode when `opacity` is not negative (a sheet, its own layer, takes them itself).
     vessa_sdk::Node material(const char* type, const char* name, double opacity = -1,
                              const char* mode = "inherit") {
         vessa_sdk::Node made = create(type, name);
         if (opacity >= 0) {
-            vessa_sdk::Node coat = create("layer", nullptr);
+            const bool sheet = std::string(type) == "sheet";
+            vessa_sdk::Node coat = sheet ? made : create("layer", nullptr);
             coat.input("surfaceOpacity").setReal(opacity);
             coat.input("mediumOpacity").setString(mode);
-            made.input("layer").set(coat);
+            if (!sheet) made.input("layer").set(coat);
         }
         return made;
     }
@@ -65,6 +66,7 @@ TEST_F(LayerMaterial, UpdateByNode) {
              Row{"dielectric", 50, "inherit", false, refused},
              // A sheet is its own layer, kept at any opacity.
              Row{"sheet", -1, "inherit", false, refused},
+             Row{"sheet", 0, "inherit", false, refused},
              Row{"emitter", -1, "inherit", false,
                  "Cannot create MaterialLayerOld from an emitter."},
              Row{"lambert", -1, "inherit", false, "Cannot create MaterialLayerOld from a lambert."},
@@ -230,11 +232,9 @@ TEST_F(LayerMaterial, InterfaceRecordsOfALayeredHit) {
              Row{"sheet", 100, true, false},
          }) {
         SCOPED_TRACE(::testing::Message() << row.type << " " << row.fromInside << row.skipped);
-        vessa_sdk::Node node = material(
-            row.type, nullptr, std::string(row.type) == "sheet" ? -1 : row.opacity, "ignore");
+        vessa_sdk::Node node = material(row.type, nullptr, row.opacity, "ignore");
         const bool sheet = std::string(row.type) == "sheet";
         (sheet ? node : node.input("layer").asNode(false)).input("ior").setReal(kCoat);
-        if (sheet) node.input("surfaceOpacity").setReal(row.opacity);
         if (std::string(row.type) == "dielectric") node.input("ior").setReal(kGlass);
         std::unique_ptr<MaterialLayer> made;
         qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
