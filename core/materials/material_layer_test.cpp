@@ -278,6 +278,36 @@ TEST_F(LayerMaterial, InterfaceRecordsOfALayeredHit) {
     }
 }
 
+// A random walk under a coat: entered from outside, the lower record sees the coat's far side
+// and the path goes on into the walk's medium; from inside the walk the coat sees the exit.
+TEST_F(LayerMaterial, InterfaceRecordsOverARandomWalk) {
+    InterfaceRecord interior;
+    for (float& index : interior.ior) index = 1.3f;
+    for (bool fromInside : {false, true}) {
+        SCOPED_TRACE(fromInside);
+        vessa_sdk::Node node = material("subsurface", nullptr, 100, "ignore");
+        node.input("layer").asNode(false).input("ior").setReal(1.5);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        if (fromInside) hit.inside = &interior;
+        StandardRandomManager random = testing::seededRandom(3);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        ShadingState& state = hit.state();
+        const BsdfRecord& upper = MaterialLayer::upperRecordOf(state);
+        const auto& lower = *static_cast<const BssdfRecord*>(MaterialLayer::lowerRecordOf(state));
+        EXPECT_FLOAT_EQ(upper.lobe.etaView[0], fromInside ? 1.3f : 1.0f);
+        EXPECT_EQ(lower.etaView, upper.lobe.etaFar);
+        if (fromInside) {
+            EXPECT_EQ(lower.etaFar, interior.ior);
+            EXPECT_EQ(state.insideInterface, &interior);
+        } else {
+            EXPECT_EQ(state.insideInterface->ior, lower.etaFar);
+        }
+    }
+}
+
 // The layered albedo: all of it for a dielectric and a smooth substrate; a rough conductor's
 // Fresnel at normal incidence under the coat, which a skipped layer leaves as the bare metal's;
 // none for a random walk or a sheet that does not scatter; a scattering sheet's colour.
