@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "core/image/band_workers.h"
+#include "core/image/colour_lanes.h"
 #include "core/image/dither_rgba8.h"
 #include "corelib/log.h"
 #include "corelib/os/processors.h"
@@ -44,6 +46,46 @@ float3 limitedToOne(const float3& c) {
     return float3(limit(c.x), limit(c.y), limit(c.z));
 }
 
+// The damping of a sub-pixel of mean `x` against the means of its eight neighbours.
+float fireflyFactorOfMeans(float x, const float (&neighbours)[8]) {
+    if (!(x >= 1e-6f)) return 1.0f;
+    const float b = x * 0.25f;
+    float f = 1.0f, sum = 0.0f;
+    uint32 darker = 0;
+    for (const float v : neighbours) {
+        if (x < v) {
+            f -= 0.4f;
+        } else {
+            ++darker;
+            sum += v * v / (x * x);
+            if (v > b) f -= 0.4f * (v - b) * (v - b) / ((x - b) * (x - b));
+        }
+        // f only falls, and below a quarter the factor is 1.
+        if (f < 0.25f) return 1.0f;
+    }
+    return f >= 0.25f ? f * std::sqrt(sum / float(darker)) + (1.0f - f) : 1.0f;
+}
+
+// The reduction reads sub-pixels a run of this many pixels at a time, kept on the stack so
+// that a band of any width reduces without allocating; a multiple of the lane count.
+constexpr uint32 kRunPixels = 128;
+constexpr uint32 kRunLength = kRunPixels + kColourLanes;
+
+// One sub-pixel row of a run of n pixels from column x0: sub-pixels 2 x0 - 1 + e for e from 0
+// to 2n + 1, limited to 1, split by the parity of e (even[q] is e = 2q, odd[q] is e = 2q + 1)
+// and by channel, so that tap c of four neighbouring pixels is four neighbouring floats; and
+// the mean of each, which the firefly factor reads up to three times.
+struct SubPixelRun {
+    float even[3][kRunLength], odd[3][kRunLength];
+    float evenMean[kRunLength], oddMean[kRunLength];
+};
+
+FloatLanes lanesAt(const float* p) {
+    FloatLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 }  // namespace
 
 std::vector<Tile> tileGrid(math::Vec2u size) {
@@ -75,52 +117,79 @@ float3 liftAndLimit(const float3& rgb) {
 }
 
 float fireflyFactor(const float3& centre, const float3 (&neighbours)[8]) {
-    const float x = meanOf(centre);
-    if (!(x >= 1e-6f)) return 1.0f;
-    const float b = x * 0.25f;
-    float f = 1.0f, sum = 0.0f;
-    uint32 darker = 0;
-    for (const float3& n : neighbours) {
-        const float v = meanOf(n);
-        if (x < v) {
-            f -= 0.4f;
-            continue;
-        }
-        ++darker;
-        sum += v * v / (x * x);
-        if (v > b) f -= 0.4f * (v - b) * (v - b) / ((x - b) * (x - b));
-    }
-    return f >= 0.25f ? f * std::sqrt(sum / float(darker)) + (1.0f - f) : 1.0f;
+    float means[8];
+    for (uint32 k = 0; k < 8; ++k) means[k] = meanOf(neighbours[k]);
+    return fireflyFactorOfMeans(meanOf(centre), means);
 }
 
 void reduceTileRows(Vector2d<float3>& out, const Vector2d<float3>& tileSubPixels,
                     const float (&kernel)[16], math::Vec2u imageSize, math::Vec2u tileOrigin,
                     math::Vec2u begin, math::Vec2u end) {
     const int64 lastColumn = 2 * int64(imageSize.x) - 1, lastRow = 2 * int64(imageSize.y) - 1;
-    // Sub-pixel (column, row) of the image, clamped to it, read from the tile.
-    const auto sample = [&](int64 column, int64 row) {
-        const uint32 c = uint32(std::clamp<int64>(column, 0, lastColumn) - 2 * tileOrigin.x);
-        const uint32 r = uint32(std::clamp<int64>(row, 0, lastRow) - 2 * tileOrigin.y);
-        return limitedToOne(tileSubPixels.at(c, r));
-    };
-    for (uint32 y = begin.y; y < end.y; ++y)
-        for (uint32 x = begin.x; x < end.x; ++x) {
-            float3 block[4][4];
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    block[r][c] = sample(2 * int64(x) - 1 + c, 2 * int64(y) - 1 + r);
-            const float3 neighbours[8] = {block[0][0], block[0][1], block[0][2], block[1][0],
-                                          block[1][2], block[2][0], block[2][1], block[2][2]};
-            const float own = fireflyFactor(block[1][1], neighbours);
-            float3 sum(0.0f, 0.0f, 0.0f);
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c) {
-                    const float k = kernel[4 * r + c] * (r == 1 && c == 1 ? own : 1.0f);
-                    sum = float3(sum.x + k * block[r][c].x, sum.y + k * block[r][c].y,
-                                 sum.z + k * block[r][c].z);
-                }
-            out.at(x, y) = sum;
+    // Fills `row` from sub-pixel row `r` of the image for the run of n pixels from `x0`, rows
+    // and columns clamped to the image, read from the tile. The lanes past the run hold 0, so
+    // that no lane computes on undefined values.
+    const auto fill = [&](SubPixelRun& row, int64 r, uint32 x0, uint32 n) {
+        const uint32 tileRow = uint32(std::clamp<int64>(r, 0, lastRow) - 2 * tileOrigin.y);
+        for (uint32 e = 0; e < 2 * n + 2; ++e) {
+            const int64 column = std::clamp<int64>(2 * int64(x0) - 1 + e, 0, lastColumn);
+            const float3 v =
+                limitedToOne(tileSubPixels.at(uint32(column - 2 * tileOrigin.x), tileRow));
+            float(&channels)[3][kRunLength] = e & 1 ? row.odd : row.even;
+            channels[0][e / 2] = v.x;
+            channels[1][e / 2] = v.y;
+            channels[2][e / 2] = v.z;
+            (e & 1 ? row.oddMean : row.evenMean)[e / 2] = meanOf(v);
         }
+        for (uint32 q = n + 1; q < kRunLength; ++q)
+            for (uint32 c = 0; c < 3; ++c) row.even[c][q] = row.odd[c][q] = 0.0f;
+    };
+    FloatLanes weights[16];
+    for (uint32 k = 0; k < 16; ++k) weights[k] = splat<FloatLanes>(kernel[k]);
+    for (uint32 x0 = begin.x; x0 < end.x; x0 += kRunPixels) {
+        const uint32 n = std::min(kRunPixels, end.x - x0);
+        // Sub-pixel row r sits in slot r mod 4: output row y reads rows 2y - 1 to 2y + 2, so
+        // after the first row each row brings only two new ones.
+        SubPixelRun slots[4];
+        const auto slot = [&](int64 r) -> SubPixelRun& { return slots[(r + 4) & 3]; };
+        for (uint32 y = begin.y; y < end.y; ++y) {
+            const int64 top = 2 * int64(y) - 1;
+            for (int64 r = y == begin.y ? top : top + 2; r <= top + 3; ++r) fill(slot(r), r, x0, n);
+            const SubPixelRun* rows[4] = {&slot(top), &slot(top + 1), &slot(top + 2),
+                                          &slot(top + 3)};
+            // Four pixels side by side, lane l being pixel i + l; each lane sums its taps in the
+            // same order as one pixel alone would.
+            for (uint32 i = 0; i < n; i += kColourLanes) {
+                FloatLanes own = splat<FloatLanes>(1.0f);
+                for (uint32 l = 0; l < kColourLanes && i + l < n; ++l) {
+                    const uint32 q = i + l;
+                    const float neighbours[8] = {
+                        rows[0]->evenMean[q], rows[0]->oddMean[q],      rows[0]->evenMean[q + 1],
+                        rows[1]->evenMean[q], rows[1]->evenMean[q + 1], rows[2]->evenMean[q],
+                        rows[2]->oddMean[q],  rows[2]->evenMean[q + 1]};
+                    own[l] = fireflyFactorOfMeans(rows[1]->oddMean[q], neighbours);
+                }
+                FloatLanes sum[3];
+                for (uint32 channel = 0; channel < 3; ++channel) {
+                    sum[channel] = splat<FloatLanes>(0.0f);
+                    for (uint32 r = 0; r < 4; ++r) {
+                        const SubPixelRun& row = *rows[r];
+                        // Taps 0 to 3 of pixel i: even[i], odd[i], even[i + 1], odd[i + 1].
+                        const FloatLanes taps[4] = {
+                            lanesAt(&row.even[channel][i]), lanesAt(&row.odd[channel][i]),
+                            lanesAt(&row.even[channel][i + 1]), lanesAt(&row.odd[channel][i + 1])};
+                        for (uint32 c = 0; c < 4; ++c) {
+                            const FloatLanes k =
+                                r == 1 && c == 1 ? weights[5] * own : weights[4 * r + c];
+                            sum[channel] = sum[channel] + k * taps[c];
+                        }
+                    }
+                }
+                for (uint32 l = 0; l < kColourLanes && i + l < n; ++l)
+                    out.at(x0 + i + l, y) = float3(sum[0][l], sum[1][l], sum[2][l]);
+            }
+        }
+    }
 }
 
 bool ditherInBands(Vector2d<math::Rgba8>& out, const Vector2d<float3>& in, uint32 bands) {

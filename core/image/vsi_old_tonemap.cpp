@@ -37,7 +37,13 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
                      float exposure, const Tile& tile, const EffectPlanes& planes,
                      const TileTargets& targets, uint32 y0, uint32 y1) {
     const bool withPlanes = !targets.limitedOnly && planes.present();
-    for (uint32 j = y0; j < y1; ++j)
+    // The XYZ values are built in the target that keeps the first colour and mapped there in
+    // place, a whole sub-pixel row per call of the tone mapper.
+    Vector2d<float3>& mapped = targets.limitedOnly ? *targets.c : *targets.a;
+    const uint32 count = 2 * tile.size.x;
+    for (uint32 j = y0; j < y1; ++j) {
+        const uint32 y = 2 * (j - tile.origin.y);
+        float3* const rows[2] = {&mapped.at(0, y), &mapped.at(0, y + 1)};
         for (uint32 i = tile.origin.x; i < tile.origin.x + tile.size.x; ++i) {
             float3 colour;
             const float m = pixelScale(sums, exposure, i, j, colour);
@@ -48,28 +54,35 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
             }
             for (uint32 k = 0; k < 4; ++k) {
                 const uint32 a = k & 1, b = k >> 1;
-                float3 rgb(0.0f, 0.0f, 0.0f);
-                if (m != 0.0f) {
-                    float3 xyz = scaled(colour, m * luminance[k]);
-                    if (withPlanes && planes.subPixels) {
-                        xyz = planeAt(planes, 2 * i + a, 2 * j + b);
-                    } else if (withPlanes) {
-                        // The glare the planes add to the pixel, kept apart from its own detail.
-                        const float3 glare = planeAt(planes, i, j) - scaled(colour, m * mean);
-                        xyz = xyz + glare;
-                    }
-                    rgb = xyzToRgb(tonemapper.apply(xyz));
+                float3 xyz = scaled(colour, m * luminance[k]);
+                if (withPlanes && planes.subPixels) {
+                    xyz = planeAt(planes, 2 * i + a, 2 * j + b);
+                } else if (withPlanes) {
+                    // The glare the planes add to the pixel, kept apart from its own detail.
+                    const float3 glare = planeAt(planes, i, j) - scaled(colour, m * mean);
+                    xyz = xyz + glare;
                 }
-                const ToneMappedPair pair = toneMappedPair(rgb);
-                const uint32 x = 2 * (i - tile.origin.x) + a, y = 2 * (j - tile.origin.y) + b;
+                rows[b][2 * (i - tile.origin.x) + a] = xyz;
+            }
+        }
+        for (float3* row : rows) tonemapper.applyRow(row, row, count);
+        for (uint32 i = 0; i < tile.size.x; ++i) {
+            float3 colour;
+            // A pixel without samples or colour stays black whatever black maps to.
+            const bool lit = pixelScale(sums, exposure, tile.origin.x + i, j, colour) != 0.0f;
+            for (uint32 k = 0; k < 4; ++k) {
+                const uint32 x = 2 * i + (k & 1), b = k >> 1;
+                const ToneMappedPair pair =
+                    toneMappedPair(lit ? xyzToRgb(rows[b][x]) : float3(0.0f, 0.0f, 0.0f));
                 if (targets.limitedOnly) {
-                    targets.c->at(x, y) = pair.limited;
+                    rows[b][x] = pair.limited;
                 } else {
-                    targets.a->at(x, y) = pair.unlimited;
-                    targets.b->at(x, y) = pair.limited;
+                    rows[b][x] = pair.unlimited;
+                    targets.b->at(x, y + b) = pair.limited;
                 }
             }
         }
+    }
 }
 
 void tileGuides(const VsiOldSums& sums, const Tile& tile, Vector2d<float3>& albedo,
