@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "core/image/band_workers.h"
 #include "core/image/colour_lanes.h"
@@ -46,24 +47,38 @@ float3 limitedToOne(const float3& c) {
     return float3(limit(c.x), limit(c.y), limit(c.z));
 }
 
-// The damping of a sub-pixel of mean `x` against the means of its eight neighbours.
-float fireflyFactorOfMeans(float x, const float (&neighbours)[8]) {
-    if (!(x >= 1e-6f)) return 1.0f;
-    const float b = x * 0.25f;
-    float f = 1.0f, sum = 0.0f;
-    uint32 darker = 0;
-    for (const float v : neighbours) {
-        if (x < v) {
-            f -= 0.4f;
-        } else {
-            ++darker;
-            sum += v * v / (x * x);
-            if (v > b) f -= 0.4f * (v - b) * (v - b) / ((x - b) * (x - b));
-        }
-        // f only falls, and below a quarter the factor is 1.
-        if (f < 0.25f) return 1.0f;
+template <class T>
+T sqrtOf(T v) {
+    if constexpr (std::is_same_v<T, float>) {
+        return std::sqrt(v);
+    } else {
+        for (uint32 l = 0; l < kColourLanes; ++l) v[l] = std::sqrt(v[l]);
+        return v;
     }
-    return f >= 0.25f ? f * std::sqrt(sum / float(darker)) + (1.0f - f) : 1.0f;
+}
+
+// The damping of a sub-pixel of mean `x` against the means of its eight neighbours, for one
+// sub-pixel (float) or four side by side (FloatLanes) with the same operations in the same
+// order. Without branches, a lane's unused terms come from safe operands and give exactly 0,
+// so nothing divides by zero or overflows that the branching form would not.
+template <class T>
+T fireflyFactorOfMeans(T x, const T (&neighbours)[8]) {
+    const auto lit = x >= splat<T>(1e-6f);
+    const T s = select(lit, x, splat<T>(1.0f));
+    const T b = s * 0.25f, ss = s * s, spread = (s - b) * (s - b);
+    T f = splat<T>(1.0f), sum = splat<T>(0.0f), darker = splat<T>(0.0f);
+    for (const T& v : neighbours) {
+        const auto brighter = s < v;
+        // A darker neighbour above a quarter of the centre lowers f by its share.
+        const T above = select(v > b, v, b), dark = select(brighter, splat<T>(0.0f), v);
+        f = f -
+            select(brighter, splat<T>(0.4f), splat<T>(0.4f) * (above - b) * (above - b) / spread);
+        sum = sum + dark * dark / ss;
+        darker = darker + select(brighter, splat<T>(0.0f), splat<T>(1.0f));
+    }
+    const T counted = select(darker > splat<T>(0.0f), darker, splat<T>(1.0f));
+    const T damped = f * sqrtOf(sum / counted) + (splat<T>(1.0f) - f);
+    return select(lit, select(f >= splat<T>(0.25f), damped, splat<T>(1.0f)), splat<T>(1.0f));
 }
 
 // The reduction reads sub-pixels a run of this many pixels at a time, kept on the stack so
@@ -84,6 +99,16 @@ FloatLanes lanesAt(const float* p) {
     FloatLanes v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+void storeLanes(float* p, FloatLanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// meanOf for the four sub-pixels from q of one parity.
+FloatLanes meanOf(const float (&channels)[3][kRunLength], uint32 q) {
+    return (lanesAt(&channels[0][q]) + lanesAt(&channels[1][q]) + lanesAt(&channels[2][q])) /
+           splat<FloatLanes>(3.0f);
 }
 
 }  // namespace
@@ -131,18 +156,21 @@ void reduceTileRows(Vector2d<float3>& out, const Vector2d<float3>& tileSubPixels
     // that no lane computes on undefined values.
     const auto fill = [&](SubPixelRun& row, int64 r, uint32 x0, uint32 n) {
         const uint32 tileRow = uint32(std::clamp<int64>(r, 0, lastRow) - 2 * tileOrigin.y);
+        const float3* source = &tileSubPixels.at(0, tileRow);
         for (uint32 e = 0; e < 2 * n + 2; ++e) {
             const int64 column = std::clamp<int64>(2 * int64(x0) - 1 + e, 0, lastColumn);
-            const float3 v =
-                limitedToOne(tileSubPixels.at(uint32(column - 2 * tileOrigin.x), tileRow));
+            const float3 v = limitedToOne(source[column - 2 * tileOrigin.x]);
             float(&channels)[3][kRunLength] = e & 1 ? row.odd : row.even;
             channels[0][e / 2] = v.x;
             channels[1][e / 2] = v.y;
             channels[2][e / 2] = v.z;
-            (e & 1 ? row.oddMean : row.evenMean)[e / 2] = meanOf(v);
         }
         for (uint32 q = n + 1; q < kRunLength; ++q)
             for (uint32 c = 0; c < 3; ++c) row.even[c][q] = row.odd[c][q] = 0.0f;
+        for (uint32 q = 0; q < kRunLength; q += kColourLanes) {
+            storeLanes(&row.evenMean[q], meanOf(row.even, q));
+            storeLanes(&row.oddMean[q], meanOf(row.odd, q));
+        }
     };
     FloatLanes weights[16];
     for (uint32 k = 0; k < 16; ++k) weights[k] = splat<FloatLanes>(kernel[k]);
@@ -160,15 +188,14 @@ void reduceTileRows(Vector2d<float3>& out, const Vector2d<float3>& tileSubPixels
             // Four pixels side by side, lane l being pixel i + l; each lane sums its taps in the
             // same order as one pixel alone would.
             for (uint32 i = 0; i < n; i += kColourLanes) {
-                FloatLanes own = splat<FloatLanes>(1.0f);
-                for (uint32 l = 0; l < kColourLanes && i + l < n; ++l) {
-                    const uint32 q = i + l;
-                    const float neighbours[8] = {
-                        rows[0]->evenMean[q], rows[0]->oddMean[q],      rows[0]->evenMean[q + 1],
-                        rows[1]->evenMean[q], rows[1]->evenMean[q + 1], rows[2]->evenMean[q],
-                        rows[2]->oddMean[q],  rows[2]->evenMean[q + 1]};
-                    own[l] = fireflyFactorOfMeans(rows[1]->oddMean[q], neighbours);
-                }
+                const SubPixelRun &above = *rows[0], &centre = *rows[1], &below = *rows[2];
+                const FloatLanes neighbours[8] = {
+                    lanesAt(&above.evenMean[i]),      lanesAt(&above.oddMean[i]),
+                    lanesAt(&above.evenMean[i + 1]),  lanesAt(&centre.evenMean[i]),
+                    lanesAt(&centre.evenMean[i + 1]), lanesAt(&below.evenMean[i]),
+                    lanesAt(&below.oddMean[i]),       lanesAt(&below.evenMean[i + 1])};
+                const FloatLanes own =
+                    fireflyFactorOfMeans(lanesAt(&centre.oddMean[i]), neighbours);
                 FloatLanes sum[3];
                 for (uint32 channel = 0; channel < 3; ++channel) {
                     sum[channel] = splat<FloatLanes>(0.0f);
