@@ -40,11 +40,17 @@ float meanOf(const float3& c) {
     return (c.x + c.y + c.z) / 3.0f;
 }
 
+// At most 1. A NaN (an infinite sum from a damaged file, met by the highlight filter) counts as
+// black, so that one bad sub-pixel never spreads through the reduction.
+template <class T>
+T limitedToOne(T v) {
+    // NaN goes first, by the one comparison that raises no flag for it.
+    const T number = select(v == v, v, splat<T>(0.0f));
+    return select(splat<T>(1.0f) < number, splat<T>(1.0f), number);
+}
+
 float3 limitedToOne(const float3& c) {
-    // A NaN (an infinite sum from a damaged file, met by the highlight filter) counts as black,
-    // so that one bad sub-pixel never spreads through the reduction.
-    const auto limit = [](float v) { return std::isnan(v) ? 0.0f : std::min(v, 1.0f); };
-    return float3(limit(c.x), limit(c.y), limit(c.z));
+    return float3(limitedToOne(c.x), limitedToOne(c.y), limitedToOne(c.z));
 }
 
 template <class T>
@@ -157,17 +163,26 @@ void reduceTileRows(Vector2d<float3>& out, const Vector2d<float3>& tileSubPixels
     const auto fill = [&](SubPixelRun& row, int64 r, uint32 x0, uint32 n) {
         const uint32 tileRow = uint32(std::clamp<int64>(r, 0, lastRow) - 2 * tileOrigin.y);
         const float3* source = &tileSubPixels.at(0, tileRow);
-        for (uint32 e = 0; e < 2 * n + 2; ++e) {
+        const auto at = [&](int64 e) {
             const int64 column = std::clamp<int64>(2 * int64(x0) - 1 + e, 0, lastColumn);
-            const float3 v = limitedToOne(source[column - 2 * tileOrigin.x]);
-            float(&channels)[3][kRunLength] = e & 1 ? row.odd : row.even;
-            channels[0][e / 2] = v.x;
-            channels[1][e / 2] = v.y;
-            channels[2][e / 2] = v.z;
+            return source[column - 2 * tileOrigin.x];
+        };
+        // Only the two end sub-pixels may lie outside the image.
+        const float3 first = at(0), last = at(2 * n + 1);
+        const float3* inner = source + (2 * int64(x0) - 2 * tileOrigin.x);
+        for (uint32 q = 0; q <= n; ++q) {
+            const float3& even = q == 0 ? first : inner[2 * q - 1];
+            const float3& odd = q == n ? last : inner[2 * q];
+            row.even[0][q] = even.x, row.even[1][q] = even.y, row.even[2][q] = even.z;
+            row.odd[0][q] = odd.x, row.odd[1][q] = odd.y, row.odd[2][q] = odd.z;
         }
         for (uint32 q = n + 1; q < kRunLength; ++q)
             for (uint32 c = 0; c < 3; ++c) row.even[c][q] = row.odd[c][q] = 0.0f;
         for (uint32 q = 0; q < kRunLength; q += kColourLanes) {
+            for (uint32 c = 0; c < 3; ++c) {
+                storeLanes(&row.even[c][q], limitedToOne(lanesAt(&row.even[c][q])));
+                storeLanes(&row.odd[c][q], limitedToOne(lanesAt(&row.odd[c][q])));
+            }
             storeLanes(&row.evenMean[q], meanOf(row.even, q));
             storeLanes(&row.oddMean[q], meanOf(row.odd, q));
         }
