@@ -49,10 +49,6 @@ T limitedToOne(T v) {
     return select(splat<T>(1.0f) < number, splat<T>(1.0f), number);
 }
 
-float3 limitedToOne(const float3& c) {
-    return float3(limitedToOne(c.x), limitedToOne(c.y), limitedToOne(c.z));
-}
-
 template <class T>
 T sqrtOf(T v) {
     if constexpr (std::is_same_v<T, float>) {
@@ -130,12 +126,6 @@ std::vector<Tile> tileGrid(math::Vec2u size) {
                              {column.coreStart, row.coreStart},
                              {column.coreSize, row.coreSize}});
     return tiles;
-}
-
-ToneMappedPair toneMappedPair(const float3& rgb) {
-    const auto positive = [](float v) { return v >= 0.0f ? v : 0.0f; };
-    const float3 unlimited(positive(rgb.x), positive(rgb.y), positive(rgb.z));
-    return {unlimited, limitedToOne(unlimited)};
 }
 
 float3 liftAndLimit(const float3& rgb) {

@@ -21,7 +21,8 @@ float3 scaled(const math::Vec3f& c, float k) {
 
 // The factor that turns a pixel's colour sum and one sub-pixel's luminance sum into that
 // sub-pixel's exposed colour: 0 for a pixel without samples or colour.
-float pixelScale(const VsiOldSums& sums, float exposure, uint32 i, uint32 j, float3& colour) {
+inline float pixelScale(const VsiOldSums& sums, float exposure, uint32 i, uint32 j,
+                        float3& colour) {
     colour = sums.colour.at(i, j);
     const uint32 n = sums.counts.at(i, j);
     const float s = colour.x + colour.y + colour.z;
