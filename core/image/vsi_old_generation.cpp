@@ -59,15 +59,21 @@ uint32 VsiOldImage::bandCount() const {
 }
 
 template <class Work>
-void VsiOldImage::runPoolBands(uint32 count, const Work& work) {
-    const uint32 bands = bandCount();
-    // A pool short of threads still runs every band, fewer at a time.
-    if (m_bandPoolSize != bands) {
-        bandPool.start(bands);
-        m_bandPoolSize = bands;
+void VsiOldImage::runPoolRows(uint32 count, const Work& work) {
+    // Rows go out a few at a time, and idle workers take them from busy ones, so that a worker
+    // the system holds up never holds up the step.
+    constexpr uint32 kRowsPerItem = 4;
+    const uint32 workers = bandCount();
+    // A pool short of threads still runs every row, fewer at a time.
+    if (m_bandPoolSize != workers) {
+        bandPool.start(workers);
+        m_bandPoolSize = workers;
     }
-    bandPool.runRegion(0, 0, 1, count, true,
-                       [&](ThreadRegion& worker) { work(worker.y0, worker.y1); });
+    bandPool.runRange((count + kRowsPerItem - 1) / kRowsPerItem, [&](ThreadRegion& worker) {
+        worker.forEachItem([&](uint32 item) {
+            work(item * kRowsPerItem, std::min(count, (item + 1) * kRowsPerItem));
+        });
+    });
 }
 
 bool VsiOldImage::generateImages(bool useGpu, const String&, Sensor& sensor, float, bool final,
@@ -105,7 +111,7 @@ vsi_old::EffectPlanes VsiOldImage::fillAndApplyEffects(const Tonemapping& tonema
     if (!state.anyEffectOn() || !planes.present() || effectX.size() != planeSize ||
         effectY.size() != planeSize || effectZ.size() != planeSize)
         return {};
-    runPoolBands(size.y, [&](uint32 first, uint32 end) {
+    runPoolRows(size.y, [&](uint32 first, uint32 end) {
         for (uint32 row = first; row < end && !isAborting(); ++row)
             vsi_old::fillEffectPlanes(sums, exposureFactor, planes, size.x, row, row + 1);
     });
@@ -164,14 +170,14 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
     for (uint64 index = 0; index < tiles.size(); ++index) {
         const vsi_old::Tile& tile = tiles[index];
         if (reporting) solver->vsiNotifyProgress(float(index) / float(tiles.size()), 0, steps);
-        runPoolBands(tile.size.y, [&](uint32 first, uint32 end) {
+        runPoolRows(tile.size.y, [&](uint32 first, uint32 end) {
             for (uint32 row = first; row < end && !isAborting(); ++row)
                 vsi_old::tonemapTileRows(sums, tonemapper, exposureFactor, tile, planes, targets,
                                          tile.origin.y + row, tile.origin.y + row + 1);
         });
         const math::Vec2u subPixels{2 * tile.size.x, 2 * tile.size.y};
         if (postProcess)
-            runPoolBands(subPixels.y, [&](uint32 first, uint32 end) {
+            runPoolRows(subPixels.y, [&](uint32 first, uint32 end) {
                 colourLineFilterRows(a, b, c, {0, 0}, subPixels, first, end);
             });
         if (denoise) {
@@ -180,7 +186,7 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
             if (!vsi::denoiseWithAux(useGpu, tileC, albedo, normal, subPixels, false))
                 logError("Denoiser failed.");
         }
-        runPoolBands(tile.coreSize.y, [&](uint32 first, uint32 end) {
+        runPoolRows(tile.coreSize.y, [&](uint32 first, uint32 end) {
             const uint32 y = tile.coreOrigin.y;
             vsi_old::reduceTileRows(floatOutput, tileC, sharpnessKernel, size, tile.origin,
                                     {tile.coreOrigin.x, y + first},

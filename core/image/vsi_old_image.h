@@ -148,10 +148,10 @@ private:
     bool sumsFitOutput() const;
     bool workingFitsOutput() const;
     uint32 bandCount() const;
-    // Runs work(first, end) over `count` rows in bands of whole rows on the band pool, (re)started
-    // when the band count changed.
+    // Runs work(first, end) over runs of the `count` rows on the band pool, (re)started when the
+    // band count changed.
     template <class Work>
-    void runPoolBands(uint32 count, const Work& work);
+    void runPoolRows(uint32 count, const Work& work);
     uint32 m_bandPoolSize = 0;
     // Tone-maps, filters and reduces the tiles into the float output.
     // With effects on and their planes in place: the planes filled from the sums and handed to

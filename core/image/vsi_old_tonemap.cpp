@@ -76,17 +76,17 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
                 }
             }
             for (float3* row : rows) tonemapper.applyRow(row, row, 2 * n);
-            for (uint32 k = 0; k < 4 * n; ++k) {
-                const uint32 x = k >> 1, b = k & 1;
-                const ToneMappedPair pair =
-                    toneMappedPair(lit[x / 2] ? xyzToRgb(rows[b][x]) : float3(0.0f, 0.0f, 0.0f));
-                if (targets.limitedOnly) {
-                    rows[b][x] = pair.limited;
-                } else {
-                    rows[b][x] = pair.unlimited;
-                    targets.b->at(2 * x0 + x, y + b) = pair.limited;
+            for (uint32 b = 0; b < 2; ++b)
+                for (uint32 x = 0; x < 2 * n; ++x) {
+                    const ToneMappedPair pair = toneMappedPair(
+                        lit[x / 2] ? xyzToRgb(rows[b][x]) : float3(0.0f, 0.0f, 0.0f));
+                    if (targets.limitedOnly) {
+                        rows[b][x] = pair.limited;
+                    } else {
+                        rows[b][x] = pair.unlimited;
+                        targets.b->at(2 * x0 + x, y + b) = pair.limited;
+                    }
                 }
-            }
         }
     }
 }
