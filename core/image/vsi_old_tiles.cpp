@@ -201,24 +201,29 @@ void reduceTileRows(Vector2d<float3>& out, const Vector2d<float3>& tileSubPixels
                     lanesAt(&below.oddMean[i]),       lanesAt(&below.evenMean[i + 1])};
                 const FloatLanes own =
                     fireflyFactorOfMeans(lanesAt(&centre.oddMean[i]), neighbours);
-                FloatLanes sum[3];
-                for (uint32 channel = 0; channel < 3; ++channel) {
-                    sum[channel] = splat<FloatLanes>(0.0f);
-                    for (uint32 r = 0; r < 4; ++r) {
-                        const SubPixelRun& row = *rows[r];
-                        // Taps 0 to 3 of pixel i: even[i], odd[i], even[i + 1], odd[i + 1].
-                        const FloatLanes taps[4] = {
-                            lanesAt(&row.even[channel][i]), lanesAt(&row.odd[channel][i]),
-                            lanesAt(&row.even[channel][i + 1]), lanesAt(&row.odd[channel][i + 1])};
-                        for (uint32 c = 0; c < 4; ++c) {
-                            const FloatLanes k =
-                                r == 1 && c == 1 ? weights[5] * own : weights[4 * r + c];
-                            sum[channel] = sum[channel] + k * taps[c];
-                        }
-                    }
-                }
+                // Each channel adds its taps row by row, tap by tap, as one pixel alone would;
+                // written out so that the three sums stay in registers.
+                FloatLanes sx = splat<FloatLanes>(0.0f), sy = sx, sz = sx;
+                const auto addTap = [&](const float(&taps)[3][kRunLength], uint32 q, FloatLanes k) {
+                    sx = sx + k * lanesAt(&taps[0][q]);
+                    sy = sy + k * lanesAt(&taps[1][q]);
+                    sz = sz + k * lanesAt(&taps[2][q]);
+                };
+                // Taps 0 to 3 of pixel i: even[i], odd[i], even[i + 1], odd[i + 1].
+                const auto addRow = [&](const SubPixelRun& row, const FloatLanes* k) {
+                    addTap(row.even, i, k[0]);
+                    addTap(row.odd, i, k[1]);
+                    addTap(row.even, i + 1, k[2]);
+                    addTap(row.odd, i + 1, k[3]);
+                };
+                const FloatLanes centreRow[4] = {weights[4], weights[5] * own, weights[6],
+                                                 weights[7]};
+                addRow(*rows[0], &weights[0]);
+                addRow(*rows[1], centreRow);
+                addRow(*rows[2], &weights[8]);
+                addRow(*rows[3], &weights[12]);
                 for (uint32 l = 0; l < kColourLanes && i + l < n; ++l)
-                    out.at(x0 + i + l, y) = float3(sum[0][l], sum[1][l], sum[2][l]);
+                    out.at(x0 + i + l, y) = float3(sx[l], sy[l], sz[l]);
             }
         }
     }
