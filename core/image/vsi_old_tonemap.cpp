@@ -80,11 +80,15 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
                 for (uint32 x = 0; x < 2 * n; ++x) {
                     const ToneMappedPair pair = toneMappedPair(
                         lit[x / 2] ? xyzToRgb(rows[b][x]) : float3(0.0f, 0.0f, 0.0f));
+                    // By component: a whole colour is copied through memory, and slowly.
+                    const auto put = [](float3& to, const float3& from) {
+                        to.x = from.x, to.y = from.y, to.z = from.z;
+                    };
                     if (targets.limitedOnly) {
-                        rows[b][x] = pair.limited;
+                        put(rows[b][x], pair.limited);
                     } else {
-                        rows[b][x] = pair.unlimited;
-                        targets.b->at(2 * x0 + x, y + b) = pair.limited;
+                        put(rows[b][x], pair.unlimited);
+                        put(targets.b->at(2 * x0 + x, y + b), pair.limited);
                     }
                 }
         }
