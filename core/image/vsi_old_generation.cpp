@@ -170,10 +170,19 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
     for (uint64 index = 0; index < tiles.size(); ++index) {
         const vsi_old::Tile& tile = tiles[index];
         if (reporting) solver->vsiNotifyProgress(float(index) / float(tiles.size()), 0, steps);
-        runPoolRows(tile.size.y, [&](uint32 first, uint32 end) {
-            for (uint32 row = first; row < end && !isAborting(); ++row)
+        // Without the highlight filter or the denoiser only the reduction reads the margins,
+        // and of the rows above and below the core only the nearest.
+        const bool wholeMargins = postProcess || denoise;
+        const uint32 top = wholeMargins || tile.coreOrigin.y == tile.origin.y
+                               ? tile.origin.y
+                               : tile.coreOrigin.y - 1;
+        const uint32 bottom =
+            std::min(tile.origin.y + tile.size.y,
+                     wholeMargins ? ~0u : tile.coreOrigin.y + tile.coreSize.y + 1);
+        runPoolRows(bottom - top, [&](uint32 first, uint32 end) {
+            for (uint32 row = top + first; row < top + end && !isAborting(); ++row)
                 vsi_old::tonemapTileRows(sums, tonemapper, exposureFactor, tile, planes, targets,
-                                         tile.origin.y + row, tile.origin.y + row + 1);
+                                         row, row + 1);
         });
         const math::Vec2u subPixels{2 * tile.size.x, 2 * tile.size.y};
         if (postProcess)
