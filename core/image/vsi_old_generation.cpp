@@ -62,7 +62,7 @@ template <class Work>
 void VsiOldImage::runPoolRows(uint32 count, const Work& work) {
     // Rows go out a few at a time, and idle workers take them from busy ones, so that a worker
     // the system holds up never holds up the step.
-    constexpr uint32 kRowsPerItem = 4;
+    constexpr uint32 kRowsPerItem = 8;
     const uint32 workers = bandCount();
     // A pool short of threads still runs every row, fewer at a time.
     if (m_bandPoolSize != workers) {
