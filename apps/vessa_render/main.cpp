@@ -179,5 +179,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vessa_render: %s\n%s", error.c_str(), usageText());
         return kUsage;
     }
+    if (options->help) {
+        std::fputs(usageText(), stdout);
+        return 0;
+    }
     return render(*options);
 }

@@ -50,8 +50,10 @@ const char* usageText() {
     return "usage: vessa_render SCENE [--out PATH] [--resolution WxH]\n"
            "                    [--spp N | --time SEC | --noise PERCENT] [--threads T]\n"
            "                    [--seed S] [--denoise]\n"
+           "       vessa_render --help\n"
            "Renders SCENE (text, binary or zipped) and writes PATH.png (8-bit sRGB) and\n"
-           "PATH.exr (32-bit float, linear); PATH is \"render\" unless given.\n"
+           "PATH.exr (32-bit float, linear); PATH is \"render\" unless given. Of the three\n"
+           "targets the last one given counts; without one the scene's own hold.\n"
            "  --resolution WxH  the camera's resolution, each side 1 to 65536\n"
            "  --spp N           stop at N samples per pixel (N at least 1)\n"
            "  --time SEC        stop after SEC seconds (above 0)\n"
@@ -66,9 +68,12 @@ std::optional<RenderOptions> parseRenderOptions(int argc, const char* const* arg
                                                 std::string& error) {
     RenderOptions options;
     bool haveScene = false;
-    int targets = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            return options;
+        }
         if (name == "--denoise") {
             options.denoise = true;
             continue;
@@ -107,17 +112,19 @@ std::optional<RenderOptions> parseRenderOptions(int argc, const char* const* arg
             const std::optional<uint64_t> n = unsignedOf(value);
             if (!n || *n < 1 || *n > UINT32_MAX) return bad();
             options.samplesPerPixel = uint32_t(*n);
-            ++targets;
+            options.seconds = options.noisePercent = std::nullopt;
         } else if (name == "--time") {
             options.seconds = realOf(value);
             if (!options.seconds || !(*options.seconds > 0)) return bad();
-            ++targets;
+            options.samplesPerPixel = std::nullopt;
+            options.noisePercent = std::nullopt;
         } else if (name == "--noise") {
             options.noisePercent = realOf(value);
             if (!options.noisePercent || !(*options.noisePercent > 0) ||
                 *options.noisePercent > 100)
                 return bad();
-            ++targets;
+            options.samplesPerPixel = std::nullopt;
+            options.seconds = std::nullopt;
         } else if (name == "--threads") {
             const std::optional<uint64_t> n = unsignedOf(value);
             if (!n || *n < 1 || *n > kMaxThreads) return bad();
@@ -129,10 +136,6 @@ std::optional<RenderOptions> parseRenderOptions(int argc, const char* const* arg
     }
     if (!haveScene) {
         error = "no scene given";
-        return std::nullopt;
-    }
-    if (targets > 1) {
-        error = "--spp, --time and --noise exclude one another";
         return std::nullopt;
     }
     return options;

@@ -6,7 +6,8 @@
 
 namespace vessa_render {
 
-// What one command asks for. A target left out keeps the scene's own.
+// What one command asks for. Of the three targets (samples, seconds, noise) the last given
+// counts; with none the scene's own hold.
 struct RenderOptions {
     std::string scene;
     std::string out = "render";
@@ -17,6 +18,8 @@ struct RenderOptions {
     std::optional<uint32_t> threads;
     std::optional<uint64_t> seed;
     bool denoise = false;
+    // Only the usage is wanted: nothing else is read.
+    bool help = false;
 };
 
 // The options of `argv`, or nothing with `error` telling the first thing wrong.

@@ -38,7 +38,6 @@ class BadInput(unittest.TestCase):
         ([SCENE, "--noise", "100.5"], "bad value for '--noise'"),
         ([SCENE, "--threads", "0"], "bad value for '--threads': '0'"),
         ([SCENE, "--threads", "1025"], "bad value for '--threads'"),
-        ([SCENE, "--spp", "4", "--time", "1"], "exclude one another"),
         ([SCENE, "--spp"], "'--spp' needs a value"),
         ([SCENE, SCENE], "more than one scene"),
         ([], "no scene given"),
@@ -60,6 +59,16 @@ class BadInput(unittest.TestCase):
             with self.subTest(args=args), tempfile.TemporaryDirectory() as folder:
                 result, _ = run([os.path.join(folder, "none.vsa"), *args], folder)
                 self.assertEqual(result.returncode, 1, result.stderr)
+
+
+class Help(unittest.TestCase):
+    def test_help_prints_the_usage_and_renders_nothing(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag=flag), tempfile.TemporaryDirectory() as folder:
+                result, written = run([flag], folder)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(USAGE, result.stdout)
+                self.assertEqual(written, [])
 
 
 class UnreadableScene(unittest.TestCase):
