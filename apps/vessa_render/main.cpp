@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -111,8 +112,8 @@ int failWithErrors(const RenderObserver& observer, const char* fallback) {
 }
 
 int render(const RenderOptions& options) {
-    if (options.seed && *options.seed != 0)
-        return fail("cannot seed the sampler: this build has no seed switch");
+    // Read once by the library, at its first render: set before the engine exists.
+    if (options.seed) ::setenv("VESSA_SEED", std::to_string(*options.seed).c_str(), 1);
     ProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
     RenderObserver observer(bar);
     Engine engine;
