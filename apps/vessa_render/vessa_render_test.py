@@ -86,5 +86,38 @@ class UnreadableScene(unittest.TestCase):
                     self.assertEqual(written, [])
 
 
+# A camera outside any transform: the scene loads but cannot be prepared for a render.
+UNPREPARED = """# vessa scene
+global global:
+  .states[*] = state;
+state state:
+  .settings = settings;
+settings settings:
+  .beautyPass = beauty;
+  .camera = cam;
+camera cam;
+beautyPass beauty;
+"""
+
+
+class FailedRender(unittest.TestCase):
+    def test_a_render_that_fails_exits_1_and_keeps_the_earlier_images(self):
+        with tempfile.TemporaryDirectory() as folder:
+            scene = os.path.join(folder, "unprepared.vsa")
+            with open(scene, "w") as f:
+                f.write(UNPREPARED)
+            for name in ("image.png", "image.exr"):
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write("earlier")
+            result, written = run([scene, "--spp", "1"], folder)
+            self.assertEqual(result.returncode, 1, result.stderr)
+            self.assertIn("vessa_render: No parent xform found for the current camera 'cam'.",
+                          result.stderr)
+            for name in ("image.png", "image.exr"):
+                with open(os.path.join(folder, name)) as f:
+                    self.assertEqual(f.read(), "earlier")
+            self.assertEqual(sorted(written), ["image.exr", "image.png"])
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
