@@ -140,8 +140,8 @@ int render(const RenderOptions& options) {
     observer.follow(beauty.name().buf(), &estimateOf, &target);
 
     if (!engine.start()) return failWithErrors(observer, "cannot start the render");
-    while (!engine.stopped()) {
-        if (interrupted) engine.abort(false);
+    for (bool aborted = false; !engine.stopped();) {
+        if (interrupted && !aborted) aborted = engine.abort(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     const double wall = std::chrono::duration<double>(Clock::now() - target.start).count();
