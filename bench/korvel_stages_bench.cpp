@@ -1,16 +1,24 @@
 // The main solver's camera stage: a warp of 16 pixel samples handed out, placed in their pixels
 // and started as camera paths on a pinhole camera, beside the 16 bare camera rays of the same
-// warp (what the hand-out and the path set-up add to the camera's own work).
+// warp (what the hand-out and the path set-up add to the camera's own work). The trace stage: a
+// warp of rays at a million-triangle field sorted into the hit and miss queues, beside bare batch
+// queries of the same rays.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "core/camera/camera_thin_lens.h"
+#include "core/engine/engine_scene.h"
+#include "core/engine/space_partition.h"
 #include "core/sampling/digit_tables.h"
+#include "core/shapes/mesh.h"
 #include "core/solvers/korvel/halton_mapping.h"
 #include "core/solvers/korvel/primary_stage.h"
+#include "core/solvers/korvel/solver.h"
+#include "core/solvers/korvel/stage_trace.h"
 #include "core/testing/camera_test_support.h"
+#include "core/testing/placed_world_test_support.h"
 
 namespace qm::vessa::korvel_stages_bench {
 namespace {
@@ -114,6 +122,69 @@ void SixteenCameraRays(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(SixteenCameraRays);
+
+// ---- The trace stage on a million triangles, beside bare batch queries of the same rays ----
+
+// A solver over the field and a render thread whose paths each take one of the field's rays:
+// both benchmarks copy the same 16 rays into the same records before they trace them.
+struct FieldTrace {
+    korvel::cpu::Solver solver{false, vessa_sdk::Node(), vessa_sdk::Node()};
+    korvel::cpu::Thread thread;
+    WavelengthSet set{};
+    std::vector<RTCRayHit> rays = testing::raysAtWavyField(1 << 12);
+    uint32 next = 0;
+
+    FieldTrace() {
+        solver.world = &testing::wavyFieldScene();
+        thread.paths.create();
+        korvel::cpu::korvelResetPathSlots(thread.paths.records(), nullptr);
+        for (uint32 s = 0; s < korvel::cpu::PathPool::kSlots; ++s) {
+            korvel::cpu::PathRecord& r = thread.paths.record(s);
+            r.vertex = 2;
+            r.wavelengths = &set;
+            r.media.startOutside();
+        }
+    }
+    bool committed() const {
+        return solver.world->spacePartition.flags & SpacePartition::kCommitted;
+    }
+    // The next 16 rays into slots 0 to 15.
+    void load() {
+        for (uint16 s = 0; s < korvel::cpu::PathPool::kWarp; ++s, ++next)
+            thread.paths.record(s).rayHit = rays[next % rays.size()];
+    }
+};
+
+void StageTraceMillionTriangles(benchmark::State& state) {
+    FieldTrace trace;
+    if (!trace.committed()) return state.SkipWithError("the build did not commit");
+    korvel::cpu::PathPool& paths = trace.thread.paths;
+    for (auto _ : state) {
+        paths.clearQueues();
+        trace.load();
+        for (uint16 s = 0; s < korvel::cpu::PathPool::kWarp; ++s) paths.queue(1).push(s);
+        korvel::cpu::stageTrace(trace.solver, trace.thread, false);
+    }
+    state.SetItemsProcessed(state.iterations() * korvel::cpu::PathPool::kWarp);
+}
+BENCHMARK(StageTraceMillionTriangles);
+
+void BareBatchMillionTriangles(benchmark::State& state) {
+    FieldTrace trace;
+    if (!trace.committed()) return state.SkipWithError("the build did not commit");
+    RTCRayHit* records[korvel::cpu::PathPool::kWarp];
+    for (uint16 s = 0; s < korvel::cpu::PathPool::kWarp; ++s)
+        records[s] = &trace.thread.paths.record(s).rayHit;
+    const IntersectArguments arguments;
+    const RTCScene scene = trace.solver.world->spacePartition.scene;
+    for (auto _ : state) {
+        trace.load();
+        intersectBatch(scene, &arguments, records, korvel::cpu::PathPool::kWarp);
+        benchmark::DoNotOptimize(records[0]->hit.geomID);
+    }
+    state.SetItemsProcessed(state.iterations() * korvel::cpu::PathPool::kWarp);
+}
+BENCHMARK(BareBatchMillionTriangles);
 
 }  // namespace
 }  // namespace qm::vessa::korvel_stages_bench

@@ -2,6 +2,9 @@
 // - production generation of a 4K image (3840 x 2160) on the sub-pixel road without denoising
 //   (tone mapping every sub-pixel through Reinhard's operator, then the 4 x 4 reduction) beside
 //   one plain tone-mapping pass over the same sub-pixels (applyRow over each row);
+// - the per-pass sample image's tiled generation of the same 4K accumulation (one sample per
+//   pixel, without post-processing or denoising: tone mapping in tiles, the reduction and the
+//   dithering into bytes) beside the production generation above;
 // - error diffusion of a 4K linear image into the display bytes beside rounding each channel
 //   to a byte in the same row bands;
 // - writing a 4K output file through writeImages (a half-float EXR with zip compression, and an
@@ -13,9 +16,11 @@
 #include <algorithm>
 #include <random>
 
+#include "core/geometry/sensor.h"
 #include "core/image/output_file.h"
 #include "core/image/tonemapping.h"
 #include "core/image/vsi.h"
+#include "core/image/vsi_old_image.h"
 #include "core/sampling/colour_spaces.h"
 #include "corelib/log.h"
 #include "corelib/os/replaced_file.h"
@@ -85,6 +90,33 @@ void BM_ProductionSubPixel4k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * qm::int64(kWidth) * kHeight);
 }
 BENCHMARK(BM_ProductionSubPixel4k)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Its twin is BM_ProductionSubPixel4k, which leaves the dithering out (BM_DitherJjn4k has it).
+void BM_OldTiledGeneration4k(benchmark::State& state) {
+    const Scene4k& scene = scene4k();
+    qm::vessa::VsiOldImage image;
+    if (!image.allocate({kWidth, kHeight}, 50, nullptr))
+        return state.SkipWithError("allocation failed");
+    image.generationBands = kWorkers;
+    for (uint32 y = 0; y < kHeight; ++y)
+        for (uint32 x = 0; x < kWidth; ++x) {
+            image.sums.colour.at(x, y) = scene.colour.at(x, y);
+            image.sums.counts.at(x, y) = 1;
+        }
+    for (uint32 y = 0; y < 2 * kHeight; ++y)
+        for (uint32 x = 0; x < 2 * kWidth; ++x)
+            image.sums.luminance.at(x, y) = scene.luminance.at(x, y);
+    qm::vessa::Reinhard tm = scene.tm;
+    qm::vessa::Sensor sensor;
+    sensor.activeTonemapper = &tm;
+    for (auto _ : state) {
+        if (!image.generateImages(false, "linear", sensor, 1.0f, false, false))
+            state.SkipWithError("generation failed");
+        benchmark::DoNotOptimize(image.rgba8Output.data);
+    }
+    state.SetItemsProcessed(state.iterations() * qm::int64(kWidth) * kHeight);
+}
+BENCHMARK(BM_OldTiledGeneration4k)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PlainTonemapSubPixels4k(benchmark::State& state) {
     const Scene4k& scene = scene4k();

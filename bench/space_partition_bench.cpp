@@ -15,6 +15,7 @@
 
 #include "core/engine/engine_scene.h"
 #include "core/shapes/sphere_surface.h"
+#include "core/testing/placed_world_test_support.h"
 #include "core/testing/shape_test_support.h"
 #include "core/testing/wavy_field_test_support.h"
 #include "corelib/fp_env_guard.h"
@@ -137,31 +138,10 @@ void IntersectRayBareKernel(benchmark::State& state) {
 }
 BENCHMARK(IntersectRayBareKernel);
 
-// An engine scene of one instance of the million-triangle field, its partition built once and
-// shared by every thread of a benchmark.
-Scene& fieldScene() {
-    static Scene* scene = [] {
-        auto* built = new Scene;
-        built->embreeDevice = rtcNewDevice(nullptr);
-        built->spacePartition.create(built->embreeDevice);
-        Mesh* field = testing::newWavyField();
-        field->index = int32(built->surfaces.size());
-        built->meshes.push_back(field);
-        built->surfaces.push_back(field);
-        const uint32 index = uint32(built->instances.size());
-        built->instances.push_back(new Instance(index, vessa_sdk::Path(), index, field,
-                                                testing::placement(1, 1, 1, 0, 0, 0), nullptr,
-                                                PartMaterialMap(), 0));
-        buildAndWait(*built);
-        return built;
-    }();
-    return *scene;
-}
-
 // Each thread traces the same rays at the field through `trace` (true on a hit).
 template <class Trace>
 void traceField(benchmark::State& state, Trace trace) {
-    Scene& scene = fieldScene();
+    Scene& scene = testing::wavyFieldScene();
     if (!(scene.spacePartition.flags & SpacePartition::kCommitted))
         return state.SkipWithError("the build did not commit");
     static const std::vector<RTCRayHit> rays = testing::raysAtWavyField(1 << 16);

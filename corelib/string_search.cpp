@@ -52,8 +52,11 @@ int64 String::find(const String& s, bool ignoreCase, uint64 start) const {
     const char* text = bytes.data();
     const char* needle = needleBytes.data();
     if (ignoreCase && String::toLower(needle[0]) != String::toUpper(needle[0])) {
+        // An ASCII letter and only it, in either case, gives its lower case with the 0x20 bit set:
+        // the full comparison runs only where the first byte matches.
+        const char first = String::toLower(needle[0]);
         for (uint64 i = start; i <= n - m; ++i)
-            if (matchesAt(text + i, s, true)) return int64(i);
+            if (char(text[i] | 0x20) == first && matchesAt(text + i, s, true)) return int64(i);
         return -1;
     }
     // Jump from one occurrence of the first byte to the next, when it has one case form only.

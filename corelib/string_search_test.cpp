@@ -28,8 +28,9 @@ TEST(StringSearch, Find) {
 }
 
 // A needle whose first byte has no case forms is found by jumping between that byte's
-// occurrences; the bytes after it still compare ignoring case, and a later start is honoured.
-TEST(StringSearch, FindIgnoringCaseFromCaselessFirstByte) {
+// occurrences; the bytes after it still compare ignoring case, and a later start is honoured. One
+// that starts with a letter is found where either case of that letter stands, and nowhere else.
+TEST(StringSearch, FindIgnoringCaseFromEitherKindOfFirstByte) {
     const struct {
         const char* text;
         const char* needle;
@@ -43,6 +44,12 @@ TEST(StringSearch, FindIgnoringCaseFromCaselessFirstByte) {
         {"x.y", "._meta", 0, -1},
         {"a1B2", "1b2", 0, 1},
         {"_.", "_.", 0, 0},
+        {"tabulated NK", "tabulated nk", 0, 0},
+        {"xx wL n", "WL N", 0, 3},
+        {"w l\nW@L N wl n", "wl n", 0, 10},
+        {"Wl nWL N", "wl n", 1, 4},
+        {"wl", "wl n", 0, -1},
+        {"aW", "w", 0, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(String(c.text).find(String(c.needle), true, c.start), c.expected) << c.text;

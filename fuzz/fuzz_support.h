@@ -35,6 +35,13 @@ inline qm::String fuzzText(const uint8_t* data, size_t size) {
     return size ? qm::String(reinterpret_cast<const char*>(data), size) : qm::String();
 }
 
+// The lines of `text`: one more than its line feeds.
+inline uint64_t lineCount(const qm::String& text) {
+    uint64_t lines = 1;
+    for (uint64_t i = 0; i < text.len(); ++i) lines += text.buf()[i] == '\n';
+    return lines;
+}
+
 // Kept alive past the exit handler that removes it.
 inline const std::string& workFolder() {
     static const std::string* folder = [] {

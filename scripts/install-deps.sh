@@ -17,7 +17,7 @@ packages=(
     librsvg2-dev librsvg2-bin
     libtbb-dev libembree-dev libosd-dev
     libfftw3-dev
-    python3-numpy python3-scipy python3-matplotlib python3-ephem colord-data
+    python3-numpy python3-scipy python3-matplotlib python3-ephem python3-yaml colord-data
 )
 
 missing=()

@@ -31,6 +31,10 @@ inline constexpr uint16 kLightNotSampled = 0x100;
 // A distant disk light whose disk the double-precision sun-disk test does not show to rays going
 // below the horizon.
 inline constexpr uint16 kLightHiddenBelowHorizon = 0x200;
+// Hidden from sharp specular reflections, and from the camera and sharp specular transmissions:
+// the path tracer fades such a light out of near-mirror views.
+inline constexpr uint16 kLightHiddenFromReflection = 0x400;
+inline constexpr uint16 kLightHiddenFromCameraAndTransmission = 0x800;
 
 // The material as an emitter; null when it is none.
 inline const Emitter* asEmitter(const Material* material) {

@@ -8,7 +8,6 @@ namespace {
 
 constexpr float kGrazing = 1e-6f;
 constexpr float kShortest = 1e-24f;
-constexpr float kUnboundedFar = 1e24f;
 
 // The cosine at the light, and the geometric term from it when the light faces the shading
 // point.
@@ -123,7 +122,7 @@ void LightSample::toRay(RTCRayHit& ray, const SurfaceHit& hit) const {
                            : (flags & kLeavesFront) ? hit.above
                                                     : hit.below;
     const bool unbounded = flags & (kNoSides | kUnbounded);
-    startClosestHitQuery(ray, origin, direction, unbounded ? kUnboundedFar : distance);
+    startClosestHitQuery(ray, origin, direction, unbounded ? LightSample::kUnboundedFar : distance);
 }
 
 const float3& LightSample::viewpoint(const SurfaceHit& hit) const {

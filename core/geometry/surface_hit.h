@@ -44,6 +44,8 @@ struct LightSample {
         kLeavesFront = 0x20,  // the connection leaves on the front side
         kUnbounded = 0x40,    // the connection has no far limit
     };
+    // The far distance of a connection without a far limit.
+    static constexpr float kUnboundedFar = 1e24f;
 
     // The placed light being sampled, set by the caller: its transform and light record.
     const Instance* light = nullptr;

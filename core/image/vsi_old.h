@@ -29,6 +29,10 @@ public:
     // Seconds rendered by this run so far.
     virtual double vsiRenderSeconds() const = 0;
     virtual bool vsiAborting() const = 0;
+    // Post-processing progress: `fraction` of step `step` of `stepCount`.
+    virtual void vsiNotifyProgress(float fraction, uint32 step, uint32 stepCount) = 0;
+    // The render's own progress, shown again once post-processing is done.
+    virtual void vsiShowProgress() = 0;
 
 protected:
     ~VsiOldOwner() = default;

@@ -1,12 +1,14 @@
 // The per-pass sample image's display and output images: tone mapping in overlapping tiles at
 // sub-pixel resolution, the highlight filter, the reduction to pixels and the dithered bytes.
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "core/geometry/sensor.h"
 #include "core/image/band_workers.h"
 #include "core/image/colour_line_filter.h"
 #include "core/image/denoise.h"
+#include "core/image/post_effect_progress.h"
 #include "core/image/tonemapping.h"
 #include "core/image/vsi_old_image.h"
 #include "core/image/vsi_old_tiles.h"
@@ -24,6 +26,18 @@ ImageFloat3 filterView(const Vector2d<math::Vec3f>& image) {
     return view;
 }
 
+// Hands the post effects' progress to the solver.
+class OwnerProgress final : public PostEffectProgress {
+public:
+    explicit OwnerProgress(VsiOldOwner& owner) : m_owner(owner) {}
+    void report(float fraction, uint32 step, uint32 stepCount) override {
+        m_owner.vsiNotifyProgress(fraction, step, stepCount);
+    }
+
+private:
+    VsiOldOwner& m_owner;
+};
+
 }  // namespace
 
 bool VsiOldImage::sumsFitOutput() const {
@@ -35,26 +49,34 @@ bool VsiOldImage::sumsFitOutput() const {
            tileB.size() == tileA.size() && tileC.size() == tileA.size();
 }
 
+bool VsiOldImage::workingFitsOutput() const {
+    const math::Vec2u w = floatOutput.size();
+    return !floatOutput.isEmpty() && rgba8Output.size() == w && workingImage.width >= w.x &&
+           workingImage.height >= w.y;
+}
+
+uint32 VsiOldImage::bandCount() const {
+    return generationBands != 0 ? generationBands : os::numLogicalProcessors();
+}
+
 bool VsiOldImage::generateImages(bool useGpu, const String&, Sensor& sensor, float, bool final,
                                  bool denoise) {
-    if (sums.counts.isEmpty()) {
-        logError(
-            "Cannot generate the pass's image: images without sample counts are not available "
-            "in this build.");
-        return false;
-    }
     if (!sensor.activeTonemapper) {
         logError("Cannot generate the pass's image: the camera has no tone mapper.");
         return false;
     }
-    if (!sumsFitOutput()) {
+    const bool tiled = !sums.counts.isEmpty();
+    if (!(tiled ? sumsFitOutput() : workingFitsOutput())) {
         logError("Cannot generate the pass's image: its buffers do not match its %u x %u pixels.",
                  floatOutput.width, floatOutput.height);
         return false;
     }
     if (denoise) logWarning("Pass image: denoising of pass images is not available in this build.");
     try {
-        generateTiled(*sensor.activeTonemapper, final, useGpu, denoise);
+        if (tiled)
+            generateTiled(*sensor.activeTonemapper, final, useGpu, denoise);
+        else if (!generateUntiled(*sensor.activeTonemapper, final, useGpu, denoise))
+            return false;
         return vsi_old::ditherInBands(rgba8Output, floatOutput, generationBands);
     } catch (const std::system_error& error) {
         // A thread that cannot be started or joined ends this image, never the engine.
@@ -77,18 +99,37 @@ vsi_old::EffectPlanes VsiOldImage::fillAndApplyEffects(const Tonemapping& tonema
             vsi_old::fillEffectPlanes(sums, exposureFactor, planes, size.x, row, row + 1);
     });
     const uint32 steps = numOutputImages(denoise);
+    std::optional<OwnerProgress> reporter;
+    if (solver) reporter.emplace(*solver);
+    PostEffectProgress* progress = reporter ? &*reporter : nullptr;
     if (state.diffractionOn())
-        state.applyDiffraction(effectX, effectY, effectZ, nullptr, bands,
+        state.applyDiffraction(effectX, effectY, effectZ, progress, bands,
                                steps - uint32(state.bloomOn()) - 1, steps);
     if (state.bloomOn())
-        state.applyBloom(effectX, effectY, effectZ, nullptr, tonemapper, bands, steps - 1, steps);
+        state.applyBloom(effectX, effectY, effectZ, progress, tonemapper, bands, steps - 1, steps);
     return planes;
+}
+
+bool VsiOldImage::generateUntiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu,
+                                  bool denoise) {
+    const bool reporting = postProcess && solver;
+    if (reporting) solver->vsiNotifyProgress(0.0f, 1, numOutputImages(denoise));
+    // The header's iterations may come from a file: without any the image is black, never
+    // the infinity of a division by 0.
+    const uint32 iterations = uint32(header.iterations);
+    generationPool.image = this;
+    generationPool.tonemapper = &tonemapper;
+    generationPool.exposure = iterations == 0 ? 0.0f : exposureFactor / float(iterations);
+    if (!generationPool.run(floatOutput.size(), bandCount())) return false;
+    if (reporting) solver->vsiShowProgress();
+    if (denoise && !denoiseColor(useGpu)) logError("Denoiser failed.");
+    return !isAborting();
 }
 
 void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu,
                                 bool denoise) {
     const math::Vec2u size = floatOutput.size();
-    const uint32 bands = generationBands != 0 ? generationBands : os::numLogicalProcessors();
+    const uint32 bands = bandCount();
     std::vector<vsi_old::Tile> tiles = vsi_old::tileGrid(size);
     if (wholeImageTile) {
         tiles = {{{0, 0}, size, {0, 0}, size}};
@@ -107,7 +148,11 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
     if (denoise && !(albedo.resize(tileC.size()) && normal.resize(tileC.size())))
         throw std::system_error(std::make_error_code(std::errc::not_enough_memory),
                                 "no memory for the denoiser's guides");
-    for (const vsi_old::Tile& tile : tiles) {
+    const bool reporting = postProcess && solver;
+    const uint32 steps = numOutputImages(denoise);
+    for (uint64 index = 0; index < tiles.size(); ++index) {
+        const vsi_old::Tile& tile = tiles[index];
+        if (reporting) solver->vsiNotifyProgress(float(index) / float(tiles.size()), 0, steps);
         runBands(tile.size.y, bands, [&](uint32, uint32 first, uint32 end) {
             for (uint32 row = first; row < end && !isAborting(); ++row)
                 vsi_old::tonemapTileRows(sums, tonemapper, exposureFactor, tile, planes, targets,
@@ -131,6 +176,7 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
                                     {tile.coreOrigin.x + tile.coreSize.x, y + end});
         });
     }
+    if (reporting) solver->vsiShowProgress();
 }
 
 }  // namespace qm::vessa

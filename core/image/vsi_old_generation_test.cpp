@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "core/image/tonemapping.h"
 #include "core/sampling/colour_spaces.h"
 #include "core/testing/camera_scene_test_support.h"
+#include "core/testing/vsi_old_test_support.h"
 #include "corelib/pcg_rng.h"
 #include "corelib/test_support.h"
 #include "corelib/testing/file_test_support.h"
@@ -28,6 +30,17 @@ public:
         for (uint32 k = 0; k < count; ++k) out[k] = apply(in[k]);
     }
 };
+
+// `colour` once in each sub-pixel of every pixel, counted.
+void addFourSamplesPerPixel(VsiOldImage& image, const float3& colour) {
+    for (uint32 y = 0; y < image.floatOutput.height; ++y)
+        for (uint32 x = 0; x < image.floatOutput.width; ++x)
+            for (uint32 k = 0; k < 4; ++k) {
+                image.addSampleAtPixel(colour, {x, y},
+                                       {0.25f + 0.5f * (k & 1), 0.25f + 0.5f * (k >> 1)});
+                ++image.sums.counts.at(x, y);
+            }
+}
 
 struct VsiOldGeneration : ::testing::Test {
     bool allocate(math::Vec2u size) {
@@ -93,13 +106,7 @@ TEST_F(VsiOldGeneration, TilesJoinWithoutSeams) {
 TEST_F(VsiOldGeneration, UniformSamplesGiveTheirToneMappedColour) {
     ASSERT_TRUE(allocate({9, 7}));
     const float3 colour(0.3f, 0.4f, 0.2f);
-    for (uint32 y = 0; y < 7; ++y)
-        for (uint32 x = 0; x < 9; ++x)
-            for (uint32 k = 0; k < 4; ++k) {
-                image.addSampleAtPixel(colour, {x, y},
-                                       {0.25f + 0.5f * (k & 1), 0.25f + 0.5f * (k >> 1)});
-                ++image.sums.counts.at(x, y);
-            }
+    addFourSamplesPerPixel(image, colour);
     image.exposureFactor = 2.0f;
     float kernelSum = 0;
     for (float k : image.sharpnessKernel) kernelSum += k;
@@ -115,6 +122,163 @@ TEST_F(VsiOldGeneration, UniformSamplesGiveTheirToneMappedColour) {
         EXPECT_NEAR(byte.g, rgb.y * kernelSum * 255.99985f, 1.0f);
         EXPECT_EQ(byte.a, 255);
     }
+}
+
+// The road without sample counts: the working image holds each pixel's sum over the header's
+// iterations.
+struct VsiOldUntiled : VsiOldGeneration {
+    bool allocateUntiled(math::Vec2u size, bool border) {
+        sensor.activeTonemapper = &tonemapper;
+        image.generationBands = 8;
+        if (!(border ? image.allocateImageBuffers(size) : image.allocateImageBuffersNoBorder(size)))
+            return false;
+        image.solver = &owner;
+        return true;
+    }
+    void fillWorking(const float3& sum) {
+        for (uint64 i = 0; i < image.workingImage.elementCount(); ++i)
+            image.workingImage.data[i] = sum;
+    }
+    testing::VsiOwnerDouble owner;
+};
+
+TEST_F(VsiOldUntiled, AUniformImageMatchesTheTiledRoad) {
+    const float3 colour(0.3f, 0.4f, 0.2f);
+    VsiOldImage tiled;
+    tiled.generationBands = 3;
+    ASSERT_TRUE(tiled.allocate({9, 7}, 50, nullptr));
+    addFourSamplesPerPixel(tiled, colour);
+    tiled.exposureFactor = 2.0f;
+    sensor.activeTonemapper = &tonemapper;
+    ASSERT_TRUE(tiled.generateImages(false, "linear", sensor, 0, false, false));
+    float kernelSum = 0;
+    for (float k : tiled.sharpnessKernel) kernelSum += k;
+
+    for (const bool border : {false, true}) {
+        SCOPED_TRACE(border);
+        ASSERT_TRUE(allocateUntiled({9, 7}, border));
+        fillWorking(colour * 4.0f);
+        image.header.iterations = 4;
+        image.exposureFactor = 2.0f;
+        ASSERT_TRUE(generate(false));
+        for (uint64 i = 0; i < image.floatOutput.elementCount(); ++i) {
+            const float3 got = image.floatOutput.data[i], want = tiled.floatOutput.data[i];
+            ASSERT_NEAR(got.x, want.x / kernelSum, 1e-5f) << i;
+            ASSERT_NEAR(got.y, want.y / kernelSum, 1e-5f) << i;
+            ASSERT_NEAR(got.z, want.z / kernelSum, 1e-5f) << i;
+        }
+        EXPECT_EQ(image.rgba8Output.at(8, 6).a, 255);
+    }
+}
+
+// Returns the XYZ colour whose RGB is (1.5, 0.2, -0.1), whatever it is given.
+class FixedRgbTonemapping final : public Tonemapping {
+public:
+    float3 apply(const float3&) const override { return rgbToXyz({1.5f, 0.2f, -0.1f}); }
+    void applyRow(float3* out, const float3* in, uint32 count) const override {
+        for (uint32 k = 0; k < count; ++k) out[k] = apply(in[k]);
+    }
+};
+
+TEST_F(VsiOldUntiled, ANegativeComponentLiftsThePixel) {
+    FixedRgbTonemapping fixed;
+    ASSERT_TRUE(allocateUntiled({4, 3}, true));
+    sensor.activeTonemapper = &fixed;
+    image.header.iterations = 1;
+    ASSERT_TRUE(generate(false));
+    const float3 pixel = image.floatOutput.at(3, 2);
+    EXPECT_NEAR(pixel.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(pixel.y, 0.3f, 1e-5f);
+    EXPECT_NEAR(pixel.z, 0.0f, 1e-5f);
+}
+
+// Saturates at 0.5: an infinite exposure would show as grey, not as black or NaN.
+class SaturatingTonemapping final : public Tonemapping {
+public:
+    float3 apply(const float3& xyz) const override {
+        const auto saturate = [](float v) { return std::min(std::max(v, 0.0f), 0.5f); };
+        return float3(saturate(xyz.x), saturate(xyz.y), saturate(xyz.z));
+    }
+    void applyRow(float3* out, const float3* in, uint32 count) const override {
+        for (uint32 k = 0; k < count; ++k) out[k] = apply(in[k]);
+    }
+};
+
+// Iterations and sums come from files: none of them may make a pixel that is not finite.
+TEST_F(VsiOldUntiled, ZeroIterationsAndDamagedSumsGiveFiniteImages) {
+    SaturatingTonemapping saturating;
+    const struct {
+        const char* name;
+        float3 sum;
+        uint64 iterations;
+        bool black;
+    } cases[] = {
+        {"no iterations", {5.0f, 5.0f, 5.0f}, 0, true},
+        {"iterations beyond 32 bits", {5.0f, 5.0f, 5.0f}, uint64(1) << 32, true},
+        {"infinite sum", {INFINITY, 1.0f, -INFINITY}, 3, false},
+        {"NaN sum", {NAN, 1.0f, 1.0f}, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(allocateUntiled({6, 5}, true));
+        sensor.activeTonemapper = &saturating;
+        fillWorking(c.sum);
+        image.header.iterations = c.iterations;
+        ASSERT_TRUE(generate(false));
+        for (uint64 i = 0; i < image.floatOutput.elementCount(); ++i) {
+            const float3 v = image.floatOutput.data[i];
+            ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << i;
+            if (c.black) ASSERT_EQ(v, float3(0.0f, 0.0f, 0.0f)) << i;
+        }
+    }
+}
+
+// A generation that cannot finish leaves the published bytes as they were.
+TEST_F(VsiOldUntiled, AnAbortOrAThreadThatCannotStartFails) {
+    ASSERT_TRUE(allocateUntiled({30, 20}, true));
+    fillWorking({1.0f, 1.0f, 1.0f});
+    image.header.iterations = 1;
+    for (uint64 i = 0; i < image.rgba8Output.elementCount(); ++i)
+        image.rgba8Output.data[i] = {1, 2, 3, 4};
+    const std::string before = testing::bytesOf(image.rgba8Output);
+
+    owner.aborting = true;
+    EXPECT_FALSE(generate(false));
+    EXPECT_EQ(testing::bytesOf(image.rgba8Output), before);
+    owner.aborting = false;
+
+    image.generationPool.failingStart = 2;
+    const std::string log = qm::testing::consoleOutputOf([&] { EXPECT_FALSE(generate(false)); });
+    EXPECT_NE(log.find("Cannot start the workers of an image"), std::string::npos) << log;
+    EXPECT_EQ(testing::bytesOf(image.rgba8Output), before);
+    image.generationPool.failingStart = ~0u;
+    EXPECT_TRUE(generate(false));
+    EXPECT_NE(testing::bytesOf(image.rgba8Output), before);
+}
+
+// Post-processing tells the solver its steps: the untiled road one step, the tiled road one
+// report per tile, each followed by the render's own progress.
+TEST_F(VsiOldUntiled, PostProcessingReportsProgressToTheSolver) {
+    ASSERT_TRUE(allocateUntiled({6, 5}, true));
+    image.header.iterations = 1;
+    ASSERT_TRUE(generate(false));
+    EXPECT_TRUE(owner.reports.empty());
+    ASSERT_TRUE(generate(true));
+    ASSERT_EQ(owner.reports.size(), 2u);
+    EXPECT_EQ(owner.reports[0].step, 1);
+    EXPECT_EQ(owner.reports[0].stepCount, 1u);
+    EXPECT_EQ(owner.reports[1].step, -1);
+
+    owner.reports.clear();
+    VsiOldImage tiled;
+    tiled.generationBands = 3;
+    ASSERT_TRUE(tiled.allocate({961, 8}, 50, &owner));
+    ASSERT_TRUE(tiled.generateImages(false, "linear", sensor, 0, true, false));
+    ASSERT_EQ(owner.reports.size(), 3u);
+    EXPECT_EQ(owner.reports[0].fraction, 0.0f);
+    EXPECT_EQ(owner.reports[1].fraction, 0.5f);
+    EXPECT_EQ(owner.reports[1].step, 0);
+    EXPECT_EQ(owner.reports[2].step, -1);
 }
 
 TEST_F(VsiOldGeneration, PixelsWithoutSamplesAreBlackAndFinite) {
@@ -153,7 +317,7 @@ TEST_F(VsiOldGeneration, DitheredBytesRepeatForAPinnedBandCount) {
 }
 
 TEST_F(VsiOldGeneration, ImagesThatCannotBeGeneratedFailCleanly) {
-    // Nothing allocated: no counts, so the road without counts would be taken.
+    // Nothing allocated: neither road has its buffers.
     EXPECT_FALSE(generate(false));
     ASSERT_TRUE(allocate({5, 4}));
     sensor.activeTonemapper = nullptr;

@@ -5,6 +5,7 @@
 #include "core/image/image_gen_state.h"
 #include "core/image/vsi_old.h"
 #include "core/image/vsi_old_planes.h"
+#include "core/image/vsi_old_untiled.h"
 #include "core/vector2d.h"
 #include "corelib/ds_vector.h"
 #include "corelib/file.h"
@@ -126,6 +127,8 @@ public:
     uint32 generationBands = 0;
     // Generates through one tile the size of the image (tests compare it with the grid's).
     bool wholeImageTile = false;
+    // Last, so that its workers end before the images they write go.
+    ThreadPoolGenerateImage1x1 generationPool;
 
 private:
     void add(math::Vec3f colour, uint32 i, uint32 j, uint32 column, uint32 row) {
@@ -139,12 +142,18 @@ private:
     bool allocateOutputs(math::Vec2u size, math::Vec2u workingSize);
     // Whether the sums, scratch and outputs are sized for the output image.
     bool sumsFitOutput() const;
+    bool workingFitsOutput() const;
+    uint32 bandCount() const;
     // Tone-maps, filters and reduces the tiles into the float output.
     // With effects on and their planes in place: the planes filled from the sums and handed to
     // diffraction, then bloom; the planes the tone mapping reads, or none.
     vsi_old::EffectPlanes fillAndApplyEffects(const Tonemapping& tonemapper, uint32 bands,
                                               bool denoise);
     void generateTiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu, bool denoise);
+    // Tone-maps the working image into the float output on the generation pool; false when the
+    // pool cannot run or the render is aborted.
+    bool generateUntiled(const Tonemapping& tonemapper, bool postProcess, bool useGpu,
+                         bool denoise);
     void setSharpness(float sharpness);
     bool hasAuxPair() const { return !sums.auxA.isEmpty() && !sums.auxB.isEmpty(); }
     // This host's render seconds brought up to date in the host lists before a save.

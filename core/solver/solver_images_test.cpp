@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "core/image/tonemapping.h"
+#include "core/image/vsi_old_image.h"
 #include "core/solver/solver_old.h"
 #include "core/testing/solver_test_support.h"
 #include "corelib/testing/file_test_support.h"
 #include "corelib/testing/os_test_support.h"
+#include "sdk/testing/python_oracle_test_support.h"
 
 namespace qm::vessa::testing {
 namespace {
@@ -239,6 +242,50 @@ TEST_F(SolverImages, AllocatesTheBuffersTheSolverAccumulatesIn) {
     solver->allocateVsiBuffers(false);
     EXPECT_EQ(solver->vsiDouble().recorded("allocate"),
               (Calls{"allocate 64x64", "allocate no border", "allocate border"}));
+}
+
+// With the real sample image, on both of its roads: the observer gets the generated image and
+// the pass's file is one an image reader opens at the camera's size.
+TEST_F(SolverImages, TheSampleImagePublishesAndWritesItsImage) {
+    Reinhard tonemapper;
+    cameraDouble.activeTonemapper = &tonemapper;
+    cameraDouble.setSize(12, 8);
+    const qm::testing::TempFolder folder;
+    for (const bool withCounts : {true, false}) {
+        SCOPED_TRACE(withCounts);
+        auto real = std::make_unique<TestSolver>(beauty, makeVsiOld(), true);
+        real->observers.subscribe(&observer);
+        real->accumulatesInVsi = withCounts;
+        real->run(&context, 0);
+        ASSERT_TRUE(real->allocateVsiBuffers(false));
+        auto& image = dynamic_cast<VsiOldImage&>(*real->vsi);
+        image.header.iterations = 1;
+        for (uint32 y = 0; y < 8; ++y)
+            for (uint32 x = 0; x < 12; ++x) {
+                // Bright enough for the camera's default exposure (its ISO over its shutter).
+                const math::Vec3f colour(50.0f * float(x % 4), 100.0f, 150.0f);
+                if (withCounts) {
+                    image.addSampleAtPixel(colour, {x, y}, {0.5f, 0.5f});
+                    image.sums.counts.at(x, y) = 1;
+                } else {
+                    image.workingImage.at(x, y) = colour;
+                }
+            }
+        const uint64 before = observer.images.size();
+        real->updateImage(true, false);
+        ASSERT_EQ(observer.images.size(), before + 1);
+        const vessa_sdk::Image published = observer.images.back();
+        ASSERT_TRUE(published.isValid());
+        EXPECT_EQ(published.width(), 12u);
+        EXPECT_GT(published.rgba8()[5].g, 0);
+
+        const std::string exr = folder.path() + (withCounts ? "/tiled.exr" : "/untiled.exr");
+        ASSERT_TRUE(real->writeImage(beauty, exr.c_str(), 32, String("linear"), nullptr));
+        const std::string info =
+            vessa_sdk::testing::commandOutput("oiiotool --info -v '" + exr + "' 2>&1; echo rc=$?");
+        EXPECT_NE(info.find(":   12 x    8, 3 channel, float openexr"), std::string::npos) << info;
+        EXPECT_NE(info.find("rc=0"), std::string::npos) << info;
+    }
 }
 
 TEST_F(SolverImages, DeveloperPathsOutsideDeveloperModeAreAnError) {

@@ -79,6 +79,10 @@ public:
     uint64 vsiEarlierSeconds() const override { return hostResumedSeconds; }
     double vsiRenderSeconds() const override { return renderTimer.seconds(); }
     bool vsiAborting() const override { return aborting; }
+    void vsiNotifyProgress(float fraction, uint32 step, uint32 stepCount) override {
+        notifyProgressVsi(fraction, step, stepCount);
+    }
+    void vsiShowProgress() override { showProgress(); }
 
     // ---- Notifications ----
     void notifyStart();

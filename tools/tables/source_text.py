@@ -28,11 +28,11 @@ def float32_text(value):
     return text + "f"
 
 
-def write_source(path, comment, include, body):
+def write_source(path, comment, include, body, namespace="qm::vessa"):
     """Writes a generated C++ source: the comment lines, the include, then `body` (a list of
-    lines) in namespace qm::vessa, kept out of clang-format's reach."""
+    lines) in `namespace`, kept out of clang-format's reach."""
     with open(path, "w", encoding="ascii") as out:
         out.writelines(f"// {line}\n" for line in comment)
-        out.write(f'#include "{include}"\n\nnamespace qm::vessa {{\n\n// clang-format off\n')
+        out.write(f'#include "{include}"\n\nnamespace {namespace} {{\n\n// clang-format off\n')
         out.writelines(f"{line}\n" for line in body)
-        out.write("// clang-format on\n\n}  // namespace qm::vessa\n")
+        out.write(f"// clang-format on\n\n}}  // namespace {namespace}\n")

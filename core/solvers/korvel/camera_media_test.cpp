@@ -9,6 +9,7 @@
 #include "core/engine/engine_scene.h"
 #include "core/shapes/sphere_surface.h"
 #include "core/testing/engine_scene_test_support.h"
+#include "core/testing/placed_world_test_support.h"
 #include "core/testing/shape_test_support.h"
 #include "core/testing/space_partition_test_support.h"
 #include "core/world/instance.h"
@@ -36,18 +37,7 @@ struct CameraMedia : ::testing::Test {
     }
     // A sphere of `radius` about `centre` made of `material`.
     const Instance* addSphere(const float3& centre, double radius, Material* material) {
-        auto* sphere = new SphereSurface;
-        sphere->setRadius(1);
-        sphere->index = int32(scene->surfaces.size());
-        scene->spheres.push_back(sphere);
-        scene->surfaces.push_back(sphere);
-        const uint32 index = uint32(scene->instances.size());
-        auto* instance =
-            new Instance(index, vessa_sdk::Path(), index, sphere,
-                         testing::placement(radius, radius, radius, centre.x, centre.y, centre.z),
-                         material, PartMaterialMap(), 0);
-        scene->instances.push_back(instance);
-        return instance;
+        return testing::placeSphere(*scene, centre, radius, material);
     }
     std::vector<const Instance*> probe(const float3& origin, bool& finished) {
         std::vector<const Instance*> media{nullptr};

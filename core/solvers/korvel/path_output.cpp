@@ -31,6 +31,7 @@ void addAuxSums(const StageInputs& inputs, const PathRecord& record) {
 // Sets the pixel at `index` and every pixel its copy chain reaches to `value`.
 void setChained(const StageInputs& inputs, uint32 index, const math::Vec3f& value) {
     inputs.xyz->data[index] = value;
+    if (!inputs.copyChains.firsts) return;
     uint32 link = uint32(inputs.copyChains.firsts[index]);
     while (link != CopyChains::kEnd) {
         const uint64 entry = inputs.copyChains.entries[link];
@@ -72,13 +73,16 @@ void SharedSampleRing::lock() {
     while (m_lock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
 }
 
+void SharedSampleRing::attach(SampleCursor& cursor) {
+    cursor = SampleCursor{};
+    lock();
+    cursor.buffer = m_current.load(std::memory_order_relaxed);
+    m_buffers[cursor.buffer].users.fetch_add(1, std::memory_order_acq_rel);
+    unlock();
+}
+
 bool SharedSampleRing::claimChunk(SampleCursor& cursor) {
-    if (cursor.buffer == SampleCursor::kNoBuffer) {
-        lock();
-        cursor.buffer = m_current.load(std::memory_order_relaxed);
-        m_buffers[cursor.buffer].users.fetch_add(1, std::memory_order_acq_rel);
-        unlock();
-    }
+    if (cursor.buffer == SampleCursor::kNoBuffer) attach(cursor);
     bool logged = false;
     for (;;) {
         Buffer& mine = m_buffers[cursor.buffer];

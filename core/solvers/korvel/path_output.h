@@ -54,7 +54,10 @@ public:
     bool create(const std::atomic<bool>* abort);
     void release();
 
-    // Points `cursor` at a fresh chunk; false when an abort ended the wait for the next buffer.
+    // Joins the current buffer with a cursor that has no chunk yet.
+    void attach(SampleCursor& cursor);
+    // Points `cursor` at a fresh chunk, joining the current buffer first when it is in none; false
+    // when an abort ended the wait for the next buffer.
     bool claimChunk(SampleCursor& cursor);
     // Leaves the cursor's buffer, the chunk's unfilled entries marked empty.
     void detach(SampleCursor& cursor);

@@ -167,5 +167,30 @@ TEST_F(SampleOutput, SharedBuffersFillChunkByChunkThenMoveToTheNextBuffer) {
     EXPECT_EQ(ring.buffer(0).users.load(), 0u);
 }
 
+// Threads join the buffer the ring is at, counted while they stay; a cursor's old chunk is
+// forgotten when it joins.
+TEST_F(SampleOutput, AttachCountsUsersOfTheCurrentBuffer) {
+    SharedSampleRing ring;
+    ASSERT_TRUE(ring.create(nullptr));
+    SampleCursor a, b;
+    a.left = 9;
+    ring.attach(a);
+    ring.attach(b);
+    EXPECT_EQ(a.buffer, 0u);
+    EXPECT_EQ(a.left, 0);
+    EXPECT_EQ(a.next, nullptr);
+    EXPECT_EQ(ring.buffer(0).users.load(), 2u);
+    // A claim keeps the buffer joined and counts no second use.
+    ASSERT_TRUE(ring.claimChunk(a));
+    EXPECT_EQ(ring.buffer(0).users.load(), 2u);
+    ring.detach(a);
+    ring.detach(b);
+    EXPECT_EQ(ring.buffer(0).users.load(), 0u);
+    // Leaving marks the claimed chunk, unwritten, empty.
+    EXPECT_EQ(ring.buffer(0).fill.load(), 64u);
+    for (uint32 i = 0; i < 64; ++i)
+        ASSERT_EQ(ring.buffer(0).tags[i], SharedSampleRing::kEmptyTag) << i;
+}
+
 }  // namespace
 }  // namespace qm::vessa::korvel::cpu

@@ -5,6 +5,8 @@
 #include "core/materials/shading_records.h"
 #include "core/sampling/korvel_random_manager.h"
 #include "core/sampling/wavelength_sets.h"
+#include "core/solvers/korvel/light_sample.h"
+#include "core/solvers/korvel/light_selection.h"
 #include "core/solvers/korvel/medium_stack.h"
 #include "corelib/math_vectors.h"
 #include "corelib/types.h"
@@ -100,9 +102,22 @@ struct PathRecord {
     uint32 currentInterface = 0;
     InterfaceRecord interfaces[kInterfaces];
     float shadowTransmittance[8] = {};
+
+    // ---- Direct light: the vertex's light samples and the material toward the one in use ----
+    uint32 lightSampleInUse = 0;  // also the count of samples left to try below it
+    LightSample lightSamples[kLightSamples];
+    MaterialEvaluate lightEvaluation;
+    // The medium the shadow ray runs through: its extinction when `shadowInMedium`.
+    float shadowExtinction[8] = {};
+    bool shadowInMedium = false;
+    // ---- end of direct light ----
+
     math::Vec3f albedoSum;  // the denoiser's first-hit sums
     math::Vec3f normalSum;
     float auxWeight = 0;  // 1 on the camera ray
+
+    // ---- The hit stage's ----
+    math::Vec2f uvs[16];  // the current hit's UV channels, which the evaluation context points at
 
     // The sub-pixel as the sample output addresses it: x | y << 16.
     uint32 packedSubPixel() const { return uint32(subPixelX) | uint32(subPixelY) << 16; }

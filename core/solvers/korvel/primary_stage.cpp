@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "core/camera/camera.h"
+#include "core/solvers/korvel/free_flight.h"
 #include "core/solvers/korvel/halton_mapping.h"
 #include "core/solvers/korvel/path_output.h"
+#include "core/solvers/korvel/stage_support.h"
 #include "corelib/soft_assertions.h"
 
 namespace qm::vessa::korvel::cpu {
@@ -14,7 +16,6 @@ namespace {
 
 constexpr float kVoidRay = 1e-6f;
 constexpr float kFarAway = 1e24f;
-constexpr uint32 kTraceQueue = 1;
 
 // The scrambled coordinate `value` pulled into [first, first + 1).
 float intoPixel(double value, uint32 first) {
@@ -31,25 +32,10 @@ uint32 upperHalf(float v) {
     return v - float(uint32(v)) >= 0.5f ? 1 : 0;
 }
 
-// A camera inside a scattering medium: the first free-flight distance, on a channel picked in
-// proportion to throughput x channel spectrum.
+// A camera inside a scattering medium: the first free-flight distance.
 void drawFreeFlight(PathRecord& record) {
     const MediumRecord& medium = record.media.entries[record.media.current];
-    float sum = 0;
-    for (uint32 i = 0; i < 8; ++i) sum += record.throughput[i] * medium.albedo[i];
-    for (uint32 i = 0; i < 8; ++i)
-        record.channelWeights[i] =
-            sum > 1e-16f ? record.throughput[i] * medium.albedo[i] / sum : 0.125f;
-    const float pick = record.random.sample1DFloat();
-    uint32 channel = 7;
-    float running = 0;
-    for (uint32 i = 0; i < 8; ++i) {
-        running += record.channelWeights[i];
-        if (running > pick) {
-            channel = i;
-            break;
-        }
-    }
+    const uint32 channel = pickFlightChannel(record, medium, record.random.sample1DFloat());
     const float u = record.random.sample1DFloat();
     const float distance = -std::log(1.0f - u) / medium.extinction[channel];
     record.freeFlight = distance;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/geometry/ray_records.h"
@@ -38,6 +39,7 @@ namespace qm::vessa {
 class Instance;
 class Scene;
 class SolverOld;
+struct LightRecord;
 }  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
@@ -49,15 +51,6 @@ struct LightGroupImages {
     ImageFloat luminance;  // 2x
     ImageFloat3 xyz;
     float multiplier = 1;
-};
-
-// How deep a path may go per kind of scattering event.
-struct BounceLimits {
-    uint8 diffuse = 0;
-    uint8 glossy = 0;
-    uint8 refraction = 0;
-    uint8 scattering = 0;
-    uint8 volumetric = 0;
 };
 
 // What a render's preparation reads of the camera, the render world and the owner.
@@ -175,6 +168,11 @@ public:
     // Thread::waitForWork: the first iteration after the pool starts installs it, and later
     // ones only wake the threads (a new job is not taken until the pool restarts).
     bool runIteration(ThreadRegionPoolT<Thread>::Job job);
+    // Fills `stages` for the next round of work from the phase, the images and the tables.
+    void setStageRound();
+    // Lends every render thread's pool its block of shading states, each as large as the
+    // largest a material of the world needs. False, logged, without the memory.
+    bool lendShadingStates();
 
     // The exposure of the camera's post effects: ND transmission x ISO / 100 / shutter.
     float exposure() const;
@@ -248,6 +246,19 @@ public:
     // The volumetric instances the camera sits in, found by each render.
     std::vector<const Instance*> cameraMedia;
 
+    // ---- What the trace, miss and shade stages read beside the render world ----
+    // The environment as light sampling draws it; null when the environment is not sampled.
+    const LightRecord* environmentLight = nullptr;
+    float causticClamp = 0;        // the largest luminance a caustic path may bring
+    double sceneScale = 1;         // metres per scene unit, for densities of escaped paths
+    ImageFloat backgroundHits;     // 1x: camera rays that left the scene; empty when not counted
+    bool causticLimiting = false;  // caustic paths keep the smoothness their clamp fades by
+
+    // ---- What the direct-lighting stages write beside the sample ----
+    // 1x: per pixel of a shadow catcher seen by the camera, the direct light D it would get
+    // unshadowed, D times the share that reached it, and the sample count; empty when not kept.
+    ImageFloat3 shadowImage;
+
 private:
     // A thread or group count no frame has, so that the next preparation rebuilds for it.
     static constexpr uint32 kNoCount = 0xFFFFFFFFu;
@@ -283,9 +294,10 @@ private:
     int64 saveImageSetting() const;
 
     ImageFloat m_giniImage;  // the debug views' Gini image, for the length of a loop
-    ThreadRegionPoolT<Thread>::Job m_stageJob;  // the path stages' loop of this render
-    bool m_threadsReady = false;                // every render thread has its slots
-    bool m_jobInstalled = false;                // the render threads run their job
+    ThreadRegionPoolT<Thread>::Job m_stageJob;     // the path stages' loop of this render
+    bool m_threadsReady = false;                   // every render thread has its slots
+    bool m_jobInstalled = false;                   // the render threads run their job
+    std::vector<std::max_align_t> m_shadingBlock;  // the render threads' shading states
 };
 
 inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,

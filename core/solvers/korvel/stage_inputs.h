@@ -23,6 +23,15 @@ struct WarpPixel {
     uint32 x = 0, y = 0;
 };
 
+// How deep a path may go per kind of scattering event.
+struct BounceLimits {
+    uint8 diffuse = 0;
+    uint8 glossy = 0;
+    uint8 refraction = 0;
+    uint8 scattering = 0;
+    uint8 volumetric = 0;
+};
+
 // Phase 0 renders progressively by refinement pass; 1 to 4 are production's, 4 the adaptive
 // one whose batches scale with the product of the two factors.
 struct SamplingPhase {

@@ -1,4 +1,4 @@
-#include "core/engine/work_range.h"
+#include "corelib/work_range.h"
 
 namespace qm::vessa {
 
@@ -49,6 +49,15 @@ bool WorkRange::split(WorkRange& receiver) {
                  math::Vec2u(start.x, cursor.y + 1));
     setRectangle(*this, math::Vec2u(middle, start.y), end, cursor);
     return true;
+}
+
+uint64 WorkRange::remaining() const {
+    if (count == 0 || cursor.y >= end.y || cursor.x >= end.x) return 0;
+    const uint64 width = end.x - start.x, height = end.y - start.y;
+    const uint64 rowsAfter = end.y - cursor.y - 1;
+    if (count == 1 && (width < kNarrowest || (rowsAfter == 0 && cursor.x >= (start.x + end.x) / 2)))
+        return 0;
+    return width * (height * (count - 1) + rowsAfter) + (end.x - cursor.x);
 }
 
 }  // namespace qm::vessa

@@ -21,6 +21,11 @@ struct WorkRange {
     // middle, the columns left of it from the next row on). False when nothing is handed: no
     // item to spare, a rectangle narrower than 4 pixels or without a row left to share.
     bool split(WorkRange& receiver);
+
+    // The pixels left to work, over every pass still to come; 0 when split could hand nothing
+    // (no pass left, a rectangle narrower than 4 pixels, or only the right half of its last row
+    // left), so that a thief never waits on a range it cannot share.
+    uint64 remaining() const;
 };
 
 }  // namespace qm::vessa

@@ -1,27 +1,23 @@
-#include "core/engine/work_range.h"
+#include "corelib/work_range.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <vector>
-
-#include "core/engine/region_job.h"
 
 namespace {
 
-using qm::int32;
 using qm::uint32;
+using qm::uint64;
 using qm::math::Vec2u;
-using qm::vessa::RegionJob;
 using qm::vessa::WorkRange;
 
 // first, count, cursor, start, end (size follows from start and end).
-struct Range {
+struct RangeFields {
     uint32 first, count;
     std::array<uint32, 2> cursor, start, end;
 };
 
-WorkRange make(const Range& r) {
+WorkRange makeRange(const RangeFields& r) {
     WorkRange range;
     range.first = r.first;
     range.count = r.count;
@@ -32,7 +28,7 @@ WorkRange make(const Range& r) {
     return range;
 }
 
-void expectRange(const WorkRange& got, const Range& want) {
+void expectRange(const WorkRange& got, const RangeFields& want) {
     EXPECT_EQ(got.first, want.first);
     EXPECT_EQ(got.count, want.count);
     EXPECT_EQ(got.cursor.x, want.cursor[0]);
@@ -45,15 +41,15 @@ void expectRange(const WorkRange& got, const Range& want) {
     EXPECT_EQ(got.size.y, want.end[1] - want.start[1]);
 }
 
-struct SplitCase {
+struct RangeSplitCase {
     const char* name;
-    Range before;
+    RangeFields before;
     bool splits;
-    Range kept, handed;  // when it splits
+    RangeFields kept, handed;  // when it splits
 };
 
 TEST(WorkSplit, WorkRangeHandsHalfOfWhatIsLeft) {
-    const SplitCase cases[] = {
+    const RangeSplitCase cases[] = {
         {"five items",
          {2, 5, {3, 4}, {0, 0}, {8, 8}},
          true,
@@ -94,9 +90,9 @@ TEST(WorkSplit, WorkRangeHandsHalfOfWhatIsLeft) {
          {0, 1, {4, 3}, {4, 0}, {8, 4}}},
         {"finished", {0, 1, {0, 4}, {0, 0}, {8, 4}}, false, {}, {}},
     };
-    for (const SplitCase& c : cases) {
+    for (const RangeSplitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkRange range = make(c.before);
+        WorkRange range = makeRange(c.before);
         WorkRange receiver;
         ASSERT_EQ(range.split(receiver), c.splits);
         if (!c.splits) {
@@ -108,47 +104,29 @@ TEST(WorkSplit, WorkRangeHandsHalfOfWhatIsLeft) {
     }
 }
 
-struct JobSplitCase {
-    const char* name;
-    uint32 row, endRow;
-    int32 claim;
-    bool splits;
-    uint32 keptEnd;  // when it splits; the claimed slot gets [keptEnd, endRow)
-};
-
-TEST(WorkSplit, RegionJobHandsTheLowerRowsToTheClaimedSlot) {
-    const JobSplitCase cases[] = {
-        {"no claim", 0, 10, RegionJob::kNoClaim, false, 0},
-        {"ten rows", 0, 10, 2, true, 5},
-        {"odd rows", 3, 8, 1, true, 5},
-        {"two rows", 6, 8, 1, true, 7},
-        {"one row left", 7, 8, 2, false, 0},
-        {"claim beyond the slots", 0, 10, 9, false, 0},
-        {"claim of its own slot", 0, 10, 0, false, 0},
+// Whatever remaining counts, split must be able to share: a thief picks its victim by it.
+TEST(WorkSplit, WorkRangeRemainingCountsWhatSplitCanShare) {
+    const struct {
+        const char* name;
+        RangeFields range;
+        uint64 remaining;
+    } cases[] = {
+        {"untouched rectangle", {0, 1, {2, 1}, {2, 1}, {10, 5}}, 32},
+        {"mid row", {0, 1, {5, 2}, {2, 1}, {10, 5}}, 21},
+        {"two passes", {0, 2, {5, 4}, {2, 1}, {10, 5}}, 37},
+        {"no pass left", {0, 0, {2, 1}, {2, 1}, {10, 5}}, 0},
+        {"finished", {0, 1, {2, 5}, {2, 1}, {10, 5}}, 0},
+        {"narrower than 4", {0, 1, {0, 0}, {0, 0}, {3, 50}}, 0},
+        {"last row, left of the middle", {0, 1, {1, 3}, {0, 0}, {8, 4}}, 7},
+        {"last row, right of the middle", {0, 1, {6, 3}, {0, 0}, {8, 4}}, 0},
     };
-    for (const JobSplitCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<RegionJob> slots(3);
-        RegionJob& job = slots[0];
-        job.slots = slots;
-        job.row = c.row;
-        job.endRow = c.endRow;
-        job.x0 = 4;
-        job.x1 = 12;
-        job.claim = c.claim;
-        EXPECT_EQ(job.split(), c.splits);
-        EXPECT_EQ(job.claim, RegionJob::kNoClaim);
-        EXPECT_EQ(job.row, c.row);
-        if (!c.splits) {
-            EXPECT_EQ(job.endRow, c.endRow);
-            continue;
-        }
-        const RegionJob& receiver = slots[uint32(c.claim)];
-        EXPECT_EQ(job.endRow, c.keptEnd);
-        EXPECT_EQ(receiver.row, c.keptEnd);
-        EXPECT_EQ(receiver.endRow, c.endRow);
-        EXPECT_EQ(receiver.x0, 4u);
-        EXPECT_EQ(receiver.x1, 12u);
+        const WorkRange range = makeRange(c.range);
+        EXPECT_EQ(range.remaining(), c.remaining);
+        WorkRange copy = range, receiver;
+        EXPECT_EQ(copy.split(receiver), c.remaining != 0);
+        if (c.remaining != 0) EXPECT_EQ(copy.remaining() + receiver.remaining(), c.remaining);
     }
 }
 
