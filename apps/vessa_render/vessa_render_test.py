@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""The command line of vessa_render: what it refuses, with which exit status and text, and that a
-refused or failed command writes no image. Arguments: the program and the shipped scene."""
+"""The command line of vessa_render: the shipped scene rendered small into both files with its end
+line and progress; what it refuses, with which exit status and text; and that a refused or failed
+command writes no image. Arguments: the program and the shipped scene."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -117,6 +119,62 @@ class FailedRender(unittest.TestCase):
                 with open(os.path.join(folder, name)) as f:
                     self.assertEqual(f.read(), "earlier")
             self.assertEqual(sorted(written), ["image.exr", "image.png"])
+
+
+def rendered(args, folder):
+    """Renders the shipped scene small; the result, the end line's fields and the files made."""
+    result, written = run([SCENE, "--resolution", "32x32", *args], folder)
+    # The library's own log shares standard output; the end line starts with the resolution.
+    ends = [line for line in result.stdout.splitlines() if re.match(r"\d+x\d+, ", line)]
+    return result, ends[0].split(", ") if ends else [], written
+
+
+class Render(unittest.TestCase):
+    def test_the_shipped_scene_renders_to_both_files_with_the_end_line(self):
+        with tempfile.TemporaryDirectory() as folder:
+            result, fields, written = rendered(["--spp", "4"], folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(sorted(written), ["image.exr", "image.png"])
+            # resolution, samples per pixel, wall time, samples per second, threads
+            self.assertEqual(fields[0], "32x32")
+            self.assertEqual(fields[1], "4 spp")
+            self.assertTrue(fields[4].endswith(" threads"), fields)
+            # Not a terminal: a line per tenth, ending at 100 %.
+            percents = [line for line in result.stderr.splitlines() if line.endswith("%")]
+            self.assertEqual(percents[-1], "100%")
+            self.assertIn("Wrote " + os.path.join(folder, "image.png"), result.stdout)
+            png = subprocess.run(["oiiotool", "--info", "-v", os.path.join(folder, "image.png")],
+                                 capture_output=True, text=True)
+            self.assertRegex(png.stdout, r"32 x +32, 4 channel, uint8 png")
+            self.assertIn('oiio:ColorSpace: "sRGB"', png.stdout)
+            exr = subprocess.run(["exrheader", os.path.join(folder, "image.exr")],
+                                 capture_output=True, text=True)
+            self.assertEqual(exr.returncode, 0, exr.stderr)
+            self.assertIn("32-bit floating-point", exr.stdout)
+
+    def test_one_thread_renders_on_one_processor(self):
+        with tempfile.TemporaryDirectory() as folder:
+            before = os.times()
+            result, fields, _ = rendered(["--spp", "64", "--threads", "1"], folder)
+            after = os.times()
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(fields[4], "1 threads")
+            cpu = (after.children_user - before.children_user +
+                   after.children_system - before.children_system)
+            wall = after.elapsed - before.elapsed
+            # One render thread cannot keep more than one processor busy; the bound leaves room
+            # for loading, the ray-tracing kernel's own set-up and the waiting main thread.
+            self.assertLess(cpu, 1.5 * wall + 0.3, (cpu, wall))
+
+    def test_a_time_limit_ends_the_render(self):
+        with tempfile.TemporaryDirectory() as folder:
+            result, fields, written = rendered(["--time", "1"], folder)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(sorted(written), ["image.exr", "image.png"])
+            seconds = float(fields[2].rstrip(" s"))
+            # It renders for its second, then ends well before a render without a limit would.
+            self.assertGreaterEqual(seconds, 1.0)
+            self.assertLess(seconds, 30.0)
 
 
 if __name__ == "__main__":

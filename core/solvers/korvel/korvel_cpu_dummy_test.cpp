@@ -15,6 +15,7 @@
 #include "core/testing/scripted_stage_loop_test_support.h"
 #include "core/testing/watchdog_test_support.h"
 #include "corelib/testing/file_test_support.h"
+#include "sdk/testing/image_file_test_support.h"
 #include "sdk/testing/render_scene_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
@@ -114,6 +115,19 @@ TEST_F(KorvelAdapterConcurrency, WritesTheBeautyAndRefusesPassesItDoesNotRender)
     EXPECT_FALSE(
         adapter->writeImage(unknown, String((dir / "n.png").c_str()), 8, String("sRGB"), nullptr));
     EXPECT_EQ(images().size(), before);  // nothing sent
+}
+
+// A float file keeps the light above 1 that the display image clamps.
+TEST_F(KorvelAdapterConcurrency, AFloatFileOfTheBeautyKeepsLightAboveOne) {
+    script.value = 4000;  // far above white through the fixture's exposure and tone mapping
+    renderToEnd();
+    const qm::testing::TempFolder dir;
+    const std::string exr = dir / "beauty.exr", png = dir / "beauty.png";
+    ASSERT_TRUE(adapter->writeImage(beauty, String(exr.c_str()), 32, String("linear"), nullptr));
+    const vessa_sdk::testing::DumpedImage floats = vessa_sdk::testing::dumpedImage(exr);
+    ASSERT_EQ(floats.maximum.size(), 3u);
+    EXPECT_GT(floats.maximum[0], 1.5);
+    EXPECT_TRUE(adapter->writeImage(beauty, String(png.c_str()), 8, String("sRGB"), nullptr));
 }
 
 // Deleting the adapter while its render runs lets the render end before the main solver goes.
