@@ -97,6 +97,13 @@ double estimateOf(const void* context, double samplesPerSecond) {
     return 0;
 }
 
+// Three significant digits.
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3g", value);
+    return text;
+}
+
 int fail(const std::string& text) {
     std::fprintf(stderr, "vessa_render: %s\n", text.c_str());
     return kFailed;
@@ -160,13 +167,19 @@ int render(const RenderOptions& options) {
     if (!engine.writeImage(pass, qm::String(exr.c_str()), 32, qm::String("linear")))
         return fail("cannot write " + exr);
 
-    // A sample target is where the solver stops; other renders show what the speed gave.
-    const double perPixel = options.samplesPerPixel
-                                ? double(*options.samplesPerPixel)
-                                : observer.samplesPerSecond() * wall / std::max(pixels, 1.0);
-    std::printf("%ux%u, %s%.0f spp, %.2f s, %.3g samples/s, %u threads\n", resolution.x,
-                resolution.y, options.samplesPerPixel ? "" : "about ", perPixel, wall,
-                perPixel * pixels / std::max(wall, 1e-9), threads);
+    // A sample target is where the solver stops; other renders show what the speed it reported
+    // gave, when it reported one.
+    const double speed = observer.samplesPerSecond();
+    std::string perPixel = "?", perSecond = "?";
+    if (options.samplesPerPixel) {
+        perPixel = std::to_string(*options.samplesPerPixel);
+        perSecond = shortNumber(double(*options.samplesPerPixel) * pixels / std::max(wall, 1e-9));
+    } else if (speed > 0) {
+        perPixel = "about " + shortNumber(speed * wall / std::max(pixels, 1.0));
+        perSecond = shortNumber(speed);
+    }
+    std::printf("%ux%u, %s spp, %.2f s, %s samples/s, %u threads\n", resolution.x, resolution.y,
+                perPixel.c_str(), wall, perSecond.c_str(), threads);
     std::printf("Wrote %s and %s\n", png.c_str(), exr.c_str());
     return 0;
 }
