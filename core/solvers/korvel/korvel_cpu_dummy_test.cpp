@@ -28,10 +28,12 @@ struct AdapterFixture : vessa_sdk::testing::RenderSceneFixture {
     vessa::testing::RecordingObserver observer;
     vessa::testing::ContextDouble context;
     std::unique_ptr<SolverOld> adapter;
+    StageLoop installedLoop = nullptr;
 
     void SetUp() override {
         RenderSceneFixture::SetUp();
         vessa::testing::g_script = &script;
+        installedLoop = korvelStageLoop();
         setKorvelStageLoop(&vessa::testing::scriptedStageLoop);
         linear.burn = 1;
         camera.activeTonemapper = &linear;
@@ -47,8 +49,8 @@ struct AdapterFixture : vessa_sdk::testing::RenderSceneFixture {
         adapter->observers.subscribe(&observer);
     }
     void TearDown() override {
-        adapter.reset();  // joins the render thread before the script goes
-        setKorvelStageLoop(nullptr);
+        adapter.reset();                    // joins the render thread before the script goes
+        setKorvelStageLoop(installedLoop);  // the build's own loop, for the next tests
         vessa::testing::g_script = nullptr;
     }
     KorvelCpuDummy& dummy() { return static_cast<KorvelCpuDummy&>(*adapter); }
