@@ -60,6 +60,18 @@ function(vessa_test_compiler target)
     endif()
 endfunction()
 
+# A tree may link the test objects another tree compiled from the same sources instead of
+# compiling them again (VESSA_SHARED_TEST_OBJECTS: that tree's folder, built first): the sanitizer
+# tree links the release tree's, so that its product code stays instrumented while each test source
+# compiles once per run. Every tree lists its programs' objects for that (<program>_objects.txt
+# beside each). The programs of *_solo_test.cpp files always compile their own: they install
+# process-wide allocation hooks that depend on the sanitizer the program is built with.
+set(VESSA_SHARED_TEST_OBJECTS "" CACHE PATH "Build tree whose test objects the test programs link")
+# A linked object keeps its own code uninstrumented, and with it the header templates it
+# instantiates for types of its own: the folders whose tests are mostly such instantiations (the
+# containers and texts of corelib, for the tests' element types) compile their tests in every tree.
+set(vessa_tests_compiled_in_every_tree corelib)
+
 # Parsing gtest, gmock and the standard headers is about half of a test file's compile time, so
 # the test programs share one precompiled header of them, built once per tree by a target of its
 # own that has the flags common to every test program (a program's own definitions come after it;
@@ -181,27 +193,58 @@ function(vessa_tsan_sources out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# vessa_test_program(TARGET [SOLO] SOURCE...): the test program TARGET; a SOLO program compiles
+# its sources in every tree.
 function(vessa_test_program target)
-    set(sources ${ARGN})
+    cmake_parse_arguments(PARSE_ARGV 1 arg "SOLO" "" "")
+    set(sources ${arg_UNPARSED_ARGUMENTS})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH built_folder ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    set(shared_objects)
+    if(VESSA_SHARED_TEST_OBJECTS AND NOT arg_SOLO
+       AND NOT folder IN_LIST vessa_tests_compiled_in_every_tree)
+        set(listing ${VESSA_SHARED_TEST_OBJECTS}/${built_folder}/${target}_objects.txt)
+        if(NOT EXISTS ${listing})
+            message(FATAL_ERROR "${listing} not found: VESSA_SHARED_TEST_OBJECTS must name a "
+                                "configured tree of the same sources")
+        endif()
+        file(STRINGS ${listing} shared_objects)
+        # A program that gains or loses a source there changes the links here.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listing})
+    endif()
     set(tsan_whole OFF)
     if(folder IN_LIST VESSA_TSAN_FOLDERS)
         set(tsan_whole ON)
         set(tsan_sources ${sources})
     elseif(VESSA_TSAN_SUITES)
-        vessa_tsan_sources(tsan_sources ${ARGN})
+        vessa_tsan_sources(tsan_sources ${sources})
         if(tsan_sources)
             set(sources ${tsan_sources})
         endif()
     endif()
-    add_executable(${target} ${sources})
+    if(shared_objects)
+        # The other tree builds them; this one links them as link items, which come after the
+        # library's objects, so that the library's copy of an inline function both hold is kept.
+        add_executable(${target})
+        target_link_libraries(${target} PRIVATE ${shared_objects})
+        set_target_properties(${target} PROPERTIES VESSA_SHARED_OBJECTS ON)
+        set(sources)
+    else()
+        add_executable(${target} ${sources})
+    endif()
+    if(NOT arg_SOLO)
+        file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_objects.txt
+             CONTENT "$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+    endif()
     target_link_libraries(${target} PRIVATE vessa_objects vessa_defs_image GTest::gtest
                                             GTest::gmock GTest::gtest_main)
     vessa_warnings(${target})
     vessa_fast_link(${target})
     vessa_test_compiler(${target})
     target_compile_options(${target} PRIVATE ${VESSA_TEST_OPTIMIZATION})
-    target_precompile_headers(${target} REUSE_FROM vessa_test_pch)
+    if(NOT shared_objects)
+        target_precompile_headers(${target} REUSE_FROM vessa_test_pch)
+    endif()
     if(VESSA_UNITY_TESTS)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                               UNITY_BUILD_BATCH_SIZE ${VESSA_UNITY_BATCH_SIZE})
@@ -254,6 +297,19 @@ function(vessa_test_program target)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
+# vessa_test_built_files(PROGRAM MACRO TARGET [MACRO TARGET]...): the test program PROGRAM finds
+# the file each TARGET builds through MACRO, a C string found at run time beside the program
+# (corelib/testing/built_file_test_support.h). The objects hold the file's place relative to the
+# program, the same in every tree, not one tree's path, so another tree may link them.
+function(vessa_test_built_files program)
+    set(pairs ${ARGN})
+    while(pairs)
+        list(POP_FRONT pairs macro target)
+        target_compile_definitions(${program} PRIVATE
+            "${macro}=qm::testing::builtFile(\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,$<TARGET_FILE_DIR:${program}>>\")")
+    endwhile()
+endfunction()
+
 # vessa_check_exported(NAME SYMBOL...): a test NAME that fails unless the shared library exports
 # every SYMBOL by its plain C name (hosts and node libraries look these up with dlsym).
 function(vessa_check_exported name)
@@ -294,7 +350,7 @@ function(vessa_folder name)
     foreach(solo ${solo_tests})
         get_filename_component(stem ${solo} NAME_WE)
         string(REGEX REPLACE "_solo_test$" "" stem ${stem})
-        vessa_test_program(${name}_${stem}_tests ${solo})
+        vessa_test_program(${name}_${stem}_tests SOLO ${solo})
         add_dependencies(${name}_all_tests ${name}_${stem}_tests)
     endforeach()
 endfunction()
@@ -309,7 +365,11 @@ function(vessa_per_kernel_isa target filter)
     if(NOT TARGET ${target} OR VESSA_SANITIZE OR VESSA_TSAN)
         return()
     endif()
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/core/testing/kernel_isa_environment.cpp)
+    get_target_property(shared ${target} VESSA_SHARED_OBJECTS)
+    if(NOT shared)
+        target_sources(${target} PRIVATE
+                       ${PROJECT_SOURCE_DIR}/core/testing/kernel_isa_environment.cpp)
+    endif()
     foreach(isa ${vessa_kernel_isas})
         set(name "${target}[isa=${isa}]")
         add_test(NAME ${name} COMMAND ${target} --gtest_filter=${filter})

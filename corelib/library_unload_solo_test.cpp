@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "corelib/testing/built_file_test_support.h"
 #include "corelib/types.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "corelib/os/module.h"
 #include "corelib/path.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/built_file_test_support.h"
 #include "corelib/testing/file_test_support.h"
 
 namespace {

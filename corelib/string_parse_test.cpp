@@ -8,7 +8,6 @@
 #include <string>
 
 #include "corelib/math_colors.h"
-#include "corelib/sanitizers.h"
 #include "corelib/string.h"
 #include "corelib/test_support.h"
 
@@ -344,11 +343,13 @@ void checkRoundTrips(int count, int minExponent, int maxExponent) {
     }
 }
 
-#if defined(QM_ADDRESS_SANITIZER)
-constexpr int kRoundTrips = 200000;  // the instrumented build is many times slower
-#else
-constexpr int kRoundTrips = 2000000;
-#endif
+// The sanitizer's runtime defines it; a weak reference is null in a program without it. Asked at
+// run time, not from the compiler, because a tree with the sanitizers may link test objects that
+// another tree compiled without them.
+extern "C" __attribute__((weak)) int __asan_address_is_poisoned(const volatile void* address);
+
+// Fewer under AddressSanitizer, whose instrumented library runs many times slower.
+const int kRoundTrips = &__asan_address_is_poisoned != nullptr ? 200000 : 2000000;
 
 TEST(StringParse, DoublesRoundTripBitForBit) {
     checkRoundTrips<double, std::uint64_t>(kRoundTrips, -20, 120);

@@ -11,7 +11,6 @@
 namespace qm::vessa_sdk::testing {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 TEST_F(CoreDefsFixture, GeometryTypesHaveTheirBuffersAndSettings) {
@@ -435,24 +434,56 @@ TEST_F(CoreDefsFixture, ChoicesAreListedInOrder) {
     }
 }
 
-// The built-in materials of the complex index of refraction, after the two sources of its own.
+// The built-in materials of the complex index of refraction, after the two sources of its own,
+// each with its English label; the polymers and catalogue glasses go by neutral names.
 TEST_F(CoreDefsFixture, ComplexIorOffersItsSourcesThenTheBuiltInMaterials) {
-    const std::vector<std::string> types = enumTexts(def("complexIor"), "type");
-    ASSERT_EQ(types.size(), 39u);
-    EXPECT_THAT(std::vector<std::string>(types.begin(), types.begin() + 3),
-                ElementsAre("path", "data", "aluminum"));
-    EXPECT_EQ(types.back(), "propane");
+    // clang-format off
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"path", "Use Path"}, {"data", "Use Data"},
+        {"aluminum", "Metal - Aluminum"}, {"brass", "Metal - Brass"},
+        {"copper", "Metal - Copper"}, {"gold", "Metal - Gold"}, {"iron", "Metal - Iron"},
+        {"lead", "Metal - Lead"}, {"mercury", "Metal - Mercury"},
+        {"platinum", "Metal - Platinum"}, {"silver", "Metal - Silver"},
+        {"titanium", "Metal - Titanium"},
+        {"bk7", "Glass - Borosilicate crown (BK7 type)"},
+        {"baf10", "Glass - Barium flint (BAF10 type)"},
+        {"soda_lime_green", "Glass - Soda-lime (green)"},
+        {"soda_lime_clear", "Glass - Soda-lime (clear)"},
+        {"soda_lime_grey", "Glass - Soda-lime (grey)"},
+        {"soda_lime_bronze", "Glass - Soda-lime (bronze)"},
+        {"water", "Liquid - Water"}, {"acetone", "Liquid - Acetone"},
+        {"benzene", "Liquid - Benzene"}, {"cellulose", "Plastic - Cellulose"},
+        {"styreneAcrylic", "Plastic - Styrene-acrylic copolymer"},
+        {"cycloOlefinA", "Plastic - Cyclo-olefin polymer A"}, {"pmma", "Plastic - PMMA"},
+        {"polycarbonate", "Plastic - Polycarbonate"}, {"polystyrene", "Plastic - Polystyrene"},
+        {"pvp", "Plastic - PVP"}, {"cycloOlefinB", "Plastic - Cyclo-olefin polymer B"},
+        {"diamond", "Crystal - Diamond"}, {"germanium", "Crystal - Germanium"},
+        {"ice", "Crystal - Ice"}, {"quartz", "Crystal - Quartz"}, {"salt", "Crystal - Salt"},
+        {"sapphire", "Crystal - Sapphire"}, {"silicon", "Crystal - Silicon"},
+        {"acetylene", "Soot - Acetylene"}, {"diesel", "Soot - Diesel"},
+        {"propane", "Soot - Propane"},
+    };
+    // clang-format on
     auto* input = static_cast<impl::Input*>(def("complexIor")->findInput("type"));
     auto* info = static_cast<impl::AttrInfo*>(input->attrInfo());
-    auto englishLabel = [&](const char* value) -> std::string {
-        auto* item = static_cast<impl::EnumItem*>(info->findEnumItem(String(value)));
+    auto englishLabel = [&](const std::string& value) -> std::string {
+        auto* item = static_cast<impl::EnumItem*>(info->findEnumItem(String(value.c_str())));
         if (!item) return "<no item>";
         const auto* label = item->labels().find(String("en"));
         return label ? label->value.buf() : "<no label>";
     };
-    EXPECT_EQ(englishLabel("gold"), "Metal - Gold");
-    EXPECT_EQ(englishLabel("bk7"), "Glass - N-BK 7 Optical (crown)");
-    EXPECT_EQ(englishLabel("propane"), "Soot - Propane");
+    std::vector<std::pair<std::string, std::string>> offered;
+    for (const std::string& value : enumTexts(def("complexIor"), "type"))
+        offered.emplace_back(value, englishLabel(value));
+    EXPECT_EQ(offered, expected);
+    // A material's help names it as its label does, after the kind.
+    for (auto it = expected.begin() + 2; it != expected.end(); ++it) {
+        auto* item = static_cast<impl::EnumItem*>(info->findEnumItem(String(it->first.c_str())));
+        ASSERT_NE(item, nullptr) << it->first;
+        EXPECT_EQ(
+            std::string(item->help(String("en")).buf()),
+            "Measured refractive index of " + it->second.substr(it->second.find(" - ") + 3) + ".");
+    }
 }
 
 // The colour space of an image is chosen among "Auto" and the configuration's spaces, which the

@@ -32,7 +32,6 @@ PENDING = {
     "instancer": "built with the instancers",
     "scatter": "built with the scatter nodes",
     "subdivision": "built with the subdivision overrides",
-    "spd": "built with the spectral nodes",
 }
 
 LITERAL = re.compile(r'"([A-Za-z_]\w*)"')

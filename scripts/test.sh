@@ -90,6 +90,30 @@ run_tests() {
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 "$@")
 }
 
+# Whether the asan tree links the release tree's test objects instead of compiling the test
+# sources again: when the release leg runs first in the same run, so that its objects are those
+# of the sources tested.
+shares_test_objects() {
+    local name released=
+    for name in "${legs[@]}"; do
+        [ "$name" = release ] && released=yes
+        [ "$name" = asan ] && { [ -n "$released" ]; return; }
+    done
+    return 1
+}
+
+# Under CI, what the release tree keeps once its leg passed while the asan leg still needs its
+# test objects: those objects and their listings, a fraction of the tree.
+keep_shared_test_objects() {
+    local tree listings
+    tree=$(cd "$1" && pwd)  # the listings' paths are absolute, and so must find's be
+    mapfile -t listings < <(find "$tree" -name '*_objects.txt')
+    # The listings name objects with "./" steps in their paths, which find leaves out.
+    find "$tree" -type f |
+        grep -vxF -f <(printf '%s\n' "${listings[@]}"; sed 's#/\./#/#g' "${listings[@]}") |
+        xargs -r rm -f
+}
+
 # Runs one leg and prints its wall time. Under CI a leg's tree is removed once it passes: the
 # trees together outgrow the disk of a small machine (a failing leg's tree stays).
 declare -A trees=([release]=release [asan]=asan [tsan]=tsan [fuzz]=asan)
@@ -100,7 +124,13 @@ leg() {
     "${name}_leg"
     leg_times+=("$name $((SECONDS - started)) s")
     echo "== $name: $((SECONDS - started)) s"
-    if [ -n "${CI:-}" ]; then rm -rf "${out:?}/${trees[$name]}"; fi
+    [ -n "${CI:-}" ] || return 0
+    if [ "$name" = release ] && shares_test_objects; then
+        keep_shared_test_objects "$out/release"
+        return
+    fi
+    rm -rf "${out:?}/${trees[$name]}"
+    if [ "$name" = asan ] && shares_test_objects; then rm -rf "${out:?}/release"; fi
 }
 
 # The test sources compile unoptimised: 40% less compile time than at -O2 for 10% more suite time.
@@ -134,11 +164,19 @@ release_leg() {
 # the extent of a thread's dynamic TLS block from the bytes before it, and with the image
 # libraries loaded it now and then scanned a wild range at exit and crashed (clang 19 asks its
 # allocator instead).
+# After the release leg the tree links that leg's test objects (clang at -O0, line tables, built
+# against the same headers and layout-changing definitions) instead of compiling the test sources
+# again: the library, its modules, the fixtures and the solo programs stay instrumented, the
+# test programs' own code does not (the library's copy of an inline function both hold is the one
+# linked, as in every tree).
 sanitizer_tree() {
+    local shared=
+    if shares_test_objects; then shared=$(cd "$out/release" && pwd); fi
     configure "$out/asan" -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
         -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
         -DVESSA_LIBRARY_OPTIMIZATION=-O1 -DVESSA_SANITIZE=ON -DVESSA_FUZZ=ON \
-        -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TEST_ENTRY_PER_PROGRAM=ON
+        -DVESSA_BUILD_BENCHMARKS=OFF -DVESSA_TEST_ENTRY_PER_PROGRAM=ON \
+        -DVESSA_SHARED_TEST_OBJECTS="$shared"
 }
 
 run_sanitized() {

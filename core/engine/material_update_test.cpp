@@ -77,7 +77,7 @@ TEST_F(MaterialsUpdate, FailuresNameTheNode) {
     EXPECT_NE(log.find("Failed to update material 'Metal'."), std::string::npos) << log;
 
     // Without a maker for its class the material cannot be made at all.
-    makers.clear();
+    hideMakers();
     scene->clear(true);
     scene->reserveFixedSlots();
     log = logOf([&] { result = scene->updateMaterials(); });

@@ -219,8 +219,8 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
         double value;
     };
     const Case cases[] = {
-        {"source", "spd", 2},
-        {"lumen", "spd", rescaled},
+        {"source", "lightSpd", 2},
+        {"lumen", "lightSpd", rescaled},
         {"source", "lightTemperature", 2},
         {"watts", "lightTemperature", rescaled},
     };
@@ -229,7 +229,7 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
         vessa_sdk::Node node = emitter(c.unit, 1, (std::string(c.unit) + c.source).c_str());
         connectColour(node, c.source);
         const EmitterArea& light = read(node);
-        EXPECT_EQ(bool(light.spdNode), std::string(c.source) == "spd");
+        EXPECT_EQ(bool(light.spdNode), std::string(c.source) == "lightSpd");
         EXPECT_EQ(bool(light.temperatureNode), std::string(c.source) == "lightTemperature");
         EXPECT_FALSE(light.kindFlags & Material::kUniformColour);
         for (uint32 k : {0u, 100u, 255u}) EXPECT_NEAR(light.spectrum[k], c.value, 1e-4 * c.value);
@@ -239,6 +239,33 @@ TEST_F(AreaLight, SpectraAreRescaledToTheReferenceWhiteExceptForSource) {
     connectColour(textured, "lightColour");
     EXPECT_TRUE(read(textured).isTextured());
     EXPECT_TRUE(read(emitter("lux", 1, "uniform")).kindFlags & Material::kUniformColour);
+}
+
+// A built-in spd node behind the colour: the light emits, at a path's eight wavelengths, the
+// node's curve resampled to the grid (which numpy interpolates on its own) times its energy in
+// the source unit.
+TEST_F(AreaLight, EmitsTheCurveOfAConnectedSpdNode) {
+    vessa_sdk::Node lamp = create("spd", "lamp");
+    ASSERT_TRUE(lamp.input("type").setString("FluorBank_5500K_4ft_NoEggcrate"));
+    ASSERT_TRUE(lamp.nodePrep());
+    vessa_sdk::Node node = emitter("source", 3, "lit");
+    ASSERT_TRUE(node.input("color").connect(lamp.output("outColor")));
+    const EmitterArea& light = read(node);
+    ASSERT_TRUE(light.spdNode);
+    BufRef curve;
+    ASSERT_TRUE(lamp.output("outSpectrum").impl()->asBuffer(curve, nullptr));
+    ASSERT_EQ(curve.count, 101u);
+    PlacedQuad quad(1, 1);
+    qm::testing::TempFolder folder;
+    const std::string path = folder / "resampled.bin";
+    qm::testing::BinaryWriter out(path);
+    out.put(double(curve.count)).put(static_cast<const double*>(curve.ptr), 2 * curve.count);
+    for (double radiance :
+         gridRadiance(light, quad.instance(), float3(0, 0, 1), float3(0, 0.6f, 0.8f)))
+        out.put(radiance / (3 * double(light.unitScale)));
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(
+        qm::testing::runOracle(VESSA_LIGHTS_TESTDATA, "lights_oracle.py", "resampled " + path), 0);
 }
 
 TEST_F(AreaLight, BadValuesGiveADarkLightAndOneWarning) {
@@ -259,7 +286,7 @@ TEST_F(AreaLight, BadValuesGiveADarkLightAndOneWarning) {
         SCOPED_TRACE(c.name);
         testing::lightTestAnswers().spectrum = c.spectrum;
         vessa_sdk::Node node = emitter("lux", c.energy, c.name);
-        if (!c.spectrum.empty()) connectColour(node, "spd");
+        if (!c.spectrum.empty()) connectColour(node, "lightSpd");
         std::unique_ptr<EmitterArea> light;
         const std::string log =
             qm::testing::consoleOutputOf([&] { light = std::make_unique<EmitterArea>(node); });

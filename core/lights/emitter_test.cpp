@@ -33,7 +33,7 @@
 VESSA_TEST_NODE_RECORD(lightColour)
 VESSA_TEST_NODE_RECORD(lightReal)
 VESSA_TEST_NODE_RECORD(lightTemperature)
-VESSA_TEST_NODE_RECORD(spd)
+VESSA_TEST_NODE_RECORD(lightSpd)
 #undef VESSA_TEST_NODE_RECORD
 
 namespace {
@@ -56,7 +56,7 @@ QM_C_API bool lightColourEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
 QM_C_API bool lightTemperatureEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
     return answerColourOrSpectrum(ctx, out);
 }
-QM_C_API bool spdEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+QM_C_API bool lightSpdEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
     return answerColourOrSpectrum(ctx, out);
 }
 QM_C_API bool lightRealEval(qm::vessa_sdk::EvalCtx*, void* out) {
@@ -227,7 +227,7 @@ TEST_F(EmitterInputs, FlagsFromTheNode) {
         {"source unit of a spectrum",
          [](LightSceneFixture& scene, vessa_sdk::Node node) {
              node.input("unit").setString("source");
-             scene.connectColour(node, "spd");
+             scene.connectColour(node, "lightSpd");
          },
          0},
         {"textured colour",

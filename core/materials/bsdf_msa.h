@@ -155,15 +155,52 @@ public:
     bool sampleReflectionPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
                               const double3& m, const BsdfRecord& record,
                               PairLookup lookup = {}) const;
-    void sampleWithNormalPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
-                              const double3& m, float u, const BsdfRecord& record,
-                              float reflectProbability, PairLookup lookup = {}) const;
+    // The continuation at m with the reflectance at wo.m computed here, or given (`fresnel`).
+    void sampleWithNormalPair(BsdfDrawPair& out, const double3& wo, const double3& m, float u,
+                              const BsdfRecord& record, float reflectProbability,
+                              PairLookup lookup = {}) const;
+    void sampleWithFresnelPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                               const double3& m, float u, const BsdfRecord& record,
+                               float reflectProbability, PairLookup lookup = {}) const;
     void sampleLobePair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
                         const double3& m, float u, const BsdfRecord& record,
                         float reflectProbability) const;
     bool transmissionPdfPair(BsdfValuePair& out, const float (&T)[8], float etaView, float etaFar,
                              const double3& wi, const double3& wo, const double3& h,
                              const BsdfRecord& record) const;
+
+    // ---- The branches of the paired forms, for callers that follow each on its own ----
+    // Directions are in the anisotropy frame unless said otherwise; each returns false where the
+    // branch carries nothing (forward pdf below 1e-6).
+    // The lobe's reflection of wo into wi about h with the reflectance F, uncompensated.
+    bool reflectionPdfPair(BsdfValuePair& out, const float (&F)[8], const double3& wi,
+                           const double3& wo, const double3& h, const BsdfRecord& record) const;
+    // The same compensated; a dielectric's densities take the reflection share (negative:
+    // computed from the mean of F) and its weights the inverse.
+    bool reflectionPair(BsdfValuePair& out, const float (&F)[8], const double3& wi,
+                        const double3& wo, const double3& h, const BsdfRecord& record,
+                        float reflectProbability = -1, PairLookup lookup = {}) const;
+    // The reflection and the refraction parts of `evaluatePair` (shading-frame directions).
+    bool evaluateReflectionPair(BsdfValuePair& out, const double3& wi, const double3& wo,
+                                const BsdfRecord& record, PairLookup lookup = {}) const;
+    bool evaluateTransmissionPair(BsdfValuePair& out, const double3& wi, const double3& wo,
+                                  const BsdfRecord& record, PairLookup lookup = {}) const;
+    // The crossing at m of a lobe without stored index, as `sampleLobePair` draws it; the
+    // second form adds the compensation.
+    bool sampleTransmissionPair(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                                const double3& m, const BsdfRecord& record,
+                                float reflectProbability = -1) const;
+    bool sampleTransmissionPairMs(BsdfDrawPair& out, const float (&fresnel)[8], const double3& wo,
+                                  const double3& m, const BsdfRecord& record,
+                                  float reflectProbability = -1, PairLookup lookup = {}) const;
+    // Both branches at one normal: out[0] the mirror, out[1] the crossing, each weight times the
+    // branch's share so that the two together stand for the lobe; the second form compensated.
+    void sampleSplitPair(BsdfDrawPair (&out)[2], const float (&fresnel)[8], const double3& wo,
+                         const double3& m, const BsdfRecord& record,
+                         float reflectProbability = -1) const;
+    void sampleSplitPairWithMs(BsdfDrawPair (&out)[2], const float (&fresnel)[8], const double3& wo,
+                               const double3& m, const BsdfRecord& record,
+                               float reflectProbability = -1, PairLookup lookup = {}) const;
 
     MicrofacetGGX lobe;
     LayerMedium medium;
@@ -178,6 +215,28 @@ private:
                     const BsdfRecord& record) const;
     void compensatePair(double (&pdf)[2], float (&weight)[2][8], const double3& wi,
                         const double3& wo, const BsdfRecord& record, PairLookup lookup) const;
+    // A paired draw's compensation, skipped for straight crossings.
+    void compensateDrawPair(BsdfDrawPair& out, const double3& wo, const BsdfRecord& record,
+                            PairLookup lookup) const;
+    // The refraction part of `evaluatePair` (anisotropy-frame directions, wi below).
+    bool refractionPair(BsdfValuePair& out, const double3& wi, const double3& wo,
+                        const BsdfRecord& record, float reflectProbability,
+                        PairLookup lookup) const;
+    // Whether a transmissive lobe crosses straight: a window or an index-matched interface.
+    bool crossesStraight(const BsdfRecord& record) const;
+    // The share of a transmissive lobe's draws at m that reflect; clears F for a window whose
+    // inside is recorded (it only passes) and is 1 where m refracts nothing.
+    float reflectShare(float (&F)[8], const double3& wo, const double3& m, const BsdfRecord& record,
+                       float reflectProbability) const;
+    // The uncompensated mirror and crossing draws at m, with the reflection share P.
+    bool mirrorPair(BsdfDrawPair& out, const float (&F)[8], const double3& wo, const double3& m,
+                    float P, const BsdfRecord& record) const;
+    bool crossingPair(BsdfDrawPair& out, const float (&F)[8], const double3& wo, const double3& m,
+                      float P, const BsdfRecord& record) const;
+    // Both branches at m; `compensated` null: without the compensation.
+    void splitPair(BsdfDrawPair (&out)[2], const float (&fresnel)[8], const double3& wo,
+                   const double3& m, const BsdfRecord& record, float reflectProbability,
+                   const PairLookup* compensated) const;
     // What the interface passes at the cosine x: the coating's transmittance, or 1 - F.
     void crossing(float (&out)[8], const float (&F)[8], float x, const BsdfRecord& record) const;
     // Whether a crossing also takes the medium's colour: a medium without depth, on a path that

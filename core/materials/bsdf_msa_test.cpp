@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/camera/path_eval_ctx.h"
+#include "core/materials/anisotropy_frame.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
 #include "core/sampling/standard_random_manager.h"
@@ -958,6 +959,164 @@ TEST_F(MicrofacetBsdf, SmoothDielectricPairedDraws) {
         EXPECT_LT(draw.pdf[0], 1);
     }
     EXPECT_NEAR(straight / 1000.0, straightProbability, 0.032);
+}
+
+// The reflection and refraction evaluations are the two halves of the paired evaluation: each
+// gives exactly what the whole does on its side of the surface and nothing on the other.
+TEST_F(MicrofacetBsdf, PairedBranchEvaluationsAreTheWholeOnTheirSide) {
+    struct Case {
+        bool transmissive;
+        double roughness;
+        bool inside;
+    };
+    for (const Case& c : {Case{false, 20, false}, Case{false, 90, false}, Case{true, 20, false},
+                          Case{true, 50, true}, Case{true, 90, false}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.transmissive << " " << c.roughness << " " << c.inside);
+        if (c.transmissive)
+            dielectric(c.roughness, 1.5, 30, 25);
+        else
+            conductor(c.roughness, 30, 25);
+        hit.setUp(bsdf, c.inside);
+        StandardRandomManager random = testing::seededRandom(77);
+        int reflected = 0, crossed = 0;
+        for (int i = 0; i < 600; ++i) {
+            const math::Vec2f u = random.random2Float(), v = random.random2Float();
+            const double3 wo =
+                wide(testing::polarDirection(std::acos(0.05 + 0.95 * u.x), 2 * M_PI * u.y));
+            const double3 wi =
+                wide(testing::polarDirection(std::acos(2 * v.x - 1), 2 * M_PI * v.y));
+            BsdfValuePair whole, reflection, refraction;
+            bsdf.evaluatePair(whole, wi, wo, hit.record, -1, lookupOf(hit));
+            const bool r =
+                bsdf.evaluateReflectionPair(reflection, wi, wo, hit.record, lookupOf(hit));
+            const bool t =
+                bsdf.evaluateTransmissionPair(refraction, wi, wo, hit.record, lookupOf(hit));
+            ASSERT_FALSE(r && t) << i;
+            if (wi.z > 0) ASSERT_FALSE(t) << i;
+            if (wi.z < 0) ASSERT_FALSE(r) << i;
+            ASSERT_EQ(r || t, whole.pdf[0] >= 1e-6) << i;
+            if (!(r || t)) continue;
+            const BsdfValuePair& part = r ? reflection : refraction;
+            (r ? reflected : crossed)++;
+            for (int half = 0; half < 2; ++half) {
+                ASSERT_NEAR(part.pdf[half], whole.pdf[half], 1e-9 * whole.pdf[half]) << i;
+                for (int k = 0; k < 8; ++k)
+                    ASSERT_NEAR(part.value[half][k], whole.value[half][k],
+                                1e-6 * whole.value[half][k] + 1e-9)
+                        << i << " " << half << " " << k;
+            }
+        }
+        EXPECT_GT(reflected, 100);
+        if (c.transmissive) EXPECT_GT(crossed, 15);
+    }
+}
+
+// The refraction evaluation is only for an interface that bends light.
+TEST_F(MicrofacetBsdf, PairedRefractionOfAnIndexMatchedInterfaceIsNothing) {
+    dielectric(40, 1.0);
+    hit.setUp(bsdf);
+    BsdfValuePair pair;
+    EXPECT_FALSE(bsdf.evaluateTransmissionPair(pair, double3(0.1, 0, -0.99498743710662),
+                                               wide(viewAt(0.6)), hit.record));
+    EXPECT_EQ(pair.pdf[0], 0);
+}
+
+// Splitting one normal into both branches gives each branch's own draw with its weight times
+// the branch's share, the two shares adding to 1; with the compensation each entry is the paired
+// evaluation of its direction times its share (a compensation added after the share fails it),
+// and the compensated crossing draw is the sampler's crossing.
+TEST_F(MicrofacetBsdf, SplitDrawsAreEachBranchTimesItsShare) {
+    struct Case {
+        bool transmissive;
+        double roughness, ior;
+        bool inside;
+    };
+    for (const Case& c : {Case{false, 40, 1.5, false}, Case{true, 40, 1.5, false},
+                          Case{true, 60, 1.5, true}, Case{true, 40, 1.0, false}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.transmissive << " " << c.roughness << " " << c.ior << " " << c.inside);
+        if (c.transmissive)
+            dielectric(c.roughness, c.ior, 40, 20);
+        else
+            conductor(c.roughness, 40, 20);
+        hit.setUp(bsdf, c.inside);
+        const bool matched = c.ior == 1.0;
+        const double3 woShading = wide(viewAt(0.6));
+        const double3 wo = AnisotropyFrame<double>(hit.record.lobe.rotation).into(woShading);
+        StandardRandomManager random = testing::seededRandom(21);
+        const float below1 = std::nextafter(1.0f, 0.0f);
+        int split = 0, straight = 0;
+        for (int i = 0; i < 300; ++i) {
+            float2 pairs[8];
+            for (float2& p : pairs) {
+                const math::Vec2f u = random.random2Float();
+                p = float2(u.x, u.y);
+            }
+            double3 m;
+            uint32 attempts;
+            const double d = bsdf.sampleNormalPairFrom(m, attempts, pairs, wo, hit.record);
+            if (d == 0) continue;
+            float F[8];
+            bsdf.fresnelAt(F, float(d), hit.record, true);
+            BsdfDrawPair entries[2], compensated[2], lobes[2];
+            bsdf.sampleSplitPair(entries, F, wo, m, hit.record);
+            bsdf.sampleSplitPairWithMs(compensated, F, wo, m, hit.record, -1, lookupOf(hit));
+            bsdf.sampleLobePair(lobes[0], F, wo, m, 0, hit.record, -1);
+            bsdf.sampleLobePair(lobes[1], F, wo, m, below1, hit.record, -1);
+            double shares = 0;
+            for (int b = 0; b < 2; ++b) {
+                const bool drawn = entries[b].pdf[0] >= 1e-6;
+                ASSERT_EQ(drawn,
+                          lobes[b].pdf[0] >= 1e-6 && (b == 1) == (lobes[b].farIor != nullptr))
+                    << i;
+                if (!drawn) continue;
+                const double share = entries[b].weight[0][3] / lobes[b].weight[0][3];
+                shares += share;
+                EXPECT_EQ(entries[b].pdf[0], lobes[b].pdf[0]);
+                EXPECT_EQ(entries[b].pdf[1], lobes[b].pdf[1]);
+                EXPECT_EQ(entries[b].direction.z, lobes[b].direction.z);
+                for (int half = 0; half < 2; ++half)
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_NEAR(entries[b].weight[half][k], lobes[b].weight[half][k] * share,
+                                    1e-6 * lobes[b].weight[half][k])
+                            << i << " " << b;
+                if (entries[b].roughness == -1) {
+                    ++straight;
+                    EXPECT_EQ(compensated[b].pdf[0], entries[b].pdf[0]);
+                    EXPECT_NEAR(entries[b].direction.z, -woShading.z, 1e-12);
+                    continue;
+                }
+                BsdfValuePair value;
+                bsdf.evaluatePair(value, compensated[b].direction, woShading, hit.record, -1,
+                                  lookupOf(hit));
+                for (int half = 0; half < 2; ++half) {
+                    ASSERT_NEAR(compensated[b].pdf[half], value.pdf[half], 1e-4 * value.pdf[half])
+                        << i << " " << b;
+                    ASSERT_NEAR(compensated[b].weight[half][3], value.value[half][3] * share,
+                                1e-4 * value.value[half][3] + 1e-6)
+                        << i << " " << b << " " << half;
+                }
+            }
+            if (shares == 0) continue;
+            ++split;
+            if (entries[0].pdf[0] >= 1e-6 && entries[1].pdf[0] >= 1e-6)
+                EXPECT_NEAR(shares, 1, 1e-5) << i;
+            // The crossing alone, compensated: the sampler's crossing of the same normal.
+            BsdfDrawPair crossing, chosen;
+            const bool crosses =
+                bsdf.sampleTransmissionPairMs(crossing, F, wo, m, hit.record, -1, lookupOf(hit));
+            bsdf.sampleWithFresnelPair(chosen, F, wo, m, below1, hit.record, -1, lookupOf(hit));
+            ASSERT_EQ(crosses, chosen.pdf[0] >= 1e-6 && chosen.farIor != nullptr) << i;
+            if (!crosses) continue;
+            EXPECT_EQ(crossing.pdf[0], chosen.pdf[0]);
+            EXPECT_EQ(crossing.pdf[1], chosen.pdf[1]);
+            EXPECT_EQ(crossing.weight[1][5], chosen.weight[1][5]);
+        }
+        EXPECT_GT(split, 250);
+        if (matched) EXPECT_GT(straight, 50);
+        if (!c.transmissive) EXPECT_EQ(straight, 0);
+    }
 }
 
 }  // namespace

@@ -41,6 +41,29 @@ vessa_sdk::Node MaterialStd::findLayer(const vessa_sdk::Node& from) {
     return {};
 }
 
+bool MaterialStd::acceptsNode(const vessa_sdk::Node& node) {
+    if (node.isTypeOf("emitter")) {
+        logError("Cannot create MaterialLayerOld from an emitter.");
+        return false;
+    }
+    if (node.isTypeOf("lambert")) {
+        logError("Cannot create MaterialLayerOld from a lambert.");
+        return false;
+    }
+    return true;
+}
+
+vessa_sdk::Node MaterialStd::keptLayer(const vessa_sdk::Node& node) {
+    const vessa_sdk::Node layer = findLayer(node);
+    if (!layer || node.isTypeOf("sheet")) return layer;
+    const vessa_sdk::Input opacity = inputIfAny(layer, "surfaceOpacity");
+    const float o = fractionOfPercent(opacity.asReal(true));
+    const String mode = inputIfAny(layer, "mediumOpacity").asString(true);
+    // A fully transparent layer that inherits its medium's weight is no layer.
+    if (!opacity.connected() && o < 1e-6f && mode.compareNoCase(String("inherit")) == 0) return {};
+    return layer;
+}
+
 void MaterialStd::releaseLayer() {
     layerNode = vessa_sdk::Node();
     scatteringNode = vessa_sdk::Node();
@@ -54,28 +77,13 @@ bool MaterialStd::update() {
     current = nullptr;
     substrateNode = vessa_sdk::Node();
     releaseLayer();
-    if (node.isTypeOf("emitter")) {
-        logError("Cannot create MaterialLayerOld from an emitter.");
-        layerFlag = 1;
-        return false;
-    }
-    if (node.isTypeOf("lambert")) {
-        logError("Cannot create MaterialLayerOld from a lambert.");
+    if (!acceptsNode(node)) {
         layerFlag = 1;
         return false;
     }
     readCommon(node);
     if (node.isTypeOf("substrate")) substrateNode = node;
-    layerNode = findLayer(node);
-    if (layerNode) {
-        const vessa_sdk::Input opacity = inputIfAny(layerNode, "surfaceOpacity");
-        const float o = fractionOfPercent(opacity.asReal(true));
-        const String mode = inputIfAny(layerNode, "mediumOpacity").asString(true);
-        // A fully transparent layer that inherits its medium's weight is no layer.
-        if (!node.isTypeOf("sheet") && !opacity.connected() && o < 1e-6f &&
-            mode.compareNoCase(String("inherit")) == 0)
-            releaseLayer();
-    }
+    layerNode = keptLayer(node);
     if (layerNode && setupLayered()) return true;
 
     hasSubstrate = true;
@@ -85,16 +93,10 @@ bool MaterialStd::update() {
         return false;
     }
     if (!setupSubstrate()) return false;
-    if (node.isTypeOf("subsurface")) {
-        current = &bssdf;
-    } else if (node.isTypeOf("orenNayar")) {
-        current = &orenNayar;
-    } else {
-        current = &substrateBsdf;
-        if (substrateBsdf.transmits() && substrateBsdf.ior == 0 &&
-            substrateBsdf.minSmoothness() >= BsdfMSA::kSmooth)
-            kindFlags |= kClearThin;
-    }
+    chooseLobe(node);
+    if (current == &substrateBsdf && substrateBsdf.transmits() && substrateBsdf.ior == 0 &&
+        substrateBsdf.minSmoothness() >= BsdfMSA::kSmooth)
+        kindFlags |= kClearThin;
     return true;
 }
 
@@ -156,28 +158,12 @@ bool MaterialStd::setupLayered() {
 }
 
 bool MaterialStd::setupSubstrate() {
-    if (!node.isTypeOf(
-            StringVector{"conductor", "dielectric", "complexMaterial", "subsurface", "orenNayar"}))
-        return false;
+    if (!setupLobe(node, smoothnessMin, smoothnessMax, sides)) return false;
     const int64 read = inputIfAny(node, "priority").asInt(true);
     priority = int32(std::clamp<int64>(read, -1000000, 1000000));
-    if (node.isTypeOf("subsurface")) {
-        bssdf.setupFromNode(node);
-        smoothnessMin = smoothnessMax = 0;
-        sides = 0x2;
-    } else if (node.isTypeOf("orenNayar")) {
-        orenNayar.setupFromNode(node);
-        smoothnessMin = smoothnessMax = 0;
-        sides = 0x1;
-    } else {
-        substrateBsdf.setupFromNode(node, 3);
-        smoothnessMin = substrateBsdf.minSmoothness();
-        smoothnessMax = substrateBsdf.maxSmoothness();
-        sides = node.isTypeOf("conductor") ? 0x1 : 0x7;
-        if (node.isTypeOf("dielectric") && inputIfAny(node, "autoBoolean").asBool(false)) {
-            kindFlags |= kAutoBoolean;
-            priority -= kAutoBooleanShift;
-        }
+    if (node.isTypeOf("dielectric") && inputIfAny(node, "autoBoolean").asBool(false)) {
+        kindFlags |= kAutoBoolean;
+        priority -= kAutoBooleanShift;
     }
     contributionCount = 1;
     return true;

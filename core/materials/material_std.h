@@ -5,10 +5,7 @@
 // operations the medium stack asks; the per-hit shading builds on it.
 #pragma once
 
-#include "core/materials/bsdf_msa.h"
-#include "core/materials/bsdf_oren_nayar.h"
-#include "core/materials/bssdf_rw.h"
-#include "core/world/material.h"
+#include "core/materials/substrate_lobes.h"
 
 namespace qm::vessa {
 
@@ -58,7 +55,7 @@ struct LayeredHit {
     float bounceGain = 1;
 };
 
-class MaterialStd : public Material {
+class MaterialStd : public Material, public SubstrateLobes {
 public:
     // The layer's "mediumOpacity", compared ignoring case; any other text disables the medium.
     enum class MediumMode : int32 { Inherit = 0, Ignore = 1, Disabled = 2, Opaque = 3 };
@@ -77,6 +74,10 @@ public:
     bool update();
     // The layer of a node: a "layer" itself, a material's "layer" input; empty otherwise.
     static vessa_sdk::Node findLayer(const vessa_sdk::Node& node);
+    // The rules both layered materials read a node by: false (logged) for the types that are no
+    // layer material; the layer that counts (none for a fully transparent one that inherits).
+    static bool acceptsNode(const vessa_sdk::Node& node);
+    static vessa_sdk::Node keptLayer(const vessa_sdk::Node& node);
     // The lobe of a substrate node without a layer; false for a type that has none.
     bool setupSubstrate();
     bool layered() const { return bool(layerNode); }
@@ -104,7 +105,8 @@ public:
     // backward-scattering medium.
     static float scatteringSmoothness(float g);
 
-    // In this order, so that the destructor lets go of the lobes first.
+    // In this order, so that the destructor lets go of the coat before the layer's nodes (the
+    // substrate lobes, a base, before the material's own node).
     vessa_sdk::Node substrateNode;   // the node itself when it is a substrate
     vessa_sdk::Node layerNode;       // empty without a layer
     vessa_sdk::Node scatteringNode;  // empty without scattering, or with the medium off
@@ -119,24 +121,13 @@ public:
     float scatteringColour[kSpectralBins] = {};
     bool hasAbsorption = false, hasScattering = false, hasSubstrate = true;
     MediumMode mediumMode = MediumMode::Inherit;
-    const Bsdf* current = nullptr;  // the substrate lobe in use: one of the four below
-    BsdfMSA layerBsdf;              // the coat, or a sheet's front
-    BsdfMSA substrateBsdf;  // a conductor, dielectric or complex substrate, or a sheet's back
-    BsdfOrenNayar orenNayar;
-    BssdfRW bssdf;
+    BsdfMSA layerBsdf;  // the coat, or a sheet's front
 
 private:
     // The per-hit records of a layered hit after the layered header: the coat's, then the
     // substrate lobe's.
     static void* coatRecordOf(ShadingState& state);
     void* substrateRecordOf(ShadingState& state) const;
-    // The unlayered lobe in use: set up, sampled and evaluated as the only lobe of the hit.
-    void setupSingle(ShadingState& state, void* record, const float (&etaView)[8],
-                     const float* etaFar, uint8 hero) const;
-    void sampleSingle(BsdfSample& out, RandomManager& sampler, ShadingState& state,
-                      void* record) const;
-    void evaluateSingle(MaterialEvaluate& list, ShadingState& state, const void* record,
-                        const float3& wi) const;
     // The slab's pre-pass from the coat's entry on.
     bool walkSlab(ShadingState& state, RandomManager& sampler) const;
     // The layered entries of the light direction wi (local, normalised).

@@ -6,6 +6,7 @@
 
 #include "core/materials/material_std.h"
 #include "core/materials/medium_record.h"
+#include "core/materials/node_inputs.h"
 #include "core/sampling/spectral_bases.h"
 #include "core/sampling/wavelength_sets.h"
 

@@ -63,10 +63,6 @@ std::byte* bytesOf(ShadingState& state, uint32 offset) {
     return reinterpret_cast<std::byte*>(&state) + offset;
 }
 
-float maxRoughness(const BsdfRecord& record) {
-    return std::max(record.lobe.roughness.x, record.lobe.roughness.y);
-}
-
 // v turned about the normal by the angle a.
 float3 turned(const float3& v, float a) {
     if (a == 0) return v;
@@ -117,28 +113,6 @@ float crossingJacobian(const float3& outside, const float3& inside, float eta) {
     return std::fabs(outside.z) / (eta * eta * std::fabs(inside.z));
 }
 
-void toSample(BsdfSample& out, const BsdfDraw& draw, ShadingState& state) {
-    out.pdf = draw.pdf >= kMin ? draw.pdf : 0;
-    std::copy(std::begin(draw.weight), std::end(draw.weight), out.weights);
-    out.direction = draw.direction;
-    out.continuation = draw.farIor ? state.insideInterface : nullptr;
-    out.smoothness = draw.roughness;
-    out.lobe = draw.lobe;
-    out.state = &state;
-}
-
-// Appends {pdf, value / pdf} when the pdf and the value count.
-void appendEval(MaterialEvaluate& list, ShadingState& state, float pdf, const float (&value)[8],
-                float smoothness) {
-    if (!(pdf >= kMin) || !(meanOf(value) >= kMin)) return;
-    MaterialEvaluate::Entry* entry = list.append();
-    if (!entry) return;
-    entry->pdf = pdf;
-    for (int j = 0; j < 8; ++j) entry->weights[j] = value[j] / pdf;
-    entry->state = &state;
-    entry->smoothness = smoothness;
-}
-
 // The path length through the slab along the inside direction d.
 float slabLength(const LayeredHit& hit, const float3& d) {
     return std::min(hit.thickness / std::fabs(d.z), hit.thicknessPath);
@@ -165,12 +139,6 @@ void* MaterialStd::coatRecordOf(ShadingState& state) {
 void* MaterialStd::substrateRecordOf(ShadingState& state) const {
     return layered() ? bytesOf(state, kLayeredHeaderSize + layerBsdf.recordSize())
                      : bytesOf(state, ShadingState::kHeaderSize);
-}
-
-void MaterialStd::setupSingle(ShadingState& state, void* record, const float (&etaView)[8],
-                              const float* etaFar, uint8 hero) const {
-    if (current == &bssdf) state.flags |= ShadingState::kSubsurface;
-    current->setup(record, state, etaView, etaFar, hero, true);
 }
 
 bool MaterialStd::setupShading(ShadingState& state, RandomManager& sampler, const float3& wo,
@@ -472,26 +440,6 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
                  combineFactors(coatSmoothness, drawn.roughness));
 }
 
-void MaterialStd::sampleSingle(BsdfSample& out, RandomManager& sampler, ShadingState& state,
-                               void* record) const {
-    BsdfDraw drawn;
-    if (current == &substrateBsdf) {
-        float fresnel[8];
-        substrateBsdf.sample(drawn, fresnel, sampler, *static_cast<const BsdfRecord*>(record),
-                             state.woLocal);
-        if (drawn.pdf >= kMin && drawn.roughness != -1)
-            drawn.roughness = 1 - maxRoughness(*static_cast<const BsdfRecord*>(record));
-    } else if (current == &orenNayar) {
-        if (!orenNayar.sample(drawn, *static_cast<const OrenNayarRecord*>(record),
-                              sampler.sample2DFloat()))
-            drawn.pdf = 0;
-    } else {
-        bssdf.sampleEntry(drawn, *static_cast<const BssdfRecord*>(record), sampler.sample2DFloat());
-        drawn.farIor = static_cast<const BssdfRecord*>(record)->etaFar;
-    }
-    toSample(out, drawn, state);
-}
-
 void MaterialStd::sample(BsdfSample& out, RandomManager& sampler, ShadingState& state) const {
     out.pdf = 0;
     out.state = &state;
@@ -534,32 +482,11 @@ void MaterialStd::sample(BsdfSample& out, RandomManager& sampler, ShadingState& 
     out.smoothness = walk.exitSmoothness;
 }
 
-void MaterialStd::evaluateSingle(MaterialEvaluate& list, ShadingState& state, const void* record,
-                                 const float3& wi) const {
-    BsdfValue value;
-    float smoothness = 0;
-    if (current == &substrateBsdf) {
-        const auto& r = *static_cast<const BsdfRecord*>(record);
-        substrateBsdf.evaluate(value, wi, state.woLocal, r);
-        smoothness = 1 - maxRoughness(r);
-    } else if (current == &orenNayar) {
-        if (wi.z < kMin) return;
-        orenNayar.evaluate(value, *static_cast<const OrenNayarRecord*>(record), wi);
-    } else {
-        bssdf.evaluate(value, wi);
-    }
-    float valueCos[8];
-    for (int j = 0; j < 8; ++j) valueCos[j] = value.value[j] * value.pdf;
-    appendEval(list, state, value.pdf, valueCos, smoothness);
-}
-
 void MaterialStd::evaluate(MaterialEvaluate& list, ShadingState& state, const float3& wiWorld,
                            const float3& geometricNormal) const {
     if (!state.spectral || !current || !(std::fabs(state.woLocal.z) >= kMin)) return;
-    const float3 wi = unitOf(toLocal(state.frame, wiWorld));
-    const bool front = wi.z >= kMin && (sides & kFrontScatters);
-    const bool back = wi.z <= -kMin && (sides & kBackScatters);
-    if (!(front || back) || float3::dot(wiWorld, geometricNormal) * wi.z < 0) return;
+    float3 wi;
+    if (!lightDirection(wi, state, wiWorld, geometricNormal, sides)) return;
     if (!layered()) {
         evaluateSingle(list, state, substrateRecordOf(state), wi);
         return;
@@ -646,27 +573,7 @@ bool MaterialStd::albedo(float (&out)[8], const ShadingState& constState) const 
         if (!hasSubstrate || (current != &substrateBsdf && current != &orenNayar)) return false;
         if (state.record<LayeredHit>().coatChosen) return false;
     }
-    const void* record = substrateRecordOf(state);
-    if (current == &orenNayar) {
-        const auto& r = *static_cast<const OrenNayarRecord*>(record);
-        std::copy(std::begin(r.colour), std::end(r.colour), out);
-        return true;
-    }
-    if (current == &bssdf) {
-        if (layered()) return false;
-        const auto& r = *static_cast<const BssdfRecord*>(record);
-        std::copy(std::begin(r.albedo), std::end(r.albedo), out);
-        return true;
-    }
-    const auto& r = *static_cast<const BsdfRecord*>(record);
-    if (r.lobe.lambertian) {
-        std::copy(std::begin(r.lobe.colour), std::end(r.lobe.colour), out);
-    } else if (layered() || maxRoughness(r) > 0.005f) {
-        substrateBsdf.fresnelAt(out, 1, r, true);
-    } else {
-        std::fill(std::begin(out), std::end(out), 1.0f);
-    }
-    return true;
+    return singleAlbedo(out, substrateRecordOf(state), layered());
 }
 
 }  // namespace qm::vessa

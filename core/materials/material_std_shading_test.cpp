@@ -335,8 +335,6 @@ TEST_F(LayeredShading, FactoryMakesTheStandardMaterial) {
     ASSERT_NE(standard, nullptr);
     EXPECT_TRUE(standard->layered());
     EXPECT_TRUE(maker.update(*material, MaterialUpdate()));
-    // The developer solver's layered material is not built: its class keeps no maker.
-    EXPECT_FALSE(materialMaker(MaterialClass::Layer).make);
 }
 
 }  // namespace

@@ -76,13 +76,10 @@ struct EngineSceneFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(document.parseDefs(kMaterialTypes));
-        for (uint64 k = 0; k < kClassCount; ++k) {
-            if (makerChoice == MakerChoice::Doubles)
-                registerMaker(MaterialClass(k));
-            else if (makerChoice == MakerChoice::Hidden)
-                makers.push_back(
-                    std::make_unique<ScopedMaterialMaker>(MaterialClass(k), MaterialMaker()));
-        }
+        if (makerChoice == MakerChoice::Doubles)
+            for (uint64 k = 0; k < kClassCount; ++k) registerMaker(MaterialClass(k));
+        else if (makerChoice == MakerChoice::Hidden)
+            hideMakers();
         scene = std::make_unique<Scene>();
         scene->smartTarget = &testSmartTarget;
         smartTargets().clear();
@@ -92,6 +89,13 @@ struct EngineSceneFixture : ::testing::Test {
         makers.clear();
     }
 
+    // An empty maker over every class in place of the registered ones.
+    void hideMakers() {
+        makers.clear();
+        for (uint64 k = 0; k < kClassCount; ++k)
+            makers.push_back(
+                std::make_unique<ScopedMaterialMaker>(MaterialClass(k), MaterialMaker()));
+    }
     void registerMaker(MaterialClass materialClass) {
         MaterialMaker maker;
         maker.make = [materialClass](const vessa_sdk::Node&) {

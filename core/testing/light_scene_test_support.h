@@ -1,8 +1,8 @@
 // A scene of the built-in node types for the tests of the lights, with test node types whose
 // Eval entry points (defined once, in core/lights/emitter_test.cpp, and found by name in the test
-// program) answer what the test sets: a colour, a real, and the spectra of a "temperature" node
-// (a type of its own derived from the built-in one, which the lights tell by its base) and of an
-// "spd" node; and wavelength sets laid on the spectral grid, so that a test can read a light's
+// program) answer what the test sets: a colour, a real, and the spectra of a "temperature" and
+// an "spd" node (types of their own derived from the built-in ones, which the lights tell by
+// their bases); and wavelength sets laid on the spectral grid, so that a test can read a light's
 // radiance at every bin.
 #pragma once
 
@@ -46,7 +46,7 @@ constexpr const char* kLightTestTypes = R"({
     "lightColour": {"outputs": {"outColor": {"type": "rgba"}}},
     "lightReal": {"outputs": {"outValue": {"type": "real"}}},
     "lightTemperature": {"bases": ["temperature"]},
-    "spd": {"outputs": {"outColor": {"type": "rgba"}, "outSpectrum": {"type": "vec2d[]"}}},
+    "lightSpd": {"bases": ["spd"]},
     "testLight": {"bases": ["light"], "inputs": {
         "unit": {"type": "string", "value": "watts"}, "diffuse": {"type": "real", "value": 10},
         "color": {"type": "rgba", "value": 0.5}}}
@@ -88,7 +88,7 @@ struct LightSceneFixture : ::testing::Test {
         made.input("energy").setReal(energy);
         return made;
     }
-    // The colour source of the type ("lightColour", "lightTemperature", "spd") connected to
+    // The colour source of the type ("lightColour", "lightTemperature", "lightSpd") connected to
     // "color".
     vessa_sdk::Node connectColour(vessa_sdk::Node light, const char* type) {
         vessa_sdk::Node source = create(type, type);

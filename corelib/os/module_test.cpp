@@ -13,6 +13,7 @@
 
 #include "corelib/os/last_error.h"
 #include "corelib/os/module_exports.h"
+#include "corelib/testing/built_file_test_support.h"
 #include "corelib/testing/file_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@ TEST(ComplexIorPresetColor, ByExactName) {
         {"gold", {0.982, 0.624, 0.227, 1}},
         {"aluminum", {0.93, 0.947, 0.973, 1}},
         {"soda_lime_bronze", {0.73, 0.44, 0.1, 1}},
-        {"zeonexE48R", {0.5, 0.5, 0.5, 1}},
+        {"cycloOlefinB", {0.5, 0.5, 0.5, 1}},
         {"propane", {0.3, 0.3, 0.3, 1}},
         {"Gold", {0.5, 0.5, 0.5, 1}},
         {"unobtainium", {0.5, 0.5, 0.5, 1}},

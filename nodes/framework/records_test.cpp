@@ -222,31 +222,31 @@ TEST(RecordState, ComplexIorResetDataEmptiesEverything) {
     record->meanIor = 0.2;
     record->iorN.push_back(math::Vec2d(500.0, 0.2));
     record->presetColor = math::Rgba(1.0, 0.8, 0.3, 1.0);
-    record->externalReflection.values.push_back(0.9);
+    record->externalReflection.pairs.push_back(math::Vec2d(500.0, 0.9));
     record->externalReflection.valuesText = "0.9";
     record->transmission.valid = true;
     record->resetData();
     EXPECT_EQ(record->meanIor, 1.5);
     EXPECT_TRUE(record->iorN.empty());
     EXPECT_EQ(record->presetColor, math::Rgba(0.5, 0.5, 0.5, 1.0));
-    EXPECT_TRUE(record->externalReflection.values.empty());
+    EXPECT_TRUE(record->externalReflection.pairs.empty());
     EXPECT_EQ(record->externalReflection.valuesText, "");
     EXPECT_FALSE(record->transmission.valid);
     release(record);
 }
 
-TEST(RecordState, TabulatedCoefficientsMoveLeavesTheSourceWithoutValues) {
+TEST(RecordState, TabulatedCoefficientsMoveLeavesTheSourceWithoutPairs) {
     nodes::TabulatedCoefficients source;
     source.rows = 2;
-    source.values.push_back(1.0);
-    source.values.push_back(2.0);
+    source.pairs.push_back(math::Vec2d(400.0, 1.0));
+    source.pairs.push_back(math::Vec2d(800.0, 2.0));
     source.error = "row 3";
     nodes::TabulatedCoefficients target;
     target = std::move(source);
     EXPECT_EQ(target.rows, 2u);
-    EXPECT_EQ(target.values.size(), 2u);
+    EXPECT_EQ(target.pairs.size(), 2u);
     EXPECT_EQ(target.error, "row 3");
-    EXPECT_TRUE(source.values.empty());
+    EXPECT_TRUE(source.pairs.empty());
 }
 
 TEST(RecordState, ColorRampKeysKeepTheOrderOfEqualPositions) {

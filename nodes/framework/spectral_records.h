@@ -6,26 +6,39 @@
 #include "nodes/framework/input_info.h"
 #include "nodes/framework/texture_records.h"
 
+namespace tinyxml2 {
+class XMLElement;
+}  // namespace tinyxml2
+
 // The records of the spectral node types, each a TextureInfo followed by its own part. Spectra
 // are (wavelength, value) pairs.
 namespace qm::vessa_sdk::nodes {
 
 using Spectrum = ds::Vector<math::Vec2d>;
 
-// A table of reflection or transmission coefficients as an optical-constant file gives it, with
-// which of its parts were found and whether its values parsed.
+// A grid of reflection or transmission coefficients as an optical-constant XML document gives
+// it: which of its parts were found, its (wavelength nm, coefficient) pairs row by row (row i,
+// column j at i x columns + j) and, when a check failed, why. Read by the XML reader, which
+// defines readXml and parseValues.
 struct TabulatedCoefficients {
     TabulatedCoefficients() = default;
     TabulatedCoefficients(const TabulatedCoefficients&) = delete;
-    // Every field; the source keeps no values.
+    // Every field; the source keeps no pairs.
     TabulatedCoefficients& operator=(TabulatedCoefficients&& other) noexcept = default;
 
-    double startWavelength = 0.0;
-    double endWavelength = 0.0;
+    // Resets `table`, then reads the grid below `element` (null allowed); true when its values
+    // were found and parseValues accepted them.
+    static bool readXml(const tinyxml2::XMLElement* element, TabulatedCoefficients& table);
+    // Checks the values text against the row and column counts and rebuilds the pairs; on a
+    // failure `error` says why and nothing is logged.
+    bool parseValues();
+
+    double startWavelength = 0.0;  // metres, the first row's
+    double endWavelength = 0.0;    // metres, the last row's
     uint64 rows = 0;
     uint64 columns = 0;
     String valuesText;
-    ds::Vector<double> values;
+    Spectrum pairs;
     bool hasStart = false;
     bool hasEnd = false;
     bool hasRows = false;

@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <string>
+#include <string_view>
 
 #include "corelib/string_vector.h"
 
@@ -35,15 +36,22 @@ bool xmlElementText(const tinyxml2::XMLElement* element, String& text) {
     const tinyxml2::XMLNode* child = element ? element->FirstChild() : nullptr;
     const char* value = child ? child->Value() : nullptr;
     if (!value) return false;
-    std::string mapped;
-    for (const char* c = value; *c; ++c) mapped += *c == '\t' ? ' ' : *c == '\r' ? '\n' : *c;
-    // "\n\n" becomes "\n" in one left-to-right pass: of three line feeds, two stay.
-    std::string cleaned;
-    for (size_t i = 0; i < mapped.size(); ++i) {
-        cleaned += mapped[i];
-        if (mapped[i] == '\n' && i + 1 < mapped.size() && mapped[i + 1] == '\n') ++i;
+    const std::string_view raw(value);
+    // One pass, as grids of many thousand values come through here. "\n\n" becomes "\n" left
+    // to right: of a run of line feeds, every other one stays (two of three).
+    std::string cleaned(raw.size(), '\0');
+    size_t length = 0, lineFeeds = 0;
+    for (const char c : raw) {
+        const char mapped = c == '\t' ? ' ' : c == '\r' ? '\n' : c;
+        lineFeeds = mapped == '\n' ? lineFeeds + 1 : 0;
+        if (lineFeeds % 2 == 0 && lineFeeds > 0) continue;
+        cleaned[length++] = mapped;
     }
-    text = String(cleaned.c_str(), cleaned.size()).trim();
+    cleaned.resize(length);
+    // Tabs and carriage returns are gone: blanks and line feeds are all there is to trim.
+    const size_t first = cleaned.find_first_not_of(" \n");
+    const size_t last = cleaned.find_last_not_of(" \n");
+    text = first == std::string::npos ? String() : String(cleaned.data() + first, last - first + 1);
     return true;
 }
 

@@ -29,8 +29,10 @@ Spectrum lampSpdPreset(String name) {
     return Spectrum();
 }
 
+// Made once and never destroyed: the spd node asks at every Prep.
 String lampSpdPresetQuantity(String) {
-    return String("radiance");
+    static const String& quantity = *new String("radiance");
+    return quantity;
 }
 
 }  // namespace qm::vessa_sdk::nodes

@@ -21,7 +21,6 @@ namespace qm::vessa_sdk::nodes {
 namespace {
 
 using qm::testing::TempFolder;
-using testing::commandOutput;
 using testing::pythonOracle;
 
 std::vector<std::string> tableNames() {
@@ -252,35 +251,26 @@ TEST(LampSpectra, ReturnedCopiesAreTheCallersOwn) {
     EXPECT_EQ(second.data()[7].y, value);
 }
 
-// The generator runs from its own folder, as its usage says, and reports through its exit code.
 std::string runGenerator(const std::string& arguments) {
-    const char* root = std::getenv("VESSA_TEST_SOURCE_DIR");
-    return commandOutput("cd '" + std::string(root ? root : ".") +
-                         "/tools/tables' && /usr/bin/python3 lamp_spectra.py " + arguments +
-                         " >/dev/null 2>&1; echo $?");
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testing::tableGeneratorStatus("lamp_spectra.py", arguments);
 }
 
 TEST(LampSpectraGenerator, WritesTheCommittedTableTheSameEveryRun) {
     TempFolder folder;
     ASSERT_EQ(runGenerator(folder / "first.cpp"), "0\n");
     ASSERT_EQ(runGenerator(folder / "second.cpp"), "0\n");
-    const std::string first = fileText(folder / "first.cpp");
+    const std::string first = qm::testing::readBytes(folder / "first.cpp");
     EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, fileText(folder / "second.cpp"));
+    EXPECT_EQ(first, qm::testing::readBytes(folder / "second.cpp"));
     const char* root = std::getenv("VESSA_TEST_SOURCE_DIR");
-    EXPECT_EQ(first,
-              fileText(std::string(root ? root : ".") + "/nodes/spectral/lamp_spectra_table.cpp"));
+    EXPECT_EQ(first, qm::testing::readBytes(std::string(root ? root : ".") +
+                                            "/nodes/spectral/lamp_spectra_table.cpp"));
 }
 
 TEST(LampSpectraGenerator, ChecksRejectAKnotValueMovedByOnePercent) {
     TempFolder folder;
     ASSERT_EQ(runGenerator(folder / "table.cpp"), "0\n");
-    std::string text = fileText(folder / "table.cpp");
+    std::string text = qm::testing::readBytes(folder / "table.cpp");
     EXPECT_EQ(runGenerator("--check " + folder / "table.cpp"), "0\n");
     // HmiCompact125W_Spot's value at 580 nm, written as the generator writes it.
     const std::string knot = "0.0457692448";

@@ -30,16 +30,18 @@ std::array<double, 4> answerOf(const interfaces::IOutput& output, EvalCtx& ctx, 
     return {value[0], value[1], value[2], value[3]};
 }
 
-// A temperature that follows each thread's coordinate, and a spectrum of its curve.
+// A temperature that follows each thread's coordinate, a spectrum of its curve, and lamps.
 TEST_F(SpectralNodesConcurrency, SixteenThreadsReadTheSameNodesWithTheirOwnContexts) {
     read(
         "texture uv: .uvCoord = vec2(0.75 0);\n"
         "scalarOp k: .valueA |= uv.outR; .valueB = 10000; .operation = \"multiply\";\n"
         "temperature driven: .value |= k.outValue;\n"
         "temperature fixed: .value = 3200;\n"
-        "spectrum s: .points |= fixed.outSpectrum;");
+        "spectrum s: .points |= fixed.outSpectrum;\n"
+        "spd lamp;\n"
+        "spd pasted: .type = \"data\"; .data = \"400 1\";");
     std::vector<const interfaces::IOutput*> outputs;
-    for (const char* name : {"driven", "fixed", "s"}) {
+    for (const char* name : {"driven", "fixed", "s", "lamp", "pasted"}) {
         const auto* model = static_cast<const impl::Node*>(node(name).impl());
         for (uint64 i = 0; i < model->outputCount(); ++i) outputs.push_back(model->output(i));
     }

@@ -26,7 +26,8 @@ struct SpectralType {
     const char* curveOutput;
     EntryPoint eval;
 };
-const SpectralType kTypes[] = {{"spectrum", "outPoints", &spectrumEval},
+const SpectralType kTypes[] = {{"spd", "outSpectrum", &spdEval},
+                               {"spectrum", "outPoints", &spectrumEval},
                                {"temperature", "outSpectrum", &temperatureEval}};
 
 // The sixteen outputs of a colour whose alpha and channels all differ: the minimum and maximum
@@ -67,7 +68,7 @@ TEST_F(SpectralOutputs, TextureOutputsFollowTheColour) {
 TEST_F(SpectralOutputs, EvalOfAnythingButItsOwnOutputsWritesNothing) {
     read(
         "spectrum spectrum: .points = vec2d[1] {500 1};\ntemperature temperature;\n"
-        "texform other;");
+        "spd spd;\ntexform other;");
     const interfaces::IOutput* foreign = node("other").output("outUV").impl();
     for (const SpectralType& type : kTypes) {
         SCOPED_TRACE(type.type);
@@ -188,6 +189,27 @@ TEST(SpectralNodeInit, MissingOrMistypedBindingsFailWithTheirMessages) {
          {"Output 'outPoints' not found on node 'n'.", "nodeInit() failed for outPoints"},
          &spectrumInit,
          &spectrumFree},
+        {"spd without path",
+         "spd",
+         {{"type", AttrType_String}, {"data", AttrType_String}},
+         {"outSpectrum"},
+         {"Input 'path' not found on node 'n'.", "nodeInit() failed for path"},
+         &spdInit,
+         &spdFree},
+        {"spd with a text path",
+         "spd",
+         {{"type", AttrType_String}, {"path", AttrType_String}, {"data", AttrType_String}},
+         {"outSpectrum"},
+         {"Wrong type for 'n.path'", "nodeInit() failed for path"},
+         &spdInit,
+         &spdFree},
+        {"spd without outSpectrum",
+         "spd",
+         {{"type", AttrType_String}, {"path", AttrType_Node}, {"data", AttrType_String}},
+         {},
+         {"Output 'outSpectrum' not found on node 'n'.", "nodeInit() failed for outSpectrum"},
+         &spdInit,
+         &spdFree},
     };
     RecordingScene scene;
     for (const Row& row : rows) {
@@ -213,6 +235,7 @@ TEST(SpectralNodeInit, NullArgumentsAreRefusedWithTheFrameworksMessages) {
     std::string log = qm::testing::consoleOutputOf([&] {
         EXPECT_FALSE(temperatureInit(nullptr, &slot));
         EXPECT_FALSE(spectrumInit(nullptr, &slot));
+        EXPECT_FALSE(spdInit(nullptr, &slot));
     });
     EXPECT_THAT(log, HasSubstr("Null node passed to initNodeInfo."));
     EXPECT_EQ(slot, nullptr);
@@ -222,6 +245,8 @@ TEST(SpectralNodeInit, NullArgumentsAreRefusedWithTheFrameworksMessages) {
         EXPECT_FALSE(spectrumPrep(nullptr, slot));
         EXPECT_FALSE(temperaturePrep(node, nullptr));
         EXPECT_FALSE(spectrumPrep(node, nullptr));
+        EXPECT_FALSE(spdPrep(nullptr, slot));
+        EXPECT_FALSE(spdPrep(node, nullptr));
     });
     EXPECT_THAT(log, HasSubstr("Null node passed to getNodeInfo."));
     EXPECT_THAT(log, HasSubstr("Null data passed to getNodeInfo."));

@@ -55,9 +55,74 @@ LineParts blankSeparatedParts(std::string_view line) {
     return result;
 }
 
+namespace {
+
+// Clinger's fast path: a whole number below 2^53 and a power of ten up to 10^22 are both exact
+// doubles, so one multiplication or division by it rounds correctly, as the general reader does.
+constexpr uint64 kLargestExactWhole = uint64(1) << 53;
+constexpr int kLargestExactPower = 22;
+constexpr double kPowersOfTen[kLargestExactPower + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The digits of `text` from `i` on, appended to `whole`; false past nineteen in all, which
+// always fit in 64 bits.
+bool readDigits(std::string_view text, size_t& i, uint64& whole, int& digits) {
+    constexpr int kMostDigits = 19;
+    for (; i < text.size() && String::isDigit(text[i]); ++i) {
+        if (++digits > kMostDigits) return false;
+        whole = whole * 10 + uint64(text[i] - '0');
+    }
+    return true;
+}
+
+// [-]digits[.digits][(e|E)[+|-]digits] as a whole; false for any other text, or one beyond
+// the fast path, which the general reader then reads.
+bool readPlainDecimal(std::string_view text, double& out) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    uint64 whole = 0;
+    int digits = 0;
+    if (!readDigits(text, i, whole, digits)) return false;
+    int exponent = 0;
+    if (i < text.size() && text[i] == '.') {
+        const int before = digits;
+        if (!readDigits(text, ++i, whole, digits)) return false;
+        exponent = before - digits;
+    }
+    if (digits == 0 || whole > kLargestExactWhole) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        const bool below = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        // Three digits reach every exponent the fast path takes.
+        constexpr int kMostExponentDigits = 3;
+        uint64 written = 0;
+        int exponentDigits = 0;
+        const size_t first = i;
+        if (!readDigits(text, i, written, exponentDigits) || i == first ||
+            exponentDigits > kMostExponentDigits)
+            return false;
+        exponent += below ? -int(written) : int(written);
+    }
+    if (i != text.size() || exponent < -kLargestExactPower || exponent > kLargestExactPower)
+        return false;
+    const double magnitude = exponent < 0 ? double(whole) / kPowersOfTen[-exponent]
+                                          : double(whole) * kPowersOfTen[exponent];
+    out = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
+bool parseDecimal(std::string_view text, double& out) {
+    return readPlainDecimal(text, out) || String::parse(textOf(text), out);
+}
+
 bool parseNumbers(const LineParts& line, uint64 n, double* out) {
     for (uint64 i = 0; i < n; ++i) {
-        if (!String::parse(textOf(line.parts[i]), out[i])) return false;
+        if (!parseDecimal(line.parts[i], out[i])) return false;
     }
     return true;
 }

@@ -37,20 +37,30 @@ inline String textOf(std::string_view view) {
     return view.empty() ? String() : String(view.data(), view.size());
 }
 
-// Whether the first `n` parts all parse as decimal numbers (String::parse); the numbers go to
+// The number String::parse reads from `text`, false when it reads none. The plain decimals that
+// tables are written in are read without a String and faster than the general reader, to the
+// same bits.
+bool parseDecimal(std::string_view text, double& out);
+
+// Whether the first `n` parts all parse as decimal numbers (parseDecimal); the numbers go to
 // `out` in order.
 bool parseNumbers(const LineParts& line, uint64 n, double* out);
 
-// Calls `visit` with every line of `text` between line feeds, empty ones left out, in order; a
-// large table is read without a text per line.
+// Calls `visit` with every part of `text` between `separator`s, empty ones left out, in order; a
+// large table is read without a text per part.
 template <class Visit>
-void forEachLine(const String& text, Visit&& visit) {
-    const std::string_view all(text.buf(), text.len());
-    for (size_t start = 0; start < all.size();) {
-        const size_t end = std::min(all.find('\n', start), all.size());
-        if (end > start) visit(all.substr(start, end - start));
+void forEachPart(std::string_view text, char separator, Visit&& visit) {
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find(separator, start), text.size());
+        if (end > start) visit(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+// Calls `visit` with every line of `text` between line feeds, empty ones left out, in order.
+template <class Visit>
+void forEachLine(const String& text, Visit&& visit) {
+    forEachPart(std::string_view(text.buf(), text.len()), '\n', visit);
 }
 
 }  // namespace qm::vessa_sdk::nodes

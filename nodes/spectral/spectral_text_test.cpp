@@ -1,4 +1,5 @@
-// The file loader of the spectral readers: what it refuses without reading.
+// The file loader of the spectral readers: what it refuses without reading; and their number
+// reader.
 #include "nodes/spectral/spectral_text.h"
 
 #include <gtest/gtest.h>
@@ -6,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "corelib/testing/file_test_support.h"
 #include "nodes/spectral/ior_text.h"
+#include "nodes/spectral/ior_xml.h"
 #include "nodes/spectral/spd_text.h"
 
 namespace qm::vessa_sdk::nodes {
@@ -22,7 +27,7 @@ long peakResidentKib() {
     return usage.ru_maxrss;
 }
 
-// Both readers on `path`, resolved and not: true when either read something. What was not
+// The three readers on `path`, resolved and not: true when either read something. What was not
 // read leaves the reset results.
 bool eitherReaderReads(const std::string& path) {
     bool read = false;
@@ -38,6 +43,10 @@ bool eitherReaderReads(const std::string& path) {
             read = true;
         else
             EXPECT_TRUE(curve.empty() && quantity == "radiance");
+        if (loadIorXmlFile(qm::Path(path.c_str(), resolve), record))
+            read = true;
+        else
+            EXPECT_TRUE(record.iorN.empty() && record.iorK.empty());
     }
     return read;
 }
@@ -80,6 +89,78 @@ TEST(SpectralTextFile, RefusesAFileAboveTheLimitWithoutReadingIt) {
     EXPECT_FALSE(eitherReaderReads(path));
     // A read of the file would raise the peak by its 65 MiB; the 1 MiB file buffer may come.
     EXPECT_LT(peakResidentKib() - before, 16 * 1024);
+}
+
+// The general reader is the oracle: every text, plain or not, must give its bits (or its
+// refusal), signed zeros and the values either side of the fast path's limits included.
+TEST(SpectralNumbers, ParseDecimalReadsWhatStringParseReads) {
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.0",
+                                      "-0.000",
+                                      "1.",
+                                      ".5",
+                                      "-.5",
+                                      ".",
+                                      "-",
+                                      "",
+                                      "+1.5",
+                                      "1e5",
+                                      "1E-5",
+                                      "2.5e+3",
+                                      "1e",
+                                      "1e-",
+                                      "1e+",
+                                      "1.5e0007",
+                                      "1.5.3",
+                                      "1.5-3",
+                                      "--1",
+                                      "1-",
+                                      "e5",
+                                      "nan",
+                                      "inf",
+                                      "-inf",
+                                      "9007199254740992",
+                                      "9007199254740993",
+                                      "9007199254740993.0",
+                                      "1e22",
+                                      "1e23",
+                                      "1e-22",
+                                      "1e-23",
+                                      "123456789012345678",
+                                      "1234567890123456789",
+                                      "12345678901234567890",
+                                      "0.0000000000000000001",
+                                      "4.9e-324",
+                                      "1.7976931348623157e308",
+                                      "1e400",
+                                      "-1e400",
+                                      "1e-400",
+                                      "0x10",
+                                      "1,5",
+                                      "0.1 ",
+                                      " 0.1",
+                                      "00000000000000000001"};
+    std::mt19937_64 random(7);
+    char text[64];
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::uniform_real_distribution<double>(-1.0, 1.0)(random) *
+                             std::pow(10.0, std::uniform_int_distribution<int>(-30, 30)(random));
+        const int precision = std::uniform_int_distribution<int>(1, 18)(random);
+        std::snprintf(text, sizeof text,
+                      i % 3 == 0   ? "%.*f"
+                      : i % 3 == 1 ? "%.*e"
+                                   : "%.*g",
+                      precision, value);
+        texts.emplace_back(text);
+    }
+    for (const std::string& t : texts) {
+        double fast = -7.0, general = -7.0;
+        const bool read = parseDecimal(t, fast);
+        EXPECT_EQ(read, String::parse(textOf(t), general)) << t;
+        EXPECT_EQ(std::memcmp(&fast, &general, sizeof fast), 0)
+            << t << ": " << fast << " " << general;
+    }
 }
 
 }  // namespace

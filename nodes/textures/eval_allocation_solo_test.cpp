@@ -104,9 +104,11 @@ TEST_F(TextureEvalAllocation, SpectralNodesAllocateNothing) {
         "scalarOp k: .valueA |= uv.outR; .valueB = 10000; .operation = \"multiply\";\n"
         "temperature driven: .value |= k.outValue;\n"
         "temperature fixed;\n"
-        "spectrum s: .points |= fixed.outSpectrum;");
+        "spectrum s: .points |= fixed.outSpectrum;\n"
+        "spd lamp;\n"
+        "spd pasted: .type = \"data\"; .data = \"400 1\";");
     ShadingPoint point(math::Vec2f(0.3f, 0.6f));
-    for (const char* name : {"driven", "fixed", "s"}) {
+    for (const char* name : {"driven", "fixed", "s", "lamp", "pasted"}) {
         const auto* model = static_cast<const impl::Node*>(node(name).impl());
         for (uint64 i = 0; i < model->outputCount(); ++i) {
             const interfaces::IOutput* output = model->output(i);

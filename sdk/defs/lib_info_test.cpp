@@ -12,6 +12,7 @@
 #include "corelib/os/last_error.h"
 #include "corelib/path.h"
 #include "corelib/test_support.h"
+#include "corelib/testing/built_file_test_support.h"
 #include "corelib/testing/file_test_support.h"
 #include "corelib/version.h"
 #include "nodes/core_defs.h"

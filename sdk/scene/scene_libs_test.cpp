@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "corelib/string_vector.h"
+#include "corelib/testing/built_file_test_support.h"
 #include "sdk/testing/scene_libs_test_support.h"
 
 namespace qm::vessa_sdk::testing {

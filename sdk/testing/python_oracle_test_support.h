@@ -29,6 +29,15 @@ inline std::string pythonOracle(const std::string& script, const std::string& ar
                          script + "' " + arguments);
 }
 
+// The exit status, as text ("0\n"), of the table generator tools/tables/<script> run from its
+// own folder, as its usage says, with `arguments` (safe on a command line); its output is dropped.
+inline std::string tableGeneratorStatus(const std::string& script, const std::string& arguments) {
+    const char* root = std::getenv("VESSA_TEST_SOURCE_DIR");
+    return commandOutput("cd '" + std::string(root ? root : ".") +
+                         "/tools/tables' && /usr/bin/python3 " + script + " " + arguments +
+                         " >/dev/null 2>&1; echo $?");
+}
+
 template <class T>
 void writeElements(const std::string& path, const std::vector<T>& elements) {
     std::ofstream(path, std::ios::binary)

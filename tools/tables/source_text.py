@@ -1,5 +1,6 @@
 """Shared by the table generators: how numbers and the generated files' frame are written."""
 import struct
+import sys
 
 
 def double_text(value):
@@ -36,3 +37,16 @@ def write_source(path, comment, include, body, namespace="qm::vessa"):
         out.write(f'#include "{include}"\n\nnamespace {namespace} {{\n\n// clang-format off\n')
         out.writelines(f"{line}\n" for line in body)
         out.write(f"// clang-format on\n\n}}  // namespace {namespace}\n")
+
+
+def checked_table_main(usage, build, check, read_table, write):
+    """The command line of a generator that checks its table: "OUTPUT.cpp" builds, checks and
+    hands the table to `write` with the output path; "--check TABLE.cpp" checks a written one."""
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        check(read_table(sys.argv[2]))
+        return
+    if len(sys.argv) != 2:
+        sys.exit(usage)
+    table = build()
+    check(table)
+    write(sys.argv[1], table)

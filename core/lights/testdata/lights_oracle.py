@@ -12,6 +12,10 @@ integral of radiance against the luminosity curve, times the factor, against the
 chisquare FILE: FILE holds (observed, expected) count pairs (doubles) of a sampler's bins. Bins
 expected to hold fewer than 5 join their neighbours; a bin expected to be empty must be; the
 counts must pass scipy's chi-square test with a p-value above 1e-4.
+
+resampled FILE: FILE holds the number of a curve's pairs, the pairs (wavelength nm, value) and a
+light's emission at each of the 256 grid wavelengths (doubles). Checks the emission against the
+curve interpolated linearly at the grid's wavelengths, its end values held beyond its ends.
 """
 import sys
 
@@ -90,8 +94,22 @@ def chisquare(path):
     return p > 1e-4
 
 
+def resampled(path):
+    data = np.fromfile(path, dtype="<f8")
+    count = int(data[0])
+    pairs, emitted = data[1 : 1 + 2 * count].reshape(-1, 2), data[1 + 2 * count :]
+    expected = np.interp(GRID, pairs[:, 0], pairs[:, 1])
+    # The light resamples at single-precision wavelengths: a shift of a few 1e-5 nm on the
+    # steepest slope of the curve, well under 1e-5 of its peak.
+    error = np.max(np.abs(emitted - expected)) / np.max(np.abs(expected))
+    print(f"{len(emitted)} emitted values, largest error {error:.3g} of the peak")
+    return len(emitted) == len(GRID) and error <= 1e-5
+
+
 def main():
-    ok = {"white": white, "photometric": measured, "chisquare": chisquare}[sys.argv[1]](sys.argv[2])
+    ok = {"white": white, "photometric": measured, "chisquare": chisquare, "resampled": resampled}[
+        sys.argv[1]
+    ](sys.argv[2])
     sys.exit(0 if ok else 1)
 
 

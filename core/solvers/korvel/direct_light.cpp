@@ -116,6 +116,7 @@ void korvelAddDirectLight(Solver& solver, PathRecord& record) {
             w = sum < kLeastWeight ? 1.0f : p * p / sum;
         }
         const float opacity = catcherView || !entry.state ? 1.0f : entry.state->opacity;
+        w *= emitterViewScale(*sample.emitter, entry.smoothness, sample.distance);
         const float c =
             korvelEmitterRayTypeFactor(record, *sample.emitter, entry.smoothness) * w * o * opacity;
         if (!(c >= kLeastWeight)) continue;

@@ -65,13 +65,7 @@ float emissionWeight(const Solver& solver, const PathRecord& record, const Emitt
         // Never sampled as a light: only near-mirror views show it.
         w = std::clamp((d - 0.975f) * 40.00004f, 0.0f, 1.0f);
     } else if (const LightRecord* light = record.instance->lightRecord) {
-        LightQuery query;
-        query.light = light;
-        query.point = record.previous.position;
-        query.normal = record.previous.normal;
-        query.flags = (record.previousMaterialFlags & 1 ? 8u : 0u) |
-                      (record.previousMaterialFlags & 2 ? 16u : 0u);
-        query.lightIndex = light->lightIndex < 0 ? 0 : uint32(light->lightIndex);
+        const LightQuery query = previousVertexQuery(record, *light);
         LightSample sample;
         sample.light = record.instance;
         sample.target = record.previous.position;
@@ -82,20 +76,7 @@ float emissionWeight(const Solver& solver, const PathRecord& record, const Emitt
                                       float3(ray.dir_x, ray.dir_y, ray.dir_z), record.point.normal);
         }
     }
-    if (emitter.falloff == Emitter::kLinear) w *= record.travelled;
-    if (emitter.falloff == Emitter::kConstant) w *= record.travelled * record.travelled;
-    if (flags & kLightPartialContribution) {
-        const float rough = emitter.diffuseFraction, smooth = emitter.specularFraction;
-        if (d >= 0.93f) {
-            w *= smooth;
-        } else if (d <= 0.73f) {
-            w *= rough;
-        } else {
-            const float g = (d - 0.73f) * (d - 0.73f) * 25.000006f;
-            w *= g * smooth + (1.0f - g) * rough;
-        }
-    }
-    return w;
+    return w * emitterViewScale(emitter, d, record.travelled);
 }
 
 // Adds the light of an emitting surface the path sees from its front, unless the opacity lets the

@@ -1,8 +1,33 @@
 #include "core/solvers/korvel/stage_support.h"
 
+#include "core/engine/render_world_flags.h"
 #include "core/solvers/korvel/solver.h"
+#include "core/world/emitter.h"
 
 namespace qm::vessa::korvel::cpu {
+
+float emitterViewScale(const Emitter& emitter, float smoothness, float distance) {
+    float w = 1.0f;
+    if (emitter.falloff == Emitter::kLinear) w = distance;
+    if (emitter.falloff == Emitter::kConstant) w = distance * distance;
+    if (!(emitter.lightFlags & kLightPartialContribution)) return w;
+    const float rough = emitter.diffuseFraction, smooth = emitter.specularFraction;
+    if (smoothness >= 0.93f) return w * smooth;
+    if (smoothness <= 0.73f) return w * rough;
+    const float g = (smoothness - 0.73f) * (smoothness - 0.73f) * 25.000006f;
+    return w * (g * smooth + (1.0f - g) * rough);
+}
+
+LightQuery previousVertexQuery(const PathRecord& record, const LightRecord& light) {
+    LightQuery query;
+    query.light = &light;
+    query.point = record.previous.position;
+    query.normal = record.previous.normal;
+    query.flags = (record.previousMaterialFlags & 1 ? 8u : 0u) |
+                  (record.previousMaterialFlags & 2 ? 16u : 0u);
+    query.lightIndex = light.lightIndex < 0 ? 0 : uint32(light.lightIndex);
+    return query;
+}
 
 void endPath(Solver& solver, Thread& thread, uint16 slot) {
     korvelOutputSample(solver.stages, thread.paths.record(slot), thread.sampleCursor);

@@ -7,10 +7,15 @@
 
 #include "core/shapes/ground_surface.h"
 #include "core/solvers/korvel/korvel_thread.h"
+#include "core/solvers/korvel/light_selection.h"
 #include "core/solvers/korvel/path_pool.h"
 #include "core/world/instance.h"
 #include "corelib/math_vectors.h"
 #include "corelib/types.h"
+
+namespace qm::vessa {
+class Emitter;
+}  // namespace qm::vessa
 
 namespace qm::vessa::korvel::cpu {
 
@@ -90,6 +95,16 @@ inline ShadingState* shadingStateOf(const Thread& thread, uint16 slot) {
         reinterpret_cast<std::byte*>(thread.paths.shadingStates) +
         uint64(slot) * thread.paths.shadingStride);
 }
+
+// The emitter's own scaling of its light as a lobe of `smoothness` sees it from `distance`: the
+// falloff (nothing for the inverse-square law, the distance for the linear one, its square for
+// none at all) and, for a light of partial contributions, its specular fraction for smooth lobes
+// and its diffuse fraction for rough ones, blended between.
+float emitterViewScale(const Emitter& emitter, float smoothness, float distance);
+
+// The query of a light the path met, seen from the vertex it left: that vertex's point, normal
+// and the sides its material scatters on.
+LightQuery previousVertexQuery(const PathRecord& record, const LightRecord& light);
 
 // Outputs the path's sample and frees its slot.
 void endPath(Solver& solver, Thread& thread, uint16 slot);

@@ -99,13 +99,7 @@ float korvelEnvironmentLightPdf(const Solver& solver, const PathRecord& record, 
     const LightRecord* light = solver.environmentLight;
     const Environment* lighting = slotEnvironment(*solver.world, 1);
     if (!light || !lighting) return 0;
-    LightQuery query;
-    query.light = light;
-    query.point = record.previous.position;
-    query.normal = record.previous.normal;
-    query.flags = (record.previousMaterialFlags & 1 ? 8u : 0u) |
-                  (record.previousMaterialFlags & 2 ? 16u : 0u);
-    query.lightIndex = light->lightIndex < 0 ? 0 : uint32(light->lightIndex);
+    const LightQuery query = previousVertexQuery(record, *light);
     const float p = korvelLightSelectionProbability(solver, query, ~uint64(0), smooth);
     if (!(p >= 1e-24f)) return 0;
     return p * lighting->directionPdf(cell);

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef VESSA_TEST_SOL_TRACK_MODULE
+#include "corelib/testing/built_file_test_support.h"
+#endif
+
 // The angles the tests' sun-position module answers, and where the build put that module.
 namespace qm::vessa_sdk::testing {
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "corelib/testing/built_file_test_support.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/testdata/plugins/plugin_state.h"
 
