@@ -88,7 +88,8 @@ void addEmission(Solver& solver, PathRecord& record, const Emitter& emitter,
         return;
     const RTCRay& ray = record.rayHit.ray;
     float radiance[8];
-    emitter.radiance(radiance, state, float3(-ray.dir_x, -ray.dir_y, -ray.dir_z));
+    // The emitters take the direction the light is seen along: the ray's own.
+    emitter.radiance(radiance, state, float3(ray.dir_x, ray.dir_y, ray.dir_z));
     const float w = emissionWeight(solver, record, emitter, state);
     const bool compensated = emitter.lightFlags & kLightSourceUnit;
     float contribution[8];

@@ -37,10 +37,12 @@ struct SurfaceDouble final : Material {
 struct GlowDouble final : Emitter {
     GlowDouble() { kindFlags |= Material::kEmitter; }
     void prepare() override {}
-    void radiance(float (&out)[8], const ShadingState&, const float3&) const override {
+    void radiance(float (&out)[8], const ShadingState&, const float3& direction) const override {
         std::fill_n(out, 8, value);
+        seenAlong = direction;
     }
     float value = 3;
+    mutable float3 seenAlong;
 };
 
 struct ShadeWorld : testing::StageWorld {
@@ -104,6 +106,8 @@ TEST_F(ShadeWorld, AnEmitterSeenByTheCameraIsFullyWeighted) {
     EXPECT_TRUE(queued(kMaterialSamplingQueue, 0));
     EXPECT_FLOAT_EQ(path.xyz.y, luminanceOf(3));
     EXPECT_FLOAT_EQ(path.xyz.x, luminanceOf(3) / 2);
+    // The emitters' cones and projectors read the direction the light is seen along.
+    EXPECT_EQ(glow.seenAlong, float3(0, 0, 1));
 }
 
 // The weight of an emitter met at the third vertex, from the smoothness of the lobe that led
