@@ -38,7 +38,7 @@ PathEvalCtx::PathEvalCtx(vessa_sdk::Input input, const math::Vec2f* uvs) {
 PathEvalCtx::PathEvalCtx(const Instance& instance, vessa_sdk::Input input, const math::Vec2f* uvs,
                          bool forScalar) {
     setInput(input);
-    setXform(instance.path.parent(0).impl());
+    setXform(instance.parentXform());
     setHash(instance.key);
     setForScalar(forScalar);
     setTransform(pathTransformOf(instance));
@@ -108,7 +108,7 @@ void PathEvalCtx::setHit(const Instance& instance, const math::Vec2f* uvs,
                          const math::Pos3f& localPosition, const Frame& frame,
                          const math::Aabbf& bounds) {
     setTransform(pathTransformOf(instance));
-    setXform(instance.path.parent(0).impl());
+    setXform(instance.parentXform());
     setHash(instance.key);
     setUVArray(uvs);
     setLocalPosition(math::Pos3(localPosition.x, localPosition.y, localPosition.z));

@@ -137,7 +137,7 @@ void Scene::findReferencePaths(const vessa_sdk::Node& reference, const vessa_sdk
             joinedPaths.push_back(joined);
             if (!refresh || instanceMap.size() == 0) continue;
             // Same node chain, same key: the instance only takes the new path's handle.
-            if (auto* entry = instanceMap.find(joined.hash())) entry->value->path = joined;
+            if (auto* entry = instanceMap.find(joined.hash())) entry->value->setPath(joined);
         }
     }
     progress.end();

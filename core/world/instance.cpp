@@ -34,15 +34,18 @@ math::Mat4f toFloat(const math::Mat4d& matrix) {
 Instance::Instance(uint32 instanceIndex, vessa_sdk::Path instancePath, uint64 instanceKey,
                    Intersector* placed, const math::Mat4d& matrix, Material* defaultMaterial,
                    const PartMaterialMap& parts, uint32 renderFlags)
-    : path(std::move(instancePath)),
-      key(instanceKey),
-      index(instanceIndex),
-      displayColor(0, 0, 0, 1) {
+    : key(instanceKey), index(instanceIndex), displayColor(0, 0, 0, 1) {
+    setPath(std::move(instancePath));
     assign(placed, matrix, defaultMaterial, parts, renderFlags);
 }
 
 Instance::~Instance() {
     releaseGeometry();
+}
+
+void Instance::setPath(vessa_sdk::Path newPath) {
+    path = std::move(newPath);
+    m_parentXform = path.parent(0).impl();
 }
 
 bool Instance::assign(Intersector* placed, const math::Mat4d& matrix, Material* defaultMaterial,

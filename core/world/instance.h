@@ -54,7 +54,14 @@ public:
     // world.
     bool finiteTransform() const { return m_finite; }
 
-    vessa_sdk::Path path;
+    // Takes another handle of the same node chain, and the transform node above the leaf again.
+    void setPath(vessa_sdk::Path newPath);
+    // The transform node right above the leaf (null for a path of one node), read once when the
+    // path is set: per hit, asking the path would count references on every shading sample. The
+    // path holds the node, so the pointer lives as long as the path does.
+    const vessa_sdk::interfaces::INode* parentXform() const { return m_parentXform; }
+
+    vessa_sdk::Path path;  // set through setPath, which keeps parentXform in step
     uint64 key = 0;
     int64 elementIndex = -1;  // the k-th element of an instancer, -1 for an ordinary path
     Intersector* surface = nullptr;
@@ -84,6 +91,7 @@ private:
     void releaseGeometry();
 
     bool m_finite = true;
+    const vessa_sdk::interfaces::INode* m_parentXform = nullptr;
     // The geometry, the top level it was attached to and the surface scene it instances; the
     // geometry and that scene are held, so no later scene can take the address while the
     // geometry may still refer to it.

@@ -194,12 +194,38 @@ TEST_F(InstanceFixture, UpdateTransformReadsThePathTransposed) {
     };
     for (const Case& c : cases) {
         const auto instance = make(placed(1, 1, 1), c.material);
-        instance->path = fixedPath(modelForm);
+        instance->setPath(fixedPath(modelForm));
         EXPECT_EQ(instance->updateTransform(0.5), c.updated) << c.name;
         const math::Mat4d expected = c.updated ? placed(2, 2, 2, 4, 5, 6) : placed(1, 1, 1);
         EXPECT_EQ(instance->transform, expected) << c.name;
         EXPECT_EQ(instance->baseTransform, expected) << c.name;
     }
+}
+
+// A path of a leaf under one transform node, which the test holds.
+class PathUnder : public vessa_sdk::testing::PathDouble {
+public:
+    explicit PathUnder(vessa_sdk::interfaces::INode* xform) : m_xform(xform) {}
+    vessa_sdk::interfaces::INode* parent(uint64 index) const override {
+        return index == 0 ? m_xform : nullptr;
+    }
+
+private:
+    vessa_sdk::interfaces::INode* m_xform;
+};
+
+TEST_F(InstanceFixture, ParentXformFollowsThePath) {
+    using Node = vessa_sdk::testing::Counted<vessa_sdk::testing::NodeDouble>;
+    RefersTo<vessa_sdk::interfaces::INode> first(new Node()), second(new Node());
+    const auto under = [](RefersTo<vessa_sdk::interfaces::INode>& xform) {
+        return vessa_sdk::Path(new vessa_sdk::testing::Counted<PathUnder>(nullptr, xform.impl()));
+    };
+    Instance instance(0, under(first), 1, &surface, placed(1, 1, 1), &fallback, {}, 0);
+    EXPECT_EQ(instance.parentXform(), first.impl());
+    instance.setPath(under(second));
+    EXPECT_EQ(instance.parentXform(), second.impl());
+    instance.setPath(vessa_sdk::Path());
+    EXPECT_EQ(instance.parentXform(), nullptr);
 }
 
 TEST_F(InstanceFixture, BoundsTable) {

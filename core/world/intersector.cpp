@@ -118,7 +118,7 @@ uint32 Intersector::resolveUvChannel(const Instance& instance, const Material& m
     int64 channel = material.uvChannel;
     // A channel chosen by name is the one the instance's transform binds that name to.
     if (channel == vessa_sdk::kNamedUvChannel)
-        channel = vessa_sdk::namedUvChannel(material.uvSource, instance.path.parent(0));
+        channel = vessa_sdk::namedUvChannel(material.uvSource, instance.parentXform());
     return channel < 0 || channel > 15 ? 0 : uint32(channel);
 }
 

@@ -130,14 +130,14 @@ Node findUvChannel(Node texture, int64& channel) {
     return Node();
 }
 
-int64 namedUvChannel(Node holder, Node xform) {
+int64 namedUvChannel(const Node& holder, const interfaces::INode* xform) {
     // Asked per hit by a surface's tangent: the names are made once, so that it allocates nothing.
     static const String& kUvCoord = *new String("uvCoord");
     if (!holder) return kNoUvChannel;
     const nodes::NamedUVInfo* record = namedUvRecord(holder);
     if (!record) record = namedUvRecord(sourceOf(holder, kUvCoord));
     if (!record) return kNoUvChannel;
-    const auto* entry = record->xformChannels.find(xform.impl());
+    const auto* entry = record->xformChannels.find(xform);
     return entry ? entry->value : kNoUvChannel;
 }
 

@@ -46,7 +46,7 @@ Node findUvChannel(Node texture, int64& channel);
 
 // The channel bound to `xform` by the "namedUV" node that is `holder` or feeds its "uvCoord";
 // kNoUvChannel without such a node, its record, or an entry.
-int64 namedUvChannel(Node holder, Node xform);
+int64 namedUvChannel(const Node& holder, const interfaces::INode* xform);
 
 // The transform's binding requests, from its "channels" elements whose texture leads to a holder.
 uint64 textureChannelRequests(Node xform, std::vector<UvChannelRequest>& requests);

@@ -99,10 +99,10 @@ TEST_F(UvChannelsTest, OneTextureUnderTwoTransformsSharesOneNamedUvNode) {
     Node second = xformWithMesh("second", {"a", "b", "c", "d", "wear"}, {{wood, "wear"}});
     assignUvChannels(scene, {first, second});
     ASSERT_EQ(namedUvCount(), 1u);
-    EXPECT_EQ(namedUvChannel(wood, first), 1);
-    EXPECT_EQ(namedUvChannel(wood, second), 4);
-    EXPECT_EQ(namedUvChannel(wood, defaultUVs), kNoUvChannel);
-    EXPECT_EQ(namedUvChannel(Node(), first), kNoUvChannel);
+    EXPECT_EQ(namedUvChannel(wood, first.impl()), 1);
+    EXPECT_EQ(namedUvChannel(wood, second.impl()), 4);
+    EXPECT_EQ(namedUvChannel(wood, defaultUVs.impl()), kNoUvChannel);
+    EXPECT_EQ(namedUvChannel(Node(), first.impl()), kNoUvChannel);
     int64 channel = 0;
     EXPECT_EQ(findUvChannel(wood, channel), wood);
     EXPECT_EQ(channel, kNamedUvChannel);
@@ -132,8 +132,8 @@ TEST_F(UvChannelsTest, OnlyTheFirstSixteenChannelNamesBindAndMoreAreWarnedOnce) 
     const std::string warning = "Too many UV channels on 'xMesh', clamping to maximum of 16.";
     EXPECT_NE(log.find(warning), std::string::npos) << log;
     EXPECT_EQ(log.find(warning), log.rfind(warning)) << log;
-    EXPECT_EQ(namedUvChannel(early, xform), 15);
-    EXPECT_EQ(namedUvChannel(late, xform), kNoUvChannel);
+    EXPECT_EQ(namedUvChannel(early, xform.impl()), 15);
+    EXPECT_EQ(namedUvChannel(late, xform.impl()), kNoUvChannel);
 }
 
 TEST_F(UvChannelsTest, UnusedNamedUvNodesMadeHereGoButTheUsersStay) {
@@ -151,8 +151,8 @@ TEST_F(UvChannelsTest, UnusedNamedUvNodesMadeHereGoButTheUsersStay) {
     first.setDirty(true);
     assignUvChannels(scene, {first, second});
     EXPECT_EQ(namedUvCount(), 2u);
-    EXPECT_EQ(namedUvChannel(wood, first), kNoUvChannel);
-    EXPECT_EQ(namedUvChannel(wood, second), 0);
+    EXPECT_EQ(namedUvChannel(wood, first.impl()), kNoUvChannel);
+    EXPECT_EQ(namedUvChannel(wood, second.impl()), 0);
 
     first.setDirty(false);
     setRequests(second, {});
