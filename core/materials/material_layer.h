@@ -7,6 +7,9 @@
 // renders as something else.
 #pragma once
 
+#include <cstddef>
+
+#include "core/materials/layer_hit_state.h"
 #include "core/materials/layer_slab.h"
 #include "core/materials/material_substrate.h"
 
@@ -43,6 +46,17 @@ public:
     // opacity alone).
     bool layerShadowTransmittance(float (&out)[8], const ShadowQuery& query, float u) const;
 
+    // ---- The developer solver's per-hit decisions (render threads; no allocation or log) ----
+    // Draws them into the layer hit state after setupShading; a failed step clears the state's
+    // spectral reference, so that the hit gives nothing.
+    void scatterInteriorOld(BsdfSampleOld& path, ShadingState& state, double value) const override;
+    // The variant over an opaque substrate or a matte lobe.
+    void setupOpaque(BsdfSampleOld& path, ShadingState& state) const;
+    // The slab's one interior event for a path along `direction` (toward the substrate); false
+    // where it cannot happen.
+    bool prepareEventOpaque(ShadingState& state, const double3& direction,
+                            const math::Vec2d& pair) const;
+
     // The coat goes before the material's own nodes (the bases go last).
     vessa_sdk::Node substrateNode;  // the node itself when it is a substrate
     bool hasSubstrate = false;      // false for a sheet
@@ -54,6 +68,7 @@ public:
     // A layered hit's interface records: the coat's (the layer's lobe), then the lobe's below it.
     static BsdfRecord& upperRecordOf(ShadingState& state);
     static void* lowerRecordOf(ShadingState& state);
+    static LayerHitState& hitStateOf(ShadingState& state) { return state.record<LayerHitState>(); }
 
 private:
     // The layer's lobes, flags and sides.
@@ -61,7 +76,10 @@ private:
     bool m_substrateOnly = false;  // the last update succeeded without a layer
 };
 
-// A layered hit keeps the slab's values after the header, before its interface records.
-static_assert(ShadingState::kHeaderSize + sizeof(SlabAtHit) <= MaterialLayer::kLayeredHeaderSize);
+// A layered hit keeps its decisions after the header, before its interface records; the slab's
+// values lead them.
+static_assert(ShadingState::kHeaderSize + sizeof(LayerHitState) <=
+              MaterialLayer::kLayeredHeaderSize);
+static_assert(offsetof(LayerHitState, slab) == 0);
 
 }  // namespace qm::vessa

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "core/materials/shading_records.h"
 #include "core/sampling/spectral_bases.h"
 #include "core/sampling/wavelength_sets.h"
+#include "core/testing/logged_random_test_support.h"
 #include "core/testing/material_scene_test_support.h"
 #include "core/testing/oracle_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
@@ -431,6 +433,146 @@ TEST_F(LayerMaterial, ShadowRaysThroughTheLayer) {
 }
 
 // Without a layer the material is its substrate: the same set-up and, from the same numbers, the
+
+// A grey slab on the layer of `node`: absorbing, and scattering too when asked.
+void greySlab(testing::MaterialSceneFixture& scene, vessa_sdk::Node node, bool scatters) {
+    vessa_sdk::Node layer = node.input("layer").asNode(false);
+    layer.input("transmittance").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    if (!scatters) return;
+    vessa_sdk::Node scattering = scene.create("scattering", nullptr);
+    scattering.input("albedo").setReal(0.5);
+    scattering.input("anisotropy").setReal(0.3);
+    layer.input("scattering").set(scattering);
+}
+
+// The decisions over an opaque substrate come from the path's sampler in a fixed order: the
+// coat's block, the coat choice, the substrate's block (from the path's two pre-drawn numbers
+// unless the slab scatters, which needs a pair of the sequence for it), the light side's block,
+// then the slab's event numbers and, for a matte substrate, its own pair.
+TEST_F(LayerMaterial, OpaqueDecisionsDrawInOrder) {
+    std::string seven = "random2Float";
+    for (int i = 1; i < 7; ++i) seven += " random2Float";
+    const std::string block = "sample2DFloat " + seven;
+    const std::string coat = block + " randomDouble ";
+    struct Row {
+        const char* type;
+        bool absorbs, scatters;
+        std::string draws;
+    };
+    for (const Row& row : {
+             Row{"conductor", false, false, coat + seven + " " + block},
+             Row{"conductor", true, false, coat + seven + " " + block + " sample1D sample1D"},
+             Row{"conductor", true, true,
+                 coat + block + " " + block + " sample1D sample1D sample2D"},
+             Row{"orenNayar", false, false, coat + seven + " " + block + " sample2D"},
+             Row{"orenNayar", true, true,
+                 coat + block + " " + block + " sample2D sample1D sample1D sample2D"},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.absorbs << row.scatters);
+        vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
+        if (row.absorbs) greySlab(*this, node, row.scatters);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        ASSERT_EQ(made->layering(), MaterialLayer::Layering::Opaque);
+        ASSERT_EQ(made->hasScattering, row.scatters);
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(5);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        qm::testing::LoggedRandom logged;
+        BsdfSampleOld path;
+        path.sampler = &logged;
+        path.random[0] = 0.25;
+        path.random[1] = 0.75;
+        ShadingState& state = hit.state();
+        made->scatterInteriorOld(path, state, 0);
+        EXPECT_EQ(logged.log, row.draws);
+        ASSERT_NE(state.spectral, nullptr);
+        const LayerHitState& decided = MaterialLayer::hitStateOf(state);
+        if (!row.scatters) {
+            EXPECT_EQ(decided.lowerBlock.pairs[0].x, 0.25f);
+            EXPECT_EQ(decided.lowerBlock.pairs[0].y, 0.75f);
+        } else {
+            EXPECT_GT(decided.eventDirectionA.z, 0.0f);
+            EXPECT_GT(decided.eventPdfA, 0.0f);
+            EXPECT_TRUE(std::isfinite(decided.eventWeight[0]));
+        }
+        EXPECT_GT(decided.secondReflection.forwardPdf, 0.0);
+        EXPECT_GT(decided.secondReflection.direction.z, 0.0);
+    }
+}
+
+// The coat's choice over an opaque substrate: a smooth coat reflects at the view cosine by the
+// Fresnel equations, its share of what coat and substrate send back clamped; an absent layer
+// never reflects.
+TEST_F(LayerMaterial, OpaqueCoatChoice) {
+    constexpr float kCoat = 1.5f, kCosine = 0.8f;
+    // The unpolarised reflectance of a dielectric interface from index 1, in closed form.
+    const double sinT = std::sqrt(1 - kCosine * kCosine) / kCoat;
+    const double cosT = std::sqrt(1 - sinT * sinT);
+    const double rs = (kCosine - kCoat * cosT) / (kCosine + kCoat * cosT);
+    const double rp = (cosT - kCoat * kCosine) / (cosT + kCoat * kCosine);
+    const double fresnel = (rs * rs + rp * rp) / 2;
+    for (const double opacity : {100.0, 0.0}) {
+        SCOPED_TRACE(opacity);
+        vessa_sdk::Node node = material("conductor", nullptr, opacity, "ignore");
+        vessa_sdk::Node layer = node.input("layer").asNode(false);
+        layer.input("ior").setReal(kCoat);
+        layer.input("roughness").setReal(0);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(7);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, kCosine), random));
+        BsdfSampleOld path;
+        path.sampler = &random;
+        ShadingState& state = hit.state();
+        made->scatterInteriorOld(path, state, 0);
+        ASSERT_NE(state.spectral, nullptr);
+        const LayerHitState& decided = MaterialLayer::hitStateOf(state);
+        if (opacity == 0) {
+            for (float F : decided.coatFresnel) EXPECT_EQ(F, 0.0f);
+            EXPECT_EQ(decided.coatProbability, 0.0f);
+            EXPECT_FALSE(decided.coatChosen);
+            continue;
+        }
+        double share = 0;
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_NEAR(decided.coatFresnel[j], fresnel, 1e-5) << j;
+            const double S = decided.lowerFresnel[j];
+            EXPECT_TRUE(S > 0 && S <= 1) << j;
+            share += fresnel / (fresnel + (1 - fresnel) * S) / 8;
+        }
+        EXPECT_NEAR(decided.coatProbability,
+                    share < 0.125 ? std::clamp(100 * share, 0.03125, 0.125) : share, 1e-5);
+    }
+}
+
+// A hit whose decisions cannot be drawn gives nothing: without the path's sampler, and for the
+// variants whose decisions this build does not draw.
+TEST_F(LayerMaterial, UndecidedHitsAreCleared) {
+    struct Row {
+        const char* type;
+        bool withSampler;
+    };
+    for (const Row& row : {Row{"conductor", false}, Row{"dielectric", true}, Row{"sheet", true},
+                           Row{"subsurface", true}}) {
+        SCOPED_TRACE(row.type);
+        vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(9);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        BsdfSampleOld path;
+        if (row.withSampler) path.sampler = &random;
+        made->scatterInteriorOld(path, hit.state(), 0);
+        EXPECT_EQ(hit.state().spectral, nullptr);
+    }
+}
+
 // same draws.
 TEST_F(LayerMaterial, WithoutALayerItIsTheSubstrate) {
     const vessa_sdk::Node node = material("conductor", "metal");
