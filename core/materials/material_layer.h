@@ -56,6 +56,12 @@ public:
     // where it cannot happen.
     bool prepareEventOpaque(ShadingState& state, const double3& direction,
                             const math::Vec2d& pair) const;
+    // The light from wi (world) that leaves toward the viewer, one entry per path through the
+    // layer that the hit's decisions allow, each with both densities.
+    void evaluateOld(MaterialEvaluateOld& list, const double3& wi, const double3& geometricNormal,
+                     ShadingState& state) const override;
+    // The same over an opaque substrate, for wi in the shading frame.
+    void evalReflectOpaque(MaterialEvaluateOld& list, const double3& wi, ShadingState& state) const;
 
     // The coat goes before the material's own nodes (the bases go last).
     vessa_sdk::Node substrateNode;  // the node itself when it is a substrate

@@ -6,7 +6,6 @@
 
 #include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_layer.h"
-#include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/medium_attenuation.h"
 #include "core/materials/optics/schlick_phase.h"
 #include "core/sampling/random_manager.h"
@@ -39,15 +38,6 @@ void toRecord(LayerHitState::Sample& out, const BsdfDrawPair& draw,
     out.smoothness = 1 - maxRoughness(record);
     out.lobe = draw.lobe;
     out.state = &state;
-}
-
-// The reflectance of an interface record against the lobe's own scalar index, with neither
-// extinction nor film.
-void scalarFresnel(float (&out)[8], const BsdfRecord& record, float index, float cosine) {
-    float far[8];
-    std::fill(std::begin(far), std::end(far), index);
-    const float(&view)[8] = *reinterpret_cast<const float(*)[8]>(record.lobe.etaView);
-    spectralFresnel(out, cosine, view, far, nullptr, nullptr, nullptr, 0, 1, false);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -546,6 +547,141 @@ TEST_F(LayerMaterial, OpaqueCoatChoice) {
         }
         EXPECT_NEAR(decided.coatProbability,
                     share < 0.125 ? std::clamp(100 * share, 0.03125, 0.125) : share, 1e-5);
+    }
+}
+
+// A layered hit over a rough conductor, its decisions drawn, for evaluation.
+struct OpaqueHit {
+    explicit OpaqueHit(vessa_sdk::Node node) : made(build(node)), hit(*made) {}
+    static std::unique_ptr<MaterialLayer> build(vessa_sdk::Node node) {
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        return made;
+    }
+    // Sets the hit up for the view direction and draws its decisions; false when it has none.
+    bool decide(const float3& wo, RandomManager& random) {
+        if (!hit.setUp(wo, random)) return false;
+        BsdfSampleOld path;
+        path.sampler = &random;
+        path.random[0] = random.sample1D();
+        path.random[1] = random.sample1D();
+        made->scatterInteriorOld(path, hit.state(), 0);
+        return hit.state().spectral != nullptr;
+    }
+    MaterialEvaluateOld evaluate(const double3& wi) {
+        MaterialEvaluateOld list;
+        made->evalReflectOpaque(list, wi, hit.state());
+        return list;
+    }
+    std::unique_ptr<MaterialLayer> made;
+    testing::HitBench hit;
+};
+
+float smoothnessOf(const MaterialEvaluateOld::Entry& entry) {
+    float s;
+    const uint32 bits = uint32(entry.tag);
+    std::memcpy(&s, &bits, sizeof s);
+    return s;
+}
+
+// The paths an evaluation over an opaque substrate adds: an absent layer leaves the bare
+// substrate's own value; a smooth coat adds no entry of its own (its mirror is the sampling's),
+// a rough one does; a scattering slab adds its single-scattering paths.
+TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
+    struct Row {
+        double opacity, coatRoughness;
+        bool scatters;
+        uint32 entries;
+    };
+    const double3 wi = double3::normalized(double3(0.3, -0.2, 0.7));
+    for (const Row& row : {Row{0, 30, false, 1}, Row{100, 0, false, 1}, Row{100, 30, false, 2},
+                           Row{100, 0, true, 5}}) {
+        SCOPED_TRACE(::testing::Message() << row.opacity << " " << row.coatRoughness);
+        vessa_sdk::Node node = material("conductor", nullptr, row.opacity, "ignore");
+        node.input("roughness").setReal(40);  // percent
+        node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
+        if (row.scatters) greySlab(*this, node, true);
+        OpaqueHit bench(node);
+        StandardRandomManager random = testing::seededRandom(11);
+        ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
+        const MaterialEvaluateOld list = bench.evaluate(wi);
+        EXPECT_EQ(list.count, row.entries);
+        for (uint32 e = 0; e < list.count; ++e) {
+            const MaterialEvaluateOld::Entry& entry = list.entries[e];
+            EXPECT_TRUE(entry.forwardPdf >= 1e-6 && std::isfinite(entry.forwardPdf)) << e;
+            EXPECT_TRUE(entry.reversePdf >= 1e-6 && std::isfinite(entry.reversePdf)) << e;
+            for (int j = 0; j < 8; ++j) EXPECT_TRUE(std::isfinite(entry.value[j])) << e;
+        }
+        if (row.opacity == 0) {
+            // Nothing of the layer is left: the substrate's paired value as it is.
+            ShadingState& state = bench.hit.state();
+            const auto& lower =
+                *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
+            BsdfValuePair bare;
+            bench.made->substrateBsdf.evaluateReflectionPair(bare, wi, wide(state.woLocal), lower);
+            ASSERT_EQ(list.count, 1u);
+            EXPECT_NEAR(list.entries[0].forwardPdf, bare.pdf[0], 1e-9 * bare.pdf[0]);
+            EXPECT_NEAR(list.entries[0].reversePdf, bare.pdf[1], 1e-9 * bare.pdf[1]);
+            for (int j = 0; j < 8; ++j) EXPECT_FLOAT_EQ(list.entries[0].value[j], bare.value[0][j]);
+        }
+        if (row.coatRoughness > 0 && row.opacity > 0)
+            EXPECT_GT(smoothnessOf(list.entries[0]), 0.5f);  // the coat's, rougher substrate last
+    }
+}
+
+// The cosine ratio of the scattering paths stays at 16 however grazing the light.
+TEST_F(LayerMaterial, OpaqueCosineRatioIsCapped) {
+    vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
+    greySlab(*this, node, true);
+    OpaqueHit bench(node);
+    StandardRandomManager random = testing::seededRandom(13);
+    ASSERT_TRUE(bench.decide(float3(0, 0.1f, 0.995f), random));
+    const MaterialEvaluateOld list = bench.evaluate(double3::normalized(double3(1, 0, 1e-4)));
+    ASSERT_GT(list.count, 0u);
+    for (uint32 e = 0; e < list.count; ++e)
+        for (int j = 0; j < 8; ++j)
+            EXPECT_LE(list.entries[e].value[j], 16 * list.entries[e].weight[j] * (1 + 1e-6f));
+}
+
+// A white furnace seen through the evaluation: the reflected light of a uniform environment,
+// estimated with uniformly drawn light directions over freshly decided hits, never exceeds
+// what arrives (4 sigma over 2 x 10^4 hits, so that a fixed seed fails a true excess only
+// by a fault).
+TEST_F(LayerMaterial, OpaqueEvaluationWhiteFurnace) {
+    struct Row {
+        double coatRoughness;
+        bool scatters;
+    };
+    for (const Row& row : {Row{30, false}, Row{30, true}, Row{0, true}}) {
+        SCOPED_TRACE(::testing::Message() << row.coatRoughness << " " << row.scatters);
+        vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
+        node.input("roughness").setReal(30);  // percent
+        node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
+        if (row.scatters) greySlab(*this, node, true);
+        OpaqueHit bench(node);
+        StandardRandomManager random = testing::seededRandom(17);
+        constexpr int kHits = 20000;
+        double sum = 0, sumSquares = 0;
+        for (int n = 0; n < kHits; ++n) {
+            double value = 0;
+            if (bench.decide(float3(0, 0.5f, 0.866f), random)) {
+                // Uniform over the upper hemisphere: density 1 / (2 pi).
+                const double z = random.randomDouble(), phi = 2 * M_PI * random.randomDouble();
+                const double r = std::sqrt(std::max(0.0, 1 - z * z));
+                const MaterialEvaluateOld list =
+                    bench.evaluate(double3(r * std::cos(phi), r * std::sin(phi), z));
+                // value x forward pdf is the light times the cosine per solid angle.
+                for (uint32 e = 0; e < list.count; ++e)
+                    value += list.entries[e].value[0] * list.entries[e].forwardPdf * 2 * M_PI;
+            }
+            sum += value;
+            sumSquares += value * value;
+        }
+        const double mean = sum / kHits;
+        const double sigma = std::sqrt((sumSquares / kHits - mean * mean) / kHits);
+        EXPECT_GT(mean, 0.05);
+        EXPECT_LE(mean, 1 + 4 * sigma);
     }
 }
 
