@@ -2,9 +2,11 @@
 // scene has no main solver: a substrate (a conductor, a dielectric, an Oren-Nayar lobe, a random
 // walk or a complex-index material) under at most one layer, a coat over a slab medium; a "sheet"
 // is a layer with a back instead of a substrate. Without a layer the material is its substrate.
-// The stochastic layer stack a layered hit needs is not in this build: such a node is built and
-// prepared (so its variant, sides and record sizes are known) but refused, so that nothing
-// renders as something else.
+// A layered hit is rendered stochastically: its decisions are drawn once per hit, then its light
+// directions evaluated and its continuation sampled by them. Only the decisions and the
+// evaluation over an opaque substrate are in this build, so a layered node is built and prepared
+// (its variant, sides and record sizes are known) but refused, so that nothing renders as
+// something else.
 #pragma once
 
 #include <cstddef>
