@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/materials/optics/fresnel.h"
 #include "core/sampling/random_manager.h"
 
 namespace qm::vessa {
@@ -50,6 +51,13 @@ float clampedChoiceProbability(float p) {
     if (p <= 0.875f) return p;
     if (p <= 0.999999f) return std::clamp(1 - 100 * (1 - p), 0.875f, 0.96875f);
     return 1;
+}
+
+void scalarFresnel(float (&out)[8], const BsdfRecord& record, float index, float cosine) {
+    float far[8];
+    std::fill(std::begin(far), std::end(far), index);
+    const float(&view)[8] = *reinterpret_cast<const float(*)[8]>(record.lobe.etaView);
+    spectralFresnel(out, cosine, view, far, nullptr, nullptr, nullptr, 0, 1, false);
 }
 
 }  // namespace qm::vessa

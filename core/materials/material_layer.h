@@ -2,11 +2,16 @@
 // scene has no main solver: a substrate (a conductor, a dielectric, an Oren-Nayar lobe, a random
 // walk or a complex-index material) under at most one layer, a coat over a slab medium; a "sheet"
 // is a layer with a back instead of a substrate. Without a layer the material is its substrate.
-// The stochastic layer stack a layered hit needs is not in this build: such a node is built and
-// prepared (so its variant, sides and record sizes are known) but refused, so that nothing
-// renders as something else.
+// A layered hit is rendered stochastically: its decisions are drawn once per hit, then its light
+// directions evaluated and its continuation sampled by them. Only the decisions and the
+// evaluation over an opaque substrate are in this build, so a layered node is built and prepared
+// (its variant, sides and record sizes are known) but refused, so that nothing renders as
+// something else.
 #pragma once
 
+#include <cstddef>
+
+#include "core/materials/layer_hit_state.h"
 #include "core/materials/layer_slab.h"
 #include "core/materials/material_substrate.h"
 
@@ -43,6 +48,23 @@ public:
     // opacity alone).
     bool layerShadowTransmittance(float (&out)[8], const ShadowQuery& query, float u) const;
 
+    // ---- The developer solver's per-hit decisions (render threads; no allocation or log) ----
+    // Draws them into the layer hit state after setupShading; a failed step clears the state's
+    // spectral reference, so that the hit gives nothing.
+    void scatterInteriorOld(BsdfSampleOld& path, ShadingState& state, double value) const override;
+    // The variant over an opaque substrate or a matte lobe.
+    void setupOpaque(BsdfSampleOld& path, ShadingState& state) const;
+    // The slab's one interior event for a path along `direction` (toward the substrate); false
+    // where it cannot happen.
+    bool prepareEventOpaque(ShadingState& state, const double3& direction,
+                            const math::Vec2d& pair) const;
+    // The light from wi (world) that leaves toward the viewer, one entry per path through the
+    // layer that the hit's decisions allow, each with both densities.
+    void evaluateOld(MaterialEvaluateOld& list, const double3& wi, const double3& geometricNormal,
+                     ShadingState& state) const override;
+    // The same over an opaque substrate, for wi in the shading frame.
+    void evalReflectOpaque(MaterialEvaluateOld& list, const double3& wi, ShadingState& state) const;
+
     // The coat goes before the material's own nodes (the bases go last).
     vessa_sdk::Node substrateNode;  // the node itself when it is a substrate
     bool hasSubstrate = false;      // false for a sheet
@@ -54,6 +76,7 @@ public:
     // A layered hit's interface records: the coat's (the layer's lobe), then the lobe's below it.
     static BsdfRecord& upperRecordOf(ShadingState& state);
     static void* lowerRecordOf(ShadingState& state);
+    static LayerHitState& hitStateOf(ShadingState& state) { return state.record<LayerHitState>(); }
 
 private:
     // The layer's lobes, flags and sides.
@@ -61,7 +84,10 @@ private:
     bool m_substrateOnly = false;  // the last update succeeded without a layer
 };
 
-// A layered hit keeps the slab's values after the header, before its interface records.
-static_assert(ShadingState::kHeaderSize + sizeof(SlabAtHit) <= MaterialLayer::kLayeredHeaderSize);
+// A layered hit keeps its decisions after the header, before its interface records; the slab's
+// values lead them.
+static_assert(ShadingState::kHeaderSize + sizeof(LayerHitState) <=
+              MaterialLayer::kLayeredHeaderSize);
+static_assert(offsetof(LayerHitState, slab) == 0);
 
 }  // namespace qm::vessa

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "core/materials/shading_records.h"
 #include "core/sampling/spectral_bases.h"
 #include "core/sampling/wavelength_sets.h"
+#include "core/testing/logged_random_test_support.h"
 #include "core/testing/material_scene_test_support.h"
 #include "core/testing/oracle_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
@@ -431,6 +434,281 @@ TEST_F(LayerMaterial, ShadowRaysThroughTheLayer) {
 }
 
 // Without a layer the material is its substrate: the same set-up and, from the same numbers, the
+
+// A grey slab on the layer of `node`: absorbing, and scattering too when asked.
+void greySlab(testing::MaterialSceneFixture& scene, vessa_sdk::Node node, bool scatters) {
+    vessa_sdk::Node layer = node.input("layer").asNode(false);
+    layer.input("transmittance").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    if (!scatters) return;
+    vessa_sdk::Node scattering = scene.create("scattering", nullptr);
+    scattering.input("albedo").setReal(0.5);
+    scattering.input("anisotropy").setReal(0.3);
+    layer.input("scattering").set(scattering);
+}
+
+// The decisions over an opaque substrate come from the path's sampler in a fixed order: the
+// coat's block, the coat choice, the substrate's block (from the path's two pre-drawn numbers
+// unless the slab scatters, which needs a pair of the sequence for it), the light side's block,
+// then the slab's event numbers and, for a matte substrate, its own pair.
+TEST_F(LayerMaterial, OpaqueDecisionsDrawInOrder) {
+    std::string seven = "random2Float";
+    for (int i = 1; i < 7; ++i) seven += " random2Float";
+    const std::string block = "sample2DFloat " + seven;
+    const std::string coat = block + " randomDouble ";
+    struct Row {
+        const char* type;
+        bool absorbs, scatters;
+        std::string draws;
+    };
+    for (const Row& row : {
+             Row{"conductor", false, false, coat + seven + " " + block},
+             Row{"conductor", true, false, coat + seven + " " + block + " sample1D sample1D"},
+             Row{"conductor", true, true,
+                 coat + block + " " + block + " sample1D sample1D sample2D"},
+             Row{"orenNayar", false, false, coat + seven + " " + block + " sample2D"},
+             Row{"orenNayar", true, true,
+                 coat + block + " " + block + " sample2D sample1D sample1D sample2D"},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.absorbs << row.scatters);
+        vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
+        if (row.absorbs) greySlab(*this, node, row.scatters);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        ASSERT_EQ(made->layering(), MaterialLayer::Layering::Opaque);
+        ASSERT_EQ(made->hasScattering, row.scatters);
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(5);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        qm::testing::LoggedRandom logged;
+        BsdfSampleOld path;
+        path.sampler = &logged;
+        path.random[0] = 0.25;
+        path.random[1] = 0.75;
+        ShadingState& state = hit.state();
+        made->scatterInteriorOld(path, state, 0);
+        EXPECT_EQ(logged.log, row.draws);
+        ASSERT_NE(state.spectral, nullptr);
+        const LayerHitState& decided = MaterialLayer::hitStateOf(state);
+        if (!row.scatters) {
+            EXPECT_EQ(decided.lowerBlock.pairs[0].x, 0.25f);
+            EXPECT_EQ(decided.lowerBlock.pairs[0].y, 0.75f);
+        } else {
+            EXPECT_GT(decided.eventDirectionA.z, 0.0f);
+            EXPECT_GT(decided.eventPdfA, 0.0f);
+            EXPECT_TRUE(std::isfinite(decided.eventWeight[0]));
+        }
+        EXPECT_GT(decided.secondReflection.forwardPdf, 0.0);
+        EXPECT_GT(decided.secondReflection.direction.z, 0.0);
+    }
+}
+
+// The coat's choice over an opaque substrate: a smooth coat reflects at the view cosine by the
+// Fresnel equations, its share of what coat and substrate send back clamped; an absent layer
+// never reflects.
+TEST_F(LayerMaterial, OpaqueCoatChoice) {
+    constexpr float kCoat = 1.5f, kCosine = 0.8f;
+    // The unpolarised reflectance of a dielectric interface from index 1, in closed form.
+    const double sinT = std::sqrt(1 - kCosine * kCosine) / kCoat;
+    const double cosT = std::sqrt(1 - sinT * sinT);
+    const double rs = (kCosine - kCoat * cosT) / (kCosine + kCoat * cosT);
+    const double rp = (cosT - kCoat * kCosine) / (cosT + kCoat * kCosine);
+    const double fresnel = (rs * rs + rp * rp) / 2;
+    for (const double opacity : {100.0, 0.0}) {
+        SCOPED_TRACE(opacity);
+        vessa_sdk::Node node = material("conductor", nullptr, opacity, "ignore");
+        vessa_sdk::Node layer = node.input("layer").asNode(false);
+        layer.input("ior").setReal(kCoat);
+        layer.input("roughness").setReal(0);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(7);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, kCosine), random));
+        BsdfSampleOld path;
+        path.sampler = &random;
+        ShadingState& state = hit.state();
+        made->scatterInteriorOld(path, state, 0);
+        ASSERT_NE(state.spectral, nullptr);
+        const LayerHitState& decided = MaterialLayer::hitStateOf(state);
+        if (opacity == 0) {
+            for (float F : decided.coatFresnel) EXPECT_EQ(F, 0.0f);
+            EXPECT_EQ(decided.coatProbability, 0.0f);
+            EXPECT_FALSE(decided.coatChosen);
+            continue;
+        }
+        double share = 0;
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_NEAR(decided.coatFresnel[j], fresnel, 1e-5) << j;
+            const double S = decided.lowerFresnel[j];
+            EXPECT_TRUE(S > 0 && S <= 1) << j;
+            share += fresnel / (fresnel + (1 - fresnel) * S) / 8;
+        }
+        EXPECT_NEAR(decided.coatProbability,
+                    share < 0.125 ? std::clamp(100 * share, 0.03125, 0.125) : share, 1e-5);
+    }
+}
+
+// A layered hit over a rough conductor, its decisions drawn, for evaluation.
+struct OpaqueHit {
+    explicit OpaqueHit(vessa_sdk::Node node) : made(build(node)), hit(*made) {}
+    static std::unique_ptr<MaterialLayer> build(vessa_sdk::Node node) {
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        return made;
+    }
+    // Sets the hit up for the view direction and draws its decisions; false when it has none.
+    bool decide(const float3& wo, RandomManager& random) {
+        if (!hit.setUp(wo, random)) return false;
+        BsdfSampleOld path;
+        path.sampler = &random;
+        path.random[0] = random.sample1D();
+        path.random[1] = random.sample1D();
+        made->scatterInteriorOld(path, hit.state(), 0);
+        return hit.state().spectral != nullptr;
+    }
+    MaterialEvaluateOld evaluate(const double3& wi) {
+        MaterialEvaluateOld list;
+        made->evalReflectOpaque(list, wi, hit.state());
+        return list;
+    }
+    std::unique_ptr<MaterialLayer> made;
+    testing::HitBench hit;
+};
+
+float smoothnessOf(const MaterialEvaluateOld::Entry& entry) {
+    float s;
+    const uint32 bits = uint32(entry.tag);
+    std::memcpy(&s, &bits, sizeof s);
+    return s;
+}
+
+// The paths an evaluation over an opaque substrate adds: an absent layer leaves the bare
+// substrate's own value; a smooth coat adds no entry of its own (its mirror is the sampling's),
+// a rough one does; a scattering slab adds its single-scattering paths.
+TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
+    struct Row {
+        double opacity, coatRoughness;
+        bool scatters;
+        uint32 entries;
+    };
+    const double3 wi = double3::normalized(double3(0.3, -0.2, 0.7));
+    for (const Row& row : {Row{0, 30, false, 1}, Row{100, 0, false, 1}, Row{100, 30, false, 2},
+                           Row{100, 0, true, 5}}) {
+        SCOPED_TRACE(::testing::Message() << row.opacity << " " << row.coatRoughness);
+        vessa_sdk::Node node = material("conductor", nullptr, row.opacity, "ignore");
+        node.input("roughness").setReal(40);  // percent
+        node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
+        if (row.scatters) greySlab(*this, node, true);
+        OpaqueHit bench(node);
+        StandardRandomManager random = testing::seededRandom(11);
+        ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
+        const MaterialEvaluateOld list = bench.evaluate(wi);
+        EXPECT_EQ(list.count, row.entries);
+        for (uint32 e = 0; e < list.count; ++e) {
+            const MaterialEvaluateOld::Entry& entry = list.entries[e];
+            EXPECT_TRUE(entry.forwardPdf >= 1e-6 && std::isfinite(entry.forwardPdf)) << e;
+            EXPECT_TRUE(entry.reversePdf >= 1e-6 && std::isfinite(entry.reversePdf)) << e;
+            for (int j = 0; j < 8; ++j) EXPECT_TRUE(std::isfinite(entry.value[j])) << e;
+        }
+        if (row.opacity == 0) {
+            // Nothing of the layer is left: the substrate's paired value as it is.
+            ShadingState& state = bench.hit.state();
+            const auto& lower =
+                *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
+            BsdfValuePair bare;
+            bench.made->substrateBsdf.evaluateReflectionPair(bare, wi, wide(state.woLocal), lower);
+            ASSERT_EQ(list.count, 1u);
+            EXPECT_NEAR(list.entries[0].forwardPdf, bare.pdf[0], 1e-9 * bare.pdf[0]);
+            EXPECT_NEAR(list.entries[0].reversePdf, bare.pdf[1], 1e-9 * bare.pdf[1]);
+            for (int j = 0; j < 8; ++j) EXPECT_FLOAT_EQ(list.entries[0].value[j], bare.value[0][j]);
+        }
+        if (row.coatRoughness > 0 && row.opacity > 0)
+            EXPECT_GT(smoothnessOf(list.entries[0]), 0.5f);  // the coat's, rougher substrate last
+    }
+}
+
+// The cosine ratio of the scattering paths stays at 16 however grazing the light.
+TEST_F(LayerMaterial, OpaqueCosineRatioIsCapped) {
+    vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
+    greySlab(*this, node, true);
+    OpaqueHit bench(node);
+    StandardRandomManager random = testing::seededRandom(13);
+    ASSERT_TRUE(bench.decide(float3(0, 0.1f, 0.995f), random));
+    const MaterialEvaluateOld list = bench.evaluate(double3::normalized(double3(1, 0, 1e-4)));
+    ASSERT_GT(list.count, 0u);
+    for (uint32 e = 0; e < list.count; ++e)
+        for (int j = 0; j < 8; ++j)
+            EXPECT_LE(list.entries[e].value[j], 16 * list.entries[e].weight[j] * (1 + 1e-6f));
+}
+
+// A white furnace seen through the evaluation: the reflected light of a uniform environment,
+// estimated with uniformly drawn light directions over freshly decided hits, never exceeds
+// what arrives (4 sigma over 2 x 10^4 hits, so that a fixed seed fails a true excess only
+// by a fault).
+TEST_F(LayerMaterial, OpaqueEvaluationWhiteFurnace) {
+    struct Row {
+        double coatRoughness;
+        bool scatters;
+    };
+    for (const Row& row : {Row{30, false}, Row{30, true}, Row{0, true}}) {
+        SCOPED_TRACE(::testing::Message() << row.coatRoughness << " " << row.scatters);
+        vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
+        node.input("roughness").setReal(30);  // percent
+        node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
+        if (row.scatters) greySlab(*this, node, true);
+        OpaqueHit bench(node);
+        StandardRandomManager random = testing::seededRandom(17);
+        constexpr int kHits = 20000;
+        double sum = 0, sumSquares = 0;
+        for (int n = 0; n < kHits; ++n) {
+            double value = 0;
+            if (bench.decide(float3(0, 0.5f, 0.866f), random)) {
+                // Uniform over the upper hemisphere: density 1 / (2 pi).
+                const double z = random.randomDouble(), phi = 2 * M_PI * random.randomDouble();
+                const double r = std::sqrt(std::max(0.0, 1 - z * z));
+                const MaterialEvaluateOld list =
+                    bench.evaluate(double3(r * std::cos(phi), r * std::sin(phi), z));
+                // value x forward pdf is the light times the cosine per solid angle.
+                for (uint32 e = 0; e < list.count; ++e)
+                    value += list.entries[e].value[0] * list.entries[e].forwardPdf * 2 * M_PI;
+            }
+            sum += value;
+            sumSquares += value * value;
+        }
+        const double mean = sum / kHits;
+        const double sigma = std::sqrt((sumSquares / kHits - mean * mean) / kHits);
+        EXPECT_GT(mean, 0.05);
+        EXPECT_LE(mean, 1 + 4 * sigma);
+    }
+}
+
+// A hit whose decisions cannot be drawn gives nothing: without the path's sampler, and for the
+// variants whose decisions this build does not draw.
+TEST_F(LayerMaterial, UndecidedHitsAreCleared) {
+    struct Row {
+        const char* type;
+        bool withSampler;
+    };
+    for (const Row& row : {Row{"conductor", false}, Row{"dielectric", true}, Row{"sheet", true},
+                           Row{"subsurface", true}}) {
+        SCOPED_TRACE(row.type);
+        vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(9);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        BsdfSampleOld path;
+        if (row.withSampler) path.sampler = &random;
+        made->scatterInteriorOld(path, hit.state(), 0);
+        EXPECT_EQ(hit.state().spectral, nullptr);
+    }
+}
+
 // same draws.
 TEST_F(LayerMaterial, WithoutALayerItIsTheSubstrate) {
     const vessa_sdk::Node node = material("conductor", "metal");
