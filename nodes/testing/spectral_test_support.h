@@ -21,6 +21,14 @@ inline std::vector<math::Vec2d> pairsOf(const BufRef& buffer) {
     return pairs;
 }
 
+// How many times `part` occurs in `text`, overlaps included.
+inline size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 // Each line of the oracle's answer to `arguments` as numbers.
 inline std::vector<std::vector<double>> colourOracleRows(const std::string& arguments) {
     std::istringstream lines(

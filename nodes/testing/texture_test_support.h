@@ -85,6 +85,12 @@ inline void expectNear(const math::Vec3& got, const math::Vec3& expected, double
 inline const math::Mat3 kIdentityFrame(1, 0, 0, 0, 1, 0, 0, 0, 1);
 
 // The typed reads of an output's evaluation, each giving whether the node's Eval succeeded.
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, bool& value) {
+    return output.asBool(value, ctx);
+}
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, uint64& value) {
+    return output.asUInt(value, ctx);
+}
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, double& value) {
     return output.asReal(value, ctx);
 }
