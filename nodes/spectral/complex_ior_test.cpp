@@ -3,6 +3,8 @@
 // read neither way.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,32 @@ TEST_F(ComplexIorNode, CurvesAreViewsAndPathOutputsAreNotAnswered) {
     EXPECT_FALSE(view.takeOwnership);
     String text;
     EXPECT_FALSE(evaluate("c", "outDir", nullptr, text));
+}
+
+// The flag goes out as one byte and the column counts as 64-bit integers, nothing beyond them.
+TEST_F(ComplexIorNode, FlagAndCountsAreWrittenInTheirOwnWidths) {
+    read("complexIor c: .type = \"data\"; .ercCols = 7; .ircCols = 1; .tcCols = 1;");
+    for (const char* input : {"ercData", "ircData", "tcData"})
+        setPairs(input, {400, 0.25}, DataType::Vec2d);
+    ASSERT_TRUE(node("c").nodePrep());
+    const struct {
+        const char* output;
+        size_t width;
+        uint64 value;
+    } rows[] = {{"outHaveTabulatedData", 1, 1}, {"outErcCols", 8, 7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output);
+        EvalCtx ctx = EvalCtx::make(node("c").output(row.output).impl());
+        ctx.setData(node("c").data());
+        unsigned char storage[16];
+        std::fill(std::begin(storage), std::end(storage), 0xA5);
+        ASSERT_TRUE(complexIorEval(&ctx, storage));
+        uint64 value = 0;
+        std::memcpy(&value, storage, row.width);
+        EXPECT_EQ(value, row.value);
+        EXPECT_TRUE(std::all_of(storage + row.width, std::end(storage),
+                                [](unsigned char byte) { return byte == 0xA5; }));
+    }
 }
 
 // "path": the file that the node's own dir, file and ext name, read as text, else as XML. Only
