@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "nodes/testing/spectral_test_support.h"
 #include "nodes/testing/texture_test_support.h"
 
 namespace qm::vessa_sdk::testing {
@@ -115,11 +116,7 @@ TEST_F(ComplexIorConcurrency, SixteenThreadsReadTheSameNodes) {
         "complexIor metal: .type = \"copper\";\n"
         "complexIor glass: .type = \"bk7\";\n"
         "complexIor surface: .type = \"data\"; .ercCols = 1; .ircCols = 1; .tcCols = 1;");
-    const double pair[] = {400, 0.5};
-    for (const char* input : {"ercData", "ircData", "tcData"})
-        ASSERT_TRUE(node("surface").input(input).setBuffer(
-            BufRef{const_cast<double*>(pair), DataType::Vec2d, 1, 0, 0, false}));
-    ASSERT_TRUE(node("surface").nodePrep());
+    ASSERT_TRUE(prepareWithOnePairGrids(node("surface")));
     Readings readings({node("metal"), node("glass"), node("surface")});
     // Ten own outputs and sixteen of the colour; the path outputs answer nothing.
     EXPECT_EQ(readings.outputs.size(), 3u * 26u);

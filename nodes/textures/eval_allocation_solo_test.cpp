@@ -6,6 +6,7 @@
 
 #include "corelib/testing/allocation_counter_test_support.h"
 #include "nodes/framework/named_uv_info.h"
+#include "nodes/testing/spectral_test_support.h"
 #include "nodes/testing/texture_test_support.h"
 
 namespace qm::vessa_sdk::testing {
@@ -137,11 +138,7 @@ TEST_F(TextureEvalAllocation, ComplexIorNodesAllocateNothing) {
     read(
         "complexIor metal: .type = \"brass\";\n"
         "complexIor surface: .type = \"data\"; .ercCols = 1; .ircCols = 1; .tcCols = 1;");
-    const double pair[] = {400, 0.5};
-    for (const char* input : {"ercData", "ircData", "tcData"})
-        ASSERT_TRUE(node("surface").input(input).setBuffer(
-            BufRef{const_cast<double*>(pair), DataType::Vec2d, 1, 0, 0, false}));
-    ASSERT_TRUE(node("surface").nodePrep());
+    ASSERT_TRUE(prepareWithOnePairGrids(node("surface")));
     ShadingPoint point(math::Vec2f(0.3f, 0.6f));
     int answered = 0;
     for (const char* name : {"metal", "surface"}) {
