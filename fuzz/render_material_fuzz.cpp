@@ -138,6 +138,10 @@ void shade(const vessa::Material& material, const float3& wo) {
     query.uvs = uvs;
     query.recordA = &outside;
     if (material.shadowTransmittance(values, distance, query)) checkFinite(values, 8);
+    // As the developer solver asks: with the path's wavelengths and the ray's cosine.
+    query.spectral = hit.wavelengths;
+    query.cosine = wo.z;
+    if (material.shadowTransmittance(values, distance, query)) checkFinite(values, 8);
     check(!std::isnan(material.opacity(values, ctx)));
     vessa::MediumRecord medium;
     material.interiorMedium(medium, ctx, *hit.wavelengths);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/materials/ms_blocks.h"
@@ -103,6 +104,23 @@ TEST_F(RenderWorldBuild, AnEmptySceneBuilds) {
     EXPECT_EQ(scene->lights.sampledLights.size(), 0u);
     EXPECT_EQ(scene->clipPlaneRecords.records.size(), 0u);
     EXPECT_DOUBLE_EQ(scene->lights.radius, double(std::sqrt(3.f)) * 1.001);
+}
+
+// Lights that are no geometry (point, spot and IES lights) are placed by the scene update like
+// surfaces are, so that the light tables can take them.
+TEST_F(RenderWorldBuild, APointLightIsPlaced) {
+    activeCamera(under(world, "xform", "cameraXform"), "camera");
+    const vessa_sdk::Node bulb = under(under(world, "xform", "lamp"), "pointLight", "bulb");
+    ASSERT_FALSE(bulb.isTypeOf("geometry"));
+    ASSERT_TRUE(scene->setSdkScene(sdk));
+    ASSERT_TRUE(scene->prepare(1, false));
+    bool changed = false;
+    ASSERT_TRUE(scene->buildRenderWorld(UpdateFlags({UpdateFlag::Geometry}), &changed));
+    ASSERT_EQ(scene->pointSurfaces.size(), 1u);
+    const Surface* point = scene->pointSurfaces[0];
+    EXPECT_EQ(std::count_if(scene->instances.begin(), scene->instances.end(),
+                            [&](const Instance* i) { return i && i->surface == point; }),
+              1);
 }
 
 // The whole road of a render start: the preparation translates the scene, the build readies it

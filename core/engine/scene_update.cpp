@@ -202,9 +202,13 @@ bool Scene::update(UpdateFlags* flags, bool all, const Moves& moves) {
     const bool gathered =
         anyOf(*flags, {F::Modifiers, F::Environment, F::MaterialReferences, F::Geometry, F::Sun,
                        F::Lights, F::Visibility, F::Generators});
-    if (gathered)
+    if (gathered) {
         for (const vessa_sdk::Path& path : sdkScene.paths("geometry", true))
             visiblePaths.push_back(path);
+        // Point, spot and IES lights are no geometry, yet they are placed as instances too.
+        for (const vessa_sdk::Path& path : sdkScene.paths("light", true))
+            if (!path.leaf().isTypeOf("geometry")) visiblePaths.push_back(path);
+    }
     if (anyOf(*flags, {F::References, F::Visibility, F::Geometry})) updateReferences(*this, *flags);
     if (gathered || anyOf(*flags, {F::Geometry, F::Visibility}))
         appendReferencePaths(*this, visiblePaths);

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "core/geometry/sensor.h"
-#include "core/image/band_workers.h"
 #include "core/image/colour_line_filter.h"
 #include "core/image/denoise.h"
 #include "core/image/post_effect_progress.h"
@@ -59,6 +58,24 @@ uint32 VsiOldImage::bandCount() const {
     return generationBands != 0 ? generationBands : os::numLogicalProcessors();
 }
 
+template <class Work>
+void VsiOldImage::runPoolRows(uint32 count, const Work& work) {
+    // Rows go out a few at a time, and idle workers take them from busy ones, so that a worker
+    // the system holds up never holds up the step.
+    constexpr uint32 kRowsPerItem = 8;
+    const uint32 workers = bandCount();
+    // A pool short of threads still runs every row, fewer at a time.
+    if (m_bandPoolSize != workers) {
+        bandPool.start(workers);
+        m_bandPoolSize = workers;
+    }
+    bandPool.runRange((count + kRowsPerItem - 1) / kRowsPerItem, [&](ThreadRegion& worker) {
+        worker.forEachItem([&](uint32 item) {
+            work(item * kRowsPerItem, std::min(count, (item + 1) * kRowsPerItem));
+        });
+    });
+}
+
 bool VsiOldImage::generateImages(bool useGpu, const String&, Sensor& sensor, float, bool final,
                                  bool denoise) {
     if (!sensor.activeTonemapper) {
@@ -94,7 +111,7 @@ vsi_old::EffectPlanes VsiOldImage::fillAndApplyEffects(const Tonemapping& tonema
     if (!state.anyEffectOn() || !planes.present() || effectX.size() != planeSize ||
         effectY.size() != planeSize || effectZ.size() != planeSize)
         return {};
-    runBands(size.y, bands, [&](uint32, uint32 first, uint32 end) {
+    runPoolRows(size.y, [&](uint32 first, uint32 end) {
         for (uint32 row = first; row < end && !isAborting(); ++row)
             vsi_old::fillEffectPlanes(sums, exposureFactor, planes, size.x, row, row + 1);
     });
@@ -153,14 +170,23 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
     for (uint64 index = 0; index < tiles.size(); ++index) {
         const vsi_old::Tile& tile = tiles[index];
         if (reporting) solver->vsiNotifyProgress(float(index) / float(tiles.size()), 0, steps);
-        runBands(tile.size.y, bands, [&](uint32, uint32 first, uint32 end) {
-            for (uint32 row = first; row < end && !isAborting(); ++row)
+        // Without the highlight filter or the denoiser only the reduction reads the margins,
+        // and of the rows above and below the core only the nearest.
+        const bool wholeMargins = postProcess || denoise;
+        const uint32 top = wholeMargins || tile.coreOrigin.y == tile.origin.y
+                               ? tile.origin.y
+                               : tile.coreOrigin.y - 1;
+        const uint32 bottom =
+            std::min(tile.origin.y + tile.size.y,
+                     wholeMargins ? ~0u : tile.coreOrigin.y + tile.coreSize.y + 1);
+        runPoolRows(bottom - top, [&](uint32 first, uint32 end) {
+            for (uint32 row = top + first; row < top + end && !isAborting(); ++row)
                 vsi_old::tonemapTileRows(sums, tonemapper, exposureFactor, tile, planes, targets,
-                                         tile.origin.y + row, tile.origin.y + row + 1);
+                                         row, row + 1);
         });
         const math::Vec2u subPixels{2 * tile.size.x, 2 * tile.size.y};
         if (postProcess)
-            runBands(subPixels.y, bands, [&](uint32, uint32 first, uint32 end) {
+            runPoolRows(subPixels.y, [&](uint32 first, uint32 end) {
                 colourLineFilterRows(a, b, c, {0, 0}, subPixels, first, end);
             });
         if (denoise) {
@@ -169,7 +195,7 @@ void VsiOldImage::generateTiled(const Tonemapping& tonemapper, bool postProcess,
             if (!vsi::denoiseWithAux(useGpu, tileC, albedo, normal, subPixels, false))
                 logError("Denoiser failed.");
         }
-        runBands(tile.coreSize.y, bands, [&](uint32, uint32 first, uint32 end) {
+        runPoolRows(tile.coreSize.y, [&](uint32 first, uint32 end) {
             const uint32 y = tile.coreOrigin.y;
             vsi_old::reduceTileRows(floatOutput, tileC, sharpnessKernel, size, tile.origin,
                                     {tile.coreOrigin.x, y + first},

@@ -10,6 +10,7 @@
 #include "corelib/ds_vector.h"
 #include "corelib/file.h"
 #include "corelib/math_colors.h"
+#include "corelib/thread_region_pool.h"
 #include "sdk/files/vsi_header.h"
 
 namespace qm::vessa {
@@ -127,8 +128,11 @@ public:
     uint32 generationBands = 0;
     // Generates through one tile the size of the image (tests compare it with the grid's).
     bool wholeImageTile = false;
-    // Last, so that its workers end before the images they write go.
+    // Last, so that their workers end before the images they write go: the untiled road's
+    // pool, and the workers the tiled road's steps split their rows among, kept from one image
+    // to the next.
     ThreadPoolGenerateImage1x1 generationPool;
+    ThreadRegionPoolT<ThreadRegion> bandPool;
 
 private:
     void add(math::Vec3f colour, uint32 i, uint32 j, uint32 column, uint32 row) {
@@ -144,6 +148,11 @@ private:
     bool sumsFitOutput() const;
     bool workingFitsOutput() const;
     uint32 bandCount() const;
+    // Runs work(first, end) over runs of the `count` rows on the band pool, (re)started when the
+    // band count changed.
+    template <class Work>
+    void runPoolRows(uint32 count, const Work& work);
+    uint32 m_bandPoolSize = 0;
     // Tone-maps, filters and reduces the tiles into the float output.
     // With effects on and their planes in place: the planes filled from the sums and handed to
     // diffraction, then bloom; the planes the tone mapping reads, or none.

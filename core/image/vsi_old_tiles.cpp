@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "core/image/band_workers.h"
+#include "core/image/colour_lanes.h"
 #include "core/image/dither_rgba8.h"
 #include "corelib/log.h"
 #include "corelib/os/processors.h"
@@ -37,11 +40,77 @@ float meanOf(const float3& c) {
     return (c.x + c.y + c.z) / 3.0f;
 }
 
-float3 limitedToOne(const float3& c) {
-    // A NaN (an infinite sum from a damaged file, met by the highlight filter) counts as black,
-    // so that one bad sub-pixel never spreads through the reduction.
-    const auto limit = [](float v) { return std::isnan(v) ? 0.0f : std::min(v, 1.0f); };
-    return float3(limit(c.x), limit(c.y), limit(c.z));
+// At most 1. A NaN (an infinite sum from a damaged file, met by the highlight filter) counts as
+// black, so that one bad sub-pixel never spreads through the reduction.
+template <class T>
+T limitedToOne(T v) {
+    // NaN goes first, by the one comparison that raises no flag for it.
+    const T number = select(v == v, v, splat<T>(0.0f));
+    return select(splat<T>(1.0f) < number, splat<T>(1.0f), number);
+}
+
+template <class T>
+T sqrtOf(T v) {
+    if constexpr (std::is_same_v<T, float>) {
+        return std::sqrt(v);
+    } else {
+        for (uint32 l = 0; l < kColourLanes; ++l) v[l] = std::sqrt(v[l]);
+        return v;
+    }
+}
+
+// The damping of a sub-pixel of mean `x` against the means of its eight neighbours, for one
+// sub-pixel (float) or four side by side (FloatLanes) with the same operations in the same
+// order. Without branches, a lane's unused terms come from safe operands and give exactly 0,
+// so nothing divides by zero or overflows that the branching form would not.
+template <class T>
+T fireflyFactorOfMeans(T x, const T (&neighbours)[8]) {
+    const auto lit = x >= splat<T>(1e-6f);
+    const T s = select(lit, x, splat<T>(1.0f));
+    const T b = s * 0.25f, ss = s * s, spread = (s - b) * (s - b);
+    T f = splat<T>(1.0f), sum = splat<T>(0.0f), darker = splat<T>(0.0f);
+    for (const T& v : neighbours) {
+        const auto brighter = s < v;
+        // A darker neighbour above a quarter of the centre lowers f by its share.
+        const T above = select(v > b, v, b), dark = select(brighter, splat<T>(0.0f), v);
+        f = f -
+            select(brighter, splat<T>(0.4f), splat<T>(0.4f) * (above - b) * (above - b) / spread);
+        sum = sum + dark * dark / ss;
+        darker = darker + select(brighter, splat<T>(0.0f), splat<T>(1.0f));
+    }
+    const T counted = select(darker > splat<T>(0.0f), darker, splat<T>(1.0f));
+    const T damped = f * sqrtOf(sum / counted) + (splat<T>(1.0f) - f);
+    return select(lit, select(f >= splat<T>(0.25f), damped, splat<T>(1.0f)), splat<T>(1.0f));
+}
+
+// The reduction reads sub-pixels a run of this many pixels at a time, kept on the stack so
+// that a band of any width reduces without allocating; a multiple of the lane count.
+constexpr uint32 kRunPixels = 128;
+constexpr uint32 kRunLength = kRunPixels + kColourLanes;
+
+// One sub-pixel row of a run of n pixels from column x0: sub-pixels 2 x0 - 1 + e for e from 0
+// to 2n + 1, limited to 1, split by the parity of e (even[q] is e = 2q, odd[q] is e = 2q + 1)
+// and by channel, so that tap c of four neighbouring pixels is four neighbouring floats; and
+// the mean of each, which the firefly factor reads up to three times.
+struct SubPixelRun {
+    float even[3][kRunLength], odd[3][kRunLength];
+    float evenMean[kRunLength], oddMean[kRunLength];
+};
+
+FloatLanes lanesAt(const float* p) {
+    FloatLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void storeLanes(float* p, FloatLanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// meanOf for the four sub-pixels from q of one parity.
+FloatLanes meanOf(const float (&channels)[3][kRunLength], uint32 q) {
+    return (lanesAt(&channels[0][q]) + lanesAt(&channels[1][q]) + lanesAt(&channels[2][q])) /
+           splat<FloatLanes>(3.0f);
 }
 
 }  // namespace
@@ -59,12 +128,6 @@ std::vector<Tile> tileGrid(math::Vec2u size) {
     return tiles;
 }
 
-ToneMappedPair toneMappedPair(const float3& rgb) {
-    const auto positive = [](float v) { return v >= 0.0f ? v : 0.0f; };
-    const float3 unlimited(positive(rgb.x), positive(rgb.y), positive(rgb.z));
-    return {unlimited, limitedToOne(unlimited)};
-}
-
 float3 liftAndLimit(const float3& rgb) {
     const float lowest = std::min({rgb.x, rgb.y, rgb.z});
     float3 c = rgb;
@@ -75,52 +138,95 @@ float3 liftAndLimit(const float3& rgb) {
 }
 
 float fireflyFactor(const float3& centre, const float3 (&neighbours)[8]) {
-    const float x = meanOf(centre);
-    if (!(x >= 1e-6f)) return 1.0f;
-    const float b = x * 0.25f;
-    float f = 1.0f, sum = 0.0f;
-    uint32 darker = 0;
-    for (const float3& n : neighbours) {
-        const float v = meanOf(n);
-        if (x < v) {
-            f -= 0.4f;
-            continue;
-        }
-        ++darker;
-        sum += v * v / (x * x);
-        if (v > b) f -= 0.4f * (v - b) * (v - b) / ((x - b) * (x - b));
-    }
-    return f >= 0.25f ? f * std::sqrt(sum / float(darker)) + (1.0f - f) : 1.0f;
+    float means[8];
+    for (uint32 k = 0; k < 8; ++k) means[k] = meanOf(neighbours[k]);
+    return fireflyFactorOfMeans(meanOf(centre), means);
 }
 
 void reduceTileRows(Vector2d<float3>& out, const Vector2d<float3>& tileSubPixels,
                     const float (&kernel)[16], math::Vec2u imageSize, math::Vec2u tileOrigin,
                     math::Vec2u begin, math::Vec2u end) {
     const int64 lastColumn = 2 * int64(imageSize.x) - 1, lastRow = 2 * int64(imageSize.y) - 1;
-    // Sub-pixel (column, row) of the image, clamped to it, read from the tile.
-    const auto sample = [&](int64 column, int64 row) {
-        const uint32 c = uint32(std::clamp<int64>(column, 0, lastColumn) - 2 * tileOrigin.x);
-        const uint32 r = uint32(std::clamp<int64>(row, 0, lastRow) - 2 * tileOrigin.y);
-        return limitedToOne(tileSubPixels.at(c, r));
-    };
-    for (uint32 y = begin.y; y < end.y; ++y)
-        for (uint32 x = begin.x; x < end.x; ++x) {
-            float3 block[4][4];
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    block[r][c] = sample(2 * int64(x) - 1 + c, 2 * int64(y) - 1 + r);
-            const float3 neighbours[8] = {block[0][0], block[0][1], block[0][2], block[1][0],
-                                          block[1][2], block[2][0], block[2][1], block[2][2]};
-            const float own = fireflyFactor(block[1][1], neighbours);
-            float3 sum(0.0f, 0.0f, 0.0f);
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c) {
-                    const float k = kernel[4 * r + c] * (r == 1 && c == 1 ? own : 1.0f);
-                    sum = float3(sum.x + k * block[r][c].x, sum.y + k * block[r][c].y,
-                                 sum.z + k * block[r][c].z);
-                }
-            out.at(x, y) = sum;
+    // Fills `row` from sub-pixel row `r` of the image for the run of n pixels from `x0`, rows
+    // and columns clamped to the image, read from the tile. The lanes past the run hold 0, so
+    // that no lane computes on undefined values.
+    const auto fill = [&](SubPixelRun& row, int64 r, uint32 x0, uint32 n) {
+        const uint32 tileRow = uint32(std::clamp<int64>(r, 0, lastRow) - 2 * tileOrigin.y);
+        const float3* source = &tileSubPixels.at(0, tileRow);
+        const auto at = [&](int64 e) {
+            const int64 column = std::clamp<int64>(2 * int64(x0) - 1 + e, 0, lastColumn);
+            return source[column - 2 * tileOrigin.x];
+        };
+        // Only the two end sub-pixels may lie outside the image.
+        const float3 first = at(0), last = at(2 * n + 1);
+        const float3* inner = source + (2 * int64(x0) - 2 * tileOrigin.x);
+        for (uint32 q = 0; q <= n; ++q) {
+            const float3& even = q == 0 ? first : inner[2 * q - 1];
+            const float3& odd = q == n ? last : inner[2 * q];
+            row.even[0][q] = even.x, row.even[1][q] = even.y, row.even[2][q] = even.z;
+            row.odd[0][q] = odd.x, row.odd[1][q] = odd.y, row.odd[2][q] = odd.z;
         }
+        for (uint32 q = n + 1; q < kRunLength; ++q)
+            for (uint32 c = 0; c < 3; ++c) row.even[c][q] = row.odd[c][q] = 0.0f;
+        for (uint32 q = 0; q < kRunLength; q += kColourLanes) {
+            for (uint32 c = 0; c < 3; ++c) {
+                storeLanes(&row.even[c][q], limitedToOne(lanesAt(&row.even[c][q])));
+                storeLanes(&row.odd[c][q], limitedToOne(lanesAt(&row.odd[c][q])));
+            }
+            storeLanes(&row.evenMean[q], meanOf(row.even, q));
+            storeLanes(&row.oddMean[q], meanOf(row.odd, q));
+        }
+    };
+    FloatLanes weights[16];
+    for (uint32 k = 0; k < 16; ++k) weights[k] = splat<FloatLanes>(kernel[k]);
+    for (uint32 x0 = begin.x; x0 < end.x; x0 += kRunPixels) {
+        const uint32 n = std::min(kRunPixels, end.x - x0);
+        // Sub-pixel row r sits in slot r mod 4: output row y reads rows 2y - 1 to 2y + 2, so
+        // after the first row each row brings only two new ones.
+        SubPixelRun slots[4];
+        const auto slot = [&](int64 r) -> SubPixelRun& { return slots[(r + 4) & 3]; };
+        for (uint32 y = begin.y; y < end.y; ++y) {
+            const int64 top = 2 * int64(y) - 1;
+            for (int64 r = y == begin.y ? top : top + 2; r <= top + 3; ++r) fill(slot(r), r, x0, n);
+            const SubPixelRun* rows[4] = {&slot(top), &slot(top + 1), &slot(top + 2),
+                                          &slot(top + 3)};
+            // Four pixels side by side, lane l being pixel i + l; each lane sums its taps in the
+            // same order as one pixel alone would.
+            for (uint32 i = 0; i < n; i += kColourLanes) {
+                const SubPixelRun &above = *rows[0], &centre = *rows[1], &below = *rows[2];
+                const FloatLanes neighbours[8] = {
+                    lanesAt(&above.evenMean[i]),      lanesAt(&above.oddMean[i]),
+                    lanesAt(&above.evenMean[i + 1]),  lanesAt(&centre.evenMean[i]),
+                    lanesAt(&centre.evenMean[i + 1]), lanesAt(&below.evenMean[i]),
+                    lanesAt(&below.oddMean[i]),       lanesAt(&below.evenMean[i + 1])};
+                const FloatLanes own =
+                    fireflyFactorOfMeans(lanesAt(&centre.oddMean[i]), neighbours);
+                // Each channel adds its taps row by row, tap by tap, as one pixel alone would;
+                // written out so that the three sums stay in registers.
+                FloatLanes sx = splat<FloatLanes>(0.0f), sy = sx, sz = sx;
+                const auto addTap = [&](const float(&taps)[3][kRunLength], uint32 q, FloatLanes k) {
+                    sx = sx + k * lanesAt(&taps[0][q]);
+                    sy = sy + k * lanesAt(&taps[1][q]);
+                    sz = sz + k * lanesAt(&taps[2][q]);
+                };
+                // Taps 0 to 3 of pixel i: even[i], odd[i], even[i + 1], odd[i + 1].
+                const auto addRow = [&](const SubPixelRun& row, const FloatLanes* k) {
+                    addTap(row.even, i, k[0]);
+                    addTap(row.odd, i, k[1]);
+                    addTap(row.even, i + 1, k[2]);
+                    addTap(row.odd, i + 1, k[3]);
+                };
+                const FloatLanes centreRow[4] = {weights[4], weights[5] * own, weights[6],
+                                                 weights[7]};
+                addRow(*rows[0], &weights[0]);
+                addRow(*rows[1], centreRow);
+                addRow(*rows[2], &weights[8]);
+                addRow(*rows[3], &weights[12]);
+                for (uint32 l = 0; l < kColourLanes && i + l < n; ++l)
+                    out.at(x0 + i + l, y) = float3(sx[l], sy[l], sz[l]);
+            }
+        }
+    }
 }
 
 bool ditherInBands(Vector2d<math::Rgba8>& out, const Vector2d<float3>& in, uint32 bands) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "core/geometry/ray_records.h"
@@ -33,7 +34,14 @@ std::vector<Tile> tileGrid(math::Vec2u size);
 struct ToneMappedPair {
     float3 unlimited, limited;
 };
-ToneMappedPair toneMappedPair(const float3& rgb);
+// Inline: tile tone mapping calls it for every sub-pixel.
+inline ToneMappedPair toneMappedPair(const float3& rgb) {
+    const auto positive = [](float v) { return v >= 0.0f ? v : 0.0f; };
+    const float3 unlimited(positive(rgb.x), positive(rgb.y), positive(rgb.z));
+    // Without NaN left, the limit is a minimum.
+    const auto limit = [](float v) { return std::min(v, 1.0f); };
+    return {unlimited, float3(limit(unlimited.x), limit(unlimited.y), limit(unlimited.z))};
+}
 
 // The untiled road's pixel: a colour with a component that is not >= 0 is lifted by it, then
 // each component is limited to at most 1 (a NaN component gives 0).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -154,6 +155,54 @@ TEST(VsiOldTiles, ReductionKeepsSmoothImagesAndRemovesASpikesOwnWeight) {
     double energy = 0;
     for (uint64 i = 0; i < out.elementCount(); ++i) energy += out.data[i].x;
     EXPECT_LT(energy, kernelSum - kernel[5] + 1e-6);
+}
+
+// One output pixel as the reduction is defined: its 16 sub-pixels clamped to the image and
+// limited to 1 (NaN as 0), the kernel's top-left centre weight scaled by the firefly factor.
+float3 reducedPixel(const Vector2d<float3>& subPixels, const float (&kernel)[16], uint32 x,
+                    uint32 y) {
+    const auto limited = [](float v) { return std::isnan(v) ? 0.0f : std::min(v, 1.0f); };
+    float3 block[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const int64 column = std::clamp<int64>(2 * int64(x) - 1 + c, 0, subPixels.width - 1);
+            const int64 row = std::clamp<int64>(2 * int64(y) - 1 + r, 0, subPixels.height - 1);
+            const float3 v = subPixels.at(uint32(column), uint32(row));
+            block[r][c] = float3(limited(v.x), limited(v.y), limited(v.z));
+        }
+    const float3 neighbours[8] = {block[0][0], block[0][1], block[0][2], block[1][0],
+                                  block[1][2], block[2][0], block[2][1], block[2][2]};
+    const float own = fireflyFactor(block[1][1], neighbours);
+    float3 sum(0.0f, 0.0f, 0.0f);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            sum = sum + block[r][c] * (kernel[4 * r + c] * (r == 1 && c == 1 ? own : 1.0f));
+    return sum;
+}
+
+TEST(VsiOldTiles, ReductionOfRowsMatchesPixelByPixel) {
+    // Wider than one run of the row buffers, with a part run that is no multiple of four, and a
+    // band that starts inside the image, so that every edge case of the row buffers is met.
+    const math::Vec2u size{133, 9};
+    Vector2d<float3> subPixels = randomImage({2 * size.x, 2 * size.y}, 21);
+    PcgRng rng(5);
+    for (uint32 n = 0; n < 40; ++n) {
+        float3& v = subPixels.at(rng.uniformUInt(2 * size.x), rng.uniformUInt(2 * size.y));
+        v = n % 8 == 0 ? float3(NAN, 0.5f, 3.0f) : v * 30.0f;
+    }
+    float kernel[16];
+    vsi::buildDownsampleKernel(kernel, 70.0f);
+    Vector2d<float3> out;
+    ASSERT_TRUE(out.resize(size));
+    reduceTileRows(out, subPixels, kernel, size, {0, 0}, {0, 0}, {size.x, 4});
+    reduceTileRows(out, subPixels, kernel, size, {0, 0}, {0, 4}, size);
+    for (uint32 y = 0; y < size.y; ++y)
+        for (uint32 x = 0; x < size.x; ++x) {
+            const float3 want = reducedPixel(subPixels, kernel, x, y);
+            ASSERT_NEAR(out.at(x, y).x, want.x, 1e-6f) << x << ", " << y;
+            ASSERT_NEAR(out.at(x, y).y, want.y, 1e-6f) << x << ", " << y;
+            ASSERT_NEAR(out.at(x, y).z, want.z, 1e-6f) << x << ", " << y;
+        }
 }
 
 uint64 byteSum(const Vector2d<math::Rgba8>& image) {

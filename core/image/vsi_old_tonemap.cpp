@@ -12,13 +12,17 @@ namespace {
 // Below this a pixel's colour sum counts as black (its luminance would divide by nearly 0).
 constexpr float kBlackSum = 1e-16f;
 
+// A tile row is mapped this many pixels at a time, their state kept on the stack.
+constexpr uint32 kMappedRunPixels = 256;
+
 float3 scaled(const math::Vec3f& c, float k) {
     return float3(c.x * k, c.y * k, c.z * k);
 }
 
 // The factor that turns a pixel's colour sum and one sub-pixel's luminance sum into that
 // sub-pixel's exposed colour: 0 for a pixel without samples or colour.
-float pixelScale(const VsiOldSums& sums, float exposure, uint32 i, uint32 j, float3& colour) {
+inline float pixelScale(const VsiOldSums& sums, float exposure, uint32 i, uint32 j,
+                        float3& colour) {
     colour = sums.colour.at(i, j);
     const uint32 n = sums.counts.at(i, j);
     const float s = colour.x + colour.y + colour.z;
@@ -37,19 +41,29 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
                      float exposure, const Tile& tile, const EffectPlanes& planes,
                      const TileTargets& targets, uint32 y0, uint32 y1) {
     const bool withPlanes = !targets.limitedOnly && planes.present();
-    for (uint32 j = y0; j < y1; ++j)
-        for (uint32 i = tile.origin.x; i < tile.origin.x + tile.size.x; ++i) {
-            float3 colour;
-            const float m = pixelScale(sums, exposure, i, j, colour);
-            float luminance[4], mean = 0.0f;
-            for (uint32 k = 0; k < 4; ++k) {
-                luminance[k] = sums.luminance.at(2 * i + (k & 1), 2 * j + (k >> 1));
-                mean += luminance[k] * 0.25f;
-            }
-            for (uint32 k = 0; k < 4; ++k) {
-                const uint32 a = k & 1, b = k >> 1;
-                float3 rgb(0.0f, 0.0f, 0.0f);
-                if (m != 0.0f) {
+    // The XYZ values are built in the target that keeps the first colour and mapped there in
+    // place, a run of sub-pixels per call of the tone mapper.
+    Vector2d<float3>& mapped = targets.limitedOnly ? *targets.c : *targets.a;
+    for (uint32 j = y0; j < y1; ++j) {
+        const uint32 y = 2 * (j - tile.origin.y);
+        for (uint32 x0 = 0; x0 < tile.size.x; x0 += kMappedRunPixels) {
+            const uint32 n = std::min(kMappedRunPixels, tile.size.x - x0);
+            float3* const rows[2] = {&mapped.at(2 * x0, y), &mapped.at(2 * x0, y + 1)};
+            // A pixel without samples or colour stays black whatever black maps to; it is
+            // mapped as 0, so that a damaged sum never reaches the tone mapper.
+            bool lit[kMappedRunPixels];
+            for (uint32 p = 0; p < n; ++p) {
+                const uint32 i = tile.origin.x + x0 + p;
+                float3 colour;
+                const float m = pixelScale(sums, exposure, i, j, colour);
+                lit[p] = m != 0.0f;
+                float luminance[4], mean = 0.0f;
+                for (uint32 k = 0; k < 4; ++k) {
+                    luminance[k] = sums.luminance.at(2 * i + (k & 1), 2 * j + (k >> 1));
+                    mean += luminance[k] * 0.25f;
+                }
+                for (uint32 k = 0; k < 4; ++k) {
+                    const uint32 a = k & 1, b = k >> 1;
                     float3 xyz = scaled(colour, m * luminance[k]);
                     if (withPlanes && planes.subPixels) {
                         xyz = planeAt(planes, 2 * i + a, 2 * j + b);
@@ -58,18 +72,27 @@ void tonemapTileRows(const VsiOldSums& sums, const qm::vessa::Tonemapping& tonem
                         const float3 glare = planeAt(planes, i, j) - scaled(colour, m * mean);
                         xyz = xyz + glare;
                     }
-                    rgb = xyzToRgb(tonemapper.apply(xyz));
-                }
-                const ToneMappedPair pair = toneMappedPair(rgb);
-                const uint32 x = 2 * (i - tile.origin.x) + a, y = 2 * (j - tile.origin.y) + b;
-                if (targets.limitedOnly) {
-                    targets.c->at(x, y) = pair.limited;
-                } else {
-                    targets.a->at(x, y) = pair.unlimited;
-                    targets.b->at(x, y) = pair.limited;
+                    rows[b][2 * p + a] = lit[p] ? xyz : float3(0.0f, 0.0f, 0.0f);
                 }
             }
+            for (float3* row : rows) tonemapper.applyRow(row, row, 2 * n);
+            for (uint32 b = 0; b < 2; ++b)
+                for (uint32 x = 0; x < 2 * n; ++x) {
+                    const ToneMappedPair pair = toneMappedPair(
+                        lit[x / 2] ? xyzToRgb(rows[b][x]) : float3(0.0f, 0.0f, 0.0f));
+                    // By component: a whole colour is copied through memory, and slowly.
+                    const auto put = [](float3& to, const float3& from) {
+                        to.x = from.x, to.y = from.y, to.z = from.z;
+                    };
+                    if (targets.limitedOnly) {
+                        put(rows[b][x], pair.limited);
+                    } else {
+                        put(rows[b][x], pair.unlimited);
+                        put(targets.b->at(2 * x0 + x, y + b), pair.limited);
+                    }
+                }
         }
+    }
 }
 
 void tileGuides(const VsiOldSums& sums, const Tile& tile, Vector2d<float3>& albedo,

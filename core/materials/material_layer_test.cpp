@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -9,7 +10,11 @@
 #include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
+#include "core/materials/shading_records.h"
+#include "core/sampling/spectral_bases.h"
+#include "core/sampling/wavelength_sets.h"
 #include "core/testing/material_scene_test_support.h"
+#include "core/testing/oracle_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "core/world/material_makers.h"
 #include "corelib/test_support.h"
@@ -23,15 +28,16 @@ struct LayerMaterial : testing::MaterialSceneFixture {
         ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
     }
     // A node of the type named `name`, with a layer of the given surface opacity (percent) and
-    // medium mode when `opacity` is not negative.
+    // medium mode when `opacity` is not negative (a sheet, its own layer, takes them itself).
     vessa_sdk::Node material(const char* type, const char* name, double opacity = -1,
                              const char* mode = "inherit") {
         vessa_sdk::Node made = create(type, name);
         if (opacity >= 0) {
-            vessa_sdk::Node coat = create("layer", nullptr);
+            const bool sheet = std::string(type) == "sheet";
+            vessa_sdk::Node coat = sheet ? made : create("layer", nullptr);
             coat.input("surfaceOpacity").setReal(opacity);
             coat.input("mediumOpacity").setString(mode);
-            made.input("layer").set(coat);
+            if (!sheet) made.input("layer").set(coat);
         }
         return made;
     }
@@ -60,6 +66,7 @@ TEST_F(LayerMaterial, UpdateByNode) {
              Row{"dielectric", 50, "inherit", false, refused},
              // A sheet is its own layer, kept at any opacity.
              Row{"sheet", -1, "inherit", false, refused},
+             Row{"sheet", 0, "inherit", false, refused},
              Row{"emitter", -1, "inherit", false,
                  "Cannot create MaterialLayerOld from an emitter."},
              Row{"lambert", -1, "inherit", false, "Cannot create MaterialLayerOld from a lambert."},
@@ -84,10 +91,342 @@ TEST_F(LayerMaterial, UpdateByNode) {
         made->prepare();
         testing::HitBench hit(*made);
         StandardRandomManager random = testing::seededRandom(4);
-        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders);
+        // A refused layered node still sets a hit up; it offers nothing from it.
+        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders || row.message == refused);
         BsdfSample drawn;
         made->sample(drawn, random, hit.state());
         if (!row.renders) EXPECT_EQ(drawn.pdf, 0);
+    }
+}
+
+// What the layered build makes of each layered node before the refusal: the variant that will
+// render it, the sides it scatters to, whether shadow rays pass, and a shading state that holds
+// the header, the layer hit state and both interface records.
+TEST_F(LayerMaterial, LayeredBuildByNode) {
+    using Layering = MaterialLayer::Layering;
+    struct Row {
+        const char* type;
+        double scatteringAlbedo;  // of a scattering node on the layer; negative: none
+        Layering layering;
+        uint8 sides;
+        bool seeThrough;
+        uint32 lowerRecordSize;
+    };
+    for (const Row& row : {
+             Row{"conductor", -1, Layering::Opaque, 0x1, false, BsdfMSA::kRecordSize},
+             Row{"complexMaterial", -1, Layering::Opaque, 0x1, false, BsdfMSA::kRecordSize},
+             Row{"orenNayar", -1, Layering::Opaque, 0x1, false, BsdfOrenNayar().recordSize()},
+             Row{"subsurface", -1, Layering::Subsurface, 0x3, false, BssdfRW().recordSize()},
+             // Unlike the main solver's material, a dielectric keeps its layer.
+             Row{"dielectric", -1, Layering::Dielectric, 0x7, false, BsdfMSA::kRecordSize},
+             Row{"sheet", -1, Layering::Sheet, 0x7, true, BsdfMSA::kRecordSize},
+             Row{"sheet", 0.5, Layering::Sheet, 0x7, true, BsdfMSA::kRecordSize},
+             // A full sheet whose medium scatters all it lets in stops shadow rays.
+             Row{"sheet", 1, Layering::Sheet, 0x7, false, BsdfMSA::kRecordSize},
+             Row{"complexSheet", -1, Layering::Sheet, 0x1, false, BsdfMSA::kRecordSize},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.scatteringAlbedo);
+        const bool ownLayer = std::string(row.type).find("heet") != std::string::npos;
+        vessa_sdk::Node node = material(row.type, nullptr, ownLayer ? -1 : 100);
+        vessa_sdk::Node layer = ownLayer ? node : node.input("layer").asNode(false);
+        layer.input("surfaceOpacity").setReal(100);
+        if (row.scatteringAlbedo >= 0) {
+            vessa_sdk::Node scattering = create("scattering", nullptr);
+            scattering.input("albedo").setReal(row.scatteringAlbedo);
+            layer.input("scattering").set(scattering);
+        }
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        ASSERT_TRUE(made->layered());
+        EXPECT_EQ(made->layering(), row.layering);
+        EXPECT_EQ(made->sides, row.sides);
+        EXPECT_EQ((made->kindFlags & Material::kSeeThrough) != 0, row.seeThrough);
+        EXPECT_EQ(made->contributionCount, 2);
+        made->prepare();
+        EXPECT_EQ(made->shadingRecordSize,
+                  MaterialLayer::kLayeredHeaderSize + BsdfMSA::kRecordSize + row.lowerRecordSize);
+        EXPECT_TRUE(made->isPrepared());
+    }
+}
+
+// The slab's absorption per crossing: an "opaque" medium is black, halved where the light
+// crosses twice (down to an opaque substrate and back); any unknown mode disables the medium.
+TEST_F(LayerMaterial, MediumModesAfterPreparation) {
+    struct Row {
+        const char* type;
+        const char* mode;
+        bool absorbs;
+        float absorption;  // every bin
+    };
+    for (const Row& row : {
+             Row{"dielectric", "opaque", true, 27.631021f},
+             Row{"conductor", "OPAQUE", true, 13.8155105f},
+             Row{"conductor", "disabled", false, 0},
+             Row{"conductor", "anything", false, 0},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.mode);
+        vessa_sdk::Node node = material(row.type, nullptr, 100, row.mode);
+        vessa_sdk::Node scattering = create("scattering", nullptr);
+        scattering.input("albedo").setReal(0.5);
+        node.input("layer").asNode(false).input("scattering").set(scattering);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        EXPECT_EQ(made->hasAbsorption, row.absorbs);
+        EXPECT_FALSE(made->hasScattering);  // these modes drop the scattering node
+        if (row.absorbs) {
+            for (uint32 i = 0; i < kSpectralBins; i += 51)
+                EXPECT_FLOAT_EQ(made->absorption[i], row.absorption) << i;
+            EXPECT_NEAR(made->meanAbsorption, row.absorption, 1e-4f);
+        }
+    }
+}
+
+// A grey slab with a scattering node: the colour is reached after one crossing over a
+// dielectric, after the way down and up over a conductor; the scattering inputs are read.
+TEST_F(LayerMaterial, GreySlabAbsorbsAndScatters) {
+    for (const char* type : {"dielectric", "conductor"}) {
+        SCOPED_TRACE(type);
+        vessa_sdk::Node node = material(type, nullptr, 100);
+        vessa_sdk::Node layer = node.input("layer").asNode(false);
+        layer.input("transmittance").setRgba(math::Rgba(0.25, 0.25, 0.25, 1));
+        vessa_sdk::Node scattering = create("scattering", nullptr);
+        scattering.input("albedo").setReal(0.75);
+        scattering.input("anisotropy").setReal(-0.4);
+        layer.input("scattering").set(scattering);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        ASSERT_TRUE(made->hasAbsorption);
+        ASSERT_TRUE(made->hasScattering);
+        const float crossings = std::string(type) == "dielectric" ? 1.0f : 0.5f;
+        float grey[kSpectralBins];
+        rgbToReflectance256(grey, math::Vec3f(0.25f, 0.25f, 0.25f));
+        for (uint32 i = 0; i < kSpectralBins; i += 37)
+            EXPECT_NEAR(made->absorption[i], -std::log(grey[i]) * crossings, 1e-5f) << i;
+        EXPECT_FLOAT_EQ(made->scatteringAlbedo, 0.75f);
+        EXPECT_FLOAT_EQ(made->scatteringAnisotropy, -0.4f);
+    }
+}
+
+// The interface records of a layered hit: which medium each side of the coat and of the lobe
+// below it sees, for a path from outside and from inside a dielectric, and the layer taken away
+// at a hit where it is skipped.
+TEST_F(LayerMaterial, InterfaceRecordsOfALayeredHit) {
+    constexpr float kCoat = 1.5f, kGlass = 1.8f, kInside = 1.3f;
+    InterfaceRecord interior;
+    for (float& index : interior.ior) index = kInside;
+    struct Row {
+        const char* type;
+        double opacity;
+        bool fromInside;  // the solver passes the record on the far side
+        bool skipped;
+    };
+    for (const Row& row : {
+             Row{"conductor", 100, false, false},
+             Row{"conductor", 0, false, true},
+             Row{"dielectric", 100, false, false},
+             Row{"dielectric", 100, true, false},
+             Row{"dielectric", 0, false, true},
+             Row{"sheet", 100, false, false},
+             Row{"sheet", 100, true, false},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.fromInside << row.skipped);
+        vessa_sdk::Node node = material(row.type, nullptr, row.opacity, "ignore");
+        const bool sheet = std::string(row.type) == "sheet";
+        (sheet ? node : node.input("layer").asNode(false)).input("ior").setReal(kCoat);
+        if (std::string(row.type) == "dielectric") node.input("ior").setReal(kGlass);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        hit.outside.ior[3] = 1.0f;
+        if (row.fromInside) hit.inside = &interior;
+        StandardRandomManager random = testing::seededRandom(3);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        ShadingState& state = hit.state();
+        const SlabAtHit& slab = state.record<SlabAtHit>();
+        EXPECT_EQ(slab.layerSkipped, row.skipped);
+        const BsdfRecord& upper = MaterialLayer::upperRecordOf(state);
+        const float coatView = upper.lobe.etaView[0];
+        EXPECT_FLOAT_EQ(coatView, row.fromInside ? kInside : 1.0f);
+        EXPECT_FLOAT_EQ(upper.lobe.etaFar[0], row.skipped ? coatView : kCoat);
+        const BsdfRecord& lower =
+            *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
+        if (sheet) {
+            // Both sides of a sheet are the medium around it: the path goes on into the far one.
+            EXPECT_FLOAT_EQ(lower.lobe.etaView[0], 1.0f);
+            EXPECT_FLOAT_EQ(lower.lobe.etaFar[0], kCoat);
+            EXPECT_EQ(state.insideInterface, row.fromInside ? &interior : &hit.outside);
+        } else if (std::string(row.type) == "conductor") {
+            // The substrate lies under the coat (or the bare outside), seen from its side only.
+            EXPECT_EQ(lower.lobe.etaView, upper.lobe.etaFar);
+            EXPECT_NE(state.flags & ShadingState::kNoInsideRecord, 0u);
+            EXPECT_EQ(state.insideInterface, &hit.outside);
+        } else if (!row.fromInside) {
+            EXPECT_EQ(lower.lobe.etaView, upper.lobe.etaFar);
+            EXPECT_FLOAT_EQ(lower.lobe.etaFar[0], kGlass);
+            // The path goes on into the glass.
+            EXPECT_FLOAT_EQ(state.insideInterface->ior[0], kGlass);
+        } else {
+            // From inside the glass the path meets the substrate first, then the coat, and
+            // leaves into the medium beyond.
+            EXPECT_FLOAT_EQ(lower.lobe.etaView[0], 1.0f);
+            EXPECT_EQ(lower.lobe.etaFar, upper.lobe.etaFar);
+            EXPECT_EQ(state.insideInterface, &interior);
+        }
+    }
+}
+
+// A random walk under a coat: entered from outside, the lower record sees the coat's far side
+// and the path goes on into the walk's medium; from inside the walk the coat sees the exit.
+TEST_F(LayerMaterial, InterfaceRecordsOverARandomWalk) {
+    InterfaceRecord interior;
+    for (float& index : interior.ior) index = 1.3f;
+    for (bool fromInside : {false, true}) {
+        SCOPED_TRACE(fromInside);
+        vessa_sdk::Node node = material("subsurface", nullptr, 100, "ignore");
+        node.input("layer").asNode(false).input("ior").setReal(1.5);
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        if (fromInside) hit.inside = &interior;
+        StandardRandomManager random = testing::seededRandom(3);
+        ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
+        ShadingState& state = hit.state();
+        const BsdfRecord& upper = MaterialLayer::upperRecordOf(state);
+        const auto& lower = *static_cast<const BssdfRecord*>(MaterialLayer::lowerRecordOf(state));
+        EXPECT_FLOAT_EQ(upper.lobe.etaView[0], fromInside ? 1.3f : 1.0f);
+        EXPECT_EQ(lower.etaView, upper.lobe.etaFar);
+        if (fromInside) {
+            EXPECT_EQ(lower.etaFar, interior.ior);
+            EXPECT_EQ(state.insideInterface, &interior);
+        } else {
+            EXPECT_EQ(state.insideInterface->ior, lower.etaFar);
+        }
+    }
+}
+
+// The layered albedo: all of it for a dielectric and a smooth substrate; a rough conductor's
+// Fresnel at normal incidence under the coat, which a skipped layer leaves as the bare metal's;
+// none for a random walk or a sheet that does not scatter; a scattering sheet's colour.
+TEST_F(LayerMaterial, LayeredAlbedo) {
+    const auto albedoOf = [&](const vessa_sdk::Node& node, float(&out)[8]) {
+        std::unique_ptr<MaterialLayer> made;
+        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
+        made->prepare();
+        testing::HitBench hit(*made);
+        StandardRandomManager random = testing::seededRandom(5);
+        EXPECT_TRUE(hit.setUp(float3(0, 0, 1), random));
+        return made->albedo(out, hit.state());
+    };
+    float out[8];
+    for (const char* type : {"dielectric", "conductor"}) {
+        vessa_sdk::Node node = material(type, nullptr, 100);
+        node.input("roughness").setReal(0);
+        ASSERT_TRUE(albedoOf(node, out)) << type;
+        for (float v : out) EXPECT_EQ(v, 1.0f) << type;
+    }
+    EXPECT_FALSE(albedoOf(material("subsurface", nullptr, 100), out));
+    EXPECT_FALSE(albedoOf(material("sheet", nullptr), out));
+
+    // A rough reflectance-colour metal: its colour at normal incidence whatever lies above it,
+    // as the bare metal reports it.
+    vessa_sdk::Node bare = material("conductor", nullptr);
+    bare.input("roughness").setReal(40);
+    MaterialSubstrate alone(bare);
+    alone.prepare();
+    testing::HitBench aloneHit(alone);
+    StandardRandomManager random = testing::seededRandom(5);
+    ASSERT_TRUE(aloneHit.setUp(float3(0, 0, 1), random));
+    float expected[8];
+    ASSERT_TRUE(alone.albedo(expected, aloneHit.state()));
+    for (double opacity : {0.0, 100.0}) {
+        vessa_sdk::Node coated = material("conductor", nullptr, opacity, "ignore");
+        coated.input("roughness").setReal(40);
+        ASSERT_TRUE(albedoOf(coated, out));
+        for (int j = 0; j < 8; ++j) EXPECT_NEAR(out[j], expected[j], 1e-6f) << j;
+    }
+    for (float v : expected) EXPECT_NEAR(v, 0.8f, 0.01f);
+
+    vessa_sdk::Node sheet = material("sheet", nullptr);
+    vessa_sdk::Node scattering = create("scattering", nullptr);
+    scattering.input("albedo").setReal(0.5);
+    scattering.input("color").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
+    sheet.input("scattering").set(scattering);
+    sheet.input("transmittance").setRgba(math::Rgba(0.9, 0.9, 0.9, 1));
+    ASSERT_TRUE(albedoOf(sheet, out));
+    for (float v : out) EXPECT_NEAR(v, 0.5f, 0.02f);
+}
+
+// Shadow rays through a layered surface: a clear sheet passes what its front and back let
+// through (against the textbook Fresnel equations), a layered conductor stops the ray, and a
+// surface opacity below 1 lets the rest pass by.
+TEST_F(LayerMaterial, ShadowRaysThroughTheLayer) {
+    InterfaceRecord air;
+    for (float& index : air.ior) index = 1;
+    ShadowQuery query;
+    query.recordA = &air;
+    query.spectral = &testing::builtWavelengthSets()[0];
+    query.cosine = 0.5f;
+    const auto made = [&](const vessa_sdk::Node& node) {
+        std::unique_ptr<MaterialLayer> m;
+        qm::testing::consoleOutputOf([&] { m = std::make_unique<MaterialLayer>(node); });
+        m->prepare();
+        return m;
+    };
+
+    qm::testing::TempFolder folder;
+    qm::testing::BinaryWriter out(folder / "sheet.bin");
+    for (double ior : {1.2, 1.5, 2.4}) {
+        vessa_sdk::Node sheet = material("sheet", nullptr);
+        sheet.input("surfaceOpacity").setReal(100);
+        sheet.input("ior").setReal(ior);
+        const std::unique_ptr<MaterialLayer> m = made(sheet);
+        ASSERT_FALSE(m->hasAbsorption);
+        float passed[8];
+        double distance = -1;
+        ASSERT_EQ(m->shadowTransmittance(passed, distance, query), &air) << ior;
+        EXPECT_EQ(distance, 0);
+        for (int j = 0; j < 8; ++j) out.put(0.5).put(1.0).put(ior).put(double(passed[j]));
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_MATERIALS_TESTDATA, "bsdf_oracle.py",
+                                     "sheet " + (folder / "sheet.bin")),
+              0);
+
+    vessa_sdk::Node sheet = material("sheet", nullptr);
+    sheet.input("surfaceOpacity").setReal(100);
+    vessa_sdk::Node coated = material("conductor", nullptr, 100);
+    struct Row {
+        const vessa_sdk::Node* node;
+        float opacity;  // the caller's; negative: the material's own (1)
+        float cosine;
+        bool passes;
+        float lower, upper;  // the range of every wavelength's transmittance
+    };
+    for (const Row& row : {
+             Row{&coated, -1, 0.5f, false, 0, 0},
+             Row{&coated, 0.4f, 0.5f, true, 0.6f, 0.6f},
+             Row{&sheet, -1, 0, false, 0, 0},
+             Row{&sheet, -1, std::numeric_limits<float>::quiet_NaN(), false, 0, 0},
+             Row{&sheet, 0.5f, 0.5f, true, 0.5f, 1},
+         }) {
+        SCOPED_TRACE(::testing::Message() << row.opacity << " " << row.cosine);
+        const std::unique_ptr<MaterialLayer> m = made(*row.node);
+        ShadowQuery asked = query;
+        asked.opacity = row.opacity;
+        asked.cosine = row.cosine;
+        float passed[8];
+        double distance = 0;
+        const InterfaceRecord* record = m->shadowTransmittance(passed, distance, asked);
+        ASSERT_EQ(record != nullptr, row.passes);
+        if (!record) continue;
+        for (float v : passed) {
+            EXPECT_GE(v, row.lower);
+            EXPECT_LE(v, row.upper);
+        }
     }
 }
 

@@ -8,22 +8,6 @@
 
 namespace qm::vessa {
 
-namespace {
-
-MaterialStd::MediumMode mediumModeOf(const String& text) {
-    if (text.compareNoCase(String("inherit")) == 0) return MaterialStd::MediumMode::Inherit;
-    if (text.compareNoCase(String("ignore")) == 0) return MaterialStd::MediumMode::Ignore;
-    if (text.compareNoCase(String("opaque")) == 0) return MaterialStd::MediumMode::Opaque;
-    return MaterialStd::MediumMode::Disabled;
-}
-
-// A complex layer's thickness from a file, in micrometres: [0, 10000], NaN as 0.
-float thicknessOf(double micrometres) {
-    return micrometres > 0 ? float(std::min(micrometres, 10000.0)) : 0.0f;
-}
-
-}  // namespace
-
 MaterialStd::MaterialStd(const vessa_sdk::Node& materialNode) : Material(materialNode) {
     update();
 }
@@ -64,13 +48,6 @@ vessa_sdk::Node MaterialStd::keptLayer(const vessa_sdk::Node& node) {
     return layer;
 }
 
-void MaterialStd::releaseLayer() {
-    layerNode = vessa_sdk::Node();
-    scatteringNode = vessa_sdk::Node();
-    surfaceOpacityInput = thicknessInput = transmittanceInput = scatteringColourInput =
-        scatteringAlbedoInput = scatteringAnisotropyInput = vessa_sdk::Input();
-}
-
 bool MaterialStd::update() {
     layerFlag = 0;
     kindFlags &= ~kAutoBoolean;
@@ -101,55 +78,25 @@ bool MaterialStd::update() {
 }
 
 bool MaterialStd::setupLayered() {
-    scatteringNode = inputIfAny(layerNode, "scattering").asNode(true);
-    if (scatteringNode) {
-        scatteringAlbedoInput = inputIfAny(scatteringNode, "albedo");
-        scatteringAnisotropyInput = inputIfAny(scatteringNode, "anisotropy");
-    }
-    surfaceOpacityInput = inputIfAny(layerNode, "surfaceOpacity");
-    transmittanceInput = inputIfAny(layerNode, "transmittance");
+    bindLayer();
     hasSubstrate = bool(substrateNode);
-    layerOpacity = fractionOfPercent(surfaceOpacityInput.asReal(true));
-    mediumMode = mediumModeOf(inputIfAny(layerNode, "mediumOpacity").asString(true));
-    if (mediumMode == MediumMode::Disabled || mediumMode == MediumMode::Opaque) {
-        transmittanceInput = vessa_sdk::Input();
-        scatteringNode = vessa_sdk::Node();
-    }
-    if (layerNode.isTypeOf("complexIor")) {
-        thicknessInput = inputIfAny(layerNode, "thickness");
-        thicknessMicrometres = thicknessOf(thicknessInput.asReal(true));
-    }
 
-    if (node.isTypeOf("sheet")) {
-        layerBsdf.setupFromNode(layerNode, 2);
-        substrateBsdf.setupFromNode(layerNode, 4);
-        current = &substrateBsdf;
-        sides = 0x7;
-        // A sheet blocks shadow rays only when its medium always scatters everything it lets in.
-        const bool fullLayer = (!surfaceOpacityInput.connected() && layerOpacity >= 1) ||
-                               mediumMode != MediumMode::Inherit;
-        const bool scattersAll = scatteringNode && !scatteringAlbedoInput.connected() &&
-                                 scatteringAlbedoInput.asReal(true) >= 1;
-        if (!(fullLayer && scattersAll)) kindFlags |= kSeeThrough;
-    } else if (node.isTypeOf("subsurface")) {
-        layerBsdf.setupFromNode(layerNode, 1);
-        bssdf.setupFromNode(node);
-        current = &bssdf;
-        sides = layerBsdf.minSmoothness() < BsdfMSA::kSmooth ? 0x3 : 0x2;
-    } else if (node.isTypeOf("orenNayar")) {
-        layerBsdf.setupFromNode(layerNode, 1);
-        orenNayar.setupFromNode(substrateNode);
-        current = &orenNayar;
-        sides = 0x1;
-    } else if (substrateNode.hasInput("depth", vessa_sdk::AttrType_Real)) {
-        // A substrate with a medium of its own (a dielectric) renders without the layer.
-        releaseLayer();
-        return false;
-    } else {
-        layerBsdf.setupFromNode(layerNode, 1);
-        substrateBsdf.setupFromNode(substrateNode, 3);
-        current = &substrateBsdf;
-        sides = 0x1;
+    switch (setupUnderLayer(layerBsdf, node, substrateNode, layerNode)) {
+        case UnderLayer::Sheet:
+            sides = 0x7;
+            if (sheetIsSeeThrough()) kindFlags |= kSeeThrough;
+            break;
+        case UnderLayer::Subsurface:
+            sides = layerBsdf.minSmoothness() < BsdfMSA::kSmooth ? 0x3 : 0x2;
+            break;
+        case UnderLayer::Dielectric:
+            // A substrate with a medium of its own renders without the layer.
+            releaseLayer();
+            return false;
+        case UnderLayer::OrenNayar:
+        case UnderLayer::Substrate:
+            sides = 0x1;
+            break;
     }
     smoothnessMin = current->minSmoothness() * layerBsdf.minSmoothness();
     smoothnessMax = current->maxSmoothness() * layerBsdf.maxSmoothness();

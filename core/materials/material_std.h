@@ -5,6 +5,7 @@
 // operations the medium stack asks; the per-hit shading builds on it.
 #pragma once
 
+#include "core/materials/layer_slab.h"
 #include "core/materials/substrate_lobes.h"
 
 namespace qm::vessa {
@@ -12,7 +13,7 @@ namespace qm::vessa {
 // What a layered hit keeps after the shading state's header, before the coat's record and the
 // substrate lobe's: the media on both sides, what the hit decided of the coat and the slab, and
 // the continuation that decision leads to (so that sampling only reads it).
-struct LayeredHit {
+struct LayeredHit : SlabAtHit {
     // The slab's event of the hit. Directions are local; inside the slab they are the refracted
     // ones.
     struct Walk {
@@ -41,28 +42,17 @@ struct LayeredHit {
     float reflectionPdf = 0;
     float reflectionWeights[8];
     Walk walk;
-    float layerOpacity = 1;
-    bool layerSkipped = false;
-    float scatteringColour[8];
-    float absorption[8];
-    float thickness = 1, thicknessPath = 10.555f;
-    float meanAbsorption = 0;
-    float scatteringAlbedo = 0;
-    float anisotropy = 0;
     float eta = 1;  // the coat's index over the outside one, at the path's hero wavelength
     // What a diffuse substrate's light gains from bouncing between the coat and the substrate,
     // 1 / (1 - what one round trip keeps), applied to its single pass (1 for other substrates).
     float bounceGain = 1;
 };
 
-class MaterialStd : public Material, public SubstrateLobes {
+// The layer slab comes before the lobes, so that the lobes let go of their inputs first.
+class MaterialStd : public Material, public LayerSlab, public SubstrateLobes {
 public:
-    // The layer's "mediumOpacity", compared ignoring case; any other text disables the medium.
-    enum class MediumMode : int32 { Inherit = 0, Ignore = 1, Disabled = 2, Opaque = 3 };
     static constexpr uint32 kAutoBoolean = 0x80;          // a kind flag of auto-boolean dielectrics
     static constexpr int32 kAutoBooleanShift = 50000000;  // they take precedence over surfaces
-    // -ln of the transmittance below which a crossing counts as black.
-    static constexpr float kOpaqueAbsorption = 27.631021f;
 
     // The shading state's bytes before the lobes' records of a layered hit, kept 16-aligned.
     static constexpr uint32 kLayeredHeaderSize =
@@ -105,22 +95,9 @@ public:
     // backward-scattering medium.
     static float scatteringSmoothness(float g);
 
-    // In this order, so that the destructor lets go of the coat before the layer's nodes (the
-    // substrate lobes, a base, before the material's own node).
-    vessa_sdk::Node substrateNode;   // the node itself when it is a substrate
-    vessa_sdk::Node layerNode;       // empty without a layer
-    vessa_sdk::Node scatteringNode;  // empty without scattering, or with the medium off
-    vessa_sdk::Input surfaceOpacityInput, thicknessInput, transmittanceInput, scatteringColourInput,
-        scatteringAlbedoInput, scatteringAnisotropyInput;
-    float layerOpacity = 0;          // surfaceOpacity / 100 in [0, 1]
-    float thicknessMicrometres = 0;  // a complex layer's own thickness, in [0, 10000]
-    float scatteringAnisotropy = 0;  // in [-1, 1]
-    float scatteringAlbedo = 0;      // in [0, 1]
-    float meanAbsorption = 0;
-    float absorption[kSpectralBins] = {};  // -ln T of one crossing of the layer, per bin
-    float scatteringColour[kSpectralBins] = {};
-    bool hasAbsorption = false, hasScattering = false, hasSubstrate = true;
-    MediumMode mediumMode = MediumMode::Inherit;
+    // The coat goes before the material's own nodes (the bases go last).
+    vessa_sdk::Node substrateNode;  // the node itself when it is a substrate
+    bool hasSubstrate = true;
     BsdfMSA layerBsdf;  // the coat, or a sheet's front
 
 private:
@@ -134,7 +111,6 @@ private:
     void evaluateLayered(MaterialEvaluate& list, ShadingState& state, const float3& wi) const;
     // The coat over the substrate or the sheet; false when the layer gives way to the substrate.
     bool setupLayered();
-    void releaseLayer();
     // The transmissive substrate BSDF when it is the lobe in use, else null.
     const BsdfMSA* transmissiveSubstrate() const;
 };

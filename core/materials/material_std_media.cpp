@@ -12,65 +12,12 @@
 
 namespace qm::vessa {
 
-namespace {
-
-// -ln T of a crossing, a transmittance below 1e-12 counting as the opaque value; NaN gives 0.
-float absorptionOf(float transmittance) {
-    const float a =
-        transmittance < 1e-12f ? MaterialStd::kOpaqueAbsorption : -std::log(transmittance);
-    return a > 0 ? a : 0.0f;
-}
-
-float clampedOrZero(double value, float low, float high) {
-    return std::isnan(value) ? 0.0f : std::clamp(float(value), low, high);
-}
-
-}  // namespace
-
 void MaterialStd::prepare() {
     shadingRecordSize = layered()
                             ? kLayeredHeaderSize + layerBsdf.recordSize() + current->recordSize()
                             : ShadingState::kHeaderSize + (current ? current->recordSize() : 0);
     kindFlags |= kPrepared;
-    hasAbsorption = hasScattering = false;
-    scatteringAnisotropy = 0;
-    if (!layered()) return;
-
-    if (transmittanceInput.connected()) {
-        hasAbsorption = true;
-    } else if (mediumMode != MediumMode::Disabled) {
-        const math::Rgba rgba = mediumMode == MediumMode::Opaque ? math::Rgba(0, 0, 0, 1)
-                                                                 : transmittanceInput.asRgba(true);
-        const math::Vec3f t(float(rgba.r), float(rgba.g), float(rgba.b));
-        if (!(t == math::Vec3f(1, 1, 1) && !scatteringNode)) {
-            hasAbsorption = true;
-            float spectrum[kSpectralBins];
-            rgbToReflectance256(spectrum, t);
-            // An opaque substrate sends the light through the slab twice.
-            const float crossings = current->transmits() ? 1.0f : 0.5f;
-            double sum = 0;
-            for (uint32 i = 0; i < kSpectralBins; ++i) {
-                absorption[i] = absorptionOf(spectrum[i]) * crossings;
-                sum += absorption[i];
-            }
-            meanAbsorption = float(sum / kSpectralBins);
-        }
-    }
-
-    if (!hasAbsorption || !scatteringNode) return;
-    scatteringColourInput = inputIfAny(scatteringNode, "color");
-    scatteringAnisotropy = clampedOrZero(scatteringAnisotropyInput.asReal(true), -1, 1);
-    scatteringAlbedo = clampedOrZero(scatteringAlbedoInput.asReal(true), 0, 1);
-    const bool active =
-        mediumMode != MediumMode::Inherit || surfaceOpacityInput.connected() || layerOpacity != 0;
-    if ((scatteringAlbedoInput.connected() || scatteringAlbedo != 0) && active) {
-        hasScattering = true;
-        if (!scatteringColourInput.connected()) {
-            const math::Rgba rgba = scatteringColourInput.asRgba(true);
-            rgbToReflectance256(scatteringColour,
-                                math::Vec3f(float(rgba.r), float(rgba.g), float(rgba.b)));
-        }
-    }
+    prepareMedium(layered() && current->transmits());
 }
 
 const BsdfMSA* MaterialStd::transmissiveSubstrate() const {

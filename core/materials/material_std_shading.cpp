@@ -159,64 +159,11 @@ bool MaterialStd::setupShading(ShadingState& state, RandomManager& sampler, cons
 
     LayeredHit& hit = state.record<LayeredHit>();
     // Every field the pre-pass and the lobes read is written below or by the pre-pass.
-    hit.thickness = 1;
-    hit.scatteringAlbedo = 0;
     hit.bounceGain = 1;
     if (!current->transmits()) state.flags |= ShadingState::kNoInsideRecord;
-    const bool evaluable = state.ctx != nullptr;
-    hit.layerOpacity = surfaceOpacityInput.connected() && evaluable
-                           ? fractionAtHit(surfaceOpacityInput, state)
-                           : layerOpacity;
-    hit.layerSkipped = hit.layerOpacity < 1 && sampler.sample1DFloat() >= hit.layerOpacity;
-    hit.anisotropy =
-        scatteringAnisotropyInput.connected() && evaluable
-            ? std::clamp(2 * fractionAtHit(scatteringAnisotropyInput, state) - 1, -1.0f, 1.0f)
-            : scatteringAnisotropy;
-    if (thicknessInput) {
-        float metres = thicknessMicrometres * 1e-6f;
-        if (thicknessInput.connected() && evaluable) {
-            state.ctx->setInput(thicknessInput);
-            state.ctx->setForScalar(true);
-            state.ctx->setForNormal(false);
-            const double read = state.ctx->evalReal();
-            metres = std::isnan(read) ? 1e-8f : float(std::clamp(read, 1e-8, 0.01));
-        }
-        hit.thickness = metres;
-    }
-    hit.thicknessPath = hit.thickness * 10.555f;
-
-    const WavelengthSet& set = *state.spectral;
-    std::fill(std::begin(hit.absorption), std::end(hit.absorption), 0.0f);
-    if (hasAbsorption) {
-        if (transmittanceInput.connected()) {
-            float T[8];
-            colourAtHit(T, transmittanceInput, evaluable, math::Vec3f(1, 1, 1), state);
-            const float crossings = current->transmits() ? 1.0f : 0.5f;
-            for (int j = 0; j < 8; ++j) {
-                const float a = T[j] < 1e-12f ? kOpaqueAbsorption : -std::log(T[j]);
-                hit.absorption[j] = (a > 0 ? a : 0.0f) * crossings;
-            }
-        } else {
-            for (int j = 0; j < 8; ++j) hit.absorption[j] = absorption[set.bin[j]];
-        }
-    }
+    readAtHit(hit, state, sampler, current->transmits());
+    // The walk weighs its crossings by the mean over the path's own wavelengths.
     hit.meanAbsorption = meanOf(hit.absorption);
-    std::fill(std::begin(hit.scatteringColour), std::end(hit.scatteringColour), 0.0f);
-    if (hasScattering) {
-        // Connected values may be anything a texture gives: clamped, NaN as 0, like the
-        // constants.
-        hit.scatteringAlbedo = scatteringAlbedoInput.connected() && evaluable
-                                   ? fractionAtHit(scatteringAlbedoInput, state)
-                                   : scatteringAlbedo;
-        if (!(hit.scatteringAlbedo >= 0)) hit.scatteringAlbedo = 0;
-        hit.scatteringAlbedo = std::min(hit.scatteringAlbedo, 1.0f);
-        if (scatteringColourInput.connected() && evaluable)
-            colourAtHit(hit.scatteringColour, scatteringColourInput, true, math::Vec3f(0, 0, 0),
-                        state);
-        else
-            for (int j = 0; j < 8; ++j)
-                hit.scatteringColour[j] = std::clamp(scatteringColour[set.bin[j]], 0.0f, 1.0f);
-    }
 
     hit.outsideInterface = hit.currentInterface = outside;
     BsdfRecord& coat = *static_cast<BsdfRecord*>(coatRecordOf(state));

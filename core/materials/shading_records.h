@@ -176,6 +176,10 @@ struct ShadowQuery {
     const InterfaceRecord* recordA = nullptr;
     const InterfaceRecord* recordB = nullptr;
     float opacity = -1;  // the caller's opacity of the surface; negative when it has none
+    // What a layered surface needs to weigh the ray through its layer: the path's wavelengths and
+    // the ray's cosine to the shading normal (negative: none given).
+    const WavelengthSet* spectral = nullptr;
+    float cosine = -1;
 };
 
 }  // namespace qm::vessa

@@ -127,6 +127,38 @@ void SubstrateLobes::evaluateSingle(MaterialEvaluate& list, ShadingState& state,
     appendEval(list, state, value.pdf, valueCos, smoothness);
 }
 
+SubstrateLobes::UnderLayer SubstrateLobes::setupUnderLayer(BsdfMSA& coat,
+                                                           const vessa_sdk::Node& node,
+                                                           const vessa_sdk::Node& substrateNode,
+                                                           const vessa_sdk::Node& layerNode) {
+    // The set-up modes of the interface lobes: 1 a coat, 2 a sheet's front, 3 a substrate, 4 a
+    // sheet's back.
+    if (node.isTypeOf("sheet")) {
+        coat.setupFromNode(layerNode, 2);
+        substrateBsdf.setupFromNode(layerNode, 4);
+        current = &substrateBsdf;
+        return UnderLayer::Sheet;
+    }
+    if (node.isTypeOf("subsurface")) {
+        coat.setupFromNode(layerNode, 1);
+        bssdf.setupFromNode(node);
+        current = &bssdf;
+        return UnderLayer::Subsurface;
+    }
+    if (node.isTypeOf("orenNayar")) {
+        coat.setupFromNode(layerNode, 1);
+        orenNayar.setupFromNode(substrateNode);
+        current = &orenNayar;
+        return UnderLayer::OrenNayar;
+    }
+    if (substrateNode.hasInput("depth", vessa_sdk::AttrType_Real)) return UnderLayer::Dielectric;
+    // A "complexSheet" is a layer with no substrate node: it takes this branch.
+    coat.setupFromNode(layerNode, 1);
+    substrateBsdf.setupFromNode(substrateNode, 3);
+    current = &substrateBsdf;
+    return UnderLayer::Substrate;
+}
+
 bool SubstrateLobes::singleAlbedo(float (&out)[8], const void* record, bool layered) const {
     if (current == &orenNayar) {
         const auto& r = *static_cast<const OrenNayarRecord*>(record);

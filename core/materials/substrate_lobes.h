@@ -21,6 +21,15 @@ public:
     // The lobe the node renders with.
     void chooseLobe(const vessa_sdk::Node& node);
 
+    // What lies under a layer, by the material node's type.
+    enum class UnderLayer : uint8 { Sheet, Subsurface, OrenNayar, Dielectric, Substrate };
+    // Sets up the coat (or a sheet's front) from layerNode and the lobe beneath it, the current
+    // lobe; a dielectric substrate is left to the caller (the two layered materials treat it
+    // differently), with nothing set up.
+    UnderLayer setupUnderLayer(BsdfMSA& coat, const vessa_sdk::Node& node,
+                               const vessa_sdk::Node& substrateNode,
+                               const vessa_sdk::Node& layerNode);
+
     // ---- At a hit (any render thread; nothing allocates, locks or logs) ----
     // The light direction wiWorld in the hit's frame; false where a lobe scattering to `sides`
     // cannot take it (grazing, the wrong side, or below the geometric surface).

@@ -10,6 +10,9 @@ fresnel FILE     float64 rows (cos, n1, k1, n2, k2, R): R must be the unpolarise
 thinfilm FILE    float64 rows (cos, n1, film index, n2, k2, thickness, wavelength, R): R must be
                  the reflectance of the film on the base by the Airy sum of the amplitudes of
                  every path through the film, per polarisation, within 1e-4
+sheet FILE       float64 rows (cos, n1, n2, T): T must be (1 - R)^2, what a thin sheet of index n2
+                 in a medium n1 passes through its front and its back, R the unpolarised
+                 dielectric reflectance at cos, within 1e-5
 """
 import sys
 
@@ -96,7 +99,18 @@ def thinfilm(path):
              f"exact {exact[worst]}")
 
 
-modes = {"chisquare": chisquare, "fresnel": fresnel, "thinfilm": thinfilm}
+def sheet(path):
+    data = rows(path, 4)
+    R = reflectance(data[:, 0], data[:, 1].astype(complex), data[:, 2].astype(complex))
+    exact = (1 - R) ** 2
+    error = np.abs(data[:, 3] - exact)
+    if (error > 1e-5).any():
+        worst = np.argmax(error)
+        fail(f"{(error > 1e-5).sum()} of {len(data)} rows off; worst row {data[worst]}: "
+             f"exact {exact[worst]}")
+
+
+modes = {"chisquare": chisquare, "fresnel": fresnel, "thinfilm": thinfilm, "sheet": sheet}
 mode = sys.argv[1]
 if mode not in modes:
     fail(f"unknown mode {mode}")

@@ -46,8 +46,8 @@ struct AdapterFixture : vessa_sdk::testing::RenderSceneFixture {
         adapter->observers.subscribe(&observer);
     }
     void TearDown() override {
-        adapter.reset();  // joins the render thread before the script goes
-        setKorvelStageLoop(nullptr);
+        adapter.reset();                    // joins the render thread before the script goes
+        setKorvelStageLoop(&runStageLoop);  // the library's own loop, for the tests after
         vessa::testing::g_script = nullptr;
     }
     KorvelCpuDummy& dummy() { return static_cast<KorvelCpuDummy&>(*adapter); }

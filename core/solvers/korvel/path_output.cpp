@@ -31,6 +31,7 @@ void addAuxSums(const StageInputs& inputs, const PathRecord& record) {
 // Sets the pixel at `index` and every pixel its copy chain reaches to `value`.
 void setChained(const StageInputs& inputs, uint32 index, const math::Vec3f& value) {
     inputs.xyz->data[index] = value;
+    if (!inputs.copyChains.firsts) return;
     uint32 link = uint32(inputs.copyChains.firsts[index]);
     while (link != CopyChains::kEnd) {
         const uint64 entry = inputs.copyChains.entries[link];

@@ -24,6 +24,11 @@ void PathPool::clearQueues() {
     m_fresh = 0;
 }
 
+void PathPool::restartFreeSlots() {
+    m_heads[0] = m_counts[0] = 0;
+    m_fresh = 0;
+}
+
 void korvelResetPathSlots(PathRecord* records, const HaltonTables* tables) {
     for (uint32 k = 0; k < PathSlotBlock::kSlots; ++k) {
         PathRecord& record = records[k];

@@ -58,6 +58,9 @@ public:
     void topUpFreeSlots();
     // Empties every queue and hands slots out from 0 again.
     void clearQueues();
+    // Empties the free queue and hands slots out from 0 again, the other queues untouched: for a
+    // new round of work once every path has drained.
+    void restartFreeSlots();
     uint32 freshSlots() const { return m_fresh; }
 
     // The per-hit shading states, one per slot and `shadingStride` bytes apart, are the

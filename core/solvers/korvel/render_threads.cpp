@@ -51,6 +51,7 @@ bool Solver::runIteration(ThreadRegionPoolT<Thread>::Job job) {
         logError("Cannot render: the render threads are not prepared.");
         return false;
     }
+    setStageRound();
     if (!m_jobInstalled) {
         if (!renderThreads.runAll(std::move(job), true)) return false;
         m_jobInstalled = true;

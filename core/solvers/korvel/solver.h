@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "core/geometry/ray_records.h"
@@ -167,6 +168,11 @@ public:
     // Thread::waitForWork: the first iteration after the pool starts installs it, and later
     // ones only wake the threads (a new job is not taken until the pool restarts).
     bool runIteration(ThreadRegionPoolT<Thread>::Job job);
+    // Fills `stages` for the next round of work from the phase, the images and the tables.
+    void setStageRound();
+    // Lends every render thread's pool its block of shading states, each as large as the
+    // largest a material of the world needs. False, logged, without the memory.
+    bool lendShadingStates();
 
     // The exposure of the camera's post effects: ND transmission x ISO / 100 / shutter.
     float exposure() const;
@@ -288,9 +294,10 @@ private:
     int64 saveImageSetting() const;
 
     ImageFloat m_giniImage;  // the debug views' Gini image, for the length of a loop
-    ThreadRegionPoolT<Thread>::Job m_stageJob;  // the path stages' loop of this render
-    bool m_threadsReady = false;                // every render thread has its slots
-    bool m_jobInstalled = false;                // the render threads run their job
+    ThreadRegionPoolT<Thread>::Job m_stageJob;     // the path stages' loop of this render
+    bool m_threadsReady = false;                   // every render thread has its slots
+    bool m_jobInstalled = false;                   // the render threads run their job
+    std::vector<std::max_align_t> m_shadingBlock;  // the render threads' shading states
 };
 
 inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,

@@ -121,6 +121,9 @@ bool Solver::prepareImages(math::Vec2u resolution) {
         return refused("no memory for the combined luminance image");
     if (!allocateVsi(resolution)) return refused("no memory for the sample image");
     if (!xyz.resize(resolution)) return refused("no memory for the XYZ image");
+    // A render aborted before production clears them would show (and save) what the memory held.
+    std::fill_n(xyz.data, xyz.count, math::Vec3f(0.0f, 0.0f, 0.0f));
+    std::fill_n(sampleImage.sampleCounts.data, sampleImage.sampleCounts.count, 0u);
     return true;
 }
 

@@ -80,7 +80,7 @@ void Solver::render() {
     liveGroups = world ? liveLightGroups(world->lights) : vessa_sdk::InputVector();
     frame.lightGroups = liveGroups;
     // The preparation has logged what failed; the observers hear it once.
-    if (!prepare(frame))
+    if (!prepare(frame) || !lendShadingStates())
         return refuse(String::format("Cannot render pass '%s': the render could not be prepared.",
                                      name.buf()));
     denoise = denoiseFlag(false);
@@ -152,6 +152,8 @@ void Solver::mainLoop() {
     const float clamp = glossyClamp / (imageGen.ndTransmission() * 0.01f / shutter);
     // A clamp that is not a number, or at most 1e-24, is the tightest.
     glossyIndirectClamp = clamp > 1e-24f ? std::min(clamp, 1e24f) : 1e-24f;
+    causticClamp = glossyIndirectClamp;
+    causticLimiting = causticSharpness > 0;
     const vessa_sdk::Node limits = limitsNode();
     const char* const kSamplesLimit = "samplesLimit";
     sampleTarget = sampleTargetOf(

@@ -43,8 +43,8 @@ struct LoopFixture : vessa::testing::KorvelSolverFixture {
         makeOwner();
     }
     void TearDown() override {
-        owner.reset();  // the render threads end before the script goes
-        setKorvelStageLoop(nullptr);
+        owner.reset();                      // the render threads end before the script goes
+        setKorvelStageLoop(&runStageLoop);  // the library's own loop, for the tests after
         g_script = nullptr;
     }
     Solver& makeOwner(bool interactive = false) {

@@ -250,16 +250,20 @@ TEST_F(SolverFixture, StatisticsResetAllButTheSpareCounter) {
     EXPECT_EQ(s.statistics.spare.load(), 5u);
 }
 
-// Until the render threads are built, a render is refused: said in the log and to the
-// observers, the owner failed and ended, no thread started, the settings read.
-TEST_F(SolverFixture, ARenderIsRefusedClearly) {
+// The path stages are in the build, so a render gets past them to what it lacks here, a camera:
+// refused in the log and to the observers, the owner failed and ended, no thread started, the
+// settings read.
+TEST_F(SolverFixture, ARenderWithoutACameraIsRefusedClearly) {
+    ASSERT_NE(korvelStageLoop(), nullptr);
     Solver& s = solver();
     vessa::testing::RecordingObserver observer;
     owner->observers.subscribe(&observer);
     ASSERT_TRUE(beauty.input("bouncesGlossy").setInt(3));
     const uint64 threadsBefore = vessa::testing::otherThreads().size();
     const std::string log = logOf([&] { owner->start(); });
-    EXPECT_NE(log.find("Cannot render: the path stages are not available in this build."),
+    EXPECT_EQ(log.find("path stages are not available"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot render pass '" + std::string(beauty.name().buf()) +
+                       "': the camera has no view."),
               std::string::npos)
         << log;
     EXPECT_EQ(vessa::testing::otherThreads().size(), threadsBefore);

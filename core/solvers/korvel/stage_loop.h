@@ -15,4 +15,9 @@ StageLoop korvelStageLoop();
 // Installs the path stages' loop (null to take it out again).
 void setKorvelStageLoop(StageLoop loop);
 
+// The path stages' loop itself: sets the thread up, then per round of work drives the camera stage
+// and the stage cycle until the work is drained, takes work from other threads, and waits for
+// the next round. The thread's floating-point environment comes back when it returns.
+void runStageLoop(Solver& solver, Thread& thread);
+
 }  // namespace qm::vessa::korvel::cpu

@@ -1,0 +1,55 @@
+#include "core/materials/layer_stack_terms.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/sampling/random_manager.h"
+
+namespace qm::vessa {
+
+void drawRandomBlock(RandomBlock& block, RandomManager& sampler) {
+    const math::Vec2f first = sampler.sample2DFloat();
+    fillRandomBlock(block, float2(first.x, first.y), sampler);
+}
+
+void fillRandomBlock(RandomBlock& block, const float2& first, RandomManager& sampler) {
+    block.pairs[0] = first;
+    for (int i = 1; i < 8; ++i) {
+        const math::Vec2f pair = sampler.random2Float();
+        block.pairs[i] = float2(pair.x, pair.y);
+    }
+}
+
+float interfaceSmoothness(const BsdfRecord& record) {
+    const uint8 hero = record.lobe.heroIndex & 7;
+    const float a = record.lobe.etaView[hero], b = record.lobe.etaFar[hero];
+    if (!(std::fabs(a - b) > 1e-6f)) return -1;
+    float ratio = a / b;
+    if (ratio < 1) ratio = 1 / ratio;
+    if (!std::isfinite(ratio)) return -1;
+    const float d = std::max(record.lobe.roughness.x, record.lobe.roughness.y);
+    if (ratio >= 1.5f) return 1 - d;
+    if (ratio >= 1.1f) return 1 - d * (0.1f + 2.25f * (ratio - 1.1f));
+    return 1 - d * (ratio - 1);
+}
+
+float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float z) {
+    length = std::min(slab.thickness / z, slab.thicknessPath);
+    if (std::isnan(length)) length = 0;
+    if (!scatters) return 1;
+    const float c = slab.scatteringAlbedo;
+    if (c >= 1) return 0;
+    if (slab.meanAbsorption == 0) return 1 - c;
+    const float crossing = (std::exp(-length * slab.meanAbsorption) * c + (1 - c)) * (1 - c);
+    return crossing >= 0 ? std::min(crossing, 1.0f) : 0.0f;
+}
+
+float clampedChoiceProbability(float p) {
+    if (!(p >= 1e-6f)) return 0;
+    if (p < 0.125f) return std::clamp(100 * p, 0.03125f, 0.125f);
+    if (p <= 0.875f) return p;
+    if (p <= 0.999999f) return std::clamp(1 - 100 * (1 - p), 0.875f, 0.96875f);
+    return 1;
+}
+
+}  // namespace qm::vessa

@@ -1,0 +1,37 @@
+// The small rules a layered hit of the developer solver's material decides by: how smooth an
+// interface looks to a path, how likely a path crosses the slab without scattering, and how a
+// choice between reflecting and entering is made likely.
+#pragma once
+
+#include "core/materials/bsdf_msa.h"
+#include "core/materials/layer_slab.h"
+
+namespace qm::vessa {
+
+class RandomManager;
+
+// The eight pairs of uniform numbers a visible-normal retry tries in order at one interface.
+struct RandomBlock {
+    float2 pairs[8];
+};
+
+// Pair 0 from the sampler's sequence (a 2-D sample), the rest as fillRandomBlock gives them.
+void drawRandomBlock(RandomBlock& block, RandomManager& sampler);
+// Pair 0 as given; pairs 1 to 7 plain random pairs, which stand outside the sequence.
+void fillRandomBlock(RandomBlock& block, const float2& first, RandomManager& sampler);
+
+// The smoothness a path sees at an interface record: -1 when its two indices agree within 1e-6
+// at the hero wavelength (no interface; callers keep 1 for it), else 1 - its larger roughness
+// scaled down for a weak index contrast. Indices that are not numbers count as no interface.
+float interfaceSmoothness(const BsdfRecord& record);
+
+// The chance that a path along a direction of cosine z (not made absolute) crosses the slab
+// without scattering, with the length it travels, min(thickness / z, the path cap); 1 when the
+// slab does not scatter. A length or chance that is not a number is 0.
+float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float z);
+
+// The probability of a choice whose mean reflectance is p: never below 3.125 % either way unless
+// a side is practically impossible (p < 1e-6 gives 0, p > 0.999999 gives 1); NaN gives 0.
+float clampedChoiceProbability(float p);
+
+}  // namespace qm::vessa

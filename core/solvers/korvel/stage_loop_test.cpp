@@ -1,0 +1,265 @@
+// Whole renders of the main path tracer from host scenes whose answers are known in closed form,
+// and what the loop that drives the stages guarantees of them.
+#include "core/solvers/korvel/stage_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include <xmmintrin.h>
+
+#include <cfenv>
+#include <thread>
+
+#include "core/camera/camera.h"
+#include "core/solvers/korvel/solver.h"
+#include "core/testing/korvel_render_test_support.h"
+#include "core/testing/oracle_test_support.h"
+#include "sdk/testing/render_scene_test_support.h"
+
+namespace qm::vessa::korvel::cpu {
+namespace {
+
+using vessa::testing::KorvelImage;
+using vessa::testing::KorvelRenderOptions;
+using vessa::testing::KorvelScene;
+using vessa::testing::renderKorvel;
+
+constexpr uint32 kSize = 32;
+
+// The mean of some pixels' luminance and its standard error, from the pixels' spread: every
+// pixel is an independent estimate of the same value.
+struct PixelMean {
+    double mean = 0;
+    double error = 0;
+    uint64 count = 0;
+};
+
+PixelMean meanOver(const KorvelImage& image, const std::vector<uint64>& pixels) {
+    PixelMean m;
+    m.count = pixels.size();
+    if (pixels.empty()) return m;
+    double sum = 0, squares = 0;
+    for (uint64 i : pixels) {
+        sum += image.xyz[i].y;
+        squares += double(image.xyz[i].y) * image.xyz[i].y;
+    }
+    m.mean = sum / double(m.count);
+    const double variance = std::max(squares / double(m.count) - m.mean * m.mean, 0.0);
+    m.error = std::sqrt(variance / double(m.count));
+    return m;
+}
+
+// Which pixels see only the ball and which only the dome: a black ball leaves exactly nothing
+// where every sample met it, the dome's whole value where none did.
+struct FurnaceMasks {
+    std::vector<uint64> ball, dome;
+    double domeValue = 0;
+};
+
+const FurnaceMasks& furnaceMasks() {
+    static const FurnaceMasks masks = [] {
+        FurnaceMasks made;
+        KorvelScene scene = vessa::testing::lambertBallUnderDome(0.0, kSize);
+        const KorvelImage image = renderKorvel(scene, {});
+        double largest = 0;
+        for (const math::Vec3f& v : image.xyz) largest = std::max(largest, double(v.y));
+        made.domeValue = largest;
+        for (uint64 i = 0; i < image.xyz.size(); ++i) {
+            if (image.xyz[i].y == 0.0f) made.ball.push_back(i);
+            if (image.xyz[i].y >= largest * (1 - 1e-5)) made.dome.push_back(i);
+        }
+        return made;
+    }();
+    return masks;
+}
+
+struct FurnaceCase {
+    double reflectance;
+    uint32 threads;
+};
+
+class Furnace : public ::testing::TestWithParam<FurnaceCase> {};
+
+// A convex body sees only the dome: every ball pixel converges to the reflectance times the
+// dome's radiance, every other pixel to the dome's. Cosine-weighted sampling of a uniform dome
+// brings exactly that with every sample, so the ball pixels barely spread: the bound is four
+// standard errors of their mean plus a relative 1e-4 for single-precision sums.
+TEST_P(Furnace, ABallReflectsTheDomeTimesItsReflectance) {
+    const FurnaceCase row = GetParam();
+    const FurnaceMasks& masks = furnaceMasks();
+    ASSERT_GT(masks.ball.size(), 200u);
+    ASSERT_GT(masks.dome.size(), 100u);
+    KorvelScene scene = vessa::testing::lambertBallUnderDome(row.reflectance, kSize);
+    KorvelRenderOptions options;
+    options.threads = row.threads;
+    const KorvelImage image = renderKorvel(scene, options);
+    ASSERT_FALSE(image.failed) << image.log;
+    const double domeValue = masks.domeValue;
+    const PixelMean ball = meanOver(image, masks.ball);
+    const PixelMean dome = meanOver(image, masks.dome);
+    EXPECT_NEAR(dome.mean, domeValue, domeValue * 1e-4);
+    EXPECT_NEAR(ball.mean, row.reflectance * domeValue, 4 * ball.error + domeValue * 1e-4)
+        << "standard error " << ball.error / domeValue;
+    for (uint64 i = 0; i < image.samples.size(); ++i) {
+        ASSERT_EQ(image.samples[i], 16u) << i;
+        ASSERT_TRUE(std::isfinite(image.xyz[i].y)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reflectances, Furnace,
+                         ::testing::Values(FurnaceCase{0.18, 1}, FurnaceCase{0.5, 1},
+                                           FurnaceCase{0.8, 1}, FurnaceCase{1.0, 1},
+                                           FurnaceCase{0.5, 8}, FurnaceCase{1.0, 8}));
+
+// A rough conductor of unit reflectance keeps the dome's energy through its multiple
+// scattering: within 1 % (the energy the compensation tables leave), whatever the roughness.
+TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
+    const FurnaceMasks& masks = furnaceMasks();
+    for (const double roughness : {0.0, 30.0, 80.0}) {
+        SCOPED_TRACE(roughness);
+        KorvelScene scene(kSize);
+        scene.uniformDome(1.0);
+        const vessa_sdk::Node metal = scene.host.createNode("conductor", "metal");
+        metal.input("reflectance") = math::Rgba(1, 1, 1, 1);
+        metal.input("roughness") = roughness;
+        scene.sphere("ball", {0, 0, 0}, 1, metal);
+        // Enough samples that four standard errors stay below the 1 % asked.
+        KorvelRenderOptions options;
+        options.samples = 64;
+        const KorvelImage image = renderKorvel(scene, options);
+        ASSERT_FALSE(image.failed) << image.log;
+        const PixelMean ball = meanOver(image, masks.ball);
+        EXPECT_NEAR(ball.mean, masks.domeValue, masks.domeValue * 0.01);
+        EXPECT_LT(4 * ball.error, masks.domeValue * 0.01);
+    }
+}
+
+// A camera and a point light at the centre of a closed Lambert ball: every wall point gets the
+// same direct light D, and each diffuse bounce multiplies what it brings by the reflectance, so
+// the wall's radiance is D (1 + r + ... + r^(n-1)) under a diffuse limit of n (the direct light
+// counts as one diffuse bounce, the counter of a path that has bounced n times equalling its
+// limit). Against the unlimited render (D / (1 - r), which roulette from the fourth vertex must
+// leave unbiased) every ratio is 1 - r^n. The wall pixels are independent estimates of one value;
+// the bound is four standard errors of both means.
+TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
+    constexpr double kReflectance = 0.5;
+    const auto render = [&](int64 limit) {
+        KorvelScene scene(kSize, {0, 0, 0});
+        scene.sphere("room", {0, 0, 0}, 2, scene.lambert("wall", kReflectance));
+        scene.under(scene.world, "pointLight", "bulb");
+        scene.bounceLimits(limit);
+        const KorvelImage image = renderKorvel(scene, {});
+        EXPECT_FALSE(image.failed) << image.log;
+        std::vector<uint64> all(image.xyz.size());
+        for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
+        return meanOver(image, all);
+    };
+    const PixelMean unlimited = render(-1);
+    ASSERT_GT(unlimited.mean, 0);
+    for (const int64 limit : {0, 1, 2, 5}) {
+        SCOPED_TRACE(limit);
+        const PixelMean limited = render(limit);
+        const double expected = 1 - std::pow(kReflectance, double(limit));
+        const double bound =
+            4 * std::hypot(limited.error, unlimited.error * expected) / unlimited.mean + 1e-5;
+        EXPECT_NEAR(limited.mean / unlimited.mean, expected, bound);
+    }
+}
+
+// A square light of side 1 at height h over a Lambert wall, facing it and hidden from the camera,
+// direct light only: each wall point's radiance is the reflectance over pi times the light's
+// radiance times the polygon's form-factor integral, which the oracle computes with numpy at the
+// wall points of the middle pixels. Their ratios to it are one constant for every pixel and every
+// height; the oracle bounds the constants' differences by four standard errors of their means.
+TEST(SquareLight, LightsAWallByItsPolygonFormFactor) {
+    qm::testing::TempFolder folder;
+    const std::string path = folder.path() + "/square_light.bin";
+    qm::testing::BinaryWriter out(path);
+    constexpr uint32 kMiddle = 12, kFirst = (kSize - kMiddle) / 2;
+    const double heights[] = {0.5, 1.0, 2.0};
+    out.put(uint32(std::size(heights))).put(kMiddle * kMiddle);
+    for (const double h : heights) {
+        KorvelScene scene(kSize);
+        scene.box("wall", {0, 0, 0.05}, {10, 10, 0.1}, scene.lambert("wall", 0.5));
+        const vessa_sdk::Node lamp = scene.xform("lamp", math::Vec3d{0, 0, -h});
+        const vessa_sdk::Node flags = scene.host.createNode("renderFlags", "lampFlags");
+        flags.input("visibleToCamera") = false;
+        lamp.input("renderFlags") = flags;
+        const vessa_sdk::Node light = scene.under(lamp, "areaLight", "panel");
+        light.input("sizeX") = 1.0;
+        light.input("sizeY") = 1.0;
+        scene.bounceLimits(1);
+        const KorvelImage image = renderKorvel(scene, {});
+        ASSERT_FALSE(image.failed) << image.log;
+        // Where each middle pixel's centre ray meets the wall.
+        vessa::testing::KorvelWorld world;
+        ASSERT_TRUE(world.build(scene));
+        const Camera* camera = world.engineScene()->currentCamera;
+        ASSERT_NE(camera, nullptr);
+        out.put(h);
+        for (uint32 y = kFirst; y < kFirst + kMiddle; ++y)
+            for (uint32 x = kFirst; x < kFirst + kMiddle; ++x) {
+                float3 origin, direction;
+                float weights[8];
+                ASSERT_GT(
+                    camera->generateRayFloat(origin, direction, weights, nullptr,
+                                             float2(x + 0.5f, y + 0.5f), float2(0.5f, 0.5f), 0),
+                    0.0f);
+                const float t = -origin.z / direction.z;
+                out.put(double(origin.x + t * direction.x))
+                    .put(double(origin.y + t * direction.y))
+                    .put(double(image.at(x, y).y));
+            }
+    }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "square_light_oracle.py", path), 0);
+}
+
+// The harness writes the linear image as float EXR through the image module when asked: the
+// image library's own reader sees the very floats the render made.
+TEST(KorvelRenderFile, TheLinearImageGoesToAFloatExr) {
+    qm::testing::TempFolder folder;
+    KorvelScene scene = vessa::testing::lambertBallUnderDome(0.5, kSize);
+    KorvelRenderOptions options;
+    options.samples = 4;
+    options.exrPath = folder.path() + "/furnace.exr";
+    const KorvelImage image = renderKorvel(scene, options);
+    ASSERT_FALSE(image.failed) << image.log;
+    const std::string raw = folder.path() + "/furnace.bin";
+    qm::testing::BinaryWriter out(raw);
+    out.put(image.width).put(image.height).put(image.xyz.data(), image.xyz.size());
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "linear_exr_oracle.py",
+                                     options.exrPath + " " + raw),
+              0);
+}
+
+// A thread with no work left and no pool to wait in ends the loop at once; the job's traps and
+// flush modes go with it, and the thread's own rounding and control word come back.
+using StageLoopJob = vessa_sdk::testing::RenderSceneFixture;
+
+TEST_F(StageLoopJob, GivesTheThreadItsFloatingPointEnvironmentBack) {
+    Solver solver(false, settings, beauty);
+    std::thread worker([&] {
+        Thread thread;
+        ASSERT_TRUE(thread.paths.create());
+        thread.solver = &solver;
+        constexpr unsigned kFlushBits = (1u << 15) | (1u << 6);
+        _mm_setcsr(_mm_getcsr() & ~kFlushBits);
+        std::fesetround(FE_TOWARDZERO);
+        const unsigned control = _mm_getcsr();
+        const int traps = fegetexcept();
+        runStageLoop(solver, thread);
+        EXPECT_EQ(_mm_getcsr(), control);
+        EXPECT_EQ(fegetexcept(), traps);
+        EXPECT_EQ(std::fegetround(), FE_TOWARDZERO);
+        EXPECT_EQ(thread.profile, &threadProfileTimers());
+        std::fesetround(FE_TONEAREST);
+    });
+    worker.join();
+}
+
+}  // namespace
+}  // namespace qm::vessa::korvel::cpu
