@@ -2,43 +2,16 @@
 // spawned and waited for; and a program's first image read (which loads the image module) beside
 // the same program started without reading.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/spawn_support.h"
 #include "sdk/colour/image_io.h"
-
-extern char** environ;
 
 namespace startup_bench {
 namespace {
-
-double seconds(const timeval& time) {
-    return double(time.tv_sec) + double(time.tv_usec) * 1e-6;
-}
-
-// Runs `program` with `arguments` to its end and adds the processor time it took to `cpu`; false
-// when it cannot start or does not exit with 0.
-bool run(const std::string& program, const std::vector<std::string>& arguments, double& cpu) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return false;
-    cpu += seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // Wall time per start, and the child's own processor time (user and system) as a counter, which
 // a loaded machine changes far less.
@@ -46,7 +19,7 @@ void runEach(benchmark::State& state, const std::string& program,
              const std::vector<std::string>& arguments = {}) {
     double cpu = 0;
     for (auto _ : state) {
-        if (!run(program, arguments, cpu)) {
+        if (!bench_support::runProgram(program, arguments, cpu)) {
             state.SkipWithError(("failed to run " + program).c_str());
             return;
         }

@@ -1,5 +1,8 @@
 #include "corelib/dev_switches.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "corelib/os/environment.h"
 
 namespace qm::vessa {
@@ -26,6 +29,19 @@ bool isDevModeA() {
 bool isDevModeO() {
     static const bool on = isDevMode() && switchedOn("VESSA_O");
     return on;
+}
+
+uint64 samplerSeed() {
+    static const uint64 seed = [] {
+        const String text = os::getEnv("VESSA_SEED");
+        const char* digits = text.buf();
+        if (*digits < '0' || *digits > '9') return uint64(0);
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long value = std::strtoull(digits, &end, 10);
+        return *end || errno == ERANGE ? uint64(0) : uint64(value);
+    }();
+    return seed;
 }
 
 }  // namespace qm::vessa

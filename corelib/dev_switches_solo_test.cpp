@@ -79,4 +79,38 @@ TEST(DeveloperSwitches, EachCaseReadOnceInAProcessOfItsOwn) {
     }
 }
 
+// The sampler's seed: a decimal number, else the product's 0; the first read is kept.
+TEST(DeveloperSwitches, TheSamplerSeedIsADecimalNumberReadOnce) {
+    const struct {
+        const char* text;  // null: the variable is not set
+        qm::uint64 seed;
+    } cases[] = {
+        {nullptr, 0},
+        {"42", 42},
+        {"0", 0},
+        {"18446744073709551615", ~qm::uint64(0)},
+        {"18446744073709551616", 0},
+        {"-3", 0},
+        {"+3", 0},
+        {" 3", 0},
+        {"3x", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setOrUnset("VESSA_SEED", c.text);
+            const qm::uint64 first = qm::vessa::samplerSeed();
+            ::setenv("VESSA_SEED", "7", 1);
+            ::_exit(first == c.seed && qm::vessa::samplerSeed() == first ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
 }  // namespace

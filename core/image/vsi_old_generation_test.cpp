@@ -103,6 +103,24 @@ TEST_F(VsiOldGeneration, TilesJoinWithoutSeams) {
     }
 }
 
+// The tiled road's steps share the image's kept worker pool, each worker on rows of its own: two
+// generations of the same sums give the same bits however the rows were handed out.
+using VsiOldGenerationConcurrency = VsiOldGeneration;
+
+TEST_F(VsiOldGenerationConcurrency, TheKeptPoolGivesTheSameImageEveryTime) {
+    ASSERT_TRUE(allocate({203, 121}));
+    addRandomSamples(2, 5);
+    for (const bool postProcess : {false, true}) {
+        ASSERT_TRUE(generate(postProcess));
+        const Vector2d<math::Vec3f> first = copyOfOutput();
+        ASSERT_TRUE(generate(postProcess));
+        EXPECT_EQ(std::memcmp(first.data, image.floatOutput.data,
+                              first.elementCount() * sizeof(math::Vec3f)),
+                  0)
+            << postProcess;
+    }
+}
+
 TEST_F(VsiOldGeneration, UniformSamplesGiveTheirToneMappedColour) {
     ASSERT_TRUE(allocate({9, 7}));
     const float3 colour(0.3f, 0.4f, 0.2f);

@@ -64,8 +64,17 @@ bool KorvelCpuDummy::writeImage(vessa_sdk::Node passNode, const String& path, ui
         return false;
     }
     Vsi& vsi = solver->sampleImage;
-    if (passNode.isTypeOf("beautyPass"))
-        return vsi.writeImages(passNode, path, bitDepth, colorSpace, nullptr);
+    if (passNode.isTypeOf("beautyPass")) {
+        // The image last generated is the display's, clamped to 1: a deeper file would lose the
+        // light above it. It is generated unclamped for the file, then as the display's again.
+        if (bitDepth <= 8) return vsi.writeImages(passNode, path, bitDepth, colorSpace, nullptr);
+        RegionPool& pool = vsi.pool();
+        solver->generateImageDefault(pool, Solver::GenerateMode::FinalFloat,
+                                     solver->denoiseFlag(true));
+        const bool written = vsi.writeImages(passNode, path, bitDepth, colorSpace, nullptr);
+        solver->generateImageDefault(pool, Solver::GenerateMode::Final, solver->denoiseFlag(true));
+        return written;
+    }
     if (!solver->writePass(passNode, this->colorSpace(), vsi)) return false;
     notify(passNode.name());
     return vsi.writeImages(passNode, path, bitDepth, colorSpace, nullptr);

@@ -15,6 +15,7 @@
 #include "core/testing/scripted_stage_loop_test_support.h"
 #include "core/testing/watchdog_test_support.h"
 #include "corelib/testing/file_test_support.h"
+#include "sdk/testing/image_file_test_support.h"
 #include "sdk/testing/render_scene_test_support.h"
 
 namespace qm::vessa::korvel::cpu {
@@ -27,10 +28,12 @@ struct AdapterFixture : vessa_sdk::testing::RenderSceneFixture {
     vessa::testing::RecordingObserver observer;
     vessa::testing::ContextDouble context;
     std::unique_ptr<SolverOld> adapter;
+    StageLoop installedLoop = nullptr;
 
     void SetUp() override {
         RenderSceneFixture::SetUp();
         vessa::testing::g_script = &script;
+        installedLoop = korvelStageLoop();
         setKorvelStageLoop(&vessa::testing::scriptedStageLoop);
         linear.burn = 1;
         camera.activeTonemapper = &linear;
@@ -47,7 +50,7 @@ struct AdapterFixture : vessa_sdk::testing::RenderSceneFixture {
     }
     void TearDown() override {
         adapter.reset();                    // joins the render thread before the script goes
-        setKorvelStageLoop(&runStageLoop);  // the library's own loop, for the tests after
+        setKorvelStageLoop(installedLoop);  // the build's own loop, for the next tests
         vessa::testing::g_script = nullptr;
     }
     KorvelCpuDummy& dummy() { return static_cast<KorvelCpuDummy&>(*adapter); }
@@ -114,6 +117,19 @@ TEST_F(KorvelAdapterConcurrency, WritesTheBeautyAndRefusesPassesItDoesNotRender)
     EXPECT_FALSE(
         adapter->writeImage(unknown, String((dir / "n.png").c_str()), 8, String("sRGB"), nullptr));
     EXPECT_EQ(images().size(), before);  // nothing sent
+}
+
+// A float file keeps the light above 1 that the display image clamps.
+TEST_F(KorvelAdapterConcurrency, AFloatFileOfTheBeautyKeepsLightAboveOne) {
+    script.value = 4000;  // far above white through the fixture's exposure and tone mapping
+    renderToEnd();
+    const qm::testing::TempFolder dir;
+    const std::string exr = dir / "beauty.exr", png = dir / "beauty.png";
+    ASSERT_TRUE(adapter->writeImage(beauty, String(exr.c_str()), 32, String("linear"), nullptr));
+    const vessa_sdk::testing::DumpedImage floats = vessa_sdk::testing::dumpedImage(exr);
+    ASSERT_EQ(floats.maximum.size(), 3u);
+    EXPECT_GT(floats.maximum[0], 1.5);
+    EXPECT_TRUE(adapter->writeImage(beauty, String(png.c_str()), 8, String("sRGB"), nullptr));
 }
 
 // Deleting the adapter while its render runs lets the render end before the main solver goes.

@@ -101,6 +101,9 @@ struct PathRecord {
     MediumHit mediumHit;  // the current hit as the medium stacks see it
     uint32 currentInterface = 0;
     InterfaceRecord interfaces[kInterfaces];
+    // The media on either side of the current hit: the shading state points at them from the
+    // shade stage to the material sampling that follows, so they live with the path.
+    vessa::InterfaceRecord shadeOutside, shadeInside;
     float shadowTransmittance[8] = {};
 
     // ---- Direct light: the vertex's light samples and the material toward the one in use ----

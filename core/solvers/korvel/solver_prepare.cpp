@@ -6,6 +6,7 @@
 #include "core/sampling/digit_tables.h"
 #include "core/solvers/korvel/halton_mapping.h"
 #include "core/solvers/korvel/solver.h"
+#include "corelib/dev_switches.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 
@@ -42,7 +43,7 @@ bool Solver::initOnce() {
     // Nothing of a render depends on the GPU context: without it every image pass runs here.
     vulkanReady = initVulkan();
     const SpectralTable table(SpectralTable::kCie1964);
-    initialised = wavelengths.build(table.cmf, 0);
+    initialised = wavelengths.build(table.cmf, uint32(samplerSeed()));
     return initialised;
 }
 
@@ -116,7 +117,7 @@ bool Solver::prepareImages(math::Vec2u resolution) {
     for (ImageFloat& batch : batchLuminance)
         if (!batch.create(doubled)) return refused("no memory for the batch luminance images");
     setHaltonMapping(halton, resolution.x, resolution.y);
-    buildDigitPermutations(halton.digits, kDigitPermutationSeed);
+    buildDigitPermutations(halton.digits, kDigitPermutationSeed + samplerSeed());
     if (!combinedLuminance.create(doubled))
         return refused("no memory for the combined luminance image");
     if (!allocateVsi(resolution)) return refused("no memory for the sample image");

@@ -23,6 +23,7 @@ using vessa::testing::scriptedStageLoop;
 using vessa::testing::StageScript;
 
 struct LoopFixture : vessa::testing::KorvelSolverFixture {
+    StageLoop installedLoop = nullptr;
     StageScript script;
     vessa::testing::CameraDouble camera;
     Reinhard linear;
@@ -32,6 +33,7 @@ struct LoopFixture : vessa::testing::KorvelSolverFixture {
     void SetUp() override {
         KorvelSolverFixture::SetUp();
         g_script = &script;
+        installedLoop = korvelStageLoop();
         setKorvelStageLoop(&scriptedStageLoop);
         linear.burn = 1;
         camera.activeTonemapper = &linear;
@@ -44,7 +46,7 @@ struct LoopFixture : vessa::testing::KorvelSolverFixture {
     }
     void TearDown() override {
         owner.reset();                      // the render threads end before the script goes
-        setKorvelStageLoop(&runStageLoop);  // the library's own loop, for the tests after
+        setKorvelStageLoop(installedLoop);  // the build's own loop, for the next tests
         g_script = nullptr;
     }
     Solver& makeOwner(bool interactive = false) {

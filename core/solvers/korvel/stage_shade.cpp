@@ -154,19 +154,18 @@ bool stageShade(Solver& solver, Thread& thread, bool flush) {
         }
         const Material& material = *record.material;
         const RTCRay& ray = record.rayHit.ray;
-        const vessa::InterfaceRecord outside = interfaceOf(innermostMedium(record).indices);
-        vessa::InterfaceRecord far;
+        record.shadeOutside = interfaceOf(innermostMedium(record).indices);
         const vessa::InterfaceRecord* inside = nullptr;
         if (const float* indices = record.mediumHit.interfaceIndices) {
-            std::copy(indices, indices + 8, far.ior);
-            inside = &far;
+            std::copy(indices, indices + 8, record.shadeInside.ior);
+            inside = &record.shadeInside;
         }
         state->spectral = record.wavelengths;
         const int32 traced =
             record.flags & PathRecord::kSingleWavelength ? int32(record.wavelengthIndex) : -1;
         if (!material.setupShading(*state, record.random,
                                    float3(-ray.dir_x, -ray.dir_y, -ray.dir_z), record.point.normal,
-                                   &outside, inside, traced, false)) {
+                                   &record.shadeOutside, inside, traced, false)) {
             endPath(solver, thread, slot);
             continue;
         }

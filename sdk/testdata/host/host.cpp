@@ -1,11 +1,13 @@
 // A host's first steps with the SDK: handles and their vectors, through the installed headers
 // and the shared library alone. Prints each failed check and exits non-zero on any.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <vessa/vessa.h>
@@ -302,7 +304,42 @@ void engineRendersASavedScene() {
     std::system(("rm -rf " + folder).c_str());
 }
 
-int main() {
+// A new user's first picture: the scene that ships with the project rendered at 4 samples per
+// pixel (small, to keep the test short) and written as an EXR.
+void rendersTheShippedScene(const char* scenePath) {
+    using namespace qm::vessa_sdk;
+    const std::string folder = temporaryFolder();
+    if (folder.empty()) return;
+    const std::string exr = folder + "/room.exr";
+    {
+        Engine engine;
+        check(engine.loadScene(scenePath), "the shipped scene loaded");
+        Scene scene = engine.scene();
+        Node beauty = scene.beautyPass();
+        check(!beauty.isNull() && !scene.camera().isNull(), "the shipped scene's pass and camera");
+        if (beauty.isNull() || scene.camera().isNull()) return;
+        // The main solver reads its sample limit, in thousands, from an input of its own.
+        beauty.createInput("samplesLimit", AttrType_Real).setReal(0.004);
+        beauty.input("targetNoise").setInt(0);
+        scene.camera().input("resolution") = qm::math::Vec2(64, 64);
+        check(engine.start(), "the render started");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!engine.stopped() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        check(engine.stopped() && !engine.failed(), "the render ended without failing");
+        check(engine.writeImage(beauty.name(), exr.c_str(), 32, "linear"), "the EXR written");
+    }
+    FILE* file = std::fopen(exr.c_str(), "rb");
+    char magic[4] = {};
+    check(file && std::fread(magic, 1, 4, file) == 4 && magic[0] == 0x76 && magic[1] == 0x2f &&
+              magic[2] == 0x31 && magic[3] == 0x01,
+          "an EXR file where it was written");
+    if (file) std::fclose(file);
+    std::system(("rm -rf " + folder).c_str());
+}
+
+// The shipped scene's path is the one argument.
+int main(int argc, char** argv) {
     using namespace qm::vessa_sdk;
 
     const Path path;
@@ -361,6 +398,8 @@ int main() {
     quickMaterial();
     engineBasics();
     engineRendersASavedScene();
+    if (argc > 1) rendersTheShippedScene(argv[1]);
+    check(argc > 1, "the shipped scene's path given");
 
     // Image and SVG work comes from the library's modules, found beside the installed library.
     std::vector<qm::math::Rgba8> rgba(4, qm::math::Rgba8(128, 64, 32, 255));

@@ -2,12 +2,14 @@
 # Installs the SDK from a build tree into a temporary prefix, checks the installed headers (each
 # compiles on its own, none includes another package's header or holds internal classes), then
 # configures, builds and runs the host project against that prefix alone.
-# Usage: run-host-test.sh BUILD_DIR HOST_SOURCE_DIR [EXTRA_COMPILER_FLAGS]
+# Usage: run-host-test.sh BUILD_DIR HOST_SOURCE_DIR [EXTRA_COMPILER_FLAGS] [SCENE]
+# SCENE: a scene file the host renders (the shipped one).
 # CXX: the compiler (default c++).
 set -euo pipefail
 build_dir=$1
 host_source=$2
 extra_flags=${3:-}
+scene=${4:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -58,4 +60,4 @@ cmake -S "$host_source" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" 
     -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" >"$work/configure.log" ||
     { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build" || exit 1
-"$work/build/vessa_host"
+"$work/build/vessa_host" ${scene:+"$scene"}

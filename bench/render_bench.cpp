@@ -1,0 +1,137 @@
+// The main solver's adapter handing a 1080p image to one observer that keeps a copy of it, as a
+// host must (the pixels are the solver's only while the call lasts), beside a bare memcpy of
+// the same two buffers: the delivery itself should add little to the copy. And the shipped scene
+// rendered by the command-line host beside the same render through the engine in this process:
+// the host's start, loading and files should add little to the render.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/spawn_support.h"
+#include "sdk/api/engine.h"
+#include "sdk/api/input_handle.h"
+
+#include "core/engine/vessa_observer.h"
+#include "core/solver/solver_makers.h"
+#include "core/solvers/korvel/korvel_cpu_dummy.h"
+#include "sdk/api/scene_handle.h"
+
+namespace render_bench {
+namespace {
+
+using qm::vessa::korvel::cpu::KorvelCpuDummy;
+
+constexpr qm::uint32 kWidth = 1920, kHeight = 1080;
+constexpr size_t kPixels = size_t(kWidth) * kHeight;
+
+// Copies both buffers of every image it is handed.
+struct CopyingObserver final : qm::vessa::VessaObserver {
+    std::vector<qm::math::RgbaT<unsigned char>> rgba =
+        std::vector<qm::math::RgbaT<unsigned char>>(kPixels);
+    std::vector<qm::math::RgbT<float>> rgb = std::vector<qm::math::RgbT<float>>(kPixels);
+    size_t images = 0;
+
+    void onImage(qm::String, qm::vessa_sdk::Image image) override {
+        const size_t n = size_t(image.width() * image.height());
+        if (n > kPixels) return;
+        std::memcpy(rgba.data(), image.rgba8(), n * sizeof(rgba[0]));
+        std::memcpy(rgb.data(), image.rgbf(), n * sizeof(rgb[0]));
+        ++images;
+    }
+    void onStart(qm::String) override {}
+    void onStatus(qm::String, qm::String) override {}
+    void onError(qm::String, qm::String) override {}
+    void onProgress(qm::String, qm::vessa_sdk::Progress) override {}
+    void onStopRequest(qm::String) override {}
+    void onAbortRequest(qm::String) override {}
+    void onEnd(qm::String) override {}
+    void doEvents() override {}
+};
+
+void BM_AdapterNotify1080pToOneObserver(benchmark::State& state) {
+    qm::vessa_sdk::Scene scene;
+    scene.loadDefs(qm::String());
+    std::unique_ptr<qm::vessa::SolverOld> adapter = qm::vessa::makeSolver(
+        qm::vessa::SolverKind::Korvel, false, scene.settings(true), scene.createNode("beautyPass"));
+    auto* korvel = dynamic_cast<KorvelCpuDummy*>(adapter.get());
+    if (!korvel) return state.SkipWithError("no main solver in this build");
+    qm::vessa::korvel::cpu::FrameSetup frame;
+    frame.resolution = frame.regionSize = {kWidth, kHeight};
+    frame.threadCount = 1;
+    if (!korvel->solver->prepare(frame)) return state.SkipWithError("prepare");
+    CopyingObserver observer;
+    adapter->observers.subscribe(&observer);
+    for (auto _ : state) {
+        korvel->notify(qm::String());
+        benchmark::DoNotOptimize(observer.rgb.data());
+    }
+    adapter->observers.unsubscribe(&observer);
+    if (observer.images != size_t(state.iterations()))
+        state.SkipWithError("the observer missed images");
+}
+BENCHMARK(BM_AdapterNotify1080pToOneObserver)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The twin: the same two buffers copied with nothing around the copy.
+void BM_Memcpy1080pImageBuffers(benchmark::State& state) {
+    const std::vector<qm::math::RgbaT<unsigned char>> rgbaIn(kPixels);
+    const std::vector<qm::math::RgbT<float>> rgbIn(kPixels);
+    CopyingObserver out;
+    for (auto _ : state) {
+        std::memcpy(out.rgba.data(), rgbaIn.data(), kPixels * sizeof(rgbaIn[0]));
+        std::memcpy(out.rgb.data(), rgbIn.data(), kPixels * sizeof(rgbIn[0]));
+        benchmark::DoNotOptimize(out.rgb.data());
+    }
+}
+BENCHMARK(BM_Memcpy1080pImageBuffers)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr const char* kSamples = "16";
+
+std::string outputBase() {
+    return (std::filesystem::temp_directory_path() / "vessa_render_bench").string();
+}
+
+void BM_ShippedScene16SppThroughTheHost(benchmark::State& state) {
+    double cpu = 0;
+    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, "--spp", kSamples, "--out",
+                                             outputBase()};
+    for (auto _ : state)
+        if (!bench_support::runProgram(VESSA_RENDER_PROGRAM, arguments, cpu))
+            return state.SkipWithError("vessa_render failed");
+    state.counters["cpu_s"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_ShippedScene16SppThroughTheHost)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The twin: the same load, targets, render and two files, through the engine of this process.
+void BM_ShippedScene16SppThroughTheEngine(benchmark::State& state) {
+    const std::string base = outputBase();
+    for (auto _ : state) {
+        qm::vessa_sdk::Engine engine;
+        if (!engine.loadScene(VESSA_SHIPPED_SCENE)) return state.SkipWithError("load");
+        qm::vessa_sdk::Node beauty = engine.scene().beautyPass();
+        beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real)
+            .setReal(std::stod(kSamples) / 1000);
+        beauty.input("targetNoise").setInt(0);
+        if (!engine.start()) return state.SkipWithError("start");
+        while (!engine.stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (engine.failed() ||
+            !engine.writeImage(beauty.name(), (base + ".png").c_str(), 8, "sRGB") ||
+            !engine.writeImage(beauty.name(), (base + ".exr").c_str(), 32, "linear"))
+            return state.SkipWithError("render");
+    }
+}
+BENCHMARK(BM_ShippedScene16SppThroughTheEngine)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+}  // namespace render_bench
