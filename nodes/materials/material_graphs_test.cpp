@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "nodes/framework/material_presets.h"
 #include "nodes/testing/material_test_support.h"
 #include "sdk/testing/python_rows_test_support.h"
 
@@ -145,6 +146,18 @@ const SimpleGraphCase kGraphs[] = {
          Node ior = scene.findNode("m_ior");
          EXPECT_EQ(ior.type(), String("complexIor"));
          EXPECT_EQ(ior.input("type").asString(false), String("gold"));
+         EXPECT_EQ(top.input("reflectance").output(), ior.output("outColor"));
+     }},
+    // The conductor's reflectance holds the colour the generated node gives and follows it.
+    {"MetalSilver", "metal",
+     [](Scene&, Node material) { material.input("type").setString("silver"); },
+     [](Scene& scene, Node top) {
+         Node ior = scene.findNode("m_ior");
+         EXPECT_EQ(ior.input("type").asString(false), String("silver"));
+         math::Rgba silver;
+         nodes::complexIorPresetColor(silver, "silver");
+         EXPECT_NE(silver, math::Rgba(0.5, 0.5, 0.5, 1.0));
+         EXPECT_EQ(top.input("reflectance").asRgba(false), silver);
          EXPECT_EQ(top.input("reflectance").output(), ior.output("outColor"));
      }},
     {"MetalCustom", "metal",

@@ -63,13 +63,6 @@ std::string quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // The default names the first lamp; the lookup ignores the case of a lamp's name and finds the
 // lamps the list does not offer, while "path" and "data" select their sources only as written.
 TEST_F(SpdNode, TypeNamesALampIgnoringCase) {

@@ -28,7 +28,8 @@ struct SpectralType {
 };
 const SpectralType kTypes[] = {{"spd", "outSpectrum", &spdEval},
                                {"spectrum", "outPoints", &spectrumEval},
-                               {"temperature", "outSpectrum", &temperatureEval}};
+                               {"temperature", "outSpectrum", &temperatureEval},
+                               {"complexIor", "outIorN", &complexIorEval}};
 
 // The sixteen outputs of a colour whose alpha and channels all differ: the minimum and maximum
 // leave alpha out, every inverse is 1 minus its own channel.
@@ -68,7 +69,7 @@ TEST_F(SpectralOutputs, TextureOutputsFollowTheColour) {
 TEST_F(SpectralOutputs, EvalOfAnythingButItsOwnOutputsWritesNothing) {
     read(
         "spectrum spectrum: .points = vec2d[1] {500 1};\ntemperature temperature;\n"
-        "spd spd;\ntexform other;");
+        "spd spd;\ncomplexIor complexIor;\ntexform other;");
     const interfaces::IOutput* foreign = node("other").output("outUV").impl();
     for (const SpectralType& type : kTypes) {
         SCOPED_TRACE(type.type);
@@ -139,6 +140,9 @@ TEST(SpectralNodeInit, MissingOrMistypedBindingsFailWithTheirMessages) {
         Init init;
         Free free;
     };
+    const std::vector<const char*> kComplexIorOutputs = {
+        "outValue",   "outIorN", "outIorK",   "outErcCols", "outErc",
+        "outIrcCols", "outIrc",  "outTCCols", "outTC",      "outHaveTabulatedData"};
     const Row rows[] = {
         {"temperature without value",
          "temperature",
@@ -210,6 +214,39 @@ TEST(SpectralNodeInit, MissingOrMistypedBindingsFailWithTheirMessages) {
          {"Output 'outSpectrum' not found on node 'n'.", "nodeInit() failed for outSpectrum"},
          &spdInit,
          &spdFree},
+        {"complexIor without ext",
+         "complexIor",
+         {{"type", AttrType_String},
+          {"dir", AttrType_String},
+          {"file", AttrType_String},
+          {"data", AttrType_String}},
+         kComplexIorOutputs,
+         {"Input 'ext' not found on node 'n'.", "nodeInit() failed for ext"},
+         &complexIorInit,
+         &complexIorFree},
+        {"complexIor with a real ext",
+         "complexIor",
+         {{"type", AttrType_String},
+          {"dir", AttrType_String},
+          {"file", AttrType_String},
+          {"ext", AttrType_Real},
+          {"data", AttrType_String}},
+         kComplexIorOutputs,
+         {"Wrong type for 'n.ext'", "nodeInit() failed for ext"},
+         &complexIorInit,
+         &complexIorFree},
+        {"complexIor without outHaveTabulatedData",
+         "complexIor",
+         {{"type", AttrType_String},
+          {"dir", AttrType_String},
+          {"file", AttrType_String},
+          {"ext", AttrType_String},
+          {"data", AttrType_String}},
+         std::vector<const char*>(kComplexIorOutputs.begin(), kComplexIorOutputs.end() - 1),
+         {"Output 'outHaveTabulatedData' not found on node 'n'.",
+          "nodeInit() failed for outHaveTabulatedData"},
+         &complexIorInit,
+         &complexIorFree},
     };
     RecordingScene scene;
     for (const Row& row : rows) {
@@ -236,6 +273,7 @@ TEST(SpectralNodeInit, NullArgumentsAreRefusedWithTheFrameworksMessages) {
         EXPECT_FALSE(temperatureInit(nullptr, &slot));
         EXPECT_FALSE(spectrumInit(nullptr, &slot));
         EXPECT_FALSE(spdInit(nullptr, &slot));
+        EXPECT_FALSE(complexIorInit(nullptr, &slot));
     });
     EXPECT_THAT(log, HasSubstr("Null node passed to initNodeInfo."));
     EXPECT_EQ(slot, nullptr);
@@ -247,6 +285,8 @@ TEST(SpectralNodeInit, NullArgumentsAreRefusedWithTheFrameworksMessages) {
         EXPECT_FALSE(spectrumPrep(node, nullptr));
         EXPECT_FALSE(spdPrep(nullptr, slot));
         EXPECT_FALSE(spdPrep(node, nullptr));
+        EXPECT_FALSE(complexIorPrep(nullptr, slot));
+        EXPECT_FALSE(complexIorPrep(node, nullptr));
     });
     EXPECT_THAT(log, HasSubstr("Null node passed to getNodeInfo."));
     EXPECT_THAT(log, HasSubstr("Null data passed to getNodeInfo."));

@@ -51,9 +51,7 @@ protected:
 
     // The document's text without its header's time of writing, which may move on between two
     // texts of the same document.
-    std::string documentText() {
-        return withoutTimeLine(m_scene.serialize().buf());
-    }
+    std::string documentText() { return withoutTimeLine(m_scene.serialize().buf()); }
 
     Scene m_scene;
 };

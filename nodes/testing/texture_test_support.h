@@ -33,6 +33,7 @@ VESSA_TEST_TEXTURE_ENTRY_POINTS(grid)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(noise)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(randomColor)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(spd)
+VESSA_TEST_TEXTURE_ENTRY_POINTS(complexIor)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(spectrum)
 VESSA_TEST_TEXTURE_ENTRY_POINTS(temperature)
 #undef VESSA_TEST_TEXTURE_ENTRY_POINTS
@@ -85,6 +86,12 @@ inline void expectNear(const math::Vec3& got, const math::Vec3& expected, double
 inline const math::Mat3 kIdentityFrame(1, 0, 0, 0, 1, 0, 0, 0, 1);
 
 // The typed reads of an output's evaluation, each giving whether the node's Eval succeeded.
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, bool& value) {
+    return output.asBool(value, ctx);
+}
+inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, uint64& value) {
+    return output.asUInt(value, ctx);
+}
 inline bool evaluateOutput(const interfaces::IOutput& output, EvalCtx* ctx, double& value) {
     return output.asReal(value, ctx);
 }

@@ -6,6 +6,7 @@
 
 #include "corelib/testing/allocation_counter_test_support.h"
 #include "nodes/framework/named_uv_info.h"
+#include "nodes/testing/spectral_test_support.h"
 #include "nodes/testing/texture_test_support.h"
 
 namespace qm::vessa_sdk::testing {
@@ -128,6 +129,51 @@ TEST_F(TextureEvalAllocation, SpectralNodesAllocateNothing) {
             EXPECT_EQ(reads, 1000) << which;
         }
     }
+}
+
+// Every output a complexIor node answers, of a built-in metal and of grids given on the node:
+// curves and grids as views, the flag, the counts and the colour's outputs.
+TEST_F(TextureEvalAllocation, ComplexIorNodesAllocateNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    read(
+        "complexIor metal: .type = \"brass\";\n"
+        "complexIor surface: .type = \"data\"; .ercCols = 1; .ircCols = 1; .tcCols = 1;");
+    ASSERT_TRUE(prepareWithOnePairGrids(node("surface")));
+    ShadingPoint point(math::Vec2f(0.3f, 0.6f));
+    int answered = 0;
+    for (const char* name : {"metal", "surface"}) {
+        const auto* model = static_cast<const impl::Node*>(node(name).impl());
+        for (uint64 i = 0; i < model->outputCount(); ++i) {
+            const auto* output = static_cast<const impl::Output*>(model->output(i));
+            long reads = 0;
+            const long allocations = allocationsOf([&] {
+                for (int round = 0; round < 1000; ++round) {
+                    BufRef pairs;
+                    bool flag = false;
+                    uint64 count = 0;
+                    double value[4] = {};
+                    switch (output->type()) {
+                        case AttrType_Buffer:
+                            reads += evaluateOutput(*output, &point.ctx, pairs);
+                            break;
+                        case AttrType_Bool:
+                            reads += evaluateOutput(*output, &point.ctx, flag);
+                            break;
+                        case AttrType_UInt:
+                            reads += evaluateOutput(*output, &point.ctx, count);
+                            break;
+                        default:
+                            reads += evaluateAnyOutput(*output, &point.ctx, value);
+                    }
+                }
+            });
+            EXPECT_EQ(allocations, 0) << name << '.' << output->name().buf();
+            answered += reads == 1000;
+        }
+    }
+    // Ten outputs of its own and sixteen of the colour on each node; the path outputs answer
+    // nothing.
+    EXPECT_EQ(answered, 2 * 26);
 }
 
 }  // namespace
