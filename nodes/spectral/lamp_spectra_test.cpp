@@ -251,34 +251,14 @@ TEST(LampSpectra, ReturnedCopiesAreTheCallersOwn) {
     EXPECT_EQ(second.data()[7].y, value);
 }
 
-std::string runGenerator(const std::string& arguments) {
-    return testing::tableGeneratorStatus("lamp_spectra.py", arguments);
-}
-
 TEST(LampSpectraGenerator, WritesTheCommittedTableTheSameEveryRun) {
-    TempFolder folder;
-    ASSERT_EQ(runGenerator(folder / "first.cpp"), "0\n");
-    ASSERT_EQ(runGenerator(folder / "second.cpp"), "0\n");
-    const std::string first = qm::testing::readBytes(folder / "first.cpp");
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, qm::testing::readBytes(folder / "second.cpp"));
-    const char* root = std::getenv("VESSA_TEST_SOURCE_DIR");
-    EXPECT_EQ(first, qm::testing::readBytes(std::string(root ? root : ".") +
-                                            "/nodes/spectral/lamp_spectra_table.cpp"));
+    testing::expectGeneratorRepeatsItsTable("lamp_spectra.py",
+                                            "nodes/spectral/lamp_spectra_table.cpp");
 }
 
+// HmiCompact125W_Spot's value at 580 nm, written as the generator writes it, moved by 1 %.
 TEST(LampSpectraGenerator, ChecksRejectAKnotValueMovedByOnePercent) {
-    TempFolder folder;
-    ASSERT_EQ(runGenerator(folder / "table.cpp"), "0\n");
-    std::string text = qm::testing::readBytes(folder / "table.cpp");
-    EXPECT_EQ(runGenerator("--check " + folder / "table.cpp"), "0\n");
-    // HmiCompact125W_Spot's value at 580 nm, written as the generator writes it.
-    const std::string knot = "0.0457692448";
-    const size_t at = text.find(knot);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, knot.size(), "0.046227");  // 1.01 times
-    std::ofstream(folder / "moved.cpp", std::ios::binary) << text;
-    EXPECT_NE(runGenerator("--check " + folder / "moved.cpp"), "0\n");
+    testing::expectGeneratorCheckRefuses("lamp_spectra.py", "0.0457692448", "0.046227");
 }
 
 TEST(LampSpectraConcurrency, SixteenThreadsMakingTheFirstCallGetWholeSpectra) {

@@ -388,33 +388,15 @@ TEST(OpticalConstants, EachCallReturnsItsOwnCopy) {
     EXPECT_NE(second.data()[3].y, -1.0);
 }
 
-std::string runGenerator(const std::string& arguments) {
-    return testing::tableGeneratorStatus("optical_constants.py", arguments);
-}
-
 TEST(OpticalConstantsGenerator, WritesTheCommittedTableTheSameEveryRun) {
-    TempFolder folder;
-    ASSERT_EQ(runGenerator(folder / "first.cpp"), "0\n");
-    ASSERT_EQ(runGenerator(folder / "second.cpp"), "0\n");
-    const std::string first = qm::testing::readBytes(folder / "first.cpp");
-    EXPECT_FALSE(first.empty());
-    EXPECT_EQ(first, qm::testing::readBytes(folder / "second.cpp"));
-    EXPECT_EQ(first, qm::testing::readBytes(sourceFolder() +
-                                            "/nodes/spectral/optical_constants_table.cpp"));
+    testing::expectGeneratorRepeatsItsTable("optical_constants.py",
+                                            "nodes/spectral/optical_constants_table.cpp");
 }
 
+// Gold's second n pair, as the generator writes it, changed in its last digit.
 TEST(OpticalConstantsGenerator, ChecksRejectAPublishedRowMovedInItsLastDigit) {
-    TempFolder folder;
-    ASSERT_EQ(runGenerator(folder / "table.cpp"), "0\n");
-    EXPECT_EQ(runGenerator("--check " + folder / "table.cpp"), "0\n");
-    std::string text = qm::testing::readBytes(folder / "table.cpp");
-    // Gold's second n pair, as the generator writes it.
-    const std::string row = "{252.01000000000002, 1.5158";
-    const size_t at = text.find(row);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, row.size(), "{252.01000000000002, 1.5159");
-    std::ofstream(folder / "moved.cpp", std::ios::binary) << text;
-    EXPECT_NE(runGenerator("--check " + folder / "moved.cpp"), "0\n");
+    testing::expectGeneratorCheckRefuses("optical_constants.py", "{252.01000000000002, 1.5158",
+                                         "{252.01000000000002, 1.5159");
 }
 
 // Every thread asks for every material at once, as a scene's first preparation on all cores.
