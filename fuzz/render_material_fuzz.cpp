@@ -7,8 +7,8 @@
 // and asked for its radiance and its sun disk's. Any crash or sanitizer report is a bug; so is a
 // NaN among the weights, densities, radiances, transmittances or media. Beside the built-in types
 // the scene knows "fuzzSmart", a smart material whose generated node is the one its "target" names,
-// so that inputs can lead smart materials in circles, and "spd", a spectrum whose curve is the
-// buffer in its "data".
+// so that inputs can lead smart materials in circles, and "fuzzSpd", a spectrum node whose curve is
+// the buffer in its "pairs".
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -34,22 +34,22 @@ QM_C_API bool fuzzSmartInit(const qm::vessa_sdk::interfaces::INode*, void**) {
 QM_C_API bool fuzzSmartFree(const qm::vessa_sdk::interfaces::INode*, void**) {
     return true;
 }
-QM_C_API bool spdInit(const qm::vessa_sdk::interfaces::INode*, void**) {
+QM_C_API bool fuzzSpdInit(const qm::vessa_sdk::interfaces::INode*, void**) {
     return true;
 }
-QM_C_API bool spdFree(const qm::vessa_sdk::interfaces::INode*, void**) {
+QM_C_API bool fuzzSpdFree(const qm::vessa_sdk::interfaces::INode*, void**) {
     return true;
 }
-// A spectrum node's curve is the buffer its "data" holds, its colour white.
-QM_C_API bool spdEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
+// A spectrum node's curve is the buffer its "pairs" holds, its colour white.
+QM_C_API bool fuzzSpdEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
     if (!ctx || !ctx->output() || !out) return false;
     const qm::vessa_sdk::Node spd(ctx->output()->ownerNode());
     if (ctx->output()->bufferType() != qm::DataType::Vec2d) {
         *static_cast<qm::math::Rgba*>(out) = qm::math::Rgba(1, 1, 1, 1);
         return true;
     }
-    if (!spd.hasInput("data")) return false;
-    *static_cast<qm::BufRef*>(out) = spd.input("data").asBuffer(false);
+    if (!spd.hasInput("pairs")) return false;
+    *static_cast<qm::BufRef*>(out) = spd.input("pairs").asBuffer(false);
     return true;
 }
 QM_C_API bool fuzzSmartEval(qm::vessa_sdk::EvalCtx* ctx, void* out) {
@@ -69,8 +69,7 @@ using vessa_fuzz::check;
 
 constexpr const char* kFuzzTypes = R"({
     "fuzzSmart": {"bases": ["smart", "material"], "inputs": {"target": {"type": "string"}}},
-    "spd": {"inputs": {"data": {"type": "vec2d[]"}},
-            "outputs": {"outColor": {"type": "rgba"}, "outSpectrum": {"type": "vec2d[]"}}}
+    "fuzzSpd": {"bases": ["spd"], "inputs": {"pairs": {"type": "vec2d[]"}}}
 })";
 
 // A blend of seven leaves of the largest built-in state, with room to spare.
