@@ -121,9 +121,9 @@ class FailedRender(unittest.TestCase):
             self.assertEqual(sorted(written), ["image.exr", "image.png"])
 
 
-def rendered(args, folder):
+def rendered(args, folder, resolution="32x32"):
     """Renders the shipped scene small; the result, the end line's fields and the files made."""
-    result, written = run([SCENE, "--resolution", "32x32", *args], folder)
+    result, written = run([SCENE, "--resolution", resolution, *args], folder)
     # The library's own log shares standard output; the end line starts with the resolution.
     ends = [line for line in result.stdout.splitlines() if re.match(r"\d+x\d+, ", line)]
     return result, ends[0].split(", ") if ends else [], written
@@ -151,6 +151,23 @@ class Render(unittest.TestCase):
                                  capture_output=True, text=True)
             self.assertEqual(exr.returncode, 0, exr.stderr)
             self.assertIn("32-bit floating-point", exr.stdout)
+
+    def test_a_pixel_that_sees_the_lights_face_holds_its_radiance(self):
+        import numpy
+        import OpenImageIO
+        with tempfile.TemporaryDirectory() as folder:
+            result, _, _ = rendered(["--spp", "64"], folder, "96x96")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            image = OpenImageIO.ImageBuf(os.path.join(folder, "image.exr"))
+            pixels = image.get_pixels(OpenImageIO.FLOAT)
+            # The panel, seen from below, covers rows 6 to 10 and columns 39 to 57; the pixels
+            # whose filter reaches past its edges are left out.
+            face = pixels[7:10, 41:56, :3].reshape(-1, 3).mean(axis=0)
+            luminance = numpy.dot(face, [0.2126, 0.7152, 0.0722])
+            self.assertAlmostEqual(luminance / 10, 1, delta=0.01, msg=face)
+            # White light comes back white up to the spectral round trip of its colour; the
+            # samples of a pixel share their first few wavelength sets with every other pixel.
+            numpy.testing.assert_allclose(face, [10, 10, 10], rtol=0.015)
 
     def test_one_thread_renders_on_one_processor(self):
         with tempfile.TemporaryDirectory() as folder:

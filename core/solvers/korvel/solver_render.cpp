@@ -110,8 +110,9 @@ void Solver::setCameraTerms() {
         return;
     }
     lensArea = float(camera->lensArea());
-    // The film's area; what the camera scales it by is the path stages' business.
-    sensorTerm = camera->sensor().filmSize.x * camera->sensor().filmSize.y;
+    // The rendered region's share of the film: the camera's ray density grows as the region
+    // shrinks, and this term takes that back, so a crop reads as the same part of the full frame.
+    sensorTerm = float(camera->sensorArea()) * camera->sensor().regionArea;
     const float importance = sensorTerm > 0 ? lensArea * 112800 / sensorTerm : 0.0f;
     std::fill_n(cameraImportance, 8, importance);
 }

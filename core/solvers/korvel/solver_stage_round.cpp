@@ -1,5 +1,6 @@
 // What the path stages read of the solver, set before every round of work so that the render
 // threads only read it while they run.
+#include <algorithm>
 #include <cstddef>
 
 #include "core/camera/camera.h"
@@ -66,6 +67,9 @@ void Solver::setStageRound() {
     // of even size, and every pixel's cosine would lean with it.
     const float3 forward = s.camera ? s.camera->direction() : cameraDirection;
     s.cameraForward = math::Vec3f(forward.x, forward.y, forward.z);
+    // Every camera path starts with the camera's importance: lens area over film area, so that
+    // the image depends on the aperture as a photograph does.
+    std::copy_n(cameraImportance, 8, s.initialThroughput);
     s.resolution = lastResolution;
     s.workerCount = std::max(renderThreads.workerCount(), 1u);
     s.workCursor.store(0, std::memory_order_relaxed);
