@@ -23,7 +23,9 @@ void toSample(BsdfSample& out, const BsdfDraw& draw, ShadingState& state) {
     out.pdf = draw.pdf >= kLobeCut ? draw.pdf : 0;
     std::copy(std::begin(draw.weight), std::end(draw.weight), out.weights);
     out.direction = draw.direction;
-    out.continuation = draw.farIor ? state.insideInterface : nullptr;
+    // A crossing continues in the lobe's far-side indices: the inside record the solver passed,
+    // or the material's own index when it passed none (the inside record then is the outside).
+    out.continuation = reinterpret_cast<const InterfaceRecord*>(draw.farIor);
     out.smoothness = draw.roughness;
     out.lobe = draw.lobe;
     out.state = &state;

@@ -136,6 +136,48 @@ TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
     }
 }
 
+struct GlassCase {
+    double ior, roughness, tolerance;
+};
+
+class DielectricFurnace : public ::testing::TestWithParam<GlassCase> {};
+
+// A clear dielectric ball absorbs nothing: whatever it reflects or lets through, and however
+// often inside, leaves it toward the dome, so every ball pixel sees the dome's radiance. A sphere
+// has no total internal reflection (the inner angle equals the outer one), so the bounce limits
+// cut off next to nothing. Index 1 is invisible: every sample meets the dome's within
+// single-precision sums. At index 1.5 the choice between reflection and refraction spreads the
+// samples, yet a smooth ball keeps the dome's energy to four standard errors, and a rough one
+// within the energy its compensation tables leave.
+TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
+    const GlassCase row = GetParam();
+    const FurnaceMasks& masks = furnaceMasks();
+    KorvelScene scene(kSize);
+    scene.uniformDome(1.0);
+    const vessa_sdk::Node glass = scene.host.createNode("dielectric", "glass");
+    glass.input("ior") = row.ior;
+    glass.input("roughness") = row.roughness;
+    glass.input("transmittance") = math::Rgba(1, 1, 1, 1);
+    scene.sphere("ball", {0, 0, 0}, 1, glass);
+    // Enough samples that four standard errors stay below 1 %.
+    KorvelRenderOptions options;
+    options.samples = 32;
+    const KorvelImage image = renderKorvel(scene, options);
+    ASSERT_FALSE(image.failed) << image.log;
+    // Every pixel's samples share their wavelengths, so the dome of this very render, at its own
+    // sample count, is the value to meet.
+    const PixelMean ball = meanOver(image, masks.ball);
+    const double dome = meanOver(image, masks.dome).mean;
+    EXPECT_NEAR(ball.mean, dome, 4 * ball.error + dome * row.tolerance)
+        << "standard error " << ball.error / dome;
+    EXPECT_LT(4 * ball.error, dome * std::max(row.tolerance, 0.01));
+    for (const uint64 i : masks.ball) ASSERT_TRUE(std::isfinite(image.xyz[i].y)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Glasses, DielectricFurnace,
+                         ::testing::Values(GlassCase{1.5, 0, 1e-4}, GlassCase{1.0, 0, 1e-4},
+                                           GlassCase{1.5, 30, 0.02}));
+
 // A camera and a point light at the centre of a closed Lambert ball: every wall point gets the
 // same direct light D, and each diffuse bounce multiplies what it brings by the reflectance, so
 // the wall's radiance is D (1 + r + ... + r^(n-1)) under a diffuse limit of n (the direct light

@@ -126,6 +126,8 @@ Next continueAtSurface(const StageInputs& inputs, const uint8 (&limits)[5], Path
     if (sample.continuation) {
         const MediumSource source{state.interfaceSpectra[0], state.interfaceSpectra[1],
                                   state.interfaceValue, state.interfaceKind};
+        // The medium entered takes the indices of the interface the sample continues in.
+        record.mediumHit.interfaceIndices = sample.continuation->ior;
         record.media.crossSurface(record.mediumHit, source);
         if (!(state.flags & ShadingState::kSubsurface) &&
             !countBounce(record, limits, kTransmissionBounce))

@@ -156,8 +156,9 @@ bool stageShade(Solver& solver, Thread& thread, bool flush) {
         const Material& material = *record.material;
         const RTCRay& ray = record.rayHit.ray;
         record.shadeOutside = interfaceOf(innermostMedium(record).indices);
+        // The far side is the medium beyond when the hit leaves one, else the material's own.
         const vessa::InterfaceRecord* inside = nullptr;
-        if (const float* indices = record.mediumHit.interfaceIndices) {
+        if (const float* indices = record.media.exitIndices) {
             std::copy(indices, indices + 8, record.shadeInside.ior);
             inside = &record.shadeInside;
         }
