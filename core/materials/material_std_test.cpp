@@ -336,5 +336,44 @@ TEST_F(StdMaterial, ClosedDielectricReportsItsInterior) {
     EXPECT_FALSE(walk->ior(indices, surrounding, ctx, set));
 }
 
+// A smooth dielectric's refraction continues in the index beyond the surface: its own when the
+// path enters it (no inside record), the record of the medium beyond when the path leaves, and
+// bends as Snell's law says (within the spread its least roughness leaves).
+TEST_F(StdMaterial, SmoothDielectricCrossesIntoTheIndexBeyond) {
+    vessa_sdk::Node node = material("dielectric");
+    node.input("ior").setReal(1.5);
+    node.input("roughness").setReal(0);
+    node.input("transmittance").setRgba(math::Rgba(1, 1, 1, 1));
+    const auto m = made(node);
+    InterfaceRecord air;
+    for (float& index : air.ior) index = 1;
+    struct Row {
+        const char* name;
+        float outside;
+        bool leaves;
+        float sine;
+    };
+    for (const Row& row : {Row{"entering", 1.0f, false, 0.6f}, Row{"leaving", 1.5f, true, 0.3f}}) {
+        SCOPED_TRACE(row.name);
+        testing::HitBench bench(*m);
+        for (float& index : bench.outside.ior) index = row.outside;
+        bench.inside = row.leaves ? &air : nullptr;
+        const float3 wo(row.sine, 0, std::sqrt(1 - row.sine * row.sine));
+        StandardRandomManager random = testing::seededRandom(7);
+        BsdfSample out;
+        for (int tries = 0; tries < 64 && !out.continuation; ++tries) {
+            ASSERT_TRUE(bench.setUp(wo, random));
+            m->sample(out, random, bench.state());
+            ASSERT_GE(out.pdf, 1e-6f);
+        }
+        ASSERT_NE(out.continuation, nullptr);
+        if (row.leaves) EXPECT_EQ(out.continuation, &air);
+        const float beyond = row.leaves ? 1.0f : 1.5f;
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(out.continuation->ior[k], beyond) << k;
+        EXPECT_LT(out.direction.z, 0);
+        EXPECT_NEAR(-out.direction.x, row.sine * row.outside / beyond, 5e-3);
+    }
+}
+
 }  // namespace
 }  // namespace qm::vessa

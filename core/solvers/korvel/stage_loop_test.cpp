@@ -178,6 +178,58 @@ INSTANTIATE_TEST_SUITE_P(Glasses, DielectricFurnace,
                          ::testing::Values(GlassCase{1.5, 0, 1e-4}, GlassCase{1.0, 0, 1e-4},
                                            GlassCase{1.5, 30, 0.02}));
 
+// A smooth ball of index 1.5 under a dome whose radiance grows linearly with the elevation of a
+// direction (black horizon, white zenith, the dome's default altitude of 45 degrees), the camera
+// looking at its zenith: each ball pixel sees the dome along the directions that refraction,
+// Fresnel reflection and every internal reflection give its rays. The oracle traces a grid of
+// camera rays over each pixel through the sphere and sums those paths; the dome's pixels set its
+// scale. A crossing that did not bend at the exit, or at the entry, misses it by far more than
+// the bound of four standard errors and 1 % for the grid.
+TEST(Refraction, ABallShowsTheDomeAlongItsRefractedRays) {
+    const FurnaceMasks& masks = furnaceMasks();
+    KorvelScene scene(kSize);
+    scene.camera.input("pinhole") = true;
+    const vessa_sdk::Node dome = scene.uniformDome(1.0);
+    dome.input("horizon") = math::Rgba(0, 0, 0, 1);
+    const vessa_sdk::Node glass = scene.host.createNode("dielectric", "glass");
+    glass.input("ior") = 1.5;
+    glass.input("roughness") = 0.0;
+    glass.input("transmittance") = math::Rgba(1, 1, 1, 1);
+    scene.sphere("ball", {0, 0, 0}, 1, glass);
+    KorvelRenderOptions options;
+    options.samples = 64;
+    const KorvelImage image = renderKorvel(scene, options);
+    ASSERT_FALSE(image.failed) << image.log;
+    vessa::testing::KorvelWorld world;
+    ASSERT_TRUE(world.build(scene));
+    const Camera* camera = world.engineScene()->currentCamera;
+    ASSERT_NE(camera, nullptr);
+
+    qm::testing::TempFolder folder;
+    const std::string path = folder.path() + "/refraction.bin";
+    qm::testing::BinaryWriter out(path);
+    constexpr uint32 kGrid = 6;
+    out.put(uint32(masks.ball.size())).put(uint32(masks.dome.size())).put(kGrid);
+    for (const std::vector<uint64>* pixels : {&masks.ball, &masks.dome})
+        for (const uint64 i : *pixels) {
+            const uint32 x = uint32(i % image.width), y = uint32(i / image.width);
+            out.put(double(image.xyz[i].y));
+            for (uint32 gy = 0; gy < kGrid; ++gy)
+                for (uint32 gx = 0; gx < kGrid; ++gx) {
+                    float3 origin, direction;
+                    float weights[8];
+                    const float2 raster(x + (gx + 0.5f) / kGrid, y + (gy + 0.5f) / kGrid);
+                    ASSERT_GT(camera->generateRayFloat(origin, direction, weights, nullptr, raster,
+                                                       float2(0.5f, 0.5f), 0),
+                              0.0f);
+                    out.put(double(origin.x)).put(double(origin.y)).put(double(origin.z));
+                    out.put(double(direction.x)).put(double(direction.y)).put(double(direction.z));
+                }
+        }
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "refraction_oracle.py", path), 0);
+}
+
 // A camera and a point light at the centre of a closed Lambert ball: every wall point gets the
 // same direct light D, and each diffuse bounce multiplies what it brings by the reflectance, so
 // the wall's radiance is D (1 + r + ... + r^(n-1)) under a diffuse limit of n (the direct light

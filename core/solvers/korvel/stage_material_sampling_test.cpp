@@ -93,8 +93,6 @@ protected:
         r.outputPixel = xyz.data;
         r.outputWeight = &luminance;
         r.media.startOutside();
-        // A crossing that stays in the medium the path is in.
-        r.mediumHit.interfaceIndices = r.media.entries[r.media.current].indices;
         ShadingState& s = state(slot);
         Frame::fromNormal(s.frame, {0, 0, 1});
         s.opacity = 1;
@@ -195,6 +193,8 @@ TEST_F(MaterialSampling, SurfaceOutcomes) {
         if (c.queue != int(kTrace)) continue;
         const RTCRay& ray = r.rayHit.ray;
         EXPECT_GT(ray.org_z * c.side, 0.0f);
+        // A crossing hands the medium stack the indices the sample continues in.
+        if (c.transmits) EXPECT_EQ(r.mediumHit.interfaceIndices, material.crossing.ior);
         EXPECT_EQ(ray.tfar, 1e24f);
         EXPECT_EQ(ray.tnear, 1.1754944e-38f);
         const bool straight = c.opacity < 1 || c.emits || c.smoothness == -1;
