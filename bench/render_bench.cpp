@@ -1,21 +1,20 @@
 // The main solver's adapter handing a 1080p image to one observer that keeps a copy of it, as a
 // host must (the pixels are the solver's only while the call lasts), beside a bare memcpy of
 // the same two buffers: the delivery itself should add little to the copy. And the shipped scene
-// rendered by the command-line host beside the same render through the engine in this process:
-// the host's start, loading and files should add little to the render.
+// rendered by the command-line host beside the same render through the engine: in a process of
+// its own, which pays what every process pays once (the library, the ray tracer's and the image
+// module's loading) as the host does, so that the two differ by the host's own work alone; and in
+// the benchmark's process after one render, which shows the render without those one-time costs.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/spawn_support.h"
-#include "sdk/api/engine.h"
-#include "sdk/api/input_handle.h"
+#include "bench/startup/engine_render.h"
 
 #include "core/engine/vessa_observer.h"
 #include "core/solver/solver_makers.h"
@@ -110,25 +109,32 @@ BENCHMARK(BM_ShippedScene16SppThroughTheHost)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The twin: the same load, targets, render and two files, through the engine of this process.
-void BM_ShippedScene16SppThroughTheEngine(benchmark::State& state) {
-    const std::string base = outputBase();
-    for (auto _ : state) {
-        qm::vessa_sdk::Engine engine;
-        if (!engine.loadScene(VESSA_SHIPPED_SCENE)) return state.SkipWithError("load");
-        qm::vessa_sdk::Node beauty = engine.scene().beautyPass();
-        beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real)
-            .setReal(std::stod(kSamples) / 1000);
-        beauty.input("targetNoise").setInt(0);
-        if (!engine.start()) return state.SkipWithError("start");
-        while (!engine.stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (engine.failed() ||
-            !engine.writeImage(beauty.name(), (base + ".png").c_str(), 8, "sRGB") ||
-            !engine.writeImage(beauty.name(), (base + ".exr").c_str(), 32, "linear"))
-            return state.SkipWithError("render");
-    }
+// The twin: the same load, targets, render and two files through the engine, in a process of its
+// own.
+void BM_ShippedScene16SppThroughTheEngineInItsOwnProcess(benchmark::State& state) {
+    double cpu = 0;
+    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, kSamples, outputBase()};
+    for (auto _ : state)
+        if (!bench_support::runProgram(VESSA_ENGINE_RENDER_PROGRAM, arguments, cpu))
+            return state.SkipWithError("the engine's render program failed");
+    state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_ShippedScene16SppThroughTheEngine)
+BENCHMARK(BM_ShippedScene16SppThroughTheEngineInItsOwnProcess)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The same through the engine of this process, once it has rendered: what the render costs
+// without the loading a process does once.
+void BM_ShippedScene16SppThroughTheEngineOfAWarmProcess(benchmark::State& state) {
+    const std::string base = outputBase();
+    if (!bench_support::renderThroughEngine(VESSA_SHIPPED_SCENE, std::stod(kSamples), base))
+        return state.SkipWithError("render");
+    for (auto _ : state)
+        if (!bench_support::renderThroughEngine(VESSA_SHIPPED_SCENE, std::stod(kSamples), base))
+            return state.SkipWithError("render");
+}
+BENCHMARK(BM_ShippedScene16SppThroughTheEngineOfAWarmProcess)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
