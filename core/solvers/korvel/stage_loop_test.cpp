@@ -176,7 +176,7 @@ TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
 
 INSTANTIATE_TEST_SUITE_P(Glasses, DielectricFurnace,
                          ::testing::Values(GlassCase{1.5, 0, 1e-4}, GlassCase{1.0, 0, 1e-4},
-                                           GlassCase{1.5, 30, 0.02}));
+                                           GlassCase{1.5, 30, 0.01}));
 
 // A smooth ball of index 1.5 under a dome whose radiance grows linearly with the elevation of a
 // direction (black horizon, white zenith, the dome's default altitude of 45 degrees), the camera
