@@ -63,6 +63,7 @@ bool stageTrace(Solver& solver, Thread& thread, bool flush) {
     EnvironmentSlots slots;
     for (uint32 k = 0; k < EnvironmentState::kSlots; ++k)
         slots.environments[k] = slotEnvironment(world, k);
+    slots.distantDisks = world.environmentState.distantDisks;
 
     StageQueue hits = thread.paths.queue(kHitQueue);
     StageQueue misses = thread.paths.queue(kMissQueue);
