@@ -116,17 +116,81 @@ INSTANTIATE_TEST_SUITE_P(Reflectances, Furnace,
                                            FurnaceCase{0.8, 1}, FurnaceCase{1.0, 1},
                                            FurnaceCase{0.5, 8}, FurnaceCase{1.0, 8}));
 
+// The dome images of the image-dome renders: 16 x 8 equirectangular texels, white in the
+// `litRows` rows nearest the nadir (the last rows) and black above, so that the lit cap spans
+// litRows / 8 of the polar angle from the nadir.
+constexpr uint32 kDomeWidth = 16, kDomeHeight = 8;
+
+bool writeDomeImage(const std::string& path, uint32 litRows) {
+    vessa_sdk::impl::ImageIo* io = vessa_sdk::impl::imageIo();
+    if (!io) return false;
+    std::vector<math::Vec3f> texels(kDomeWidth * kDomeHeight, math::Vec3f(0, 0, 0));
+    for (uint32 y = kDomeHeight - litRows; y < kDomeHeight; ++y)
+        for (uint32 x = 0; x < kDomeWidth; ++x) texels[y * kDomeWidth + x] = math::Vec3f(1, 1, 1);
+    const vessa_sdk::impl::PixelView view{texels.data(), int(kDomeWidth), int(kDomeHeight), 3,
+                                          vessa_sdk::impl::PixelType::Float};
+    std::string error;
+    return io->writeImage(path.c_str(), view, error);
+}
+
+// The scene's environment: an image dome of the file, luminance 1, nearest texels so that the
+// cap's edge stays sharp.
+void imageDome(KorvelScene& scene, const std::string& path) {
+    vessa_sdk::Node dome = scene.host.createNode("imageDome", "dome");
+    dome.setPath(String(path.c_str()));
+    dome.input("interpolation").setString("nearest");
+    scene.settings.input("environment") = dome;
+}
+
+// The domes written once: all white, and lit in the one row about the nadir.
+struct DomeImages {
+    qm::testing::TempFolder folder;
+    std::string white = folder.path() + "/white.exr";
+    std::string cap = folder.path() + "/cap.exr";
+    bool made = writeDomeImage(white, kDomeHeight) && writeDomeImage(cap, 1);
+};
+
+const DomeImages& domeImages() {
+    static const DomeImages images;
+    return images;
+}
+
+// What a white texel of a dome of luminance 1 reads, seen straight from the camera: every pixel
+// of an empty scene under the white dome.
+double whiteTexelValue() {
+    static const double value = [] {
+        KorvelScene scene(kSize);
+        imageDome(scene, domeImages().white);
+        const KorvelImage image = renderKorvel(scene, {});
+        return image.failed || image.xyz.empty() ? 0.0 : double(image.xyz[0].y);
+    }();
+    return value;
+}
+
 // A rough conductor of unit reflectance keeps the dome's energy through its multiple
 // scattering: within 1 % (the energy the compensation tables leave), whatever the roughness.
+// Under an image dome light sampling draws the dome too, and its share must make up exactly what
+// the weighted escaped paths leave, for sharp and broad lobes alike.
 TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
     const FurnaceMasks& masks = furnaceMasks();
-    for (const double roughness : {0.0, 30.0, 80.0}) {
-        SCOPED_TRACE(roughness);
+    ASSERT_TRUE(domeImages().made);
+    struct Case {
+        bool imageLit;
+        double roughness;
+    };
+    for (const Case row : {Case{false, 0}, Case{false, 30}, Case{false, 80}, Case{true, 0},
+                           Case{true, 30}}) {
+        SCOPED_TRACE(row.roughness);
+        SCOPED_TRACE(row.imageLit ? "image dome" : "colour dome");
         KorvelScene scene(kSize);
-        scene.uniformDome(1.0);
+        if (row.imageLit)
+            imageDome(scene, domeImages().white);
+        else
+            scene.uniformDome(1.0);
+        const double domeValue = row.imageLit ? whiteTexelValue() : masks.domeValue;
         const vessa_sdk::Node metal = scene.host.createNode("conductor", "metal");
         metal.input("reflectance") = math::Rgba(1, 1, 1, 1);
-        metal.input("roughness") = roughness;
+        metal.input("roughness") = row.roughness;
         scene.sphere("ball", {0, 0, 0}, 1, metal);
         // Enough samples that four standard errors stay below the 1 % asked.
         KorvelRenderOptions options;
@@ -134,8 +198,8 @@ TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
         const KorvelImage image = renderKorvel(scene, options);
         ASSERT_FALSE(image.failed) << image.log;
         const PixelMean ball = meanOver(image, masks.ball);
-        EXPECT_NEAR(ball.mean, masks.domeValue, masks.domeValue * 0.01);
-        EXPECT_LT(4 * ball.error, masks.domeValue * 0.01);
+        EXPECT_NEAR(ball.mean, domeValue, domeValue * 0.01);
+        EXPECT_LT(4 * ball.error, domeValue * 0.01);
     }
 }
 
@@ -218,57 +282,6 @@ TEST(SquareLight, LightsAWallByItsPolygonFormFactor) {
     }
     ASSERT_TRUE(out.close());
     EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "square_light_oracle.py", path), 0);
-}
-
-// The dome images of the image-dome renders: 16 x 8 equirectangular texels, white in the
-// `litRows` rows nearest the nadir (the last rows) and black above, so that the lit cap spans
-// litRows / 8 of the polar angle from the nadir.
-constexpr uint32 kDomeWidth = 16, kDomeHeight = 8;
-
-bool writeDomeImage(const std::string& path, uint32 litRows) {
-    vessa_sdk::impl::ImageIo* io = vessa_sdk::impl::imageIo();
-    if (!io) return false;
-    std::vector<math::Vec3f> texels(kDomeWidth * kDomeHeight, math::Vec3f(0, 0, 0));
-    for (uint32 y = kDomeHeight - litRows; y < kDomeHeight; ++y)
-        for (uint32 x = 0; x < kDomeWidth; ++x) texels[y * kDomeWidth + x] = math::Vec3f(1, 1, 1);
-    const vessa_sdk::impl::PixelView view{texels.data(), int(kDomeWidth), int(kDomeHeight), 3,
-                                          vessa_sdk::impl::PixelType::Float};
-    std::string error;
-    return io->writeImage(path.c_str(), view, error);
-}
-
-// The scene's environment: an image dome of the file, luminance 1, nearest texels so that the
-// cap's edge stays sharp.
-void imageDome(KorvelScene& scene, const std::string& path) {
-    vessa_sdk::Node dome = scene.host.createNode("imageDome", "dome");
-    dome.setPath(String(path.c_str()));
-    dome.input("interpolation").setString("nearest");
-    scene.settings.input("environment") = dome;
-}
-
-// The domes written once: all white, and lit in the one row about the nadir.
-struct DomeImages {
-    qm::testing::TempFolder folder;
-    std::string white = folder.path() + "/white.exr";
-    std::string cap = folder.path() + "/cap.exr";
-    bool made = writeDomeImage(white, kDomeHeight) && writeDomeImage(cap, 1);
-};
-
-const DomeImages& domeImages() {
-    static const DomeImages images;
-    return images;
-}
-
-// What a white texel of a dome of luminance 1 reads, seen straight from the camera: every pixel
-// of an empty scene under the white dome.
-double whiteTexelValue() {
-    static const double value = [] {
-        KorvelScene scene(kSize);
-        imageDome(scene, domeImages().white);
-        const KorvelImage image = renderKorvel(scene, {});
-        return image.failed || image.xyz.empty() ? 0.0 : double(image.xyz[0].y);
-    }();
-    return value;
 }
 
 // A ball under a white image dome: light sampling draws the dome through its importance map and
