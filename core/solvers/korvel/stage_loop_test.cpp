@@ -307,6 +307,39 @@ TEST(ImageDome, ABallUnderAWhiteDomeReflectsItTimesItsReflectance) {
     }
 }
 
+// A glossy lobe sends its paths out as specular reflections, into the reflection slot's own copy
+// of the dome: weighted against the illumination slot's light sampling as any escaped path, the
+// conductor keeps under the white image dome exactly the share it keeps under the colour dome
+// (left unweighted it takes 0.6 % more). Four standard errors of both renders.
+TEST(ImageDome, AGlossyConductorKeepsTheShareItKeepsUnderTheColourDome) {
+    ASSERT_TRUE(domeImages().made);
+    const FurnaceMasks& masks = furnaceMasks();
+    const auto render = [&](bool imageLit, uint32 samples) {
+        KorvelScene scene(kSize);
+        if (imageLit)
+            imageDome(scene, domeImages().white);
+        else
+            scene.uniformDome(1.0);
+        const vessa_sdk::Node metal = scene.host.createNode("conductor", "metal");
+        metal.input("reflectance") = math::Rgba(1, 1, 1, 1);
+        metal.input("roughness") = 10.0;
+        scene.sphere("ball", {0, 0, 0}, 1, metal);
+        KorvelRenderOptions options;
+        options.samples = samples;
+        const KorvelImage image = renderKorvel(scene, options);
+        EXPECT_FALSE(image.failed) << image.log;
+        PixelMean ball = meanOver(image, masks.ball);
+        const double dome = imageLit ? whiteTexelValue() : masks.domeValue;
+        ball.mean /= dome;
+        ball.error /= dome;
+        return ball;
+    };
+    const PixelMean colour = render(false, 128);
+    const PixelMean image = render(true, 128);
+    EXPECT_NEAR(image.mean, colour.mean, 4 * std::hypot(image.error, colour.error))
+        << "standard errors " << image.error << " " << colour.error;
+}
+
 // A Lambert wall facing the nadir under a dome lit only in the cap of polar angle t about the
 // nadir: the wall's radiance is r L sin^2 t. Pure BSDF sampling finds the cap with probability
 // p = sin^2 t per path and brings r L or nothing, a pixel variance of (r L)^2 p (1 - p) / spp;
