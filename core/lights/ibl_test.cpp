@@ -133,8 +133,7 @@ TEST_F(IblFixture, SlotsOfOneDomeShareTheirLighting) {
     EXPECT_TRUE(dome.sharesLighting(same));
     EXPECT_FALSE(overridden.sharesLighting(dome)) << "the slot shows an image of its own";
     EXPECT_FALSE(otherDome.sharesLighting(dome)) << "another node, another transform";
-    const std::unique_ptr<Environment> plain =
-        environmentMaker(EnvironmentClass::ColorDome).make();
+    const std::unique_ptr<Environment> plain = environmentMaker(EnvironmentClass::ColorDome).make();
     ASSERT_NE(plain, nullptr);
     EXPECT_FALSE(plain->sharesLighting(dome));
     EXPECT_FALSE(dome.sharesLighting(*plain));

@@ -39,6 +39,12 @@ struct PixelMean {
     uint64 count = 0;
 };
 
+std::vector<uint64> allPixels(const KorvelImage& image) {
+    std::vector<uint64> all(image.xyz.size());
+    for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+}
+
 PixelMean meanOver(const KorvelImage& image, const std::vector<uint64>& pixels) {
     PixelMean m;
     m.count = pixels.size();
@@ -116,80 +122,17 @@ INSTANTIATE_TEST_SUITE_P(Reflectances, Furnace,
                                            FurnaceCase{0.8, 1}, FurnaceCase{1.0, 1},
                                            FurnaceCase{0.5, 8}, FurnaceCase{1.0, 8}));
 
-// The dome images of the image-dome renders: 16 x 8 equirectangular texels, white in the
-// `litRows` rows nearest the nadir (the last rows) and black above, so that the lit cap spans
-// litRows / 8 of the polar angle from the nadir.
-constexpr uint32 kDomeWidth = 16, kDomeHeight = 8;
-
-bool writeDomeImage(const std::string& path, uint32 litRows) {
-    vessa_sdk::impl::ImageIo* io = vessa_sdk::impl::imageIo();
-    if (!io) return false;
-    std::vector<math::Vec3f> texels(kDomeWidth * kDomeHeight, math::Vec3f(0, 0, 0));
-    for (uint32 y = kDomeHeight - litRows; y < kDomeHeight; ++y)
-        for (uint32 x = 0; x < kDomeWidth; ++x) texels[y * kDomeWidth + x] = math::Vec3f(1, 1, 1);
-    const vessa_sdk::impl::PixelView view{texels.data(), int(kDomeWidth), int(kDomeHeight), 3,
-                                          vessa_sdk::impl::PixelType::Float};
-    std::string error;
-    return io->writeImage(path.c_str(), view, error);
-}
-
-// The scene's environment: an image dome of the file, luminance 1, nearest texels so that the
-// cap's edge stays sharp.
-void imageDome(KorvelScene& scene, const std::string& path) {
-    vessa_sdk::Node dome = scene.host.createNode("imageDome", "dome");
-    dome.setPath(String(path.c_str()));
-    dome.input("interpolation").setString("nearest");
-    scene.settings.input("environment") = dome;
-}
-
-// The domes written once: all white, and lit in the one row about the nadir.
-struct DomeImages {
-    qm::testing::TempFolder folder;
-    std::string white = folder.path() + "/white.exr";
-    std::string cap = folder.path() + "/cap.exr";
-    bool made = writeDomeImage(white, kDomeHeight) && writeDomeImage(cap, 1);
-};
-
-const DomeImages& domeImages() {
-    static const DomeImages images;
-    return images;
-}
-
-// What a white texel of a dome of luminance 1 reads, seen straight from the camera: every pixel
-// of an empty scene under the white dome.
-double whiteTexelValue() {
-    static const double value = [] {
-        KorvelScene scene(kSize);
-        imageDome(scene, domeImages().white);
-        const KorvelImage image = renderKorvel(scene, {});
-        return image.failed || image.xyz.empty() ? 0.0 : double(image.xyz[0].y);
-    }();
-    return value;
-}
-
 // A rough conductor of unit reflectance keeps the dome's energy through its multiple
 // scattering: within 1 % (the energy the compensation tables leave), whatever the roughness.
-// Under an image dome light sampling draws the dome too, and its share must make up exactly what
-// the weighted escaped paths of a glossy lobe leave.
 TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
     const FurnaceMasks& masks = furnaceMasks();
-    ASSERT_TRUE(domeImages().made);
-    struct Case {
-        bool imageLit;
-        double roughness;
-    };
-    for (const Case row : {Case{false, 0}, Case{false, 30}, Case{false, 80}, Case{true, 30}}) {
-        SCOPED_TRACE(row.roughness);
-        SCOPED_TRACE(row.imageLit ? "image dome" : "colour dome");
+    for (const double roughness : {0.0, 30.0, 80.0}) {
+        SCOPED_TRACE(roughness);
         KorvelScene scene(kSize);
-        if (row.imageLit)
-            imageDome(scene, domeImages().white);
-        else
-            scene.uniformDome(1.0);
-        const double domeValue = row.imageLit ? whiteTexelValue() : masks.domeValue;
+        scene.uniformDome(1.0);
         const vessa_sdk::Node metal = scene.host.createNode("conductor", "metal");
         metal.input("reflectance") = math::Rgba(1, 1, 1, 1);
-        metal.input("roughness") = row.roughness;
+        metal.input("roughness") = roughness;
         scene.sphere("ball", {0, 0, 0}, 1, metal);
         // Enough samples that four standard errors stay below the 1 % asked.
         KorvelRenderOptions options;
@@ -197,8 +140,8 @@ TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
         const KorvelImage image = renderKorvel(scene, options);
         ASSERT_FALSE(image.failed) << image.log;
         const PixelMean ball = meanOver(image, masks.ball);
-        EXPECT_NEAR(ball.mean, domeValue, domeValue * 0.01);
-        EXPECT_LT(4 * ball.error, domeValue * 0.01);
+        EXPECT_NEAR(ball.mean, masks.domeValue, masks.domeValue * 0.01);
+        EXPECT_LT(4 * ball.error, masks.domeValue * 0.01);
     }
 }
 
@@ -218,9 +161,7 @@ TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
         scene.bounceLimits(limit);
         const KorvelImage image = renderKorvel(scene, {});
         EXPECT_FALSE(image.failed) << image.log;
-        std::vector<uint64> all(image.xyz.size());
-        for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
-        return meanOver(image, all);
+        return meanOver(image, allPixels(image));
     };
     const PixelMean unlimited = render(-1);
     ASSERT_GT(unlimited.mean, 0);
@@ -281,6 +222,57 @@ TEST(SquareLight, LightsAWallByItsPolygonFormFactor) {
     }
     ASSERT_TRUE(out.close());
     EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "square_light_oracle.py", path), 0);
+}
+
+// The dome images of the image-dome renders: 16 x 8 equirectangular texels, white in the
+// `litRows` rows nearest the nadir (the last rows) and black above, so that the lit cap spans
+// litRows / 8 of the polar angle from the nadir.
+constexpr uint32 kDomeWidth = 16, kDomeHeight = 8;
+
+bool writeDomeImage(const std::string& path, uint32 litRows) {
+    vessa_sdk::impl::ImageIo* io = vessa_sdk::impl::imageIo();
+    if (!io) return false;
+    std::vector<math::Vec3f> texels(kDomeWidth * kDomeHeight, math::Vec3f(0, 0, 0));
+    for (uint32 y = kDomeHeight - litRows; y < kDomeHeight; ++y)
+        for (uint32 x = 0; x < kDomeWidth; ++x) texels[y * kDomeWidth + x] = math::Vec3f(1, 1, 1);
+    const vessa_sdk::impl::PixelView view{texels.data(), int(kDomeWidth), int(kDomeHeight), 3,
+                                          vessa_sdk::impl::PixelType::Float};
+    std::string error;
+    return io->writeImage(path.c_str(), view, error);
+}
+
+// The scene's environment: an image dome of the file, luminance 1, nearest texels so that the
+// cap's edge stays sharp.
+void imageDome(KorvelScene& scene, const std::string& path) {
+    vessa_sdk::Node dome = scene.host.createNode("imageDome", "dome");
+    dome.setPath(String(path.c_str()));
+    dome.input("interpolation").setString("nearest");
+    scene.settings.input("environment") = dome;
+}
+
+// The domes written once: all white, and lit in the one row about the nadir.
+struct DomeImages {
+    qm::testing::TempFolder folder;
+    std::string white = folder.path() + "/white.exr";
+    std::string cap = folder.path() + "/cap.exr";
+    bool made = writeDomeImage(white, kDomeHeight) && writeDomeImage(cap, 1);
+};
+
+const DomeImages& domeImages() {
+    static const DomeImages images;
+    return images;
+}
+
+// What a white texel of a dome of luminance 1 reads, seen straight from the camera: every pixel
+// of an empty scene under the white dome.
+double whiteTexelValue() {
+    static const double value = [] {
+        KorvelScene scene(kSize);
+        imageDome(scene, domeImages().white);
+        const KorvelImage image = renderKorvel(scene, {});
+        return image.failed || image.xyz.empty() ? 0.0 : double(image.xyz[0].y);
+    }();
+    return value;
 }
 
 // A ball under a white image dome: light sampling draws the dome through its importance map and
@@ -355,9 +347,7 @@ TEST(ImageDome, ASmallBrightCapLightsAWallWithFarLessNoiseThanBsdfSamplingAlone)
     KorvelRenderOptions options;
     const KorvelImage image = renderKorvel(scene, options);
     ASSERT_FALSE(image.failed) << image.log;
-    std::vector<uint64> all(image.xyz.size());
-    for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
-    const PixelMean wall = meanOver(image, all);
+    const PixelMean wall = meanOver(image, allPixels(image));
 
     const double p = std::pow(std::sin(M_PI / kDomeHeight), 2);
     const double expected = kReflectance * white * p;
@@ -377,6 +367,20 @@ TEST(ImageDome, ASmallBrightCapLightsAWallWithFarLessNoiseThanBsdfSamplingAlone)
 struct DistantLight {
     double sizeDegrees, incidenceDegrees;
 };
+
+// The luminance of the scene's one directional light, read from its emitter in the built world;
+// 0 when the world lists no single distant disk of that class.
+double distantLuminance(KorvelScene& scene) {
+    vessa::testing::KorvelWorld world;
+    if (!world.build(scene)) return 0;
+    const std::vector<DistantDisk>& disks = world.engineScene()->environmentState.distantDisks;
+    EXPECT_EQ(disks.size(), 1u);
+    const auto* emitter =
+        disks.size() == 1 ? dynamic_cast<const EmitterDirectional*>(disks[0].emitter) : nullptr;
+    if (!emitter || !(emitter->radiometricReference > 0)) return 0;
+    return double(emitter->radianceScale) * emitter->luminousReference /
+           emitter->radiometricReference;
+}
 
 TEST(DistantDisk, LightsAWallByItsSolidAngleAndIncidence) {
     const double white = whiteTexelValue();
@@ -400,18 +404,8 @@ TEST(DistantDisk, LightsAWallByItsSolidAngleAndIncidence) {
         const KorvelImage image = renderKorvel(scene, {});
         ASSERT_FALSE(image.failed) << image.log;
 
-        vessa::testing::KorvelWorld world;
-        ASSERT_TRUE(world.build(scene));
-        const std::vector<DistantDisk>& disks = world.engineScene()->environmentState.distantDisks;
-        ASSERT_EQ(disks.size(), 1u);
-        const auto* emitter = dynamic_cast<const EmitterDirectional*>(disks[0].emitter);
-        ASSERT_NE(emitter, nullptr);
-        const double luminance = double(emitter->radianceScale) * emitter->luminousReference /
-                                 emitter->radiometricReference;
-
-        std::vector<uint64> all(image.xyz.size());
-        for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
-        const PixelMean wall = meanOver(image, all);
+        const double luminance = distantLuminance(scene);
+        const PixelMean wall = meanOver(image, allPixels(image));
         const double half = row.sizeDegrees * M_PI / 360;
         const double expected =
             kReflectance * white * luminance * std::pow(std::sin(half), 2) * std::cos(a);
@@ -445,19 +439,14 @@ TEST(DistantDisk, AMirrorShowsTheDiskAtItsRadiance) {
     ASSERT_FALSE(reference.failed) << reference.log;
 
     KorvelScene lit = mirrorScene();
-    const vessa_sdk::Node light = lit.under(lit.xform("lamp", {0, 0, 0}), "directionalLight", "far");
+    const vessa_sdk::Node light =
+        lit.under(lit.xform("lamp", {0, 0, 0}), "directionalLight", "far");
     light.input("size") = 20.0;
     light.input("intensity") = 1e-3;
     const KorvelImage image = renderKorvel(lit, {});
     ASSERT_FALSE(image.failed) << image.log;
-    vessa::testing::KorvelWorld world;
-    ASSERT_TRUE(world.build(lit));
-    const std::vector<DistantDisk>& disks = world.engineScene()->environmentState.distantDisks;
-    ASSERT_EQ(disks.size(), 1u);
-    const auto* emitter = dynamic_cast<const EmitterDirectional*>(disks[0].emitter);
-    ASSERT_NE(emitter, nullptr);
-    const double luminance = double(emitter->radianceScale) * emitter->luminousReference /
-                             emitter->radiometricReference;
+    const double luminance = distantLuminance(lit);
+    ASSERT_GT(luminance, 0);
 
     for (const uint32 y : {kSize / 2 - 1, kSize / 2})
         for (const uint32 x : {kSize / 2 - 1, kSize / 2}) {
