@@ -359,28 +359,32 @@ TEST(ImageDome, ASmallBrightCapLightsAWallWithFarLessNoiseThanBsdfSamplingAlone)
     EXPECT_LT(variance, 0.1 * bsdfOnly) << variance / bsdfOnly;
 }
 
-// A directional light of angular diameter s is a disk at infinity of constant radiance L: it
-// lights a Lambert wall at incidence angle a with irradiance pi L sin^2(s / 2) cos a (exact for a
-// disk wholly above the wall's horizon), so the wall reads r L sin^2(s / 2) cos a. L is the
-// light's luminance: its radiance scale over its reference white's radiometric value, times
-// that white's luminance, as a dome of that luminance would have it.
-struct DistantLight {
-    double sizeDegrees, incidenceDegrees;
-};
+// The luminance of a directional light's emitter (its radiance scale over its reference white's
+// radiometric value, times that white's luminance, as a dome of that luminance would have it); 0
+// for any other emitter.
+double luminanceOf(const Emitter* light) {
+    const auto* emitter = dynamic_cast<const EmitterDirectional*>(light);
+    if (!emitter || !(emitter->radiometricReference > 0)) return 0;
+    return double(emitter->radianceScale) * emitter->luminousReference /
+           emitter->radiometricReference;
+}
 
 // The luminance of the scene's one directional light, read from its emitter in the built world;
-// 0 when the world lists no single distant disk of that class.
+// 0 when the world lists no single distant disk.
 double distantLuminance(KorvelScene& scene) {
     vessa::testing::KorvelWorld world;
     if (!world.build(scene)) return 0;
     const std::vector<DistantDisk>& disks = world.engineScene()->environmentState.distantDisks;
     EXPECT_EQ(disks.size(), 1u);
-    const auto* emitter =
-        disks.size() == 1 ? dynamic_cast<const EmitterDirectional*>(disks[0].emitter) : nullptr;
-    if (!emitter || !(emitter->radiometricReference > 0)) return 0;
-    return double(emitter->radianceScale) * emitter->luminousReference /
-           emitter->radiometricReference;
+    return disks.size() == 1 ? luminanceOf(disks[0].emitter) : 0.0;
 }
+
+// A directional light of angular diameter s is a disk at infinity of constant radiance L: it
+// lights a Lambert wall at incidence angle a with irradiance pi L sin^2(s / 2) cos a (exact for a
+// disk wholly above the wall's horizon), so the wall reads r L sin^2(s / 2) cos a.
+struct DistantLight {
+    double sizeDegrees, incidenceDegrees;
+};
 
 TEST(DistantDisk, LightsAWallByItsSolidAngleAndIncidence) {
     const double white = whiteTexelValue();
@@ -415,6 +419,34 @@ TEST(DistantDisk, LightsAWallByItsSolidAngleAndIncidence) {
         EXPECT_NEAR(wall.mean, expected, 4 * wall.error + expected * 2e-3)
             << "standard error " << wall.error / expected;
     }
+}
+
+// The scene's sun is a distant disk of its own, bound to the illumination slot: aimed along the
+// wall's normal by a direction xform, it lights the wall as a directional light of its size does.
+TEST(DistantDisk, TheScenesSunLightsAWallAsADiskOfItsSize) {
+    const double white = whiteTexelValue();
+    ASSERT_GT(white, 0);
+    constexpr double kReflectance = 0.5, kSizeDegrees = 5;
+    KorvelScene scene(kSize);
+    scene.box("wall", {0, 0, 0.05}, {10, 10, 0.1}, scene.lambert("wall", kReflectance));
+    const vessa_sdk::Node sun = scene.host.createNode("sun", "sun");
+    sun.input("direction") = scene.xform("aim", {0, 0, 0});
+    sun.input("size") = kSizeDegrees;
+    scene.settings.input("sun") = sun;
+    scene.bounceLimits(1);
+    const KorvelImage image = renderKorvel(scene, {});
+    ASSERT_FALSE(image.failed) << image.log;
+
+    vessa::testing::KorvelWorld world;
+    ASSERT_TRUE(world.build(scene));
+    const double luminance =
+        luminanceOf(world.engineScene()->environmentState.environmentSets[1].sun.get());
+    const double expected =
+        kReflectance * white * luminance * std::pow(std::sin(kSizeDegrees * M_PI / 360), 2);
+    ASSERT_GT(expected, 0);
+    const PixelMean wall = meanOver(image, allPixels(image));
+    EXPECT_NEAR(wall.mean, expected, 4 * wall.error + expected * 1e-4)
+        << "standard error " << wall.error / expected;
 }
 
 // A mirror facing the camera shows it the directional light behind it: the rays the mirror sends
