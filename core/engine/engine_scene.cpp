@@ -105,6 +105,9 @@ void Scene::releaseRenderObjects() {
     surfaces.reset();
     lights.sampledLights.release();
     lights.otherEmitters.release();
+    // Both point into what was just released.
+    lights.environmentLight = nullptr;
+    environmentState.distantDisks.clear();
 
     materialMap.clear();
     surfaceMap.clear();

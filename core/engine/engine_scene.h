@@ -49,6 +49,9 @@ struct LightSet {
     double radius = 0;
     double inverseRadius = 0;
     int32 groupCount = 0;  // Live Lights groups the solvers keep apart
+    // The illumination slot's image dome in sampledLights: the environment as light sampling
+    // draws it. Null when that slot is not importance sampled (no image dome, or one not sampled).
+    const LightRecord* environmentLight = nullptr;
     vessa_sdk::Scene scene{nullptr};
     bool hasFlag20Emitter = false;
 
@@ -290,6 +293,9 @@ public:
     // Files the emitters into the light tables, writes the clip-plane records and measures the
     // world.
     void fileLights(const EmitterCounts& counts);
+    // Lists a directional light's disk among the environment's distant disks; nothing for any
+    // other emitter.
+    void fileDistantDisk(const Instance& instance, const Material& material);
     // The world's boxes, centre and radius from the visible instances; true when the centre or
     // the radius changed.
     bool measureWorld();

@@ -44,6 +44,9 @@ struct EnvironmentState {
     std::vector<std::vector<uint8>> iblBuffers = std::vector<std::vector<uint8>>(kIblBuffers);
     std::mutex mutex;
     std::array<EnvironmentSet, kSlots> environmentSets;
+    // The visible directional lights other than the suns, in instance order: the disks a ray
+    // that leaves the world may meet. Filed with the light tables.
+    std::vector<DistantDisk> distantDisks;
 };
 
 // The environment that serves one slot of an image dome, and the image overriding its own.

@@ -115,12 +115,22 @@ void LightSet::allocate(uint64 sampled, uint64 other) {
     if (!otherEmitters.create(other)) otherEmitters.release();
 }
 
+void Scene::fileDistantDisk(const Instance& instance, const Material& material) {
+    const auto* disk = dynamic_cast<const DiskSurface*>(instance.surface);
+    const Emitter* emitter = asEmitter(&material);
+    if (!disk || !emitter || !isDirectionalSurface(*disk)) return;
+    environmentState.distantDisks.push_back(DistantDisk{disk, emitter, &instance});
+}
+
 void Scene::fileLights(const EmitterCounts& counts) {
     lights.allocate(counts.sampled, counts.other);
     if (counts.clipPlanes == 0 || !clipPlaneRecords.records.create(counts.clipPlanes))
         clipPlaneRecords.records.release();
     clipPlaneSources.assign(clipPlaneRecords.records.size(), nullptr);
     lights.hasFlag20Emitter = false;
+    lights.environmentLight = nullptr;
+    environmentState.distantDisks.clear();
+    const Instance* image = environmentState.environmentSets[1].iblInstance;
 
     uint64 k = 0, o = 0, c = 0;
     int32 d = 0;
@@ -155,7 +165,9 @@ void Scene::fileLights(const EmitterCounts& counts) {
                 }
                 instance->lightRecord = &record;
                 if (sampled) surface->updateLightGeometry(*instance);
+                if (sampled && instance == image) lights.environmentLight = &record;
             }
+            fileDistantDisk(*instance, *material);
             ++position;
             if (!sampled) continue;
         }

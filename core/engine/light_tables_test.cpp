@@ -250,6 +250,60 @@ TEST_F(LightTables, ClipRecordsFollowInstanceOrderAndGoWithTheirPlanes) {
     EXPECT_EQ(scene->clipPlaneRecords.records.data(), nullptr);
 }
 
+// The directional lights' disks are the environment's distant disks, in instance order, whether
+// light sampling draws them or not; no other emitter, flat disk light or not, is one.
+TEST_F(LightTables, DirectionalLightsAreListedAsDistantDisks) {
+    Instance* far = place("directionalLight", "far", emitter("farLight"));
+    place("disk", "panel", emitter("panel"));
+    Instance* dark = place("directionalLight", "dark", emitter("darkLight", 0x100));
+    place("directionalLight", "greyLight", plain("grey"));
+    ASSERT_TRUE(far && dark);
+    ASSERT_TRUE(build());
+    const std::vector<DistantDisk>& disks = scene->environmentState.distantDisks;
+    ASSERT_EQ(disks.size(), 2u);
+    const Instance* listed[] = {far, dark};
+    for (uint64 i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(disks[i].instance, listed[i]);
+        EXPECT_EQ(disks[i].surface, dynamic_cast<const DiskSurface*>(listed[i]->surface));
+        EXPECT_EQ(disks[i].emitter, listed[i]->material);
+    }
+    EXPECT_EQ(far->lightRecord->lightIndex, 0) << "sampled";
+    EXPECT_EQ(dark->lightRecord->lightIndex, -1) << "not sampled";
+
+    // Another build lists them once more, not twice; a cleared scene lists none.
+    ASSERT_TRUE(build());
+    EXPECT_EQ(scene->environmentState.distantDisks.size(), 2u);
+    scene->clear(true);
+    EXPECT_TRUE(scene->environmentState.distantDisks.empty());
+}
+
+// The illumination slot's image dome is the environment light, the record light sampling draws
+// it by; the other slots' domes, and a colour dome, are none.
+TEST_F(LightTables, TheIlluminationSlotsImageDomeIsTheEnvironmentLight) {
+    place("sphere", "glow", emitter("glow"));
+    sdk.settings(true).input("environment") = sdk.createNode("imageDome", "dome");
+    ASSERT_TRUE(build());
+    const Instance* image = scene->environmentState.environmentSets[1].iblInstance;
+    ASSERT_NE(image, nullptr);
+    const LightRecord* light = scene->lights.environmentLight;
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light, image->lightRecord);
+    EXPECT_EQ(light->instance, image);
+    ASSERT_GE(light->lightIndex, 0);
+    EXPECT_EQ(&scene->lights.sampledLights[uint64(light->lightIndex)], light);
+    for (int slot : {0, 2, 3}) {
+        const Instance* other = scene->environmentState.environmentSets[slot].iblInstance;
+        ASSERT_NE(other, nullptr) << slot;
+        EXPECT_NE(other->lightRecord, light) << slot;
+    }
+
+    sdk.settings(true).input("environment") = sdk.createNode("colorDome", "plain");
+    ASSERT_TRUE(build());
+    EXPECT_EQ(scene->lights.environmentLight, nullptr);
+    EXPECT_EQ(scene->lights.sampledLights.size(), 1u) << "the glow alone";
+}
+
 // The world is measured over shares of the instance list at once: the union must be the one a
 // single pass takes, whatever share finishes first.
 struct LightTablesConcurrency : LightTables {};

@@ -95,6 +95,10 @@ float Environment::directionPdf(uint32) const {
     return -1;
 }
 
+bool Environment::sharesLighting(const Environment& other) const {
+    return this == &other;
+}
+
 void Environment::skyRadiance(float (&out)[8], const WavelengthSet&, const float3&, float) const {
     std::fill(std::begin(out), std::end(out), 0.0f);
 }

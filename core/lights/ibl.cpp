@@ -133,6 +133,13 @@ float Ibl::directionPdf(uint32 cell) const {
     return float(map.cellDensity(cell));
 }
 
+bool Ibl::sharesLighting(const Environment& other) const {
+    if (this == &other) return true;
+    const auto* dome = dynamic_cast<const Ibl*>(&other);
+    return dome && node && dome->node == node && dome->domeNode == domeNode &&
+           dome->emitter.image.get() == emitter.image.get();
+}
+
 void Ibl::skyRadiance(float (&out)[8], const WavelengthSet& wavelengths, const float3& direction,
                       float scale) const {
     sunDiskRadiance(out, wavelengths, direction, scale);

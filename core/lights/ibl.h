@@ -39,6 +39,9 @@ public:
     uint32 radianceFor(float (&out)[8], const WavelengthSet& wavelengths, const float3& direction,
                        const float2& raster, RayKind kind) const;
     float directionPdf(uint32 cell) const override;
+    // Another slot's dome of the same node shows the same image the same way, unless that slot
+    // has an image of its own.
+    bool sharesLighting(const Environment& other) const override;
     void skyRadiance(float (&out)[8], const WavelengthSet& wavelengths, const float3& direction,
                      float scale) const override;
 

@@ -117,6 +117,29 @@ TEST_F(IblFixture, IsTheImageDomeClass) {
     EXPECT_EQ(maker.imageEmitter(*made), &static_cast<Ibl&>(*made).emitter);
 }
 
+// A path escaping into another slot's dome meets the illumination slot's light only when that
+// dome shows the same image the same way: the same dome node and no image of the slot's own.
+TEST_F(IblFixture, SlotsOfOneDomeShareTheirLighting) {
+    const vessa_sdk::Node node = domeOf(*files / "grid.exr");
+    ASSERT_TRUE(load(node));
+    Ibl same, overridden, otherDome;
+    ASSERT_TRUE(same.update(cache, node, {}, 2));
+    vessa_sdk::Node image = create("imageDome", "grey");
+    image.setPath(String((*files / "grey.png").c_str()));
+    ASSERT_TRUE(overridden.update(cache, node, image, 3));
+    ASSERT_TRUE(otherDome.update(cache, domeOf(*files / "grid.exr"), {}, 0));
+    EXPECT_TRUE(dome.sharesLighting(dome));
+    EXPECT_TRUE(same.sharesLighting(dome));
+    EXPECT_TRUE(dome.sharesLighting(same));
+    EXPECT_FALSE(overridden.sharesLighting(dome)) << "the slot shows an image of its own";
+    EXPECT_FALSE(otherDome.sharesLighting(dome)) << "another node, another transform";
+    const std::unique_ptr<Environment> plain = environmentMaker(EnvironmentClass::ColorDome).make();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->sharesLighting(dome));
+    EXPECT_FALSE(dome.sharesLighting(*plain));
+    EXPECT_TRUE(plain->sharesLighting(*plain));
+}
+
 // Every failure logs its message once, leaves the dome black without a map (releasing an image
 // loaded before) and lets the render go on; an empty path says nothing.
 TEST_F(IblFixture, FailedLoadsLeaveTheDomeBlack) {

@@ -114,9 +114,13 @@ bool RoundFlatSurface::sampleLight(LightSample& sample, const SurfaceHit& shadin
                                    const float2& u2) const {
     const LightRecord* record = sampledArea(sample);
     if (!record) return false;
-    return connectAreaSample(sample, shadingPoint,
-                             transformPoint(sample.light->transformF, localSample(u1, u2)),
-                             record->normal, u2);
+    if (!connectAreaSample(sample, shadingPoint,
+                           transformPoint(sample.light->transformF, localSample(u1, u2)),
+                           record->normal, u2))
+        return false;
+    // A directional light's disk stands for a light at infinity: its shadow ray has no end.
+    if (record->directional) sample.flags |= LightSample::kUnbounded;
+    return true;
 }
 
 bool RoundFlatSurface::lightPdf(LightSample& sample) const {

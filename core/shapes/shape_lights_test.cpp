@@ -219,6 +219,27 @@ TEST(LightSampling, LightsWithoutAreaOrRecordGiveNoSample) {
     }
 }
 
+// A directional light's disk stands for a light at infinity: its shadow rays reach past the disk
+// without end, where an ordinary disk light's stop at the sampled point.
+TEST(LightSampling, ADirectionalDiskSendsShadowRaysWithoutEnd) {
+    DiskSurface disk;
+    disk.setRadius(1);
+    PlacedShape at(disk, placement(1, 1, 1, 0, 0, 0));
+    const SurfaceHit hit = shadingPoint({0, 0, 1}, {0, 0, -1});
+    for (const uint32 directional : {0u, 1u}) {
+        SCOPED_TRACE(directional);
+        at.record.directional = directional;
+        LightSample sample;
+        sample.light = &at.instance;
+        sample.flags = kBothSides;
+        ASSERT_TRUE(disk.sampleLight(sample, hit, 0.5f, {0.5f, 0.5f}));
+        EXPECT_EQ((sample.flags & LightSample::kUnbounded) != 0, directional == 1);
+        RTCRayHit ray;
+        sample.toRay(ray, hit);
+        EXPECT_EQ(ray.ray.tfar, directional ? LightSample::kUnboundedFar : sample.distance);
+    }
+}
+
 TEST(QuadLight, OnAxisSolidAngleIsTheClosedForm) {
     QuadSurface quad;
     quad.setSize(2, 1);

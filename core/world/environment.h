@@ -58,6 +58,10 @@ public:
                             const float3& direction) const = 0;
     // The density of a cell the environment samples; -1 for a direction not importance sampled.
     virtual float directionPdf(uint32 cell) const;
+    // Whether `other` shows the light this environment shows, cell for cell, so that a path that
+    // escapes into it meets the light that light sampling draws from this one. The base shares
+    // its light with itself alone.
+    virtual bool sharesLighting(const Environment& other) const;
     // The sun disk's radiance along `direction`, times `scale`; the base sees no disk.
     virtual void skyRadiance(float (&out)[8], const WavelengthSet& wavelengths,
                              const float3& direction, float scale) const;

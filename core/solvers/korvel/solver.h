@@ -250,7 +250,7 @@ public:
     // The environment as light sampling draws it; null when the environment is not sampled.
     const LightRecord* environmentLight = nullptr;
     float causticClamp = 0;        // the largest luminance a caustic path may bring
-    double sceneScale = 1;         // metres per scene unit, for densities of escaped paths
+    double sceneScale = 1;         // the world radius, for densities of escaped paths
     ImageFloat backgroundHits;     // 1x: camera rays that left the scene; empty when not counted
     bool causticLimiting = false;  // caustic paths keep the smoothness their clamp fades by
 

@@ -91,6 +91,10 @@ void Solver::render() {
     m_stageJob = [this, loop](Thread& thread) { loop(*this, thread); };
     const uint32 emitters = world ? uint32(world->lights.sampledLights.size()) : 0;
     emitterPickProbability = emitters ? 1.0f / float(emitters) : 0.0f;
+    environmentLight = world ? world->lights.environmentLight : nullptr;
+    // The image dome's densities are by area on the world sphere its points stand on: escaped
+    // paths convert their solid-angle densities with its radius.
+    sceneScale = world && world->lights.radius > 0 ? world->lights.radius : 1.0;
     adaptiveSampler.stageValue = emitters;
     inverseResolution = {1.0f / float(frame.resolution.x), 1.0f / float(frame.resolution.y)};
     std::fill_n(wavelengthFactors, 8, 1.0f);

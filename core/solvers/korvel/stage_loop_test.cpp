@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <xmmintrin.h>
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "core/camera/camera.h"
+#include "core/engine/engine_scene.h"
+#include "core/lights/emitter_directional.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/testing/korvel_render_test_support.h"
 #include "core/testing/oracle_test_support.h"
@@ -35,6 +38,12 @@ struct PixelMean {
     double error = 0;
     uint64 count = 0;
 };
+
+std::vector<uint64> allPixels(const KorvelImage& image) {
+    std::vector<uint64> all(image.xyz.size());
+    for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
+    return all;
+}
 
 PixelMean meanOver(const KorvelImage& image, const std::vector<uint64>& pixels) {
     PixelMean m;
@@ -246,9 +255,7 @@ TEST(BounceLimits, AClosedBallSumsOneReflectionTermPerBounceAllowed) {
         scene.bounceLimits(limit);
         const KorvelImage image = renderKorvel(scene, {});
         EXPECT_FALSE(image.failed) << image.log;
-        std::vector<uint64> all(image.xyz.size());
-        for (uint64 i = 0; i < all.size(); ++i) all[i] = i;
-        return meanOver(image, all);
+        return meanOver(image, allPixels(image));
     };
     const PixelMean unlimited = render(-1);
     ASSERT_GT(unlimited.mean, 0);
@@ -309,6 +316,272 @@ TEST(SquareLight, LightsAWallByItsPolygonFormFactor) {
     }
     ASSERT_TRUE(out.close());
     EXPECT_EQ(qm::testing::runOracle(VESSA_KORVEL_TESTDATA, "square_light_oracle.py", path), 0);
+}
+
+// The dome images of the image-dome renders: 16 x 8 equirectangular texels, white in the
+// `litRows` rows nearest the nadir (the last rows) and black above, so that the lit cap spans
+// litRows / 8 of the polar angle from the nadir.
+constexpr uint32 kDomeWidth = 16, kDomeHeight = 8;
+
+bool writeDomeImage(const std::string& path, uint32 litRows) {
+    vessa_sdk::impl::ImageIo* io = vessa_sdk::impl::imageIo();
+    if (!io) return false;
+    std::vector<math::Vec3f> texels(kDomeWidth * kDomeHeight, math::Vec3f(0, 0, 0));
+    for (uint32 y = kDomeHeight - litRows; y < kDomeHeight; ++y)
+        for (uint32 x = 0; x < kDomeWidth; ++x) texels[y * kDomeWidth + x] = math::Vec3f(1, 1, 1);
+    const vessa_sdk::impl::PixelView view{texels.data(), int(kDomeWidth), int(kDomeHeight), 3,
+                                          vessa_sdk::impl::PixelType::Float};
+    std::string error;
+    return io->writeImage(path.c_str(), view, error);
+}
+
+// The scene's environment: an image dome of the file, luminance 1, nearest texels so that the
+// cap's edge stays sharp.
+void imageDome(KorvelScene& scene, const std::string& path) {
+    vessa_sdk::Node dome = scene.host.createNode("imageDome", "dome");
+    dome.setPath(String(path.c_str()));
+    dome.input("interpolation").setString("nearest");
+    scene.settings.input("environment") = dome;
+}
+
+// The domes written once: all white, and lit in the one row about the nadir.
+struct DomeImages {
+    qm::testing::TempFolder folder;
+    std::string white = folder.path() + "/white.exr";
+    std::string cap = folder.path() + "/cap.exr";
+    bool made = writeDomeImage(white, kDomeHeight) && writeDomeImage(cap, 1);
+};
+
+const DomeImages& domeImages() {
+    static const DomeImages images;
+    return images;
+}
+
+// What a white texel of a dome of luminance 1 reads, seen straight from the camera: every pixel
+// of an empty scene under the white dome.
+double whiteTexelValue() {
+    static const double value = [] {
+        KorvelScene scene(kSize);
+        imageDome(scene, domeImages().white);
+        const KorvelImage image = renderKorvel(scene, {});
+        return image.failed || image.xyz.empty() ? 0.0 : double(image.xyz[0].y);
+    }();
+    return value;
+}
+
+// A ball under a white image dome: light sampling draws the dome through its importance map and
+// the escaped paths are weighted against it, so the ball converges to the reflectance times the
+// dome, as under the colour dome; counting the dome twice, or dropping one of the two
+// strategies' shares, misses it by far more than the four standard errors allowed.
+TEST(ImageDome, ABallUnderAWhiteDomeReflectsItTimesItsReflectance) {
+    ASSERT_TRUE(domeImages().made);
+    const double white = whiteTexelValue();
+    ASSERT_GT(white, 0);
+    const FurnaceMasks& masks = furnaceMasks();
+    for (const double reflectance : {0.5, 0.8}) {
+        SCOPED_TRACE(reflectance);
+        KorvelScene scene(kSize);
+        imageDome(scene, domeImages().white);
+        scene.sphere("ball", {0, 0, 0}, 1, scene.lambert("white", reflectance));
+        const KorvelImage image = renderKorvel(scene, {});
+        ASSERT_FALSE(image.failed) << image.log;
+        const PixelMean ball = meanOver(image, masks.ball);
+        const PixelMean dome = meanOver(image, masks.dome);
+        EXPECT_NEAR(dome.mean, white, white * 1e-4);
+        EXPECT_NEAR(ball.mean, reflectance * white, 4 * ball.error + white * 1e-4)
+            << "standard error " << ball.error / white;
+    }
+}
+
+// A glossy lobe sends its paths out as specular reflections, into the reflection slot's own copy
+// of the dome: weighted against the illumination slot's light sampling as any escaped path, the
+// conductor keeps under the white image dome exactly the share it keeps under the colour dome
+// (left unweighted it takes 0.6 % more). Four standard errors of both renders.
+TEST(ImageDome, AGlossyConductorKeepsTheShareItKeepsUnderTheColourDome) {
+    ASSERT_TRUE(domeImages().made);
+    const FurnaceMasks& masks = furnaceMasks();
+    const auto render = [&](bool imageLit, uint32 samples) {
+        KorvelScene scene(kSize);
+        if (imageLit)
+            imageDome(scene, domeImages().white);
+        else
+            scene.uniformDome(1.0);
+        const vessa_sdk::Node metal = scene.host.createNode("conductor", "metal");
+        metal.input("reflectance") = math::Rgba(1, 1, 1, 1);
+        metal.input("roughness") = 10.0;
+        scene.sphere("ball", {0, 0, 0}, 1, metal);
+        KorvelRenderOptions options;
+        options.samples = samples;
+        const KorvelImage image = renderKorvel(scene, options);
+        EXPECT_FALSE(image.failed) << image.log;
+        PixelMean ball = meanOver(image, masks.ball);
+        const double dome = imageLit ? whiteTexelValue() : masks.domeValue;
+        ball.mean /= dome;
+        ball.error /= dome;
+        return ball;
+    };
+    const PixelMean colour = render(false, 128);
+    const PixelMean image = render(true, 128);
+    EXPECT_NEAR(image.mean, colour.mean, 4 * std::hypot(image.error, colour.error))
+        << "standard errors " << image.error << " " << colour.error;
+}
+
+// A Lambert wall facing the nadir under a dome lit only in the cap of polar angle t about the
+// nadir: the wall's radiance is r L sin^2 t. Pure BSDF sampling finds the cap with probability
+// p = sin^2 t per path and brings r L or nothing, a pixel variance of (r L)^2 p (1 - p) / spp;
+// drawing the cap from the importance map must do far better than that, and keep the mean.
+TEST(ImageDome, ASmallBrightCapLightsAWallWithFarLessNoiseThanBsdfSamplingAlone) {
+    ASSERT_TRUE(domeImages().made);
+    const double white = whiteTexelValue();
+    ASSERT_GT(white, 0);
+    constexpr double kReflectance = 0.5;
+    KorvelScene scene(kSize);
+    imageDome(scene, domeImages().cap);
+    scene.box("wall", {0, 0, 0.05}, {10, 10, 0.1}, scene.lambert("wall", kReflectance));
+    KorvelRenderOptions options;
+    const KorvelImage image = renderKorvel(scene, options);
+    ASSERT_FALSE(image.failed) << image.log;
+    const PixelMean wall = meanOver(image, allPixels(image));
+
+    const double p = std::pow(std::sin(M_PI / kDomeHeight), 2);
+    const double expected = kReflectance * white * p;
+    EXPECT_NEAR(wall.mean, expected, 4 * wall.error + white * 1e-4)
+        << "standard error " << wall.error / expected;
+    const double bsdfOnly =
+        std::pow(kReflectance * white, 2) * p * (1 - p) / double(options.samples);
+    const double variance = wall.error * wall.error * double(wall.count);
+    EXPECT_LT(variance, 0.1 * bsdfOnly) << variance / bsdfOnly;
+}
+
+// The luminance of a directional light's emitter (its radiance scale over its reference white's
+// radiometric value, times that white's luminance, as a dome of that luminance would have it); 0
+// for any other emitter.
+double luminanceOf(const Emitter* light) {
+    const auto* emitter = dynamic_cast<const EmitterDirectional*>(light);
+    if (!emitter || !(emitter->radiometricReference > 0)) return 0;
+    return double(emitter->radianceScale) * emitter->luminousReference /
+           emitter->radiometricReference;
+}
+
+// The luminance of the scene's one directional light, read from its emitter in the built world;
+// 0 when the world lists no single distant disk.
+double distantLuminance(KorvelScene& scene) {
+    vessa::testing::KorvelWorld world;
+    if (!world.build(scene)) return 0;
+    const std::vector<DistantDisk>& disks = world.engineScene()->environmentState.distantDisks;
+    EXPECT_EQ(disks.size(), 1u);
+    return disks.size() == 1 ? luminanceOf(disks[0].emitter) : 0.0;
+}
+
+// A directional light of angular diameter s is a disk at infinity of constant radiance L: it
+// lights a Lambert wall at incidence angle a with irradiance pi L sin^2(s / 2) cos a (exact for a
+// disk wholly above the wall's horizon), so the wall reads r L sin^2(s / 2) cos a.
+struct DistantLight {
+    double sizeDegrees, incidenceDegrees;
+};
+
+TEST(DistantDisk, LightsAWallByItsSolidAngleAndIncidence) {
+    const double white = whiteTexelValue();
+    ASSERT_GT(white, 0);
+    constexpr double kReflectance = 0.5;
+    for (const DistantLight row : {DistantLight{5, 0}, DistantLight{5, 60}, DistantLight{2, 30}}) {
+        SCOPED_TRACE(row.incidenceDegrees);
+        KorvelScene scene(kSize);
+        scene.box("wall", {0, 0, 0.05}, {10, 10, 0.1}, scene.lambert("wall", kReflectance));
+        const double a = row.incidenceDegrees * M_PI / 180;
+        // A turn about x: the light's axis leans by a from the wall's normal.
+        math::Mat4d tilt = math::Mat4d::scale(1, 1, 1);
+        tilt.m[5] = tilt.m[10] = std::cos(a);
+        tilt.m[6] = std::sin(a);
+        tilt.m[9] = -std::sin(a);
+        const vessa_sdk::Node lamp = scene.xform("lamp", tilt, {});
+        const vessa_sdk::Node light = scene.under(lamp, "directionalLight", "far");
+        light.input("size") = row.sizeDegrees;
+        light.input("intensity") = 1e-3;
+        scene.bounceLimits(1);
+        const KorvelImage image = renderKorvel(scene, {});
+        ASSERT_FALSE(image.failed) << image.log;
+
+        const double luminance = distantLuminance(scene);
+        const PixelMean wall = meanOver(image, allPixels(image));
+        const double half = row.sizeDegrees * M_PI / 360;
+        const double expected =
+            kReflectance * white * luminance * std::pow(std::sin(half), 2) * std::cos(a);
+        ASSERT_GT(expected, 0);
+        // Reruns of the oblique rows spread by more than their pixel spread says (the sample
+        // sequences tie neighbouring pixels together): 0.2 % more than four standard errors.
+        EXPECT_NEAR(wall.mean, expected, 4 * wall.error + expected * 2e-3)
+            << "standard error " << wall.error / expected;
+    }
+}
+
+// The scene's sun is a distant disk of its own, bound to the illumination slot: aimed along the
+// wall's normal by a direction xform, it lights the wall as a directional light of its size does.
+TEST(DistantDisk, TheScenesSunLightsAWallAsADiskOfItsSize) {
+    const double white = whiteTexelValue();
+    ASSERT_GT(white, 0);
+    constexpr double kReflectance = 0.5, kSizeDegrees = 5;
+    KorvelScene scene(kSize);
+    scene.box("wall", {0, 0, 0.05}, {10, 10, 0.1}, scene.lambert("wall", kReflectance));
+    const vessa_sdk::Node sun = scene.host.createNode("sun", "sun");
+    sun.input("direction") = scene.xform("aim", {0, 0, 0});
+    sun.input("size") = kSizeDegrees;
+    scene.settings.input("sun") = sun;
+    scene.bounceLimits(1);
+    const KorvelImage image = renderKorvel(scene, {});
+    ASSERT_FALSE(image.failed) << image.log;
+
+    vessa::testing::KorvelWorld world;
+    ASSERT_TRUE(world.build(scene));
+    const double luminance =
+        luminanceOf(world.engineScene()->environmentState.environmentSets[1].sun.get());
+    const double expected =
+        kReflectance * white * luminance * std::pow(std::sin(kSizeDegrees * M_PI / 360), 2);
+    ASSERT_GT(expected, 0);
+    const PixelMean wall = meanOver(image, allPixels(image));
+    EXPECT_NEAR(wall.mean, expected, 4 * wall.error + expected * 1e-4)
+        << "standard error " << wall.error / expected;
+}
+
+// A mirror facing the camera shows it the directional light behind it: the rays the mirror sends
+// back leave the world and meet the light's disk, whose radiance the middle pixels read (times
+// the mirror's own reflectance, which the same mirror under a dome of luminance 1 gives);
+// pixels that look past the disk's edge see the black dome. The disk is wide, 20 degrees, so
+// that the share light sampling takes of it through the mirror's sharp lobe is below 1e-3.
+TEST(DistantDisk, AMirrorShowsTheDiskAtItsRadiance) {
+    const double white = whiteTexelValue();
+    ASSERT_GT(white, 0);
+    const auto mirrorScene = [] {
+        KorvelScene scene(kSize);
+        const vessa_sdk::Node metal = scene.host.createNode("conductor", "mirror");
+        metal.input("reflectance") = math::Rgba(1, 1, 1, 1);
+        metal.input("roughness") = 0.0;
+        scene.box("wall", {0, 0, 0.05}, {10, 10, 0.1}, metal);
+        return scene;
+    };
+    KorvelScene domeLit = mirrorScene();
+    imageDome(domeLit, domeImages().white);
+    const KorvelImage reference = renderKorvel(domeLit, {});
+    ASSERT_FALSE(reference.failed) << reference.log;
+
+    KorvelScene lit = mirrorScene();
+    const vessa_sdk::Node light =
+        lit.under(lit.xform("lamp", {0, 0, 0}), "directionalLight", "far");
+    light.input("size") = 20.0;
+    light.input("intensity") = 1e-3;
+    const KorvelImage image = renderKorvel(lit, {});
+    ASSERT_FALSE(image.failed) << image.log;
+    const double luminance = distantLuminance(lit);
+    ASSERT_GT(luminance, 0);
+
+    for (const uint32 y : {kSize / 2 - 1, kSize / 2})
+        for (const uint32 x : {kSize / 2 - 1, kSize / 2}) {
+            const double mirrored = reference.at(x, y).y;
+            ASSERT_GT(mirrored, 0.5 * white) << x << " " << y;
+            EXPECT_NEAR(image.at(x, y).y, mirrored * luminance, mirrored * luminance * 1e-3)
+                << x << " " << y;
+        }
+    for (const uint32 corner : {0u, kSize - 1}) EXPECT_EQ(image.at(corner, corner).y, 0.0f);
 }
 
 // The harness writes the linear image as float EXR through the image module when asked: the

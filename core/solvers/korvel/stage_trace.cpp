@@ -63,6 +63,7 @@ bool stageTrace(Solver& solver, Thread& thread, bool flush) {
     EnvironmentSlots slots;
     for (uint32 k = 0; k < EnvironmentState::kSlots; ++k)
         slots.environments[k] = slotEnvironment(world, k);
+    slots.distantDisks = world.environmentState.distantDisks;
 
     StageQueue hits = thread.paths.queue(kHitQueue);
     StageQueue misses = thread.paths.queue(kMissQueue);
@@ -136,7 +137,10 @@ bool stageMiss(Solver& solver, Thread& thread, bool flush) {
         float radiance[8];
         const uint32 cell =
             environment->radiance(radiance, *record.wavelengths, float3(record.scatter.direction));
-        if (environmentLight && environment == lighting && cell != Environment::kNoCell && m >= 3) {
+        // Every slot that shows the illumination slot's dome is weighted against its sampling:
+        // the reflection and refraction slots hold domes of their own.
+        if (environmentLight && lighting && environment->sharesLighting(*lighting) &&
+            cell != Environment::kNoCell && m >= 3) {
             const float h = korvelEnvironmentLightPdf(solver, record, cell,
                                                       record.pathSmoothness >= kSmoothPath);
             const double scale = solver.sceneScale;
