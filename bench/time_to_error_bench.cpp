@@ -45,11 +45,14 @@ std::vector<float> readPixels(const std::string& path) {
 // when it cannot be made (the cache's message has been printed).
 const std::vector<float>& reference() {
     static const std::vector<float> pixels = [] {
-        const std::string command =
-            std::string("/usr/bin/python3 ") + VESSA_REFERENCES_SCRIPT + " " +
-            VESSA_RENDER_PROGRAM + " " + VESSA_ENGINE_LIBRARY + " " + VESSA_SHIPPED_SCENE + " " +
-            VESSA_REFERENCE_CACHE + " " + std::to_string(kSide) + "x" + std::to_string(kSide) +
-            " " + std::to_string(kReferenceSpp) + " " + std::to_string(kReferenceSeed);
+        std::string command = "/usr/bin/python3";
+        for (const std::string& argument :
+             {std::string(VESSA_REFERENCES_SCRIPT), std::string(VESSA_RENDER_PROGRAM),
+              std::string(VESSA_ENGINE_LIBRARY), std::string(VESSA_SHIPPED_SCENE),
+              std::string(VESSA_REFERENCE_CACHE),
+              std::to_string(kSide) + "x" + std::to_string(kSide), std::to_string(kReferenceSpp),
+              std::to_string(kReferenceSeed)})
+            command += " '" + argument + "'";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return std::vector<float>();
         char path[4096] = {};
@@ -92,10 +95,13 @@ void BM_ShippedRoomTimeToError(benchmark::State& state) {
     const int64_t spp = state.range(0), threads = state.range(1);
     const std::vector<float>& ref = reference();
     if (ref.empty()) return state.SkipWithError("cannot make the reference of cornell_box.vsa");
-    const std::string exr =
-        (std::filesystem::temp_directory_path() / "vessa_time_to_error.exr").string();
     double seconds = 0, error = 0;
     for (auto _ : state) {
+        // A file of its own each time: the image library may hand back a file it read before.
+        static int written = 0;
+        const std::string exr = (std::filesystem::temp_directory_path() /
+                                 ("vessa_time_to_error_" + std::to_string(++written) + ".exr"))
+                                    .string();
         qm::vessa_sdk::Engine engine;
         if (!engine.loadScene(VESSA_SHIPPED_SCENE)) return state.SkipWithError("load");
         qm::vessa_sdk::Scene scene = engine.scene();
@@ -112,6 +118,7 @@ void BM_ShippedRoomTimeToError(benchmark::State& state) {
         if (engine.failed() || !engine.writeImage(beauty.name(), exr.c_str(), 32, "linear"))
             return state.SkipWithError("render");
         const std::vector<float> image = readPixels(exr);
+        std::filesystem::remove(exr);
         if (image.size() != ref.size()) return state.SkipWithError("read back");
         seconds += wall;
         error += meanSquaredError(image, ref);
