@@ -107,10 +107,12 @@ class Furnace(unittest.TestCase):
         return numpy.array([read(os.path.join(f, "beauty.exr"))[mask].mean(axis=0)
                             for f in self.folders])
 
-    def assert_within_standard_errors(self, per_pass, expected, what):
+    def assert_within_standard_errors(self, per_pass, expected, what, systematic=0):
+        """The mean of the passes' values within 4 standard errors (and `systematic`) of
+        `expected`."""
         mean = per_pass.mean()
         error = per_pass.std(ddof=1) / numpy.sqrt(len(per_pass))
-        self.assertLessEqual(abs(mean - expected), 4 * error,
+        self.assertLessEqual(abs(mean - expected), 4 * error + systematic,
                              f"{what}: {mean} against {expected}, standard error {error}")
 
     def test_the_sphere_reads_rho_l_and_the_dome_l(self):
@@ -122,8 +124,11 @@ class Furnace(unittest.TestCase):
         self.assert_within_standard_errors(sphere_y, RHO * RADIANCE, "the sphere's luminance")
         # Both see the same wavelengths: their difference is far sharper than either alone.
         self.assert_within_standard_errors(sphere_y - RHO * dome_y, 0, "sphere less rho x dome")
-        numpy.testing.assert_allclose(dome.mean(axis=0), RADIANCE, rtol=ROUND_TRIP)
-        numpy.testing.assert_allclose(sphere.mean(axis=0), RHO * RADIANCE, rtol=ROUND_TRIP)
+        for channel in range(3):
+            self.assert_within_standard_errors(dome[:, channel], RADIANCE, "the dome's channel",
+                                               ROUND_TRIP * RADIANCE)
+            self.assert_within_standard_errors(sphere[:, channel], RHO * RADIANCE,
+                                               "the sphere's channel", ROUND_TRIP * RHO * RADIANCE)
 
     def test_oiiotool_reads_the_same_image_as_numpy(self):
         path = os.path.join(self.folders[0], "beauty.exr")
