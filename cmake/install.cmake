@@ -68,7 +68,8 @@ if(VESSA_BUILD_TESTS)
              COMMAND ${CMAKE_COMMAND} -E env CXX=${CMAKE_CXX_COMPILER}
                      bash ${PROJECT_SOURCE_DIR}/sdk/testdata/host/run-host-test.sh
                      ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/sdk/testdata/host
-                     "${vessa_host_flags}" ${PROJECT_SOURCE_DIR}/scenes/cornell_box.vsa)
+                     "${vessa_host_flags}" ${PROJECT_SOURCE_DIR}/scenes/cornell_box.vsa
+                     ${PROJECT_SOURCE_DIR}/scenes/furnace.vsa)
     # It configures and compiles a whole host project, much of it on one processor: it starts
     # first (a cost above any other entry's, which a fresh tree has no record of), beside the rest
     # of the suite, instead of alone at the end with the other processors idle. Its limit covers a

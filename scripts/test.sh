@@ -59,9 +59,11 @@ for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
 done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
-# node scenes) take minutes to build, and 1080-row images (a sample-image file's save takes 10 s).
+# node scenes) take minutes to build, 1080-row images (a sample-image file's save takes 10 s), and
+# the shipped room's 256-spp renders of the time-to-error benchmark (8 s on one thread), whose 16-
+# and 64-spp renders run the same code.
 bench_seconds=300
-bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|1080)(/|$)'
+bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|1080)(/|$)|/spp:256/'
 
 # The optimised legs keep line tables only (-g1): a failure's stack is still symbolised with
 # functions, files and lines, and their compiles take about a fifth less CPU than with full
@@ -189,12 +191,19 @@ fuzz_with_asan() {
     [[ " ${legs[*]} " == *" asan "* && " ${legs[*]} " == *" fuzz "* ]]
 }
 
+# The ctest label the asan leg leaves out (the release leg runs it): long_render, the renders of
+# the shipped scenes against their long references (4096 samples per pixel for the room) and
+# their shorter twins, whose cost under the sanitizers is all in the renders. The same code renders
+# under the sanitizers in the reference cache's, the installed host's and the command line's own
+# tests, at a few samples per pixel.
+asan_skipped_label='long_render'
+
 asan_leg() {
     sanitizer_tree
-    local targets=(all) tests=(-LE fuzz)
+    local targets=(all) tests=(-LE "fuzz|$asan_skipped_label")
     if fuzz_with_asan; then
         targets+=(vessa_fuzz)
-        tests=()
+        tests=(-LE "$asan_skipped_label")
     fi
     timed build cmake --build "$out/asan" -j "$jobs" --target "${targets[@]}"
     GTEST_FILTER="-$asan_skipped" timed tests run_sanitized "$out/asan" "${tests[@]}"

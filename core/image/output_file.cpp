@@ -23,6 +23,8 @@ struct DepthRule {
     const char* ext;
     uint64 kept[2];
     uint64 forced;
+
+    bool keeps(uint64 depth) const { return depth == kept[0] || depth == kept[1]; }
 };
 constexpr DepthRule kDepthRules[] = {
     {"PNG", {8, 16}, 16}, {"JPG", {8, 8}, 8},    {"BMP", {8, 8}, 8},
@@ -30,6 +32,12 @@ constexpr DepthRule kDepthRules[] = {
 };
 // Formats that take any depth without a word.
 constexpr const char* kAnyDepth[] = {"TIF", "IFF", "DPX"};
+
+const DepthRule* depthRuleOf(const String& ext) {
+    for (const DepthRule& rule : kDepthRules)
+        if (ext == rule.ext) return &rule;
+    return nullptr;
+}
 
 constexpr const char* kEightBitFormats[] = {"PNG", "JPG", "BMP", "TGA"};
 
@@ -86,14 +94,18 @@ bool splitOutputPath(const String& path, OutputFilePath& out) {
     return false;
 }
 
+uint64 fileBitDepth(const String& path, uint64 requested) {
+    const DepthRule* rule = depthRuleOf(Path(path, false).ext(false).toUpper(true));
+    return rule && !rule->keeps(requested) ? rule->forced : requested;
+}
+
 uint64 outputBitDepth(const String& ext, uint64 requested) {
-    for (const DepthRule& rule : kDepthRules) {
-        if (ext != rule.ext) continue;
-        if (requested == rule.kept[0] || requested == rule.kept[1]) return requested;
+    if (const DepthRule* rule = depthRuleOf(ext)) {
+        if (rule->keeps(requested)) return requested;
         logWarning("Forcing %s output from %llu to %llu bit.", ext.buf(),
                    static_cast<unsigned long long>(requested),
-                   static_cast<unsigned long long>(rule.forced));
-        return rule.forced;
+                   static_cast<unsigned long long>(rule->forced));
+        return rule->forced;
     }
     if (!listed(kAnyDepth, ext))
         logWarning("Attempting to write unknown output format %s at %llu bit.", ext.buf(),

@@ -30,6 +30,10 @@ bool splitOutputPath(const String& path, OutputFilePath& out);
 // for. A forced change, and an extension of no known format, are logged as warnings.
 uint64 outputBitDepth(const String& ext, uint64 requested);
 
+// The depth a file at `path` is written at when `requested` is asked for, by the same rules and
+// without a word: for a writer that must choose its pixels before the file is written.
+uint64 fileBitDepth(const String& path, uint64 requested);
+
 // The file's samples at a bit depth: unsigned 8 or 16 bits, any other depth 32-bit float.
 vessa_sdk::impl::PixelType outputPixelType(uint64 bitDepth);
 

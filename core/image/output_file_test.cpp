@@ -143,6 +143,10 @@ TEST(OutputFile, EachFormatKeepsOrForcesItsDepth) {
         const std::string log =
             consoleOutputOf([&] { depth = outputBitDepth(String(c.ext), c.requested); });
         EXPECT_EQ(depth, c.written);
+        // The same depth for a path of the format, asked for without a word.
+        const String path = String("/r/shot.") + String(c.ext).toLower(true);
+        EXPECT_EQ(consoleOutputOf([&] { depth = fileBitDepth(path, c.requested); }), "");
+        EXPECT_EQ(depth, c.written);
         if (c.warning)
             EXPECT_NE(log.find(c.warning), std::string::npos) << log;
         else

@@ -19,6 +19,10 @@ struct HaltonTables {
     float scale3 = 1;        // 3^m3
     uint64 stride = 1;       // 2^m2 * 3^m3: consecutive samples of a pixel are this far apart
     DigitTables digits;      // built with kDigitPermutationSeed
+    // Where each pixel's samples start in its sequence. Every seed starts elsewhere: the seed's
+    // scrambling leaves the first dimension, which places the samples in the pixel, as it is, so
+    // renders of different seeds would otherwise place their samples alike and share their errors.
+    uint64 firstSample = 0;
 };
 
 }  // namespace qm::vessa

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/engine/engine_render_world.h"
+#include "core/image/output_file.h"
 #include "core/solver/solver_makers.h"
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
@@ -67,7 +68,9 @@ bool KorvelCpuDummy::writeImage(vessa_sdk::Node passNode, const String& path, ui
     if (passNode.isTypeOf("beautyPass")) {
         // The image last generated is the display's, clamped to 1: a deeper file would lose the
         // light above it. It is generated unclamped for the file, then as the display's again.
-        if (bitDepth <= 8) return vsi.writeImages(passNode, path, bitDepth, colorSpace, nullptr);
+        // The depth is the one the file is written at: an 8-bit EXR is written as half.
+        if (fileBitDepth(path, bitDepth) <= 8)
+            return vsi.writeImages(passNode, path, bitDepth, colorSpace, nullptr);
         RegionPool& pool = vsi.pool();
         solver->generateImageDefault(pool, Solver::GenerateMode::FinalFloat,
                                      solver->denoiseFlag(true));

@@ -68,7 +68,7 @@ math::Vec2f startPixelSample(KorvelRandomManager<256>& random, uint32 n, WarpPix
 math::Vec2f startPixelSampleFrom(KorvelRandomManager<256>& random, uint64 firstIndex, uint32 n,
                                  WarpPixel pixel) {
     const HaltonTables& tables = *random.tables;
-    random.sampleIndex = firstIndex + uint64(n) * tables.stride;
+    random.sampleIndex = firstIndex + (tables.firstSample + n) * tables.stride;
     const double fx = random.sample1D() * tables.scale2;
     const double fy = random.sample1D() * tables.scale3;
     return {intoPixel(fx, pixel.x), intoPixel(fy, pixel.y)};

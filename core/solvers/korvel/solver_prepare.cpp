@@ -14,6 +14,16 @@ namespace qm::vessa::korvel::cpu {
 
 namespace {
 
+// Where a seed's samples start in each pixel's sequence: a scattered number below 2^26, which
+// moves the leading digits of both pixel dimensions and keeps the sample indices of the largest
+// images within the precision of the radical inverse. The product's own seed, 0, starts at 0.
+uint64 firstSampleOf(uint64 seed) {
+    if (seed == 0) return 0;
+    uint64 z = seed * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    return (z ^ (z >> 27)) >> 38;
+}
+
 // Every image of the resolution is at most 2 x 2 sub-pixels a pixel: their counts must fit 32
 // bits, as must the padded pixel count.
 bool fitsTables(math::Vec2u resolution) {
@@ -118,6 +128,7 @@ bool Solver::prepareImages(math::Vec2u resolution) {
         if (!batch.create(doubled)) return refused("no memory for the batch luminance images");
     setHaltonMapping(halton, resolution.x, resolution.y);
     buildDigitPermutations(halton.digits, kDigitPermutationSeed + samplerSeed());
+    halton.firstSample = firstSampleOf(samplerSeed());
     if (!combinedLuminance.create(doubled))
         return refused("no memory for the combined luminance image");
     if (!allocateVsi(resolution)) return refused("no memory for the sample image");

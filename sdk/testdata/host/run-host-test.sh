@@ -2,14 +2,17 @@
 # Installs the SDK from a build tree into a temporary prefix, checks the installed headers (each
 # compiles on its own, none includes another package's header or holds internal classes), then
 # configures, builds and runs the host project against that prefix alone.
-# Usage: run-host-test.sh BUILD_DIR HOST_SOURCE_DIR [EXTRA_COMPILER_FLAGS] [SCENE]
+# Usage: run-host-test.sh BUILD_DIR HOST_SOURCE_DIR [EXTRA_COMPILER_FLAGS] [SCENE] [FURNACE]
 # SCENE: a scene file the host renders (the shipped one).
+# FURNACE: the furnace scene, rendered by the render host and held to its closed form, and its
+# files read back (render_host_check.py); under a sanitizer in fewer, shorter passes.
 # CXX: the compiler (default c++).
 set -euo pipefail
 build_dir=$1
 host_source=$2
 extra_flags=${3:-}
 scene=${4:-}
+furnace=${5:-}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,3 +64,10 @@ cmake -S "$host_source" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" 
     { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/build" || exit 1
 "$work/build/vessa_host" ${scene:+"$scene"}
+if [ -n "$furnace" ]; then
+    # passes, samples per pixel, image side
+    sizes=(8 64 32)
+    [ -z "$extra_flags" ] || sizes=(4 16 32)
+    /usr/bin/python3 "$host_source/render_host_check.py" "$work/build/vessa_render_host" \
+        "$furnace" "${sizes[@]}"
+fi

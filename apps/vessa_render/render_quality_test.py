@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""Whole renders of the shipped scenes held to their long references: the mean radiance is the
+reference's, a seed gives the same files on one thread and other seeds independent noise, the
+denoiser takes a short render of the furnace no further from its reference; and two known faults
+kept in view as expected failures, until their fixes make them pass: the error falling as 1/spp,
+and the denoiser bringing the room 6 dB closer to its reference.
+
+Every bound is in standard errors estimated from independent passes (one seed each) with fixed
+seeds, so a rerun gives the same verdict. The images are small (32 x 32) so that the references
+fit the test suite's time; the error statistics are over every pixel and channel.
+Arguments: vessa_render, the library it links, the scenes folder and the reference cache folder."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import references  # noqa: E402
+
+PROGRAM, LIBRARY, SCENES, CACHE = sys.argv[1:5]
+ROOM = os.path.join(SCENES, "cornell_box.vsa")
+FURNACE = os.path.join(SCENES, "furnace.vsa")
+SIZE = (32, 32)
+# The references' samples per pixel and seed; the seeds of the shorter renders are their own.
+REFERENCE_SPP = {ROOM: 4096, FURNACE: 1024}
+REFERENCE_SEED = 1000
+# Independent 16-spp passes of the room: enough for a standard error of their spread.
+PASSES = 8
+BOUND = 4  # standard errors
+
+
+def reference(scene):
+    return references.reference(PROGRAM, LIBRARY, scene, CACHE, SIZE,
+                                REFERENCE_SPP[scene], REFERENCE_SEED)
+
+
+def render(scene, folder, name, spp, seed, *options):
+    """The EXR's pixels of a render, as height x width x 3."""
+    base = os.path.join(folder, name)
+    result = subprocess.run([PROGRAM, scene, "--out", base, "--resolution", "%dx%d" % SIZE,
+                             "--spp", str(spp), "--seed", str(seed), *options],
+                            capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    pixels = references.read_exr(base + ".exr")
+    assert pixels is not None, base + ".exr"
+    return pixels
+
+
+def mse(a, b):
+    return float(numpy.mean((a.astype(numpy.float64) - b) ** 2))
+
+
+def mean_and_error(values):
+    values = numpy.asarray(values, numpy.float64)
+    return values.mean(), values.std(ddof=1) / numpy.sqrt(len(values))
+
+
+class WithReferences(unittest.TestCase):
+    """Makes the references a test needs once; a reference that cannot be made fails each test
+    that needs it with the one message naming the scene."""
+    made = {}
+
+    def reference(self, scene):
+        if scene not in self.made:
+            try:
+                self.made[scene] = references.read_exr(reference(scene))
+            except references.ReferenceFailure as failure:
+                self.made[scene] = failure
+        if isinstance(self.made[scene], Exception):
+            self.fail(str(self.made[scene]))
+        return self.made[scene]
+
+
+class RoomConvergence(WithReferences):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        folder = cls.work.name
+        cls.short = [render(ROOM, folder, "p%d" % k, 16, k + 1) for k in range(PASSES)]
+        cls.medium = [render(ROOM, folder, "m%d" % k, 64, 101 + k) for k in range(2)]
+        cls.long = [render(ROOM, folder, "l0", 256, 201)]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def per_image_variance(self):
+        """The variance of a 16-spp image per pixel and channel, from the differences of
+        disjoint pairs of passes (no reference involved): its mean and standard error."""
+        pairs = [mse(self.short[k], self.short[k + 1]) / 2 for k in range(0, PASSES, 2)]
+        return mean_and_error(pairs)
+
+    # Known fault of the main solver, left to its own fix: the room's error falls from 16 to 64
+    # spp (by 7 to 9 times, not 4) and then hardly at all up to 256 (2.2e-4, 2.3e-4, 2.4e-4 at
+    # 64, 128 and 256 spp over four seeds each, half of it in the light's edge pixels).
+    @unittest.expectedFailure
+    def test_the_error_falls_as_one_over_the_samples(self):
+        ref = self.reference(ROOM)
+        variance, _ = self.per_image_variance()
+        # The reference's own noise adds its variance to every error: taken off.
+        own = variance * 16 / REFERENCE_SPP[ROOM]
+        errors = [numpy.mean([mse(image, ref) for image in images]) - own
+                  for images in (self.short, self.medium, self.long)]
+        for low, high in zip(errors, errors[1:]):
+            self.assertGreater(low / high, 3, errors)
+            self.assertLess(low / high, 5, errors)
+
+    def test_the_mean_radiance_is_the_references(self):
+        ref = self.reference(ROOM)
+        mean, error = mean_and_error([image.mean() for image in self.short])
+        # The reference's mean has 16 / 4096 of a pass's variance.
+        error = numpy.hypot(error, error * numpy.sqrt(PASSES * 16 / REFERENCE_SPP[ROOM]))
+        self.assertLessEqual(abs(mean - ref.mean()), BOUND * error, (mean, ref.mean(), error))
+
+    def test_other_seeds_give_independent_noise(self):
+        ref = self.reference(ROOM)
+        # Independent images differ by twice the variance of one; images that shared samples
+        # would differ by less. One image's variance is also its error against the reference,
+        # less the reference's own variance.
+        variance, variance_error = self.per_image_variance()
+        errors, errors_error = mean_and_error([mse(image, ref) for image in self.short])
+        expected = errors - variance * 16 / REFERENCE_SPP[ROOM]
+        self.assertLessEqual(abs(variance - expected),
+                             BOUND * numpy.hypot(variance_error, errors_error),
+                             (variance, expected))
+
+
+def contents(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def date_attribute(exr):
+    """Where an EXR holds its time of writing: the capDate attribute, name to end of value."""
+    start = exr.find(b"capDate\0string\0")
+    if start < 0:
+        return range(0)
+    size_at = start + len(b"capDate\0string\0")
+    return range(start, size_at + 4 + int.from_bytes(exr[size_at:size_at + 4], "little"))
+
+
+class Determinism(unittest.TestCase):
+    def test_a_seed_on_one_thread_gives_the_same_files(self):
+        with tempfile.TemporaryDirectory() as folder:
+            files = []
+            for run in ("a", "b"):
+                os.mkdir(os.path.join(folder, run))
+                render(ROOM, os.path.join(folder, run), "image", 16, 7, "--threads", "1")
+                files.append([contents(os.path.join(folder, run, "image" + ext))
+                              for ext in (".png", ".exr")])
+        (png_a, exr_a), (png_b, exr_b) = files
+        self.assertEqual(png_a, png_b)
+        # The EXRs differ in their time of writing alone.
+        self.assertEqual(len(exr_a), len(exr_b))
+        date = date_attribute(exr_a)
+        self.assertGreater(len(date), 0)
+        differing = [i for i in range(len(exr_a)) if exr_a[i] != exr_b[i]]
+        self.assertTrue(all(i in date for i in differing), differing)
+
+
+class Denoiser(WithReferences):
+    def gain(self, scene):
+        """How many decibels of peak signal to noise the denoiser adds to a 16-spp render."""
+        ref = self.reference(scene)
+        with tempfile.TemporaryDirectory() as folder:
+            noisy = render(scene, folder, "noisy", 16, 3)
+            denoised = render(scene, folder, "denoised", 16, 3, "--denoise")
+        return 10 * numpy.log10(mse(noisy, ref) / mse(denoised, ref))
+
+    # Known fault of the denoiser, left to its own fix: it blurs the light's edges, and the
+    # denoised 16-spp room is 7 dB further from its reference than the noisy one (5 dB at
+    # 64 x 64; 0.4 dB closer without the light's rows).
+    @unittest.expectedFailure
+    def test_the_denoised_room_is_six_decibels_closer_to_its_reference(self):
+        self.assertGreaterEqual(self.gain(ROOM), 6)
+
+    def test_the_denoised_furnace_is_no_further_from_its_reference(self):
+        self.assertGreaterEqual(self.gain(FURNACE), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
