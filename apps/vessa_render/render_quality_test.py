@@ -93,9 +93,14 @@ class RoomConvergence(WithReferences):
         pairs = [mse(self.short[k], self.short[k + 1]) / 2 for k in range(0, PASSES, 2)]
         return mean_and_error(pairs)
 
-    # Known fault of the main solver, left to its own fix: the room's error falls from 16 to 64
-    # spp (by 7 to 9 times, not 4) and then hardly at all up to 256 (2.2e-4, 2.3e-4, 2.4e-4 at
-    # 64, 128 and 256 spp over four seeds each, half of it in the light's edge pixels).
+    # Expected to fail: the room's error falls from 16 to 64 spp (by 7 to 9 times, not 4) and
+    # then hardly at all up to 256 (2.2e-4, 2.3e-4, 2.4e-4 at 64, 128 and 256 spp over four
+    # seeds each, half of it in the light's edge pixels). The render is adaptive in display
+    # space even with a sample limit: a pixel whose displayed noise stays below the finest
+    # noise level a pass offers is parked, and its linear value stops improving. Pixels the
+    # display clips, such as the light's edges, show no noise at all and park first; a dimmed
+    # room that clips nothing still falls by 3.7 from 16 to 64 spp and by 1.3 from 64 to 256.
+    # Which pixels park varies between runs, so the plateau does too.
     @unittest.expectedFailure
     def test_the_error_falls_as_one_over_the_samples(self):
         ref = self.reference(ROOM)
