@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/materials/optics/fresnel.h"
+#include "core/materials/optics/medium_attenuation.h"
 #include "core/sampling/random_manager.h"
 
 namespace qm::vessa {
@@ -51,6 +52,11 @@ float clampedChoiceProbability(float p) {
     if (p <= 0.875f) return p;
     if (p <= 0.999999f) return std::clamp(1 - 100 * (1 - p), 0.875f, 0.96875f);
     return 1;
+}
+
+void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length) {
+    std::fill(std::begin(out), std::end(out), 1.0f);
+    if (std::fabs(length) >= 1e-12) spectralExp(out, slab.absorption, float(length));
 }
 
 void scalarFresnel(float (&out)[8], const BsdfRecord& record, float index, float cosine) {

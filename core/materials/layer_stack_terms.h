@@ -34,6 +34,9 @@ float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float
 // a side is practically impossible (p < 1e-6 gives 0, p > 0.999999 gives 1); NaN gives 0.
 float clampedChoiceProbability(float p);
 
+// The slab's attenuation along a path of `length`, uncapped; a vanishing length passes all.
+void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length);
+
 // The reflectance at `cosine` from a record's view side into a lobe's scalar index at all eight
 // wavelengths, with neither extinction nor film.
 void scalarFresnel(float (&out)[8], const BsdfRecord& record, float index, float cosine);

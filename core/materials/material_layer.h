@@ -3,10 +3,9 @@
 // walk or a complex-index material) under at most one layer, a coat over a slab medium; a "sheet"
 // is a layer with a back instead of a substrate. Without a layer the material is its substrate.
 // A layered hit is rendered stochastically: its decisions are drawn once per hit, then its light
-// directions evaluated and its continuation sampled by them. Only the decisions and the
-// evaluation over an opaque substrate are in this build, so a layered node is built and prepared
-// (its variant, sides and record sizes are known) but refused, so that nothing renders as
-// something else.
+// directions evaluated and its continuation sampled by them. A layered node whose variant this
+// build cannot render yet is built and prepared (its variant, sides and record sizes are known)
+// but refused, so that nothing renders as something else.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +63,15 @@ public:
                      ShadingState& state) const override;
     // The same over an opaque substrate, for wi in the shading frame.
     void evalReflectOpaque(MaterialEvaluateOld& list, const double3& wi, ShadingState& state) const;
+    // The one continuation that follows the hit's decisions; the list's count stays 0 where the
+    // path they make carries nothing.
+    void sampleOld(BsdfSampleOld& list, ShadingState& state) const override;
+    void sampleOpaque(BsdfSampleOld& list, ShadingState& state) const;
+    // A path leaving the slab upward along `up` (shading frame, z > 0) through the coat: a pass
+    // where the layer is skipped, else 1 - F of the coat when the list asks for it (its first
+    // mode flag), 1 otherwise; out's direction is the negated `up`. False where `up` is grazing.
+    bool coatExit(BsdfSampleOld::Entry& out, const BsdfSampleOld& list, const double3& up,
+                  ShadingState& state) const;
 
     // The coat goes before the material's own nodes (the bases go last).
     vessa_sdk::Node substrateNode;  // the node itself when it is a substrate

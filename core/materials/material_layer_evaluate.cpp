@@ -8,6 +8,7 @@
 
 #include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_layer.h"
+#include "core/materials/material_std.h"
 #include "core/materials/optics/medium_attenuation.h"
 #include "core/materials/optics/schlick_phase.h"
 
@@ -38,15 +39,6 @@ void product(Spectrum& out, const Spectrum& a, const Spectrum& b, float s = 1) {
     for (int j = 0; j < 8; ++j) out[j] = a[j] * b[j] * s;
 }
 
-// A slab's attenuation along a path of `length`; no cap here, a vanishing length passes all.
-void attenuation(Spectrum& out, const SlabAtHit& slab, double length) {
-    std::fill(std::begin(out), std::end(out), 1.0f);
-    if (std::fabs(length) >= 1e-12) spectralExp(out, slab.absorption, float(length));
-}
-
-float scatteringSmoothness(float g) {
-    return g >= 0 ? std::min(g * g * g * g, 0.995f) : 0.0f;
-}
 
 }  // namespace
 
@@ -111,8 +103,8 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
     const float ratio =
         float(reverse ? std::min(wi.z / view.z, 16.0) : std::min(view.z / wi.z, 16.0));
     Spectrum viewPath, lightPath;
-    attenuation(viewPath, slab, absorb ? slab.thickness / view.z : 0);
-    attenuation(lightPath, slab, absorb ? slab.thickness / wi.z : 0);
+    slabAttenuation(viewPath, slab, absorb ? slab.thickness / view.z : 0);
+    slabAttenuation(lightPath, slab, absorb ? slab.thickness / wi.z : 0);
 
     const double A = hit.crossingWeight;
     const auto substrateTo = [&](MaterialEvaluateOld::Entry& out, float& smoothness,
@@ -134,13 +126,13 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
     };
 
     if (scatter) {
-        const float g = slab.anisotropy, scattered = scatteringSmoothness(g);
+        const float g = slab.anisotropy, scattered = MaterialStd::scatteringSmoothness(g);
         const double CB = hit.crossingWeightB, split = hit.eventSplit;
         Spectrum slabWeights, value, weight;
         if (1 - A > 1e-6) {
             mediumWeight(slabWeights, slab.absorption, slab.scatteringColour, wi.z, view.z);
-            product(weight, slabWeights, coats);
-            product(value, slabWeights, coats, ratio);
+            product(value, slabWeights, coats);
+            product(weight, slabWeights, coats, ratio);
             const double pdf = D * t * SchlickPhase::eval(wi * -1.0, view, g) * (1 - A);
             appendEntry(list, state, pdf, pdf, value, weight, scattered);
 

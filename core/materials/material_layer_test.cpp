@@ -16,6 +16,7 @@
 #include "core/sampling/spectral_bases.h"
 #include "core/sampling/wavelength_sets.h"
 #include "core/testing/logged_random_test_support.h"
+#include "core/testing/layered_material_test_support.h"
 #include "core/testing/material_scene_test_support.h"
 #include "core/testing/oracle_test_support.h"
 #include "core/testing/shading_hit_test_support.h"
@@ -25,26 +26,7 @@
 namespace qm::vessa {
 namespace {
 
-struct LayerMaterial : testing::MaterialSceneFixture {
-    void SetUp() override {
-        MaterialSceneFixture::SetUp();
-        ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
-    }
-    // A node of the type named `name`, with a layer of the given surface opacity (percent) and
-    // medium mode when `opacity` is not negative (a sheet, its own layer, takes them itself).
-    vessa_sdk::Node material(const char* type, const char* name, double opacity = -1,
-                             const char* mode = "inherit") {
-        vessa_sdk::Node made = create(type, name);
-        if (opacity >= 0) {
-            const bool sheet = std::string(type) == "sheet";
-            vessa_sdk::Node coat = sheet ? made : create("layer", nullptr);
-            coat.input("surfaceOpacity").setReal(opacity);
-            coat.input("mediumOpacity").setString(mode);
-            if (!sheet) made.input("layer").set(coat);
-        }
-        return made;
-    }
-};
+struct LayerMaterial : testing::LayerMaterialFixture {};
 
 // What the update makes of each kind of node: a substrate renders, everything that needs the
 // layer stack (a dielectric's layer included) is refused with one message naming the material.
@@ -64,8 +46,8 @@ TEST_F(LayerMaterial, UpdateByNode) {
              Row{"dielectric", -1, "inherit", true, ""},
              // A fully transparent layer that inherits is no layer; any other mode keeps it.
              Row{"conductor", 0, "inherit", true, ""},
-             Row{"conductor", 0, "opaque", false, refused},
-             Row{"conductor", 100, "inherit", false, refused},
+             Row{"conductor", 0, "opaque", true, ""},
+             Row{"conductor", 100, "inherit", true, ""},
              Row{"dielectric", 50, "inherit", false, refused},
              // A sheet is its own layer, kept at any opacity.
              Row{"sheet", -1, "inherit", false, refused},
@@ -435,17 +417,6 @@ TEST_F(LayerMaterial, ShadowRaysThroughTheLayer) {
 
 // Without a layer the material is its substrate: the same set-up and, from the same numbers, the
 
-// A grey slab on the layer of `node`: absorbing, and scattering too when asked.
-void greySlab(testing::MaterialSceneFixture& scene, vessa_sdk::Node node, bool scatters) {
-    vessa_sdk::Node layer = node.input("layer").asNode(false);
-    layer.input("transmittance").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
-    if (!scatters) return;
-    vessa_sdk::Node scattering = scene.create("scattering", nullptr);
-    scattering.input("albedo").setReal(0.5);
-    scattering.input("anisotropy").setReal(0.3);
-    layer.input("scattering").set(scattering);
-}
-
 // The decisions over an opaque substrate come from the path's sampler in a fixed order: the
 // coat's block, the coat choice, the substrate's block (from the path's two pre-drawn numbers
 // unless the slab scatters, which needs a pair of the sequence for it), the light side's block,
@@ -471,7 +442,7 @@ TEST_F(LayerMaterial, OpaqueDecisionsDrawInOrder) {
          }) {
         SCOPED_TRACE(::testing::Message() << row.type << " " << row.absorbs << row.scatters);
         vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
-        if (row.absorbs) greySlab(*this, node, row.scatters);
+        if (row.absorbs) greySlab(node, 0.5, row.scatters ? 0.5 : -1);
         std::unique_ptr<MaterialLayer> made;
         qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
         made->prepare();
@@ -550,40 +521,8 @@ TEST_F(LayerMaterial, OpaqueCoatChoice) {
     }
 }
 
-// A layered hit over a rough conductor, its decisions drawn, for evaluation.
-struct OpaqueHit {
-    explicit OpaqueHit(vessa_sdk::Node node) : made(build(node)), hit(*made) {}
-    static std::unique_ptr<MaterialLayer> build(vessa_sdk::Node node) {
-        std::unique_ptr<MaterialLayer> made;
-        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
-        made->prepare();
-        return made;
-    }
-    // Sets the hit up for the view direction and draws its decisions; false when it has none.
-    bool decide(const float3& wo, RandomManager& random) {
-        if (!hit.setUp(wo, random)) return false;
-        BsdfSampleOld path;
-        path.sampler = &random;
-        path.random[0] = random.sample1D();
-        path.random[1] = random.sample1D();
-        made->scatterInteriorOld(path, hit.state(), 0);
-        return hit.state().spectral != nullptr;
-    }
-    MaterialEvaluateOld evaluate(const double3& wi) {
-        MaterialEvaluateOld list;
-        made->evalReflectOpaque(list, wi, hit.state());
-        return list;
-    }
-    std::unique_ptr<MaterialLayer> made;
-    testing::HitBench hit;
-};
-
-float smoothnessOf(const MaterialEvaluateOld::Entry& entry) {
-    float s;
-    const uint32 bits = uint32(entry.tag);
-    std::memcpy(&s, &bits, sizeof s);
-    return s;
-}
+using OpaqueHit = testing::LayeredHit;
+using testing::smoothnessOf;
 
 // The paths an evaluation over an opaque substrate adds: an absent layer leaves the bare
 // substrate's own value; a smooth coat adds no entry of its own (its mirror is the sampling's),
@@ -601,7 +540,7 @@ TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
         vessa_sdk::Node node = material("conductor", nullptr, row.opacity, "ignore");
         node.input("roughness").setReal(40);  // percent
         node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
-        if (row.scatters) greySlab(*this, node, true);
+        if (row.scatters) greySlab(node, 0.5, 0.5);
         OpaqueHit bench(node);
         StandardRandomManager random = testing::seededRandom(11);
         ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
@@ -619,7 +558,9 @@ TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
             const auto& lower =
                 *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
             BsdfValuePair bare;
-            bench.made->substrateBsdf.evaluateReflectionPair(bare, wi, wide(state.woLocal), lower);
+            const double3 local = toLocal(state.frame, wi);
+            bench.made->substrateBsdf.evaluateReflectionPair(bare, local, wide(state.woLocal),
+                                                             lower);
             ASSERT_EQ(list.count, 1u);
             EXPECT_NEAR(list.entries[0].forwardPdf, bare.pdf[0], 1e-9 * bare.pdf[0]);
             EXPECT_NEAR(list.entries[0].reversePdf, bare.pdf[1], 1e-9 * bare.pdf[1]);
@@ -633,7 +574,7 @@ TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
 // The cosine ratio of the scattering paths stays at 16 however grazing the light.
 TEST_F(LayerMaterial, OpaqueCosineRatioIsCapped) {
     vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
-    greySlab(*this, node, true);
+    greySlab(node, 0.5, 0.5);
     OpaqueHit bench(node);
     StandardRandomManager random = testing::seededRandom(13);
     ASSERT_TRUE(bench.decide(float3(0, 0.1f, 0.995f), random));
@@ -641,7 +582,7 @@ TEST_F(LayerMaterial, OpaqueCosineRatioIsCapped) {
     ASSERT_GT(list.count, 0u);
     for (uint32 e = 0; e < list.count; ++e)
         for (int j = 0; j < 8; ++j)
-            EXPECT_LE(list.entries[e].value[j], 16 * list.entries[e].weight[j] * (1 + 1e-6f));
+            EXPECT_LE(list.entries[e].weight[j], 16 * list.entries[e].value[j] * (1 + 1e-6f));
 }
 
 // A white furnace seen through the evaluation: the reflected light of a uniform environment,
@@ -658,7 +599,7 @@ TEST_F(LayerMaterial, OpaqueEvaluationWhiteFurnace) {
         vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
         node.input("roughness").setReal(30);  // percent
         node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
-        if (row.scatters) greySlab(*this, node, true);
+        if (row.scatters) greySlab(node, 0.5, 0.5);
         OpaqueHit bench(node);
         StandardRandomManager random = testing::seededRandom(17);
         constexpr int kHits = 20000;
