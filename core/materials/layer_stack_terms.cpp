@@ -5,6 +5,7 @@
 
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/substrate_lobes.h"
 #include "core/sampling/random_manager.h"
 
 namespace qm::vessa {
@@ -52,6 +53,19 @@ float clampedChoiceProbability(float p) {
     if (p <= 0.875f) return p;
     if (p <= 0.999999f) return std::clamp(1 - 100 * (1 - p), 0.875f, 0.96875f);
     return 1;
+}
+
+void toLayerSample(BsdfSampleOld::Entry& out, const BsdfDrawPair& draw, const BsdfRecord& record,
+                   ShadingState& state) {
+    out.forwardPdf = draw.pdf[0];
+    out.reversePdf = draw.pdf[1];
+    std::copy(std::begin(draw.weight[0]), std::end(draw.weight[0]), out.value);
+    std::copy(std::begin(draw.weight[1]), std::end(draw.weight[1]), out.weight);
+    out.direction = draw.direction;
+    out.continuation = reinterpret_cast<const InterfaceRecord*>(draw.farIor);
+    out.smoothness = draw.roughness == -1 ? -1.0f : 1 - maxRoughness(record);
+    out.lobe = draw.lobe;
+    out.state = &state;
 }
 
 void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length) {

@@ -34,6 +34,17 @@ float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float
 // a side is practically impossible (p < 1e-6 gives 0, p > 0.999999 gives 1); NaN gives 0.
 float clampedChoiceProbability(float p);
 
+// A hit whose decisions cannot be made gives no contribution and no continuation.
+inline void invalidateHit(ShadingState& state) {
+    state.spectral = nullptr;
+}
+
+// An interface's paired draw as a layer hit's sample record (its direction is in the shading
+// frame already); a straight crossing keeps smoothness -1, any other draw 1 - the record's larger
+// roughness.
+void toLayerSample(BsdfSampleOld::Entry& out, const BsdfDrawPair& draw, const BsdfRecord& record,
+                   ShadingState& state);
+
 // The slab's attenuation along a path of `length`, uncapped; a vanishing length passes all.
 void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length);
 

@@ -53,7 +53,7 @@ bool MaterialLayer::update() {
     if (layerNode) {
         setupLayered();
         priority = nodePriority;
-        if (layering() == Layering::Opaque) return true;
+        if (layering() != Layering::Subsurface) return true;
         logError(
             "Cannot create MaterialLayer for material '%s': the layer stack is not available in "
             "this build.",

@@ -63,6 +63,25 @@ public:
                      ShadingState& state) const override;
     // The same over an opaque substrate, for wi in the shading frame.
     void evalReflectOpaque(MaterialEvaluateOld& list, const double3& wi, ShadingState& state) const;
+    // The variants with two interfaces (a dielectric under its coat, a sheet), in the order the
+    // path meets them.
+    struct Sides {
+        const BsdfMSA* first;
+        const BsdfRecord* firstRecord;
+        const BsdfMSA* second;
+        const BsdfRecord* secondRecord;
+        bool fromOutside;  // the first interface is the coat
+    };
+    Sides sidesOf(ShadingState& state) const;
+    // The first interface is not there: a skipped layer on a sheet, or the skipped coat met first.
+    bool firstInterfaceAbsent(const ShadingState& state, bool fromOutside) const;
+    void setupTwoInterfaces(BsdfSampleOld& path, ShadingState& state) const;
+    bool prepareEventTwoInterfaces(ShadingState& state, const double3& direction, double K,
+                                   double v, const math::Vec2d& pair) const;
+    void evalReflectTwoInterfaces(MaterialEvaluateOld& list, const double3& wi,
+                                  ShadingState& state) const;
+    void evalTransmitSheet(MaterialEvaluateOld& list, const double3& wi, ShadingState& state) const;
+    void sampleTwoInterfaces(BsdfSampleOld& list, ShadingState& state) const;
     // The one continuation that follows the hit's decisions; the list's count stays 0 where the
     // path they make carries nothing.
     void sampleOld(BsdfSampleOld& list, ShadingState& state) const override;

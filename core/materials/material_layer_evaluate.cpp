@@ -50,7 +50,17 @@ void MaterialLayer::evaluateOld(MaterialEvaluateOld& list, const double3& wi,
     }
     if (layerFlag || !state.spectral) return;
     const double3 local = double3::normalized(toLocal(state.frame, wi));
-    if (layering() == Layering::Opaque) evalReflectOpaque(list, local, state);
+    switch (layering()) {
+        case Layering::Opaque:
+            return evalReflectOpaque(list, local, state);
+        case Layering::Dielectric:
+            return evalReflectTwoInterfaces(list, local, state);
+        case Layering::Sheet:
+            if (local.z >= 1e-6) return evalReflectTwoInterfaces(list, local, state);
+            return evalTransmitSheet(list, local, state);
+        case Layering::Subsurface:
+            return;
+    }
 }
 
 void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& wi,

@@ -78,7 +78,15 @@ void MaterialLayer::sampleOld(BsdfSampleOld& list, ShadingState& state) const {
     }
     list.count = 0;
     if (layerFlag || !state.spectral || !list.sampler) return;
-    if (layering() == Layering::Opaque) sampleOpaque(list, state);
+    switch (layering()) {
+        case Layering::Opaque:
+            return sampleOpaque(list, state);
+        case Layering::Dielectric:
+        case Layering::Sheet:
+            return sampleTwoInterfaces(list, state);
+        case Layering::Subsurface:
+            return;
+    }
 }
 
 void MaterialLayer::sampleOpaque(BsdfSampleOld& list, ShadingState& state) const {

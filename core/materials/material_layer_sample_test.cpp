@@ -19,10 +19,10 @@ struct LayerSampling : testing::LayerMaterialFixture {
     vessa_sdk::Node layered(const char* type, double transmittance, double albedo,
                             double anisotropy = 0.3, bool white = false) {
         vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
-        if (std::string(type) == "conductor") {
-            node.input("roughness").setReal(30);
-            if (white) node.input("reflectance").setRgba(math::Rgba(1, 1, 1, 1));
-        }
+        const std::string kind = type;
+        if (kind == "conductor" || kind == "dielectric") node.input("roughness").setReal(30);
+        if (white && kind == "conductor")
+            node.input("reflectance").setRgba(math::Rgba(1, 1, 1, 1));
         layerOf(node).input("roughness").setReal(30);
         if (transmittance < 1 || albedo >= 0) greySlab(node, transmittance, albedo, anisotropy);
         return node;
@@ -32,14 +32,17 @@ struct LayerSampling : testing::LayerMaterialFixture {
 constexpr int kHits = 40000;
 const float3 kView(0, 0.6f, 0.8f);
 
-// The mean sampled weight over hits decided afresh for each sample.
-testing::Estimate sampled(testing::LayeredHit& bench, uint64 seed) {
+// The mean sampled weight over hits decided afresh for each sample. Left out: straight
+// crossings (smoothness -1), which no evaluation finds, and with `reflectionOnly` the far side,
+// which a refracting substrate leaves to the sampling alone.
+testing::Estimate sampled(testing::LayeredHit& bench, uint64 seed, bool reflectionOnly = false) {
     StandardRandomManager random = testing::seededRandom(seed);
     return testing::estimateOf(kHits, [&](double(&value)[8]) {
         std::fill(std::begin(value), std::end(value), 0.0);
         if (!bench.decide(kView, random)) return;
         const BsdfSampleOld list = bench.sample(random);
-        if (list.count == 0) return;
+        if (list.count == 0 || list.entry.smoothness == -1) return;
+        if (reflectionOnly && !(list.entry.direction.z > 0)) return;
         for (int k = 0; k < 8; ++k) value[k] = list.entry.value[k];
     });
 }
@@ -79,6 +82,32 @@ TEST_F(LayerSampling, OpaqueSamplingAgreesWithEvaluation) {
         testing::LayeredHit bench(layered(row.type, row.transmittance, row.albedo, row.anisotropy));
         const testing::Estimate s = sampled(bench, 21), e = evaluated(bench, 22);
         EXPECT_GT(s.mean[0], 0.05);
+        expectAgree(s, e);
+    }
+}
+
+// A dielectric under its coat (its refraction into the glass is the sampling's alone) and a
+// sheet, from outside and from inside, clear, absorbing or scattering.
+TEST_F(LayerSampling, TwoInterfaceSamplingAgreesWithEvaluation) {
+    InterfaceRecord interior;
+    for (float& index : interior.ior) index = 1.3f;
+    struct Row {
+        const char* type;
+        double transmittance, albedo, anisotropy;
+        bool fromInside;
+    };
+    for (const Row& row : {Row{"dielectric", 1, -1, 0, false}, Row{"dielectric", 0.5, -1, 0, false},
+                           Row{"dielectric", 0.5, 0.5, 0.3, false},
+                           Row{"dielectric", 0.6, 0.7, -0.3, true}, Row{"sheet", 1, -1, 0, false},
+                           Row{"sheet", 0.5, 0.5, 0.3, false}, Row{"sheet", 0.7, 0.8, -0.4, true}}) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.transmittance << " "
+                                          << row.albedo << " " << row.anisotropy << " "
+                                          << row.fromInside);
+        testing::LayeredHit bench(layered(row.type, row.transmittance, row.albedo, row.anisotropy));
+        if (row.fromInside) bench.hit.inside = &interior;
+        const bool dielectric = std::string(row.type) == "dielectric";
+        const testing::Estimate s = sampled(bench, 23, dielectric), e = evaluated(bench, 24);
+        EXPECT_GT(s.mean[0], 0.01);
         expectAgree(s, e);
     }
 }

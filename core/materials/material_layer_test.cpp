@@ -28,8 +28,9 @@ namespace {
 
 struct LayerMaterial : testing::LayerMaterialFixture {};
 
-// What the update makes of each kind of node: a substrate renders, everything that needs the
-// layer stack (a dielectric's layer included) is refused with one message naming the material.
+// What the update makes of each kind of node: a substrate renders, and so does a layer over an
+// opaque substrate, a dielectric (which keeps its layer) or a sheet; a random walk under a layer
+// is refused with one message naming the material.
 TEST_F(LayerMaterial, UpdateByNode) {
     const std::string refused = "the layer stack is not available in this build.";
     struct Row {
@@ -48,10 +49,11 @@ TEST_F(LayerMaterial, UpdateByNode) {
              Row{"conductor", 0, "inherit", true, ""},
              Row{"conductor", 0, "opaque", true, ""},
              Row{"conductor", 100, "inherit", true, ""},
-             Row{"dielectric", 50, "inherit", false, refused},
+             Row{"dielectric", 50, "inherit", true, ""},
              // A sheet is its own layer, kept at any opacity.
-             Row{"sheet", -1, "inherit", false, refused},
-             Row{"sheet", 0, "inherit", false, refused},
+             Row{"sheet", -1, "inherit", true, ""},
+             Row{"sheet", 0, "inherit", true, ""},
+             Row{"subsurface", 100, "inherit", false, refused},
              Row{"emitter", -1, "inherit", false,
                  "Cannot create MaterialLayerOld from an emitter."},
              Row{"lambert", -1, "inherit", false, "Cannot create MaterialLayerOld from a lambert."},
@@ -633,7 +635,7 @@ TEST_F(LayerMaterial, UndecidedHitsAreCleared) {
         const char* type;
         bool withSampler;
     };
-    for (const Row& row : {Row{"conductor", false}, Row{"dielectric", true}, Row{"sheet", true},
+    for (const Row& row : {Row{"conductor", false}, Row{"dielectric", false}, Row{"sheet", false},
                            Row{"subsurface", true}}) {
         SCOPED_TRACE(row.type);
         vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
