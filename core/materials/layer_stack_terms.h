@@ -34,6 +34,13 @@ float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float
 // a side is practically impossible (p < 1e-6 gives 0, p > 0.999999 gives 1); NaN gives 0.
 float clampedChoiceProbability(float p);
 
+// Whether all eight values are numbers: an entry with any other stands for no light.
+inline bool allFinite(const float (&v)[8]) {
+    float sum = 0;
+    for (float x : v) sum += x * 0;
+    return sum == 0;
+}
+
 // A hit whose decisions cannot be made gives no contribution and no continuation.
 inline void invalidateHit(ShadingState& state) {
     state.spectral = nullptr;

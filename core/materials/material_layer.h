@@ -80,7 +80,8 @@ public:
                                    double v, const math::Vec2d& pair) const;
     void evalReflectTwoInterfaces(MaterialEvaluateOld& list, const double3& wi,
                                   ShadingState& state) const;
-    void evalTransmitSheet(MaterialEvaluateOld& list, const double3& wi, ShadingState& state) const;
+    void evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const double3& wi,
+                                   ShadingState& state) const;
     void sampleTwoInterfaces(BsdfSampleOld& list, ShadingState& state) const;
     // The one continuation that follows the hit's decisions; the list's count stays 0 where the
     // path they make carries nothing.

@@ -21,7 +21,8 @@ using Spectrum = float[8];
 // Both densities must count, or the entry stands for nothing the sampling could draw.
 void appendEntry(MaterialEvaluateOld& list, ShadingState& state, double forward, double reverse,
                  const Spectrum& value, const Spectrum& weight, float smoothness) {
-    if (!(forward >= 1e-6) || !(reverse >= 1e-6)) return;
+    if (!(forward >= 1e-6) || !(reverse >= 1e-6) || !std::isfinite(forward + reverse)) return;
+    if (!allFinite(value) || !allFinite(weight)) return;
     MaterialEvaluateOld::Entry* entry = list.append();
     if (!entry) return;
     entry->forwardPdf = forward;
@@ -54,10 +55,9 @@ void MaterialLayer::evaluateOld(MaterialEvaluateOld& list, const double3& wi,
         case Layering::Opaque:
             return evalReflectOpaque(list, local, state);
         case Layering::Dielectric:
-            return evalReflectTwoInterfaces(list, local, state);
         case Layering::Sheet:
             if (local.z >= 1e-6) return evalReflectTwoInterfaces(list, local, state);
-            return evalTransmitSheet(list, local, state);
+            return evalTransmitTwoInterfaces(list, local, state);
         case Layering::Subsurface:
             return;
     }

@@ -107,6 +107,9 @@ void MaterialLayer::sampleOpaque(BsdfSampleOld& list, ShadingState& state) const
     if (!(coat.pdf[0] >= 1e-6)) return;
     Sample& out = list.entry;
     if (!coat.farIor) {
+        if (!std::isfinite(coat.pdf[0] + coat.pdf[1]) || !allFinite(coat.weight[0]) ||
+            !allFinite(coat.weight[1]))
+            return;
         out.forwardPdf = coat.pdf[0];
         out.reversePdf = coat.pdf[1];
         std::copy(std::begin(coat.weight[0]), std::end(coat.weight[0]), out.value);
@@ -147,7 +150,9 @@ void MaterialLayer::sampleOpaque(BsdfSampleOld& list, ShadingState& state) const
             if (!coatExit(exit, list, up, state)) return;
             path.times(exit);
             const double pdf = double(hit.eventPdfB) * (1 - K) * t;
-            if (!(pdf >= 1e-6)) return;
+            if (!(pdf >= 1e-6) || !std::isfinite(pdf) || !allFinite(path.value) ||
+                !allFinite(path.weight))
+                return;
             out.forwardPdf = out.reversePdf = pdf;
             std::copy(std::begin(path.value), std::end(path.value), out.value);
             std::copy(std::begin(path.weight), std::end(path.weight), out.weight);
@@ -212,7 +217,10 @@ void MaterialLayer::sampleOpaque(BsdfSampleOld& list, ShadingState& state) const
     const double share = D * t * G;
     out.forwardPdf = upScatters ? share : below.forwardPdf * share;
     out.reversePdf = upScatters ? share : below.reversePdf * share;
-    if (!(out.forwardPdf >= 1e-6) || !(out.reversePdf >= 1e-6)) return;
+    if (!(out.forwardPdf >= 1e-6) || !(out.reversePdf >= 1e-6) ||
+        !std::isfinite(out.forwardPdf + out.reversePdf) || !allFinite(path.value) ||
+        !allFinite(path.weight))
+        return;
     std::copy(std::begin(path.value), std::end(path.value), out.value);
     std::copy(std::begin(path.weight), std::end(path.weight), out.weight);
     out.direction = exit.direction * -1.0;

@@ -17,13 +17,14 @@ namespace {
 struct LayerSampling : testing::LayerMaterialFixture {
     // A layered node over the substrate type with rough lobes and the given slab.
     vessa_sdk::Node layered(const char* type, double transmittance, double albedo,
-                            double anisotropy = 0.3, bool white = false) {
+                            double anisotropy = 0.3, bool white = false, double roughness = 30) {
         vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
         const std::string kind = type;
-        if (kind == "conductor" || kind == "dielectric") node.input("roughness").setReal(30);
+        if (kind == "conductor" || kind == "dielectric")
+            node.input("roughness").setReal(roughness);
         if (white && kind == "conductor")
             node.input("reflectance").setRgba(math::Rgba(1, 1, 1, 1));
-        layerOf(node).input("roughness").setReal(30);
+        layerOf(node).input("roughness").setReal(roughness);
         if (transmittance < 1 || albedo >= 0) greySlab(node, transmittance, albedo, anisotropy);
         return node;
     }
@@ -33,16 +34,14 @@ constexpr int kHits = 40000;
 const float3 kView(0, 0.6f, 0.8f);
 
 // The mean sampled weight over hits decided afresh for each sample. Left out: straight
-// crossings (smoothness -1), which no evaluation finds, and with `reflectionOnly` the far side,
-// which a refracting substrate leaves to the sampling alone.
-testing::Estimate sampled(testing::LayeredHit& bench, uint64 seed, bool reflectionOnly = false) {
+// crossings (smoothness -1), which no evaluation finds.
+testing::Estimate sampled(testing::LayeredHit& bench, uint64 seed) {
     StandardRandomManager random = testing::seededRandom(seed);
     return testing::estimateOf(kHits, [&](double(&value)[8]) {
         std::fill(std::begin(value), std::end(value), 0.0);
         if (!bench.decide(kView, random)) return;
         const BsdfSampleOld list = bench.sample(random);
         if (list.count == 0 || list.entry.smoothness == -1) return;
-        if (reflectionOnly && !(list.entry.direction.z > 0)) return;
         for (int k = 0; k < 8; ++k) value[k] = list.entry.value[k];
     });
 }
@@ -86,8 +85,8 @@ TEST_F(LayerSampling, OpaqueSamplingAgreesWithEvaluation) {
     }
 }
 
-// A dielectric under its coat (its refraction into the glass is the sampling's alone) and a
-// sheet, from outside and from inside, clear, absorbing or scattering.
+// A dielectric under its coat and a sheet, from outside and from inside, clear, absorbing or
+// scattering.
 TEST_F(LayerSampling, TwoInterfaceSamplingAgreesWithEvaluation) {
     InterfaceRecord interior;
     for (float& index : interior.ior) index = 1.3f;
@@ -103,10 +102,12 @@ TEST_F(LayerSampling, TwoInterfaceSamplingAgreesWithEvaluation) {
         SCOPED_TRACE(::testing::Message() << row.type << " " << row.transmittance << " "
                                           << row.albedo << " " << row.anisotropy << " "
                                           << row.fromInside);
-        testing::LayeredHit bench(layered(row.type, row.transmittance, row.albedo, row.anisotropy));
+        // Rough interfaces, so that uniform light directions find the refracted light often
+        // enough for a stable verdict.
+        testing::LayeredHit bench(
+            layered(row.type, row.transmittance, row.albedo, row.anisotropy, false, 80));
         if (row.fromInside) bench.hit.inside = &interior;
-        const bool dielectric = std::string(row.type) == "dielectric";
-        const testing::Estimate s = sampled(bench, 23, dielectric), e = evaluated(bench, 24);
+        const testing::Estimate s = sampled(bench, 23), e = evaluated(bench, 24);
         EXPECT_GT(s.mean[0], 0.01);
         expectAgree(s, e);
     }

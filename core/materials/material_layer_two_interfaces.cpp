@@ -26,10 +26,10 @@
 // The evaluation of a light direction maps it through the plane into the slab (5), then adds one
 // entry per path that ends there: the second interface's reflection after crossing or after the
 // event, single scattering back up, and a scattering on the way up after either reflection. On
-// the far side only a sheet adds anything: the back's refraction after crossing or after the
-// event, or where the back crosses straight, single scattering out through it (1 - F at a normal
-// drawn for the light direction); a straight transmission and a dielectric's refraction into its
-// interior are the sampling's alone.
+// the far side: the second interface's refraction after crossing or after the event, or where it
+// crosses straight, single scattering out through it (1 - F at a normal drawn for the light
+// direction); a straight transmission, and the far side of a dielectric with a stored index, are
+// the sampling's alone.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -119,7 +119,8 @@ void clearRecord(Sample& out) {
 // Both densities must count, or the entry stands for nothing the sampling could draw.
 void appendPath(MaterialEvaluateOld& list, ShadingState& state, double forward, double reverse,
                 const Spectrum& value, const Spectrum& weight, float smoothness) {
-    if (!(forward >= 1e-6) || !(reverse >= 1e-6)) return;
+    if (!(forward >= 1e-6) || !(reverse >= 1e-6) || !std::isfinite(forward + reverse)) return;
+    if (!allFinite(value) || !allFinite(weight)) return;
     MaterialEvaluateOld::Entry* entry = list.append();
     if (!entry) return;
     entry->forwardPdf = forward;
@@ -319,7 +320,8 @@ void MaterialLayer::sampleTwoInterfaces(BsdfSampleOld& list, ShadingState& state
     Spectrum value, weight;
     const auto finish = [&](double forward, double reverse, const double3& direction,
                             const InterfaceRecord* link, float smoothness, uint16 lobe) {
-        if (!(forward >= 1e-6) || !(reverse >= 1e-6)) return;
+        if (!(forward >= 1e-6) || !(reverse >= 1e-6) || !std::isfinite(forward + reverse)) return;
+        if (!allFinite(value) || !allFinite(weight)) return;
         out.forwardPdf = forward;
         out.reversePdf = reverse;
         std::copy(std::begin(value), std::end(value), out.value);
@@ -562,9 +564,11 @@ void MaterialLayer::evalReflectTwoInterfaces(MaterialEvaluateOld& list, const do
     }
 }
 
-void MaterialLayer::evalTransmitSheet(MaterialEvaluateOld& list, const double3& wi,
-                                      ShadingState& state) const {
+void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const double3& wi,
+                                              ShadingState& state) const {
     if (!state.spectral || !(wi.z <= -1e-6)) return;
+    // A dielectric with a stored index leaves its far side to the sampling.
+    if (layering() == Layering::Dielectric && substrateBsdf.ior != 0) return;
     const LayerHitState& hit = hitStateOf(state);
     const SlabAtHit& slab = hit.slab;
     const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
@@ -612,7 +616,7 @@ void MaterialLayer::evalTransmitSheet(MaterialEvaluateOld& list, const double3& 
                                                         frame.into(down), *sides.secondRecord);
     if (!(c >= 1e-6)) return;
     Spectrum F;
-    if (slab.layerSkipped)
+    if (slab.layerSkipped && layering() == Layering::Sheet)
         std::fill(std::begin(F), std::end(F), 0.0f);
     else
         interfaceFresnel(F, *sides.second, *sides.secondRecord, float(c), false);
