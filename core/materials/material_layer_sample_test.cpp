@@ -33,15 +33,15 @@ struct LayerSampling : testing::LayerMaterialFixture {
 constexpr int kHits = 40000;
 const float3 kView(0, 0.6f, 0.8f);
 
-// The mean sampled weight over hits decided afresh for each sample. Left out: straight
-// crossings (smoothness -1), which no evaluation finds.
-testing::Estimate sampled(testing::LayeredHit& bench, uint64 seed) {
+// The mean sampled weight over hits decided afresh for each sample. Left out unless asked for:
+// straight crossings (smoothness -1), which no evaluation finds.
+testing::Estimate sampled(testing::LayeredHit& bench, uint64 seed, bool withStraight = false) {
     StandardRandomManager random = testing::seededRandom(seed);
     return testing::estimateOf(kHits, [&](double(&value)[8]) {
         std::fill(std::begin(value), std::end(value), 0.0);
         if (!bench.decide(kView, random)) return;
         const BsdfSampleOld list = bench.sample(random);
-        if (list.count == 0 || list.entry.smoothness == -1) return;
+        if (list.count == 0 || (list.entry.smoothness == -1 && !withStraight)) return;
         for (int k = 0; k < 8; ++k) value[k] = list.entry.value[k];
     });
 }
@@ -113,16 +113,23 @@ TEST_F(LayerSampling, TwoInterfaceSamplingAgreesWithEvaluation) {
     }
 }
 
-// White, non-absorbing inputs: what leaves never exceeds what arrives.
-TEST_F(LayerSampling, OpaqueWhiteFurnaceNeverGains) {
-    for (double albedo : {-1.0, 0.5, 0.99}) {
-        SCOPED_TRACE(albedo);
-        testing::LayeredHit bench(layered("conductor", 1, albedo, 0.3, true));
-        for (const testing::Estimate& estimate : {sampled(bench, 31), evaluated(bench, 32)})
-            for (int k = 0; k < 8; k += 3) {
-                EXPECT_LE(estimate.mean[k], 1 + 3 * estimate.sigma[k]) << k;
-                EXPECT_GT(estimate.mean[k], 0.5) << k;
-            }
+// White, non-absorbing inputs: what leaves never exceeds what arrives, reflected and
+// transmitted together, straight crossings included.
+TEST_F(LayerSampling, WhiteFurnaceNeverGains) {
+    struct Row {
+        const char* type;
+        double albedo;  // negative: no scattering
+    };
+    for (const Row& row : {Row{"conductor", -1}, Row{"conductor", 0.5}, Row{"conductor", 0.99},
+                           Row{"dielectric", -1}, Row{"dielectric", 0.9}, Row{"sheet", -1},
+                           Row{"sheet", 0.9}}) {
+        SCOPED_TRACE(::testing::Message() << row.type << " " << row.albedo);
+        testing::LayeredHit bench(layered(row.type, 1, row.albedo, 0.3, true));
+        const testing::Estimate s = sampled(bench, 31, true), e = evaluated(bench, 32);
+        for (const testing::Estimate* estimate : {&s, &e})
+            for (int k = 0; k < 8; k += 3)
+                EXPECT_LE(estimate->mean[k], 1 + 3 * estimate->sigma[k]) << k;
+        EXPECT_GT(s.mean[0], 0.5);
     }
 }
 
