@@ -109,12 +109,15 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
 
     const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
     const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
-    const double D = mediumMode != MediumMode::Inherit ? 1.0 : double(slab.layerOpacity);
     const float ratio =
         float(reverse ? std::min(wi.z / view.z, 16.0) : std::min(view.z / wi.z, 16.0));
+    // The path up to the light crosses the slab as the sampling's last segment does: with the
+    // chance and the capped length of the light's own direction.
+    float lightLength = 0;
+    const double CL = layerPathLength(lightLength, slab, scatter, float(wi.z));
     Spectrum viewPath, lightPath;
     slabAttenuation(viewPath, slab, absorb ? slab.thickness / view.z : 0);
-    slabAttenuation(lightPath, slab, absorb ? slab.thickness / wi.z : 0);
+    slabAttenuation(lightPath, slab, absorb ? lightLength : 0);
 
     const double A = hit.crossingWeight;
     const auto substrateTo = [&](MaterialEvaluateOld::Entry& out, float& smoothness,
@@ -143,18 +146,18 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
             mediumWeight(slabWeights, slab.absorption, slab.scatteringColour, wi.z, view.z);
             product(value, slabWeights, coats);
             product(weight, slabWeights, coats, ratio);
-            const double pdf = D * t * SchlickPhase::eval(wi * -1.0, view, g) * (1 - A);
+            const double pdf = t * SchlickPhase::eval(wi * -1.0, view, g) * (1 - A);
             appendEntry(list, state, pdf, pdf, value, weight, scattered);
 
             MaterialEvaluateOld::Entry below;
             float smooth;
-            if (CB > 1e-6 && substrateTo(below, smooth, wide(hit.eventDirectionA))) {
+            if (CL > 1e-6 && substrateTo(below, smooth, wide(hit.eventDirectionA))) {
                 Spectrum path;
                 product(path, hit.eventWeight, lightPath);
                 product(path, path, coats);
                 product(value, path, below.value);
                 product(weight, path, below.weight);
-                const double share = (1 - split) * D * t * (1 - A) * CB;
+                const double share = (1 - split) * t * (1 - A) * CL;
                 appendEntry(list, state, share * below.forwardPdf, share * below.reversePdf, value,
                             weight, std::min(smooth, scattered));
             }
@@ -162,9 +165,10 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
                 const double3& out = hit.eventReflection.direction;
                 mediumWeight(slabWeights, slab.absorption, slab.scatteringColour, wi.z, out.z);
                 product(weight, slabWeights, hit.eventReflection.value);
+                product(weight, weight, hit.eventWeight);
                 product(weight, weight, coats);
                 const double pdf =
-                    (1 - split) * D * t * (1 - A) * (1 - CB) * SchlickPhase::eval(wi, out, g);
+                    (1 - split) * t * (1 - A) * (1 - CB) * SchlickPhase::eval(wi, out, g);
                 appendEntry(list, state, pdf, pdf, weight, weight,
                             std::min(hit.eventReflection.smoothness, scattered));
             }
@@ -176,7 +180,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
             product(weight, weight, viewPath);
             product(weight, weight, coats);
             const double pdf =
-                (1 - hit.crossingWeightA) * A * D * t * SchlickPhase::eval(wi, out, g);
+                (1 - hit.crossingWeightA) * A * t * SchlickPhase::eval(wi, out, g);
             appendEntry(list, state, pdf, pdf, weight, weight,
                         std::min(hit.secondReflection.smoothness, scattered));
         }
@@ -190,7 +194,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
         product(path, path, lightPath);
         product(value, path, direct.value);
         product(weight, path, direct.weight);
-        const double share = A * t * hit.crossingWeightA;
+        const double share = A * t * CL;
         appendEntry(list, state, share * direct.forwardPdf, share * direct.reversePdf, value,
                     weight, smooth);
     }
