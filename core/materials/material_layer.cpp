@@ -153,6 +153,7 @@ bool MaterialLayer::setupShading(ShadingState& state, RandomManager& sampler, co
     if (!transmits) state.flags |= ShadingState::kNoInsideRecord;
     SlabAtHit& slab = state.record<SlabAtHit>();
     readAtHit(slab, state, sampler, transmits);
+    hitStateOf(state).decided = false;
 
     const uint8 hero = uint8(std::clamp(wavelengthIndex, 0, 7));
     const bool fromOutside = (state.flags & ShadingState::kNoInsideRecord) != 0;

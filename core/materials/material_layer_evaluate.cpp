@@ -49,7 +49,7 @@ void MaterialLayer::evaluateOld(MaterialEvaluateOld& list, const double3& wi,
         if (m_substrateOnly) substrate.evaluateOld(list, wi, geometricNormal, state);
         return;
     }
-    if (layerFlag || !state.spectral) return;
+    if (layerFlag || !state.spectral || !hitStateOf(state).decided) return;
     const double3 local = double3::normalized(toLocal(state.frame, wi));
     switch (layering()) {
         case Layering::Opaque:

@@ -77,7 +77,8 @@ void MaterialLayer::sampleOld(BsdfSampleOld& list, ShadingState& state) const {
         return;
     }
     list.count = 0;
-    if (layerFlag || !state.spectral || !list.sampler) return;
+    // Before its decisions a hit has nothing to follow.
+    if (layerFlag || !state.spectral || !list.sampler || !hitStateOf(state).decided) return;
     switch (layering()) {
         case Layering::Opaque:
             return sampleOpaque(list, state);

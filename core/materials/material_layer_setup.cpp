@@ -29,6 +29,7 @@ void MaterialLayer::scatterInteriorOld(BsdfSampleOld& path, ShadingState& state,
         return;
     }
     if (!state.spectral) return;
+    hitStateOf(state).decided = true;
     switch (layering()) {
         case Layering::Opaque:
             return setupOpaque(path, state);

@@ -131,6 +131,28 @@ TEST_F(TwoInterfaces, ADielectricsFarSideWithAStoredIndex) {
     }
 }
 
+// A hit set up but not yet decided offers nothing, whatever an earlier hit left in its state.
+TEST_F(TwoInterfaces, BeforeItsDecisionsAHitGivesNothing) {
+    for (const char* type : {"conductor", "dielectric", "sheet"}) {
+        SCOPED_TRACE(type);
+        vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
+        layerOf(node).input("roughness").setReal(30);
+        greySlab(node, 0.5, 0.5);
+        testing::LayeredHit bench(node);
+        StandardRandomManager random = testing::seededRandom(17);
+        const double3 wi = double3::normalized(double3(0.2, 0.1, 0.9));
+        uint32 decided = 0;
+        for (int n = 0; n < 10; ++n) {
+            ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
+            decided += bench.evaluate(wi).count + bench.sample(random).count;
+        }
+        EXPECT_GT(decided, 0u);
+        ASSERT_TRUE(bench.hit.setUp(float3(0, 0.6f, 0.8f), random));
+        EXPECT_EQ(bench.evaluate(wi).count, 0u);
+        EXPECT_EQ(bench.sample(random).count, 0u);
+    }
+}
+
 // Inputs out of range or not numbers (a slab's colour, the scattering's albedo and anisotropy,
 // the layer's index and roughness): every hit either has no decisions or gives entries and
 // samples whose densities and spectra are numbers.
