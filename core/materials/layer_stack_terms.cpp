@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/materials/optics/fresnel.h"
 #include "core/materials/optics/medium_attenuation.h"
@@ -66,6 +67,23 @@ void toLayerSample(BsdfSampleOld::Entry& out, const BsdfDrawPair& draw, const Bs
     out.smoothness = draw.roughness == -1 ? -1.0f : 1 - maxRoughness(record);
     out.lobe = draw.lobe;
     out.state = &state;
+}
+
+void appendLayerEntry(MaterialEvaluateOld& list, ShadingState& state, double forward,
+                      double reverse, const float (&value)[8], const float (&weight)[8],
+                      float smoothness) {
+    if (!(forward >= 1e-6) || !(reverse >= 1e-6) || !std::isfinite(forward + reverse)) return;
+    if (!allFinite(value) || !allFinite(weight)) return;
+    MaterialEvaluateOld::Entry* entry = list.append();
+    if (!entry) return;
+    entry->forwardPdf = forward;
+    entry->reversePdf = reverse;
+    std::copy(std::begin(value), std::end(value), entry->value);
+    std::copy(std::begin(weight), std::end(weight), entry->weight);
+    entry->state = &state;
+    uint32 bits;
+    std::memcpy(&bits, &smoothness, sizeof bits);
+    entry->tag = bits;
 }
 
 void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length) {

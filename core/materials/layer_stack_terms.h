@@ -52,6 +52,13 @@ inline void invalidateHit(ShadingState& state) {
 void toLayerSample(BsdfSampleOld::Entry& out, const BsdfDrawPair& draw, const BsdfRecord& record,
                    ShadingState& state);
 
+// Appends a layered hit's entry of smoothness `smoothness` (kept in the entry's tag), when both
+// densities count and every number is one; otherwise the entry stands for nothing the sampling
+// could draw.
+void appendLayerEntry(MaterialEvaluateOld& list, ShadingState& state, double forward,
+                      double reverse, const float (&value)[8], const float (&weight)[8],
+                      float smoothness);
+
 // The slab's attenuation along a path of `length`, uncapped; a vanishing length passes all.
 void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length);
 

@@ -53,13 +53,7 @@ bool MaterialLayer::update() {
     if (layerNode) {
         setupLayered();
         priority = nodePriority;
-        if (layering() != Layering::Subsurface) return true;
-        logError(
-            "Cannot create MaterialLayer for material '%s': the layer stack is not available in "
-            "this build.",
-            node.name().buf());
-        layerFlag = 1;
-        return false;
+        return true;
     }
     if (!substrateNode) {
         logError("Cannot render base material with no layers.");

@@ -3,9 +3,7 @@
 // walk or a complex-index material) under at most one layer, a coat over a slab medium; a "sheet"
 // is a layer with a back instead of a substrate. Without a layer the material is its substrate.
 // A layered hit is rendered stochastically: its decisions are drawn once per hit, then its light
-// directions evaluated and its continuation sampled by them. A layered node whose variant this
-// build cannot render yet is built and prepared (its variant, sides and record sizes are known)
-// but refused, so that nothing renders as something else.
+// directions evaluated and its continuation sampled by them.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +81,13 @@ public:
     void evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const double3& wi,
                                    ShadingState& state) const;
     void sampleTwoInterfaces(BsdfSampleOld& list, ShadingState& state) const;
+    // The variant over a random walk.
+    void setupSubsurface(BsdfSampleOld& path, ShadingState& state) const;
+    void sampleSubsurface(BsdfSampleOld& list, ShadingState& state) const;
+    void evalReflectSubsurface(MaterialEvaluateOld& list, const double3& wi,
+                               ShadingState& state) const;
+    void evalTransmitSubsurface(MaterialEvaluateOld& list, const double3& wi,
+                                ShadingState& state) const;
     // The one continuation that follows the hit's decisions; the list's count stays 0 where the
     // path they make carries nothing.
     void sampleOld(BsdfSampleOld& list, ShadingState& state) const override;

@@ -4,7 +4,6 @@
 // the sampling that follows the same decisions, so that the solver can weigh the two.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_layer.h"
@@ -18,22 +17,6 @@ namespace {
 
 using Spectrum = float[8];
 
-// Both densities must count, or the entry stands for nothing the sampling could draw.
-void appendEntry(MaterialEvaluateOld& list, ShadingState& state, double forward, double reverse,
-                 const Spectrum& value, const Spectrum& weight, float smoothness) {
-    if (!(forward >= 1e-6) || !(reverse >= 1e-6) || !std::isfinite(forward + reverse)) return;
-    if (!allFinite(value) || !allFinite(weight)) return;
-    MaterialEvaluateOld::Entry* entry = list.append();
-    if (!entry) return;
-    entry->forwardPdf = forward;
-    entry->reversePdf = reverse;
-    std::copy(std::begin(value), std::end(value), entry->value);
-    std::copy(std::begin(weight), std::end(weight), entry->weight);
-    entry->state = &state;
-    uint32 bits;
-    std::memcpy(&bits, &smoothness, sizeof bits);
-    entry->tag = bits;
-}
 
 // out = a x b x s, wavelength by wavelength.
 void product(Spectrum& out, const Spectrum& a, const Spectrum& b, float s = 1) {
@@ -59,7 +42,8 @@ void MaterialLayer::evaluateOld(MaterialEvaluateOld& list, const double3& wi,
             if (local.z >= 1e-6) return evalReflectTwoInterfaces(list, local, state);
             return evalTransmitTwoInterfaces(list, local, state);
         case Layering::Subsurface:
-            return;
+            if (local.z >= 1e-6) return evalReflectSubsurface(list, local, state);
+            return evalTransmitSubsurface(list, local, state);
     }
 }
 
@@ -98,7 +82,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
     if (maxRoughness(upper) > 0.005f && !slab.layerSkipped) {
         BsdfValuePair coat;
         layerBsdf.evaluatePair(coat, wi, view, upper, hit.coatProbability);
-        appendEntry(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
+        appendLayerEntry(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
                     1 - maxRoughness(upper));
     }
     const double t = 1 - double(hit.coatProbability);
@@ -147,7 +131,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
             product(value, slabWeights, coats);
             product(weight, slabWeights, coats, ratio);
             const double pdf = t * SchlickPhase::eval(wi * -1.0, view, g) * (1 - A);
-            appendEntry(list, state, pdf, pdf, value, weight, scattered);
+            appendLayerEntry(list, state, pdf, pdf, value, weight, scattered);
 
             MaterialEvaluateOld::Entry below;
             float smooth;
@@ -158,7 +142,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
                 product(value, path, below.value);
                 product(weight, path, below.weight);
                 const double share = (1 - split) * t * (1 - A) * CL;
-                appendEntry(list, state, share * below.forwardPdf, share * below.reversePdf, value,
+                appendLayerEntry(list, state, share * below.forwardPdf, share * below.reversePdf, value,
                             weight, std::min(smooth, scattered));
             }
             if (1 - CB > 1e-6) {
@@ -169,7 +153,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
                 product(weight, weight, coats);
                 const double pdf =
                     (1 - split) * t * (1 - A) * (1 - CB) * SchlickPhase::eval(wi, out, g);
-                appendEntry(list, state, pdf, pdf, weight, weight,
+                appendLayerEntry(list, state, pdf, pdf, weight, weight,
                             std::min(hit.eventReflection.smoothness, scattered));
             }
         }
@@ -181,7 +165,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
             product(weight, weight, coats);
             const double pdf =
                 (1 - hit.crossingWeightA) * A * t * SchlickPhase::eval(wi, out, g);
-            appendEntry(list, state, pdf, pdf, weight, weight,
+            appendLayerEntry(list, state, pdf, pdf, weight, weight,
                         std::min(hit.secondReflection.smoothness, scattered));
         }
     }
@@ -195,7 +179,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
         product(value, path, direct.value);
         product(weight, path, direct.weight);
         const double share = A * t * CL;
-        appendEntry(list, state, share * direct.forwardPdf, share * direct.reversePdf, value,
+        appendLayerEntry(list, state, share * direct.forwardPdf, share * direct.reversePdf, value,
                     weight, smooth);
     }
 }

@@ -86,7 +86,7 @@ void MaterialLayer::sampleOld(BsdfSampleOld& list, ShadingState& state) const {
         case Layering::Sheet:
             return sampleTwoInterfaces(list, state);
         case Layering::Subsurface:
-            return;
+            return sampleSubsurface(list, state);
     }
 }
 

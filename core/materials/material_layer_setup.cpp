@@ -37,8 +37,7 @@ void MaterialLayer::scatterInteriorOld(BsdfSampleOld& path, ShadingState& state,
         case Layering::Sheet:
             return setupTwoInterfaces(path, state);
         case Layering::Subsurface:
-            // Not made in this build: such hits give nothing.
-            return invalidateHit(state);
+            return setupSubsurface(path, state);
     }
 }
 

@@ -28,11 +28,9 @@ namespace {
 
 struct LayerMaterial : testing::LayerMaterialFixture {};
 
-// What the update makes of each kind of node: a substrate renders, and so does a layer over an
-// opaque substrate, a dielectric (which keeps its layer) or a sheet; a random walk under a layer
-// is refused with one message naming the material.
+// What the update makes of each kind of node: a substrate renders, and so does every layered
+// node (a dielectric keeps its layer); the kinds it cannot render log their message.
 TEST_F(LayerMaterial, UpdateByNode) {
-    const std::string refused = "the layer stack is not available in this build.";
     struct Row {
         const char* type;
         double opacity;  // of a layer; negative: none
@@ -50,10 +48,10 @@ TEST_F(LayerMaterial, UpdateByNode) {
              Row{"conductor", 0, "opaque", true, ""},
              Row{"conductor", 100, "inherit", true, ""},
              Row{"dielectric", 50, "inherit", true, ""},
+             Row{"subsurface", 100, "inherit", true, ""},
              // A sheet is its own layer, kept at any opacity.
              Row{"sheet", -1, "inherit", true, ""},
              Row{"sheet", 0, "inherit", true, ""},
-             Row{"subsurface", 100, "inherit", false, refused},
              Row{"emitter", -1, "inherit", false,
                  "Cannot create MaterialLayerOld from an emitter."},
              Row{"lambert", -1, "inherit", false, "Cannot create MaterialLayerOld from a lambert."},
@@ -69,26 +67,20 @@ TEST_F(LayerMaterial, UpdateByNode) {
             EXPECT_EQ(log, "");
         else
             EXPECT_NE(log.find(row.message), std::string::npos) << log;
-        if (row.message == refused)
-            EXPECT_NE(log.find("Cannot create MaterialLayer for material '" +
-                               std::string(node.name().buf()) + "': "),
-                      std::string::npos)
-                << log;
         EXPECT_EQ(made->layerFlag, row.renders ? 0 : 1);
         made->prepare();
         testing::HitBench hit(*made);
         StandardRandomManager random = testing::seededRandom(4);
-        // A refused layered node still sets a hit up; it offers nothing from it.
-        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders || row.message == refused);
+        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders);
         BsdfSample drawn;
         made->sample(drawn, random, hit.state());
         if (!row.renders) EXPECT_EQ(drawn.pdf, 0);
     }
 }
 
-// What the layered build makes of each layered node before the refusal: the variant that will
-// render it, the sides it scatters to, whether shadow rays pass, and a shading state that holds
-// the header, the layer hit state and both interface records.
+// What the layered build makes of each layered node: the variant that renders it, the sides it
+// scatters to, whether shadow rays pass, and a shading state that holds the header, the layer
+// hit state and both interface records.
 TEST_F(LayerMaterial, LayeredBuildByNode) {
     using Layering = MaterialLayer::Layering;
     struct Row {
@@ -628,17 +620,12 @@ TEST_F(LayerMaterial, OpaqueEvaluationWhiteFurnace) {
     }
 }
 
-// A hit whose decisions cannot be drawn gives nothing: without the path's sampler, and for the
-// variants whose decisions this build does not draw.
+// A hit whose decisions cannot be drawn (no sampler on the path) gives nothing, in every
+// variant.
 TEST_F(LayerMaterial, UndecidedHitsAreCleared) {
-    struct Row {
-        const char* type;
-        bool withSampler;
-    };
-    for (const Row& row : {Row{"conductor", false}, Row{"dielectric", false}, Row{"sheet", false},
-                           Row{"subsurface", true}}) {
-        SCOPED_TRACE(row.type);
-        vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
+    for (const char* type : {"conductor", "dielectric", "sheet", "subsurface"}) {
+        SCOPED_TRACE(type);
+        vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
         std::unique_ptr<MaterialLayer> made;
         qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
         made->prepare();
@@ -646,7 +633,6 @@ TEST_F(LayerMaterial, UndecidedHitsAreCleared) {
         StandardRandomManager random = testing::seededRandom(9);
         ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
         BsdfSampleOld path;
-        if (row.withSampler) path.sampler = &random;
         made->scatterInteriorOld(path, hit.state(), 0);
         EXPECT_EQ(hit.state().spectral, nullptr);
     }

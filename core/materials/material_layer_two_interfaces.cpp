@@ -32,7 +32,6 @@
 // the sampling's alone.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_layer.h"
@@ -116,22 +115,6 @@ void clearRecord(Sample& out) {
     out.continuation = nullptr;
 }
 
-// Both densities must count, or the entry stands for nothing the sampling could draw.
-void appendPath(MaterialEvaluateOld& list, ShadingState& state, double forward, double reverse,
-                const Spectrum& value, const Spectrum& weight, float smoothness) {
-    if (!(forward >= 1e-6) || !(reverse >= 1e-6) || !std::isfinite(forward + reverse)) return;
-    if (!allFinite(value) || !allFinite(weight)) return;
-    MaterialEvaluateOld::Entry* entry = list.append();
-    if (!entry) return;
-    entry->forwardPdf = forward;
-    entry->reversePdf = reverse;
-    std::copy(std::begin(value), std::end(value), entry->value);
-    std::copy(std::begin(weight), std::end(weight), entry->weight);
-    entry->state = &state;
-    uint32 bits;
-    std::memcpy(&bits, &smoothness, sizeof bits);
-    entry->tag = bits;
-}
 
 }  // namespace
 
@@ -472,7 +455,7 @@ void MaterialLayer::evalReflectTwoInterfaces(MaterialEvaluateOld& list, const do
     if (maxRoughness(*sides.firstRecord) > 0.005f && !absent) {
         BsdfValuePair coat;
         sides.first->evaluatePair(coat, wi, view, *sides.firstRecord, float(P));
-        appendPath(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
+        appendLayerEntry(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
                    hit.firstSmoothness);
     }
     const Sample& entry = hit.firstRefraction;
@@ -517,7 +500,7 @@ void MaterialLayer::evalReflectTwoInterfaces(MaterialEvaluateOld& list, const do
             weight[j] = inWeight[j] * carried[j] * upT[j] * pair.value[1][j];
         }
         const double s = share * CL * jacobian;
-        appendPath(list, state, s * pair.pdf[0], s * pair.pdf[1], value, weight, smooth);
+        appendLayerEntry(list, state, s * pair.pdf[0], s * pair.pdf[1], value, weight, smooth);
     };
     // A scattering toward the light's direction from `from` in the slab.
     const auto scatterFrom = [&](const double3& axis, const double3& from, const Spectrum& carried,
@@ -529,7 +512,7 @@ void MaterialLayer::evalReflectTwoInterfaces(MaterialEvaluateOld& list, const do
             weight[j] = inWeight[j] * carried[j] * slabWeights[j];
         }
         const double pdf = share * SchlickPhase::eval(axis, light, slab.anisotropy) * jacobian;
-        appendPath(list, state, pdf, pdf, value, weight, smooth);
+        appendLayerEntry(list, state, pdf, pdf, value, weight, smooth);
     };
 
     Spectrum crossed;
@@ -588,7 +571,7 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
             value[j] = float(entry.value[j] * crossed * through.value[0][j]);
             weight[j] = float(entry.weight[j] * crossed * through.value[1][j]);
         }
-        appendPath(list, state, t * K * through.pdf[0], t * K * through.pdf[1], value, weight,
+        appendLayerEntry(list, state, t * K * through.pdf[0], t * K * through.pdf[1], value, weight,
                    std::min(hit.firstSmoothness, hit.secondSmoothness));
     }
     if (!hasScattering || inert || !(1 - K > 1e-6)) return;
@@ -602,7 +585,7 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
             value[j] = float(entry.value[j] / t * hit.eventSlab[j] * refracted.value[0][j]);
             weight[j] = float(entry.weight[j] / t * hit.eventSlab[j] * refracted.value[1][j]);
         }
-        appendPath(list, state, share * refracted.pdf[0], share * refracted.pdf[1], value, weight,
+        appendLayerEntry(list, state, share * refracted.pdf[0], share * refracted.pdf[1], value, weight,
                    MaterialStd::scatteringSmoothness(slab.anisotropy));
         return;
     }
@@ -630,7 +613,7 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
         weight[j] = float(entry.weight[j] * passed);
     }
     const double pdf = t * (1 - K) * leaves * SchlickPhase::eval(inner, down, slab.anisotropy);
-    appendPath(list, state, pdf, pdf, value, weight,
+    appendLayerEntry(list, state, pdf, pdf, value, weight,
                MaterialStd::scatteringSmoothness(slab.anisotropy));
 }
 
