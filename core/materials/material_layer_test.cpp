@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
@@ -513,6 +514,29 @@ TEST_F(LayerMaterial, OpaqueCoatChoice) {
         EXPECT_NEAR(decided.coatProbability,
                     share < 0.125 ? std::clamp(100 * share, 0.03125, 0.125) : share, 1e-5);
     }
+}
+
+// A rotated anisotropic substrate's pre-drawn reflection is the mirror of the layer direction
+// about the drawn normal, turned back out of the anisotropy frame once.
+TEST_F(LayerMaterial, RotatedSubstrateReflectionIsTurnedBackOnce) {
+    vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
+    node.input("roughness").setReal(40);
+    node.input("anisotropy").setReal(0.8);
+    node.input("rotation").setReal(50);
+    testing::LayeredHit bench(node);
+    StandardRandomManager random = testing::seededRandom(19);
+    ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
+    ShadingState& state = bench.hit.state();
+    const auto& lower = *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
+    ASSERT_NE(lower.lobe.rotation, 0.0f);
+    const LayerHitState& decided = MaterialLayer::hitStateOf(state);
+    const double3& m = decided.secondNormal;
+    const double3& wo = decided.layerDirection;
+    const double3 mirror = m * (2 * double3::dot(wo, m)) - wo;
+    const double3 expected = AnisotropyFrame<double>(lower.lobe.rotation).back(mirror);
+    EXPECT_NEAR(decided.secondReflection.direction.x, expected.x, 1e-9);
+    EXPECT_NEAR(decided.secondReflection.direction.y, expected.y, 1e-9);
+    EXPECT_NEAR(decided.secondReflection.direction.z, expected.z, 1e-9);
 }
 
 using OpaqueHit = testing::LayeredHit;
