@@ -16,7 +16,7 @@
 // for a coated conductor and a scattering sheet, beside the same hit of the uncoated conductor,
 // whose cost is the microfacet BSDF's alone (within 3x); and the developer solver's layered hit
 // (set-up, the hit's decisions, one continuation, one light direction) of the coated conductor
-// and the sheet, beside the main solver's hit of the uncoated conductor above (within 4x).
+// and the sheet, beside the same hit of the uncoated conductor, its substrate alone (within 4x).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -523,6 +523,7 @@ void DevHitSetupDecideSampleEvaluate(benchmark::State& state,
     }
     state.SetItemsProcessed(state.iterations());
 }
+BENCHMARK_CAPTURE(DevHitSetupDecideSampleEvaluate, UncoatedConductor, &DeveloperMaterials::bare);
 BENCHMARK_CAPTURE(DevHitSetupDecideSampleEvaluate, CoatedConductor, &DeveloperMaterials::coated);
 BENCHMARK_CAPTURE(DevHitSetupDecideSampleEvaluate, ScatteringSheet, &DeveloperMaterials::sheet);
 

@@ -113,6 +113,20 @@ TEST_F(LayerSampling, TwoInterfaceSamplingAgreesWithEvaluation) {
     }
 }
 
+// Without a layer the material is its substrate's lobe, sampled and evaluated alike.
+TEST_F(LayerSampling, WithoutALayerSamplingAgreesWithEvaluation) {
+    for (const char* type : {"conductor", "dielectric", "orenNayar"}) {
+        SCOPED_TRACE(type);
+        vessa_sdk::Node node = material(type, nullptr);
+        if (std::string(type) != "orenNayar") node.input("roughness").setReal(60);
+        testing::LayeredHit bench(node);
+        ASSERT_FALSE(bench.made->layered());
+        const testing::Estimate s = sampled(bench, 25), e = evaluated(bench, 26);
+        EXPECT_GT(s.mean[0], 0.1);
+        expectAgree(s, e);
+    }
+}
+
 // White, non-absorbing inputs: what leaves never exceeds what arrives, reflected and
 // transmitted together, straight crossings included.
 TEST_F(LayerSampling, WhiteFurnaceNeverGains) {
