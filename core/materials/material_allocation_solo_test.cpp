@@ -6,8 +6,8 @@
 // interface optics they feed; nor the microfacet BSDF's set-up, evaluation and sampling with its
 // medium; nor the rough diffuse and subsurface entry lobes with connected colours and roughness;
 // nor the standard material's layered hits (set-up, the slab's pre-pass, sampling, evaluation and
-// albedo) with a connected coat opacity and slab, nor the developer solver's. This program counts every allocation of the
-// process, so it runs alone.
+// albedo) with a connected coat opacity and slab, nor the developer solver's. This program counts
+// every allocation of the process, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -17,12 +17,10 @@ namespace {
 
 using Spectrum = float[8];
 
-
 // out = a x b x s, wavelength by wavelength.
 void product(Spectrum& out, const Spectrum& a, const Spectrum& b, float s = 1) {
     for (int j = 0; j < 8; ++j) out[j] = a[j] * b[j] * s;
 }
-
 
 }  // namespace
 
@@ -83,7 +81,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
         BsdfValuePair coat;
         layerBsdf.evaluatePair(coat, wi, view, upper, hit.coatProbability);
         appendLayerEntry(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
-                    1 - maxRoughness(upper));
+                         1 - maxRoughness(upper));
     }
     const double t = 1 - double(hit.coatProbability);
     if (t < 1e-6) return;
@@ -142,8 +140,8 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
                 product(value, path, below.value);
                 product(weight, path, below.weight);
                 const double share = (1 - split) * t * (1 - A) * CL;
-                appendLayerEntry(list, state, share * below.forwardPdf, share * below.reversePdf, value,
-                            weight, std::min(smooth, scattered));
+                appendLayerEntry(list, state, share * below.forwardPdf, share * below.reversePdf,
+                                 value, weight, std::min(smooth, scattered));
             }
             if (1 - CB > 1e-6) {
                 const double3& out = hit.eventReflection.direction;
@@ -154,7 +152,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
                 const double pdf =
                     (1 - split) * t * (1 - A) * (1 - CB) * SchlickPhase::eval(wi, out, g);
                 appendLayerEntry(list, state, pdf, pdf, weight, weight,
-                            std::min(hit.eventReflection.smoothness, scattered));
+                                 std::min(hit.eventReflection.smoothness, scattered));
             }
         }
         if (A > 1e-6) {
@@ -163,10 +161,9 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
             product(weight, hit.secondReflection.value, slabWeights);
             product(weight, weight, viewPath);
             product(weight, weight, coats);
-            const double pdf =
-                (1 - hit.crossingWeightA) * A * t * SchlickPhase::eval(wi, out, g);
+            const double pdf = (1 - hit.crossingWeightA) * A * t * SchlickPhase::eval(wi, out, g);
             appendLayerEntry(list, state, pdf, pdf, weight, weight,
-                        std::min(hit.secondReflection.smoothness, scattered));
+                             std::min(hit.secondReflection.smoothness, scattered));
         }
     }
 
@@ -180,7 +177,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
         product(weight, path, direct.weight);
         const double share = A * t * CL;
         appendLayerEntry(list, state, share * direct.forwardPdf, share * direct.reversePdf, value,
-                    weight, smooth);
+                         weight, smooth);
     }
 }
 

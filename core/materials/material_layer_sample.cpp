@@ -43,7 +43,6 @@ struct PathWeights {
     }
 };
 
-
 }  // namespace
 
 bool MaterialLayer::coatExit(Sample& out, const BsdfSampleOld& list, const double3& up,
@@ -206,7 +205,7 @@ void MaterialLayer::sampleOpaque(BsdfSampleOld& list, ShadingState& state) const
     } else if (absorb) {
         Spectrum passed;
         slabAttenuation(passed, slab,
-                    std::min(double(slab.thickness) / reflected.z, double(slab.thicknessPath)));
+                        std::min(double(slab.thickness) / reflected.z, double(slab.thicknessPath)));
         path.times(passed);
     }
     // Over an opaque substrate nothing continues below the surface.

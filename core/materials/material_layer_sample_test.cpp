@@ -20,10 +20,8 @@ struct LayerSampling : testing::LayerMaterialFixture {
                             double anisotropy = 0.3, bool white = false, double roughness = 30) {
         vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
         const std::string kind = type;
-        if (kind == "conductor" || kind == "dielectric")
-            node.input("roughness").setReal(roughness);
-        if (white && kind == "conductor")
-            node.input("reflectance").setRgba(math::Rgba(1, 1, 1, 1));
+        if (kind == "conductor" || kind == "dielectric") node.input("roughness").setReal(roughness);
+        if (white && kind == "conductor") node.input("reflectance").setRgba(math::Rgba(1, 1, 1, 1));
         layerOf(node).input("roughness").setReal(roughness);
         if (transmittance < 1 || albedo >= 0) greySlab(node, transmittance, albedo, anisotropy);
         return node;
@@ -73,9 +71,9 @@ TEST_F(LayerSampling, OpaqueSamplingAgreesWithEvaluation) {
         const char* type;
         double transmittance, albedo, anisotropy;
     };
-    for (const Row& row : {Row{"conductor", 1, -1, 0}, Row{"conductor", 0.5, -1, 0},
-                           Row{"conductor", 0.5, 0.5, 0.3}, Row{"conductor", 0.7, 0.8, -0.4},
-                           Row{"orenNayar", 0.5, 0.5, 0.3}}) {
+    for (const Row& row :
+         {Row{"conductor", 1, -1, 0}, Row{"conductor", 0.5, -1, 0}, Row{"conductor", 0.5, 0.5, 0.3},
+          Row{"conductor", 0.7, 0.8, -0.4}, Row{"orenNayar", 0.5, 0.5, 0.3}}) {
         SCOPED_TRACE(::testing::Message() << row.type << " " << row.transmittance << " "
                                           << row.albedo << " " << row.anisotropy);
         testing::LayeredHit bench(layered(row.type, row.transmittance, row.albedo, row.anisotropy));
@@ -95,13 +93,14 @@ TEST_F(LayerSampling, TwoInterfaceSamplingAgreesWithEvaluation) {
         double transmittance, albedo, anisotropy;
         bool fromInside;
     };
-    for (const Row& row : {Row{"dielectric", 1, -1, 0, false}, Row{"dielectric", 0.5, -1, 0, false},
-                           Row{"dielectric", 0.5, 0.5, 0.3, false},
-                           Row{"dielectric", 0.6, 0.7, -0.3, true}, Row{"sheet", 1, -1, 0, false},
-                           Row{"sheet", 0.5, 0.5, 0.3, false}, Row{"sheet", 0.7, 0.8, -0.4, true}}) {
-        SCOPED_TRACE(::testing::Message() << row.type << " " << row.transmittance << " "
-                                          << row.albedo << " " << row.anisotropy << " "
-                                          << row.fromInside);
+    for (const Row& row :
+         {Row{"dielectric", 1, -1, 0, false}, Row{"dielectric", 0.5, -1, 0, false},
+          Row{"dielectric", 0.5, 0.5, 0.3, false}, Row{"dielectric", 0.6, 0.7, -0.3, true},
+          Row{"sheet", 1, -1, 0, false}, Row{"sheet", 0.5, 0.5, 0.3, false},
+          Row{"sheet", 0.7, 0.8, -0.4, true}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.type << " " << row.transmittance << " " << row.albedo << " "
+                     << row.anisotropy << " " << row.fromInside);
         // Rough interfaces, so that uniform light directions find the refracted light often
         // enough for a stable verdict.
         testing::LayeredHit bench(
@@ -134,9 +133,9 @@ TEST_F(LayerSampling, WhiteFurnaceNeverGains) {
         const char* type;
         double albedo;  // negative: no scattering
     };
-    for (const Row& row : {Row{"conductor", -1}, Row{"conductor", 0.5}, Row{"conductor", 0.99},
-                           Row{"dielectric", -1}, Row{"dielectric", 0.9}, Row{"sheet", -1},
-                           Row{"sheet", 0.9}}) {
+    for (const Row& row :
+         {Row{"conductor", -1}, Row{"conductor", 0.5}, Row{"conductor", 0.99},
+          Row{"dielectric", -1}, Row{"dielectric", 0.9}, Row{"sheet", -1}, Row{"sheet", 0.9}}) {
         SCOPED_TRACE(::testing::Message() << row.type << " " << row.albedo);
         testing::LayeredHit bench(layered(row.type, 1, row.albedo, 0.3, true));
         const testing::Estimate s = sampled(bench, 31, true), e = evaluated(bench, 32);

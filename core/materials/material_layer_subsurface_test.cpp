@@ -35,9 +35,9 @@ TEST_F(LayeredWalk, DecisionsDrawInOrder) {
         double albedo;
         std::string draws;
     };
-    for (const Row& row : {Row{false, -1, block + " sample1D"},
-                           Row{false, 0.5, block + " sample1D " + block},
-                           Row{true, 0.5, "sample2D"}}) {
+    for (const Row& row :
+         {Row{false, -1, block + " sample1D"}, Row{false, 0.5, block + " sample1D " + block},
+          Row{true, 0.5, "sample2D"}}) {
         SCOPED_TRACE(::testing::Message() << row.fromInside << " " << row.albedo);
         testing::LayeredHit bench(walk(row.albedo));
         if (row.fromInside) bench.hit.inside = &interior;

@@ -115,7 +115,6 @@ void clearRecord(Sample& out) {
     out.continuation = nullptr;
 }
 
-
 }  // namespace
 
 MaterialLayer::Sides MaterialLayer::sidesOf(ShadingState& state) const {
@@ -127,8 +126,7 @@ MaterialLayer::Sides MaterialLayer::sidesOf(ShadingState& state) const {
 }
 
 bool MaterialLayer::firstInterfaceAbsent(const ShadingState& state, bool fromOutside) const {
-    return state.record<SlabAtHit>().layerSkipped &&
-           (layering() == Layering::Sheet || fromOutside);
+    return state.record<SlabAtHit>().layerSkipped && (layering() == Layering::Sheet || fromOutside);
 }
 
 void MaterialLayer::setupTwoInterfaces(BsdfSampleOld& path, ShadingState& state) const {
@@ -238,8 +236,7 @@ bool MaterialLayer::prepareEventTwoInterfaces(ShadingState& state, const double3
     hit.eventPdfB = split.lowerPdf;
     hit.eventSplit = split.t;
     if (!(split.upperPdf >= 1e-6f)) return false;
-    mediumWeight(hit.eventSlab, slab.absorption, slab.scatteringColour, direction.z,
-                 split.upper.z);
+    mediumWeight(hit.eventSlab, slab.absorption, slab.scatteringColour, direction.z, split.upper.z);
     hit.eventFlag = 1;
     hit.eventPathWeight = (1 - K) * split.upperPdf;
     hit.eventDirection = wide(split.upper);
@@ -248,8 +245,9 @@ bool MaterialLayer::prepareEventTwoInterfaces(ShadingState& state, const double3
     hit.eventExitDirection =
         AnisotropyFrame<double>(sides.secondRecord->lobe.rotation).into(hit.eventDirection);
     uint32 attempts = 0;
-    const double c = sides.second->sampleNormalPairFrom(
-        hit.eventNormal, attempts, hit.lowerBlock.pairs, hit.eventExitDirection, *sides.secondRecord);
+    const double c =
+        sides.second->sampleNormalPairFrom(hit.eventNormal, attempts, hit.lowerBlock.pairs,
+                                           hit.eventExitDirection, *sides.secondRecord);
     clearRecord(hit.eventReflection);
     clearRecord(hit.eventRefraction);
     hit.eventProbability = 0;
@@ -403,8 +401,7 @@ void MaterialLayer::sampleTwoInterfaces(BsdfSampleOld& list, ShadingState& state
             return finish(pdf, pdf, at.direction, at.continuation, smoothness, at.lobe);
         }
         const bool delta = straightIn && at.smoothness == -1;
-        return finish(choice * at.forwardPdf, choice * at.reversePdf, at.direction,
-                      at.continuation,
+        return finish(choice * at.forwardPdf, choice * at.reversePdf, at.direction, at.continuation,
                       delta ? -1.0f : combineFactors(smoothness, hit.secondSmoothness), at.lobe);
     }
     smoothness = combineFactors(smoothness, at.smoothness);
@@ -456,7 +453,7 @@ void MaterialLayer::evalReflectTwoInterfaces(MaterialEvaluateOld& list, const do
         BsdfValuePair coat;
         sides.first->evaluatePair(coat, wi, view, *sides.firstRecord, float(P));
         appendLayerEntry(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
-                   hit.firstSmoothness);
+                         hit.firstSmoothness);
     }
     const Sample& entry = hit.firstRefraction;
     const double t = 1 - P;
@@ -572,7 +569,7 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
             weight[j] = float(entry.weight[j] * crossed * through.value[1][j]);
         }
         appendLayerEntry(list, state, t * K * through.pdf[0], t * K * through.pdf[1], value, weight,
-                   std::min(hit.firstSmoothness, hit.secondSmoothness));
+                         std::min(hit.firstSmoothness, hit.secondSmoothness));
     }
     if (!hasScattering || inert || !(1 - K > 1e-6)) return;
     const double share = t * (1 - K) * (1 - double(hit.eventSplit));
@@ -585,8 +582,8 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
             value[j] = float(entry.value[j] / t * hit.eventSlab[j] * refracted.value[0][j]);
             weight[j] = float(entry.weight[j] / t * hit.eventSlab[j] * refracted.value[1][j]);
         }
-        appendLayerEntry(list, state, share * refracted.pdf[0], share * refracted.pdf[1], value, weight,
-                   MaterialStd::scatteringSmoothness(slab.anisotropy));
+        appendLayerEntry(list, state, share * refracted.pdf[0], share * refracted.pdf[1], value,
+                         weight, MaterialStd::scatteringSmoothness(slab.anisotropy));
         return;
     }
     // A back that crosses straight: scattered down along -wi at the entry's event, out with the
@@ -614,7 +611,7 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
     }
     const double pdf = t * (1 - K) * leaves * SchlickPhase::eval(inner, down, slab.anisotropy);
     appendLayerEntry(list, state, pdf, pdf, value, weight,
-               MaterialStd::scatteringSmoothness(slab.anisotropy));
+                     MaterialStd::scatteringSmoothness(slab.anisotropy));
 }
 
 }  // namespace qm::vessa

@@ -18,7 +18,8 @@ struct TwoInterfaces : testing::LayerMaterialFixture {};
 bool finiteEntry(double forward, double reverse, const float (&value)[8],
                  const float (&weight)[8]) {
     bool finite = std::isfinite(forward) && std::isfinite(reverse);
-    for (int k = 0; k < 8; ++k) finite = finite && std::isfinite(value[k]) && std::isfinite(weight[k]);
+    for (int k = 0; k < 8; ++k)
+        finite = finite && std::isfinite(value[k]) && std::isfinite(weight[k]);
     return finite;
 }
 
@@ -38,15 +39,16 @@ TEST_F(TwoInterfaces, DecisionsDrawInOrder) {
     };
     for (const Row& row : {
              Row{"dielectric", 1, -1, first + seven + " " + block + " sample1D"},
-             Row{"dielectric", 0.5, -1, first + seven + " " + block + " sample1D sample1D sample1D"},
+             Row{"dielectric", 0.5, -1,
+                 first + seven + " " + block + " sample1D sample1D sample1D"},
              Row{"dielectric", 0.5, 0.5,
                  first + seven + " " + block + " sample1D sample1D sample1D sample2D sample1D"},
              Row{"sheet", 1, -1, first + block + " " + block + " sample1D"},
              Row{"sheet", 0.5, 0.5,
                  first + block + " " + block + " sample1D sample1D sample1D sample2D sample1D"},
          }) {
-        SCOPED_TRACE(::testing::Message() << row.type << " " << row.transmittance << " "
-                                          << row.albedo);
+        SCOPED_TRACE(::testing::Message()
+                     << row.type << " " << row.transmittance << " " << row.albedo);
         vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
         layerOf(node).input("roughness").setReal(30);
         if (row.transmittance < 1) greySlab(node, row.transmittance, row.albedo);
@@ -164,11 +166,11 @@ TEST_F(TwoInterfaces, InputsThatAreNotNumbersGiveNoPathThatIsNot) {
         double value;
     };
     for (const char* type : {"conductor", "orenNayar", "dielectric", "sheet"})
-        for (const Row& row : {Row{"transmittance", nan}, Row{"transmittance", -1},
-                               Row{"transmittance", inf}, Row{"scattering.albedo", nan},
-                               Row{"scattering.albedo", -0.5}, Row{"scattering.albedo", inf},
-                               Row{"scattering.anisotropy", nan}, Row{"ior", nan},
-                               Row{"ior", -2}, Row{"roughness", nan}}) {
+        for (const Row& row :
+             {Row{"transmittance", nan}, Row{"transmittance", -1}, Row{"transmittance", inf},
+              Row{"scattering.albedo", nan}, Row{"scattering.albedo", -0.5},
+              Row{"scattering.albedo", inf}, Row{"scattering.anisotropy", nan}, Row{"ior", nan},
+              Row{"ior", -2}, Row{"roughness", nan}}) {
             SCOPED_TRACE(::testing::Message() << type << " " << row.input << " " << row.value);
             vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
             vessa_sdk::Node layer = layerOf(node);
@@ -177,8 +179,10 @@ TEST_F(TwoInterfaces, InputsThatAreNotNumbersGiveNoPathThatIsNot) {
             if (input == "transmittance")
                 layer.input("transmittance").setRgba(math::Rgba(row.value, 0.5, row.value, 1));
             else if (input.rfind("scattering.", 0) == 0)
-                layer.input("scattering").asNode(false).input(input.substr(11).c_str()).setReal(
-                    row.value);
+                layer.input("scattering")
+                    .asNode(false)
+                    .input(input.substr(11).c_str())
+                    .setReal(row.value);
             else
                 layer.input(row.input).setReal(row.value);
             testing::LayeredHit bench(node);
@@ -193,8 +197,8 @@ TEST_F(TwoInterfaces, InputsThatAreNotNumbersGiveNoPathThatIsNot) {
                     bench.evaluate(wide(testing::uniformSphereDirection(random)));
                 for (uint32 e = 0; e < list.count; ++e) {
                     const MaterialEvaluateOld::Entry& entry = list.entries[e];
-                    ASSERT_TRUE(finiteEntry(entry.forwardPdf, entry.reversePdf, entry.value,
-                                            entry.weight));
+                    ASSERT_TRUE(
+                        finiteEntry(entry.forwardPdf, entry.reversePdf, entry.value, entry.weight));
                 }
             }
         }
