@@ -34,6 +34,16 @@ float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float
 // a side is practically impossible (p < 1e-6 gives 0, p > 0.999999 gives 1); NaN gives 0.
 float clampedChoiceProbability(float p);
 
+// The mean of eight values, and v x= by wavelength by wavelength.
+inline float spectrumMean(const float (&v)[8]) {
+    float sum = 0;
+    for (float x : v) sum += x;
+    return sum / 8;
+}
+inline void multiplySpectrum(float (&v)[8], const float (&by)[8]) {
+    for (int j = 0; j < 8; ++j) v[j] *= by[j];
+}
+
 // Whether all eight values are numbers: an entry with any other stands for no light.
 inline bool allFinite(const float (&v)[8]) {
     float sum = 0;

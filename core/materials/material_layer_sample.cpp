@@ -22,24 +22,16 @@ namespace {
 using Spectrum = float[8];
 using Sample = BsdfSampleOld::Entry;
 
-void multiply(Spectrum& v, const Spectrum& by) {
-    for (int j = 0; j < 8; ++j) v[j] *= by[j];
-}
-
 // The two spectra of a path so far: the forward one (value) and the reverse one (weight).
 struct PathWeights {
     Spectrum value, weight;
-    void setBoth(const Spectrum& s) {
-        std::copy(std::begin(s), std::end(s), value);
-        std::copy(std::begin(s), std::end(s), weight);
-    }
     void times(const Spectrum& s) {
-        multiply(value, s);
-        multiply(weight, s);
+        multiplySpectrum(value, s);
+        multiplySpectrum(weight, s);
     }
     void times(const Sample& s) {
-        multiply(value, s.value);
-        multiply(weight, s.weight);
+        multiplySpectrum(value, s.value);
+        multiplySpectrum(weight, s.weight);
     }
 };
 

@@ -12,16 +12,6 @@
 
 namespace qm::vessa {
 
-namespace {
-
-float mean8(const float (&v)[8]) {
-    float sum = 0;
-    for (float x : v) sum += x;
-    return sum / 8;
-}
-
-}  // namespace
-
 void MaterialLayer::scatterInteriorOld(BsdfSampleOld& path, ShadingState& state,
                                        double value) const {
     if (!layered()) {
@@ -126,7 +116,7 @@ void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const 
         }
     }
     if (coatAlone) {
-        p = mean8(hit.coatFresnel);
+        p = spectrumMean(hit.coatFresnel);
     } else {
         // The share of the coat in all the light the coat and the substrate send back.
         for (int j = 0; j < 8; ++j) {

@@ -15,18 +15,6 @@
 
 namespace qm::vessa {
 
-namespace {
-
-using Sample = BsdfSampleOld::Entry;
-
-float averageOf(const float (&v)[8]) {
-    float sum = 0;
-    for (float x : v) sum += x;
-    return sum / 8;
-}
-
-}  // namespace
-
 void MaterialLayer::setupSubsurface(BsdfSampleOld& path, ShadingState& state) const {
     if (!state.spectral) return;
     if (!path.sampler) return invalidateHit(state);
@@ -61,7 +49,7 @@ void MaterialLayer::setupSubsurface(BsdfSampleOld& path, ShadingState& state) co
         hit.coatChosen = false;
     } else {
         scalarFresnel(hit.coatFresnel, upper, layerBsdf.ior, float(c1));
-        hit.coatProbability = clampedChoiceProbability(averageOf(hit.coatFresnel));
+        hit.coatProbability = clampedChoiceProbability(spectrumMean(hit.coatFresnel));
         hit.coatChosen = hit.coatProbability > sampler.sample1D();
     }
     hit.layerDirection = view;
@@ -69,6 +57,7 @@ void MaterialLayer::setupSubsurface(BsdfSampleOld& path, ShadingState& state) co
 }
 
 void MaterialLayer::sampleSubsurface(BsdfSampleOld& list, ShadingState& state) const {
+    using Sample = BsdfSampleOld::Entry;
     list.count = 0;
     if (!state.spectral || !list.sampler) return;
     RandomManager& sampler = *list.sampler;
