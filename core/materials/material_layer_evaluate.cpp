@@ -31,6 +31,14 @@ void MaterialLayer::evaluateOld(MaterialEvaluateOld& list, const double3& wi,
         return;
     }
     if (layerFlag || !state.spectral || !hitStateOf(state).decided) return;
+    const double view = list.signedView ? state.woLocal.z : std::fabs(state.woLocal.z);
+    float3 turned;
+    if (!(view >= 1e-6) ||
+        !lightDirection(
+            turned, state, float3(float(wi.x), float(wi.y), float(wi.z)),
+            float3(float(geometricNormal.x), float(geometricNormal.y), float(geometricNormal.z)),
+            sides))
+        return;
     const double3 local = double3::normalized(toLocal(state.frame, wi));
     switch (layering()) {
         case Layering::Opaque:

@@ -155,6 +155,30 @@ TEST_F(TwoInterfaces, BeforeItsDecisionsAHitGivesNothing) {
     }
 }
 
+// A light direction on the shading frame's side that the geometric surface hides gives nothing,
+// over an opaque substrate, a dielectric and a sheet alike.
+TEST_F(TwoInterfaces, HiddenLightDirectionsGiveNothing) {
+    for (const char* type : {"conductor", "dielectric", "sheet"}) {
+        SCOPED_TRACE(type);
+        vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
+        layerOf(node).input("roughness").setReal(30);
+        if (std::string(type) != "sheet") node.input("roughness").setReal(30);
+        testing::LayeredHit bench(node);
+        StandardRandomManager random = testing::seededRandom(23);
+        const double3 wi = double3::normalized(double3(0.9, 0, 0.2));
+        uint32 seen = 0, hidden = 0;
+        for (int n = 0; n < 20; ++n) {
+            bench.hit.geometricNormal = float3(0, 0, 1);
+            ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
+            seen += bench.evaluate(wi).count;
+            bench.hit.geometricNormal = float3::normalized(float3(-1, 0, 0.3f));
+            hidden += bench.evaluate(wi).count;
+        }
+        EXPECT_GT(seen, 0u);
+        EXPECT_EQ(hidden, 0u);
+    }
+}
+
 // Inputs out of range or not numbers (a slab's colour, the scattering's albedo and anisotropy,
 // the layer's index and roughness): every hit either has no decisions or gives entries and
 // samples whose densities and spectra are numbers.
