@@ -14,7 +14,9 @@
 // eight wavelengths written here (the conductor within 2x, the others within 3x). The standard
 // material's layered hit (set-up, the slab's pre-pass, one continuation, one light direction)
 // for a coated conductor and a scattering sheet, beside the same hit of the uncoated conductor,
-// whose cost is the microfacet BSDF's alone (within 3x).
+// whose cost is the microfacet BSDF's alone (within 3x); and the developer solver's layered hit
+// (set-up, the hit's decisions, one continuation, one light direction) of the coated conductor
+// and the sheet, beside the same hit of the uncoated conductor, its substrate alone (within 4x).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,6 +26,7 @@
 #include "core/materials/bsdf_msa.h"
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
+#include "core/materials/material_layer.h"
 #include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_lookups.h"
@@ -440,12 +443,14 @@ void PlainGgxEvaluateSample(benchmark::State& state, float film) {
 BENCHMARK_CAPTURE(PlainGgxEvaluateSample, Bare, 0.0f);
 BENCHMARK_CAPTURE(PlainGgxEvaluateSample, Filmed, 300.0f);
 
-// A conductor under a rough coat, a sheet whose slab scatters, and the bare conductor.
-struct StandardMaterials {
+// A conductor under a rough coat, a sheet whose slab scatters, and the bare conductor, as the
+// material class M renders them.
+template <class M>
+struct CoatedMaterials {
     vessa_sdk::Scene sdk;
-    std::unique_ptr<MaterialStd> coated, sheet, bare;
+    std::unique_ptr<M> coated, sheet, bare;
 
-    StandardMaterials() {
+    CoatedMaterials() {
         decodeMsTables(msConductorBlob(), msDielectricBlob());
         sdk.loadDefs("load-core-nodes-only");
         const auto conductor = [&] {
@@ -468,12 +473,14 @@ struct StandardMaterials {
         sheet = made(glass);
         bare = made(conductor());
     }
-    static std::unique_ptr<MaterialStd> made(const vessa_sdk::Node& node) {
-        auto out = std::make_unique<MaterialStd>(node);
+    static std::unique_ptr<M> made(const vessa_sdk::Node& node) {
+        auto out = std::make_unique<M>(node);
         out->prepare();
         return out;
     }
 };
+using StandardMaterials = CoatedMaterials<MaterialStd>;
+using DeveloperMaterials = CoatedMaterials<MaterialLayer>;
 
 const StandardMaterials& standardMaterials() {
     static const StandardMaterials* made = new StandardMaterials;
@@ -487,6 +494,38 @@ void StdHitSetupInteriorSampleEvaluate(benchmark::State& state,
 BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, UncoatedConductor, &StandardMaterials::bare);
 BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, CoatedConductor, &StandardMaterials::coated);
 BENCHMARK_CAPTURE(StdHitSetupInteriorSampleEvaluate, ScatteringSheet, &StandardMaterials::sheet);
+
+const DeveloperMaterials& developerMaterials() {
+    static const DeveloperMaterials* made = new DeveloperMaterials;
+    return *made;
+}
+
+// The developer solver's vertex: set-up, the hit's decisions, one continuation and one light
+// direction, in double precision.
+void DevHitSetupDecideSampleEvaluate(benchmark::State& state,
+                                     std::unique_ptr<MaterialLayer> DeveloperMaterials::*which) {
+    const MaterialLayer& material = *(developerMaterials().*which);
+    vessa::testing::HitBench hit(material);
+    StandardRandomManager random = vessa::testing::seededRandom(7);
+    const double3 light = wide(kLight);
+    for (auto _ : state) {
+        hit.setUp(kView, random);
+        BsdfSampleOld list;
+        list.sampler = &random;
+        list.random[0] = random.sample1D();
+        list.random[1] = random.sample1D();
+        material.scatterInteriorOld(list, hit.state(), 0);
+        material.sampleOld(list, hit.state());
+        MaterialEvaluateOld evaluated;
+        material.evaluateOld(evaluated, light, wide(hit.geometricNormal), hit.state());
+        benchmark::DoNotOptimize(list.entry.forwardPdf);
+        benchmark::DoNotOptimize(evaluated.entries[0].forwardPdf);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(DevHitSetupDecideSampleEvaluate, UncoatedConductor, &DeveloperMaterials::bare);
+BENCHMARK_CAPTURE(DevHitSetupDecideSampleEvaluate, CoatedConductor, &DeveloperMaterials::coated);
+BENCHMARK_CAPTURE(DevHitSetupDecideSampleEvaluate, ScatteringSheet, &DeveloperMaterials::sheet);
 
 }  // namespace
 }  // namespace materials_bench

@@ -160,6 +160,12 @@ void shade(const vessa::Material& material, const float3& wo) {
         checkFinite(values, 8);
     }
     material.scatterInterior(state, random, 0.5);
+    // The developer solver draws a hit's decisions before it samples or evaluates it.
+    vessa::BsdfSampleOld decisions;
+    decisions.random[0] = 0.4;
+    decisions.random[1] = 0.7;
+    decisions.sampler = &random;
+    material.scatterInteriorOld(decisions, state, 0.5);
     if (material.albedo(values, state)) checkFinite(values, 8);
     if (material.interfaceSpectra(values, more, state)) checkFinite(values, 8);
     for (const float3& wi : {float3(0, 0, 1), float3(0.6f, 0, 0.8f), float3(0, 0.8f, -0.6f)}) {
@@ -172,8 +178,11 @@ void shade(const vessa::Material& material, const float3& wo) {
         }
         vessa::MaterialEvaluateOld oldList;
         material.evaluateOld(oldList, vessa::wide(wi), vessa::wide(normal), state);
-        for (qm::uint32 e = 0; e < oldList.count; ++e)
+        for (qm::uint32 e = 0; e < oldList.count; ++e) {
             check(!std::isnan(oldList.entries[e].forwardPdf));
+            check(!std::isnan(oldList.entries[e].reversePdf));
+            checkFinite(oldList.entries[e].value, 8);
+        }
     }
     for (int i = 0; i < 4; ++i) {
         vessa::BsdfSample out;
@@ -185,7 +194,10 @@ void shade(const vessa::Material& material, const float3& wo) {
         old.random[1] = 0.3;
         old.sampler = &random;
         material.sampleOld(old, state);
-        if (old.count) check(!std::isnan(old.entry.forwardPdf));
+        if (old.count) {
+            check(!std::isnan(old.entry.forwardPdf));
+            checkFinite(old.entry.value, 8);
+        }
     }
 }
 

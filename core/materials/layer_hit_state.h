@@ -16,7 +16,8 @@ namespace qm::vessa {
 struct LayerHitState {
     using Sample = BsdfSampleOld::Entry;
 
-    SlabAtHit slab;  // written by the shading set-up
+    SlabAtHit slab;        // written by the shading set-up
+    bool decided = false;  // the decisions below were drawn for this hit
     bool lowerSmoother = false;
     double3 viewRotated;  // into the first interface's anisotropy frame
     double3 firstNormal;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/materials/optics/fresnel.h"
+#include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/substrate_lobes.h"
 #include "core/sampling/random_manager.h"
 
 namespace qm::vessa {
@@ -51,6 +54,41 @@ float clampedChoiceProbability(float p) {
     if (p <= 0.875f) return p;
     if (p <= 0.999999f) return std::clamp(1 - 100 * (1 - p), 0.875f, 0.96875f);
     return 1;
+}
+
+void toLayerSample(BsdfSampleOld::Entry& out, const BsdfDrawPair& draw, const BsdfRecord& record,
+                   ShadingState& state) {
+    out.forwardPdf = draw.pdf[0];
+    out.reversePdf = draw.pdf[1];
+    std::copy(std::begin(draw.weight[0]), std::end(draw.weight[0]), out.value);
+    std::copy(std::begin(draw.weight[1]), std::end(draw.weight[1]), out.weight);
+    out.direction = draw.direction;
+    out.continuation = reinterpret_cast<const InterfaceRecord*>(draw.farIor);
+    out.smoothness = draw.roughness == -1 ? -1.0f : 1 - maxRoughness(record);
+    out.lobe = draw.lobe;
+    out.state = &state;
+}
+
+void appendLayerEntry(MaterialEvaluateOld& list, ShadingState& state, double forward,
+                      double reverse, const float (&value)[8], const float (&weight)[8],
+                      float smoothness) {
+    if (!(forward >= 1e-6) || !(reverse >= 1e-6) || !std::isfinite(forward + reverse)) return;
+    if (!allFinite(value) || !allFinite(weight)) return;
+    MaterialEvaluateOld::Entry* entry = list.append();
+    if (!entry) return;
+    entry->forwardPdf = forward;
+    entry->reversePdf = reverse;
+    std::copy(std::begin(value), std::end(value), entry->value);
+    std::copy(std::begin(weight), std::end(weight), entry->weight);
+    entry->state = &state;
+    uint32 bits;
+    std::memcpy(&bits, &smoothness, sizeof bits);
+    entry->tag = bits;
+}
+
+void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length) {
+    std::fill(std::begin(out), std::end(out), 1.0f);
+    if (std::fabs(length) >= 1e-12) spectralExp(out, slab.absorption, float(length));
 }
 
 void scalarFresnel(float (&out)[8], const BsdfRecord& record, float index, float cosine) {

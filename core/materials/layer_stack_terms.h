@@ -34,6 +34,44 @@ float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float
 // a side is practically impossible (p < 1e-6 gives 0, p > 0.999999 gives 1); NaN gives 0.
 float clampedChoiceProbability(float p);
 
+// The mean of eight values, and v x= by wavelength by wavelength.
+inline float spectrumMean(const float (&v)[8]) {
+    float sum = 0;
+    for (float x : v) sum += x;
+    return sum / 8;
+}
+inline void multiplySpectrum(float (&v)[8], const float (&by)[8]) {
+    for (int j = 0; j < 8; ++j) v[j] *= by[j];
+}
+
+// Whether all eight values are numbers: an entry with any other stands for no light.
+inline bool allFinite(const float (&v)[8]) {
+    float sum = 0;
+    for (float x : v) sum += x * 0;
+    return sum == 0;
+}
+
+// A hit whose decisions cannot be made gives no contribution and no continuation.
+inline void invalidateHit(ShadingState& state) {
+    state.spectral = nullptr;
+}
+
+// An interface's paired draw as a layer hit's sample record (its direction is in the shading
+// frame already); a straight crossing keeps smoothness -1, any other draw 1 - the record's larger
+// roughness.
+void toLayerSample(BsdfSampleOld::Entry& out, const BsdfDrawPair& draw, const BsdfRecord& record,
+                   ShadingState& state);
+
+// Appends a layered hit's entry of smoothness `smoothness` (kept in the entry's tag), when both
+// densities count and every number is one; otherwise the entry stands for nothing the sampling
+// could draw.
+void appendLayerEntry(MaterialEvaluateOld& list, ShadingState& state, double forward,
+                      double reverse, const float (&value)[8], const float (&weight)[8],
+                      float smoothness);
+
+// The slab's attenuation along a path of `length`, uncapped; a vanishing length passes all.
+void slabAttenuation(float (&out)[8], const SlabAtHit& slab, double length);
+
 // The reflectance at `cosine` from a record's view side into a lobe's scalar index at all eight
 // wavelengths, with neither extinction nor film.
 void scalarFresnel(float (&out)[8], const BsdfRecord& record, float index, float cosine);

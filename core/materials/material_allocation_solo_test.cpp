@@ -6,11 +6,12 @@
 // interface optics they feed; nor the microfacet BSDF's set-up, evaluation and sampling with its
 // medium; nor the rough diffuse and subsurface entry lobes with connected colours and roughness;
 // nor the standard material's layered hits (set-up, the slab's pre-pass, sampling, evaluation and
-// albedo) with a connected coat opacity and slab. This program counts every allocation of the
-// process, so it runs alone.
+// albedo) with a connected coat opacity and slab, nor the developer solver's. This program counts
+// every allocation of the process, so it runs alone.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/materials/bsdf_msa.h"
@@ -19,6 +20,7 @@
 #include "core/materials/material_boolean.h"
 #include "core/materials/material_composition.h"
 #include "core/materials/material_lambert.h"
+#include "core/materials/material_layer.h"
 #include "core/materials/material_shadow.h"
 #include "core/materials/material_std.h"
 #include "core/materials/material_volumetric.h"
@@ -316,6 +318,56 @@ TEST(MaterialAllocation, LayeredStandardHitsAllocateNothing) {
                 float albedo[8];
                 sink = sink + out.pdf + float(list.numContributions) +
                        float(material->albedo(albedo, hit.state()));
+            }
+        });
+        EXPECT_EQ(allocations, 0);
+    }
+}
+
+// The developer solver's layered hits over a conductor, a dielectric and as a sheet, with a
+// connected coat opacity and slab: decisions, sampling and evaluation on both sides.
+TEST(MaterialAllocation, DeveloperLayeredHitsAllocateNothing) {
+    ASSERT_TRUE(qm::testing::allocationCounterHooked());
+    ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
+    vessa_sdk::Scene sdk;
+    ASSERT_TRUE(sdk.loadDefs("load-core-nodes-only"));
+    vessa_sdk::Node half = sdk.createNode("number");
+    half.input("value").setReal(0.5);
+    vessa_sdk::Node tint = sdk.createNode("color");
+    vessa_sdk::Node scattering = sdk.createNode("scattering");
+    ASSERT_TRUE(scattering.input("albedo").connect(half.output("outValue")));
+    std::vector<std::unique_ptr<MaterialLayer>> materials;
+    for (const char* type : {"conductor", "dielectric", "sheet"}) {
+        vessa_sdk::Node node = sdk.createNode(type);
+        vessa_sdk::Node coat = std::string(type) == "sheet" ? node : sdk.createNode("layer");
+        coat.input("roughness").setReal(30);
+        coat.input("mediumOpacity").setString("ignore");
+        ASSERT_TRUE(coat.input("surfaceOpacity").connect(half.output("outValue")));
+        ASSERT_TRUE(coat.input("transmittance").connect(tint.output("outColor")));
+        coat.input("scattering").set(scattering);
+        if (coat != node) node.input("layer").set(coat);
+        materials.push_back(std::make_unique<MaterialLayer>(node));
+        materials.back()->prepare();
+        ASSERT_EQ(materials.back()->layerFlag, 0) << type;
+    }
+    const float3 view = float3::normalized(float3(0.2f, 0.1f, 1));
+    const double3 light = double3::normalized(double3(-0.3, 0.4, 0.8));
+    for (const std::unique_ptr<MaterialLayer>& material : materials) {
+        testing::HitBench hit(*material);
+        StandardRandomManager random = testing::seededRandom(3);
+        volatile double sink = 0;
+        const long allocations = allocationsOf([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (!hit.setUp(view, random)) continue;
+                BsdfSampleOld list;
+                list.sampler = &random;
+                material->scatterInteriorOld(list, hit.state(), 0);
+                material->sampleOld(list, hit.state());
+                MaterialEvaluateOld evaluated;
+                material->evaluateOld(evaluated, light, wide(hit.geometricNormal), hit.state());
+                material->evaluateOld(evaluated, light * -1.0, wide(hit.geometricNormal),
+                                      hit.state());
+                sink = sink + list.entry.forwardPdf * list.count + double(evaluated.count);
             }
         });
         EXPECT_EQ(allocations, 0);

@@ -53,12 +53,7 @@ bool MaterialLayer::update() {
     if (layerNode) {
         setupLayered();
         priority = nodePriority;
-        logError(
-            "Cannot create MaterialLayer for material '%s': the layer stack is not available in "
-            "this build.",
-            node.name().buf());
-        layerFlag = 1;
-        return false;
+        return true;
     }
     if (!substrateNode) {
         logError("Cannot render base material with no layers.");
@@ -152,6 +147,7 @@ bool MaterialLayer::setupShading(ShadingState& state, RandomManager& sampler, co
     if (!transmits) state.flags |= ShadingState::kNoInsideRecord;
     SlabAtHit& slab = state.record<SlabAtHit>();
     readAtHit(slab, state, sampler, transmits);
+    hitStateOf(state).decided = false;
 
     const uint8 hero = uint8(std::clamp(wavelengthIndex, 0, 7));
     const bool fromOutside = (state.flags & ShadingState::kNoInsideRecord) != 0;

@@ -3,10 +3,7 @@
 // walk or a complex-index material) under at most one layer, a coat over a slab medium; a "sheet"
 // is a layer with a back instead of a substrate. Without a layer the material is its substrate.
 // A layered hit is rendered stochastically: its decisions are drawn once per hit, then its light
-// directions evaluated and its continuation sampled by them. Only the decisions and the
-// evaluation over an opaque substrate are in this build, so a layered node is built and prepared
-// (its variant, sides and record sizes are known) but refused, so that nothing renders as
-// something else.
+// directions evaluated and its continuation sampled by them.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +61,42 @@ public:
                      ShadingState& state) const override;
     // The same over an opaque substrate, for wi in the shading frame.
     void evalReflectOpaque(MaterialEvaluateOld& list, const double3& wi, ShadingState& state) const;
+    // The variants with two interfaces (a dielectric under its coat, a sheet), in the order the
+    // path meets them.
+    struct Sides {
+        const BsdfMSA* first;
+        const BsdfRecord* firstRecord;
+        const BsdfMSA* second;
+        const BsdfRecord* secondRecord;
+        bool fromOutside;  // the first interface is the coat
+    };
+    Sides sidesOf(ShadingState& state) const;
+    // The first interface is not there: a skipped layer on a sheet, or the skipped coat met first.
+    bool firstInterfaceAbsent(const ShadingState& state, bool fromOutside) const;
+    void setupTwoInterfaces(BsdfSampleOld& path, ShadingState& state) const;
+    bool prepareEventTwoInterfaces(ShadingState& state, const double3& direction, double K,
+                                   double v, const math::Vec2d& pair) const;
+    void evalReflectTwoInterfaces(MaterialEvaluateOld& list, const double3& wi,
+                                  ShadingState& state) const;
+    void evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const double3& wi,
+                                   ShadingState& state) const;
+    void sampleTwoInterfaces(BsdfSampleOld& list, ShadingState& state) const;
+    // The variant over a random walk.
+    void setupSubsurface(BsdfSampleOld& path, ShadingState& state) const;
+    void sampleSubsurface(BsdfSampleOld& list, ShadingState& state) const;
+    void evalReflectSubsurface(MaterialEvaluateOld& list, const double3& wi,
+                               ShadingState& state) const;
+    void evalTransmitSubsurface(MaterialEvaluateOld& list, const double3& wi,
+                                ShadingState& state) const;
+    // The one continuation that follows the hit's decisions; the list's count stays 0 where the
+    // path they make carries nothing.
+    void sampleOld(BsdfSampleOld& list, ShadingState& state) const override;
+    void sampleOpaque(BsdfSampleOld& list, ShadingState& state) const;
+    // A path leaving the slab upward along `up` (shading frame, z > 0) through the coat: a pass
+    // where the layer is skipped, else 1 - F of the coat when the list asks for it (its first
+    // mode flag), 1 otherwise; out's direction is the negated `up`. False where `up` is grazing.
+    bool coatExit(BsdfSampleOld::Entry& out, const BsdfSampleOld& list, const double3& up,
+                  ShadingState& state) const;
 
     // The coat goes before the material's own nodes (the bases go last).
     vessa_sdk::Node substrateNode;  // the node itself when it is a substrate

@@ -4,10 +4,10 @@
 // the sampling that follows the same decisions, so that the solver can weigh the two.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_layer.h"
+#include "core/materials/material_std.h"
 #include "core/materials/optics/medium_attenuation.h"
 #include "core/materials/optics/schlick_phase.h"
 
@@ -17,35 +17,9 @@ namespace {
 
 using Spectrum = float[8];
 
-// Both densities must count, or the entry stands for nothing the sampling could draw.
-void appendEntry(MaterialEvaluateOld& list, ShadingState& state, double forward, double reverse,
-                 const Spectrum& value, const Spectrum& weight, float smoothness) {
-    if (!(forward >= 1e-6) || !(reverse >= 1e-6)) return;
-    MaterialEvaluateOld::Entry* entry = list.append();
-    if (!entry) return;
-    entry->forwardPdf = forward;
-    entry->reversePdf = reverse;
-    std::copy(std::begin(value), std::end(value), entry->value);
-    std::copy(std::begin(weight), std::end(weight), entry->weight);
-    entry->state = &state;
-    uint32 bits;
-    std::memcpy(&bits, &smoothness, sizeof bits);
-    entry->tag = bits;
-}
-
 // out = a x b x s, wavelength by wavelength.
 void product(Spectrum& out, const Spectrum& a, const Spectrum& b, float s = 1) {
     for (int j = 0; j < 8; ++j) out[j] = a[j] * b[j] * s;
-}
-
-// A slab's attenuation along a path of `length`; no cap here, a vanishing length passes all.
-void attenuation(Spectrum& out, const SlabAtHit& slab, double length) {
-    std::fill(std::begin(out), std::end(out), 1.0f);
-    if (std::fabs(length) >= 1e-12) spectralExp(out, slab.absorption, float(length));
-}
-
-float scatteringSmoothness(float g) {
-    return g >= 0 ? std::min(g * g * g * g, 0.995f) : 0.0f;
 }
 
 }  // namespace
@@ -56,9 +30,27 @@ void MaterialLayer::evaluateOld(MaterialEvaluateOld& list, const double3& wi,
         if (m_substrateOnly) substrate.evaluateOld(list, wi, geometricNormal, state);
         return;
     }
-    if (layerFlag || !state.spectral) return;
+    if (layerFlag || !state.spectral || !hitStateOf(state).decided) return;
+    const double view = list.signedView ? state.woLocal.z : std::fabs(state.woLocal.z);
+    float3 turned;
+    if (!(view >= 1e-6) ||
+        !lightDirection(
+            turned, state, float3(float(wi.x), float(wi.y), float(wi.z)),
+            float3(float(geometricNormal.x), float(geometricNormal.y), float(geometricNormal.z)),
+            sides))
+        return;
     const double3 local = double3::normalized(toLocal(state.frame, wi));
-    if (layering() == Layering::Opaque) evalReflectOpaque(list, local, state);
+    switch (layering()) {
+        case Layering::Opaque:
+            return evalReflectOpaque(list, local, state);
+        case Layering::Dielectric:
+        case Layering::Sheet:
+            if (local.z >= 1e-6) return evalReflectTwoInterfaces(list, local, state);
+            return evalTransmitTwoInterfaces(list, local, state);
+        case Layering::Subsurface:
+            if (local.z >= 1e-6) return evalReflectSubsurface(list, local, state);
+            return evalTransmitSubsurface(list, local, state);
+    }
 }
 
 void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& wi,
@@ -96,8 +88,8 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
     if (maxRoughness(upper) > 0.005f && !slab.layerSkipped) {
         BsdfValuePair coat;
         layerBsdf.evaluatePair(coat, wi, view, upper, hit.coatProbability);
-        appendEntry(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
-                    1 - maxRoughness(upper));
+        appendLayerEntry(list, state, coat.pdf[0], coat.pdf[1], coat.value[0], coat.value[1],
+                         1 - maxRoughness(upper));
     }
     const double t = 1 - double(hit.coatProbability);
     if (t < 1e-6) return;
@@ -107,12 +99,15 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
 
     const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
     const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
-    const double D = mediumMode != MediumMode::Inherit ? 1.0 : double(slab.layerOpacity);
     const float ratio =
         float(reverse ? std::min(wi.z / view.z, 16.0) : std::min(view.z / wi.z, 16.0));
+    // The path up to the light crosses the slab as the sampling's last segment does: with the
+    // chance and the capped length of the light's own direction.
+    float lightLength = 0;
+    const double CL = layerPathLength(lightLength, slab, scatter, float(wi.z));
     Spectrum viewPath, lightPath;
-    attenuation(viewPath, slab, absorb ? slab.thickness / view.z : 0);
-    attenuation(lightPath, slab, absorb ? slab.thickness / wi.z : 0);
+    slabAttenuation(viewPath, slab, absorb ? slab.thickness / view.z : 0);
+    slabAttenuation(lightPath, slab, absorb ? lightLength : 0);
 
     const double A = hit.crossingWeight;
     const auto substrateTo = [&](MaterialEvaluateOld::Entry& out, float& smoothness,
@@ -134,37 +129,38 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
     };
 
     if (scatter) {
-        const float g = slab.anisotropy, scattered = scatteringSmoothness(g);
+        const float g = slab.anisotropy, scattered = MaterialStd::scatteringSmoothness(g);
         const double CB = hit.crossingWeightB, split = hit.eventSplit;
         Spectrum slabWeights, value, weight;
         if (1 - A > 1e-6) {
             mediumWeight(slabWeights, slab.absorption, slab.scatteringColour, wi.z, view.z);
-            product(weight, slabWeights, coats);
-            product(value, slabWeights, coats, ratio);
-            const double pdf = D * t * SchlickPhase::eval(wi * -1.0, view, g) * (1 - A);
-            appendEntry(list, state, pdf, pdf, value, weight, scattered);
+            product(value, slabWeights, coats);
+            product(weight, slabWeights, coats, ratio);
+            const double pdf = t * SchlickPhase::eval(wi * -1.0, view, g) * (1 - A);
+            appendLayerEntry(list, state, pdf, pdf, value, weight, scattered);
 
             MaterialEvaluateOld::Entry below;
             float smooth;
-            if (CB > 1e-6 && substrateTo(below, smooth, wide(hit.eventDirectionA))) {
+            if (CL > 1e-6 && substrateTo(below, smooth, wide(hit.eventDirectionA))) {
                 Spectrum path;
                 product(path, hit.eventWeight, lightPath);
                 product(path, path, coats);
                 product(value, path, below.value);
                 product(weight, path, below.weight);
-                const double share = (1 - split) * D * t * (1 - A) * CB;
-                appendEntry(list, state, share * below.forwardPdf, share * below.reversePdf, value,
-                            weight, std::min(smooth, scattered));
+                const double share = (1 - split) * t * (1 - A) * CL;
+                appendLayerEntry(list, state, share * below.forwardPdf, share * below.reversePdf,
+                                 value, weight, std::min(smooth, scattered));
             }
             if (1 - CB > 1e-6) {
                 const double3& out = hit.eventReflection.direction;
                 mediumWeight(slabWeights, slab.absorption, slab.scatteringColour, wi.z, out.z);
                 product(weight, slabWeights, hit.eventReflection.value);
+                product(weight, weight, hit.eventWeight);
                 product(weight, weight, coats);
                 const double pdf =
-                    (1 - split) * D * t * (1 - A) * (1 - CB) * SchlickPhase::eval(wi, out, g);
-                appendEntry(list, state, pdf, pdf, weight, weight,
-                            std::min(hit.eventReflection.smoothness, scattered));
+                    (1 - split) * t * (1 - A) * (1 - CB) * SchlickPhase::eval(wi, out, g);
+                appendLayerEntry(list, state, pdf, pdf, weight, weight,
+                                 std::min(hit.eventReflection.smoothness, scattered));
             }
         }
         if (A > 1e-6) {
@@ -173,10 +169,9 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
             product(weight, hit.secondReflection.value, slabWeights);
             product(weight, weight, viewPath);
             product(weight, weight, coats);
-            const double pdf =
-                (1 - hit.crossingWeightA) * A * D * t * SchlickPhase::eval(wi, out, g);
-            appendEntry(list, state, pdf, pdf, weight, weight,
-                        std::min(hit.secondReflection.smoothness, scattered));
+            const double pdf = (1 - hit.crossingWeightA) * A * t * SchlickPhase::eval(wi, out, g);
+            appendLayerEntry(list, state, pdf, pdf, weight, weight,
+                             std::min(hit.secondReflection.smoothness, scattered));
         }
     }
 
@@ -188,9 +183,9 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
         product(path, path, lightPath);
         product(value, path, direct.value);
         product(weight, path, direct.weight);
-        const double share = A * t * hit.crossingWeightA;
-        appendEntry(list, state, share * direct.forwardPdf, share * direct.reversePdf, value,
-                    weight, smooth);
+        const double share = A * t * CL;
+        appendLayerEntry(list, state, share * direct.forwardPdf, share * direct.reversePdf, value,
+                         weight, smooth);
     }
 }
 

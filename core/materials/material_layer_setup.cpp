@@ -12,36 +12,6 @@
 
 namespace qm::vessa {
 
-namespace {
-
-// A hit whose decisions cannot be made gives no contribution and no continuation.
-void invalidate(ShadingState& state) {
-    state.spectral = nullptr;
-}
-
-float mean8(const float (&v)[8]) {
-    float sum = 0;
-    for (float x : v) sum += x;
-    return sum / 8;
-}
-
-// The paired draw of an interface as a sample record, its direction turned back out of the
-// interface's anisotropy frame.
-void toRecord(LayerHitState::Sample& out, const BsdfDrawPair& draw,
-              const AnisotropyFrame<double>& frame, const BsdfRecord& record, ShadingState& state) {
-    out.forwardPdf = draw.pdf[0];
-    out.reversePdf = draw.pdf[1];
-    std::copy(std::begin(draw.weight[0]), std::end(draw.weight[0]), out.value);
-    std::copy(std::begin(draw.weight[1]), std::end(draw.weight[1]), out.weight);
-    out.direction = frame.back(draw.direction);
-    out.continuation = reinterpret_cast<const InterfaceRecord*>(draw.farIor);
-    out.smoothness = 1 - maxRoughness(record);
-    out.lobe = draw.lobe;
-    out.state = &state;
-}
-
-}  // namespace
-
 void MaterialLayer::scatterInteriorOld(BsdfSampleOld& path, ShadingState& state,
                                        double value) const {
     if (!layered()) {
@@ -49,14 +19,21 @@ void MaterialLayer::scatterInteriorOld(BsdfSampleOld& path, ShadingState& state,
         return;
     }
     if (!state.spectral) return;
-    if (layering() == Layering::Opaque) return setupOpaque(path, state);
-    // The other variants' decisions are not made in this build: their hits give nothing.
-    invalidate(state);
+    hitStateOf(state).decided = true;
+    switch (layering()) {
+        case Layering::Opaque:
+            return setupOpaque(path, state);
+        case Layering::Dielectric:
+        case Layering::Sheet:
+            return setupTwoInterfaces(path, state);
+        case Layering::Subsurface:
+            return setupSubsurface(path, state);
+    }
 }
 
 void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const {
     if (!state.spectral) return;
-    if (!path.sampler) return invalidate(state);
+    if (!path.sampler) return invalidateHit(state);
     RandomManager& sampler = *path.sampler;
     LayerHitState& hit = hitStateOf(state);
     const SlabAtHit& slab = hit.slab;
@@ -73,7 +50,7 @@ void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const 
     uint32 attempts = 0;
     const double c1 = layerBsdf.sampleNormalPairFrom(hit.firstNormal, attempts,
                                                      hit.firstBlock.pairs, hit.viewRotated, upper);
-    if (!(c1 >= 1e-6)) return invalidate(state);
+    if (!(c1 >= 1e-6)) return invalidateHit(state);
     if (slab.layerSkipped)
         std::fill(std::begin(hit.coatFresnel), std::end(hit.coatFresnel), 0.0f);
     else
@@ -95,25 +72,25 @@ void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const 
         const BsdfRecord& lower = *static_cast<const BsdfRecord*>(lowerRecord);
         const AnisotropyFrame<double> frame(lower.lobe.rotation);
         hit.layerDirection = frame.into(view);
-        if (!(hit.layerDirection.z >= 1e-6)) return invalidate(state);
+        if (!(hit.layerDirection.z >= 1e-6)) return invalidateHit(state);
         drawLowerBlocks();
         const double c2 = substrateBsdf.sampleNormalPairFrom(
             hit.secondNormal, attempts, hit.lowerBlock.pairs, hit.layerDirection, lower);
-        if (!(c2 >= 1e-6)) return invalidate(state);
+        if (!(c2 >= 1e-6)) return invalidateHit(state);
         substrateBsdf.fresnelAt(hit.lowerFresnel, float(c2), lower, false);
         BsdfDrawPair draw;
         if (!substrateBsdf.sampleReflectionPair(draw, hit.lowerFresnel, hit.layerDirection,
                                                 hit.secondNormal, lower))
-            return invalidate(state);
-        toRecord(hit.secondReflection, draw, frame, lower, state);
+            return invalidateHit(state);
+        toLayerSample(hit.secondReflection, draw, lower, state);
     } else {
         const OrenNayarRecord& lower = *static_cast<const OrenNayarRecord*>(lowerRecord);
-        if (!(view.z >= 1e-6)) return invalidate(state);
+        if (!(view.z >= 1e-6)) return invalidateHit(state);
         hit.layerDirection = view;
         drawLowerBlocks();
         std::copy(std::begin(lower.colour), std::end(lower.colour), hit.lowerFresnel);
         if (!orenNayar.samplePair(hit.secondReflection, lower, view, sampler.sample2D()))
-            return invalidate(state);
+            return invalidateHit(state);
         hit.secondReflection.state = &state;
     }
 
@@ -134,12 +111,12 @@ void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const 
             spectralExp(hit.layerTransmittance, slab.absorption, length);
         if (scatter) {
             const math::Vec2d pair = sampler.sample2D();
-            if (!prepareEventOpaque(state, view, pair)) return invalidate(state);
+            if (!prepareEventOpaque(state, view, pair)) return invalidateHit(state);
             coatAlone = true;
         }
     }
     if (coatAlone) {
-        p = mean8(hit.coatFresnel);
+        p = spectrumMean(hit.coatFresnel);
     } else {
         // The share of the coat in all the light the coat and the substrate send back.
         for (int j = 0; j < 8; ++j) {
@@ -183,7 +160,7 @@ bool MaterialLayer::prepareEventOpaque(ShadingState& state, const double3& direc
         if (!substrateBsdf.sampleReflectionPair(draw, hit.eventFresnel, hit.eventExitDirection,
                                                 hit.eventNormal, lower))
             return false;
-        toRecord(hit.eventReflection, draw, frame, lower, state);
+        toLayerSample(hit.eventReflection, draw, lower, state);
     } else {
         const OrenNayarRecord& lower = *static_cast<const OrenNayarRecord*>(lowerRecord);
         std::copy(std::begin(lower.colour), std::end(lower.colour), hit.eventFresnel);

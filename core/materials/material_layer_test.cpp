@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_std.h"
 #include "core/materials/ms_blocks.h"
 #include "core/materials/ms_tables.h"
 #include "core/materials/shading_records.h"
 #include "core/sampling/spectral_bases.h"
 #include "core/sampling/wavelength_sets.h"
+#include "core/testing/layered_material_test_support.h"
 #include "core/testing/logged_random_test_support.h"
 #include "core/testing/material_scene_test_support.h"
 #include "core/testing/oracle_test_support.h"
@@ -25,31 +27,11 @@
 namespace qm::vessa {
 namespace {
 
-struct LayerMaterial : testing::MaterialSceneFixture {
-    void SetUp() override {
-        MaterialSceneFixture::SetUp();
-        ASSERT_TRUE(decodeMsTables(msConductorBlob(), msDielectricBlob()));
-    }
-    // A node of the type named `name`, with a layer of the given surface opacity (percent) and
-    // medium mode when `opacity` is not negative (a sheet, its own layer, takes them itself).
-    vessa_sdk::Node material(const char* type, const char* name, double opacity = -1,
-                             const char* mode = "inherit") {
-        vessa_sdk::Node made = create(type, name);
-        if (opacity >= 0) {
-            const bool sheet = std::string(type) == "sheet";
-            vessa_sdk::Node coat = sheet ? made : create("layer", nullptr);
-            coat.input("surfaceOpacity").setReal(opacity);
-            coat.input("mediumOpacity").setString(mode);
-            if (!sheet) made.input("layer").set(coat);
-        }
-        return made;
-    }
-};
+struct LayerMaterial : testing::LayerMaterialFixture {};
 
-// What the update makes of each kind of node: a substrate renders, everything that needs the
-// layer stack (a dielectric's layer included) is refused with one message naming the material.
+// What the update makes of each kind of node: a substrate renders, and so does every layered
+// node (a dielectric keeps its layer); the kinds it cannot render log their message.
 TEST_F(LayerMaterial, UpdateByNode) {
-    const std::string refused = "the layer stack is not available in this build.";
     struct Row {
         const char* type;
         double opacity;  // of a layer; negative: none
@@ -64,12 +46,13 @@ TEST_F(LayerMaterial, UpdateByNode) {
              Row{"dielectric", -1, "inherit", true, ""},
              // A fully transparent layer that inherits is no layer; any other mode keeps it.
              Row{"conductor", 0, "inherit", true, ""},
-             Row{"conductor", 0, "opaque", false, refused},
-             Row{"conductor", 100, "inherit", false, refused},
-             Row{"dielectric", 50, "inherit", false, refused},
+             Row{"conductor", 0, "opaque", true, ""},
+             Row{"conductor", 100, "inherit", true, ""},
+             Row{"dielectric", 50, "inherit", true, ""},
+             Row{"subsurface", 100, "inherit", true, ""},
              // A sheet is its own layer, kept at any opacity.
-             Row{"sheet", -1, "inherit", false, refused},
-             Row{"sheet", 0, "inherit", false, refused},
+             Row{"sheet", -1, "inherit", true, ""},
+             Row{"sheet", 0, "inherit", true, ""},
              Row{"emitter", -1, "inherit", false,
                  "Cannot create MaterialLayerOld from an emitter."},
              Row{"lambert", -1, "inherit", false, "Cannot create MaterialLayerOld from a lambert."},
@@ -85,26 +68,20 @@ TEST_F(LayerMaterial, UpdateByNode) {
             EXPECT_EQ(log, "");
         else
             EXPECT_NE(log.find(row.message), std::string::npos) << log;
-        if (row.message == refused)
-            EXPECT_NE(log.find("Cannot create MaterialLayer for material '" +
-                               std::string(node.name().buf()) + "': "),
-                      std::string::npos)
-                << log;
         EXPECT_EQ(made->layerFlag, row.renders ? 0 : 1);
         made->prepare();
         testing::HitBench hit(*made);
         StandardRandomManager random = testing::seededRandom(4);
-        // A refused layered node still sets a hit up; it offers nothing from it.
-        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders || row.message == refused);
+        EXPECT_EQ(hit.setUp(float3(0, 0.6f, 0.8f), random), row.renders);
         BsdfSample drawn;
         made->sample(drawn, random, hit.state());
         if (!row.renders) EXPECT_EQ(drawn.pdf, 0);
     }
 }
 
-// What the layered build makes of each layered node before the refusal: the variant that will
-// render it, the sides it scatters to, whether shadow rays pass, and a shading state that holds
-// the header, the layer hit state and both interface records.
+// What the layered build makes of each layered node: the variant that renders it, the sides it
+// scatters to, whether shadow rays pass, and a shading state that holds the header, the layer
+// hit state and both interface records.
 TEST_F(LayerMaterial, LayeredBuildByNode) {
     using Layering = MaterialLayer::Layering;
     struct Row {
@@ -435,17 +412,6 @@ TEST_F(LayerMaterial, ShadowRaysThroughTheLayer) {
 
 // Without a layer the material is its substrate: the same set-up and, from the same numbers, the
 
-// A grey slab on the layer of `node`: absorbing, and scattering too when asked.
-void greySlab(testing::MaterialSceneFixture& scene, vessa_sdk::Node node, bool scatters) {
-    vessa_sdk::Node layer = node.input("layer").asNode(false);
-    layer.input("transmittance").setRgba(math::Rgba(0.5, 0.5, 0.5, 1));
-    if (!scatters) return;
-    vessa_sdk::Node scattering = scene.create("scattering", nullptr);
-    scattering.input("albedo").setReal(0.5);
-    scattering.input("anisotropy").setReal(0.3);
-    layer.input("scattering").set(scattering);
-}
-
 // The decisions over an opaque substrate come from the path's sampler in a fixed order: the
 // coat's block, the coat choice, the substrate's block (from the path's two pre-drawn numbers
 // unless the slab scatters, which needs a pair of the sequence for it), the light side's block,
@@ -471,7 +437,7 @@ TEST_F(LayerMaterial, OpaqueDecisionsDrawInOrder) {
          }) {
         SCOPED_TRACE(::testing::Message() << row.type << " " << row.absorbs << row.scatters);
         vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
-        if (row.absorbs) greySlab(*this, node, row.scatters);
+        if (row.absorbs) greySlab(node, 0.5, row.scatters ? 0.5 : -1);
         std::unique_ptr<MaterialLayer> made;
         qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
         made->prepare();
@@ -550,40 +516,31 @@ TEST_F(LayerMaterial, OpaqueCoatChoice) {
     }
 }
 
-// A layered hit over a rough conductor, its decisions drawn, for evaluation.
-struct OpaqueHit {
-    explicit OpaqueHit(vessa_sdk::Node node) : made(build(node)), hit(*made) {}
-    static std::unique_ptr<MaterialLayer> build(vessa_sdk::Node node) {
-        std::unique_ptr<MaterialLayer> made;
-        qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
-        made->prepare();
-        return made;
-    }
-    // Sets the hit up for the view direction and draws its decisions; false when it has none.
-    bool decide(const float3& wo, RandomManager& random) {
-        if (!hit.setUp(wo, random)) return false;
-        BsdfSampleOld path;
-        path.sampler = &random;
-        path.random[0] = random.sample1D();
-        path.random[1] = random.sample1D();
-        made->scatterInteriorOld(path, hit.state(), 0);
-        return hit.state().spectral != nullptr;
-    }
-    MaterialEvaluateOld evaluate(const double3& wi) {
-        MaterialEvaluateOld list;
-        made->evalReflectOpaque(list, wi, hit.state());
-        return list;
-    }
-    std::unique_ptr<MaterialLayer> made;
-    testing::HitBench hit;
-};
-
-float smoothnessOf(const MaterialEvaluateOld::Entry& entry) {
-    float s;
-    const uint32 bits = uint32(entry.tag);
-    std::memcpy(&s, &bits, sizeof s);
-    return s;
+// A rotated anisotropic substrate's pre-drawn reflection is the mirror of the layer direction
+// about the drawn normal, turned back out of the anisotropy frame once.
+TEST_F(LayerMaterial, RotatedSubstrateReflectionIsTurnedBackOnce) {
+    vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
+    node.input("roughness").setReal(40);
+    node.input("anisotropy").setReal(0.8);
+    node.input("rotation").setReal(50);
+    testing::LayeredHit bench(node);
+    StandardRandomManager random = testing::seededRandom(19);
+    ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
+    ShadingState& state = bench.hit.state();
+    const auto& lower = *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
+    ASSERT_NE(lower.lobe.rotation, 0.0f);
+    const LayerHitState& decided = MaterialLayer::hitStateOf(state);
+    const double3& m = decided.secondNormal;
+    const double3& wo = decided.layerDirection;
+    const double3 mirror = m * (2 * double3::dot(wo, m)) - wo;
+    const double3 expected = AnisotropyFrame<double>(lower.lobe.rotation).back(mirror);
+    EXPECT_NEAR(decided.secondReflection.direction.x, expected.x, 1e-9);
+    EXPECT_NEAR(decided.secondReflection.direction.y, expected.y, 1e-9);
+    EXPECT_NEAR(decided.secondReflection.direction.z, expected.z, 1e-9);
 }
+
+using OpaqueHit = testing::LayeredHit;
+using testing::smoothnessOf;
 
 // The paths an evaluation over an opaque substrate adds: an absent layer leaves the bare
 // substrate's own value; a smooth coat adds no entry of its own (its mirror is the sampling's),
@@ -601,7 +558,7 @@ TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
         vessa_sdk::Node node = material("conductor", nullptr, row.opacity, "ignore");
         node.input("roughness").setReal(40);  // percent
         node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
-        if (row.scatters) greySlab(*this, node, true);
+        if (row.scatters) greySlab(node, 0.5, 0.5);
         OpaqueHit bench(node);
         StandardRandomManager random = testing::seededRandom(11);
         ASSERT_TRUE(bench.decide(float3(0, 0.6f, 0.8f), random));
@@ -619,7 +576,9 @@ TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
             const auto& lower =
                 *static_cast<const BsdfRecord*>(MaterialLayer::lowerRecordOf(state));
             BsdfValuePair bare;
-            bench.made->substrateBsdf.evaluateReflectionPair(bare, wi, wide(state.woLocal), lower);
+            const double3 local = toLocal(state.frame, wi);
+            bench.made->substrateBsdf.evaluateReflectionPair(bare, local, wide(state.woLocal),
+                                                             lower);
             ASSERT_EQ(list.count, 1u);
             EXPECT_NEAR(list.entries[0].forwardPdf, bare.pdf[0], 1e-9 * bare.pdf[0]);
             EXPECT_NEAR(list.entries[0].reversePdf, bare.pdf[1], 1e-9 * bare.pdf[1]);
@@ -633,7 +592,7 @@ TEST_F(LayerMaterial, OpaqueEvaluationEntries) {
 // The cosine ratio of the scattering paths stays at 16 however grazing the light.
 TEST_F(LayerMaterial, OpaqueCosineRatioIsCapped) {
     vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
-    greySlab(*this, node, true);
+    greySlab(node, 0.5, 0.5);
     OpaqueHit bench(node);
     StandardRandomManager random = testing::seededRandom(13);
     ASSERT_TRUE(bench.decide(float3(0, 0.1f, 0.995f), random));
@@ -641,7 +600,7 @@ TEST_F(LayerMaterial, OpaqueCosineRatioIsCapped) {
     ASSERT_GT(list.count, 0u);
     for (uint32 e = 0; e < list.count; ++e)
         for (int j = 0; j < 8; ++j)
-            EXPECT_LE(list.entries[e].value[j], 16 * list.entries[e].weight[j] * (1 + 1e-6f));
+            EXPECT_LE(list.entries[e].weight[j], 16 * list.entries[e].value[j] * (1 + 1e-6f));
 }
 
 // A white furnace seen through the evaluation: the reflected light of a uniform environment,
@@ -658,7 +617,7 @@ TEST_F(LayerMaterial, OpaqueEvaluationWhiteFurnace) {
         vessa_sdk::Node node = material("conductor", nullptr, 100, "ignore");
         node.input("roughness").setReal(30);  // percent
         node.input("layer").asNode(false).input("roughness").setReal(row.coatRoughness);
-        if (row.scatters) greySlab(*this, node, true);
+        if (row.scatters) greySlab(node, 0.5, 0.5);
         OpaqueHit bench(node);
         StandardRandomManager random = testing::seededRandom(17);
         constexpr int kHits = 20000;
@@ -685,17 +644,12 @@ TEST_F(LayerMaterial, OpaqueEvaluationWhiteFurnace) {
     }
 }
 
-// A hit whose decisions cannot be drawn gives nothing: without the path's sampler, and for the
-// variants whose decisions this build does not draw.
+// A hit whose decisions cannot be drawn (no sampler on the path) gives nothing, in every
+// variant.
 TEST_F(LayerMaterial, UndecidedHitsAreCleared) {
-    struct Row {
-        const char* type;
-        bool withSampler;
-    };
-    for (const Row& row : {Row{"conductor", false}, Row{"dielectric", true}, Row{"sheet", true},
-                           Row{"subsurface", true}}) {
-        SCOPED_TRACE(row.type);
-        vessa_sdk::Node node = material(row.type, nullptr, 100, "ignore");
+    for (const char* type : {"conductor", "dielectric", "sheet", "subsurface"}) {
+        SCOPED_TRACE(type);
+        vessa_sdk::Node node = material(type, nullptr, 100, "ignore");
         std::unique_ptr<MaterialLayer> made;
         qm::testing::consoleOutputOf([&] { made = std::make_unique<MaterialLayer>(node); });
         made->prepare();
@@ -703,7 +657,6 @@ TEST_F(LayerMaterial, UndecidedHitsAreCleared) {
         StandardRandomManager random = testing::seededRandom(9);
         ASSERT_TRUE(hit.setUp(float3(0, 0.6f, 0.8f), random));
         BsdfSampleOld path;
-        if (row.withSampler) path.sampler = &random;
         made->scatterInteriorOld(path, hit.state(), 0);
         EXPECT_EQ(hit.state().spectral, nullptr);
     }

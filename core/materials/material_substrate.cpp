@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/materials/layer_stack_terms.h"
 #include "core/materials/node_inputs.h"
 
 namespace qm::vessa {
@@ -71,6 +72,70 @@ void MaterialSubstrate::evaluate(MaterialEvaluate& list, ShadingState& state, co
 
 bool MaterialSubstrate::albedo(float (&out)[8], const ShadingState& state) const {
     return state.spectral && current && singleAlbedo(out, lobeRecordOf(state), false);
+}
+
+void MaterialSubstrate::sampleOld(BsdfSampleOld& list, ShadingState& state) const {
+    if (list.count != 0 || !state.spectral || !current || !list.sampler) return;
+    if (list.frontViewOnly && !(state.woLocal.z >= kGrazingCosine)) return;
+    const void* record = lobeRecordOf(state);
+    const double3 wo = wide(state.woLocal);
+    BsdfSampleOld::Entry& out = list.entry;
+    bool drawn = false;
+    if (current == &substrateBsdf) {
+        const BsdfRecord& lobe = *static_cast<const BsdfRecord*>(record);
+        BsdfDrawPair draw;
+        float fresnel[8];
+        substrateBsdf.samplePair(draw, fresnel, *list.sampler, lobe, wo);
+        toLayerSample(out, draw, lobe, state);
+        // A crossing goes on into the medium beyond.
+        out.continuation = draw.farIor ? state.insideInterface : nullptr;
+        drawn = out.forwardPdf >= 1e-6;
+    } else if (current == &orenNayar) {
+        drawn = orenNayar.samplePair(out, *static_cast<const OrenNayarRecord*>(record), wo,
+                                     list.sampler->sample2D());
+    } else {
+        drawn = bssdf.sampleEntryPair(out, *static_cast<const BssdfRecord*>(record),
+                                      list.sampler->sample2D(), false);
+    }
+    if (!drawn || !std::isfinite(out.forwardPdf + out.reversePdf) || !allFinite(out.value) ||
+        !allFinite(out.weight))
+        return;
+    out.state = &state;
+    list.count = 1;
+}
+
+void MaterialSubstrate::evaluateOld(MaterialEvaluateOld& list, const double3& wiWorld,
+                                    const double3& geometricNormal, ShadingState& state) const {
+    if (!state.spectral || !current) return;
+    const double view = list.signedView ? state.woLocal.z : std::fabs(state.woLocal.z);
+    if (!(view >= kGrazingCosine)) return;
+    float3 turned;
+    const float3 wiFloat(float(wiWorld.x), float(wiWorld.y), float(wiWorld.z));
+    const float3 normal(float(geometricNormal.x), float(geometricNormal.y),
+                        float(geometricNormal.z));
+    if (!lightDirection(turned, state, wiFloat, normal, sides)) return;
+    const double3 wi = double3::normalized(toLocal(state.frame, wiWorld));
+    const double3 wo = wide(state.woLocal);
+    const void* record = lobeRecordOf(state);
+    MaterialEvaluateOld::Entry entry;
+    float smoothness = 0;
+    if (current == &substrateBsdf) {
+        const BsdfRecord& lobe = *static_cast<const BsdfRecord*>(record);
+        BsdfValuePair pair;
+        substrateBsdf.evaluatePair(pair, wi, wo, lobe);
+        entry.forwardPdf = pair.pdf[0];
+        entry.reversePdf = pair.pdf[1];
+        std::copy(std::begin(pair.value[0]), std::end(pair.value[0]), entry.value);
+        std::copy(std::begin(pair.value[1]), std::end(pair.value[1]), entry.weight);
+        smoothness = 1 - 0.99f * maxRoughness(lobe);
+    } else if (current == &orenNayar) {
+        if (!orenNayar.evaluatePair(entry, *static_cast<const OrenNayarRecord*>(record), wi, wo))
+            return;
+    } else if (!bssdf.evaluatePair(entry, wi, wo)) {
+        return;
+    }
+    appendLayerEntry(list, state, entry.forwardPdf, entry.reversePdf, entry.value, entry.weight,
+                     smoothness);
 }
 
 }  // namespace qm::vessa

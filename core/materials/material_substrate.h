@@ -24,6 +24,10 @@ public:
     void evaluate(MaterialEvaluate& list, ShadingState& state, const float3& wi,
                   const float3& geometricNormal) const override;
     bool albedo(float (&out)[8], const ShadingState& state) const override;
+    // The developer solver's: the lobe's double-precision sampler and paired evaluation.
+    void sampleOld(BsdfSampleOld& list, ShadingState& state) const override;
+    void evaluateOld(MaterialEvaluateOld& list, const double3& wi, const double3& geometricNormal,
+                     ShadingState& state) const override;
 };
 
 }  // namespace qm::vessa
