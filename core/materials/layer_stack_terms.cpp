@@ -48,14 +48,6 @@ float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float
     return crossing >= 0 ? std::min(crossing, 1.0f) : 0.0f;
 }
 
-float clampedChoiceProbability(float p) {
-    if (!(p >= 1e-6f)) return 0;
-    if (p < 0.125f) return std::clamp(100 * p, 0.03125f, 0.125f);
-    if (p <= 0.875f) return p;
-    if (p <= 0.999999f) return std::clamp(1 - 100 * (1 - p), 0.875f, 0.96875f);
-    return 1;
-}
-
 void toLayerSample(BsdfSampleOld::Entry& out, const BsdfDrawPair& draw, const BsdfRecord& record,
                    ShadingState& state) {
     out.forwardPdf = draw.pdf[0];

@@ -30,10 +30,6 @@ float interfaceSmoothness(const BsdfRecord& record);
 // slab does not scatter. A length or chance that is not a number is 0.
 float layerPathLength(float& length, const SlabAtHit& slab, bool scatters, float z);
 
-// The probability of a choice whose mean reflectance is p: never below 3.125 % either way unless
-// a side is practically impossible (p < 1e-6 gives 0, p > 0.999999 gives 1); NaN gives 0.
-float clampedChoiceProbability(float p);
-
 // The mean of eight values, and v x= by wavelength by wavelength.
 inline float spectrumMean(const float (&v)[8]) {
     float sum = 0;

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "core/materials/optics/microfacet_terms.h"
 #include "core/testing/logged_random_test_support.h"
 
 namespace qm::vessa {
@@ -121,7 +122,7 @@ TEST(LayerStackTerms, ChoiceProbabilityClamp) {
           Row{0.9995f, 0.95f}, Row{0.9999995f, 1}, Row{0.125f, 0.125f}, Row{0.875f, 0.875f},
           Row{5e-7f, 0}, Row{kNotANumber, 0}, Row{-1, 0}, Row{2, 1}})
         // 1e-5: 100 (1 - p) carries a hundred times the single-precision rounding of p.
-        EXPECT_NEAR(clampedChoiceProbability(row.p), row.expected, 1e-5f) << row.p;
+        EXPECT_NEAR(lobeProbability(row.p), row.expected, 1e-5f) << row.p;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/materials/anisotropy_frame.h"
 #include "core/materials/material_layer.h"
 #include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/optics/microfacet_terms.h"
 #include "core/materials/optics/schlick_phase.h"
 #include "core/sampling/random_manager.h"
 
@@ -126,7 +127,7 @@ void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const 
         }
         p /= 8;
     }
-    hit.coatProbability = clampedChoiceProbability(p);
+    hit.coatProbability = lobeProbability(p);
     hit.coatChosen = u < hit.coatProbability;
 }
 

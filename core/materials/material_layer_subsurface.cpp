@@ -9,6 +9,7 @@
 #include "core/materials/material_layer.h"
 #include "core/materials/material_std.h"
 #include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/optics/microfacet_terms.h"
 #include "core/materials/optics/path_smoothness.h"
 #include "core/materials/optics/schlick_phase.h"
 #include "core/sampling/random_manager.h"
@@ -49,7 +50,7 @@ void MaterialLayer::setupSubsurface(BsdfSampleOld& path, ShadingState& state) co
         hit.coatChosen = false;
     } else {
         scalarFresnel(hit.coatFresnel, upper, layerBsdf.ior, float(c1));
-        hit.coatProbability = clampedChoiceProbability(spectrumMean(hit.coatFresnel));
+        hit.coatProbability = lobeProbability(spectrumMean(hit.coatFresnel));
         hit.coatChosen = hit.coatProbability > sampler.sample1D();
     }
     hit.layerDirection = view;

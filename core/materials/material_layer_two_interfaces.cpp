@@ -38,6 +38,7 @@
 #include "core/materials/material_layer.h"
 #include "core/materials/material_std.h"
 #include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/optics/microfacet_terms.h"
 #include "core/materials/optics/path_smoothness.h"
 #include "core/materials/optics/schlick_phase.h"
 #include "core/sampling/random_manager.h"
@@ -105,7 +106,7 @@ void MaterialLayer::setupTwoInterfaces(BsdfSampleOld& path, ShadingState& state)
         std::fill(std::begin(hit.coatFresnel), std::end(hit.coatFresnel), 0.0f);
     else
         interfaceFresnel(hit.coatFresnel, *sides.first, *sides.firstRecord, float(c1), false);
-    hit.coatProbability = clampedChoiceProbability(spectrumMean(hit.coatFresnel));
+    hit.coatProbability = lobeProbability(spectrumMean(hit.coatFresnel));
     BsdfDrawPair pair[2];
     sides.first->sampleSplitPairWithMs(pair, hit.coatFresnel, hit.viewRotated, hit.firstNormal,
                                        *sides.firstRecord, hit.coatProbability);
@@ -137,7 +138,7 @@ void MaterialLayer::setupTwoInterfaces(BsdfSampleOld& path, ShadingState& state)
         std::fill(std::begin(hit.lowerFresnel), std::end(hit.lowerFresnel), 0.0f);
     else
         interfaceFresnel(hit.lowerFresnel, *sides.second, *sides.secondRecord, float(c2), false);
-    hit.lowerProbability = clampedChoiceProbability(spectrumMean(hit.lowerFresnel));
+    hit.lowerProbability = lobeProbability(spectrumMean(hit.lowerFresnel));
     sides.second->sampleSplitPairWithMs(pair, hit.lowerFresnel, hit.layerDirection,
                                         hit.secondNormal, *sides.secondRecord,
                                         hit.lowerProbability);
@@ -195,7 +196,7 @@ bool MaterialLayer::prepareEventTwoInterfaces(ShadingState& state, const double3
             std::fill(std::begin(hit.eventFresnel), std::end(hit.eventFresnel), 0.0f);
         else
             interfaceFresnel(hit.eventFresnel, *sides.second, *sides.secondRecord, float(c), false);
-        hit.eventProbability = clampedChoiceProbability(spectrumMean(hit.eventFresnel));
+        hit.eventProbability = lobeProbability(spectrumMean(hit.eventFresnel));
         BsdfDrawPair drawn[2];
         sides.second->sampleSplitPairWithMs(drawn, hit.eventFresnel, hit.eventExitDirection,
                                             hit.eventNormal, *sides.secondRecord,

@@ -9,6 +9,7 @@
 #include "core/materials/material_layer.h"
 #include "core/materials/material_std.h"
 #include "core/materials/optics/medium_attenuation.h"
+#include "core/materials/optics/microfacet_terms.h"
 #include "core/materials/optics/path_smoothness.h"
 #include "core/materials/optics/schlick_phase.h"
 #include "core/sampling/random_manager.h"
@@ -188,7 +189,7 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
         std::fill(std::begin(F), std::end(F), 0.0f);
     else
         interfaceFresnel(F, *sides.second, *sides.secondRecord, float(c), false);
-    const double leaves = 1 - double(clampedChoiceProbability(spectrumMean(F)));
+    const double leaves = 1 - double(lobeProbability(spectrumMean(F)));
     if (!(leaves >= 1e-6)) return;
     Spectrum slabWeights, value, weight;
     mediumWeight(slabWeights, slab.absorption, slab.scatteringColour, inner.z, down.z);

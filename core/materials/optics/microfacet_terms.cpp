@@ -96,7 +96,8 @@ float transmissionTerms(float (&weight)[8], const float (&T)[8], const float3& w
 namespace qm::vessa {
 
 float lobeProbability(float p) {
-    if (p < 1e-6f) return 0;
+    // A reflectance that is not a number chooses nothing rather than a clamped guess.
+    if (!(p >= 1e-6f)) return 0;
     if (p > 0.999999f) return 1;
     if (p >= 0.125f && p <= 0.875f) return p;
     if (p > 0.875f) return std::clamp(1 - 100 * (1 - p), 0.875f, 0.96875f);

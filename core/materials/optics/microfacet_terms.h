@@ -36,7 +36,7 @@ namespace qm::vessa {
 
 // The probability of choosing the reflection lobe for a mean reflectance p: p itself between
 // 0.125 and 0.875, pushed toward those bounds outside them but never nearer 0 or 1 than 0.03125,
-// except 0 below 1e-6 and 1 above 0.999999.
+// except 0 below 1e-6 (and for NaN) and 1 above 0.999999. The layer stack's choices take it too.
 float lobeProbability(float p);
 
 }  // namespace qm::vessa
