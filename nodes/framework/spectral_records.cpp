@@ -8,7 +8,7 @@ void TabulatedCoefficients::clear() {
     rows = 0;
     columns = 0;
     valuesText = String();
-    pairs.clear();
+    pairs.clear_keeping_block();
     hasStart = hasEnd = hasRows = hasColumns = hasValues = valid = false;
     error = String();
 }

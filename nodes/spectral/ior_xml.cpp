@@ -122,7 +122,7 @@ bool TabulatedCoefficients::readXml(const tinyxml2::XMLElement* element,
 bool TabulatedCoefficients::parseValues() {
     valid = false;
     error = String();
-    pairs.clear();
+    pairs.clear_keeping_block();
     if (!hasValues) {
         error = "invalid <values> data.";
         return false;
