@@ -66,8 +66,8 @@ bool prepareState(SpdInfo& record, const interfaces::INode& own) {
             record.spectrum.clear();
             record.quantity = radiance();
         }
-        const bool loaded = (fromPath && loadFromPathNode(record, own)) ||
-                            (fromData && loadFromData(record, own));
+        const bool loaded =
+            (fromPath && loadFromPathNode(record, own)) || (fromData && loadFromData(record, own));
         if (!loaded) {
             copyLampSpdPreset(type, record.spectrum);
             record.quantity = lampSpdPresetQuantity(type);
