@@ -148,6 +148,16 @@ public:
     }
 
     void clear() { reallocate(0); }
+    // Removes every element but keeps the block, for a vector that is filled again to about its
+    // size; the slots are cleared as those that fall out of use are.
+    void clear_keeping_block() {
+        if constexpr (kRawElements) {
+            if (m_count) std::memset(static_cast<void*>(m_items), 0, m_count * sizeof(T));
+            m_count = 0;
+        } else {
+            while (m_count > 0) clearSlot(--m_count);
+        }
+    }
 
     // count copies of value in a new block of exactly count slots.
     void assign(uint64 count, const T& value) {

@@ -200,6 +200,25 @@ TEST(DsVector, RemovedHandlesAreReleasedAtOnce) {
     EXPECT_TRUE(v[0] == b);
 }
 
+TEST(DsVector, ClearKeepingTheBlockEmptiesItsSlotsAndReleasesHandles) {
+    Vector<int> v = numbers(5, 8);
+    const int* block = v.data();
+    v.clear_keeping_block();
+    EXPECT_EQ(v.size(), 0u);
+    EXPECT_EQ(v.capacity(), 8u);
+    EXPECT_EQ(v.data(), block);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(block[i], 0) << i;
+    v.push_back(7);
+    EXPECT_EQ(v.data(), block);
+    EXPECT_EQ(contents(v), std::vector<int>{7});
+    const qm::String a("a");
+    Vector<qm::String> handles{a, a};
+    EXPECT_EQ(references(a), 3);
+    handles.clear_keeping_block();
+    EXPECT_EQ(references(a), 1);
+    EXPECT_EQ(handles.capacity(), 2u);
+}
+
 TEST(DsVector, ResizeSetsCountAndExactCapacity) {
     Vector<int> v = numbers(3, 8);
     v.resize(3, true, 5);

@@ -62,6 +62,7 @@ void Vessa::deleteSolvers() {
     {
         const std::lock_guard lock(m_solversMutex);
         solvers.swap(m_solvers);
+        solversChanged();
     }
     dropSolvers(std::move(solvers));
 }
@@ -85,6 +86,7 @@ bool Vessa::syncSolvers() {
     {
         const std::lock_guard lock(m_solversMutex);
         reusable.swap(m_solvers);
+        solversChanged();
     }
     {
         const std::lock_guard lock(m_mutex);
@@ -134,6 +136,7 @@ bool Vessa::syncSolvers() {
     {
         const std::lock_guard lock(m_solversMutex);
         m_solvers.swap(rebuilt);
+        solversChanged();
     }
     return solverCount() != 0;
 }

@@ -56,6 +56,11 @@ bool Vessa::onRenderThread() const {
 
 bool Vessa::start(UpdateFlags flags, uint64 sceneHash) {
     const std::lock_guard control(m_controlMutex);
+    {
+        // A start follows every edit of the render copy, which may have chosen another pass.
+        const std::lock_guard lock(m_solversMutex);
+        solversChanged();
+    }
     bool partitionNeeded = false;
     if (!flags.isExactly({UpdateFlag::Transforms}) && !m_context->build(flags, partitionNeeded)) {
         if (partitionNeeded) m_rebuildPartition = true;
@@ -169,6 +174,7 @@ bool Vessa::restartPassSolver(const String& passName, uint64 sceneHash) {
         const auto at = std::find(m_solvers.begin(), m_solvers.end(), old);
         index = uint64(at - m_solvers.begin());
         m_solvers.erase(at);
+        solversChanged();
     }
     old.reset();
     std::shared_ptr<SolverOld> made = createSolver(pass, nullptr);
@@ -180,6 +186,7 @@ bool Vessa::restartPassSolver(const String& passName, uint64 sceneHash) {
         const std::lock_guard lock(m_solversMutex);
         m_solvers.insert(m_solvers.begin() + int64(std::min<uint64>(index, m_solvers.size())),
                          made);
+        solversChanged();
     }
     return m_sequencer.start(nullptr, {made}, m_context.get(), sceneHash, m_niceChange);
 }
@@ -287,12 +294,17 @@ bool Vessa::hasMainSolver() const {
         [](const std::shared_ptr<SolverOld>& solver) { return isKorvel(solver.get()); });
 }
 
-std::shared_ptr<SolverOld> Vessa::findShared(const String& passName) const {
+const std::shared_ptr<SolverOld>* Vessa::solverNamed(const String& passName) const {
     if (passName.isEmpty()) return nullptr;
-    const std::lock_guard lock(m_solversMutex);
     for (const std::shared_ptr<SolverOld>& solver : m_solvers)
-        if (solver->pass.name() == passName) return solver;
+        if (solver->pass.name() == passName) return &solver;
     return nullptr;
+}
+
+std::shared_ptr<SolverOld> Vessa::findShared(const String& passName) const {
+    const std::lock_guard lock(m_solversMutex);
+    const std::shared_ptr<SolverOld>* found = solverNamed(passName);
+    return found ? *found : nullptr;
 }
 
 SolverOld* Vessa::findSolver(const String& passName) {
@@ -300,8 +312,24 @@ SolverOld* Vessa::findSolver(const String& passName) {
 }
 
 SolverOld* Vessa::beautySolver() {
-    if (solverCount() == 0) return nullptr;
-    return findSolver(m_context->sdkScene().beautyPass().name());
+    uint64 generation = 0;
+    {
+        const std::lock_guard lock(m_solversMutex);
+        if (m_beautyGeneration == m_solversGeneration) return m_beauty;
+        if (m_solvers.empty()) return nullptr;
+        generation = m_solversGeneration;
+    }
+    // The scene is read without the list's lock; what is found is kept only when the list did
+    // not change meanwhile.
+    const String name = m_context->sdkScene().beautyPass().name();
+    const std::lock_guard lock(m_solversMutex);
+    const std::shared_ptr<SolverOld>* found = solverNamed(name);
+    SolverOld* beauty = found ? found->get() : nullptr;
+    if (generation == m_solversGeneration) {
+        m_beauty = beauty;
+        m_beautyGeneration = generation;
+    }
+    return beauty;
 }
 
 SolverList Vessa::extraPassShared() {

@@ -107,6 +107,11 @@ private:
     std::optional<int> niceChange();
     bool inGpuMode();
     std::shared_ptr<SolverOld> findShared(const String& passName) const;
+    // The solver of the named pass in the list, with `m_solversMutex` held.
+    const std::shared_ptr<SolverOld>* solverNamed(const String& passName) const;
+    // With `m_solversMutex` held, whenever the list changes or a start may follow edits of the
+    // render copy's passes: the beauty solver is then looked up anew.
+    void solversChanged() { ++m_solversGeneration; }
     SolverList extraPassShared();
     SolverList snapshot() const;
     // Finalises and drops the solvers; the last holder deletes each.
@@ -116,6 +121,12 @@ private:
     Sequencer m_sequencer;
     mutable std::mutex m_solversMutex;
     SolverList m_solvers;
+    // The beauty solver as last found by its pass's name, under `m_solversMutex`: current while
+    // `m_beautyGeneration` equals `m_solversGeneration`. Viewport queries ask for it per mouse
+    // move, and the lookup through the settings costs more than the pick's ray.
+    uint64 m_solversGeneration = 0;
+    uint64 m_beautyGeneration = ~uint64(0);
+    SolverOld* m_beauty = nullptr;
     std::unique_ptr<RenderScene> m_context;
     std::mutex m_mutex;
     bool m_interactive = false;

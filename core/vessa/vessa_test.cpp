@@ -285,6 +285,29 @@ TEST_F(VessaCore, RestartPassSolverReplacesOnePassAndReportsItsErrors) {
     EXPECT_EQ(core->findSolver(extra.name()), nullptr);
 }
 
+// The beauty solver is kept between queries; whatever changes the list, and a start after an
+// edit of the render copy's settings, gives the solver its pass's name finds.
+TEST_F(VessaCore, TheBeautySolverFollowsTheListAndTheChosenPass) {
+    const vessa_sdk::Node extra = addExtraPass("beautyPass");
+    logOf([&] { reload(); });
+    SolverOld* first = core->beautySolver();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, core->findSolver(beauty.name()));
+    EXPECT_EQ(core->beautySolver(), first);
+    ASSERT_TRUE(core->restartPassSolver(beauty.name(), 0));
+    EXPECT_TRUE(waitForEnd());
+    EXPECT_EQ(core->beautySolver(), core->findSolver(beauty.name()));
+    core->context()->sdkScene().settings(false).input("beautyPass") = copyOf(extra);
+    ASSERT_TRUE(core->start({UF::Materials}, 0));
+    EXPECT_TRUE(waitForEnd());
+    ASSERT_NE(core->findSolver(extra.name()), nullptr);
+    EXPECT_EQ(core->beautySolver(), core->findSolver(extra.name()));
+    core->deleteSolvers();
+    EXPECT_EQ(core->beautySolver(), nullptr);
+    logOf([&] { reload(); });
+    EXPECT_EQ(core->beautySolver(), core->findSolver(beauty.name()));
+}
+
 TEST_F(VessaCore, WriteImageIsQueuedWhileRenderingAndDirectAfterwards) {
     std::string logged =
         logOf([&] { EXPECT_FALSE(core->writeImage("none", "/out/a.png", 8, "")); });

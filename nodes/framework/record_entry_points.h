@@ -83,17 +83,19 @@ bool answer(void* out, const T& value) {
 
 }  // namespace qm::vessa_sdk::nodes
 
-// Exports <type>Init, <type>Prep, <type>Eval and <type>Free of a node type on `Record`.
-#define VESSA_NODE_ENTRY_POINTS(type, Record)                                               \
-    QM_C_API bool type##Init(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) { \
-        return ::qm::vessa_sdk::nodes::initRecord<Record>(node, slot);                      \
-    }                                                                                       \
-    QM_C_API bool type##Prep(const ::qm::vessa_sdk::interfaces::INode* node, void* data) {  \
-        return ::qm::vessa_sdk::nodes::prepRecord<Record>(node, data);                      \
-    }                                                                                       \
-    QM_C_API bool type##Eval(::qm::vessa_sdk::EvalCtx* ctx, void* out) {                    \
-        return ::qm::vessa_sdk::nodes::evalRecord<Record>(ctx, out);                        \
-    }                                                                                       \
-    QM_C_API bool type##Free(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) { \
-        return ::qm::vessa_sdk::nodes::freeNodeInfo<Record>(node, slot);                    \
+// Exports <type>Init, <type>Prep, <type>Eval and <type>Free of a node type on `Record`. Eval runs
+// per shading sample: the output dispatch and the type's evaluate() are inlined into it, which
+// spares two calls where a curve's view is the whole answer.
+#define VESSA_NODE_ENTRY_POINTS(type, Record)                                                     \
+    QM_C_API bool type##Init(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) {       \
+        return ::qm::vessa_sdk::nodes::initRecord<Record>(node, slot);                            \
+    }                                                                                             \
+    QM_C_API bool type##Prep(const ::qm::vessa_sdk::interfaces::INode* node, void* data) {        \
+        return ::qm::vessa_sdk::nodes::prepRecord<Record>(node, data);                            \
+    }                                                                                             \
+    QM_C_API __attribute__((flatten)) bool type##Eval(::qm::vessa_sdk::EvalCtx* ctx, void* out) { \
+        return ::qm::vessa_sdk::nodes::evalRecord<Record>(ctx, out);                              \
+    }                                                                                             \
+    QM_C_API bool type##Free(const ::qm::vessa_sdk::interfaces::INode* node, void** slot) {       \
+        return ::qm::vessa_sdk::nodes::freeNodeInfo<Record>(node, slot);                          \
     }

@@ -26,6 +26,9 @@ struct TabulatedCoefficients {
     // Every field; the source keeps no pairs.
     TabulatedCoefficients& operator=(TabulatedCoefficients&& other) noexcept = default;
 
+    // Every field as a new table has it, but the pairs keep their room: a node reads its grids
+    // again at every Prep.
+    void clear();
     // Resets `table`, then reads the grid below `element` (null allowed); true when its values
     // were found and parseValues accepted them.
     static bool readXml(const tinyxml2::XMLElement* element, TabulatedCoefficients& table);

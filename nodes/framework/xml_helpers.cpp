@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,14 @@
 namespace qm::vessa_sdk::nodes {
 
 namespace {
+
+// 1 in the lowest bit of every byte of `word` that equals `byte`, 0 elsewhere (the sums cannot
+// carry from one byte into the next).
+uint64 byteMask(uint64 word, char byte) {
+    constexpr uint64 kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64 x = word ^ (0x0101010101010101ull * uint8(byte));
+    return (~(((x & kLow7) + kLow7) | x) >> 7) & 0x0101010101010101ull;
+}
 
 // The cleaned text of the element as a String, parsed into `out`.
 template <class Number>
@@ -40,12 +50,28 @@ bool xmlElementText(const tinyxml2::XMLElement* element, String& text) {
     // One pass, as grids of many thousand values come through here. "\n\n" becomes "\n" left
     // to right: of a run of line feeds, every other one stays (two of three).
     std::string cleaned(raw.size(), '\0');
-    size_t length = 0, lineFeeds = 0;
-    for (const char c : raw) {
-        const char mapped = c == '\t' ? ' ' : c == '\r' ? '\n' : c;
-        lineFeeds = mapped == '\n' ? lineFeeds + 1 : 0;
-        if (lineFeeds % 2 == 0 && lineFeeds > 0) continue;
-        cleaned[length++] = mapped;
+    size_t length = 0, lineFeeds = 0, i = 0;
+    for (;;) {
+        // Eight bytes at a time while they hold no line end: only their tabs change.
+        for (; i + 8 <= raw.size(); i += 8) {
+            uint64 word = 0;
+            std::memcpy(&word, raw.data() + i, 8);
+            if ((byteMask(word, '\r') | byteMask(word, '\n')) != 0) break;
+            word ^= byteMask(word, '\t') * uint64(' ' ^ '\t');
+            std::memcpy(cleaned.data() + length, &word, 8);
+            length += 8;
+            lineFeeds = 0;
+        }
+        if (i == raw.size()) break;
+        // A byte at a time where a line ends, and at the end of the text.
+        const size_t stop = std::min(raw.size(), i + 8);
+        for (; i < stop; ++i) {
+            const char c = raw[i];
+            const char mapped = c == '\t' ? ' ' : c == '\r' ? '\n' : c;
+            lineFeeds = mapped == '\n' ? lineFeeds + 1 : 0;
+            if (lineFeeds % 2 == 0 && lineFeeds > 0) continue;
+            cleaned[length++] = mapped;
+        }
     }
     cleaned.resize(length);
     // Tabs and carriage returns are gone: blanks and line feeds are all there is to trim.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace qm::vessa_sdk::nodes {
@@ -44,6 +46,34 @@ TEST(XmlText, CleansTabsCarriageReturnsAndBlankLines) {
         String text;
         ASSERT_TRUE(xmlElementText(element, text));
         EXPECT_EQ(std::string(text.buf()), c.cleaned);
+    }
+}
+
+// Texts of every mix of tabs, carriage returns and line feeds at every offset (a grid's values
+// are cleaned eight bytes at a time between line ends), against the rule written as replaces.
+TEST(XmlText, AnyMixOfBlanksAndLineEndsIsCleanedByTheRule) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', '7', ' ', '\t', '\r', '\n'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string raw(1 + random() % 40, 'a');
+        for (char& c : raw) c = alphabet[random() % sizeof alphabet];
+        std::string expected = raw;
+        std::replace(expected.begin(), expected.end(), '\t', ' ');
+        std::replace(expected.begin(), expected.end(), '\r', '\n');
+        for (size_t at = expected.find("\n\n"); at != std::string::npos;
+             at = expected.find("\n\n", at + 1))
+            expected.erase(at, 1);
+        const size_t first = expected.find_first_not_of(" \n");
+        expected = first == std::string::npos
+                       ? std::string()
+                       : expected.substr(first, expected.find_last_not_of(" \n") - first + 1);
+        tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+        tinyxml2::XMLElement* element = doc.NewElement("v");
+        doc.InsertEndChild(element);
+        element->SetText(raw.c_str());
+        String text;
+        ASSERT_TRUE(xmlElementText(element, text));
+        ASSERT_EQ(std::string(text.buf()), expected) << ::testing::PrintToString(raw);
     }
 }
 

@@ -109,7 +109,7 @@ bool readMaterial(const tinyxml2::XMLElement* specular, ComplexIorInfo& record) 
 
 bool TabulatedCoefficients::readXml(const tinyxml2::XMLElement* element,
                                     TabulatedCoefficients& table) {
-    table = TabulatedCoefficients();
+    table.clear();
     if (!element) return false;
     table.hasStart = xmlElementDouble(childOf(element, "start_wavelength"), &table.startWavelength);
     table.hasEnd = xmlElementDouble(childOf(element, "end_wavelength"), &table.endWavelength);
@@ -122,7 +122,7 @@ bool TabulatedCoefficients::readXml(const tinyxml2::XMLElement* element,
 bool TabulatedCoefficients::parseValues() {
     valid = false;
     error = String();
-    pairs.clear();
+    pairs.clear_keeping_block();
     if (!hasValues) {
         error = "invalid <values> data.";
         return false;
@@ -144,47 +144,47 @@ bool TabulatedCoefficients::parseValues() {
         error = "need at least 2 rows <values> data.";
         return false;
     }
-    // Every row's count is checked before any value is read.
+    // One walk counts every row's parts and reads the values. A count that does not match is
+    // the error whatever value failed before it, so after a value fails the walk only counts;
+    // the pairs then hold the values before the one that failed.
+    const double start = startWavelength * kNanometresPerMetre;
+    const double end = endWavelength * kNanometresPerMetre;
+    // Every value takes at least a byte and a separator: the room never outgrows the text.
+    const uint64 mostValues = valuesText.len() / 2 + 1;
+    String parseError;
     uint64 row = 0;
     forEachLine(valuesText, [&](std::string_view line) {
         if (!error.isEmpty()) return;
+        // The first row lies at the start wavelength, the last at the end wavelength.
+        const double t = double(row) / double(rows - 1);
+        const double wavelength = start * (1.0 - t) + end * t;
         uint64 found = 0;
-        forEachPart(line, ' ', [&](std::string_view) { ++found; });
+        forEachPart(line, ' ', [&](std::string_view part) {
+            if (parseError.isEmpty()) {
+                double value = 0.0;
+                if (parseDecimal(part, value))
+                    pairs.push_back(math::Vec2d(wavelength, value));
+                else
+                    parseError = String::format("Unable to parse <values> element %llu,%llu: %s",
+                                                ull(found), ull(row), textOf(part).buf());
+            }
+            ++found;
+        });
         if (!hasColumns && row == 0) columns = found;
-        if (found != columns)
+        if (row == 0 && columns != 0)
+            pairs.reserve(rows <= mostValues / columns ? rows * columns : mostValues);
+        if (found != columns) {
             error = String::format(
                 hasColumns ? "Mismatch between num_columns and <values> data at row %llu: "
                              "expected %llu, found %llu"
                            : "Mismatch in column counts for <values> data at row %llu: "
                              "expected %llu, found %llu",
                 ull(row), ull(columns), ull(found));
+            pairs.clear();
+        }
         ++row;
     });
-    if (!error.isEmpty()) return false;
-    // Counted in the text, so the room costs no more than the text holds.
-    pairs.reserve(rows * columns);
-    row = 0;
-    const double start = startWavelength * kNanometresPerMetre;
-    const double end = endWavelength * kNanometresPerMetre;
-    forEachLine(valuesText, [&](std::string_view line) {
-        if (!error.isEmpty()) return;
-        // The first row lies at the start wavelength, the last at the end wavelength.
-        const double t = double(row) / double(rows - 1);
-        const double wavelength = start * (1.0 - t) + end * t;
-        uint64 column = 0;
-        forEachPart(line, ' ', [&](std::string_view part) {
-            if (!error.isEmpty()) return;
-            double value = 0.0;
-            if (!parseDecimal(part, value)) {
-                error = String::format("Unable to parse <values> element %llu,%llu: %s",
-                                       ull(column), ull(row), textOf(part).buf());
-                return;
-            }
-            pairs.push_back(math::Vec2d(wavelength, value));
-            ++column;
-        });
-        ++row;
-    });
+    if (error.isEmpty()) error = parseError;
     if (!error.isEmpty()) return false;
     valid = true;
     return true;

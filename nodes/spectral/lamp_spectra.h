@@ -11,6 +11,10 @@ namespace qm::vessa_sdk::nodes {
 // empty vector.
 Spectrum lampSpdPreset(String name);
 
+// The same pairs copied into `curve`, which keeps its room when it already holds 101 pairs (a
+// node's record prepared again); false, with `curve` emptied, for any other name.
+bool copyLampSpdPreset(const String& name, Spectrum& curve);
+
 // What a preset's values measure: "radiance", for any name.
 String lampSpdPresetQuantity(String name);
 

@@ -241,6 +241,45 @@ TEST(LampSpectra, LookupIgnoresOnlyAsciiLetterCase) {
     }
 }
 
+// Every preset's own row, whichever case its name is asked in.
+TEST(LampSpectra, EveryNameFindsItsOwnRowInAnyCase) {
+    for (int preset = 0; preset < kLampSpectrumCount; ++preset) {
+        const std::string name(kLampSpectrumNames[preset]);
+        std::string upper = name;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+        for (const std::string& asked : {name, lowered(name), upper}) {
+            const Spectrum curve = lampSpdPreset(String(asked.c_str()));
+            ASSERT_EQ(curve.size(), 101u) << asked;
+            EXPECT_EQ(
+                std::memcmp(curve.data(), kLampSpectrumPairs[preset], sizeof(math::Vec2d) * 101), 0)
+                << asked;
+        }
+    }
+}
+
+// Copied into a kept curve: a curve of 101 pairs keeps its room, any other is made to fit, and
+// a name of no preset empties it.
+TEST(LampSpectra, CopiesIntoAKeptCurve) {
+    const String name("FluorBank_5500K_4ft_NoEggcrate");
+    const Spectrum expected = lampSpdPreset(name);
+    Spectrum curve = lampSpdPreset(String("HmiCompact125W_Spot"));
+    const math::Vec2d* room = curve.data();
+    ASSERT_TRUE(copyLampSpdPreset(name, curve));
+    EXPECT_EQ(curve.data(), room);
+    EXPECT_EQ(std::memcmp(curve.data(), expected.data(), sizeof(math::Vec2d) * 101), 0);
+    for (const uint64 held : {0, 3, 400}) {
+        Spectrum other(held, true, math::Vec2d(1, 2));
+        ASSERT_TRUE(copyLampSpdPreset(name, other)) << held;
+        EXPECT_EQ(other.size(), 101u);
+        EXPECT_EQ(other.capacity(), 101u);
+        EXPECT_EQ(std::memcmp(other.data(), expected.data(), sizeof(math::Vec2d) * 101), 0);
+    }
+    EXPECT_FALSE(copyLampSpdPreset(String("path"), curve));
+    EXPECT_EQ(curve.size(), 0u);
+    EXPECT_EQ(curve.capacity(), 0u);
+}
+
 TEST(LampSpectra, ReturnedCopiesAreTheCallersOwn) {
     Spectrum first = lampSpdPreset(String("LedCompact_6500K_100PC"));
     const double value = first.data()[7].y;

@@ -55,20 +55,27 @@ bool loadFromData(SpdInfo& record, const interfaces::INode& own) {
 // A source that gives no pairs falls back to the preset lookup with the same name, which for
 // "path" and "data" is no preset: the node then hands out no pairs, and Prep still succeeds.
 bool prepareState(SpdInfo& record, const interfaces::INode& own) {
-    record.spectrum.clear();
-    record.quantity = radiance();
     record.displayColor = kYellow;
     try {
         const String type = record.type.current(nullptr);
-        const bool loaded = (type == "path" && loadFromPathNode(record, own)) ||
-                            (type == "data" && loadFromData(record, own));
+        const bool fromPath = type == "path";
+        const bool fromData = !fromPath && type == "data";
+        // A preset is copied into the curve of the last Prep, which then keeps its room; a
+        // preset also sets the quantity.
+        if (fromPath || fromData) {
+            record.spectrum.clear();
+            record.quantity = radiance();
+        }
+        const bool loaded =
+            (fromPath && loadFromPathNode(record, own)) || (fromData && loadFromData(record, own));
         if (!loaded) {
-            record.spectrum = lampSpdPreset(type);
+            copyLampSpdPreset(type, record.spectrum);
             record.quantity = lampSpdPresetQuantity(type);
         }
         return true;
     } catch (const std::bad_alloc&) {
         record.spectrum.clear();
+        record.quantity = radiance();
         return outOfMemory("nodePrep", &own);
     }
 }

@@ -65,49 +65,52 @@ constexpr double kPowersOfTen[kLargestExactPower + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The digits of `text` from `i` on, appended to `whole`; false past nineteen in all, which
-// always fit in 64 bits.
-bool readDigits(std::string_view text, size_t& i, uint64& whole, int& digits) {
-    constexpr int kMostDigits = 19;
-    for (; i < text.size() && String::isDigit(text[i]); ++i) {
-        if (++digits > kMostDigits) return false;
-        whole = whole * 10 + uint64(text[i] - '0');
+// The digits from `p` on, appended to `whole`, with `count` of them; `whole` wraps past nineteen
+// digits, where the caller gives up.
+const char* readDigits(const char* p, const char* end, uint64& whole, int& count) {
+    uint64 value = whole;
+    const char* q = p;
+    for (; q < end; ++q) {
+        const unsigned digit = unsigned(uint8(*q)) - unsigned('0');
+        if (digit > 9) break;
+        value = value * 10 + digit;
     }
-    return true;
+    whole = value;
+    count += int(q - p);
+    return q;
 }
 
 // [-]digits[.digits][(e|E)[+|-]digits] as a whole; false for any other text, or one beyond
 // the fast path, which the general reader then reads.
 bool readPlainDecimal(std::string_view text, double& out) {
-    size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) ++i;
+    // Nineteen digits always fit in 64 bits; three exponent digits reach every power it takes.
+    constexpr int kMostDigits = 19;
+    constexpr int kMostExponentDigits = 3;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
     uint64 whole = 0;
     int digits = 0;
-    if (!readDigits(text, i, whole, digits)) return false;
+    p = readDigits(p, end, whole, digits);
     int exponent = 0;
-    if (i < text.size() && text[i] == '.') {
+    if (p < end && *p == '.') {
         const int before = digits;
-        if (!readDigits(text, ++i, whole, digits)) return false;
+        p = readDigits(p + 1, end, whole, digits);
         exponent = before - digits;
     }
-    if (digits == 0 || whole > kLargestExactWhole) return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        const bool below = i < text.size() && text[i] == '-';
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-        // Three digits reach every exponent the fast path takes.
-        constexpr int kMostExponentDigits = 3;
+    if (digits == 0 || digits > kMostDigits || whole > kLargestExactWhole) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool below = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+')) ++p;
         uint64 written = 0;
         int exponentDigits = 0;
-        const size_t first = i;
-        if (!readDigits(text, i, written, exponentDigits) || i == first ||
-            exponentDigits > kMostExponentDigits)
-            return false;
+        p = readDigits(p, end, written, exponentDigits);
+        if (exponentDigits == 0 || exponentDigits > kMostExponentDigits) return false;
         exponent += below ? -int(written) : int(written);
     }
-    if (i != text.size() || exponent < -kLargestExactPower || exponent > kLargestExactPower)
-        return false;
+    if (p != end || exponent < -kLargestExactPower || exponent > kLargestExactPower) return false;
     const double magnitude = exponent < 0 ? double(whole) / kPowersOfTen[-exponent]
                                           : double(whole) * kPowersOfTen[exponent];
     out = negative ? -magnitude : magnitude;

@@ -50,17 +50,26 @@ bool parseNumbers(const LineParts& line, uint64 n, double* out);
 // large table is read without a text per part.
 template <class Visit>
 void forEachPart(std::string_view text, char separator, Visit&& visit) {
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find(separator, start), text.size());
-        if (end > start) visit(text.substr(start, end - start));
+    // Parts are a few bytes long: a plain walk beats a library search per part.
+    const char* const last = text.data() + text.size();
+    for (const char* start = text.data(); start < last;) {
+        const char* end = start;
+        while (end < last && *end != separator) ++end;
+        if (end > start) visit(std::string_view(start, size_t(end - start)));
         start = end + 1;
     }
 }
 
 // Calls `visit` with every line of `text` between line feeds, empty ones left out, in order.
+// Lines may be long: the library's search finds their ends.
 template <class Visit>
 void forEachLine(const String& text, Visit&& visit) {
-    forEachPart(std::string_view(text.buf(), text.len()), '\n', visit);
+    const std::string_view all(text.buf(), text.len());
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = std::min(all.find('\n', start), all.size());
+        if (end > start) visit(all.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 }  // namespace qm::vessa_sdk::nodes

@@ -140,7 +140,11 @@ TEST(SpectralNumbers, ParseDecimalReadsWhatStringParseReads) {
                                       "1,5",
                                       "0.1 ",
                                       " 0.1",
-                                      "00000000000000000001"};
+                                      "00000000000000000001",
+                                      // Past 2^64 the digits wrap, here to 1 and to 2^53 + 1.
+                                      "18446744073709551617",
+                                      "0.18446744073709551617",
+                                      "18446744073709551616009007199254740993"};
     std::mt19937_64 random(7);
     char text[64];
     for (int i = 0; i < 20000; ++i) {

@@ -484,9 +484,14 @@ bool Value::getMat4(math::Mat4& out) const {
 }
 
 bool Value::getString(String& out) const {
-    out = String();
-    if (tag != AttrType_String) return false;
-    out = String(static_cast<const char*>(heapPointer(*this)));
+    if (tag != AttrType_String) {
+        out = String();
+        return false;
+    }
+    // A text read again unchanged (a node's bindings refreshed at every Prep) keeps the String
+    // it is read into: comparing costs less than making a new one and letting the old go.
+    const char* text = static_cast<const char*>(heapPointer(*this));
+    if (out != text) out = String(text);
     return true;
 }
 

@@ -488,6 +488,22 @@ TEST(Value, FailedReadsLeaveTheTypeDefault) {
     EXPECT_EQ(text.asString("fallback"), "");  // a String without text reads as the empty text
 }
 
+// A read into a String that holds the stored text already keeps that String; any other text
+// is replaced, the empty text too.
+TEST(Value, StringReadsReplaceOnlyAnotherText) {
+    Value v(AttrType_String);
+    ASSERT_TRUE(v.setString("lamp"));
+    for (const char* held : {"", "lam", "lamp", "lamps", "other"}) {
+        String s(held);
+        EXPECT_TRUE(v.getString(s)) << held;
+        EXPECT_EQ(s, "lamp") << held;
+    }
+    ASSERT_TRUE(v.setString(""));
+    String s("lamp");
+    EXPECT_TRUE(v.getString(s));
+    EXPECT_TRUE(s.isEmpty());
+}
+
 // ---- Writes and ownership ----
 
 TEST(Value, WritesAreRefusedForAnotherKind) {
