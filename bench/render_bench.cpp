@@ -90,35 +90,42 @@ void BM_Memcpy1080pImageBuffers(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy1080pImageBuffers)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-constexpr const char* kSamples = "16";
-
 std::string outputBase() {
     return (std::filesystem::temp_directory_path() / "vessa_render_bench").string();
 }
 
-void BM_ShippedScene16SppThroughTheHost(benchmark::State& state) {
+// The renders take their samples per pixel as their argument: 16 for the figure, 1 for the
+// benchmark smoke run, which leaves 16-sample renders out (on two processors they took two
+// minutes of its time).
+void samplesPerPixel(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("spp")->Arg(16)->Arg(1);
+}
+
+void BM_ShippedSceneThroughTheHost(benchmark::State& state) {
     double cpu = 0;
-    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, "--spp", kSamples, "--out",
+    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, "--spp",
+                                             std::to_string(state.range(0)), "--out",
                                              outputBase()};
     for (auto _ : state)
         if (!bench_support::runProgram(VESSA_RENDER_PROGRAM, arguments, cpu))
             return state.SkipWithError("vessa_render failed");
     state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_ShippedScene16SppThroughTheHost)
+BENCHMARK(BM_ShippedSceneThroughTheHost)
+    ->Apply(samplesPerPixel)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 // The twin: the same load, targets, render and two files, through the engine of this process.
-void BM_ShippedScene16SppThroughTheEngine(benchmark::State& state) {
+void BM_ShippedSceneThroughTheEngine(benchmark::State& state) {
     const std::string base = outputBase();
     for (auto _ : state) {
         qm::vessa_sdk::Engine engine;
         if (!engine.loadScene(VESSA_SHIPPED_SCENE)) return state.SkipWithError("load");
         qm::vessa_sdk::Node beauty = engine.scene().beautyPass();
         beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real)
-            .setReal(std::stod(kSamples) / 1000);
+            .setReal(double(state.range(0)) / 1000);
         beauty.input("targetNoise").setInt(0);
         if (!engine.start()) return state.SkipWithError("start");
         while (!engine.stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -128,7 +135,8 @@ void BM_ShippedScene16SppThroughTheEngine(benchmark::State& state) {
             return state.SkipWithError("render");
     }
 }
-BENCHMARK(BM_ShippedScene16SppThroughTheEngine)
+BENCHMARK(BM_ShippedSceneThroughTheEngine)
+    ->Apply(samplesPerPixel)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -59,9 +59,11 @@ for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
 done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
-# node scenes) take minutes to build, and 1080-row images (a sample-image file's save takes 10 s).
+# node scenes) take minutes to build, 1080-row images (a sample-image file's save takes 10 s) and
+# the shipped scene's renders at 16 samples per pixel (two minutes on two processors; they also run
+# at 1).
 bench_seconds=300
-bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|1080)(/|$)'
+bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|1080|spp:16)(/|$)'
 
 # The optimised legs keep line tables only (-g1): a failure's stack is still symbolised with
 # functions, files and lines, and their compiles take about a fifth less CPU than with full
