@@ -60,8 +60,8 @@ done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
 # node scenes) take minutes to build, 1080-row images (a sample-image file's save takes 10 s) and
-# the shipped scene's renders at 16 samples per pixel (two minutes on two processors; they also run
-# at 1).
+# renders at 16 samples per pixel (those of the shipped scene took two minutes on two processors;
+# every render benchmark also runs at 1).
 bench_seconds=300
 bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|1080|spp:16)(/|$)'
 
