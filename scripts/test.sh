@@ -59,11 +59,12 @@ for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
 done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
-# node scenes) take minutes to build, 1080-row images (a sample-image file's save takes 10 s) and
-# renders at 16 samples per pixel (those of the shipped scene took two minutes on two processors;
-# every render benchmark also runs at 1).
+# node scenes) take minutes to build, 2160- and 1080-row images (a sample-image file's save takes
+# 10 s, a 4K texture file's write and load 3 s per benchmark) and renders at 16 samples per pixel
+# (those of the shipped scene took two minutes on two processors; every render benchmark also
+# runs at 1).
 bench_seconds=300
-bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|1080|spp:16)(/|$)'
+bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|2160|1080|spp:16)(/|$)'
 
 # The optimised legs keep line tables only (-g1): a failure's stack is still symbolised with
 # functions, files and lines, and their compiles take about a fifth less CPU than with full
