@@ -20,8 +20,13 @@ namespace {
 using testing::KorvelScene;
 
 constexpr uint32 kSize = 512;
-constexpr uint32 kSamples = 16;
 constexpr uint32 kThreads = 4;
+
+// Both take their samples per pixel as their argument: 16 for the figure, 1 for the benchmark
+// smoke run, which leaves 16-sample renders out.
+void samplesPerPixel(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("spp")->Arg(16)->Arg(1);
+}
 
 // The box: walls of side 2 about the origin, open towards the camera at z = -3.4, the light
 // a square under the ceiling facing down, a tall and a short block on the floor.
@@ -52,21 +57,26 @@ KorvelScene cornellBox() {
 }
 
 void BM_KorvelRenderCornellBox(benchmark::State& state) {
+    const auto samples = uint32(state.range(0));
     KorvelScene scene = cornellBox();
     testing::KorvelRenderOptions options;
-    options.samples = kSamples;
+    options.samples = samples;
     options.threads = kThreads;
     for (auto _ : state) {
         const testing::KorvelImage image = testing::renderKorvel(scene, options);
         if (image.failed) state.SkipWithError(image.log.c_str());
         benchmark::DoNotOptimize(image.xyz.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize * kSamples);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize * samples);
 }
-BENCHMARK(BM_KorvelRenderCornellBox)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KorvelRenderCornellBox)
+    ->Apply(samplesPerPixel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The twin: every camera sample's ray, one query each, on as many threads, nothing shaded.
 void BM_KorvelTraceOnlyCornellBox(benchmark::State& state) {
+    const auto samples = uint32(state.range(0));
     KorvelScene scene = cornellBox();
     testing::KorvelWorld world;
     Scene* built = world.build(scene) ? world.engineScene() : nullptr;
@@ -85,10 +95,10 @@ void BM_KorvelTraceOnlyCornellBox(benchmark::State& state) {
                 uint64 found = 0;
                 for (uint32 y; (y = nextRow.fetch_add(1)) < kSize;)
                     for (uint32 x = 0; x < kSize; ++x)
-                        for (uint32 s = 0; s < kSamples; ++s) {
+                        for (uint32 s = 0; s < samples; ++s) {
                             float3 origin, direction;
                             float weights[8];
-                            const float2 raster(float(x) + (float(s) + 0.5f) / kSamples,
+                            const float2 raster(float(x) + (float(s) + 0.5f) / float(samples),
                                                 float(y) + 0.5f);
                             if (!(camera.generateRayFloat(origin, direction, weights, nullptr,
                                                           raster, float2(0.5f, 0.5f), 0) > 0))
@@ -106,9 +116,12 @@ void BM_KorvelTraceOnlyCornellBox(benchmark::State& state) {
         for (std::thread& thread : threads) thread.join();
         benchmark::DoNotOptimize(hits.load());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize * kSamples);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSize * kSize * samples);
 }
-BENCHMARK(BM_KorvelTraceOnlyCornellBox)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KorvelTraceOnlyCornellBox)
+    ->Apply(samplesPerPixel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace qm::vessa::korvel_render_bench

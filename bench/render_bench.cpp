@@ -89,52 +89,62 @@ void BM_Memcpy1080pImageBuffers(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy1080pImageBuffers)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-constexpr const char* kSamples = "16";
-
 std::string outputBase() {
     return (std::filesystem::temp_directory_path() / "vessa_render_bench").string();
 }
 
-void BM_ShippedScene16SppThroughTheHost(benchmark::State& state) {
+// The renders take their samples per pixel as their argument: 16 for the figure, 1 for the
+// benchmark smoke run, which leaves 16-sample renders out (on two processors they took two
+// minutes of its time).
+void samplesPerPixel(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("spp")->Arg(16)->Arg(1);
+}
+
+void BM_ShippedSceneThroughTheHost(benchmark::State& state) {
     double cpu = 0;
-    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, "--spp", kSamples, "--out",
-                                             outputBase()};
+    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, "--spp",
+                                             std::to_string(state.range(0)), "--out", outputBase()};
     for (auto _ : state)
         if (!bench_support::runProgram(VESSA_RENDER_PROGRAM, arguments, cpu))
             return state.SkipWithError("vessa_render failed");
     state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_ShippedScene16SppThroughTheHost)
+BENCHMARK(BM_ShippedSceneThroughTheHost)
+    ->Apply(samplesPerPixel)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 // The twin: the same load, targets, render and two files through the engine, in a process of its
 // own.
-void BM_ShippedScene16SppThroughTheEngineInItsOwnProcess(benchmark::State& state) {
+void BM_ShippedSceneThroughTheEngineInItsOwnProcess(benchmark::State& state) {
     double cpu = 0;
-    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, kSamples, outputBase()};
+    const std::vector<std::string> arguments{VESSA_SHIPPED_SCENE, std::to_string(state.range(0)),
+                                             outputBase()};
     for (auto _ : state)
         if (!bench_support::runProgram(VESSA_ENGINE_RENDER_PROGRAM, arguments, cpu))
             return state.SkipWithError("the engine's render program failed");
     state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_ShippedScene16SppThroughTheEngineInItsOwnProcess)
+BENCHMARK(BM_ShippedSceneThroughTheEngineInItsOwnProcess)
+    ->Apply(samplesPerPixel)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 // The same through the engine of this process, once it has rendered: what the render costs
 // without the loading a process does once.
-void BM_ShippedScene16SppThroughTheEngineOfAWarmProcess(benchmark::State& state) {
+void BM_ShippedSceneThroughTheEngineOfAWarmProcess(benchmark::State& state) {
     const std::string base = outputBase();
-    if (!bench_support::renderThroughEngine(VESSA_SHIPPED_SCENE, std::stod(kSamples), base))
+    const double samples = double(state.range(0));
+    if (!bench_support::renderThroughEngine(VESSA_SHIPPED_SCENE, samples, base))
         return state.SkipWithError("render");
     for (auto _ : state)
-        if (!bench_support::renderThroughEngine(VESSA_SHIPPED_SCENE, std::stod(kSamples), base))
+        if (!bench_support::renderThroughEngine(VESSA_SHIPPED_SCENE, samples, base))
             return state.SkipWithError("render");
 }
-BENCHMARK(BM_ShippedScene16SppThroughTheEngineOfAWarmProcess)
+BENCHMARK(BM_ShippedSceneThroughTheEngineOfAWarmProcess)
+    ->Apply(samplesPerPixel)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

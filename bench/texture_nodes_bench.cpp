@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -235,23 +236,33 @@ void BM_ColorBlendEval1Layer(benchmark::State& state) {
 }
 BENCHMARK(BM_ColorBlendEval1Layer);
 
-constexpr uint32 kWidth = 3840, kHeight = 2160;
 constexpr size_t kPoints = 4096;
 
-// A 4K float RGB file of noise, written once per run; empty when it cannot be written.
-const std::string& image4k() {
+// The file benchmarks take the image's rows as their argument, 16:9: 2160 (4K) for the figure,
+// 216 for the benchmark smoke run, which leaves 2160-row sizes out (writing and loading the 4K
+// file took most of its time for these).
+void imageRows(benchmark::internal::Benchmark* bench) {
+    bench->Arg(2160)->Arg(216);
+}
+
+math::Vec2u imageSize(const benchmark::State& state) {
+    const auto rows = uint32(state.range(0));
+    return {rows / 9 * 16, rows};
+}
+
+// A float RGB file of noise of that size, written once per run; empty when it cannot be written.
+const std::string& noiseImage(math::Vec2u size) {
     static const qm::testing::TempFolder folder;
-    static const std::string path = [] {
-        std::vector<math::Rgbf> pixels(size_t(kWidth) * kHeight);
-        std::mt19937 random(4096);
-        std::uniform_real_distribution<float> value(0, 1);
-        for (math::Rgbf& p : pixels) p = {value(random), value(random), value(random)};
-        const std::string file = folder / "noise4k.exr";
-        return vessa::saveImageRgbFloat(String(file.c_str()), pixels.data(), {kWidth, kHeight}, "")
-                   ? file
-                   : std::string();
-    }();
-    return path;
+    static std::map<uint32, std::string> paths;
+    const auto [at, added] = paths.try_emplace(size.y);
+    if (!added) return at->second;
+    std::vector<math::Rgbf> pixels(size_t(size.x) * size.y);
+    std::mt19937 random(4096);
+    std::uniform_real_distribution<float> value(0, 1);
+    for (math::Rgbf& p : pixels) p = {value(random), value(random), value(random)};
+    const std::string file = folder / ("noise" + std::to_string(size.y) + ".exr");
+    if (vessa::saveImageRgbFloat(String(file.c_str()), pixels.data(), size, "")) at->second = file;
+    return at->second;
 }
 
 // Shading points spread over the image, the same for every benchmark of the run.
@@ -267,8 +278,8 @@ const std::vector<math::Vec2f>& points() {
 }
 
 void fileTextureEvalOn4k(benchmark::State& state, const char* interpolation) {
-    const std::string& path = image4k();
-    if (path.empty()) return state.SkipWithError("the 4K file cannot be written");
+    const std::string& path = noiseImage(imageSize(state));
+    if (path.empty()) return state.SkipWithError("the image file cannot be written");
     EvaluatedNode texture("fileTexture");
     texture.node.setPath(String(path.c_str()));
     texture.node.input("interpolation") = interpolation;
@@ -287,18 +298,18 @@ void fileTextureEvalOn4k(benchmark::State& state, const char* interpolation) {
 void BM_FileTextureEvalBilinear4k(benchmark::State& state) {
     fileTextureEvalOn4k(state, "bilinear");
 }
-BENCHMARK(BM_FileTextureEvalBilinear4k);
+BENCHMARK(BM_FileTextureEvalBilinear4k)->Apply(imageRows);
 
 void BM_FileTextureEvalBSpline4k(benchmark::State& state) {
     fileTextureEvalOn4k(state, "bicubic");
 }
-BENCHMARK(BM_FileTextureEvalBSpline4k);
+BENCHMARK(BM_FileTextureEvalBSpline4k)->Apply(imageRows);
 
 // The height of the same image, read bilinearly three times for the slopes: the twin is one
 // bilinear fileTextureEval.
 void BM_BumpMapEvalOutNormal4k(benchmark::State& state) {
-    const std::string& path = image4k();
-    if (path.empty()) return state.SkipWithError("the 4K file cannot be written");
+    const std::string& path = noiseImage(imageSize(state));
+    if (path.empty()) return state.SkipWithError("the image file cannot be written");
     EvaluatedNode bump("bumpMap");
     bump.node.setPath(String(path.c_str()));
     bump.node.input("interpolation") = "bilinear";
@@ -314,13 +325,14 @@ void BM_BumpMapEvalOutNormal4k(benchmark::State& state) {
     }
     if (!(normal.z == 0.5)) state.SkipWithError("the node gave no bump vector");
 }
-BENCHMARK(BM_BumpMapEvalOutNormal4k);
+BENCHMARK(BM_BumpMapEvalOutNormal4k)->Apply(imageRows);
 
 // The twin: the image library's bilinear lookup of the same image, read into memory, at the same
 // points in pixel coordinates.
 void BM_ImageBufInterppixel4k(benchmark::State& state) {
-    const std::string& path = image4k();
-    if (path.empty()) return state.SkipWithError("the 4K file cannot be written");
+    const math::Vec2u size = imageSize(state);
+    const std::string& path = noiseImage(size);
+    if (path.empty()) return state.SkipWithError("the image file cannot be written");
     OIIO::ImageBuf image(path);
     if (!image.read(0, 0, true, OIIO::TypeDesc::FLOAT))
         return state.SkipWithError("the image library cannot read the file");
@@ -329,12 +341,12 @@ void BM_ImageBufInterppixel4k(benchmark::State& state) {
     size_t i = 0;
     for (auto _ : state) {
         const math::Vec2f& uv = uvs[i++ % kPoints];
-        image.interppixel(uv.x * float(kWidth), uv.y * float(kHeight), pixel,
+        image.interppixel(uv.x * float(size.x), uv.y * float(size.y), pixel,
                           OIIO::ImageBuf::WrapPeriodic);
         benchmark::DoNotOptimize(pixel);
     }
 }
-BENCHMARK(BM_ImageBufInterppixel4k);
+BENCHMARK(BM_ImageBufInterppixel4k)->Apply(imageRows);
 
 }  // namespace
 }  // namespace qm::vessa_sdk::texture_nodes_bench

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks a source made by embed_blob against the files it embeds, with Python's own zlib: the
-byte array inflates to exactly the files one after the other, the sizes the accessor passes are
+array inflates to exactly the files one after the other, the sizes the accessor passes are
 right, so is the digest where there is one (their CRC-32), and a set's table names each file
 with its place in the inflated bytes. With --zlib the one file is itself a zlib stream, embedded
 as it is: the array equals it, and it is inflated too. With --raw the files are stored
@@ -17,8 +17,10 @@ if precompressed or stored_raw:
     arguments = arguments[1:]
 generated, originals = arguments[0], arguments[1:]
 text = open(generated, encoding="utf-8").read()
-array = re.search(r"kStream\[\] = \{(.*?)\};", text, re.S).group(1)
-stream = bytes(int(item, 16) for item in re.findall(r"0x([0-9a-f]{2})", array))
+# The array is one string literal of hexadecimal escapes, split over lines; its closing zero
+# is not part of the stream.
+literal = re.search(r"kStream\[\] =((?:\s*\"[^\"]*\")+);", text).group(1)
+stream = bytes(int(item, 16) for item in re.findall(r"\\x([0-9a-f]{2})", literal))
 sources = [open(original, "rb").read() for original in originals]
 if stored_raw:
     # Stored as it is: the array is the files' bytes, and the accessor copies all of them.

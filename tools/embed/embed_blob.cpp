@@ -69,15 +69,20 @@ bool inflatedSize(const std::vector<unsigned char>& stream, size_t& size) {
     return status == Z_STREAM_END && z.avail_in == 0;
 }
 
-std::string byteArray(const std::vector<unsigned char>& bytes) {
+// The bytes as one string literal of hexadecimal escapes, in lines of 64: compilers read a
+// literal many times faster than a brace list of as many numbers (a 4 MB table took 11 s as a
+// list, 1 s as a literal). Every byte is escaped, so no escape runs on into a following digit;
+// the array gains the literal's closing zero, which no accessor counts.
+std::string byteLiteral(const std::vector<unsigned char>& bytes) {
     std::string text;
-    text.reserve(bytes.size() * 6);
+    text.reserve(bytes.size() * 4 + bytes.size() / 16 + 8);
     char item[8];
     for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(item, sizeof item, "0x%02x,", bytes[i]);
-        text += (i % 16 == 0) ? "\n    " : " ";
+        if (i % 64 == 0) text += i == 0 ? "\n    \"" : "\"\n    \"";
+        std::snprintf(item, sizeof item, "\\x%02x", bytes[i]);
         text += item;
     }
+    text += bytes.empty() ? " \"\"" : "\"";
     return text;
 }
 
@@ -166,8 +171,8 @@ int main(int argc, char** argv) {
     for (const std::string& include : includes) source << "#include \"" << include << "\"\n";
     source << "#include \"corelib/embedded_blob.h\"\n\n";
     if (!scope.empty()) source << "namespace " << scope << " {\n\n";
-    source << "namespace {\nconstexpr unsigned char kStream[] = {" << byteArray(packed)
-           << "\n};\n}  // namespace\n\n"
+    source << "namespace {\nconstexpr unsigned char kStream[] =" << byteLiteral(packed)
+           << ";\n}  // namespace\n\n"
            << "const qm::ds::Vector<unsigned char>& " << name << "() {\n";
     if (raw)
         source << "    static const qm::ds::Vector<unsigned char> bytes(kStream, kStream + "
