@@ -5,7 +5,6 @@
 #include <limits>
 #include <mutex>
 
-#include "core/engine/engine_render_world.h"
 #include "core/engine/engine_scene.h"
 #include "core/sdk_engine/sdk_engine.h"
 #include "core/world/instance.h"
@@ -119,7 +118,7 @@ void Engine::instancesBoundingBoxes(math::Vec3f& min, math::Vec3f& max,
     min = math::Vec3f(largest, largest, largest);
     max = math::Vec3f(-largest, -largest, -largest);
     const vessa::SolverOld* solver = m_core->beautySolver();
-    vessa::Scene* world = solver ? vessa::engineSceneOf(solver->renderContext) : nullptr;
+    vessa::Scene* world = solver ? solver->boundWorld() : nullptr;
     if (!world) return;
     if (keys.empty()) {
         min = world->lights.geometryBounds.min;

@@ -89,8 +89,11 @@ void SolverOld::run(RenderContext* context, uint64 hashOfScene) {
 }
 
 void SolverOld::bindRenderContext(RenderContext* context) {
-    renderContext = context;
-    camera = context->currentCamera();
+    {
+        const std::lock_guard lock(bindingLock);
+        renderContext = context;
+        camera = context->currentCamera();
+    }
     scene = context->sdkScene();
     threadCount = uint32(scene.numThreads(interactive));
     if (interactive) {

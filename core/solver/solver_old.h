@@ -23,6 +23,7 @@ namespace qm::vessa {
 
 class Instance;
 class Material;
+class Scene;
 
 // The common base of the solvers that render one render pass each. The engine core applies the
 // pass's settings as options, subscribes its observers and calls `run`; a subclass renders on
@@ -120,9 +121,12 @@ public:
     // ---- Picking: the bound camera's ray through a pixel's centre into the render world ----
     // The ray alone; false when the pixel is outside the image or the camera gives it no ray.
     bool viewRay(float3& origin, float3& direction, int32 x, int32 y) const;
-    // Casts the ray; false when the pixel is outside the image, the camera gives it no ray or
-    // no engine world is bound. A miss leaves the primitive id at none.
-    bool pickRay(RayHit& hit, int32 x, int32 y) const;
+    // Casts the ray into the bound world and returns that world; null when the pixel is outside
+    // the image, the camera gives it no ray or no engine world is bound. A miss leaves the
+    // primitive id at none.
+    Scene* pickRay(RayHit& hit, int32 x, int32 y) const;
+    // The engine world of the bound render context; null when none is bound.
+    Scene* boundWorld() const;
     // The distance to the hit; -1 for no hit.
     float pickCameraDistance(int32 x, int32 y) const;
     // Null for no hit.
@@ -148,8 +152,11 @@ public:
     uint32 threadCount = 1;
     std::thread thread;
     std::unique_ptr<VsiOld> vsi;
+    // Written by the solver's own thread when it binds a render; the host's picks read them
+    // under bindingLock.
     RenderContext* renderContext = nullptr;
     CameraView* camera = nullptr;
+    mutable std::mutex bindingLock;
     float invWidth = 0.0f;
     float invHeight = 0.0f;
     uint64 totalSamples = 0;

@@ -8,7 +8,10 @@
 
 namespace qm::vessa {
 
-bool SolverOld::viewRay(float3& origin, float3& direction, int32 x, int32 y) const {
+namespace {
+
+bool rayThroughPixel(const CameraView* camera, float3& origin, float3& direction, int32 x,
+                     int32 y) {
     if (!camera || x < 0 || y < 0) return false;
     const math::Vec2u size = camera->resolution();
     if (uint32(x) >= size.x || uint32(y) >= size.y) return false;
@@ -16,16 +19,32 @@ bool SolverOld::viewRay(float3& origin, float3& direction, int32 x, int32 y) con
     return camera->generateViewRay(origin, direction, raster, math::Vec2f(0.5f, 0.5f)) >= 1e-6f;
 }
 
-bool SolverOld::pickRay(RayHit& hit, int32 x, int32 y) const {
-    Scene* world = engineSceneOf(renderContext);
+}  // namespace
+
+bool SolverOld::viewRay(float3& origin, float3& direction, int32 x, int32 y) const {
+    const std::lock_guard lock(bindingLock);
+    return rayThroughPixel(camera, origin, direction, x, y);
+}
+
+Scene* SolverOld::boundWorld() const {
+    const std::lock_guard lock(bindingLock);
+    return engineSceneOf(renderContext);
+}
+
+Scene* SolverOld::pickRay(RayHit& hit, int32 x, int32 y) const {
+    Scene* world;
     float3 origin, direction;
-    if (!world || !viewRay(origin, direction, x, y)) return false;
+    {
+        const std::lock_guard lock(bindingLock);
+        world = engineSceneOf(renderContext);
+        if (!world || !rayThroughPixel(camera, origin, direction, x, y)) return nullptr;
+    }
     hit = RayHit();
     hit.t = 1.0e24;
     const Ray ray{double3(origin.x, origin.y, origin.z),
                   double3(direction.x, direction.y, direction.z)};
     world->spacePartition.intersect(hit, ray, 0.0f, false);
-    return true;
+    return world;
 }
 
 float SolverOld::pickCameraDistance(int32 x, int32 y) const {
@@ -36,8 +55,9 @@ float SolverOld::pickCameraDistance(int32 x, int32 y) const {
 
 Instance* SolverOld::pickInstance(int32 x, int32 y) const {
     RayHit hit;
-    if (!pickRay(hit, x, y) || hit.primitiveId == ~uint32(0)) return nullptr;
-    const PtrVector<Instance>& instances = engineSceneOf(renderContext)->instances;
+    const Scene* world = pickRay(hit, x, y);
+    if (!world || hit.primitiveId == ~uint32(0)) return nullptr;
+    const PtrVector<Instance>& instances = world->instances;
     return hit.instanceId < instances.size() ? instances[hit.instanceId] : nullptr;
 }
 
@@ -46,8 +66,9 @@ void SolverOld::pickInstanceAndMaterial(Instance*& instance, Material*& material
     instance = nullptr;
     material = nullptr;
     RayHit hit;
-    if (!pickRay(hit, x, y) || hit.primitiveId == ~uint32(0)) return;
-    const PtrVector<Instance>& instances = engineSceneOf(renderContext)->instances;
+    const Scene* world = pickRay(hit, x, y);
+    if (!world || hit.primitiveId == ~uint32(0)) return;
+    const PtrVector<Instance>& instances = world->instances;
     if (hit.instanceId >= instances.size() || !instances[hit.instanceId]) return;
     instance = instances[hit.instanceId];
     const Vector<Material*>& parts = instance->partMaterials;
