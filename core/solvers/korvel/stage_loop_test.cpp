@@ -138,6 +138,7 @@ TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
 
 struct GlassCase {
     double ior, roughness, tolerance;
+    bool coated = false;  // under a rough coat of index 1.8, which a dielectric renders without
 };
 
 class DielectricFurnace : public ::testing::TestWithParam<GlassCase> {};
@@ -148,7 +149,8 @@ class DielectricFurnace : public ::testing::TestWithParam<GlassCase> {};
 // cut off next to nothing. Index 1 is invisible: every sample meets the dome's within
 // single-precision sums. At index 1.5 the choice between reflection and refraction spreads the
 // samples, yet a smooth ball keeps the dome's energy to four standard errors, and a rough one
-// within the energy its compensation tables leave.
+// within the energy its compensation tables leave. A coat on a dielectric changes none of it: the
+// body's own medium takes the place of the coat's slab.
 TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
     const GlassCase row = GetParam();
     const FurnaceMasks& masks = furnaceMasks();
@@ -158,6 +160,12 @@ TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
     glass.input("ior") = row.ior;
     glass.input("roughness") = row.roughness;
     glass.input("transmittance") = math::Rgba(1, 1, 1, 1);
+    if (row.coated) {
+        const vessa_sdk::Node coat = scene.host.createNode("layer", "coat");
+        coat.input("ior") = 1.8;
+        coat.input("roughness") = 30.0;
+        glass.input("layer") = coat;
+    }
     scene.sphere("ball", {0, 0, 0}, 1, glass);
     // Enough samples that four standard errors stay below 1 %.
     KorvelRenderOptions options;
@@ -176,7 +184,8 @@ TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
 
 INSTANTIATE_TEST_SUITE_P(Glasses, DielectricFurnace,
                          ::testing::Values(GlassCase{1.5, 0, 1e-4}, GlassCase{1.0, 0, 1e-4},
-                                           GlassCase{1.5, 30, 0.01}));
+                                           GlassCase{1.5, 30, 0.01},
+                                           GlassCase{1.5, 0, 1e-4, true}));
 
 // A smooth ball of index 1.5 under a dome whose radiance grows linearly with the elevation of a
 // direction (black horizon, white zenith, the dome's default altitude of 45 degrees), the camera
