@@ -5,9 +5,9 @@
 namespace qm::vessa {
 namespace {
 
-// A context holds the path transform; an instance keeps its transpose.
-math::Mat4 pathTransformOf(const Instance& instance) {
-    return math::Mat4::transpose(instance.transform);
+// A context holds the path transform; an instance keeps it beside its transpose.
+const math::Mat4& pathTransformOf(const Instance& instance) {
+    return instance.pathTransform;
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct LayeredHit : SlabAtHit {
         float exitPdf = 0;  // 0: the walk carries nothing
         float exitWeights[8];
         float exitSmoothness = 0;
-        bool exitBelow = false;  // the continuation leaves below the surface
+        // The record the path continues in when it leaves below the surface; null above.
+        const InterfaceRecord* exitBelow = nullptr;
     };
 
     const InterfaceRecord* outsideInterface = nullptr;

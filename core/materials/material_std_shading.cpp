@@ -297,7 +297,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
     const float3 t = walk.entry;
     slabAttenuation(hit, walk.entryTransmittance, walk.entryLength);
     walk.exitPdf = 0;
-    walk.exitBelow = false;
+    walk.exitBelow = nullptr;
     // Leaves the slab from the inside direction d carrying `carried` (besides the coat's
     // weights) with the inside density `pdf`.
     const auto leave = [&](const float3& d, const float(&carried)[8], float pdf, float smoothness) {
@@ -305,7 +305,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
         if (!leaveSlab(out, d, eta)) return false;
         const float passed = flatPassage(d.z, eta);
         walk.exit = out;
-        walk.exitBelow = out.z < 0;
+        walk.exitBelow = out.z < 0 ? state.insideInterface : nullptr;
         walk.exitPdf = (1 - P) * pdf * crossingJacobian(out, d, eta);
         for (int j = 0; j < 8; ++j) walk.exitWeights[j] = walk.coatWeights[j] * carried[j] * passed;
         walk.exitSmoothness = smoothness;
@@ -342,7 +342,7 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
         float3 out;
         if (!leaveSlab(out, t, eta)) return false;
         walk.exit = out;
-        walk.exitBelow = true;
+        walk.exitBelow = state.insideInterface;  // a sheet's far side is the medium beyond
         walk.exitPdf = (1 - P) * cross * (1 - back);
         for (int j = 0; j < 8; ++j)
             walk.exitWeights[j] = walk.coatWeights[j] * walk.entryTransmittance[j];
@@ -357,7 +357,8 @@ bool MaterialStd::walkSlab(ShadingState& state, RandomManager& sampler) const {
                           sampler.sample2DFloat());
         if (!(drawn.pdf >= kMin)) return false;
         walk.exit = drawn.direction;
-        walk.exitBelow = true;
+        // The walk continues in the indices of its own far side, below the coat.
+        walk.exitBelow = reinterpret_cast<const InterfaceRecord*>(drawn.farIor);
         walk.exitPdf = (1 - P) * cross * drawn.pdf;
         for (int j = 0; j < 8; ++j)
             walk.exitWeights[j] =
@@ -425,7 +426,7 @@ void MaterialStd::sample(BsdfSample& out, RandomManager& sampler, ShadingState& 
     out.pdf = walk.exitPdf;
     std::copy(std::begin(walk.exitWeights), std::end(walk.exitWeights), out.weights);
     out.direction = walk.exit;
-    out.continuation = walk.exitBelow ? state.insideInterface : nullptr;
+    out.continuation = walk.exitBelow;
     out.smoothness = walk.exitSmoothness;
 }
 

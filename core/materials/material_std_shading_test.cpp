@@ -246,6 +246,48 @@ TEST_F(LayeredShading, PartlyTransparentLayerIsSkippedStochastically) {
     EXPECT_NEAR(double(skipped) / kHits, 0.6, 0.01);
 }
 
+// A path that leaves a layered hit below its surface continues in the medium there: a coated
+// walk's entry in the walk's own far side under the coat (the coat's index, not the outside's),
+// a sheet's crossing in the medium beyond (the outside one when the solver names none). A
+// reflection stays on the incoming side.
+TEST_F(LayeredShading, APathLeavingBelowContinuesInTheFarSidesIndices) {
+    vessa_sdk::Node walk = coated("subsurface", 0);
+    layerOf(walk).input("ior").setReal(1.8);
+    vessa_sdk::Node sheet = coated("sheet", 0);
+    InterfaceRecord beyond;
+    for (float& index : beyond.ior) index = 1.33f;
+    struct Row {
+        const char* name;
+        vessa_sdk::Node node;
+        const InterfaceRecord* inside;
+        float continued;
+    };
+    for (const Row& row : {Row{"coated walk entry", walk, nullptr, 1.8f},
+                           Row{"sheet crossing", sheet, nullptr, 1.0f},
+                           Row{"sheet crossing into a medium", sheet, &beyond, 1.33f}}) {
+        SCOPED_TRACE(row.name);
+        const auto m = made(row.node);
+        HitBench bench(*m);
+        bench.inside = row.inside;
+        StandardRandomManager random = testing::seededRandom(13);
+        int below = 0;
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_TRUE(shadeLayeredHit(bench, layeredViewAt(0.8), random));
+            BsdfSample out;
+            m->sample(out, random, bench.state());
+            if (!(out.pdf > 0)) continue;
+            if (out.direction.z > 0) {
+                EXPECT_EQ(out.continuation, nullptr);
+                continue;
+            }
+            ++below;
+            ASSERT_NE(out.continuation, nullptr);
+            for (const float index : out.continuation->ior) ASSERT_FLOAT_EQ(index, row.continued);
+        }
+        EXPECT_GT(below, 100);
+    }
+}
+
 TEST_F(LayeredShading, GrazingViewGivesNoSampleAndNoEntries) {
     vessa_sdk::Node sheet = coated("sheet");
     scatterIn(sheet, 0.5, 0);

@@ -123,6 +123,10 @@ struct KorvelImage {
     std::vector<uint32> samples;
     bool failed = true;
     std::string log;
+    // The first shadow pass's value per pixel; empty without one.
+    std::vector<math::Vec3f> shadow;
+    // The solver's counters at the end.
+    uint64 rays = 0, hits = 0, misses = 0, primaries = 0, cameraSamples = 0;
 
     const math::Vec3f& at(uint32 x, uint32 y) const { return xyz[uint64(y) * width + x]; }
 };
@@ -215,6 +219,12 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
         const korvel::cpu::Solver& solver =
             *static_cast<korvel::cpu::KorvelCpuDummy&>(*adapter).solver;
         image.failed = adapter->failed;
+        const korvel::cpu::KorvelStatistics& counted = solver.statistics;
+        image.rays = counted.rays.load();
+        image.hits = counted.hits.load();
+        image.misses = counted.misses.load();
+        image.primaries = counted.primaries.load();
+        image.cameraSamples = counted.samples.load();
         image.width = solver.xyz.width;
         image.height = solver.xyz.height;
         const uint64 pixels = uint64(image.width) * image.height;
@@ -226,6 +236,12 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
                                  : 0;
             image.samples[i] = n;
             image.xyz[i] = n ? solver.xyz.data[i] * (1.0f / float(n)) : math::Vec3f(0, 0, 0);
+        }
+        if (!solver.passes.shadow.empty()) {
+            const korvel::cpu::Passes::Pass& pass = *solver.passes.shadow[0];
+            for (uint64 i = 0; i < pixels; ++i)
+                image.shadow.push_back(pass.value(uint32(i % image.width),
+                                                  uint32(i / image.width), image.samples[i]));
         }
     }();
     image.log = log.text();

@@ -100,6 +100,7 @@ bool Instance::setTransform(const math::Mat4d& matrix, bool alsoBase) {
               (rowLength(transform, 0) + rowLength(transform, 1) + rowLength(transform, 2)) / 3);
     axisScale = math::Vec3f(float(columnLength(transform, 0)), float(columnLength(transform, 1)),
                             float(columnLength(transform, 2)));
+    pathTransform = math::Mat4d::transpose(transform);
     inverse = math::Mat4d::inverse(transform);
     transformF = toFloat(transform);
     inverseF = toFloat(inverse);

@@ -70,6 +70,9 @@ public:
     LightRecord* lightRecord = nullptr;
     uint32 index = ~uint32(0);  // position in the instance list: the top-level geometry id
     math::Mat4d transform;
+    // The transform's transpose: the path's own layout, which every hit's evaluation context
+    // takes, kept here so that no hit transposes it.
+    math::Mat4d pathTransform;
     math::Mat4d baseTransform;
     math::Mat4d inverse;
     math::Mat4f transformF;

@@ -91,6 +91,7 @@ TEST_F(InstanceFixture, DerivedFormsTable) {
         EXPECT_NEAR(instance->planeNormal.y, c.planeNormal.y, 1e-6) << c.name;
         EXPECT_NEAR(instance->planeNormal.z, c.planeNormal.z, 1e-6) << c.name;
         EXPECT_EQ(instance->baseTransform, c.transform) << c.name;
+        EXPECT_EQ(instance->pathTransform, math::Mat4d::transpose(instance->transform)) << c.name;
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(instance->transformF.m[i], float(instance->transform.m[i])) << c.name;
             EXPECT_EQ(instance->inverseF.m[i], float(instance->inverse.m[i])) << c.name;
@@ -105,6 +106,7 @@ TEST_F(InstanceFixture, FlatAxisBecomesASliverWithAFiniteInverse) {
     EXPECT_EQ(instance->baseTransform.m[5], 0.0);
     for (double v : instance->inverse.m) EXPECT_TRUE(std::isfinite(v));
     EXPECT_DOUBLE_EQ(instance->inverse.m[5], 1e9);
+    EXPECT_EQ(instance->pathTransform, math::Mat4d::transpose(instance->transform));
 }
 
 TEST_F(InstanceFixture, SetTransformKeepsBaseUnlessAsked) {
@@ -112,6 +114,8 @@ TEST_F(InstanceFixture, SetTransformKeepsBaseUnlessAsked) {
     instance->setTransform(placed(3, 3, 3), false);
     EXPECT_EQ(instance->baseTransform, placed(1, 1, 1));
     EXPECT_FLOAT_EQ(instance->meanScale, 3);
+    // What a hit's evaluation context takes follows the new transform.
+    EXPECT_EQ(instance->pathTransform, math::Mat4d::transpose(placed(3, 3, 3)));
 }
 
 // Small, mirrored and general transforms invert as numpy inverts them.

@@ -6,6 +6,7 @@
 #include "core/camera/camera.h"
 #include "core/solvers/korvel/free_flight.h"
 #include "core/solvers/korvel/halton_mapping.h"
+#include "core/solvers/korvel/korvel_statistics.h"
 #include "core/solvers/korvel/path_output.h"
 #include "core/solvers/korvel/stage_support.h"
 #include "corelib/soft_assertions.h"
@@ -160,6 +161,7 @@ bool stagePrimary(StageInputs& inputs, Thread& thread) {
 
     StageQueue free = pool.queue(0);
     StageQueue trace = pool.queue(kTraceQueue);
+    const uint32 traced = trace.size();
     const bool progressive = inputs.phase.phase == 0;
     // The stage loop keeps a warp of slots free; should it not, the samples beyond go untraced.
     const uint32 started = std::min(filled, free.size());
@@ -190,6 +192,10 @@ bool stagePrimary(StageInputs& inputs, Thread& thread) {
         free.push(slot);
     }
     free.commit(started);
+    if (KorvelStatistics* statistics = inputs.statistics) {
+        statistics->samples.fetch_add(filled, std::memory_order_relaxed);
+        statistics->primaries.fetch_add(trace.size() - traced, std::memory_order_relaxed);
+    }
     return filled == 0;
 }
 

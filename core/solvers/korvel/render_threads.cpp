@@ -27,6 +27,9 @@ bool Solver::startRenderThreads(uint32 count, uint32 width) {
                 i);
             return false;
         }
+        // A medium that finds a path's stack full is counted for the end report.
+        for (uint32 k = 0; k < PathPool::kSlots; ++k)
+            thread.paths.record(k).media.refusedEntries = &statistics.refusedMediumEntries;
         resetWork(thread, width);
         thread.stageMark = -1;
         thread.solver = this;

@@ -256,7 +256,8 @@ public:
 
     // ---- What the direct-lighting stages write beside the sample ----
     // 1x: per pixel of a shadow catcher seen by the camera, the direct light D it would get
-    // unshadowed, D times the share that reached it, and the sample count; empty when not kept.
+    // unshadowed, D times the share that reached it, and the sample count: a view of the first
+    // shadow pass's storage, set for each round of work; empty without a shadow pass.
     ImageFloat3 shadowImage;
 
 private:

@@ -88,6 +88,13 @@ void Solver::setStageRound() {
     s.pixelListLength = uint32(adaptiveSampler.vPixelsAlive.size());
     s.noiseClasses = adaptiveSampler.noise.levels.data;
     s.sharedSamples = nullptr;
+    s.statistics = &statistics;
+    // The shadow catcher's light goes straight into the shadow pass that shows it.
+    shadowImage.free();
+    if (!passes.shadow.empty()) {
+        Vector2d<float3>& storage = static_cast<Passes::Shadow&>(*passes.shadow[0]).storage();
+        shadowImage.wrap(storage.data, storage.size());
+    }
 
     const uint32 level = production.iterationCount;
     if (production.state == ProductionState::kWarmUp) {

@@ -17,6 +17,7 @@ class Instance;
 namespace qm::vessa::korvel::cpu {
 
 class SharedSampleRing;
+struct KorvelStatistics;
 struct PathRecord;
 
 struct WarpPixel {
@@ -90,6 +91,8 @@ struct StageInputs {
     Vector2d<half3>* normalSums = nullptr;
     // Set when the GPU merge takes the samples; null writes them straight into the images.
     SharedSampleRing* sharedSamples = nullptr;
+    // The render's counters; null counts nothing.
+    KorvelStatistics* statistics = nullptr;
 };
 
 }  // namespace qm::vessa::korvel::cpu

@@ -145,8 +145,64 @@ TEST(ConductorFurnace, ARoughConductorOfUnitReflectanceKeepsTheDomesEnergy) {
     }
 }
 
+// The end report counts every traced ray as a hit or a miss, and every camera sample handed out
+// as a camera path, the preview rounds' samples besides the pixels' own: with nothing in the
+// scene each camera ray misses and none goes further; with a white ball some rays hit it, and
+// its bounces trace more rays than the camera's.
+TEST(RenderStatistics, EveryTracedRayIsAHitOrAMiss) {
+    const uint64 pixelSamples = uint64(kSize) * kSize * 16;
+    KorvelScene empty(kSize);
+    empty.uniformDome(1.0);
+    const KorvelImage nothing = renderKorvel(empty, {});
+    ASSERT_FALSE(nothing.failed) << nothing.log;
+    EXPECT_GE(nothing.cameraSamples, pixelSamples);
+    EXPECT_EQ(nothing.primaries, nothing.cameraSamples);
+    EXPECT_EQ(nothing.rays, nothing.primaries);
+    EXPECT_EQ(nothing.misses, nothing.rays);
+    EXPECT_EQ(nothing.hits, 0u);
+
+    KorvelScene ball = vessa::testing::lambertBallUnderDome(1.0, kSize);
+    const KorvelImage lit = renderKorvel(ball, {});
+    ASSERT_FALSE(lit.failed) << lit.log;
+    EXPECT_EQ(lit.cameraSamples, nothing.cameraSamples);
+    EXPECT_EQ(lit.primaries, lit.cameraSamples);
+    EXPECT_EQ(lit.rays, lit.hits + lit.misses);
+    EXPECT_GT(lit.hits, 0u);
+    EXPECT_GT(lit.rays, lit.primaries);
+}
+
+// A shadow-catching wall lit by a point light between it and the camera, a small ball on the
+// way shading part of it: the shadow pass shows the share of the light that reaches each catcher
+// pixel, below 1 in the ball's shadow, and never more than 1.
+TEST(ShadowPass, ACatcherShowsWhereTheBallShadesIt) {
+    KorvelScene scene(kSize);
+    scene.settings.input("extraPasses").appendElement() =
+        scene.host.createNode("shadowPass", "shadows");
+    const vessa_sdk::Node catcher = scene.xform("catcher", {0, 0, 0}, scene.lambert("grey", 0.5));
+    const vessa_sdk::Node wall = scene.under(catcher, "plane", "catcherShape");
+    wall.input("sizeX") = 4.0;
+    wall.input("sizeY") = 4.0;
+    vessa_sdk::Node flags = scene.host.createNode("renderFlags", "catcherFlags");
+    // The flag the catcher's road reads, which the node type does not list.
+    flags.createInput("captureShadows", vessa_sdk::AttrType_Bool) = true;
+    catcher.input("renderFlags") = flags;
+    scene.sphere("ball", {0.4, 0, -1.6}, 0.25, scene.lambert("white", 0.5));
+    scene.under(scene.xform("lamp", {0, 0, -3}), "pointLight", "bulb");
+    const KorvelImage image = renderKorvel(scene, {});
+    ASSERT_FALSE(image.failed) << image.log;
+    ASSERT_EQ(image.shadow.size(), image.xyz.size());
+    float darkest = 1;
+    for (const math::Vec3f& v : image.shadow) {
+        ASSERT_LE(v.x, 1.0f + 1e-6f);
+        ASSERT_GE(v.x, 0.0f);
+        darkest = std::min(darkest, v.x);
+    }
+    EXPECT_LT(darkest, 0.5f);
+}
+
 struct GlassCase {
     double ior, roughness, tolerance;
+    bool coated = false;  // under a rough coat of index 1.8, which a dielectric renders without
 };
 
 class DielectricFurnace : public ::testing::TestWithParam<GlassCase> {};
@@ -157,7 +213,8 @@ class DielectricFurnace : public ::testing::TestWithParam<GlassCase> {};
 // cut off next to nothing. Index 1 is invisible: every sample meets the dome's within
 // single-precision sums. At index 1.5 the choice between reflection and refraction spreads the
 // samples, yet a smooth ball keeps the dome's energy to four standard errors, and a rough one
-// within the energy its compensation tables leave.
+// within the energy its compensation tables leave. A coat on a dielectric changes none of it: the
+// body's own medium takes the place of the coat's slab.
 TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
     const GlassCase row = GetParam();
     const FurnaceMasks& masks = furnaceMasks();
@@ -167,6 +224,12 @@ TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
     glass.input("ior") = row.ior;
     glass.input("roughness") = row.roughness;
     glass.input("transmittance") = math::Rgba(1, 1, 1, 1);
+    if (row.coated) {
+        const vessa_sdk::Node coat = scene.host.createNode("layer", "coat");
+        coat.input("ior") = 1.8;
+        coat.input("roughness") = 30.0;
+        glass.input("layer") = coat;
+    }
     scene.sphere("ball", {0, 0, 0}, 1, glass);
     // Enough samples that four standard errors stay below 1 %.
     KorvelRenderOptions options;
@@ -185,7 +248,8 @@ TEST_P(DielectricFurnace, AClearBallSeesTheDomeThroughItself) {
 
 INSTANTIATE_TEST_SUITE_P(Glasses, DielectricFurnace,
                          ::testing::Values(GlassCase{1.5, 0, 1e-4}, GlassCase{1.0, 0, 1e-4},
-                                           GlassCase{1.5, 30, 0.01}));
+                                           GlassCase{1.5, 30, 0.01},
+                                           GlassCase{1.5, 0, 1e-4, true}));
 
 // A smooth ball of index 1.5 under a dome whose radiance grows linearly with the elevation of a
 // direction (black horizon, white zenith, the dome's default altitude of 45 degrees), the camera

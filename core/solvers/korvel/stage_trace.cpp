@@ -67,6 +67,7 @@ bool stageTrace(Solver& solver, Thread& thread, bool flush) {
 
     StageQueue hits = thread.paths.queue(kHitQueue);
     StageQueue misses = thread.paths.queue(kMissQueue);
+    const uint32 missesBefore = misses.size();
     for (uint32 i = 0; i < n; ++i) {
         const uint16 slot = queue.at(i);
         PathRecord& record = thread.paths.record(slot);
@@ -92,6 +93,12 @@ bool stageTrace(Solver& solver, Thread& thread, bool flush) {
             misses.push(slot);
     }
     queue.commit(n);
+    // One addition per warp keeps the shared counters off the paths' way.
+    KorvelStatistics& statistics = solver.statistics;
+    const uint32 missed = misses.size() - missesBefore;
+    statistics.rays.fetch_add(n, std::memory_order_relaxed);
+    statistics.misses.fetch_add(missed, std::memory_order_relaxed);
+    statistics.hits.fetch_add(n - missed, std::memory_order_relaxed);
     return true;
 }
 
