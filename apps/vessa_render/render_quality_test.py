@@ -175,9 +175,11 @@ class Denoiser(WithReferences):
             denoised = render(scene, folder, "denoised", 16, 3, "--denoise")
         return 10 * numpy.log10(mse(noisy, ref) / mse(denoised, ref))
 
-    # Known fault of the denoiser, left to its own fix: it blurs the light's edges, and the
-    # denoised 16-spp room is 7 dB further from its reference than the noisy one (5 dB at
-    # 64 x 64; 0.4 dB closer without the light's rows).
+    # Known fault of the denoiser: it blurs the light's edges, and the denoised 16-spp room is
+    # 3.1 dB further from its reference than the noisy one (1.8 dB at 64 x 64; 2.0 dB closer
+    # without the light's rows). A path goes on through the light to the ceiling behind it, so
+    # the albedo and normal guides show no edge there and only the colour can keep it; the
+    # light's half-covered border pixels carry most of the noisy image's error.
     @unittest.expectedFailure
     def test_the_denoised_room_is_six_decibels_closer_to_its_reference(self):
         self.assertGreaterEqual(self.gain(ROOM), 6)

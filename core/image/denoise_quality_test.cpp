@@ -2,7 +2,9 @@
 // the albedo and normal edges stay, and a clean image comes back as it went in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "core/image/denoise.h"
@@ -65,6 +67,58 @@ TEST(DenoiseQuality, NoiseGoesWhileEdgesAndCleanImagesStay) {
         ASSERT_TRUE(results.close());
         EXPECT_EQ(denoiseOracle("check " + scenePath + " " + resultsPath), 0);
     }
+}
+
+// A light's face seen straight on: radiance 10 without noise in front of a noisy wall of 0.5,
+// with guides that cannot tell the two apart (a light lets the path on to the wall behind it, so
+// the first-hit albedo and normal are the wall's). The face's border pixels are half covered, each
+// of their 4 samples on the face or on the wall at random, as a render's are. Only the colour can
+// keep the edge: the face must keep its radiance and the wall beside it must not take on the
+// light's.
+TEST(DenoiseQuality, ABrightFaceTheGuidesDoNotSeeKeepsItsEdge) {
+    constexpr int32 kWide = 64, kHigh = 32, kLeft = 20, kRight = 44, kTop = 8, kBottom = 14;
+    constexpr float kLight = 10, kWall = 0.1f;
+    ImageFloat3 color, albedo, normal;
+    for (ImageFloat3* image : {&color, &albedo, &normal}) image->resize({kWide, kHigh});
+    std::mt19937 random(5);
+    std::gamma_distribution<float> mean(16, 1.0f / 16);
+    std::bernoulli_distribution onFace(0.5);
+    // Pixels outside the face, 0 on its border ring, negative inside.
+    auto outside = [&](int32 x, int32 y) {
+        return std::max({kLeft - x, x - (kRight - 1), kTop - y, y - (kBottom - 1)});
+    };
+    for (int32 y = 0; y < kHigh; ++y)
+        for (int32 x = 0; x < kWide; ++x) {
+            const float wall = kWall * mean(random);
+            float value = outside(x, y) < 0 ? kLight : wall;
+            if (outside(x, y) == 0) {
+                int32 covered = 0;
+                for (int32 k = 0; k < 4; ++k) covered += onFace(random) ? 1 : 0;
+                value = (float(covered) * kLight + float(4 - covered) * wall) / 4;
+            }
+            color.at(uint32(x), uint32(y)) = math::Vec3f(1, 1, 1) * value;
+            albedo.at(uint32(x), uint32(y)) = {0.7f, 0.7f, 0.7f};
+            normal.at(uint32(x), uint32(y)) = {0, -1, 0};
+        }
+    ASSERT_TRUE(denoise(false, color, albedo, normal, {uint32(kWide), uint32(kHigh)}, true));
+    // The face inside its border, and the wall from two to four pixels away from the face.
+    double face = 0, wall = 0;
+    uint32 facePixels = 0, wallPixels = 0;
+    for (int32 y = 0; y < kHigh; ++y)
+        for (int32 x = 0; x < kWide; ++x) {
+            const double value = color.at(uint32(x), uint32(y)).y;
+            const int32 away = outside(x, y);
+            if (away < -1) {
+                face += value;
+                ++facePixels;
+            } else if (away >= 2 && away <= 4) {
+                wall += value;
+                ++wallPixels;
+            }
+        }
+    EXPECT_NEAR(face / facePixels, kLight, 0.02 * kLight);
+    // Unfiltered, the wall's mean over these pixels deviates by about 1 / sqrt(16 x 400), 1 %.
+    EXPECT_NEAR(wall / wallPixels, kWall, 0.1 * kWall);
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ public:
                   size_t height, size_t byteOffset = 0, size_t pixelByteStride = 0,
                   size_t rowByteStride = 0);
     void unsetImage(const char* name);
-    // "hdr" (colour beyond 1, filtered by its compressed value x / (1 + x)), "cleanAux" (the
+    // "hdr" (colour beyond 1, weighed by its compressed value log(1 + x)), "cleanAux" (the
     // auxiliary images need no cleaning of their own first).
     void setBool(const char* name, bool value);
     bool getBool(const char* name);

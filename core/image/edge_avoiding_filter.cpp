@@ -309,17 +309,14 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
     }
 }
 
-// The compressed copy x / (1 + x) of the value planes, negative values taken as 0.
+// The compressed copy log(1 + x) of the value planes, negative values taken as 0. It is about x
+// for small values and grows with the ratio of bright ones: a light's face of 10 and its
+// half-covered border of 5 stay 0.61 apart. x / (1 + x) would put them 0.08 apart, within what
+// the noise of a dim wall beside them lets through, and blur the border into the face.
 void keyRow(const Run& run, uint32 y) {
     const Rows3 value(run.planes, run.layout.value, y), key(run.planes, run.layout.key, y);
-    for (uint32 x = 0; x < run.width; x += kLanes) {
-        for (int k = 0; k < 3; ++k) {
-            const Lanes v = value.at(k, x);
-            const Lanes positive = select(v > Lanes{}, v, Lanes{});
-            store(key.c[k] + x, positive / (splat(1.0f) + positive),
-                  std::min(kLanes, run.width - x));
-        }
-    }
+    for (uint32 x = 0; x < run.width; ++x)
+        for (int k = 0; k < 3; ++k) key.c[k][x] = std::log1p(std::max(value.c[k][x], 0.0f));
 }
 
 template <class Row>

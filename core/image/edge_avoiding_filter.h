@@ -19,10 +19,11 @@ struct FilterInputs {
     const ImageBinding* albedo = nullptr;
     const ImageBinding* normal = nullptr;
     const ImageBinding* output = nullptr;
-    // Weights compare x / (1 + x) instead of x, so that bright pixels do not stop every
-    // neighbour. The average is always taken of the linear values: expanding an average of
-    // compressed values would darken noisy bright areas (at a mean of 4 with the noise of 16
-    // samples a pixel, by about 5 %), as the compression is concave.
+    // Weights compare log(1 + x) instead of x, so that bright pixels do not stop every
+    // neighbour, while bright values still differ by their ratio. The average is always taken of
+    // the linear values: expanding an average of compressed values would darken noisy bright
+    // areas (at a mean of 4 with the noise of 16 samples a pixel, by about 5 %), as the
+    // compression is concave.
     bool hdr = false;
     // Otherwise the auxiliary images are first cleaned alone, as a prefilter would.
     bool cleanAux = true;

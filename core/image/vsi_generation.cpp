@@ -106,9 +106,14 @@ void Vsi::generatePixelResolution(bool useGpuDenoiser, const Tonemapping& tm,
             pixelColor.at(x, y) = c * k;
         }
     });
-    if (buildDenoiseAux() &&
-        !denoise(useGpuDenoiser, pixelColor, auxAlbedo, auxNormal, pixelColor.size(), true))
-        logError("Denoiser failed.");
+    if (buildDenoiseAux()) {
+        // The guides fill the first pixel-size rows of their sub-pixel blocks.
+        ImageFloat3 albedo, normal;
+        albedo.wrap(auxAlbedo.data, pixelColor.size());
+        normal.wrap(auxNormal.data, pixelColor.size());
+        if (!denoise(useGpuDenoiser, pixelColor, albedo, normal, pixelColor.size(), true))
+            logError("Denoiser failed.");
+    }
     runRows(begin, size, [&](uint32 y) {
         float3* row = &pixelColor.at(begin.x, y);
         tm.applyRow(row, row, size.x);

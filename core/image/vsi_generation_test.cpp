@@ -73,6 +73,44 @@ TEST(SampleImageGeneration, PixelRoadGivesEachPixelItsLuminanceInTheColoursChrom
     }
 }
 
+// Fills the guides as the solver's sample image does: at pixel size inside the sub-pixel blocks
+// (rows a pixel row apart) or at sub-pixel size.
+class GuidedVsi : public Vsi {
+public:
+    bool buildDenoiseAux2x() override { return fill(2); }
+    bool buildDenoiseAux() override { return fill(1); }
+
+private:
+    bool fill(uint32 scale) {
+        const uint64 n = uint64(scale) * scale * pixelColor.elementCount();
+        for (uint64 i = 0; i < n; ++i) {
+            auxAlbedo.data[i] = {0.5f, 0.5f, 0.5f};
+            auxNormal.data[i] = {0, 0, 1};
+        }
+        return true;
+    }
+};
+
+// Both roads denoise with the guides they were given; a flat image stays flat.
+TEST(SampleImageGeneration, BothRoadsDenoiseWithTheirGuides) {
+    const IdentityTonemapping tm;
+    const float3 rgb(0.2f, 0.4f, 0.1f);
+    const float y = rgbToXyz(rgb).y;
+    for (const bool pixelResolution : {true, false}) {
+        SCOPED_TRACE(pixelResolution);
+        GuidedVsi vsi;
+        vsi.startPool(2);
+        ASSERT_TRUE(vsi.allocate({6, 4}, "", nullptr, nullptr, nullptr));
+        Inputs in({6, 4}, true, rgb, y / 2);
+        const std::string log = consoleOutputOf([&] {
+            vsi.generateImageFromPRO_CPU(false, tm, in.colour, in.luminance, {0, 0}, {6, 4}, 2.0f,
+                                         Mode::Clamped, pixelResolution);
+        });
+        EXPECT_EQ(log.find("Denoiser failed."), std::string::npos) << log;
+        expectRgb(vsi.pixelColor.at(3, 2), rgb, 1e-4f);
+    }
+}
+
 TEST(SampleImageGeneration, PixelRoadLimitsToOneAndNotANumberToOne) {
     const IdentityTonemapping tm;
     Vsi vsi;
