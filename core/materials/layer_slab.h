@@ -36,6 +36,13 @@ public:
 
     static MediumMode mediumModeOf(const String& text);
 
+    // A skipped layer whose medium is inherited neither absorbs nor scatters at the hit.
+    bool inertAt(const SlabAtHit& hit) const {
+        return hit.layerSkipped && mediumMode == MediumMode::Inherit;
+    }
+    bool absorbsAt(const SlabAtHit& hit) const { return hasAbsorption && !inertAt(hit); }
+    bool scattersAt(const SlabAtHit& hit) const { return hasScattering && !inertAt(hit); }
+
     // Binds the inputs of layerNode (set by the caller): opacity, medium mode, scattering,
     // transmittance, and a complex layer's thickness.
     void bindLayer();

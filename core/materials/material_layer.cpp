@@ -233,8 +233,7 @@ bool MaterialLayer::albedo(float (&out)[8], const ShadingState& state) const {
             return false;
         case Layering::Sheet: {
             const SlabAtHit& slab = state.record<SlabAtHit>();
-            if ((slab.layerSkipped && mediumMode == MediumMode::Inherit) || !hasScattering)
-                return false;
+            if (!scattersAt(slab)) return false;
             std::copy(std::begin(slab.scatteringColour), std::end(slab.scatteringColour), out);
             return true;
         }

@@ -11,6 +11,7 @@
 #include "core/materials/layer_hit_state.h"
 #include "core/materials/layer_slab.h"
 #include "core/materials/material_substrate.h"
+#include "core/materials/optics/schlick_phase.h"
 
 namespace qm::vessa {
 
@@ -53,6 +54,10 @@ public:
     void setupOpaque(BsdfSampleOld& path, ShadingState& state) const;
     // The slab's one interior event for a path along `direction` (toward the substrate); false
     // where it cannot happen.
+    // Draws a scattering event's split in the slab from `pair` along `direction` and keeps its
+    // two directions, their densities and the split in the hit.
+    static SchlickSplitSample drawEventSplit(LayerHitState& hit, const double3& direction,
+                                             const math::Vec2d& pair);
     bool prepareEventOpaque(ShadingState& state, const double3& direction,
                             const math::Vec2d& pair) const;
     // The light from wi (world) that leaves toward the viewer, one entry per path through the

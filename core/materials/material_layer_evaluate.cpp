@@ -97,8 +97,7 @@ void MaterialLayer::evalReflectOpaque(MaterialEvaluateOld& list, const double3& 
     Spectrum coats;
     product(coats, viewOut, lightIn);
 
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
-    const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
+    const bool absorb = absorbsAt(slab), scatter = scattersAt(slab);
     const float ratio =
         float(reverse ? std::min(wi.z / view.z, 16.0) : std::min(view.z / wi.z, 16.0));
     // The path up to the light crosses the slab as the sampling's last segment does: with the

@@ -87,8 +87,7 @@ void MaterialLayer::sampleOpaque(BsdfSampleOld& list, ShadingState& state) const
     RandomManager& sampler = *list.sampler;
     const LayerHitState& hit = hitStateOf(state);
     const SlabAtHit& slab = hit.slab;
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
-    const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
+    const bool absorb = absorbsAt(slab), scatter = scattersAt(slab);
     const BsdfRecord& upper = upperRecordOf(state);
     const double P = hit.coatProbability;
 

@@ -39,8 +39,7 @@ void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const 
     LayerHitState& hit = hitStateOf(state);
     const SlabAtHit& slab = hit.slab;
     // An absent layer whose medium follows the coat's opacity is absent altogether.
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
-    const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
+    const bool absorb = absorbsAt(slab), scatter = scattersAt(slab);
     const BsdfRecord& upper = upperRecordOf(state);
     const double3 view = wide(state.woLocal);
     hit.viewRotated = AnisotropyFrame<double>(upper.lobe.rotation).into(view);
@@ -131,17 +130,23 @@ void MaterialLayer::setupOpaque(BsdfSampleOld& path, ShadingState& state) const 
     hit.coatChosen = u < hit.coatProbability;
 }
 
-bool MaterialLayer::prepareEventOpaque(ShadingState& state, const double3& direction,
-                                       const math::Vec2d& pair) const {
-    LayerHitState& hit = hitStateOf(state);
-    const SlabAtHit& slab = hit.slab;
+SchlickSplitSample MaterialLayer::drawEventSplit(LayerHitState& hit, const double3& direction,
+                                                 const math::Vec2d& pair) {
     SchlickSplitSample split;
-    SchlickPhase::sampleSplit(split, direction, slab.anisotropy, pair);
+    SchlickPhase::sampleSplit(split, direction, hit.slab.anisotropy, pair);
     hit.eventDirectionA = split.upper;
     hit.eventDirectionB = split.lower;
     hit.eventPdfA = split.upperPdf;
     hit.eventPdfB = split.lowerPdf;
     hit.eventSplit = split.t;
+    return split;
+}
+
+bool MaterialLayer::prepareEventOpaque(ShadingState& state, const double3& direction,
+                                       const math::Vec2d& pair) const {
+    LayerHitState& hit = hitStateOf(state);
+    const SlabAtHit& slab = hit.slab;
+    const SchlickSplitSample split = drawEventSplit(hit, direction, pair);
     if (!(split.upperPdf >= 1e-6f) || !(split.upper.z >= 1e-6f)) return false;
     mediumWeight(hit.eventWeight, slab.absorption, slab.scatteringColour, direction.z,
                  split.upper.z);

@@ -91,8 +91,7 @@ void MaterialLayer::sampleSubsurface(BsdfSampleOld& list, ShadingState& state) c
     if (t < 1e-6) return;
     float carried[8];
     for (int j = 0; j < 8; ++j) carried[j] = float((1 - hit.coatFresnel[j]) / t);
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
-    const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
+    const bool absorb = absorbsAt(slab), scatter = scattersAt(slab);
     const double3 view = wide(state.woLocal);
     if (scatter) {
         // Crosses the slab, or scatters once: back out through the coat, or on down.

@@ -75,8 +75,7 @@ void MaterialLayer::setupTwoInterfaces(BsdfSampleOld& path, ShadingState& state)
     LayerHitState& hit = hitStateOf(state);
     const SlabAtHit& slab = hit.slab;
     const bool sheet = layering() == Layering::Sheet;
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
-    const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
+    const bool absorb = absorbsAt(slab), scatter = scattersAt(slab);
     const Sides sides = sidesOf(state);
     const double3 view = wide(state.woLocal);
     const auto kept = [](float s) { return s == -1 ? 1.0f : s; };
@@ -167,13 +166,7 @@ bool MaterialLayer::prepareEventTwoInterfaces(ShadingState& state, const double3
     const SlabAtHit& slab = hit.slab;
     const bool sheet = layering() == Layering::Sheet;
     const Sides sides = sidesOf(state);
-    SchlickSplitSample split;
-    SchlickPhase::sampleSplit(split, direction, slab.anisotropy, pair);
-    hit.eventDirectionA = split.upper;
-    hit.eventDirectionB = split.lower;
-    hit.eventPdfA = split.upperPdf;
-    hit.eventPdfB = split.lowerPdf;
-    hit.eventSplit = split.t;
+    const SchlickSplitSample split = drawEventSplit(hit, direction, pair);
     if (!(split.upperPdf >= 1e-6f)) return false;
     mediumWeight(hit.eventSlab, slab.absorption, slab.scatteringColour, direction.z, split.upper.z);
     hit.eventFlag = 1;

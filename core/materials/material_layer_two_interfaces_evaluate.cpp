@@ -52,8 +52,7 @@ void MaterialLayer::evalReflectTwoInterfaces(MaterialEvaluateOld& list, const do
     double jacobian;
     if (!enterPlane(light, jacobian, wi, planeRatio(*sides.firstRecord, straightIn))) return;
 
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
-    const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
+    const bool absorb = absorbsAt(slab), scatter = scattersAt(slab);
     // What every path through the slab shares: in through the pre-drawn refraction, out through
     // the plane.
     Spectrum inValue, inWeight, exitT;
@@ -140,7 +139,7 @@ void MaterialLayer::evalTransmitTwoInterfaces(MaterialEvaluateOld& list, const d
     if (layering() == Layering::Dielectric && substrateBsdf.ior != 0) return;
     const LayerHitState& hit = hitStateOf(state);
     const SlabAtHit& slab = hit.slab;
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
+    const bool inert = inertAt(slab);
     const Sample& entry = hit.firstRefraction;
     const double t = 1 - double(hit.coatProbability), K = hit.crossingWeight;
     if (t < 1e-6 || !(entry.forwardPdf >= 1e-6)) return;

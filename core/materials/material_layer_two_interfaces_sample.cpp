@@ -28,8 +28,7 @@ void MaterialLayer::sampleTwoInterfaces(BsdfSampleOld& list, ShadingState& state
     RandomManager& sampler = *list.sampler;
     const LayerHitState& hit = hitStateOf(state);
     const SlabAtHit& slab = hit.slab;
-    const bool inert = slab.layerSkipped && mediumMode == MediumMode::Inherit;
-    const bool absorb = hasAbsorption && !inert, scatter = hasScattering && !inert;
+    const bool absorb = absorbsAt(slab), scatter = scattersAt(slab);
     const Sides sides = sidesOf(state);
     const double P = hit.coatProbability;
     Sample& out = list.entry;
