@@ -1,13 +1,13 @@
 // The shipped room rendered at 16, 64 and 256 samples per pixel on every processor and on one
 // thread (the twin), each reporting its wall time, samples per second and mean squared error
 // against the room's long reference, and each thread count the time it needs to reach the error
-// of the 64-spp render on every processor. The time is the render's alone, from the start to the stop, as
-// vessa_render's end line reports it; the error is over every pixel and channel of the linear EXR.
-// These are the figures another renderer's are set beside (scenes/README.md). The figures to
-// reach: every processor gives at least 0.7 x their count x the one-thread rate, and the time per
-// sample stays within 10 % between 16 and 256 spp.
-#include <benchmark/benchmark.h>
+// of the 64-spp render on every processor. The time is the render's alone, from the start to the
+// stop, as vessa_render's end line reports it; the error is over every pixel and channel of the
+// linear EXR. These are the figures another renderer's are set beside (scenes/README.md). The
+// figures to reach: every processor gives at least 0.7 x their count x the one-thread rate, and the
+// time per sample stays within 10 % between 16 and 256 spp.
 #include <OpenImageIO/imagebuf.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
@@ -106,7 +106,8 @@ void BM_ShippedRoomTimeToError(benchmark::State& state) {
         if (!engine.loadScene(VESSA_SHIPPED_SCENE)) return state.SkipWithError("load");
         qm::vessa_sdk::Scene scene = engine.scene();
         qm::vessa_sdk::Node beauty = scene.beautyPass();
-        beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real).setReal(double(spp) / 1000);
+        beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real)
+            .setReal(double(spp) / 1000);
         beauty.input("targetNoise").setInt(0);
         scene.camera().input("resolution") = qm::math::Vec2(kSide, kSide);
         scene.settings(false).input("threads").setInt(threads);

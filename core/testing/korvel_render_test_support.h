@@ -240,8 +240,8 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
         if (!solver.passes.shadow.empty()) {
             const korvel::cpu::Passes::Pass& pass = *solver.passes.shadow[0];
             for (uint64 i = 0; i < pixels; ++i)
-                image.shadow.push_back(pass.value(uint32(i % image.width),
-                                                  uint32(i / image.width), image.samples[i]));
+                image.shadow.push_back(
+                    pass.value(uint32(i % image.width), uint32(i / image.width), image.samples[i]));
         }
     }();
     image.log = log.text();
