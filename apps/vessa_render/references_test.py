@@ -16,18 +16,9 @@ PROGRAM, LIBRARY, SCENES = sys.argv[1:4]
 FURNACE = os.path.join(SCENES, "furnace.vsa")
 SIZE, SPP, SEED = (32, 32), 1, 1  # the smallest image the camera renders
 
-# A camera outside any transform: the scene loads but the render cannot be prepared.
-UNRENDERABLE = """# vessa scene
-global global:
-  .states[*] = state;
-state state:
-  .settings = settings;
-settings settings:
-  .beautyPass = beauty;
-  .camera = cam;
-camera cam;
-beautyPass beauty;
-"""
+# A camera outside any transform: the scene loads but cannot be prepared for a render.
+UNPREPARED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "testdata",
+                          "unprepared.vsa")
 
 
 class Cache(unittest.TestCase):
@@ -69,8 +60,7 @@ class Cache(unittest.TestCase):
 
     def test_a_reference_that_cannot_be_made_names_its_scene_and_leaves_no_file(self):
         broken = os.path.join(self.work.name, "unrenderable.vsa")
-        with open(broken, "w") as f:
-            f.write(UNRENDERABLE)
+        shutil.copy(UNPREPARED, broken)
         with self.assertRaises(references.ReferenceFailure) as caught:
             self.make(broken)
         self.assertIn("cannot make the reference of unrenderable.vsa: vessa_render exited "

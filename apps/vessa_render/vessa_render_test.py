@@ -4,6 +4,7 @@ line and progress; what it refuses, with which exit status and text; and that a 
 command writes no image. Arguments: the program and the shipped scene."""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -89,25 +90,15 @@ class UnreadableScene(unittest.TestCase):
 
 
 # A camera outside any transform: the scene loads but cannot be prepared for a render.
-UNPREPARED = """# vessa scene
-global global:
-  .states[*] = state;
-state state:
-  .settings = settings;
-settings settings:
-  .beautyPass = beauty;
-  .camera = cam;
-camera cam;
-beautyPass beauty;
-"""
+UNPREPARED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "testdata",
+                          "unprepared.vsa")
 
 
 class FailedRender(unittest.TestCase):
     def test_a_render_that_fails_exits_1_and_keeps_the_earlier_images(self):
         with tempfile.TemporaryDirectory() as folder:
             scene = os.path.join(folder, "unprepared.vsa")
-            with open(scene, "w") as f:
-                f.write(UNPREPARED)
+            shutil.copy(UNPREPARED, scene)
             for name in ("image.png", "image.exr"):
                 with open(os.path.join(folder, name), "w") as f:
                     f.write("earlier")
