@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The benchmark smoke run: every benchmark that FILTER (a benchmark filter) leaves runs once,
-# briefly, so that one that crashes or fails fails the run. A few families of benchmarks (the part
-# of a name before its first "/") run per process, JOBS processes at a time: in one process the
-# run kept all processors but one idle for over a minute. Each process logs into DIR; a failing
-# one's log ends are printed, and so is any benchmark that no process ran.
+# briefly, so that one that crashes or fails fails the run. Sixteen families of benchmarks (the
+# part of a name before its first "/") run per process, JOBS processes at a time: in one process
+# the run kept all processors but one idle for over a minute, and each process takes half a
+# second to start (the image library's dependencies), so that eight per process spent a tenth of
+# a two-processor run starting. Each process logs into DIR; a failing one's log ends are printed,
+# and so is any benchmark that no process ran.
 # Usage: bench-smoke.sh PROGRAM FILTER JOBS DIR
 set -euo pipefail
-families_per_process=8
+families_per_process=16
 
 if [ "$1" = --batch ]; then
     # --batch PROGRAM DIR FAMILY...: runs the listed benchmarks of those families.

@@ -46,7 +46,11 @@ tsan_skipped='^LogProgressText$'
 #   tests run under the sanitizers for every shape, and more samples only narrow the statistics;
 #   so do three density tests of the lobes (23 s, 4 s), two binning drawn directions and one
 #   integrating over a fine grid, whose sampling and evaluation code the lobes' other tests
-#   (Ggx, MicrofacetTerms, SchlickPhase) run under the sanitizers;
+#   (Ggx, MicrofacetTerms, SchlickPhase) run under the sanitizers, and five of the materials'
+#   (38 s, 5 s): two chi-square tests of the microfacet lobe's draws, two of the layered shading's
+#   furnaces drawing two to three million samples, and a white conductor's compensation
+#   integrated over the grid of its tables, whose code the other MicrofacetBsdf, LayeredShading
+#   and MsBlocks tests run under the sanitizers;
 # - FilmGrainMemory grains a whole 4K image to bound its peak memory (23 s, 2 s), a figure the
 #   sanitizers' shadow and quarantine make meaningless; the grain suites run smaller images.
 asan_skipped='HairPatchCap.*:StringSearch.PositionsPastTwoGibibytes:FilmGrainMemory.*'
@@ -54,7 +58,10 @@ for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
     QuadLight.SamplesAreUniformInSolidAngle BigTriangle.SolidAngleSamplesAverageToTheSolidAngle \
     ShapeSampling.CylinderQuadAndPolygonSamplesLieOnTheirSurfaces \
     Ggx.VisibleNormalSamplesFollowTheirDensity Ggx.VisibleNormalsAreNormalised \
-    SchlickPhase.SamplesFollowTheDensity; do
+    SchlickPhase.SamplesFollowTheDensity MicrofacetBsdf.SampledDirectionsFollowTheEvaluatedDensity \
+    MicrofacetBsdf.SharpLobesFollowTheEvaluatedDensity LayeredShading.WhiteFurnacesStayAtOrBelowOne \
+    LayeredShading.SamplingAndEvaluationReflectTheSameLight \
+    MsBlocks.CompensatedWhiteConductorIsWhiteOverTheGrid; do
     asan_skipped+=":$statistical"
 done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
