@@ -17,6 +17,7 @@
 #include "corelib/log_dev.h"
 #include "corelib/thread_settings.h"
 #include "sdk/api/input_handle.h"
+#include "sdk/colour/image_io.h"
 
 namespace qm::vessa::korvel::cpu {
 
@@ -143,6 +144,9 @@ bool Solver::startProduction() {
 }
 
 void Solver::mainLoop() {
+    // The display conversion's module loads on its first use: a third of a second of dynamic
+    // linking, taken before the render's clocks start so that a time limit is spent sampling.
+    vessa_sdk::impl::imageIo();
     imageGen.setScene(owner->scene);
     imageGen.readPostEffects();
     setFlushDenormals(true);
