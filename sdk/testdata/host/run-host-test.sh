@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the SDK from a build tree into a temporary prefix, checks the installed headers (each
-# compiles on its own, none includes another package's header or holds internal classes), then
-# configures, builds and runs the host project against that prefix alone.
+# compiles on its own, none includes another package's header or holds internal classes; without
+# extra flags only), then configures, builds and runs the host project against that prefix alone.
 # Usage: run-host-test.sh BUILD_DIR HOST_SOURCE_DIR [EXTRA_COMPILER_FLAGS] [SCENE] [FURNACE]
 # SCENE: a scene file the host renders (the shipped one).
 # FURNACE: the furnace scene, rendered by the render host and held to its closed form, and its
@@ -42,21 +42,23 @@ check_header() {
         echo "$name is internal"
         status=1
     fi
-    # shellcheck disable=SC2086
     if ! printf '#include <vessa/%s>\n' "$name" |
-            "${CXX:-c++}" -std=c++20 -Wall -Wextra -Wshadow -Werror $extra_flags -fsyntax-only -I"$prefix/include" \
-                -x c++ -; then
+            "${CXX:-c++}" -std=c++20 -Wall -Wextra -Wshadow -Werror -fsyntax-only \
+                -I"$prefix/include" -x c++ -; then
         echo "$name does not compile on its own"
         status=1
     fi
     return $status
 }
 # The headers are checked on every processor at once: one after the other they took most of the
-# test's time.
-export -f check_header
-export include_dir prefix extra_flags
-find "$include_dir" -name '*.h' | sort | xargs -P "$(nproc)" -I{} bash -c 'check_header "$1"' _ {} ||
-    exit 1
+# test's time. Under a sanitizer (extra flags) they are not checked again: a syntax check sees
+# nothing of the flags, and the leg without them checks every header (0.7 s each).
+if [ -z "$extra_flags" ]; then
+    export -f check_header
+    export include_dir prefix
+    find "$include_dir" -name '*.h' | sort |
+        xargs -P "$(nproc)" -I{} bash -c 'check_header "$1"' _ {} || exit 1
+fi
 
 cmake -S "$host_source" -B "$work/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wshadow -Werror $extra_flags" \
