@@ -5,9 +5,14 @@
 // analytic one: its vertices lie on the sphere, so it is a closed convex polyhedron and keeps the
 // furnace's closed form (a convex Lambert surface sees only the dome). It has no vertex normals:
 // a shading normal off the face would send some bounces into the mesh itself.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <numbers>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "sdk/api/vessa.h"
@@ -94,6 +99,24 @@ inline bool replaceSphereByMesh(qm::vessa_sdk::Scene scene) {
         return false;
     }
     return scene.removeNode(spheres[0]);
+}
+
+// Writes the scene as `output` (the format by its extension) whole or not at all, so that a
+// reader beside (a benchmark, another test run) never sees half a file; makes its folder. False,
+// with the reason logged, when it cannot.
+inline bool writeWhole(qm::vessa_sdk::Scene scene, const std::filesystem::path& output) {
+    std::error_code error;
+    if (output.has_parent_path()) std::filesystem::create_directories(output.parent_path(), error);
+    // The extension stays last: the writer picks the format by it.
+    std::filesystem::path part = output;
+    part.replace_filename(output.stem().string() + ".writing" + std::to_string(getpid()) +
+                          output.extension().string());
+    const bool written = scene.write(part.c_str());
+    if (written) std::filesystem::rename(part, output, error);
+    if (written && !error) return true;
+    std::filesystem::remove(part, error);
+    qm::logError("mesh furnace: cannot write %s", output.c_str());
+    return false;
 }
 
 }  // namespace mesh_furnace
