@@ -49,7 +49,7 @@ enum class Subject { Room, MeshFurnace };
 
 const char* noReference(Subject subject) {
     return subject == Subject::Room ? "cannot make the reference of cornell_box.vsa"
-                                    : "cannot make the reference of mesh_furnace.vsa";
+                                    : "cannot make the reference of mesh_furnace.vsx";
 }
 
 // The scene in a fresh engine; the mesh is built here, as a host would build it.
@@ -63,7 +63,7 @@ bool load(qm::vessa_sdk::Engine& engine, Subject subject) {
 // references; empty when it cannot be.
 std::string referenceScene(Subject subject) {
     if (subject == Subject::Room) return VESSA_SHIPPED_SCENE;
-    const std::string path = std::string(VESSA_REFERENCE_CACHE) + "/mesh_furnace.vsa";
+    const std::string path = std::string(VESSA_REFERENCE_CACHE) + "/mesh_furnace.vsx";
     qm::vessa_sdk::Engine engine;
     return load(engine, subject) && mesh_furnace::writeWhole(engine.scene(), path) ? path : "";
 }

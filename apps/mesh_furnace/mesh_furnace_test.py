@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""The mesh furnace as mesh_furnace writes it: the furnace with its sphere replaced by a closed
-convex mesh of 10^6 triangles whose vertices lie on the sphere, wound outwards, which is what
-keeps the furnace's closed form; and a scene it cannot use or a file it cannot write fails with
-its reason and leaves no file.
-Arguments: mesh_furnace, the scene it wrote from the furnace, the room (three spheres)."""
+"""The mesh furnace as mesh_furnace writes it, read back from the text form: the furnace with its
+sphere replaced by a closed convex mesh of 10^6 triangles whose vertices lie on the sphere, wound
+outwards, which is what keeps the furnace's closed form; and a scene it cannot use or a file it
+cannot write fails with its reason and leaves no file.
+Arguments: mesh_furnace and the scenes folder."""
 import os
 import re
 import subprocess
@@ -13,8 +13,9 @@ import unittest
 
 import numpy
 
-PROGRAM, WRITTEN, ROOM = sys.argv[1:4]
-FURNACE = os.path.join(os.path.dirname(ROOM), "furnace.vsa")
+PROGRAM, SCENES = sys.argv[1:3]
+FURNACE = os.path.join(SCENES, "furnace.vsa")
+ROOM = os.path.join(SCENES, "cornell_box.vsa")
 TRIANGLES, RADIUS = 1_000_000, 0.6
 # How far a neighbour's vertex may stand above a face's plane: the points' float rounding. The
 # mesh bends by about 1e-5 from one band to the next.
@@ -30,8 +31,13 @@ def buffer(text, name, kind, dtype):
 class WrittenScene(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        with open(WRITTEN) as f:
-            cls.text = f.read()
+        with tempfile.TemporaryDirectory() as work:
+            written = os.path.join(work, "mesh_furnace.vsa")
+            result = subprocess.run([PROGRAM, FURNACE, written], capture_output=True, text=True,
+                                    timeout=60)
+            assert result.returncode == 0, result.stderr
+            with open(written) as f:
+                cls.text = f.read()
         cls.points = buffer(cls.text, "steps[0].points", "pos3f", numpy.float64)
         polygons = buffer(cls.text, "polygons", "vec4u", numpy.int64)
         cls.last_repeated = bool((polygons[:, 3] == polygons[:, 2]).all())

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Long reference renders of a scene, made once with vessa_render and kept in a cache folder.
 
-A reference is known by the hash of the library that rendered it and of the scene file (less its
-time of writing), with the render's resolution, samples per pixel and seed, so a changed renderer
-or scene makes a new one and a stale one is never read. A reference that cannot be made raises ReferenceFailure naming the scene;
+A reference is known by the hash of the library that rendered it and of the scene file, with the
+render's resolution, samples per pixel and seed, so a changed renderer or scene makes a new one and
+a stale one is never read. A reference that cannot be made raises ReferenceFailure naming the scene;
 nothing partial is left where a reference is looked for.
 
 As a program: references.py PROGRAM LIBRARY SCENE FOLDER WIDTHxHEIGHT SPP SEED prints the path of
@@ -11,7 +11,6 @@ the reference, making it first when needed (exit 1 with the reason when it canno
 import fcntl
 import hashlib
 import os
-import re
 import subprocess
 import sys
 import tempfile
@@ -30,17 +29,6 @@ def file_hash(path):
         for block in iter(lambda: f.read(1 << 20), b""):
             digest.update(block)
     return digest.hexdigest()[:16]
-
-
-# A text scene's header line of its time of writing: a scene written again unchanged (as the
-# tests make the mesh furnace at every run) renders the same and keeps its reference.
-_WRITING_TIME = re.compile(rb"\A((?:#[^\n]*\n)*?)# time: [^\n]*\n")
-
-
-def scene_hash(path):
-    with open(path, "rb") as f:
-        text = f.read()
-    return hashlib.sha256(_WRITING_TIME.sub(rb"\1", text, count=1)).hexdigest()[:16]
 
 
 def read_exr(path):
@@ -71,7 +59,7 @@ def reference(program, library, scene, folder, resolution, spp, seed):
     name = os.path.basename(scene)
     try:
         stem = "%s-%dx%d-%dspp-seed%d-" % (os.path.splitext(name)[0], *resolution, spp, seed)
-        path = os.path.join(folder, stem + file_hash(library) + "-" + scene_hash(scene) + ".exr")
+        path = os.path.join(folder, stem + file_hash(library) + "-" + file_hash(scene) + ".exr")
         os.makedirs(folder, exist_ok=True)
         # Tests run side by side may ask for the same reference: one makes it, the others wait.
         with open(os.path.join(folder, stem + "lock"), "w") as lock:

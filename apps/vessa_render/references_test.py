@@ -58,21 +58,6 @@ class Cache(unittest.TestCase):
                 self.assertNotEqual(new, old)
                 self.assertEqual(self.exrs(), [os.path.basename(new)])
 
-    def test_a_scene_written_again_at_another_time_keeps_its_reference(self):
-        def written_at(time):
-            with open(FURNACE) as f:
-                lines = f.read().splitlines(keepends=True)
-            with open(self.scene, "w") as f:
-                f.writelines(lines[:2] + [f"# time: {time}\n"] + lines[2:])
-        written_at("2026-01-01T00:00:00+0000")
-        first = self.make()
-        written_at("2026-06-01T12:00:00+0000")
-        self.assertEqual(self.make(), first)
-        # The same line below the header is the scene's own text.
-        with open(self.scene, "a") as f:
-            f.write("# time: 2026-06-01T12:00:00+0000\n")
-        self.assertNotEqual(self.make(), first)
-
     def test_a_reference_that_cannot_be_made_names_its_scene_and_leaves_no_file(self):
         broken = os.path.join(self.work.name, "unrenderable.vsa")
         shutil.copy(UNPREPARED, broken)
