@@ -76,8 +76,11 @@ class WrittenScene(unittest.TestCase):
         # The edge that runs the other way along each edge.
         twin = numpy.empty_like(order)
         twin[reversed_order] = order
-        # The neighbour's far vertex is never above the face's plane.
-        height = (normals[face] * (self.points[across[twin]] - self.points[starts])).sum(axis=1)
+        # The neighbour's far vertex is never above the face's plane: the edge is convex. The
+        # test is the same seen from either face, so each edge is taken once.
+        once = numpy.flatnonzero(starts < ends)
+        height = (normals[face[once]] *
+                  (self.points[across[twin[once]]] - self.points[starts[once]])).sum(axis=1)
         self.assertLessEqual(height.max(), FLATNESS)
 
 

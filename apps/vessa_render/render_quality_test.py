@@ -176,12 +176,16 @@ class ClosedForm(unittest.TestCase):
     above all, so a few passes of many samples.
 
     Under a uniform dome every path carries the same radiance, so a pass's mean varies only with
-    the wavelengths its render draws, by up to 1 % and no less at more samples; seeds 2k and
-    2k + 1 draw the same ones, and on several threads a seed does not always draw the same. The
-    passes take odd seeds on one thread, so they are independent and a rerun gives the verdict."""
+    the wavelengths its render draws: the whole image by the same few tenths of a per cent, no
+    less at more samples, in a few steps (seeds 2k and 2k + 1 draw the same ones, and even on
+    one thread a seed does not always draw the same under load). Four passes' spread of so few
+    values is no standard error to hold each level to alone: each is also given the wavelengths'
+    SPECTRAL share. The sphere against rho x the background cancels them and is held to the
+    standard error alone. The passes take odd seeds on one thread."""
     SCENES = [MESH_FURNACE]
     PASSES, SPP = 4, 64
     SEEDS = range(1, 2 * PASSES, 2)
+    SPECTRAL = 0.01
 
     def test_the_sphere_reads_rho_l_and_the_background_l(self):
         sphere, dome = masks(SIZE[0])
@@ -189,14 +193,15 @@ class ClosedForm(unittest.TestCase):
             with self.subTest(scene=os.path.basename(scene)), tempfile.TemporaryDirectory() as work:
                 passes = [render(scene, work, "p%d" % seed, self.SPP, seed, "--threads", "1")
                           @ REC709_LUMINANCE for seed in self.SEEDS]
-                for what, values, expected in [
-                        ("the sphere", [p[sphere].mean() for p in passes], RHO * RADIANCE),
-                        ("the background", [p[dome].mean() for p in passes], RADIANCE),
-                        # Both see the same wavelengths: far sharper than either alone.
+                for what, values, expected, systematic in [
+                        ("the sphere", [p[sphere].mean() for p in passes], RHO * RADIANCE,
+                         self.SPECTRAL * RHO * RADIANCE),
+                        ("the background", [p[dome].mean() for p in passes], RADIANCE,
+                         self.SPECTRAL * RADIANCE),
                         ("the sphere less rho x the background",
-                         [p[sphere].mean() - RHO * p[dome].mean() for p in passes], 0)]:
+                         [p[sphere].mean() - RHO * p[dome].mean() for p in passes], 0, 0)]:
                     mean, error = mean_and_error(values)
-                    self.assertLessEqual(abs(mean - expected), BOUND * error,
+                    self.assertLessEqual(abs(mean - expected), BOUND * error + systematic,
                                          f"{what}: {mean} against {expected}, standard error "
                                          f"{error}")
 
