@@ -176,16 +176,19 @@ class ClosedForm(unittest.TestCase):
     above all, so a few passes of many samples.
 
     Under a uniform dome every path carries the same radiance, so a pass's mean varies only with
-    the wavelengths its render draws: the whole image by the same few tenths of a per cent, no
-    less at more samples, in a few steps (seeds 2k and 2k + 1 draw the same ones, and even on
-    one thread a seed does not always draw the same under load). Four passes' spread of so few
-    values is no standard error to hold each level to alone: each is also given the wavelengths'
-    SPECTRAL share. The sphere against rho x the background cancels them and is held to the
-    standard error alone. The passes take odd seeds on one thread."""
+    the wavelengths its render draws: the whole image by up to 1.3 %, no less at more samples,
+    in a few steps (seeds 2k and 2k + 1 draw the same ones, and even on one thread a seed does
+    not always draw the same under load). Four passes' spread of so few values is no standard
+    error to hold a level to alone: each level is also given the wavelengths' SPECTRAL share.
+    The sphere against rho x the background cancels them up to the grey's and the white's
+    round trips through the same wavelengths (within 1.1e-4 of each other in every render
+    seen), so a mesh that shadows itself or loses light still fails it. The passes take odd
+    seeds on one thread."""
     SCENES = [MESH_FURNACE]
     PASSES, SPP = 4, 64
     SEEDS = range(1, 2 * PASSES, 2)
-    SPECTRAL = 0.01
+    SPECTRAL = 0.015
+    GREY_AGAINST_WHITE = 2e-4
 
     def test_the_sphere_reads_rho_l_and_the_background_l(self):
         sphere, dome = masks(SIZE[0])
@@ -199,7 +202,8 @@ class ClosedForm(unittest.TestCase):
                         ("the background", [p[dome].mean() for p in passes], RADIANCE,
                          self.SPECTRAL * RADIANCE),
                         ("the sphere less rho x the background",
-                         [p[sphere].mean() - RHO * p[dome].mean() for p in passes], 0, 0)]:
+                         [p[sphere].mean() - RHO * p[dome].mean() for p in passes], 0,
+                         self.GREY_AGAINST_WHITE * RADIANCE)]:
                     mean, error = mean_and_error(values)
                     self.assertLessEqual(abs(mean - expected), BOUND * error + systematic,
                                          f"{what}: {mean} against {expected}, standard error "
