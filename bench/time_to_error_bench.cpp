@@ -1,11 +1,13 @@
-// The shipped room rendered at 16, 64 and 256 samples per pixel on every processor and on one
-// thread (the twin), each reporting its wall time, samples per second and mean squared error
-// against the room's long reference, and each thread count the time it needs to reach the error
-// of the 64-spp render on every processor. The time is the render's alone, from the start to the
-// stop, as vessa_render's end line reports it; the error is over every pixel and channel of the
-// linear EXR. These are the figures another renderer's are set beside (scenes/README.md). The
-// figures to reach: every processor gives at least 0.7 x their count x the one-thread rate, and the
-// time per sample stays within 10 % between 16 and 256 spp.
+// The shipped room, and the furnace with its sphere made a 10^6-triangle mesh (built through the
+// public SDK in this process, apps/mesh_furnace/mesh_furnace.h), each rendered at 16, 64 and 256
+// samples per pixel on every processor and on one thread (the twin), each reporting its wall time,
+// samples per second and mean squared error against the scene's long reference, and each thread
+// count the time it needs to reach the error of the scene's 64-spp render on every processor. The
+// time is the render's alone, from the start to the stop, as vessa_render's end line reports it
+// (for the mesh, its preparation too); the error is over every pixel and channel of the linear
+// EXR. These are the figures another renderer's are set beside (scenes/README.md). The figures to
+// reach: every processor gives at least 0.7 x their count x the one-thread rate, and the time per
+// sample stays within 10 % between 16 and 256 spp.
 #include <OpenImageIO/imagebuf.h>
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "apps/mesh_furnace/mesh_furnace.h"
 #include "sdk/api/engine.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/api/scene_handle.h"
@@ -41,28 +44,56 @@ std::vector<float> readPixels(const std::string& path) {
     return pixels;
 }
 
-// The room's reference from the cache the tests keep, made first when it is not there; empty
+// The scenes of the table.
+enum class Subject { Room, MeshFurnace };
+
+const char* noReference(Subject subject) {
+    return subject == Subject::Room ? "cannot make the reference of cornell_box.vsa"
+                                    : "cannot make the reference of mesh_furnace.vsx";
+}
+
+// The scene in a fresh engine; the mesh is built here, as a host would build it.
+bool load(qm::vessa_sdk::Engine& engine, Subject subject) {
+    if (subject == Subject::Room) return engine.loadScene(VESSA_SHIPPED_SCENE);
+    return engine.loadScene(VESSA_FURNACE_SCENE) &&
+           mesh_furnace::replaceSphereByMesh(engine.scene());
+}
+
+// The file vessa_render renders the reference from: the mesh scene is written once, beside the
+// references; empty when it cannot be.
+std::string referenceScene(Subject subject) {
+    if (subject == Subject::Room) return VESSA_SHIPPED_SCENE;
+    const std::string path = std::string(VESSA_REFERENCE_CACHE) + "/mesh_furnace.vsx";
+    qm::vessa_sdk::Engine engine;
+    return load(engine, subject) && mesh_furnace::writeWhole(engine.scene(), path) ? path : "";
+}
+
+// The scene's reference from the cache the tests keep, made first when it is not there; empty
 // when it cannot be made (the cache's message has been printed).
-const std::vector<float>& reference() {
-    static const std::vector<float> pixels = [] {
-        std::string command = "/usr/bin/python3";
-        for (const std::string& argument :
-             {std::string(VESSA_REFERENCES_SCRIPT), std::string(VESSA_RENDER_PROGRAM),
-              std::string(VESSA_ENGINE_LIBRARY), std::string(VESSA_SHIPPED_SCENE),
-              std::string(VESSA_REFERENCE_CACHE),
-              std::to_string(kSide) + "x" + std::to_string(kSide), std::to_string(kReferenceSpp),
-              std::to_string(kReferenceSeed)})
-            command += " '" + argument + "'";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return std::vector<float>();
-        char path[4096] = {};
-        const bool read = std::fgets(path, sizeof path, pipe) != nullptr;
-        if (pclose(pipe) != 0 || !read) return std::vector<float>();
-        std::string file(path);
-        while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
-        return readPixels(file);
-    }();
-    return pixels;
+std::vector<float> makeReference(Subject subject) {
+    const std::string scene = referenceScene(subject);
+    if (scene.empty()) return std::vector<float>();
+    std::string command = "/usr/bin/python3";
+    for (const std::string& argument :
+         {std::string(VESSA_REFERENCES_SCRIPT), std::string(VESSA_RENDER_PROGRAM),
+          std::string(VESSA_ENGINE_LIBRARY), scene, std::string(VESSA_REFERENCE_CACHE),
+          std::to_string(kSide) + "x" + std::to_string(kSide), std::to_string(kReferenceSpp),
+          std::to_string(kReferenceSeed)})
+        command += " '" + argument + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::vector<float>();
+    char path[4096] = {};
+    const bool read = std::fgets(path, sizeof path, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !read) return std::vector<float>();
+    std::string file(path);
+    while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
+    return readPixels(file);
+}
+
+const std::vector<float>& reference(Subject subject) {
+    static std::map<Subject, std::vector<float>> made;
+    if (!made.count(subject)) made[subject] = makeReference(subject);
+    return made[subject];
 }
 
 double meanSquaredError(const std::vector<float>& image, const std::vector<float>& ref) {
@@ -74,8 +105,8 @@ double meanSquaredError(const std::vector<float>& image, const std::vector<float
     return sum / double(image.size());
 }
 
-// A thread count's renders so far: samples per pixel to (seconds, error).
-std::map<int64_t, std::map<int64_t, std::pair<double, double>>> g_points;
+// A scene's and thread count's renders so far: samples per pixel to (seconds, error).
+std::map<std::pair<Subject, int64_t>, std::map<int64_t, std::pair<double, double>>> g_points;
 
 // The time at which this thread count's renders reach `target`, along the straight line through
 // the (log time, log error) of the two renders around it; 0 when none is around it.
@@ -91,10 +122,10 @@ double timeToError(const std::map<int64_t, std::pair<double, double>>& points, d
 }
 
 // Arguments: samples per pixel, threads (0 for every processor).
-void BM_ShippedRoomTimeToError(benchmark::State& state) {
+void BM_TimeToError(benchmark::State& state, Subject subject) {
     const int64_t spp = state.range(0), threads = state.range(1);
-    const std::vector<float>& ref = reference();
-    if (ref.empty()) return state.SkipWithError("cannot make the reference of cornell_box.vsa");
+    const std::vector<float>& ref = reference(subject);
+    if (ref.empty()) return state.SkipWithError(noReference(subject));
     double seconds = 0, error = 0;
     for (auto _ : state) {
         // A file of its own each time: the image library may hand back a file it read before.
@@ -103,7 +134,7 @@ void BM_ShippedRoomTimeToError(benchmark::State& state) {
                                  ("vessa_time_to_error_" + std::to_string(++written) + ".exr"))
                                     .string();
         qm::vessa_sdk::Engine engine;
-        if (!engine.loadScene(VESSA_SHIPPED_SCENE)) return state.SkipWithError("load");
+        if (!load(engine, subject)) return state.SkipWithError("load");
         qm::vessa_sdk::Scene scene = engine.scene();
         qm::vessa_sdk::Node beauty = scene.beautyPass();
         beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real)
@@ -132,19 +163,22 @@ void BM_ShippedRoomTimeToError(benchmark::State& state) {
     state.counters["samples_per_s"] = samples / seconds;
     state.counters["us_per_sample"] = 1e6 * seconds / samples;
     state.counters["mse"] = error;
-    auto& points = g_points[threads];
+    auto& points = g_points[{subject, threads}];
     points[spp] = {seconds, error};
-    // Every thread count is held to the error of the 64-spp render on every processor.
-    const auto& everyProcessor = g_points[0];
+    // Every thread count is held to the error of the scene's 64-spp render on every processor.
+    const auto& everyProcessor = g_points[{subject, 0}];
     if (spp >= 64 && everyProcessor.count(64))
         state.counters["s_to_64spp_mse"] = timeToError(points, everyProcessor.at(64).second);
 }
 // Every processor, then the one-thread twin.
-BENCHMARK(BM_ShippedRoomTimeToError)
-    ->ArgNames({"spp", "threads"})
-    ->ArgsProduct({{16, 64, 256}, {0, 1}})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void table(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"spp", "threads"})
+        ->ArgsProduct({{16, 64, 256}, {0, 1}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(BM_TimeToError, room, Subject::Room)->Apply(table);
+BENCHMARK_CAPTURE(BM_TimeToError, mesh_furnace, Subject::MeshFurnace)->Apply(table);
 
 }  // namespace
 }  // namespace time_to_error_bench

@@ -69,10 +69,11 @@ done
 # node scenes) take minutes to build, 2160- and 1080-row images (a sample-image file's save takes
 # 10 s, a 4K texture file's write and load 3 s per benchmark), renders at 16 samples per pixel
 # (those of the shipped scene took two minutes on two processors; every render benchmark also
-# runs at 1) and the shipped room's 256-spp renders of the time-to-error benchmark (8 s on one
-# thread), whose 64-spp renders run the same code.
+# runs at 1), the 256-spp renders of the time-to-error benchmark (8 s on one thread for the room),
+# whose 64-spp renders run the same code, and its one-thread render of the mesh furnace (the
+# room's runs the same code; the mesh's preparation alone takes a second).
 bench_seconds=300
-bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|2160|1080|spp:16)(/|$)|/spp:256/'
+bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|2160|1080|spp:16)(/|$)|/spp:256/|/mesh_furnace/spp:64/threads:1/'
 
 # The optimised legs keep line tables only (-g1): a failure's stack is still symbolised with
 # functions, files and lines, and their compiles take about a fifth less CPU than with full

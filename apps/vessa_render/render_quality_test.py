@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""Whole renders of the shipped scenes held to their long references: the mean radiance is the
-reference's, a seed gives the same files on one thread and other seeds independent noise, the
-denoiser takes a short render of the furnace no further from its reference; and two known faults
+"""Whole renders of the reference scenes held to their long references and closed forms: the mean
+radiance is the reference's, a seed gives the same files on one thread and other seeds independent
+noise, the mesh furnace (the furnace's sphere as 10^6 triangles, made by the tests at their start)
+reads its closed form, the denoiser takes a short render of either furnace no further from its
+reference; and two known faults
 kept in view as expected failures, until their fixes make them pass: the error falling as 1/spp,
 and the denoiser bringing the room 6 dB closer to its reference.
 
 Every bound is in standard errors estimated from independent passes (one seed each) with fixed
 seeds, so a rerun gives the same verdict. The images are small (32 x 32) so that the references
 fit the test suite's time; the error statistics are over every pixel and channel.
-Arguments: vessa_render, the library it links, the scenes folder and the reference cache folder."""
+Arguments: vessa_render, the library it links, the scenes folder, the reference cache folder and
+the mesh furnace's scene."""
 import os
 import subprocess
 import sys
@@ -19,13 +22,14 @@ import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import references  # noqa: E402
+from furnace_pixels import RADIANCE, REC709_LUMINANCE, RHO, masks  # noqa: E402
 
-PROGRAM, LIBRARY, SCENES, CACHE = sys.argv[1:5]
+PROGRAM, LIBRARY, SCENES, CACHE, MESH_FURNACE = sys.argv[1:6]
 ROOM = os.path.join(SCENES, "cornell_box.vsa")
 FURNACE = os.path.join(SCENES, "furnace.vsa")
 SIZE = (32, 32)
 # The references' samples per pixel and seed; the seeds of the shorter renders are their own.
-REFERENCE_SPP = {ROOM: 4096, FURNACE: 1024}
+REFERENCE_SPP = {ROOM: 4096, FURNACE: 1024, MESH_FURNACE: 1024}
 REFERENCE_SEED = 1000
 # Independent 16-spp passes of the room: enough for a standard error of their spread.
 PASSES = 8
@@ -166,6 +170,46 @@ class Determinism(unittest.TestCase):
         self.assertTrue(all(i in date for i in differing), differing)
 
 
+class ClosedForm(unittest.TestCase):
+    """Scenes whose sphere reads RHO * L and background L (the analytic furnace is held to it
+    through the installed SDK). A render's cost is mostly its start, the mesh's preparation
+    above all, so a few passes of many samples.
+
+    Under a uniform dome every path carries the same radiance, so a pass's mean varies only with
+    the wavelengths its render draws: the whole image by up to 1.3 %, no less at more samples,
+    in a few steps (seeds 2k and 2k + 1 draw the same ones, and even on one thread a seed does
+    not always draw the same under load). Four passes' spread of so few values is no standard
+    error to hold a level to alone: each level is also given the wavelengths' SPECTRAL share.
+    The sphere against rho x the background cancels them up to the grey's and the white's
+    round trips through the same wavelengths (within 1.1e-4 of each other in every render
+    seen), so a mesh that shadows itself or loses light still fails it. The passes take odd
+    seeds on one thread."""
+    SCENES = [MESH_FURNACE]
+    PASSES, SPP = 4, 64
+    SEEDS = range(1, 2 * PASSES, 2)
+    SPECTRAL = 0.015
+    GREY_AGAINST_WHITE = 2e-4
+
+    def test_the_sphere_reads_rho_l_and_the_background_l(self):
+        sphere, dome = masks(SIZE[0])
+        for scene in self.SCENES:
+            with self.subTest(scene=os.path.basename(scene)), tempfile.TemporaryDirectory() as work:
+                passes = [render(scene, work, "p%d" % seed, self.SPP, seed, "--threads", "1")
+                          @ REC709_LUMINANCE for seed in self.SEEDS]
+                for what, values, expected, systematic in [
+                        ("the sphere", [p[sphere].mean() for p in passes], RHO * RADIANCE,
+                         self.SPECTRAL * RHO * RADIANCE),
+                        ("the background", [p[dome].mean() for p in passes], RADIANCE,
+                         self.SPECTRAL * RADIANCE),
+                        ("the sphere less rho x the background",
+                         [p[sphere].mean() - RHO * p[dome].mean() for p in passes], 0,
+                         self.GREY_AGAINST_WHITE * RADIANCE)]:
+                    mean, error = mean_and_error(values)
+                    self.assertLessEqual(abs(mean - expected), BOUND * error + systematic,
+                                         f"{what}: {mean} against {expected}, standard error "
+                                         f"{error}")
+
+
 class Denoiser(WithReferences):
     def gain(self, scene):
         """How many decibels of peak signal to noise the denoiser adds to a 16-spp render."""
@@ -184,8 +228,10 @@ class Denoiser(WithReferences):
     def test_the_denoised_room_is_six_decibels_closer_to_its_reference(self):
         self.assertGreaterEqual(self.gain(ROOM), 6)
 
-    def test_the_denoised_furnace_is_no_further_from_its_reference(self):
-        self.assertGreaterEqual(self.gain(FURNACE), 0)
+    def test_the_denoised_furnaces_are_no_further_from_their_references(self):
+        for scene in (FURNACE, MESH_FURNACE):
+            with self.subTest(scene=os.path.basename(scene)):
+                self.assertGreaterEqual(self.gain(scene), 0)
 
 
 if __name__ == "__main__":

@@ -18,44 +18,16 @@ import OpenImageIO
 HOST, SCENE = sys.argv[1], sys.argv[2]
 PASSES, SPP, SIZE = (int(n) for n in sys.argv[3:6])
 
-# The furnace scene's numbers (scenes/README.md).
-RHO, RADIANCE = 0.5, 1.0
-EYE, CENTRE, RADIUS = numpy.array([0, 1, 3.5]), numpy.array([0, 1, 0]), 0.6
-TAN_HALF_FOV = 12 / 34.8507
-REC709_LUMINANCE = numpy.array([0.2126, 0.7152, 0.0722])
-# Pixels this close to the sphere's outline mix it with the dome through the pixel filter.
-FILTER_MARGIN = 2
+# Where the sphere lies in the image, and the furnace's numbers.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "apps", "vessa_render"))
+from furnace_pixels import (RADIANCE, REC709_LUMINANCE, RHO, camera_rays, masks,  # noqa: E402
+                            sphere_normals)
+
 # White comes back white up to the spectral round trip of its colour in each channel.
 ROUND_TRIP = 0.015
 # The crop region: x, y, width, height in pixels from the top-left corner.
 REGION = (SIZE // 8, SIZE // 4, SIZE // 2, SIZE // 3)
-
-
-def camera_rays():
-    """Unit directions through the pixel centres, height x width x 3 (the camera looks down -z)."""
-    rows, columns = numpy.mgrid[0:SIZE, 0:SIZE]
-    x = ((columns + 0.5) / SIZE * 2 - 1) * TAN_HALF_FOV
-    y = (1 - (rows + 0.5) / SIZE * 2) * TAN_HALF_FOV
-    d = numpy.stack([x, y, -numpy.ones_like(x)], axis=-1)
-    return d / numpy.linalg.norm(d, axis=-1, keepdims=True)
-
-
-def masks():
-    """The pixels wholly on the sphere and wholly on the dome."""
-    rows, columns = numpy.mgrid[0:SIZE, 0:SIZE]
-    distance = numpy.hypot(columns + 0.5 - SIZE / 2, rows + 0.5 - SIZE / 2)
-    outline = numpy.tan(numpy.arcsin(RADIUS / numpy.linalg.norm(EYE - CENTRE))) / TAN_HALF_FOV
-    outline *= SIZE / 2
-    return distance < outline - FILTER_MARGIN, distance > outline + FILTER_MARGIN
-
-
-def sphere_normals(rays):
-    """The sphere's outward normal where each ray meets it (garbage where it misses)."""
-    oc = EYE - CENTRE
-    b = (rays * oc).sum(axis=-1)
-    disc = numpy.maximum(b * b - (oc @ oc - RADIUS * RADIUS), 0)
-    hit = EYE + rays * (-b - numpy.sqrt(disc))[..., None]
-    return (hit - CENTRE) / RADIUS
 
 
 def read(path):
@@ -100,7 +72,7 @@ class Furnace(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folders = rendered()
-        cls.sphere, cls.dome = masks()
+        cls.sphere, cls.dome = masks(SIZE)
 
     def means(self, mask):
         """Per pass, the mean of each channel over MASK: passes x 3."""
@@ -140,7 +112,7 @@ class Furnace(unittest.TestCase):
 
     def test_the_normal_pass_holds_the_spheres_normals(self):
         normals = read(os.path.join(self.folders[0], "normal.exr"))
-        expected = (sphere_normals(camera_rays()) + 1) / 2
+        expected = (sphere_normals(camera_rays(SIZE)) + 1) / 2
         # Through the pixel filter a normal is an average over the pixel, of a few samples at the
         # fewest: close, not exact (a normal in another space or mapped otherwise is off by 0.5).
         numpy.testing.assert_allclose(normals[self.sphere], expected[self.sphere], atol=0.05)
