@@ -346,7 +346,6 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
                 Lanes e = select(excess > Lanes{}, excess, Lanes{}) /
                           (splat(kColourScale) * noise + splat(kVarianceFloor));
 
-
                 if constexpr (Albedo) e += squaredDistance(albedoQ, ap, xq) * splat(kAlbedoScale);
                 if constexpr (Normal) e += squaredDistance(normalQ, np, xq) * splat(kNormalScale);
                 const Lanes w =
