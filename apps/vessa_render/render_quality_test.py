@@ -219,11 +219,14 @@ class Denoiser(WithReferences):
             denoised = render(scene, folder, "denoised", 16, 3, "--denoise")
         return 10 * numpy.log10(mse(noisy, ref) / mse(denoised, ref))
 
-    # Known fault of the denoiser: it blurs the light's edges, and the denoised 16-spp room is
-    # 3.1 dB further from its reference than the noisy one (1.8 dB at 64 x 64; 2.0 dB closer
-    # without the light's rows). A path goes on through the light to the ceiling behind it, so
-    # the albedo and normal guides show no edge there and only the colour can keep it; the
-    # light's half-covered border pixels carry most of the noisy image's error.
+    # Known limit: the denoised 16-spp room is only about 1.8 dB closer to its reference than the
+    # noisy one (3.3 dB at 64 x 64). Four fifths of the noisy image's error lies in the light's
+    # half-covered border pixels, whose noise is that of how many of their samples met the
+    # light; a path goes on through the light to the ceiling behind it, so the albedo and normal
+    # guides show no edge there and only the colour can keep it. Even an image exact everywhere
+    # but the light, with each row of the light's inner pixels averaged to its mean, would be
+    # under 4 dB closer: a third or more of the error is in the light's two end columns, where
+    # each pixel's coverage is its own and has no like neighbour to be averaged with.
     @unittest.expectedFailure
     def test_the_denoised_room_is_six_decibels_closer_to_its_reference(self):
         self.assertGreaterEqual(self.gain(ROOM), 6)

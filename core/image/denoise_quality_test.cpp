@@ -74,7 +74,7 @@ TEST(DenoiseQuality, NoiseGoesWhileEdgesAndCleanImagesStay) {
 // the first-hit albedo and normal are the wall's). The face's border pixels are half covered, each
 // of their 4 samples on the face or on the wall at random, as a render's are. Only the colour can
 // keep the edge: the face must keep its radiance and the wall beside it must not take on the
-// light's.
+// light's, and the border's noise must fall without the border blurring into either.
 TEST(DenoiseQuality, ABrightFaceTheGuidesDoNotSeeKeepsItsEdge) {
     constexpr int32 kWide = 64, kHigh = 32, kLeft = 20, kRight = 44, kTop = 8, kBottom = 14;
     constexpr float kLight = 10, kWall = 0.1f;
@@ -100,6 +100,22 @@ TEST(DenoiseQuality, ABrightFaceTheGuidesDoNotSeeKeepsItsEdge) {
             albedo.at(uint32(x), uint32(y)) = {0.7f, 0.7f, 0.7f};
             normal.at(uint32(x), uint32(y)) = {0, -1, 0};
         }
+    // The border's squared error against its expected value, half the face's and half the
+    // wall's, before and after.
+    constexpr double kBorder = (kLight + kWall) / 2;
+    auto borderError = [&] {
+        double sum = 0;
+        uint32 pixels = 0;
+        for (int32 y = 0; y < kHigh; ++y)
+            for (int32 x = 0; x < kWide; ++x)
+                if (outside(x, y) == 0) {
+                    const double d = color.at(uint32(x), uint32(y)).y - kBorder;
+                    sum += d * d;
+                    ++pixels;
+                }
+        return sum / pixels;
+    };
+    const double noisyBorder = borderError();
     ASSERT_TRUE(denoise(false, color, albedo, normal, {uint32(kWide), uint32(kHigh)}, true));
     // The face inside its border, and the wall from two to four pixels away from the face.
     double face = 0, wall = 0;
@@ -116,6 +132,10 @@ TEST(DenoiseQuality, ABrightFaceTheGuidesDoNotSeeKeepsItsEdge) {
                 ++wallPixels;
             }
         }
+    // The border pixels are averaged along the border, not with the face or the wall beside
+    // them, so their error falls (to 0.69 of it here; weighed pixel against pixel, each took on
+    // so much of the face or the wall that it grew by a quarter).
+    EXPECT_LT(borderError(), 0.8 * noisyBorder) << noisyBorder;
     EXPECT_NEAR(face / facePixels, kLight, 0.02 * kLight);
     // Unfiltered, the wall's mean over these pixels deviates by about 1 / sqrt(16 x 400), 1 %.
     EXPECT_NEAR(wall / wallPixels, kWall, 0.1 * kWall);

@@ -24,11 +24,10 @@ typedef float Lanes __attribute__((vector_size(16)));
 typedef int32 IntLanes __attribute__((vector_size(16)));
 constexpr uint32 kLanes = 4;
 
-// Colour differences within about this many deviations of the noise pass.
-constexpr float kColourSigmas = 2.0f;
-// The colour term's denominator: kColourSigmas^2 times the expected squared difference of two
-// noisy pixels, 3 (v_p + v_q) over three channels (taken as 6 v_p in the iterations).
-constexpr float kColourScale = kColourSigmas * kColourSigmas * 3;
+// The colour term is max(0, d - N) / (kColourScale N): d the mean squared difference of two
+// pixels' patches over three channels, N = 3 (v_p + v_q) what noise alone makes it on average.
+// 2 kept the light's borders in a rendered room best among 1 to 8.
+constexpr float kColourScale = 2.0f;
 // Keeps the colour term finite where the image has no noise.
 constexpr float kVarianceFloor = 1e-10f;
 // Albedo and normal deviations the edge-stopping terms tolerate.
@@ -42,15 +41,24 @@ constexpr float kAlbedoSimilar = 4 * kAlbedoSigma * kAlbedoSigma;
 constexpr float kNormalSimilar = 4 * kNormalSigma * kNormalSigma;
 // The second estimate leaves out neighbours further than this many deviations of the first.
 constexpr float kNoiseCut = 3;
+// The first noise estimate is a pixel's squared difference to its nearest neighbour on the same
+// surface, over 6 kNearestShare: in pure noise that difference is 6 v on average and the smallest
+// of four 0.4069 of it (by simulation). A smaller share makes the first estimate the looser cut
+// for the second; 0.3 kept the most noise out of the rendered room without blurring a clean
+// edge.
+constexpr float kNearestShare = 0.3f;
 // The squared residuals are averaged over (2 r + 1)^2 pixels.
 constexpr int32 kWindowRadius = 2;
 // The linear B-spline of the à-trous transform.
 constexpr float kTaps[3] = {0.25f, 0.5f, 0.25f};
 
 constexpr uint32 kMaxIterations = 5;
+// The colour term compares patches of (2 r + 1)^2 pixels; 2 blurred more than it kept.
+constexpr int32 kPatchRadius = 1;
 // Columns outside the image on either side, read as pixels that take no part: the widest step
-// and the variance window, and on the right the lanes of a row's last group.
-constexpr uint32 kPad = 1u << (kMaxIterations - 1);
+// and its patch's half width, the variance window, and on the right the lanes of a row's last
+// group.
+constexpr uint32 kPad = (1u << (kMaxIterations - 1)) + uint32(kPatchRadius);
 static_assert(kPad >= uint32(kWindowRadius));
 
 inline Lanes splat(float v) {
@@ -180,12 +188,14 @@ inline void loadPixel(const Rows3& rows, int64 x, Lanes (&out)[3]) {
     for (int k = 0; k < 3; ++k) out[k] = rows.at(k, x);
 }
 
-// The first half of the noise estimate at row y: the squared difference between a pixel and the
-// mean of its four neighbours on the same surface, per channel, scaled to the variance of one
-// pixel (a residual against the mean of n others has n / (n + 1) of its variance more), into
-// the first spare plane; the second gets 1 where that worked. With `withinNoise` only
-// neighbours within kNoiseCut deviations of the variance planes' estimate count: an edge of a
-// clean image then no longer passes for noise beside it.
+// The first half of the noise estimate at row y, per channel, into the first spare plane; the
+// second gets 1 where that worked. The first time, it is the squared difference to the nearest
+// neighbour on the same surface (see kNearestShare): beside an edge of a clean image one
+// neighbour is still on the pixel's own side, where a mean of all four would pass the edge for
+// noise. With `withinNoise` it is the squared difference between the pixel and the mean of the
+// neighbours on the same surface within kNoiseCut deviations of that first estimate, scaled to
+// the variance of one pixel (a residual against the mean of n others has n / (n + 1) of its
+// variance more).
 template <bool Albedo, bool Normal>
 void residualRow(const Run& run, uint32 y, bool withinNoise) {
     const Planes& P = run.planes;
@@ -208,6 +218,7 @@ void residualRow(const Run& run, uint32 y, bool withinNoise) {
         const Lanes cut = withinNoise ? load(variance + x) * splat(kNoiseCut * kNoiseCut * 6)
                                       : splat(std::numeric_limits<float>::infinity());
         Lanes sum[3] = {}, n = {};
+        Lanes nearest = splat(std::numeric_limits<float>::infinity());
         for (const Neighbour& d : kNeighbours) {
             const int64 yq = int64(y) + d.dy;
             if (yq < 0 || yq >= int64(run.height)) continue;
@@ -219,7 +230,9 @@ void residualRow(const Run& run, uint32 y, bool withinNoise) {
                 m = select(squaredDistance(albedoQ, ap, xq) < splat(kAlbedoSimilar), m, Lanes{});
             if constexpr (Normal)
                 m = select(squaredDistance(normalQ, np, xq) < splat(kNormalSimilar), m, Lanes{});
-            m = select(squaredDistance(keyQ, kp, xq) <= cut, m, Lanes{});
+            const Lanes distance = squaredDistance(keyQ, kp, xq);
+            nearest = select((m > Lanes{}) & (distance < nearest), distance, nearest);
+            m = select(distance <= cut, m, Lanes{});
             for (int k = 0; k < 3; ++k) sum[k] += m * keyQ.at(k, xq);
             n += m;
         }
@@ -227,7 +240,9 @@ void residualRow(const Run& run, uint32 y, bool withinNoise) {
         Lanes squares = {};
         for (int k = 0; k < 3; ++k) squares += square(kp[k] - sum[k] / others);
         const Lanes flag = select(n > Lanes{}, load(ok + x), Lanes{});
-        const Lanes variance = squares * splat(1.0f / 3) / (splat(1.0f) + splat(1.0f) / others);
+        const Lanes variance =
+            withinNoise ? squares * splat(1.0f / 3) / (splat(1.0f) + splat(1.0f) / others)
+                        : select(n > Lanes{}, nearest, Lanes{}) * splat(1 / (6 * kNearestShare));
         const uint32 count = std::min(kLanes, run.width - x);
         store(residual + x, variance * flag, count);
         store(counted + x, flag, count);
@@ -256,37 +271,81 @@ void windowRow(const Run& run, uint32 y) {
     }
 }
 
+// The rows of the patch around row y: each one's colour planes and ok plane, and whether it
+// lies inside the image.
+struct PatchRows {
+    static constexpr int32 kRows = 2 * kPatchRadius + 1;
+    const float* key[kRows][3];
+    const float* ok[kRows];
+    bool inside[kRows];
+    PatchRows(const Run& run, int64 y) {
+        for (int32 k = 0; k < kRows; ++k) {
+            const int64 r = y - kPatchRadius + k;
+            inside[k] = r >= 0 && r < int64(run.height);
+            const uint32 row = uint32(std::clamp<int64>(r, 0, int64(run.height) - 1));
+            for (int c = 0; c < 3; ++c) key[k][c] = run.planes.row(run.layout.key[c], row);
+            ok[k] = run.planes.row(run.layout.ok, row);
+        }
+    }
+};
+
+// The mean squared colour difference of the patches around x in `a` and xq in `b`, over the
+// patch pixels that take part in both.
+inline Lanes patchDistance(const PatchRows& a, int64 x, const PatchRows& b, int64 xq) {
+    Lanes sum = {}, count = {};
+    for (int32 k = 0; k < PatchRows::kRows; ++k) {
+        if (!a.inside[k] || !b.inside[k]) continue;
+        for (int64 dx = -kPatchRadius; dx <= kPatchRadius; ++dx) {
+            const Lanes m = load(a.ok[k] + x + dx) * load(b.ok[k] + xq + dx);
+            Lanes d = {};
+            for (int c = 0; c < 3; ++c)
+                d += square(load(a.key[k][c] + x + dx) - load(b.key[k][c] + xq + dx));
+            sum += m * d;
+            count += m;
+        }
+    }
+    return sum / select(count > splat(1.0f), count, splat(1.0f));
+}
+
 // One à-trous iteration at row y with neighbours `step` pixels apart, from the value planes
-// into the spare ones.
+// into the spare ones. The colour term compares 3 x 3 patches rather than pixels: at a light's
+// border, where one pixel's noise spans the whole step from the wall to the face, the rows
+// around it still tell a border pixel from a face pixel, and the noise both patches are expected
+// to differ by is taken off first.
 template <bool Albedo, bool Normal>
 void iterationRow(const Run& run, uint32 y, uint32 step) {
     const Planes& P = run.planes;
     const Layout& L = run.layout;
-    const Rows3 key(P, L.key, y), albedo(P, L.albedo, y), normal(P, L.normal, y);
+    const Rows3 albedo(P, L.albedo, y), normal(P, L.normal, y);
+    const PatchRows patch(run, y);
     const Rows3 out(P, L.spare, y);
     const float* variance = P.row(L.variance, y);
     const float* ok = P.row(L.ok, y);
     float* outVariance = P.row(L.spareVariance, y);
     for (uint32 x = 0; x < run.width; x += kLanes) {
-        Lanes kp[3], ap[3], np[3];
-        loadPixel(key, x, kp);
+        Lanes ap[3], np[3];
         if constexpr (Albedo) loadPixel(albedo, x, ap);
         if constexpr (Normal) loadPixel(normal, x, np);
-        // Two pixels of the noise differ by 3 (v_p + v_q) squared on average, about 6 v_p.
-        const Lanes colourScale =
-            splat(1.0f) / (splat(2 * kColourScale) * load(variance + x) + splat(kVarianceFloor));
+        const Lanes vp = load(variance + x);
         Lanes sum0 = {}, sum1 = {}, sum2 = {}, weights = {}, varianceSum = {};
         for (int32 jy = -1; jy <= 1; ++jy) {
             const int64 yq = int64(y) + jy * int64(step);
             if (yq < 0 || yq >= int64(run.height)) continue;
             const uint32 row = uint32(yq);
-            const Rows3 keyQ(P, L.key, row), valueQ(P, L.value, row);
+            const PatchRows patchQ(run, yq);
+            const Rows3 valueQ(P, L.value, row);
             const Rows3 albedoQ(P, L.albedo, row), normalQ(P, L.normal, row);
             const float* varianceQ = P.row(L.variance, row);
             const float* okQ = P.row(L.ok, row);
             for (int32 jx = -1; jx <= 1; ++jx) {
                 const int64 xq = int64(x) + jx * int64(step);
-                Lanes e = squaredDistance(keyQ, kp, xq) * colourScale;
+                const Lanes vq = load(varianceQ + xq);
+                // Two pixels of the noise differ by 3 (v_p + v_q) squared on average.
+                const Lanes noise = splat(3.0f) * (vp + vq);
+                const Lanes excess = patchDistance(patch, x, patchQ, xq) - noise;
+                Lanes e = select(excess > Lanes{}, excess, Lanes{}) /
+                          (splat(kColourScale) * noise + splat(kVarianceFloor));
+
                 if constexpr (Albedo) e += squaredDistance(albedoQ, ap, xq) * splat(kAlbedoScale);
                 if constexpr (Normal) e += squaredDistance(normalQ, np, xq) * splat(kNormalScale);
                 const Lanes w =
@@ -295,7 +354,7 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
                 sum1 += w * valueQ.at(1, xq);
                 sum2 += w * valueQ.at(2, xq);
                 weights += w;
-                varianceSum += w * w * load(varianceQ + xq);
+                varianceSum += w * w * vq;
             }
         }
         // A pixel that takes part has its own weight in the sum; one that does not may have
