@@ -1,6 +1,5 @@
-// libFuzzer's entry points for the program of all fuzz targets: the target is
-// the one its invocation name (a link named after it) names, chosen once before
-// the first input.
+// libFuzzer's entry points for the program of all fuzz targets: the target is the one its
+// invocation name (a link named after it) names, chosen once before the first input.
 #include <cstddef>
 #include <cstdint>
 

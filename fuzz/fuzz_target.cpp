@@ -11,8 +11,7 @@ namespace vessa_fuzz {
 
 namespace {
 
-// Built on first use: the sources register during static initialisation, in no
-// set order.
+// Built on first use: the sources register during static initialisation, in no set order.
 std::vector<FuzzTarget>& targets() {
     static std::vector<FuzzTarget> registered;
     return registered;

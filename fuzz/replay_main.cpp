@@ -1,7 +1,6 @@
-// Runs a fuzz target once on each given input file, and on every file of each
-// given folder, in name order: the seed corpus replayed without libFuzzer, for
-// tools that need a plain program. The target is the one the invocation name
-// names, "_replay" removed (a link per target).
+// Runs a fuzz target once on each given input file, and on every file of each given folder, in
+// name order: the seed corpus replayed without libFuzzer, for tools that need a plain program.
+// The target is the one the invocation name names, "_replay" removed (a link per target).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
