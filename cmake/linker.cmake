@@ -1,12 +1,12 @@
-# Every test program and fuzz target links the whole library's objects (about seventy programs in
+# Every test program and fuzz program links the whole library's objects (about a hundred programs in
 # a leg), so their links are a large share of a cold build: lld does each in well under half the
 # processor time of the default linker. The shared library, its modules and the benchmarks'
 # programs keep the default linker, so what is installed and what is measured does not change.
 find_program(VESSA_LLD ld.lld)
 if(VESSA_LLD)
-    message(STATUS "Test programs and fuzz targets link with ${VESSA_LLD}")
+    message(STATUS "Test programs and fuzz programs link with ${VESSA_LLD}")
 else()
-    message(STATUS "ld.lld not found: test programs and fuzz targets link with the default linker")
+    message(STATUS "ld.lld not found: test programs and fuzz programs link with the default linker")
 endif()
 
 # These programs are also linked at a fixed address (-no-pie): the linker then resolves their own

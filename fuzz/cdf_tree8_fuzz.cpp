@@ -9,7 +9,10 @@
 
 #include "core/sampling/cdf_tree8.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/sampling_fuzz_support.h"
+
+namespace cdf_tree8_fuzz {
 
 using vessa_fuzz::check;
 
@@ -39,12 +42,16 @@ void sampleCdfTree8(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     sampleCdfTree8(data, size);
     return 0;
 }
+
+}  // namespace cdf_tree8_fuzz
+
+VESSA_FUZZ_TARGET(cdf_tree8_fuzz, cdf_tree8_fuzz::initialize, cdf_tree8_fuzz::run);

@@ -7,15 +7,18 @@
 #include "corelib/compression.h"
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+
+namespace decode_fuzz {
 
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::uint64 expected = size ? data[0] * 16u : 0;
 
     const qm::ds::Vector<unsigned char> inflated = qm::decompress(data, size, false, expected);
@@ -32,3 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(text.cleanUtf8().isValidUtf8());
     return 0;
 }
+
+}  // namespace decode_fuzz
+
+VESSA_FUZZ_TARGET(decode_fuzz, decode_fuzz::initialize, decode_fuzz::run);

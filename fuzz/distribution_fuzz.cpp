@@ -8,7 +8,10 @@
 
 #include "core/sampling/distribution1d.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/sampling_fuzz_support.h"
+
+namespace distribution_fuzz {
 
 using vessa_fuzz::check;
 
@@ -34,12 +37,16 @@ void sampleDistribution1d(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     sampleDistribution1d(data, size);
     return 0;
 }
+
+}  // namespace distribution_fuzz
+
+VESSA_FUZZ_TARGET(distribution_fuzz, distribution_fuzz::initialize, distribution_fuzz::run);

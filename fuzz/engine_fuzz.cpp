@@ -12,7 +12,10 @@
 
 #include "core/testing/vessa_test_support.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/api/engine.h"
+
+namespace engine_fuzz {
 
 namespace {
 
@@ -40,7 +43,7 @@ const std::string& inputPath() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     // Node definitions of the user's own folder would make the run depend on the machine.
     ::setenv("VESSA_USER_DIR", vessa_fuzz::workFolder().c_str(), 1);
@@ -50,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     vessa_fuzz::writeInput(inputPath(), data, size);
     {
         qm::vessa_sdk::Engine engine;
@@ -66,3 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vessa_fuzz::check(qm::vessa_sdk::Engine::instanceCount() == 0);
     return 0;
 }
+
+}  // namespace engine_fuzz
+
+VESSA_FUZZ_TARGET(engine_fuzz, engine_fuzz::initialize, engine_fuzz::run);

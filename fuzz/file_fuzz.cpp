@@ -7,6 +7,9 @@
 
 #include "corelib/file.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+
+namespace file_fuzz {
 
 namespace {
 
@@ -57,12 +60,12 @@ void readAll(qm::File& file, const qm::String& path, qm::File::Format format) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string path = vessa_fuzz::workFolder() + "/input";
     vessa_fuzz::writeInput(path, data, size);
     // One object for both openings: the sanitizer's allocator makes each new 1 MiB buffer costly.
@@ -78,3 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(body == bytes.data() + 21 && storedSize == size - 21);
     return 0;
 }
+
+}  // namespace file_fuzz
+
+VESSA_FUZZ_TARGET(file_fuzz, file_fuzz::initialize, file_fuzz::run);

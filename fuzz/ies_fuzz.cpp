@@ -4,13 +4,20 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/photometric_fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace ies_fuzz {
+
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     return vessa_fuzz::loadAndLookUp(".ies", data, size);
 }
+
+}  // namespace ies_fuzz
+
+VESSA_FUZZ_TARGET(ies_fuzz, ies_fuzz::initialize, ies_fuzz::run);

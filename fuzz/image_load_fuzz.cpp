@@ -18,7 +18,10 @@
 #include "core/world/instance.h"
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/colour/image_loader.h"
+
+namespace image_load_fuzz {
 
 using qm::vessa::ImageLoadStatus;
 using qm::vessa::ImageTextureRef;
@@ -128,12 +131,12 @@ void lightDome(const ImageTextureRef& image) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string path =
         vessa_fuzz::workFolder() + "/image" + kExtensions[data[0] % kExtensionCount];
@@ -168,3 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(cache.entryCount() == 0);
     return 0;
 }
+
+}  // namespace image_load_fuzz
+
+VESSA_FUZZ_TARGET(image_load_fuzz, image_load_fuzz::initialize, image_load_fuzz::run);

@@ -6,17 +6,20 @@
 
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/values/input_path.h"
+
+namespace input_path_fuzz {
 
 using qm::vessa_sdk::impl::InputPath;
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::String text = vessa_fuzz::fuzzText(data, size);
     InputPath path = InputPath::parse(text);
     check(path.count() <= text.len());
@@ -33,3 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(path.extract(0).code == 0);
     return 0;
 }
+
+}  // namespace input_path_fuzz
+
+VESSA_FUZZ_TARGET(input_path_fuzz, input_path_fuzz::initialize, input_path_fuzz::run);

@@ -5,16 +5,19 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "nodes/spectral/ior_text.h"
+
+namespace ior_text_fuzz {
 
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::String text = vessa_fuzz::fuzzText(data, size);
     qm::vessa_sdk::nodes::ComplexIorInfo record;
     const bool read = qm::vessa_sdk::nodes::parseIorText(text, record);
@@ -30,3 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace ior_text_fuzz
+
+VESSA_FUZZ_TARGET(ior_text_fuzz, ior_text_fuzz::initialize, ior_text_fuzz::run);

@@ -6,16 +6,19 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "nodes/spectral/ior_xml.h"
+
+namespace ior_xml_fuzz {
 
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     using qm::vessa_sdk::nodes::TabulatedCoefficients;
     qm::vessa_sdk::nodes::ComplexIorInfo record;
     const bool read = qm::vessa_sdk::nodes::parseIorXml(vessa_fuzz::fuzzText(data, size), record);
@@ -35,3 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!allValid || read);
     return 0;
 }
+
+}  // namespace ior_xml_fuzz
+
+VESSA_FUZZ_TARGET(ior_xml_fuzz, ior_xml_fuzz::initialize, ior_xml_fuzz::run);

@@ -4,13 +4,20 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/photometric_fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace ldt_fuzz {
+
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     return vessa_fuzz::loadAndLookUp(".ldt", data, size);
 }
+
+}  // namespace ldt_fuzz
+
+VESSA_FUZZ_TARGET(ldt_fuzz, ldt_fuzz::initialize, ldt_fuzz::run);

@@ -8,19 +8,22 @@
 
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/defs/lib_info.h"
 #include "sdk/testing/scene_double_test_support.h"
 #include "sdk/defs/vnf_parser.h"
 
+namespace lib_info_fuzz {
+
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::String text = vessa_fuzz::fuzzText(data, size);
     auto* lib = new impl::LibInfo;
     const bool loaded = lib->load(impl::kBuiltInLibPath, text);
@@ -35,3 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lib->decRef();
     return 0;
 }
+
+}  // namespace lib_info_fuzz
+
+VESSA_FUZZ_TARGET(lib_info_fuzz, lib_info_fuzz::initialize, lib_info_fuzz::run);

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/files/vsa_reader.h"
+
+namespace material_prep_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
@@ -35,13 +38,13 @@ qm::String documentText() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     // The names first: preparing adds nodes.
     for (const qm::String& name : scene().nodeNames(materialTypes())) {
@@ -56,3 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vessa_fuzz::emptyScene(scene());
     return 0;
 }
+
+}  // namespace material_prep_fuzz
+
+VESSA_FUZZ_TARGET(material_prep_fuzz, material_prep_fuzz::initialize, material_prep_fuzz::run);

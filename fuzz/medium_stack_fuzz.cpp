@@ -25,7 +25,10 @@
 #include "core/testing/shading_hit_test_support.h"
 #include "core/world/instance.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/api/scene_handle.h"
+
+namespace medium_stack_fuzz {
 
 using vessa_fuzz::check;
 
@@ -236,13 +239,17 @@ void runScript(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     cast();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     runScript(data, size);
     return 0;
 }
+
+}  // namespace medium_stack_fuzz
+
+VESSA_FUZZ_TARGET(medium_stack_fuzz, medium_stack_fuzz::initialize, medium_stack_fuzz::run);

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/mesh_fuzz_support.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
 #include "sdk/prepare/mesh_preprocess.h"
+
+namespace mesh_preprocess_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
@@ -18,12 +21,12 @@ using vessa_fuzz::check;
 using vessa_fuzz::MeshBytes;
 using vessa_fuzz::setFloats;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::int64 nodes = impl_nodeInstanceCount();
     const qm::int64 inputs = impl_inputInstanceCount();
     {
@@ -57,3 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(impl_inputInstanceCount() == inputs);
     return 0;
 }
+
+}  // namespace mesh_preprocess_fuzz
+
+VESSA_FUZZ_TARGET(mesh_preprocess_fuzz, mesh_preprocess_fuzz::initialize,
+                  mesh_preprocess_fuzz::run);

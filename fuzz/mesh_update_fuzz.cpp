@@ -8,10 +8,13 @@
 
 #include "core/shapes/mesh.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/mesh_fuzz_support.h"
 #include "sdk/api/node_handle.h"
 #include "sdk/api/path_handle.h"
 #include "sdk/api/scene_handle.h"
+
+namespace mesh_update_fuzz {
 
 using namespace qm;
 using vessa::float2;
@@ -56,14 +59,14 @@ void expectSound(const vessa::Mesh& mesh) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     g_scene = new vessa_sdk::Scene();
     check(g_scene->loadDefs("load-core-nodes-only"));
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     MeshBytes bytes{data, size};
     const uint8_t flags = bytes.next();
     vessa_sdk::Node world = g_scene->world(true);
@@ -118,3 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_scene->removeNode(node);
     return 0;
 }
+
+}  // namespace mesh_update_fuzz
+
+VESSA_FUZZ_TARGET(mesh_update_fuzz, mesh_update_fuzz::initialize, mesh_update_fuzz::run);

@@ -8,19 +8,22 @@
 #include "corelib/string.h"
 #include "corelib/string_vector.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
+
+namespace node_path_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using namespace qm::vessa_sdk;  // AttrType_* enumerators
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::int64 nodes = impl_nodeInstanceCount();
     const qm::int64 inputs = impl_inputInstanceCount();
     {
@@ -51,3 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(impl_inputInstanceCount() == inputs);
     return 0;
 }
+
+}  // namespace node_path_fuzz
+
+VESSA_FUZZ_TARGET(node_path_fuzz, node_path_fuzz::initialize, node_path_fuzz::run);

@@ -8,6 +8,9 @@
 #include "corelib/math_colors.h"
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+
+namespace number_parse_fuzz {
 
 using vessa_fuzz::check;
 
@@ -36,7 +39,7 @@ void parseInteger(const qm::String& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     // Narrowing warnings are counted, and kept off the console and out of the start-up list.
     static int context = 0;
     qm::subscribeLog(&context, &countMessage);
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::String text = vessa_fuzz::fuzzText(data, size);
     parseInteger<signed char>(text);
     parseInteger<unsigned char>(text);
@@ -67,3 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qm::String::parse(text, color);
     return 0;
 }
+
+}  // namespace number_parse_fuzz
+
+VESSA_FUZZ_TARGET(number_parse_fuzz, number_parse_fuzz::initialize, number_parse_fuzz::run);

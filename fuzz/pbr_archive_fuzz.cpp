@@ -5,16 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/texture_zip_fuzz_support.h"
 #include "sdk/api/pbr_texture_set_handle.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace pbr_archive_fuzz {
+
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     vessa_fuzz::useRunTempFolder();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string archive = vessa_fuzz::workFolder() + "/Set.zip";
     vessa_fuzz::writeInput(archive, data, size);
     qm::vessa_sdk::PbrTextureSet set;
@@ -24,3 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vessa_fuzz::checkOnlyUnpackedFiles(archive);
     return 0;
 }
+
+}  // namespace pbr_archive_fuzz
+
+VESSA_FUZZ_TARGET(pbr_archive_fuzz, pbr_archive_fuzz::initialize, pbr_archive_fuzz::run);

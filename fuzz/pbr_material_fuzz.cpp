@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "fuzz/texture_zip_fuzz_support.h"
 #include "sdk/api/interfaces/i_node.h"
 #include "sdk/api/interfaces/i_output.h"
+
+namespace pbr_material_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
@@ -22,14 +25,14 @@ impl::Scene& scene() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     vessa_fuzz::useRunTempFolder();
     scene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string archive = vessa_fuzz::workFolder() + "/Set_Color.zip";
     vessa_fuzz::writeInput(archive, data, size);
     qm::vessa_sdk::interfaces::INode* pbr = scene().createNode("pbr", "pbr", "");
@@ -48,3 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vessa_fuzz::checkOnlyUnpackedFiles(archive);
     return 0;
 }
+
+}  // namespace pbr_material_fuzz
+
+VESSA_FUZZ_TARGET(pbr_material_fuzz, pbr_material_fuzz::initialize, pbr_material_fuzz::run);

@@ -1,13 +1,20 @@
 // Arbitrary bytes as the scene file a reference node names, prepared twice
 // (fuzz/referenced_file_fuzz.h).
+#include "fuzz/fuzz_target.h"
 #include "fuzz/referenced_file_fuzz.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace reference_fuzz {
+
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     vessa_fuzz::boundRunScene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     return vessa_fuzz::prepareReferencingNode("reference", data, size);
 }
+
+}  // namespace reference_fuzz
+
+VESSA_FUZZ_TARGET(reference_fuzz, reference_fuzz::initialize, reference_fuzz::run);

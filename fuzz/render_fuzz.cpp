@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/api/vessa.h"
+
+namespace render_fuzz {
 
 namespace {
 
@@ -77,7 +80,7 @@ void askTheViewport(Engine& engine, Scene scene) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     // Node definitions of the user's own folder would make the run depend on the machine.
     ::setenv("VESSA_USER_DIR", vessa_fuzz::workFolder().c_str(), 1);
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     vessa_fuzz::writeInput(inputPath(), data, size);
     FinitePixels pixels;
     {
@@ -107,3 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vessa_fuzz::check(Engine::instanceCount() == 0);
     return 0;
 }
+
+}  // namespace render_fuzz
+
+VESSA_FUZZ_TARGET(render_fuzz, render_fuzz::initialize, render_fuzz::run);

@@ -9,15 +9,18 @@
 
 #include "corelib/dev_render_id.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+
+namespace render_id_fuzz {
 
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string path = vessa_fuzz::workFolder() + "/idRender.txt";
     vessa_fuzz::writeInput(path, data, size);
     const qm::uint32 id = qm::vessa::impl::advanceRenderIdFile(path.c_str());
@@ -30,3 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(next == (id < 1000000 ? id + 1 : id));
     return 0;
 }
+
+}  // namespace render_id_fuzz
+
+VESSA_FUZZ_TARGET(render_id_fuzz, render_id_fuzz::initialize, render_id_fuzz::run);

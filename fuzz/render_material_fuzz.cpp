@@ -24,9 +24,12 @@
 #include "core/materials/medium_record.h"
 #include "core/testing/shading_hit_test_support.h"
 #include "core/world/bsdf_tables.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/interfaces/i_output.h"
 #include "sdk/files/vsa_reader.h"
+
+namespace render_material_fuzz {
 
 QM_C_API bool fuzzSmartInit(const qm::vessa_sdk::interfaces::INode*, void**) {
     return true;
@@ -279,7 +282,7 @@ void lightEnvironments(qm::vessa_sdk::Scene& document, vessa::Scene& engine) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     engineScene().sdkScene = qm::vessa_sdk::Scene(&scene());
@@ -289,7 +292,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     qm::vessa_sdk::Scene document(&scene());
     // Generated nodes are made by the smart materials' preparation, as before a render.
@@ -333,3 +336,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vessa_fuzz::emptyScene(scene());
     return 0;
 }
+
+}  // namespace render_material_fuzz
+
+VESSA_FUZZ_TARGET(render_material_fuzz, render_material_fuzz::initialize,
+                  render_material_fuzz::run);

@@ -1,5 +1,6 @@
 // Runs a fuzz target once on each given input file, and on every file of each given folder, in
 // name order: the seed corpus replayed without libFuzzer, for tools that need a plain program.
+// The target is the one the invocation name names, "_replay" removed (a link per target).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,7 @@
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Optional in a target.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "fuzz/fuzz_target.h"
 
 namespace {
 
@@ -30,7 +29,8 @@ std::vector<std::filesystem::path> inputsOf(const std::filesystem::path& argumen
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    const vessa_fuzz::FuzzTarget& target = vessa_fuzz::chooseTarget(argv[0], "_replay");
+    if (target.init) target.init(&argc, &argv);
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {
         for (const std::filesystem::path& input : inputsOf(argv[i])) {
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            target.run(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
             ++count;
         }
     }

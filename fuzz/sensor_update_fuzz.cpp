@@ -16,9 +16,12 @@
 #include "core/image/exposure.h"
 #include "core/image/image_gen_state.h"
 #include "core/image/tonemapping.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/files/vsa_reader.h"
+
+namespace sensor_update_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using qm::vessa::float3;
@@ -90,13 +93,13 @@ void readPostEffects(const qm::vessa_sdk::Scene& handle) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     qm::vessa_sdk::Scene(&scene()).parseDefs(kGratingFilterType);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     {
@@ -121,3 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
     return 0;
 }
+
+}  // namespace sensor_update_fuzz
+
+VESSA_FUZZ_TARGET(sensor_update_fuzz, sensor_update_fuzz::initialize, sensor_update_fuzz::run);

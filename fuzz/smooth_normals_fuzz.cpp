@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "nodes/geometry/smooth_normals_modify.h"
 #include "sdk/model/input.h"
 #include "sdk/model/node.h"
+
+namespace smooth_normals_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using qm::BufRef;
@@ -74,13 +77,13 @@ void setBlock(Bytes& bytes, impl::Input* input, DataType type, bool smallIndices
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
     Bytes bytes(data, size);
     auto* modifier = static_cast<impl::Node*>(scene().createNode("smoothNormals", "", ""));
@@ -108,3 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
     return 0;
 }
+
+}  // namespace smooth_normals_fuzz
+
+VESSA_FUZZ_TARGET(smooth_normals_fuzz, smooth_normals_fuzz::initialize, smooth_normals_fuzz::run);

@@ -5,16 +5,19 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "nodes/spectral/spd_text.h"
+
+namespace spd_text_fuzz {
 
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::String text = vessa_fuzz::fuzzText(data, size);
     qm::vessa_sdk::nodes::Spectrum curve;
     qm::String quantity;
@@ -26,3 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(curve.size() <= lines);
     return 0;
 }
+
+}  // namespace spd_text_fuzz
+
+VESSA_FUZZ_TARGET(spd_text_fuzz, spd_text_fuzz::initialize, spd_text_fuzz::run);

@@ -23,6 +23,9 @@
 #include "core/sampling/spectrum.h"
 #include "core/sampling/wavelength_sets.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+
+namespace spectrum_fuzz {
 
 using vessa_fuzz::check;
 
@@ -99,13 +102,13 @@ void checkIndexAndCoating(const std::vector<qm::math::Vec2d>& pairs, uint16_t co
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     wavelengthSets();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     if (size >= 12) {
         qm::math::Vec3f rgb;
         std::memcpy(&rgb.x, data, 4);
@@ -160,3 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (float v : grid) check(!std::isnan(v));
     return 0;
 }
+
+}  // namespace spectrum_fuzz
+
+VESSA_FUZZ_TARGET(spectrum_fuzz, spectrum_fuzz::initialize, spectrum_fuzz::run);

@@ -7,17 +7,20 @@
 
 #include "corelib/string.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/svg/svg.h"
+
+namespace svg_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::String text = vessa_fuzz::fuzzText(data, size);
     qm::vessa_sdk::interfaces::ISvg* svg = impl_createSvg();
     svg->incRef();
@@ -34,3 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     svg->decRef();
     return 0;
 }
+
+}  // namespace svg_fuzz
+
+VESSA_FUZZ_TARGET(svg_fuzz, svg_fuzz::initialize, svg_fuzz::run);

@@ -15,10 +15,13 @@
 #include <cstring>
 #include <limits>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/files/vsa_reader.h"
 #include "sdk/model/output.h"
 #include "sdk/values/eval_ctx.h"
+
+namespace texture_nodes_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 namespace interfaces = qm::vessa_sdk::interfaces;
@@ -143,13 +146,13 @@ void evaluateAtShadingPoints(const interfaces::INode& node) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     for (const qm::String& name : scene().nodeNames(qm::StringVector())) {
         interfaces::INode* node = scene().findNode(name);
@@ -165,3 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vessa_fuzz::emptyScene(scene());
     return 0;
 }
+
+}  // namespace texture_nodes_fuzz
+
+VESSA_FUZZ_TARGET(texture_nodes_fuzz, texture_nodes_fuzz::initialize, texture_nodes_fuzz::run);

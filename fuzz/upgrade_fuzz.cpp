@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/files/scene_upgrade.h"
 #include "sdk/files/vsa_reader.h"
+
+namespace upgrade_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
@@ -20,13 +23,13 @@ impl::Scene& scene() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     const impl::PreexistingNodes none;
@@ -35,3 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
     return 0;
 }
+
+}  // namespace upgrade_fuzz
+
+VESSA_FUZZ_TARGET(upgrade_fuzz, upgrade_fuzz::initialize, upgrade_fuzz::run);

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/files/vsa_reader.h"
+
+namespace vsa_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
@@ -18,16 +21,20 @@ impl::Scene& scene() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const qm::int64 nodes = vessa_fuzz::nodesBesideDefinitions({&scene()});
     impl::parseVsa(&scene(), vessa_fuzz::fuzzText(data, size));
     vessa_fuzz::emptyScene(scene());
     check(vessa_fuzz::nodesBesideDefinitions({&scene()}) == nodes);
     return 0;
 }
+
+}  // namespace vsa_fuzz
+
+VESSA_FUZZ_TARGET(vsa_fuzz, vsa_fuzz::initialize, vsa_fuzz::run);

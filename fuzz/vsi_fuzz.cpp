@@ -5,14 +5,17 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "sdk/files/vsi_header.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+namespace vsi_fuzz {
+
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string path = vessa_fuzz::workFolder() + "/input.vsi";
     vessa_fuzz::writeInput(path, data, size);
     qm::vessa_sdk::impl::VsiHeader header;
@@ -28,3 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace vsi_fuzz
+
+VESSA_FUZZ_TARGET(vsi_fuzz, vsi_fuzz::initialize, vsi_fuzz::run);

@@ -16,6 +16,9 @@
 #include "core/image/vsi_old_image.h"
 #include "core/testing/vsi_old_test_support.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+
+namespace vsi_load_fuzz {
 
 namespace {
 
@@ -60,12 +63,12 @@ void allocate(VsiOldImage& image) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string input = vessa_fuzz::workFolder() + "/input.vsi";
     const std::string copy = vessa_fuzz::workFolder() + "/saved.vsi";
     vessa_fuzz::writeInput(input, data, size);
@@ -99,3 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (small) vessa_fuzz::check(bytesOf(again.sums.counts) == bytesOf(image.sums.counts));
     return 0;
 }
+
+}  // namespace vsi_load_fuzz
+
+VESSA_FUZZ_TARGET(vsi_load_fuzz, vsi_load_fuzz::initialize, vsi_load_fuzz::run);

@@ -15,9 +15,12 @@
 
 #include "core/solver/solver_old.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/api/input_handle.h"
 #include "sdk/files/vsi_header.h"
+
+namespace vsi_resume_fuzz {
 
 namespace {
 
@@ -78,13 +81,13 @@ bool reads(const std::string& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     pass();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const Pass& p = pass();
     std::error_code ignored;
     for (const std::string& path : {p.main, p.temp, p.main + ".bak"})
@@ -109,3 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!mainReads) vessa_fuzz::check(!std::filesystem::exists(p.main + ".bak"));
     return 0;
 }
+
+}  // namespace vsi_resume_fuzz
+
+VESSA_FUZZ_TARGET(vsi_resume_fuzz, vsi_resume_fuzz::initialize, vsi_resume_fuzz::run);

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "corelib/file.h"
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
 #include "sdk/files/vsx_writer.h"
+
+namespace vsx_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
@@ -34,14 +37,14 @@ bool readInto(impl::Scene& target, const std::string& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     copy();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string path = vessa_fuzz::workFolder() + "/input.vsx";
     vessa_fuzz::writeInput(path, reinterpret_cast<const unsigned char*>("VSX"), 3);
     {
@@ -63,3 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(vessa_fuzz::nodesBesideDefinitions({&scene(), &copy()}) == nodes);
     return 0;
 }
+
+}  // namespace vsx_fuzz
+
+VESSA_FUZZ_TARGET(vsx_fuzz, vsx_fuzz::initialize, vsx_fuzz::run);

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/fuzz_target.h"
 #include "fuzz/scene_fuzz_support.h"
+
+namespace vsz_fuzz {
 
 namespace impl = qm::vessa_sdk::impl;
 using vessa_fuzz::check;
@@ -25,13 +28,13 @@ std::string archiveFolder() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     scene();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     vessa_fuzz::emptyFolder(archiveFolder());
     const std::string archive = archiveFolder() + "/input.vsz";
     vessa_fuzz::writeInput(archive, data, size);
@@ -43,3 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace vsz_fuzz
+
+VESSA_FUZZ_TARGET(vsz_fuzz, vsz_fuzz::initialize, vsz_fuzz::run);

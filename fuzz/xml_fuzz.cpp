@@ -10,7 +10,10 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
 #include "nodes/framework/xml_helpers.h"
+
+namespace xml_fuzz {
 
 using vessa_fuzz::check;
 
@@ -55,7 +58,7 @@ void walk(const tinyxml2::XMLDocument& doc, const tinyxml2::XMLNode* node, const
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int run(const std::uint8_t* data, std::size_t size) {
     vessa_fuzz::quietLog();
     const std::string text(reinterpret_cast<const char*>(data), size);
     tinyxml2::XMLDocument doc;
@@ -63,3 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     walk(doc, &doc, std::string(), true, 0);
     return 0;
 }
+
+}  // namespace xml_fuzz
+
+VESSA_FUZZ_TARGET(xml_fuzz, nullptr, xml_fuzz::run);

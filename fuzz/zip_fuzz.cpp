@@ -9,6 +9,9 @@
 #include "corelib/zip.h"
 #include "corelib/zip_internal.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_target.h"
+
+namespace zip_fuzz {
 
 namespace {
 
@@ -17,12 +20,12 @@ using vessa_fuzz::check;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+int initialize(int*, char***) {
     vessa_fuzz::quietLog();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int run(const uint8_t* data, size_t size) {
     const std::string work = vessa_fuzz::workFolder();
     const std::string archive = work + "/archive.vsz";
     const std::string out = work + "/out";
@@ -40,3 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stdfs::remove_all(out, ignored);
     return 0;
 }
+
+}  // namespace zip_fuzz
+
+VESSA_FUZZ_TARGET(zip_fuzz, zip_fuzz::initialize, zip_fuzz::run);

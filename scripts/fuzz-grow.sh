@@ -43,5 +43,6 @@ grow() {
 export -f grow
 export root tree seconds
 
-find "$tree/fuzz" -maxdepth 1 -name '*_fuzz' -type f -executable -printf '%f\n' | sort |
+# Each target is a link, named after it, to the one program of them all.
+find "$tree/fuzz" -maxdepth 1 -name '*_fuzz' -xtype f -executable -printf '%f\n' | sort |
     xargs -P "$jobs" -I{} bash -c 'grow "$1"' _ {}
