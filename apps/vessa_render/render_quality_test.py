@@ -2,7 +2,7 @@
 """Whole renders of the reference scenes held to their long references and closed forms: the mean
 radiance is the reference's, a seed gives the same files on one thread and other seeds independent
 noise, the mesh furnace (the furnace's sphere as 10^6 triangles, made by the tests at their start)
-reads its closed form, the denoiser takes a short render of either furnace no further from its
+reads its closed form, the denoiser takes a short render of every scene no further from its
 reference; and two known faults
 kept in view as expected failures, until their fixes make them pass: the error falling as 1/spp,
 and the denoiser bringing the room 6 dB closer to its reference.
@@ -211,13 +211,17 @@ class ClosedForm(unittest.TestCase):
 
 
 class Denoiser(WithReferences):
+    gains = {}
+
     def gain(self, scene):
         """How many decibels of peak signal to noise the denoiser adds to a 16-spp render."""
-        ref = self.reference(scene)
-        with tempfile.TemporaryDirectory() as folder:
-            noisy = render(scene, folder, "noisy", 16, 3)
-            denoised = render(scene, folder, "denoised", 16, 3, "--denoise")
-        return 10 * numpy.log10(mse(noisy, ref) / mse(denoised, ref))
+        if scene not in self.gains:
+            ref = self.reference(scene)
+            with tempfile.TemporaryDirectory() as folder:
+                noisy = render(scene, folder, "noisy", 16, 3)
+                denoised = render(scene, folder, "denoised", 16, 3, "--denoise")
+            self.gains[scene] = 10 * numpy.log10(mse(noisy, ref) / mse(denoised, ref))
+        return self.gains[scene]
 
     # Known limit: the denoised 16-spp room is only about 1.8 dB closer to its reference than the
     # noisy one (3.3 dB at 64 x 64). Four fifths of the noisy image's error lies in the light's
@@ -231,8 +235,8 @@ class Denoiser(WithReferences):
     def test_the_denoised_room_is_six_decibels_closer_to_its_reference(self):
         self.assertGreaterEqual(self.gain(ROOM), 6)
 
-    def test_the_denoised_furnaces_are_no_further_from_their_references(self):
-        for scene in (FURNACE, MESH_FURNACE):
+    def test_no_denoised_scene_is_further_from_its_reference(self):
+        for scene in (ROOM, FURNACE, MESH_FURNACE):
             with self.subTest(scene=os.path.basename(scene)):
                 self.assertGreaterEqual(self.gain(scene), 0)
 
