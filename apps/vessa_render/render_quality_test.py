@@ -223,8 +223,9 @@ class Denoiser(WithReferences):
             self.gains[scene] = 10 * numpy.log10(mse(noisy, ref) / mse(denoised, ref))
         return self.gains[scene]
 
-    # Known limit: the denoised 16-spp room is only about 1.8 dB closer to its reference than the
-    # noisy one (3.3 dB at 64 x 64). Four fifths of the noisy image's error lies in the light's
+    # Known limit: the denoised 16-spp room is only about 2 dB closer to its reference than the
+    # noisy one (3.3 dB at 64 x 64, 3.6 to 4.1 at 128 x 128, 6.8 and 7.2 at 256 x 256 for two seeds
+    # of three; the third's whole image is 1 % too bright, an error no pixel's neighbours show). Four fifths of the noisy image's error lies in the light's
     # half-covered border pixels, whose noise is that of how many of their samples met the
     # light; a path goes on through the light to the ceiling behind it, so the albedo and normal
     # guides show no edge there and only the colour can keep it. Even an image exact everywhere

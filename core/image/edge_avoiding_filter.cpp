@@ -24,9 +24,12 @@ typedef float Lanes __attribute__((vector_size(16)));
 typedef int32 IntLanes __attribute__((vector_size(16)));
 constexpr uint32 kLanes = 4;
 
-// The colour term is max(0, d - N) / (kColourScale N): d the mean squared difference of two
+// The colour term is max(0, d - N) / (s N): d the mean squared difference of two
 // pixels' patches over three channels, N = 3 (v_p + v_q) what noise alone makes it on average.
-// 2 kept the light's borders in a rendered room best among 1 to 8.
+// With albedo or normal guides 3 kept a rendered room's light borders and walls best among 1 to
+// 8, from 32 x 32 to 256 x 256 pixels and over three seeds. Without them the colour term alone
+// stops at edges, and more than 2 lets a step lose a tenth of its height.
+constexpr float kGuidedColourScale = 3.0f;
 constexpr float kColourScale = 2.0f;
 // Keeps the colour term finite where the image has no noise.
 constexpr float kVarianceFloor = 1e-10f;
@@ -343,8 +346,9 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
                 // Two pixels of the noise differ by 3 (v_p + v_q) squared on average.
                 const Lanes noise = splat(3.0f) * (vp + vq);
                 const Lanes excess = patchDistance(patch, x, patchQ, xq) - noise;
+                constexpr float scale = Albedo || Normal ? kGuidedColourScale : kColourScale;
                 Lanes e = select(excess > Lanes{}, excess, Lanes{}) /
-                          (splat(kColourScale) * noise + splat(kVarianceFloor));
+                          (splat(scale) * noise + splat(kVarianceFloor));
 
                 if constexpr (Albedo) e += squaredDistance(albedoQ, ap, xq) * splat(kAlbedoScale);
                 if constexpr (Normal) e += squaredDistance(normalQ, np, xq) * splat(kNormalScale);
