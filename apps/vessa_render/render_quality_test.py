@@ -227,12 +227,12 @@ class Denoiser(WithReferences):
     # noisy one (3.3 dB at 64 x 64, 3.6 to 4.1 at 128 x 128, 6.8 and 7.2 at 256 x 256 for two seeds
     # of three; the third's whole image is 1 % too bright, an error no pixel's neighbours show).
     # Four fifths of the noisy image's error lies in the light's half-covered border pixels, whose
-    # noise is that of how many of their samples met the light; a path goes on through the light
-    # to the ceiling behind it, so the albedo and normal guides show no edge there and only the
-    # colour can keep it. Even an image exact everywhere
-    # but the light, with each row of the light's inner pixels averaged to its mean, would be
-    # under 4 dB closer: a third or more of the error is in the light's two end columns, where
-    # each pixel's coverage is its own and has no like neighbour to be averaged with.
+    # noise is that of how many of their samples met the light; a path goes on through the light to
+    # the ceiling behind it, so the albedo and normal guides show no edge there and only the colour
+    # can keep it. Even an image exact everywhere but the light, with each row of the light's inner
+    # pixels averaged to its mean, would be under 4 dB closer: a third or more of the error is in
+    # the light's two end columns, where each pixel's coverage is its own and has no like neighbour
+    # to be averaged with.
     @unittest.expectedFailure
     def test_the_denoised_room_is_six_decibels_closer_to_its_reference(self):
         self.assertGreaterEqual(self.gain(ROOM), 6)
