@@ -75,11 +75,13 @@ done
 bench_seconds=300
 bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|2160|1080|spp:16)(/|$)|/spp:256/|/mesh_furnace/spp:64/threads:1/'
 
-# The optimised legs keep line tables only (-g1): a failure's stack is still symbolised with
-# functions, files and lines, and their compiles take about a fifth less CPU than with full
-# debug info.
-line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# The release leg compiles without debug information: its compiles take a tenth less processor
+# time than with line tables alone (-g1), two thirds of a minute of a cold two-processor run. A
+# failure there still names its test's file and line, and a stack or a valgrind report names
+# functions; the sanitizer legs keep line tables, so their reports also name the library's files
+# and lines.
+release_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG")
 
 configure() {
     local dir=$1
@@ -153,7 +155,7 @@ leg() {
 # compiles the library, the benchmarks and the replays, warnings as errors under CI, and the asan
 # tree compiles the test sources with clang as well.
 release_leg() {
-    configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}" \
+    configure "$out/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${release_flags[@]}" \
         -DVESSA_VALGRIND=ON -DVESSA_TEST_OPTIMIZATION=-O0 -DVESSA_TEST_COMPILER=clang++
     timed build cmake --build "$out/release" -j "$jobs"
     timed tests run_tests "$out/release"
@@ -176,11 +178,11 @@ release_leg() {
 # the extent of a thread's dynamic TLS block from the bytes before it, and with the image
 # libraries loaded it now and then scanned a wild range at exit and crashed (clang 19 asks its
 # allocator instead).
-# After the release leg the tree links that leg's test objects (clang at -O0, line tables, built
-# against the same headers and layout-changing definitions) instead of compiling the test sources
-# again: the library, its modules, the fixtures and the solo programs stay instrumented, the
-# test programs' own code does not (the library's copy of an inline function both hold is the one
-# linked, as in every tree).
+# After the release leg the tree links that leg's test objects (clang at -O0, no debug
+# information, built against the same headers and layout-changing definitions) instead of
+# compiling the test sources again: the library, its modules, the fixtures and the solo programs
+# stay instrumented, the test programs' own code does not (the library's copy of an inline
+# function both hold is the one linked, as in every tree).
 sanitizer_tree() {
     local shared=
     if shares_test_objects; then shared=$(cd "$out/release" && pwd); fi
