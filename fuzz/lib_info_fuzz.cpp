@@ -10,8 +10,8 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/fuzz_target.h"
 #include "sdk/defs/lib_info.h"
-#include "sdk/testing/scene_double_test_support.h"
 #include "sdk/defs/vnf_parser.h"
+#include "sdk/testing/scene_double_test_support.h"
 
 namespace lib_info_fuzz {
 

@@ -79,8 +79,8 @@ void checkIndexAndCoating(const std::vector<qm::math::Vec2d>& pairs, uint16_t co
     using namespace qm::vessa;
     const size_t half = pairs.size() / 2;
     ComplexIorSpectra spectra;
-    const bool accepted = spectra.set(pairBuffer(pairs, 0, half),
-                                      pairBuffer(pairs, half, pairs.size() - half));
+    const bool accepted =
+        spectra.set(pairBuffer(pairs, 0, half), pairBuffer(pairs, half, pairs.size() - half));
     check(accepted != spectra.empty());
     for (uint32_t i = 0; i < kSpectralBins; ++i)
         check(std::isfinite(spectra.nTable[i]) && std::isfinite(spectra.kTable[i]));
