@@ -149,7 +149,9 @@ void shade(const vessa::Material& material, const float3& wo) {
     material.interiorMedium(medium, ctx, *hit.wavelengths);
     for (const float* spectrum : {medium.extinction, medium.scattering, medium.albedo})
         checkFinite(spectrum, 8);
-    if (material.mediumAttenuation(values, ctx, *hit.wavelengths)) checkFinite(values, 8);
+    // A medium without attenuation says so by a negative first value alone.
+    if (material.mediumAttenuation(values, ctx, *hit.wavelengths) && !(values[0] < 0))
+        checkFinite(values, 8);
 
     const auto* light = dynamic_cast<const vessa::Emitter*>(&material);
     if (light) emit(*light, *hit.wavelengths, hit.frame, wo);
