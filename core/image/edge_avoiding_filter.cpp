@@ -325,6 +325,29 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
     const float* variance = P.row(L.variance, y);
     const float* ok = P.row(L.ok, y);
     float* outVariance = P.row(L.spareVariance, y);
+    // The three neighbour rows, the same for every pixel of the row.
+    struct NeighbourRow {
+        bool inside;
+        PatchRows patch;
+        Rows3 value, albedo, normal;
+        const float* variance;
+        const float* ok;
+        NeighbourRow(const Run& run, int64 yq)
+            : inside(yq >= 0 && yq < int64(run.height)),
+              patch(run, yq),
+              value(run.planes, run.layout.value, clampedRow(run, yq)),
+              albedo(run.planes, run.layout.albedo, clampedRow(run, yq)),
+              normal(run.planes, run.layout.normal, clampedRow(run, yq)),
+              variance(run.planes.row(run.layout.variance, clampedRow(run, yq))),
+              ok(run.planes.row(run.layout.ok, clampedRow(run, yq))) {}
+        static uint32 clampedRow(const Run& run, int64 yq) {
+            return uint32(std::clamp<int64>(yq, 0, int64(run.height) - 1));
+        }
+    };
+    const NeighbourRow rows[3] = {NeighbourRow(run, int64(y) - int64(step)),
+                                  NeighbourRow(run, int64(y)),
+                                  NeighbourRow(run, int64(y) + int64(step))};
+    constexpr float scale = Albedo || Normal ? kGuidedColourScale : kColourScale;
     for (uint32 x = 0; x < run.width; x += kLanes) {
         Lanes ap[3], np[3];
         if constexpr (Albedo) loadPixel(albedo, x, ap);
@@ -332,31 +355,23 @@ void iterationRow(const Run& run, uint32 y, uint32 step) {
         const Lanes vp = load(variance + x);
         Lanes sum0 = {}, sum1 = {}, sum2 = {}, weights = {}, varianceSum = {};
         for (int32 jy = -1; jy <= 1; ++jy) {
-            const int64 yq = int64(y) + jy * int64(step);
-            if (yq < 0 || yq >= int64(run.height)) continue;
-            const uint32 row = uint32(yq);
-            const PatchRows patchQ(run, yq);
-            const Rows3 valueQ(P, L.value, row);
-            const Rows3 albedoQ(P, L.albedo, row), normalQ(P, L.normal, row);
-            const float* varianceQ = P.row(L.variance, row);
-            const float* okQ = P.row(L.ok, row);
+            const NeighbourRow& q = rows[jy + 1];
+            if (!q.inside) continue;
             for (int32 jx = -1; jx <= 1; ++jx) {
                 const int64 xq = int64(x) + jx * int64(step);
-                const Lanes vq = load(varianceQ + xq);
+                const Lanes vq = load(q.variance + xq);
                 // Two pixels of the noise differ by 3 (v_p + v_q) squared on average.
                 const Lanes noise = splat(3.0f) * (vp + vq);
-                const Lanes excess = patchDistance(patch, x, patchQ, xq) - noise;
-                constexpr float scale = Albedo || Normal ? kGuidedColourScale : kColourScale;
+                const Lanes excess = patchDistance(patch, x, q.patch, xq) - noise;
                 Lanes e = select(excess > Lanes{}, excess, Lanes{}) /
                           (splat(scale) * noise + splat(kVarianceFloor));
-
-                if constexpr (Albedo) e += squaredDistance(albedoQ, ap, xq) * splat(kAlbedoScale);
-                if constexpr (Normal) e += squaredDistance(normalQ, np, xq) * splat(kNormalScale);
+                if constexpr (Albedo) e += squaredDistance(q.albedo, ap, xq) * splat(kAlbedoScale);
+                if constexpr (Normal) e += squaredDistance(q.normal, np, xq) * splat(kNormalScale);
                 const Lanes w =
-                    expNegative(e) * load(okQ + xq) * splat(kTaps[jy + 1] * kTaps[jx + 1]);
-                sum0 += w * valueQ.at(0, xq);
-                sum1 += w * valueQ.at(1, xq);
-                sum2 += w * valueQ.at(2, xq);
+                    expNegative(e) * load(q.ok + xq) * splat(kTaps[jy + 1] * kTaps[jx + 1]);
+                sum0 += w * q.value.at(0, xq);
+                sum1 += w * q.value.at(1, xq);
+                sum2 += w * q.value.at(2, xq);
                 weights += w;
                 varianceSum += w * w * vq;
             }

@@ -6,7 +6,7 @@
 // The denoiser's filter: an edge-avoiding à-trous wavelet transform (Dammertz, Sewtz, Hanika and
 // Lensch, HPG 2010). Each iteration averages every pixel with eight neighbours 2^i pixels away,
 // weighted by the linear B-spline [1/4, 1/2, 1/4] in each direction and by edge-stopping terms
-// exp(-max(0, D_pq - N) / (k^2 N) - |a_p - a_q|^2 / s_a^2 - |n_p - n_q|^2 / s_n^2) of colour,
+// exp(-max(0, D_pq - N) / (s N) - |a_p - a_q|^2 / s_a^2 - |n_p - n_q|^2 / s_n^2) of colour,
 // albedo and normal. D_pq is the mean squared colour difference of the 3 x 3 patches around p and
 // q (a non-local-means distance: one noisy pixel cannot tell a light's half-covered border from
 // its face, the patches around them can), and N = 3 (v_p + v_q) the part of it noise alone makes.
