@@ -11,4 +11,12 @@ for i in "${!command[@]}"; do
         break
     fi
 done
+# For "-include HEADER", clang reads HEADER.gch when it exists, also while it builds that file anew
+# from g++'s command line, which then becomes a small header chained to the stale one: the stale
+# one goes first.
+for i in "${!command[@]}"; do
+    if [ "${command[$i]}" = -o ] && [[ "${command[$((i + 1))]:-}" == *.gch ]]; then
+        rm -f "${command[$((i + 1))]}"
+    fi
+done
 exec "${command[@]}"
