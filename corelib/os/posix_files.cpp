@@ -270,7 +270,7 @@ String executablePath() {
         std::unique_ptr<char[]> buffer(new char[size]);
         const ssize_t length = ::readlink("/proc/self/exe", buffer.get(), size);
         if (length < 0) return String();
-        if (size_t(length) < size) return impl::fromBytes(buffer.get(), uint64(length));
+        if (size_t(length) < size) return qm::impl::fromBytes(buffer.get(), uint64(length));
     }
     errno = ENAMETOOLONG;
     return String();

@@ -18,6 +18,9 @@ struct LobeSlots {
 // Below this a weight counts as none.
 constexpr double kNoWeight = 1e-6;
 
+// The colour that passes light on unchanged.
+inline const math::Rgba kWhite(1.0, 1.0, 1.0, 1.0);
+
 // Appends elements to an array input until it has `count`; stops should appending fail.
 void growTo(Input array, uint64 count);
 

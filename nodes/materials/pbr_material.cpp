@@ -73,8 +73,6 @@ const std::array<ChannelRole, kPbrChannelCount> kChannels{{
      "_aoTex", false},
 }};
 
-const math::Rgba kWhite(1.0, 1.0, 1.0, 1.0);
-
 // `node`'s output `name`; none for an absent node.
 Output outputOf(const Node& node, const char* name) {
     return node ? node.findOutput(name) : Output();

@@ -16,8 +16,8 @@ struct MixedLobes {
     double scaleFactor;
     bool anisotropyFollowsTranslucence;
 };
-constexpr MixedLobes kPlastic{"orenNayar", "gd", 50.0, 0.25, 10.0, true};
-constexpr MixedLobes kCeramic{"conductor", "roughness", 90.0, 0.3, 0.5, false};
+constexpr MixedLobes kQuickPlastic{"orenNayar", "gd", 50.0, 0.25, 10.0, true};
+constexpr MixedLobes kQuickCeramic{"conductor", "roughness", 90.0, 0.3, 0.5, false};
 
 Node buildMixed(const QuickInputs& in, const MixedLobes& kind) {
     const Node mixer = in.top("", "blendMaterial");
@@ -70,11 +70,11 @@ Node buildQuickMetal(const QuickInputs& in) {
 }
 
 Node buildQuickPlastic(const QuickInputs& in) {
-    return buildMixed(in, kPlastic);
+    return buildMixed(in, kQuickPlastic);
 }
 
 Node buildQuickCeramic(const QuickInputs& in) {
-    return buildMixed(in, kCeramic);
+    return buildMixed(in, kQuickCeramic);
 }
 
 Node buildQuickEmitter(const QuickInputs& in) {

@@ -9,8 +9,8 @@ namespace qm::vessa_sdk::nodes {
 namespace {
 
 // The mixer's six slots: 0 the sheet alone, 1 metal, 2 subsurface, 3 transmission, 5 matte.
-constexpr uint64 kSlotCount = 6;
-constexpr LobeSlots kSlots{1, 2, 3, 5};
+constexpr uint64 kUberSlotCount = 6;
+constexpr LobeSlots kUberSlots{1, 2, 3, 5};
 // The infix of the names of the always-present nodes: saved scenes hold these names.
 constexpr const char* kInfix = "t1gy2fk_w4";
 
@@ -23,8 +23,6 @@ bool differs(const math::Rgba& color, const math::Rgba& from) {
 bool isTinted(const Input& color, const math::Rgba& neutral) {
     return color.connected() || differs(color.asRgba(false), neutral);
 }
-
-const math::Rgba kWhite(1.0, 1.0, 1.0, 1.0);
 
 // The sheet's transmittance: the medium's colour at its weight, through a colour blend.
 void wireTint(const Node& material, const Scene& scene, const Node& sheet) {
@@ -81,7 +79,7 @@ MaterialGraph buildUber(const Node& material, const Scene& scene) {
     forwardInputs(material, mixer);
     const Input materials = inputOf(mixer, "materials");
     inputOf(mixer, "mixing").setString("ordered");
-    growTo(materials, kSlotCount);
+    growTo(materials, kUberSlotCount);
 
     for (const char* name : {"color", "radius", "scale", "anisotropy"})
         forwardInput(inputOf(lobes.subsurface, name), in(std::string("subsurface.") + name));
@@ -108,7 +106,7 @@ MaterialGraph buildUber(const Node& material, const Scene& scene) {
         if (applyTo == "metallic" || applyTo == "both")
             inputOf(lobes.metal, "thinFilm").setNode(filmNode);
     }
-    for (uint64 slot = 0; slot < kSlotCount; ++slot)
+    for (uint64 slot = 0; slot < kUberSlotCount; ++slot)
         memberOf(materials, slot, "material").setNode(Node());
 
     const bool weighted = weighs(in("thinMedium.weight"), [](double w) { return w > 0.0; });
@@ -145,7 +143,7 @@ MaterialGraph buildUber(const Node& material, const Scene& scene) {
         if (film && (applyTo == "specular" || applyTo == "both"))
             inputOf(sheet, "thinFilm").setNode(filmNode);
     }
-    if (!alone) fillLobeSlots(material, materials, kSlotCount, lobes, kSlots);
+    if (!alone) fillLobeSlots(material, materials, kUberSlotCount, lobes, kUberSlots);
 
     // The material's normal reaches each slot's material, never the mixer.
     const Output normal = in("normal").output();

@@ -27,7 +27,7 @@ int32 voronoiPatternOf(const String& text) {
 }
 
 // The frequency of a scale of 0.
-constexpr double kZeroScaleFrequency = 1e20;
+constexpr double kCellZeroScaleFrequency = 1e20;
 
 struct Sample {
     float x, y, z;
@@ -74,7 +74,8 @@ struct VoronoiColour {
     bool chromatic;
 };
 
-double limited(double value, double low, double high) {
+// Below `low` (or not a number) becomes `low`, then above `high` becomes `high`.
+double limitedOrLow(double value, double low, double high) {
     if (!(value >= low)) value = low;
     return value > high ? high : value;
 }
@@ -84,7 +85,7 @@ VoronoiColour voronoiColour(const VoronoiInfo& record, EvalCtx& ctx) {
     Sample s{0.0f, 0.0f, 0.0f, float(record.jitter.current(&ctx)),
              float(record.smoothness.current(&ctx))};
     const bool chromatic = record.chromatic.current(&ctx);
-    const double f = scale != 0.0 ? 10.0 / scale : kZeroScaleFrequency;
+    const double f = scale != 0.0 ? 10.0 / scale : kCellZeroScaleFrequency;
     const bool is3d = record.is3d == 1;
     if (is3d) {
         const math::Vec3 p = patternPoint(record, ctx);
@@ -112,9 +113,9 @@ VoronoiColour voronoiColour(const VoronoiInfo& record, EvalCtx& ctx) {
                    record.brightness.current(&ctx), false);
     const double low = record.min.current(&ctx);
     const double high = record.max.current(&ctx);
-    const math::Vec3 rgb(limited(x * m.m[0] + y * m.m[4] + z * m.m[8] + m.m[12], low, high),
-                         limited(x * m.m[1] + y * m.m[5] + z * m.m[9] + m.m[13], low, high),
-                         limited(x * m.m[2] + y * m.m[6] + z * m.m[10] + m.m[14], low, high));
+    const math::Vec3 rgb(limitedOrLow(x * m.m[0] + y * m.m[4] + z * m.m[8] + m.m[12], low, high),
+                         limitedOrLow(x * m.m[1] + y * m.m[5] + z * m.m[9] + m.m[13], low, high),
+                         limitedOrLow(x * m.m[2] + y * m.m[6] + z * m.m[10] + m.m[14], low, high));
     return {rgb, alpha, chromatic};
 }
 
