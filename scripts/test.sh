@@ -38,8 +38,14 @@ tsan_skipped='^LogProgressText$'
 # - HairPatchCap builds a patch capped at 20 million hairs (2 GiB; 200 s here, 7 s in the release
 #   leg): the capped count goes through the same sizing and loop as every count of the hair-patch
 #   suites;
-# - StringSearch.PositionsPastTwoGibibytes searches a 2 GiB text (140 s, 9 s): what it proves is
-#   that positions past 2^31 come out exact, which the release leg checks as well;
+# - StringSearch.PositionsPastTwoGibibytes searches a 2 GiB text (140 s, 9 s) and
+#   LogProgressText.BarBeyondTwoGigabytes finds the bar in one (7 s, 8 s): what they prove is that
+#   positions past 2^31 come out exact, which the release leg checks as well;
+# - three walks of chains and hierarchies 100,000 nodes deep (CloneNode's copy of a chain with its
+#   dependencies, ConnectedChain's hash through one, DeepHierarchy's children and hash; 25 s, 3 s):
+#   they prove that the walks keep stacks of their own, which a recursion at that depth would
+#   break in the release leg as well, and the same walks run under the sanitizers in the other
+#   ConnectedChain tests (on the same chain) and in the clone and hierarchy tests of smaller scenes;
 # - four statistical tests of the light and surface samples draw a million samples per case to
 #   check a mean against its closed form (162 s together, 12 s in the release leg): each sample
 #   runs the code that ShapeOperationsAllocation, MeshAllocation and the other light and sampling
@@ -53,8 +59,12 @@ tsan_skipped='^LogProgressText$'
 #   and MsBlocks tests run under the sanitizers;
 # - FilmGrainMemory grains a whole 4K image to bound its peak memory (23 s, 2 s), a figure the
 #   sanitizers' shadow and quarantine make meaningless; the grain suites run smaller images.
-asan_skipped='HairPatchCap.*:StringSearch.PositionsPastTwoGibibytes:FilmGrainMemory.*'
-for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
+asan_skipped='HairPatchCap.*:FilmGrainMemory.*'
+for left_out in StringSearch.PositionsPastTwoGibibytes LogProgressText.BarBeyondTwoGigabytes \
+    CloneNode.WithDependenciesCopiesAChainOf100000Nodes \
+    ConnectedChain.HashFollowsTheChainToItsFarEnd \
+    DeepHierarchy.ChildrenAndHashReachTheDeepestLevel \
+    LightSampling.MeanInverseDensityIsTheSolidAngle \
     QuadLight.SamplesAreUniformInSolidAngle BigTriangle.SolidAngleSamplesAverageToTheSolidAngle \
     ShapeSampling.CylinderQuadAndPolygonSamplesLieOnTheirSurfaces \
     Ggx.VisibleNormalSamplesFollowTheirDensity Ggx.VisibleNormalsAreNormalised \
@@ -62,7 +72,7 @@ for statistical in LightSampling.MeanInverseDensityIsTheSolidAngle \
     MicrofacetBsdf.SharpLobesFollowTheEvaluatedDensity LayeredShading.WhiteFurnacesStayAtOrBelowOne \
     LayeredShading.SamplingAndEvaluationReflectTheSameLight \
     MsBlocks.CompensatedWhiteConductorIsWhiteOverTheGrid; do
-    asan_skipped+=":$statistical"
+    asan_skipped+=":$left_out"
 done
 # Seconds the benchmark smoke run may take in all. The smoke run only shows that every benchmark
 # runs: it leaves out the largest sizes, whose fixtures (gigabyte files, million-key maps, million-
