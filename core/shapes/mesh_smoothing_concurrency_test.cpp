@@ -17,9 +17,9 @@ namespace {
 
 constexpr float kSmoothAngle = 0.6981317f + 1e-4f;
 
-// 1111 cubes 3 apart, each of 16 points: its 8 corners twice, the faces taking one copy or the
+// 700 cubes 3 apart, each of 16 points: its 8 corners twice, the faces taking one copy or the
 // other in turn, so that every position has two vertices. Even cubes are quads; odd cubes split
-// each quad into two triangles. 9996 faces, 8888 positions.
+// each quad into two triangles. 6300 faces, 5600 positions: two blocks of each and a part.
 struct SplitCubes {
     std::vector<float3> points;
     std::vector<math::Vec4u> quads;
@@ -28,7 +28,7 @@ struct SplitCubes {
     SplitCubes() {
         const std::vector<float3> corners = testing::cubeCorners();
         const std::vector<math::Vec4u> faces = testing::cubeFaces();
-        for (uint32 cube = 0; cube < 1111; ++cube) {
+        for (uint32 cube = 0; cube < 700; ++cube) {
             const uint32 first = uint32(points.size());
             for (int copy = 0; copy < 2; ++copy)
                 for (const float3& p : corners)
@@ -78,30 +78,34 @@ TEST(MeshSmoothingConcurrency, EveryThreadGivesWhatOneThreadGives) {
     // vertices, and a vertex takes the first face's normal: each later polygon corner on it gets
     // a copy. Corners 0 and 7 hold all three faces on one vertex, the other six two: 10 copies
     // per cube of quads; the triangles of a quad share two of its corners, 14 per cube.
-    EXPECT_EQ(serial.points.size(), cubes.points.size() + 556 * 10 + 555 * 14);
+    EXPECT_EQ(serial.points.size(), cubes.points.size() + 350 * 10 + 350 * 14);
     EXPECT_TRUE(sameBits(parallel.points, serial.points));
     EXPECT_TRUE(sameBits(parallel.normals, serial.normals));
     EXPECT_TRUE(sameBits(parallel.quads, serial.quads));
     EXPECT_TRUE(sameBits(parallel.uvs, serial.uvs));
 
     // Every corner takes its own face's normal; a moved corner keeps its position and UVs, and a
-    // triangle's fourth index follows its third.
+    // triangle's fourth index follows its third. Counted, not asserted corner by corner: the
+    // sanitizer legs run this too.
+    uint64 corners = 0, wrong = 0;
     for (uint64 j = 0; j < serial.quads.size(); ++j) {
         const math::Vec4u& q = serial.quads[j];
         const math::Vec4u& given = cubes.quads[j];
         const float3 n = serial.quadNormal(q);
         const float3 face = n * (1 / std::sqrt(float3::dot(n, n)));
         const bool triangle = given.z == given.w;
-        EXPECT_EQ(q.z == q.w, triangle) << j;
+        wrong += (q.z == q.w) != triangle;
         const uint32 now[4] = {q.x, q.y, q.z, q.w},
                      before[4] = {given.x, given.y, given.z, given.w};
         for (int c = 0; c < (triangle ? 3 : 4); ++c) {
-            ASSERT_LT(now[c], serial.points.size());
-            EXPECT_EQ(serial.normals[now[c]], face) << j << " " << c;
-            EXPECT_EQ(serial.points[now[c]], cubes.points[before[c]]);
-            EXPECT_EQ(serial.uvs[now[c]], cubes.uvs[before[c]]);
+            ++corners;
+            wrong += now[c] >= serial.points.size() || serial.normals[now[c]] != face ||
+                     serial.points[now[c]] != cubes.points[before[c]] ||
+                     serial.uvs[now[c]] != cubes.uvs[before[c]];
         }
     }
+    EXPECT_EQ(corners, 350u * 24 + 350u * 36);
+    EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
