@@ -1,6 +1,10 @@
 #include "core/shapes/mesh.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -10,6 +14,7 @@
 #include "corelib/log.h"
 #include "corelib/log_dev.h"
 #include "sdk/api/input_handle.h"
+#include "sdk/mesh/parallel_blocks.h"
 #include "sdk/model/buffer_views.h"
 
 namespace qm::vessa {
@@ -23,6 +28,48 @@ float3 blend3(const float3* values, const MeshCorners& c, uint64 stride = 1, uin
     return values[c.index[0] * stride + channel] * c.weight[0] +
            values[c.index[1] * stride + channel] * c.weight[1] +
            values[c.index[2] * stride + channel] * c.weight[2];
+}
+
+// Faces per task of the loops over faces.
+constexpr uint64 kFaceBlock = 4096;
+
+std::array<uint32, 3> indicesOf(const math::Vec3u& t) {
+    return {t.x, t.y, t.z};
+}
+
+std::array<uint32, 4> indicesOf(const math::Vec4u& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+
+float3 lower(const float3& a, const float3& b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+
+float3 upper(const float3& a, const float3& b) {
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
+// The box of the points that every index of `faces` names; empty (max below min) without faces.
+// Minima and maxima are exact, so the blocks may be joined in any order.
+template <class Face>
+math::Aabbf boxOfCorners(const Vector<Face>& faces, const Vector<float3>& points) {
+    const math::Aabbf empty({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
+    return tbb::parallel_reduce(
+        tbb::blocked_range<uint64>(0, faces.size(), kFaceBlock), empty,
+        [&](const tbb::blocked_range<uint64>& range, math::Aabbf box) {
+            for (uint64 j = range.begin(); j < range.end(); ++j) {
+                for (const uint32 index : indicesOf(faces[j])) {
+                    box.min = lower(box.min, points[index]);
+                    box.max = upper(box.max, points[index]);
+                }
+            }
+            return box;
+        },
+        [](math::Aabbf box, const math::Aabbf& other) {
+            box.min = lower(box.min, other.min);
+            box.max = upper(box.max, other.max);
+            return box;
+        });
 }
 
 float3 negated(const float3& v) {
@@ -320,10 +367,10 @@ bool Mesh::computePerFaceNormals(Vector<float3>& faceNormals) const {
                     static_cast<unsigned long long>(quads.size()));
         return false;
     }
-    for (uint64 i = 0; i < quads.size(); ++i) {
+    Geometry::forEachInBlocks(quads.size(), kFaceBlock, [&](uint64 i) {
         const float3 n = quadNormal(quads[i]);
         faceNormals[i] = n * (1 / std::sqrt(float3::dot(n, n)));
-    }
+    });
     return true;
 }
 
@@ -333,29 +380,8 @@ float3 Mesh::quadNormal(const math::Vec4u& q) const {
 }
 
 void Mesh::computeBounds() {
-    math::Aabbf box({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
-    const auto extend = [&](uint32 index) {
-        const float3& p = points[index];
-        box.min =
-            float3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
-        box.max =
-            float3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
-    };
     // A filled triangle array replaces the polygons for every query, the box included.
-    for (const math::Vec3u& t : triangles) {
-        extend(t.x);
-        extend(t.y);
-        extend(t.z);
-    }
-    if (triangles.empty()) {
-        for (const math::Vec4u& q : quads) {
-            extend(q.x);
-            extend(q.y);
-            extend(q.z);
-            extend(q.w);
-        }
-    }
-    bounds = box;
+    bounds = triangles.empty() ? boxOfCorners(quads, points) : boxOfCorners(triangles, points);
 }
 
 void Mesh::buildEmbreeScene(RTCDevice device) {

@@ -1,76 +1,194 @@
 // Angle-weighted smooth vertex normals that keep hard edges hard: the corners at one position
 // fall into sets of faces that meet at no more than the smoothing angle, and every set past a
 // vertex's first gets vertices of its own.
+//
+// Every step runs over blocks of faces or of distinct positions on the task pool's threads. The
+// results are those of filing the faces one after another on one thread: a position's corners
+// are filed in ascending corner id, as that order meets them; a vertex belongs to one position,
+// so positions never share what they write; and the split vertices are numbered in the order of
+// their positions, as the single thread would number them.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 #include "core/shapes/mesh.h"
 #include "core/shapes/mesh_arrays.h"
 #include "core/shapes/mesh_transforms.h"
 #include "corelib/log_dev.h"
+#include "sdk/mesh/parallel_blocks.h"
 
 namespace qm::vessa {
 
 using namespace mesh_transforms;
+using Geometry::forEachInBlocks;
 
 namespace {
 
 constexpr uint32 kNone = ~uint32(0);
+// Faces or positions per task: enough work that handing a block out costs little beside it.
+constexpr uint64 kBlock = 4096;
 
 uint32& cornerOf(math::Vec4u& q, uint32 corner) {
     return corner == 0 ? q.x : corner == 1 ? q.y : corner == 2 ? q.z : q.w;
 }
 
-// The corners at every distinct position grouped into sets of compatible faces. A head record
-// per position {first set, last set}, then set records {first corner, next set}; the corners of
-// a set are chained through `nextCorner` (corner id = polygon * 4 + corner).
-struct NormalSets {
-    struct Link {
-        uint32 first;
-        uint32 next;
-    };
-    Vector<Link> records;
-    uint64 heads = 0;
-    uint64 sets = 0;
-    Vector<uint32> nextCorner;
+uint32 cornerOf(const math::Vec4u& q, uint32 corner) {
+    return corner == 0 ? q.x : corner == 1 ? q.y : corner == 2 ? q.z : q.w;
+}
 
-    bool create(uint64 positions, uint64 polygons) {
-        if (!records.create(positions + 4 * polygons)) {
-            logDevError("vNormalSetsPerUniqueVertex.create(%llu, %llu) failed.", ull(positions),
-                        ull(4 * polygons));
+uint32 sidesOf(const math::Vec4u& q) {
+    return q.w == q.z ? 3 : 4;
+}
+
+// The corners of every distinct position (corner id = polygon * 4 + corner), each position's in
+// ascending id: the order that filing the faces one after another meets them in.
+struct CornersByPosition {
+    Vector<uint32> start;  // per position, then the total
+    Vector<uint32> corners;
+
+    bool create(const Vector<uint32>& distinctOf, const Vector<math::Vec4u>& quads,
+                uint64 positions) {
+        Vector<uint32> cursor;
+        if (!start.create(positions + 1) || !cursor.create(positions)) {
+            logDevError("vCornerStarts.create(%llu) failed.", ull(positions + 1));
             return false;
         }
-        std::fill_n(records.data(), positions, Link{kNone, kNone});
-        heads = positions;
-        if (!nextCorner.create(4 * polygons)) {
-            logDevError("vNextCompatibleNormalVertices.create(%llu) failed.", ull(4 * polygons));
+        const uint64 polygons = quads.size();
+        forEachInBlocks(positions + 1, kBlock, [&](uint64 u) { start[u] = 0; });
+        forEachInBlocks(polygons, kBlock, [&](uint64 j) {
+            for (uint32 c = 0; c < sidesOf(quads[j]); ++c)
+                std::atomic_ref(start[distinctOf[cornerOf(quads[j], c)]])
+                    .fetch_add(1, std::memory_order_relaxed);
+        });
+        uint64 total = 0;
+        for (uint64 u = 0; u < positions; ++u) {
+            const uint32 count = start[u];
+            start[u] = uint32(total);
+            total += count;
+        }
+        start[positions] = uint32(total);
+        if (!corners.create(total)) {
+            logDevError("vCornersByPosition.create(%llu) failed.", ull(total));
             return false;
         }
-        std::fill_n(nextCorner.data(), nextCorner.size(), kNone);
+        forEachInBlocks(positions, kBlock, [&](uint64 u) { cursor[u] = start[u]; });
+        forEachInBlocks(polygons, kBlock, [&](uint64 j) {
+            for (uint32 c = 0; c < sidesOf(quads[j]); ++c) {
+                const uint32 slot = std::atomic_ref(cursor[distinctOf[cornerOf(quads[j], c)]])
+                                        .fetch_add(1, std::memory_order_relaxed);
+                corners[slot] = uint32(4 * j + c);
+            }
+        });
+        // The slots were taken in whatever order the threads came; the ids give the order back.
+        // A block's faces come in order, so most lists are in order already.
+        forEachInBlocks(positions, kBlock, [&](uint64 u) {
+            uint32* const first = corners.data() + start[u];
+            uint32* const last = corners.data() + start[u + 1];
+            if (!std::is_sorted(first, last)) std::sort(first, last);
+        });
         return true;
     }
+};
 
-    // Files `corner` (face normal f) at position u: after the first member of any set whose face
-    // is within `threshold` of f (single linkage), else as a new set of its own.
-    void add(uint32 u, uint32 corner, const Vector<float3>& faceNormals, float threshold) {
-        const float3& f = faceNormals[corner / 4];
-        for (uint32 set = records[u].first; set != kNone; set = records[set].next) {
-            for (uint32 m = records[set].first; m != kNone; m = nextCorner[m]) {
-                // A NaN angle counts as compatible.
-                if (!(std::acos(float3::dot(faceNormals[m / 4], f)) > threshold)) {
-                    nextCorner[corner] = nextCorner[m];
-                    nextCorner[m] = corner;
-                    return;
+// The corners of one position grouped into sets of compatible faces, and the normal of each. A
+// position's corners take the slots [first, first + count) of `corners`, and the sets' links
+// are kept per slot: a position works within its own stretch of each array.
+struct PositionSets {
+    const Mesh& mesh;
+    const Vector<float3>& faceNormals;
+    const Vector<uint32>& corners;  // the corner id in each slot
+    Vector<float3>& normals;
+    Vector<uint32>& next;   // the slot of the next member of the set (kNone after the last)
+    Vector<uint32>& heads;  // the sets' first slots, then kNone when there are fewer sets
+    float threshold;
+    // The threshold's cosine, when the threshold lies in [0, pi] where the cosine falls.
+    std::optional<float> cosine = threshold >= 0 && threshold <= std::numbers::pi_v<float>
+                                      ? std::optional<float>(float(std::cos(double(threshold))))
+                                      : std::nullopt;
+
+    // Whether faces of unit normals a and b meet at more than the threshold; a NaN angle counts
+    // as compatible. Away from the threshold's cosine the cosine alone gives the arc cosine's
+    // answer: the angle changes at least as much as its cosine, and a margin of 1e-3 is far past
+    // the arc cosine's error of a few units in the last place.
+    bool apart(const float3& a, const float3& b) const {
+        const float d = float3::dot(a, b);
+        if (cosine && d >= -1 && d <= 1) {
+            if (d > *cosine + 1e-3f) return false;
+            if (d < *cosine - 1e-3f) return true;
+        }
+        return std::acos(d) > threshold;
+    }
+
+    // Files each corner after the first member of any set whose face is within the threshold
+    // of its own (single linkage), else as a new set of its own.
+    void file(uint32 first, uint32 count) const {
+        uint32 sets = 0;
+        for (uint32 slot = first; slot < first + count; ++slot) {
+            if (!fileIntoASet(slot, first, sets)) {
+                next[slot] = kNone;
+                heads[first + sets++] = slot;
+            }
+        }
+        if (sets < count) heads[first + sets] = kNone;
+    }
+
+    bool fileIntoASet(uint32 slot, uint32 first, uint32 sets) const {
+        const float3& f = faceNormals[corners[slot] / 4];
+        for (uint32 s = first; s < first + sets; ++s) {
+            for (uint32 m = heads[s]; m != kNone; m = next[m]) {
+                if (!apart(faceNormals[corners[m] / 4], f)) {
+                    next[slot] = next[m];
+                    next[m] = slot;
+                    return true;
                 }
             }
         }
-        const uint32 added = uint32(heads + sets++);
-        records[added] = Link{corner, kNone};
-        if (records[u].first == kNone)
-            records[u].first = added;
-        else
-            records[records[u].next].next = added;
-        records[u].next = added;  // the head's second field is its last set
+        return false;
+    }
+
+    // One normal per set: the members' face normals weighed by their corner angles, summed in
+    // chain order. A member whose vertex already took another set's normal is a split:
+    // split(corner, vertex, normal) gets it. The number of splits.
+    template <class Split>
+    uint32 assign(uint32 first, uint32 count, const Split& split) const {
+        const Vector<math::Vec4u>& quads = mesh.quads;
+        uint32 splits = 0;
+        for (uint32 s = first; s < first + count && heads[s] != kNone; ++s) {
+            float3 sum(0, 0, 0);
+            for (uint32 m = heads[s]; m != kNone; m = next[m]) {
+                const uint32 corner = corners[m];
+                sum = sum + faceNormals[corner / 4] *
+                                mesh.cornerAngle(quads[corner / 4], int(corner % 4));
+            }
+            const float3 n = normalizeOrAxis(sum);
+            for (uint32 m = heads[s]; m != kNone; m = next[m]) {
+                const uint32 corner = corners[m];
+                const uint32 vertex = cornerOf(quads[corner / 4], corner % 4);
+                const float3 had = normals[vertex];
+                if (had == float3(0, 0, 0) || had == n) {
+                    normals[vertex] = n;
+                    continue;
+                }
+                split(corner, vertex, n);
+                ++splits;
+            }
+        }
+        return splits;
+    }
+};
+
+// The split vertices: the corner that moves to each, the vertex it copies and its normal.
+struct Splits {
+    Vector<uint32> corners;
+    Vector<uint32> sources;
+    Vector<float3> normals;
+
+    bool create(uint64 count) {
+        if (corners.create(count) && sources.create(count) && normals.create(count)) return true;
+        logDevError("vSplitVertices.create(%llu) failed.", ull(count));
+        return false;
     }
 };
 
@@ -94,70 +212,72 @@ bool Mesh::updateSmoothNormals(float angle) {
         logDevError("_vNormals.create(%llu) failed.", ull(pointCount));
         return false;
     }
-    std::fill_n(normals.data(), pointCount, float3(0, 0, 0));
-    // The corner indices are rewritten below.
-    if (!ownElements(quads)) {
-        logDevError("vQuads.create(%llu) failed.", ull(polygonCount));
-        return false;
-    }
+    forEachInBlocks(pointCount, kBlock, [&](uint64 v) { normals[v] = float3(0, 0, 0); });
     Vector<uint32> distinctOf;
     Vector<math::Vec3f> distinct;
     if (!searchDistinct(distinctOf, distinct, points)) return false;
-    NormalSets sets;
-    if (!sets.create(distinct.size(), polygonCount)) return false;
+    const uint64 positions = distinct.size();
+    CornersByPosition byPosition;
+    if (!byPosition.create(distinctOf, quads, positions)) return false;
     Vector<float3> faceNormals;
     if (!computePerFaceNormals(faceNormals)) {
         logDevError("computePerFaceNormals failed.");
         return false;
     }
-    Vector<float> faceAngles;
-    if (!faceAngles.create(4 * polygonCount)) {
-        logDevError("vFaceAngles.create(%llu) failed", ull(polygonCount));
-        logDevError("computePerFaceAngles(%llu) failed.", ull(polygonCount));
+    const uint64 slots = byPosition.corners.size();
+    Vector<uint32> next, heads, splitStart;
+    if (!next.create(slots) || !heads.create(slots) || !splitStart.create(positions + 1)) {
+        logDevError("vNextCompatibleNormalVertices.create(%llu) failed.", ull(slots));
         return false;
     }
-    for (uint64 j = 0; j < polygonCount; ++j) {
-        const int corners = quads[j].w == quads[j].z ? 3 : 4;
-        for (int c = 0; c < 4; ++c)
-            faceAngles[4 * j + c] = c < corners ? cornerAngle(quads[j], c) : 0;
-    }
-    for (uint64 j = 0; j < polygonCount; ++j) {
-        const int corners = quads[j].w == quads[j].z ? 3 : 4;
-        for (int c = 0; c < corners; ++c)
-            sets.add(distinctOf[cornerOf(quads[j], c)], uint32(4 * j + c), faceNormals, angle);
-    }
-
-    // One normal per set; a vertex that already took another set's normal is split.
-    Vector<uint32> sources;
-    Vector<float3> addedNormals;
+    const PositionSets sets{*this, faceNormals, byPosition.corners, normals, next, heads, angle};
+    const auto firstOf = [&](uint64 u) { return byPosition.start[u]; };
+    const auto countOf = [&](uint64 u) { return byPosition.start[u + 1] - byPosition.start[u]; };
+    forEachInBlocks(positions, kBlock, [&](uint64 u) {
+        sets.file(firstOf(u), countOf(u));
+        splitStart[u] = sets.assign(firstOf(u), countOf(u), [](uint32, uint32, const float3&) {});
+    });
     uint64 added = 0;
-    for (uint64 u = 0; u < sets.heads; ++u) {
-        for (uint32 set = sets.records[u].first; set != kNone; set = sets.records[set].next) {
-            float3 sum(0, 0, 0);
-            for (uint32 m = sets.records[set].first; m != kNone; m = sets.nextCorner[m])
-                sum = sum + faceNormals[m / 4] * faceAngles[m];
-            const float3 n = normalizeOrAxis(sum);
-            for (uint32 m = sets.records[set].first; m != kNone; m = sets.nextCorner[m]) {
-                math::Vec4u& q = quads[m / 4];
-                uint32& corner = cornerOf(q, m % 4);
-                const float3 had = normals[corner];
-                if (had == float3(0, 0, 0) || had == n) {
-                    normals[corner] = n;
-                    continue;
-                }
-                if (added == 0 &&
-                    !(sources.create(4 * polygonCount) && addedNormals.create(4 * polygonCount)))
-                    continue;
-                sources[added] = corner;
-                addedNormals[added] = n;
-                const bool triangle = q.w == q.z;
-                corner = uint32(pointCount + added);
-                if (m % 4 == 2 && triangle) q.w = corner;
-                ++added;
-            }
-        }
+    for (uint64 u = 0; u < positions; ++u) {
+        const uint32 count = splitStart[u];
+        splitStart[u] = uint32(added);
+        added += count;
     }
+    splitStart[positions] = uint32(added);
     if (added == 0) return true;
+
+    // The split vertices are numbered position after position. A position with splits assigns
+    // its normals again from the start, now noting each split in its place.
+    Splits splits;
+    if (!splits.create(added)) return false;
+    forEachInBlocks(positions, kBlock, [&](uint64 u) {
+        if (splitStart[u] == splitStart[u + 1]) return;
+        for (uint32 slot = firstOf(u); slot < firstOf(u) + countOf(u); ++slot) {
+            const uint32 m = byPosition.corners[slot];
+            normals[cornerOf(quads[m / 4], m % 4)] = float3(0, 0, 0);
+        }
+        uint32 k = splitStart[u];
+        sets.assign(firstOf(u), countOf(u), [&](uint32 corner, uint32 vertex, const float3& n) {
+            splits.corners[k] = corner;
+            splits.sources[k] = vertex;
+            splits.normals[k] = n;
+            ++k;
+        });
+    });
+    // One thread points the corners at their vertices: a triangle's third corner moves its
+    // repeated fourth index along, and a quad's fourth corner may move at the same time.
+    if (!ownElements(quads)) {
+        logDevError("vQuads.create(%llu) failed.", ull(polygonCount));
+        return false;
+    }
+    for (uint64 k = 0; k < added; ++k) {
+        const uint32 m = splits.corners[k];
+        math::Vec4u& q = quads[m / 4];
+        const bool triangle = q.w == q.z;
+        const uint32 vertex = uint32(pointCount + k);
+        cornerOf(q, m % 4) = vertex;
+        if (m % 4 == 2 && triangle) q.w = vertex;
+    }
 
     // The arrays grow by the split vertices, each a copy of its source with its set's normal.
     const uint64 total = pointCount + added;
@@ -182,15 +302,15 @@ bool Mesh::updateSmoothNormals(float angle) {
         logDevError("_vTangents.create(%llu) failed.", ull(total * tangentStride));
         return false;
     }
-    for (uint64 k = 0; k < added; ++k) {
-        const uint64 to = pointCount + k, from = sources[k];
+    forEachInBlocks(added, kBlock, [&](uint64 k) {
+        const uint64 to = pointCount + k, from = splits.sources[k];
         grownPoints[to] = points[from];
-        grownNormals[to] = addedNormals[k];
+        grownNormals[to] = splits.normals[k];
         std::copy_n(uvs.data() + from * uvStride, uvStride, grownUvs.data() + to * uvStride);
         if (!tangents.empty())
             std::copy_n(tangents.data() + from * tangentStride, tangentStride,
                         grownTangents.data() + to * tangentStride);
-    }
+    });
     points = std::move(grownPoints);
     normals = std::move(grownNormals);
     uvs = std::move(grownUvs);

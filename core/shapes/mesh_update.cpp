@@ -1,5 +1,8 @@
 // The mesh brought up to date with its node: the inputs read, compared with the update before,
 // and only what changed redone.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
 
 #include "core/shapes/mesh.h"
@@ -49,6 +52,20 @@ BufRef bufferOf(const vessa_sdk::Input& input, DataType type) {
 template <class T>
 void borrow(Vector<T>& array, const BufRef& view) {
     array.wrap(static_cast<T*>(view.element(0)), view.ptr ? view.count : 0);
+}
+
+// The first of `count` polygons that names a vertex past `pointCount`; `count` when none does.
+uint64 firstPolygonPast(const math::Vec4u* polygons, uint64 count, uint64 pointCount) {
+    return tbb::parallel_reduce(
+        tbb::blocked_range<uint64>(0, count, 4096), count,
+        [&](const tbb::blocked_range<uint64>& range, uint64 first) {
+            for (uint64 j = range.begin(); j < range.end() && j < first; ++j) {
+                const math::Vec4u& q = polygons[j];
+                if (std::max({q.x, q.y, q.z, q.w}) >= pointCount) return j;
+            }
+            return first;
+        },
+        [](uint64 a, uint64 b) { return std::min(a, b); });
 }
 
 vessa_sdk::Node settingsNodeOf(const vessa_sdk::Input& input) {
@@ -184,15 +201,14 @@ bool Mesh::checkBuffers() const {
         }
     }
     const uint64 pointCount = s.pointsView.ptr ? s.pointsView.count : 0;
-    const auto* polygons = static_cast<const math::Vec4u*>(s.polygonsView.element(0));
-    for (uint64 j = 0; s.polygonsView.ptr && j < s.polygonsView.count; ++j) {
-        const math::Vec4u& q = polygons[j];
-        if (std::max({q.x, q.y, q.z, q.w}) >= pointCount) {
-            logError("Mesh '%s': polygon %llu names a vertex past its %llu points.", meshName,
-                     static_cast<unsigned long long>(j),
-                     static_cast<unsigned long long>(pointCount));
-            return false;
-        }
+    const uint64 polygonCount = s.polygonsView.ptr ? s.polygonsView.count : 0;
+    const uint64 past = firstPolygonPast(static_cast<const math::Vec4u*>(s.polygonsView.element(0)),
+                                         polygonCount, pointCount);
+    if (past < polygonCount) {
+        logError("Mesh '%s': polygon %llu names a vertex past its %llu points.", meshName,
+                 static_cast<unsigned long long>(past),
+                 static_cast<unsigned long long>(pointCount));
+        return false;
     }
     const uint64 normalCount = s.normalsView.ptr ? s.normalsView.count : 0;
     if (normalCount != 0 && normalCount < pointCount) {

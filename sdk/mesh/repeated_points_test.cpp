@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,6 +116,27 @@ TEST(SearchRepeatedPoints, LargeListsGroupExactly) {
                   (a.y == b.y && (a.z < b.z || (std::isnan(b.z) && !std::isnan(a.z))))));
             EXPECT_TRUE(ascends) << k;
         }
+    }
+}
+
+// A group of -0.0 and 0.0 (or of NaNs of different payloads) holds its first point's values,
+// whichever the parallel sort met first: 20,000 points of three blocks and a part.
+TEST(SearchRepeatedPoints, AGroupHoldsItsFirstPointsValues) {
+    const float kPayloadNaN = std::bit_cast<float>(0x7fc00123u);
+    const float values[] = {-0.0f, 0.0f, 1.0f, kNaN, kPayloadNaN};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, 4);
+    std::vector<Vec3f> list(20000);
+    for (Vec3f& p : list)
+        p = Vec3f(values[pick(random)], values[pick(random)], values[pick(random)]);
+    const Search search(list);
+    std::vector<bool> seen(search.unique.size(), false);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const uint32 group = search.indices[i];
+        if (seen[group]) continue;
+        seen[group] = true;
+        const Vec3f& own = search.unique[group];
+        EXPECT_EQ(std::memcmp(&own, &list[i], sizeof own), 0) << i;
     }
 }
 
