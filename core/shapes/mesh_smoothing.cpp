@@ -42,6 +42,19 @@ uint32 sidesOf(const math::Vec4u& q) {
     return q.w == q.z ? 3 : 4;
 }
 
+// Turns the first `count` values, each a count, into where each one's run starts when the runs
+// follow one another, and the value after them into the total, which it returns.
+uint64 countsToStarts(Vector<uint32>& values, uint64 count) {
+    uint64 total = 0;
+    for (uint64 u = 0; u < count; ++u) {
+        const uint32 run = values[u];
+        values[u] = uint32(total);
+        total += run;
+    }
+    values[count] = uint32(total);
+    return total;
+}
+
 // The corners of every distinct position (corner id = polygon * 4 + corner), each position's in
 // ascending id: the order that filing the faces one after another meets them in.
 struct CornersByPosition {
@@ -62,13 +75,7 @@ struct CornersByPosition {
                 std::atomic_ref(start[distinctOf[cornerOf(quads[j], c)]])
                     .fetch_add(1, std::memory_order_relaxed);
         });
-        uint64 total = 0;
-        for (uint64 u = 0; u < positions; ++u) {
-            const uint32 count = start[u];
-            start[u] = uint32(total);
-            total += count;
-        }
-        start[positions] = uint32(total);
+        const uint64 total = countsToStarts(start, positions);
         if (!corners.create(total)) {
             logDevError("vCornersByPosition.create(%llu) failed.", ull(total));
             return false;
@@ -237,13 +244,7 @@ bool Mesh::updateSmoothNormals(float angle) {
         sets.file(firstOf(u), countOf(u));
         splitStart[u] = sets.assign(firstOf(u), countOf(u), [](uint32, uint32, const float3&) {});
     });
-    uint64 added = 0;
-    for (uint64 u = 0; u < positions; ++u) {
-        const uint32 count = splitStart[u];
-        splitStart[u] = uint32(added);
-        added += count;
-    }
-    splitStart[positions] = uint32(added);
+    const uint64 added = countsToStarts(splitStart, positions);
     if (added == 0) return true;
 
     // The split vertices are numbered position after position. A position with splits assigns
