@@ -93,11 +93,15 @@ std::string outputBase() {
     return (std::filesystem::temp_directory_path() / "vessa_render_bench").string();
 }
 
-// The renders take their samples per pixel as their argument: 16 for the figure, 1 for the
-// benchmark smoke run, which leaves 16-sample renders out (on two processors they took two
-// minutes of its time).
-void samplesPerPixel(benchmark::internal::Benchmark* bench) {
-    bench->ArgName("spp")->Arg(16)->Arg(1);
+// The renders take their samples per pixel as their argument: 16 for the figure, the mean of
+// three renders, and 1 for the benchmark smoke run, which leaves 16-sample renders out (on two
+// processors they took two minutes of its time) and shows in one render that the road runs.
+void figureRenders(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("spp")->Arg(16)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+void smokeRender(benchmark::internal::Benchmark* bench) {
+    bench->ArgName("spp")->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 void BM_ShippedSceneThroughTheHost(benchmark::State& state) {
@@ -109,11 +113,8 @@ void BM_ShippedSceneThroughTheHost(benchmark::State& state) {
             return state.SkipWithError("vessa_render failed");
     state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_ShippedSceneThroughTheHost)
-    ->Apply(samplesPerPixel)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ShippedSceneThroughTheHost)->Apply(figureRenders);
+BENCHMARK(BM_ShippedSceneThroughTheHost)->Apply(smokeRender);
 
 // The twin: the same load, targets, render and two files through the engine, in a process of its
 // own.
@@ -126,11 +127,8 @@ void BM_ShippedSceneThroughTheEngineInItsOwnProcess(benchmark::State& state) {
             return state.SkipWithError("the engine's render program failed");
     state.counters["cpu_s"] = cpu / double(state.iterations());
 }
-BENCHMARK(BM_ShippedSceneThroughTheEngineInItsOwnProcess)
-    ->Apply(samplesPerPixel)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ShippedSceneThroughTheEngineInItsOwnProcess)->Apply(figureRenders);
+BENCHMARK(BM_ShippedSceneThroughTheEngineInItsOwnProcess)->Apply(smokeRender);
 
 // The same through the engine of this process, once it has rendered: what the render costs
 // without the loading a process does once.
@@ -143,11 +141,8 @@ void BM_ShippedSceneThroughTheEngineOfAWarmProcess(benchmark::State& state) {
         if (!bench_support::renderThroughEngine(VESSA_SHIPPED_SCENE, samples, base))
             return state.SkipWithError("render");
 }
-BENCHMARK(BM_ShippedSceneThroughTheEngineOfAWarmProcess)
-    ->Apply(samplesPerPixel)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ShippedSceneThroughTheEngineOfAWarmProcess)->Apply(figureRenders);
+BENCHMARK(BM_ShippedSceneThroughTheEngineOfAWarmProcess)->Apply(smokeRender);
 
 }  // namespace
 }  // namespace render_bench
