@@ -30,9 +30,6 @@ float3 blend3(const float3* values, const MeshCorners& c, uint64 stride = 1, uin
            values[c.index[2] * stride + channel] * c.weight[2];
 }
 
-// Faces per task of the loops over faces.
-constexpr uint64 kFaceBlock = 4096;
-
 std::array<uint32, 3> indicesOf(const math::Vec3u& t) {
     return {t.x, t.y, t.z};
 }
@@ -55,7 +52,7 @@ template <class Face>
 math::Aabbf boxOfCorners(const Vector<Face>& faces, const Vector<float3>& points) {
     const math::Aabbf empty({FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX});
     return tbb::parallel_reduce(
-        tbb::blocked_range<uint64>(0, faces.size(), kFaceBlock), empty,
+        tbb::blocked_range<uint64>(0, faces.size(), Geometry::kMeshBlock), empty,
         [&](const tbb::blocked_range<uint64>& range, math::Aabbf box) {
             for (uint64 j = range.begin(); j < range.end(); ++j) {
                 for (const uint32 index : indicesOf(faces[j])) {
@@ -367,7 +364,7 @@ bool Mesh::computePerFaceNormals(Vector<float3>& faceNormals) const {
                     static_cast<unsigned long long>(quads.size()));
         return false;
     }
-    Geometry::forEachInBlocks(quads.size(), kFaceBlock, [&](uint64 i) {
+    Geometry::forEachInBlocks(quads.size(), Geometry::kMeshBlock, [&](uint64 i) {
         const float3 n = quadNormal(quads[i]);
         faceNormals[i] = n * (1 / std::sqrt(float3::dot(n, n)));
     });

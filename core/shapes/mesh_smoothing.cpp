@@ -23,12 +23,11 @@ namespace qm::vessa {
 
 using namespace mesh_transforms;
 using Geometry::forEachInBlocks;
+using Geometry::kMeshBlock;
 
 namespace {
 
 constexpr uint32 kNone = ~uint32(0);
-// Faces or positions per task: enough work that handing a block out costs little beside it.
-constexpr uint64 kBlock = 4096;
 
 uint32& cornerOf(math::Vec4u& q, uint32 corner) {
     return corner == 0 ? q.x : corner == 1 ? q.y : corner == 2 ? q.z : q.w;
@@ -69,8 +68,8 @@ struct CornersByPosition {
             return false;
         }
         const uint64 polygons = quads.size();
-        forEachInBlocks(positions + 1, kBlock, [&](uint64 u) { start[u] = 0; });
-        forEachInBlocks(polygons, kBlock, [&](uint64 j) {
+        forEachInBlocks(positions + 1, kMeshBlock, [&](uint64 u) { start[u] = 0; });
+        forEachInBlocks(polygons, kMeshBlock, [&](uint64 j) {
             for (uint32 c = 0; c < sidesOf(quads[j]); ++c)
                 std::atomic_ref(start[distinctOf[cornerOf(quads[j], c)]])
                     .fetch_add(1, std::memory_order_relaxed);
@@ -80,8 +79,8 @@ struct CornersByPosition {
             logDevError("vCornersByPosition.create(%llu) failed.", ull(total));
             return false;
         }
-        forEachInBlocks(positions, kBlock, [&](uint64 u) { cursor[u] = start[u]; });
-        forEachInBlocks(polygons, kBlock, [&](uint64 j) {
+        forEachInBlocks(positions, kMeshBlock, [&](uint64 u) { cursor[u] = start[u]; });
+        forEachInBlocks(polygons, kMeshBlock, [&](uint64 j) {
             for (uint32 c = 0; c < sidesOf(quads[j]); ++c) {
                 const uint32 slot = std::atomic_ref(cursor[distinctOf[cornerOf(quads[j], c)]])
                                         .fetch_add(1, std::memory_order_relaxed);
@@ -90,7 +89,7 @@ struct CornersByPosition {
         });
         // The slots were taken in whatever order the threads came; the ids give the order back.
         // A block's faces come in order, so most lists are in order already.
-        forEachInBlocks(positions, kBlock, [&](uint64 u) {
+        forEachInBlocks(positions, kMeshBlock, [&](uint64 u) {
             uint32* const first = corners.data() + start[u];
             uint32* const last = corners.data() + start[u + 1];
             if (!std::is_sorted(first, last)) std::sort(first, last);
@@ -219,7 +218,7 @@ bool Mesh::updateSmoothNormals(float angle) {
         logDevError("_vNormals.create(%llu) failed.", ull(pointCount));
         return false;
     }
-    forEachInBlocks(pointCount, kBlock, [&](uint64 v) { normals[v] = float3(0, 0, 0); });
+    forEachInBlocks(pointCount, kMeshBlock, [&](uint64 v) { normals[v] = float3(0, 0, 0); });
     Vector<uint32> distinctOf;
     Vector<math::Vec3f> distinct;
     if (!searchDistinct(distinctOf, distinct, points)) return false;
@@ -240,7 +239,7 @@ bool Mesh::updateSmoothNormals(float angle) {
     const PositionSets sets{*this, faceNormals, byPosition.corners, normals, next, heads, angle};
     const auto firstOf = [&](uint64 u) { return byPosition.start[u]; };
     const auto countOf = [&](uint64 u) { return byPosition.start[u + 1] - byPosition.start[u]; };
-    forEachInBlocks(positions, kBlock, [&](uint64 u) {
+    forEachInBlocks(positions, kMeshBlock, [&](uint64 u) {
         sets.file(firstOf(u), countOf(u));
         splitStart[u] = sets.assign(firstOf(u), countOf(u), [](uint32, uint32, const float3&) {});
     });
@@ -251,7 +250,7 @@ bool Mesh::updateSmoothNormals(float angle) {
     // its normals again from the start, now noting each split in its place.
     Splits splits;
     if (!splits.create(added)) return false;
-    forEachInBlocks(positions, kBlock, [&](uint64 u) {
+    forEachInBlocks(positions, kMeshBlock, [&](uint64 u) {
         if (splitStart[u] == splitStart[u + 1]) return;
         for (uint32 slot = firstOf(u); slot < firstOf(u) + countOf(u); ++slot) {
             const uint32 m = byPosition.corners[slot];
@@ -303,7 +302,7 @@ bool Mesh::updateSmoothNormals(float angle) {
         logDevError("_vTangents.create(%llu) failed.", ull(total * tangentStride));
         return false;
     }
-    forEachInBlocks(added, kBlock, [&](uint64 k) {
+    forEachInBlocks(added, kMeshBlock, [&](uint64 k) {
         const uint64 to = pointCount + k, from = splits.sources[k];
         grownPoints[to] = points[from];
         grownNormals[to] = splits.normals[k];

@@ -12,6 +12,7 @@
 #include "sdk/api/node_handle.h"
 #include "sdk/api/scene_handle.h"
 #include "sdk/handles/optional_input.h"
+#include "sdk/mesh/parallel_blocks.h"
 #include "sdk/model/buffer_views.h"
 
 namespace qm::vessa {
@@ -57,7 +58,7 @@ void borrow(Vector<T>& array, const BufRef& view) {
 // The first of `count` polygons that names a vertex past `pointCount`; `count` when none does.
 uint64 firstPolygonPast(const math::Vec4u* polygons, uint64 count, uint64 pointCount) {
     return tbb::parallel_reduce(
-        tbb::blocked_range<uint64>(0, count, 4096), count,
+        tbb::blocked_range<uint64>(0, count, Geometry::kMeshBlock), count,
         [&](const tbb::blocked_range<uint64>& range, uint64 first) {
             for (uint64 j = range.begin(); j < range.end() && j < first; ++j) {
                 const math::Vec4u& q = polygons[j];

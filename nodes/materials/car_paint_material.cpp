@@ -123,7 +123,7 @@ MaterialGraph buildCarPaint(const Node& material, const Scene& scene) {
         for (Input coat : coatTints) connectTo(coat, tint, "outColor");
     } else {
         for (Input coat : coatTints) {
-            coat.setRgba(math::Rgba(1.0, 1.0, 1.0, 1.0));
+            coat.setRgba(kWhite);
             coat.disconnect();
         }
     }

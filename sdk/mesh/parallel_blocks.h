@@ -7,6 +7,10 @@
 
 namespace qm::vessa::Geometry {
 
+// Faces, corners or vertices per task of a mesh's loops: enough work that handing a block out
+// costs little beside it.
+constexpr uint64 kMeshBlock = 4096;
+
 // body(j) for every j in [0, count), in blocks of about `block` indices spread over the task
 // pool's threads. The body must not depend on the order of the indices.
 template <class Body>
