@@ -16,6 +16,8 @@ namespace qm::vessa::testing {
 struct StageScript {
     double secondsPerIteration = 0.05;
     float value = 0.5f;
+    // When set, the value of a pixel's sample n instead.
+    std::function<float(uint32 n)> sampleValue;
     std::function<void(uint32 iteration)> onIteration;
     std::atomic<uint32> iterations{0};
     std::atomic<uint32> rendered{0};  // iterations in which thread 0 wrote samples
@@ -29,11 +31,11 @@ inline void writeScriptedSamples(korvel::cpu::Solver& s, const korvel::cpu::Thre
     const uint32 threads = s.renderThreads.workerCount();
     const uint32 y0 = counts.height * thread.index / threads;
     const uint32 y1 = counts.height * (thread.index + 1) / threads;
-    const float v = g_script->value;
     for (uint32 y = y0; y < y1; ++y)
         for (uint32 x = 0; x < counts.width; ++x) {
             const uint32 pixel = y * counts.width + x;
             const uint32 n = counts.data[pixel]++;
+            const float v = g_script->sampleValue ? g_script->sampleValue(n) : g_script->value;
             s.xyz.data[pixel] = s.xyz.data[pixel] + math::Vec3f(v, v, v);
             const uint32 sub = (2 * y + (n / 2) % 2) * (2 * counts.width) + 2 * x + n % 2;
             s.batchLuminance[n % 8].data[sub] += v;

@@ -268,6 +268,8 @@ bool Solver::floatOutput() const {
 }
 
 void Solver::saveOutput() {
+    // Merged first, as at the end: the samples since the last refresh count too.
+    mergeIlluminances(sampleImage.pool());
     generateImageDefault(sampleImage.pool(),
                          floatOutput() ? GenerateMode::FinalFloat : GenerateMode::Final,
                          denoiseFlag(true));
@@ -291,6 +293,9 @@ void Solver::finishRender(bool aborted) {
             }
         }
         RegionPool& pool = sampleImage.pool();
+        // The luminance is merged again: in the adaptive phase the loop merges it about once a
+        // second, and the samples since would show in the colour but not in the luminance.
+        mergeIlluminances(pool);
         generateImageDefault(pool, GenerateMode::Final, denoiseFlag(true));
         publishImage(String());
         if (saves) {

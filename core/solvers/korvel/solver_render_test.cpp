@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/image/tonemapping.h"
 #include "core/solvers/korvel/solver.h"
@@ -207,6 +208,28 @@ TEST_F(KorvelLoopConcurrency, NoNoisyPixelLeftEndsAdaptiveProduction) {
     EXPECT_EQ(observer.count("stopRequest " + std::string(beauty.name().buf())), 1u);
     EXPECT_EQ(saves(), 1u);
     EXPECT_TRUE(progressSent(1.0f));
+}
+
+// Adaptive production merges the batch luminances about once a second; the final image takes
+// the samples since as well (a short render's last second, a fast one's most of its samples).
+TEST_F(KorvelLoopConcurrency, TheFinalImageTakesTheSamplesSinceTheLastRefresh) {
+    const vessa::testing::Watchdog watchdog(std::chrono::seconds(60));
+    beauty.input("samplesLimit") = 1000;
+    // Half the batch images take samples of one value, half of another (0.8 and 0.2 after the
+    // exposure): the pixels stay noisy.
+    script.sampleValue = [](uint32 n) { return n % 8 < 4 ? 200.0f : 50.0f; };
+    uint32 adaptiveIterations = 0;
+    script.onIteration = [&](uint32) {
+        if (s().production.state == ProductionState::kAdaptive && ++adaptiveIterations == 6)
+            owner->stopRequest();
+    };
+    render();
+    ASSERT_EQ(s().production.state, ProductionState::kAdaptive);
+    ASSERT_EQ(adaptiveIterations, 6u);  // the last five after the last refresh
+    const ImageFloat& merged = s().combinedLuminance;
+    const std::vector<float> final(merged.data, merged.data + merged.width * merged.height);
+    s().mergeIlluminances(s().sampleImage.pool());
+    EXPECT_EQ(final, std::vector<float>(merged.data, merged.data + merged.width * merged.height));
 }
 
 TEST_F(KorvelLoopConcurrency, DebugViewsArePublishedUnderTheirNames) {
