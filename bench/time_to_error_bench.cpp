@@ -1,13 +1,17 @@
 // The shipped room, and the furnace with its sphere made a 10^6-triangle mesh (built through the
 // public SDK in this process, apps/mesh_furnace/mesh_furnace.h), each rendered at 16, 64 and 256
-// samples per pixel on every processor and on one thread (the twin), each reporting its wall time,
-// samples per second and mean squared error against the scene's long reference, and each thread
-// count the time it needs to reach the error of the scene's 64-spp render on every processor. The
-// time is the render's alone, from the start to the stop, as vessa_render's end line reports it
-// (for the mesh, its preparation too); the error is over every pixel and channel of the linear
-// EXR. These are the figures another renderer's are set beside (scenes/README.md). The figures to
-// reach: every processor gives at least 0.7 x their count x the one-thread rate, and the time per
-// sample stays within 10 % between 16 and 256 spp.
+// samples per pixel on every processor and on one thread (the twin), at the scenes' own 512 x 512
+// and at 64 x 64 (the smoke run's size), each reporting its wall time, samples per second and
+// mean squared error against the scene's long reference, and each thread count the time it needs
+// to reach the error of the scene's 64-spp render on every processor. The time is the render's
+// alone, from the start to the stop, as vessa_render's end line reports it (for the mesh, its
+// preparation too); the samples are the nominal ones, samples per pixel x pixels (the render parks
+// quiet pixels early, so the furnaces' uniform dome takes fewer); the error is over every pixel
+// and channel of the linear EXR. These are the figures another renderer's are set beside
+// (scenes/README.md). The figures to reach, at 512 x 512: every processor gives at least 0.7 x
+// their count x the one-thread rate, and the time per sample stays within 10 % between 16 and
+// 256 spp. At 64 x 64 a render's start and its iterations' hand-overs, a few hundredths of a
+// second, outweigh a 16-spp render's sampling on every processor.
 #include <OpenImageIO/imagebuf.h>
 #include <benchmark/benchmark.h>
 
@@ -18,6 +22,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "apps/mesh_furnace/mesh_furnace.h"
@@ -30,15 +35,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSide = 64;
 constexpr int kReferenceSpp = 1024;
 constexpr int kReferenceSeed = 1000;
 
-// The linear pixels of an EXR, empty when it cannot be read.
-std::vector<float> readPixels(const std::string& path) {
+// The linear pixels of a `side` x `side` EXR, empty when it cannot be read.
+std::vector<float> readPixels(const std::string& path, int side) {
     OIIO::ImageBuf image(path);
-    std::vector<float> pixels(size_t(kSide) * kSide * 3);
-    if (!image.get_pixels(OIIO::ROI(0, kSide, 0, kSide, 0, 1, 0, 3), OIIO::TypeDesc::FLOAT,
+    std::vector<float> pixels(size_t(side) * side * 3);
+    if (!image.get_pixels(OIIO::ROI(0, side, 0, side, 0, 1, 0, 3), OIIO::TypeDesc::FLOAT,
                           pixels.data()))
         pixels.clear();
     return pixels;
@@ -68,16 +72,16 @@ std::string referenceScene(Subject subject) {
     return load(engine, subject) && mesh_furnace::writeWhole(engine.scene(), path) ? path : "";
 }
 
-// The scene's reference from the cache the tests keep, made first when it is not there; empty
-// when it cannot be made (the cache's message has been printed).
-std::vector<float> makeReference(Subject subject) {
+// The scene's reference at `side` x `side` from the cache the tests keep, made first when it is
+// not there; empty when it cannot be made (the cache's message has been printed).
+std::vector<float> makeReference(Subject subject, int side) {
     const std::string scene = referenceScene(subject);
     if (scene.empty()) return std::vector<float>();
     std::string command = "/usr/bin/python3";
     for (const std::string& argument :
          {std::string(VESSA_REFERENCES_SCRIPT), std::string(VESSA_RENDER_PROGRAM),
           std::string(VESSA_ENGINE_LIBRARY), scene, std::string(VESSA_REFERENCE_CACHE),
-          std::to_string(kSide) + "x" + std::to_string(kSide), std::to_string(kReferenceSpp),
+          std::to_string(side) + "x" + std::to_string(side), std::to_string(kReferenceSpp),
           std::to_string(kReferenceSeed)})
         command += " '" + argument + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -87,13 +91,14 @@ std::vector<float> makeReference(Subject subject) {
     if (pclose(pipe) != 0 || !read) return std::vector<float>();
     std::string file(path);
     while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
-    return readPixels(file);
+    return readPixels(file, side);
 }
 
-const std::vector<float>& reference(Subject subject) {
-    static std::map<Subject, std::vector<float>> made;
-    if (!made.count(subject)) made[subject] = makeReference(subject);
-    return made[subject];
+const std::vector<float>& reference(Subject subject, int side) {
+    static std::map<std::pair<Subject, int>, std::vector<float>> made;
+    const std::pair<Subject, int> key{subject, side};
+    if (!made.count(key)) made[key] = makeReference(subject, side);
+    return made[key];
 }
 
 double meanSquaredError(const std::vector<float>& image, const std::vector<float>& ref) {
@@ -105,8 +110,9 @@ double meanSquaredError(const std::vector<float>& image, const std::vector<float
     return sum / double(image.size());
 }
 
-// A scene's and thread count's renders so far: samples per pixel to (seconds, error).
-std::map<std::pair<Subject, int64_t>, std::map<int64_t, std::pair<double, double>>> g_points;
+// A scene's, size's and thread count's renders so far: samples per pixel to (seconds, error).
+using Series = std::tuple<Subject, int64_t, int64_t>;  // scene, side, threads
+std::map<Series, std::map<int64_t, std::pair<double, double>>> g_points;
 
 // The time at which this thread count's renders reach `target`, along the straight line through
 // the (log time, log error) of the two renders around it; 0 when none is around it.
@@ -121,10 +127,11 @@ double timeToError(const std::map<int64_t, std::pair<double, double>>& points, d
     return 0;
 }
 
-// Arguments: samples per pixel, threads (0 for every processor).
+// Arguments: samples per pixel, threads (0 for every processor), the image's side.
 void BM_TimeToError(benchmark::State& state, Subject subject) {
     const int64_t spp = state.range(0), threads = state.range(1);
-    const std::vector<float>& ref = reference(subject);
+    const int side = int(state.range(2));
+    const std::vector<float>& ref = reference(subject, side);
     if (ref.empty()) return state.SkipWithError(noReference(subject));
     double seconds = 0, error = 0;
     for (auto _ : state) {
@@ -140,7 +147,7 @@ void BM_TimeToError(benchmark::State& state, Subject subject) {
         beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real)
             .setReal(double(spp) / 1000);
         beauty.input("targetNoise").setInt(0);
-        scene.camera().input("resolution") = qm::math::Vec2(kSide, kSide);
+        scene.camera().input("resolution") = qm::math::Vec2(side, side);
         scene.settings(false).input("threads").setInt(threads);
         const Clock::time_point start = Clock::now();
         if (!engine.start()) return state.SkipWithError("start");
@@ -149,7 +156,7 @@ void BM_TimeToError(benchmark::State& state, Subject subject) {
         state.SetIterationTime(wall);
         if (engine.failed() || !engine.writeImage(beauty.name(), exr.c_str(), 32, "linear"))
             return state.SkipWithError("render");
-        const std::vector<float> image = readPixels(exr);
+        const std::vector<float> image = readPixels(exr, side);
         std::filesystem::remove(exr);
         if (image.size() != ref.size()) return state.SkipWithError("read back");
         seconds += wall;
@@ -158,22 +165,22 @@ void BM_TimeToError(benchmark::State& state, Subject subject) {
     const double iterations = double(state.iterations());
     seconds /= iterations;
     error /= iterations;
-    const double samples = double(spp) * kSide * kSide;
+    const double samples = double(spp) * side * side;
     state.counters["seconds"] = seconds;
     state.counters["samples_per_s"] = samples / seconds;
     state.counters["us_per_sample"] = 1e6 * seconds / samples;
     state.counters["mse"] = error;
-    auto& points = g_points[{subject, threads}];
+    auto& points = g_points[{subject, side, threads}];
     points[spp] = {seconds, error};
     // Every thread count is held to the error of the scene's 64-spp render on every processor.
-    const auto& everyProcessor = g_points[{subject, 0}];
+    const auto& everyProcessor = g_points[{subject, side, 0}];
     if (spp >= 64 && everyProcessor.count(64))
         state.counters["s_to_64spp_mse"] = timeToError(points, everyProcessor.at(64).second);
 }
-// Every processor, then the one-thread twin.
+// Every processor, then the one-thread twin, at each size.
 void table(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgNames({"spp", "threads"})
-        ->ArgsProduct({{16, 64, 256}, {0, 1}})
+    benchmark->ArgNames({"spp", "threads", "side"})
+        ->ArgsProduct({{16, 64, 256}, {0, 1}, {64, 512}})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }

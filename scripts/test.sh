@@ -80,10 +80,12 @@ done
 # 10 s, a 4K texture file's write and load 3 s per benchmark), renders at 16 samples per pixel
 # (those of the shipped scene took two minutes on two processors; every render benchmark also
 # runs at 1), the 256-spp renders of the time-to-error benchmark (8 s on one thread for the room),
-# whose 64-spp renders run the same code, and its one-thread render of the mesh furnace (the
-# room's runs the same code; the mesh's preparation alone takes a second).
+# whose 64-spp renders run the same code, its one-thread render of the mesh furnace (the room's
+# runs the same code; the mesh's preparation alone takes a second), and its renders at the scenes'
+# own 512 x 512 (the room's one-thread 64-spp render alone takes a minute and a half), whose
+# 64 x 64 twins run the same code.
 bench_seconds=300
-bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|2160|1080|spp:16)(/|$)|/spp:256/|/mesh_furnace/spp:64/threads:1/'
+bench_smoke_filter='-/(1073741824|134217728|67108864|16777216|1048576|262144|1000000|100000|2160|1080|spp:16|side:512)(/|$)|/spp:256/|/mesh_furnace/spp:64/threads:1/'
 
 # The release leg compiles without debug information: its compiles take a tenth less processor
 # time than with line tables alone (-g1), two thirds of a minute of a cold two-processor run. A
