@@ -39,7 +39,7 @@ inline constexpr uint16 kLightHiddenFromCameraAndTransmission = 0x800;
 // The material as an emitter; null when it is none.
 inline const Emitter* asEmitter(const Material* material) {
     if (!material || !(material->kindFlags & Material::kEmitter)) return nullptr;
-    return dynamic_cast<const Emitter*>(material);
+    return material->emitter();
 }
 
 inline bool isEmitter(const Material* material) {

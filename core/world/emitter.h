@@ -78,6 +78,7 @@ public:
                                  const Instance& instance) const;
     // A directional emitter driven by a solar context; its instances keep their transform.
     virtual bool isSun() const { return false; }
+    const Emitter* emitter() const final { return this; }
     // The angular diameter in radians of the disk a directional emitter shows; the sun's by
     // default.
     virtual double directionalLightSize() const {

@@ -8,6 +8,7 @@
 
 namespace qm::vessa {
 
+class Emitter;
 class Instance;
 class PathEvalCtx;
 class RandomManager;
@@ -95,6 +96,9 @@ public:
     virtual bool isVolumetric() const;
     virtual void interiorMedium(MediumRecord& out, PathEvalCtx& ctx,
                                 const WavelengthSet& wavelengths) const;
+    // The material as an emitter (itself for one, null otherwise): light sampling asks for every
+    // sample, where a dynamic cast would compare type names across the library's boundary.
+    virtual const Emitter* emitter() const { return nullptr; }
 
     // Reads the inputs every material shares from the node; every class runs it from its
     // constructor and its update, after its own handles are set.
