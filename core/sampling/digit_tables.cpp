@@ -1,5 +1,7 @@
 #include "core/sampling/digit_tables.h"
 
+#include <mutex>
+#include <optional>
 #include <random>
 
 namespace qm::vessa {
@@ -89,6 +91,18 @@ void buildDigitPermutations(DigitTables& table, uint64 seed) {
         }
     }
     fillDigitTables(table, permutations);
+}
+
+void copyDigitPermutations(DigitTables& table, uint64 seed) {
+    static std::mutex guard;
+    static std::optional<uint64> lastSeed;
+    static DigitTables last;
+    const std::lock_guard lock(guard);
+    if (lastSeed != seed) {
+        buildDigitPermutations(last, seed);
+        lastSeed = seed;
+    }
+    table = last;
 }
 
 }  // namespace qm::vessa

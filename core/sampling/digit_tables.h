@@ -46,6 +46,11 @@ uint32 digitBlockOffset(uint32 base);
 // identity.
 void buildDigitPermutations(DigitTables& table, uint64 seed);
 
+// The table buildDigitPermutations builds for `seed`, copied from the one the process built last
+// when that was of the same seed: every render builds its tables at its start, and the 1.3
+// million draws take milliseconds of it. Safe to call from any thread.
+void copyDigitPermutations(DigitTables& table, uint64 seed);
+
 // Writes the table from the permutations indexed by base, 0 to 1619 (vector b holds the b digits
 // of base b; only the odd primes are read): entry v of a block holds the permuted digits of v in
 // reverse order.

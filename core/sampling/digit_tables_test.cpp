@@ -69,6 +69,15 @@ TEST(DigitTables, EveryBlockIsAPermutationAndBuildsRepeat) {
     EXPECT_NE(table->entries, built(kDigitPermutationSeed + 1)->entries);
 }
 
+TEST(DigitTables, ACopyIsTheBuildOfItsSeedWhateverWasCopiedBefore) {
+    auto copy = std::make_unique<DigitTables>();
+    for (const uint64 seed : {kDigitPermutationSeed, kDigitPermutationSeed + 7,
+                              kDigitPermutationSeed, kDigitPermutationSeed}) {
+        copyDigitPermutations(*copy, seed);
+        EXPECT_EQ(copy->entries, built(seed)->entries) << seed;
+    }
+}
+
 // An independent MT19937-64 in Python (checked first against the published 10,000th output of
 // seed 5489) rebuilds the whole table byte for byte.
 TEST(DigitTables, IndependentPythonGeneratorRebuildsTheTable) {

@@ -127,7 +127,7 @@ bool Solver::prepareImages(math::Vec2u resolution) {
     for (ImageFloat& batch : batchLuminance)
         if (!batch.create(doubled)) return refused("no memory for the batch luminance images");
     setHaltonMapping(halton, resolution.x, resolution.y);
-    buildDigitPermutations(halton.digits, kDigitPermutationSeed + samplerSeed());
+    copyDigitPermutations(halton.digits, kDigitPermutationSeed + samplerSeed());
     halton.firstSample = firstSampleOf(samplerSeed());
     if (!combinedLuminance.create(doubled))
         return refused("no memory for the combined luminance image");
