@@ -295,10 +295,16 @@ private:
     int64 saveImageSetting() const;
 
     ImageFloat m_giniImage;  // the debug views' Gini image, for the length of a loop
-    ThreadRegionPoolT<Thread>::Job m_stageJob;     // the path stages' loop of this render
-    bool m_threadsReady = false;                   // every render thread has its slots
-    bool m_jobInstalled = false;                   // the render threads run their job
-    std::vector<std::max_align_t> m_shadingBlock;  // the render threads' shading states
+    ThreadRegionPoolT<Thread>::Job m_stageJob;  // the path stages' loop of this render
+    bool m_threadsReady = false;                // every render thread has its slots
+    bool m_jobInstalled = false;                // the render threads run their job
+    // A unit of the shading block: malloc's alignment, and every byte of it data, so that the
+    // block's resize zeroes all of it (std::max_align_t has padding that a resize leaves as the
+    // memory held).
+    struct alignas(std::max_align_t) ShadingUnit {
+        std::byte bytes[alignof(std::max_align_t)];
+    };
+    std::vector<ShadingUnit> m_shadingBlock;  // the render threads' shading states
 };
 
 inline float Solver::survivalProbability(const float (&throughput)[8], float hint, float scale,

@@ -2,10 +2,15 @@
 // be had does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/materials/shading_records.h"
 #include "core/solvers/korvel/refused_tables.h"
 #include "core/solvers/korvel/solver.h"
 #include "core/testing/korvel_test_support.h"
@@ -199,6 +204,48 @@ TEST_F(PrepareTest, ATableThatCannotBeHadFailsAndIsRebuiltNextTime) {
         ASSERT_TRUE(s.prepare(frame(c.table == impl::Table::PathSlots ? 12 : 20, 12, 3)));
         EXPECT_EQ(rebuilt(s.changes), c.rebuiltAfter) << c.message;
         EXPECT_EQ(s.renderThreads.workerCount(), 3u);
+    }
+}
+
+// The shading states a render lends its threads start as default states whatever the memory
+// held: the roughness floor, which no stage writes, turns every opaque lobe of a render diffuse
+// when the block keeps what an earlier owner of its memory, or the solver's last render, left.
+TEST_F(PrepareTest, LentShadingStatesStartAsDefaultStates) {
+    constexpr uint32 kThreads = 2;
+    Solver& s = solver();
+    ASSERT_TRUE(s.prepare(frame(8, 8, kThreads)));
+    const auto states = [&](uint32 thread) {
+        const PathPool& pool = s.renderThreads.record(thread).paths;
+        return std::span(reinterpret_cast<std::byte*>(pool.shadingStates),
+                         uint64(pool.shadingStride) * PathPool::kSlots);
+    };
+    // Freed heap blocks the size of the states' block, full of ones, for it to be made from.
+    const uint64 blockBytes = kThreads * states(0).size();
+    for (int i = 0; i < 4; ++i) {
+        void* spent = std::malloc(blockBytes);
+        ASSERT_NE(spent, nullptr);
+        std::memset(spent, 0xFF, blockBytes);
+        std::free(spent);
+    }
+    for (const char* lent : {"fresh", "after a render"}) {
+        SCOPED_TRACE(lent);
+        ASSERT_TRUE(s.lendShadingStates());
+        const ShadingState defaults;
+        for (uint32 t = 0; t < kThreads; ++t) {
+            const PathPool& pool = s.renderThreads.record(t).paths;
+            ASSERT_NE(pool.shadingStates, nullptr);
+            for (uint32 k = 0; k < PathPool::kSlots; ++k) {
+                const ShadingState& state = *reinterpret_cast<const ShadingState*>(
+                    states(t).data() + uint64(k) * pool.shadingStride);
+                ASSERT_EQ(state.roughnessFloor, defaults.roughnessFloor) << t << " " << k;
+                ASSERT_EQ(state.lobeBlend, defaults.lobeBlend) << t << " " << k;
+                ASSERT_EQ(state.opacity, defaults.opacity) << t << " " << k;
+                ASSERT_EQ(state.flags, defaults.flags) << t << " " << k;
+                ASSERT_EQ(state.spectral, defaults.spectral) << t << " " << k;
+            }
+        }
+        // What a render's hits leave behind, in every byte.
+        for (uint32 t = 0; t < kThreads; ++t) std::ranges::fill(states(t), std::byte{0xFF});
     }
 }
 

@@ -2,6 +2,8 @@
 // threads only read it while they run.
 #include <algorithm>
 #include <cstddef>
+#include <new>
+#include <type_traits>
 
 #include "core/camera/camera.h"
 #include "core/engine/engine_scene.h"
@@ -13,6 +15,9 @@
 namespace qm::vessa::korvel::cpu {
 
 namespace {
+
+// Lent states are made anew over the old ones, which nothing needs to end first.
+static_assert(std::is_trivially_destructible_v<ShadingState>);
 
 uint32 largestShadingRecord(const Scene& world) {
     uint32 largest = ShadingState::kHeaderSize;
@@ -32,7 +37,7 @@ uint32 largestShadingRecord(const Scene& world) {
 }  // namespace
 
 bool Solver::lendShadingStates() {
-    constexpr uint32 kAlign = alignof(std::max_align_t);
+    constexpr uint32 kAlign = sizeof(ShadingUnit);
     const uint32 size = world ? largestShadingRecord(*world) : ShadingState::kHeaderSize;
     const uint32 stride =
         (std::max(size, uint32(sizeof(ShadingState))) + kAlign - 1) / kAlign * kAlign;
@@ -52,7 +57,12 @@ bool Solver::lendShadingStates() {
     }
     for (uint32 i = 0; i < threads; ++i) {
         PathPool& pool = renderThreads.record(i).paths;
-        pool.shadingStates = reinterpret_cast<ShadingState*>(m_shadingBlock.data() + perThread * i);
+        std::byte* states = m_shadingBlock[perThread * i].bytes;
+        // Each render's states start as default ones: the header fields no stage writes (the
+        // roughness floor) keep their defaults instead of what the memory held.
+        for (uint32 k = 0; k < PathPool::kSlots; ++k)
+            new (states + uint64(k) * stride) ShadingState();
+        pool.shadingStates = reinterpret_cast<ShadingState*>(states);
         pool.shadingStride = stride;
     }
     return true;
