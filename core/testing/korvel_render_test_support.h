@@ -127,6 +127,7 @@ struct KorvelImage {
     std::vector<math::Vec3f> shadow;
     // The solver's counters at the end.
     uint64 rays = 0, hits = 0, misses = 0, primaries = 0, cameraSamples = 0;
+    uint32 threads = 0;  // the render threads it ran on
 
     const math::Vec3f& at(uint32 x, uint32 y) const { return xyz[uint64(y) * width + x]; }
 };
@@ -200,6 +201,8 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
         if (!scene.beauty.hasInput("samplesLimit"))
             scene.beauty.createInput("samplesLimit", vessa_sdk::AttrType_Real);
         scene.beauty.input("samplesLimit") = double(options.samples) * 0.001;
+        // The engine reads the render's thread count from the settings when it starts.
+        scene.settings.input("threads") = int64(options.threads);
         KorvelWorld world;
         if (!world.build(scene)) return;
         vessa_sdk::Scene copy = world.copy;
@@ -207,7 +210,6 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
         std::unique_ptr<SolverOld> adapter =
             makeSolver(SolverKind::Korvel, false, copy.settings(false), copy.beautyPass());
         if (!adapter) return;
-        adapter->threadCount = options.threads;
         adapter->markRunning();
         adapter->run(&context, 0);
         if (options.during) options.during(*adapter);
@@ -219,6 +221,7 @@ inline KorvelImage renderKorvel(KorvelScene& scene, const KorvelRenderOptions& o
         const korvel::cpu::Solver& solver =
             *static_cast<korvel::cpu::KorvelCpuDummy&>(*adapter).solver;
         image.failed = adapter->failed;
+        image.threads = solver.renderThreads.workerCount();
         const korvel::cpu::KorvelStatistics& counted = solver.statistics;
         image.rays = counted.rays.load();
         image.hits = counted.hits.load();

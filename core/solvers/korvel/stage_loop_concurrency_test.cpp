@@ -33,6 +33,7 @@ TEST_F(KorvelStageLoopConcurrency, EightThreadsDrainEveryPixelToItsTarget) {
     options.samples = 24;
     const KorvelImage image = renderKorvel(scene, options);
     ASSERT_FALSE(image.failed) << image.log;
+    EXPECT_EQ(image.threads, 8u);
     const float dome = image.at(0, 0).y;
     ASSERT_GT(dome, 0.0f);
     for (uint64 i = 0; i < image.xyz.size(); ++i) {

@@ -105,6 +105,7 @@ TEST_P(Furnace, ABallReflectsTheDomeTimesItsReflectance) {
     options.threads = row.threads;
     const KorvelImage image = renderKorvel(scene, options);
     ASSERT_FALSE(image.failed) << image.log;
+    EXPECT_EQ(image.threads, row.threads);
     const double domeValue = masks.domeValue;
     const PixelMean ball = meanOver(image, masks.ball);
     const PixelMean dome = meanOver(image, masks.dome);
