@@ -11,6 +11,7 @@ the reference, making it first when needed (exit 1 with the reason when it canno
 import fcntl
 import hashlib
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -23,9 +24,21 @@ class ReferenceFailure(Exception):
     pass
 
 
+# The time a binary scene file was saved, which its header holds: a scene written again unchanged
+# keeps its hash, and so its reference.
+BINARY_SCENE = b"VSXH"
+SAVE_TIME = re.compile(rb"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4}")
+HEADER_BYTES = 64
+
+
 def file_hash(path):
+    """The hash of a file's bytes, a binary scene's save time left out."""
     digest = hashlib.sha256()
     with open(path, "rb") as f:
+        head = f.read(HEADER_BYTES)
+        if head.startswith(BINARY_SCENE):
+            head = SAVE_TIME.sub(lambda time: b"0" * len(time.group()), head, count=1)
+        digest.update(head)
         for block in iter(lambda: f.read(1 << 20), b""):
             digest.update(block)
     return digest.hexdigest()[:16]

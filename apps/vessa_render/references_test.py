@@ -58,6 +58,18 @@ class Cache(unittest.TestCase):
                 self.assertNotEqual(new, old)
                 self.assertEqual(self.exrs(), [os.path.basename(new)])
 
+    def test_a_binary_scene_saved_again_unchanged_keeps_its_hash(self):
+        def saved(time, body=b"the scene"):
+            path = os.path.join(self.work.name, "scene.vsx")
+            with open(path, "wb") as f:
+                f.write(b"VSXH&5\x01\x00\x00\x00\x00" + len(time).to_bytes(8, "little") + time +
+                        b"\xff" * 24 + body)
+            return references.file_hash(path)
+
+        first = saved(b"2026-12-30T03:58:41+0000")
+        self.assertEqual(saved(b"2027-01-02T23:00:07-0500"), first)
+        self.assertNotEqual(saved(b"2026-12-30T03:58:41+0000", b"another scene"), first)
+
     def test_a_reference_that_cannot_be_made_names_its_scene_and_leaves_no_file(self):
         broken = os.path.join(self.work.name, "unrenderable.vsa")
         shutil.copy(UNPREPARED, broken)
