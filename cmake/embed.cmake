@@ -62,7 +62,7 @@ function(vessa_embed inputs accessor)
     target_sources(${target} PRIVATE ${output})
     if(VESSA_BUILD_TESTS)
         add_test(NAME Embedded.${stem}.InflatesWithPythonZlibToItsSource
-                 COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/check_embedded.py ${check_options}
+                 COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/check_embedded.py ${check_options}
                          ${output} ${absolute})
     endif()
 endfunction()

@@ -225,7 +225,7 @@ TEST_F(PathCanonical, AgreesWithPython) {
     for (const auto& [input, expected] : kCanonicalCases) inputs << input << "\n";
     inputs.close();
     const std::string command = "cd '" + cwd +
-                                "' && python3 -c 'import os,sys\n"
+                                "' && /usr/bin/python3 -c 'import os,sys\n"
                                 "for line in open(sys.argv[1]):\n"
                                 "    print(os.path.normpath(os.path.abspath(line[:-1])))' '" +
                                 at("inputs.txt") + "' > '" + at("outputs.txt") + "' 2>/dev/null";
