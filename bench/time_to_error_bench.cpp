@@ -11,7 +11,10 @@
 // (scenes/README.md). The figures to reach, at 512 x 512: every processor gives at least 0.7 x
 // their count x the one-thread rate, and the time per sample stays within 10 % between 16 and
 // 256 spp. At 64 x 64 a render's start and its iterations' hand-overs, a few hundredths of a
-// second, outweigh a 16-spp render's sampling on every processor.
+// second, outweigh a 16-spp render's sampling on every processor. The 16-spp rows on every
+// processor also give the denoised render's error and the decibels the denoiser gains; at the
+// default seed the room's error at 16 spp is mostly the colour its two wavelength sets give every
+// pixel alike, which no denoiser takes away.
 #include <OpenImageIO/imagebuf.h>
 #include <benchmark/benchmark.h>
 
@@ -127,6 +130,36 @@ double timeToError(const std::map<int64_t, std::pair<double, double>>& points, d
     return 0;
 }
 
+// One render of the subject at `side` x `side`, its linear pixels read back from the EXR it
+// wrote and its wall time in `seconds`; empty, with the reason in `failure`, when it fails.
+std::vector<float> renderOnce(Subject subject, int64_t spp, int64_t threads, int side, bool denoise,
+                              double& seconds, const char*& failure) {
+    // A file of its own each time: the image library may hand back a file it read before.
+    static int written = 0;
+    const std::string exr = (std::filesystem::temp_directory_path() /
+                             ("vessa_time_to_error_" + std::to_string(++written) + ".exr"))
+                                .string();
+    qm::vessa_sdk::Engine engine;
+    if (!load(engine, subject)) return failure = "load", std::vector<float>();
+    qm::vessa_sdk::Scene scene = engine.scene();
+    qm::vessa_sdk::Node beauty = scene.beautyPass();
+    beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real).setReal(double(spp) / 1000);
+    beauty.input("targetNoise").setInt(0);
+    if (denoise) beauty.input("denoiseImage").setString("atEnd");
+    scene.camera().input("resolution") = qm::math::Vec2(side, side);
+    scene.settings(false).input("threads").setInt(threads);
+    const Clock::time_point start = Clock::now();
+    if (!engine.start()) return failure = "start", std::vector<float>();
+    while (!engine.stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (engine.failed() || !engine.writeImage(beauty.name(), exr.c_str(), 32, "linear"))
+        return failure = "render", std::vector<float>();
+    std::vector<float> image = readPixels(exr, side);
+    std::filesystem::remove(exr);
+    if (image.empty()) failure = "read back";
+    return image;
+}
+
 // Arguments: samples per pixel, threads (0 for every processor), the image's side.
 void BM_TimeToError(benchmark::State& state, Subject subject) {
     const int64_t spp = state.range(0), threads = state.range(1);
@@ -134,37 +167,30 @@ void BM_TimeToError(benchmark::State& state, Subject subject) {
     const std::vector<float>& ref = reference(subject, side);
     if (ref.empty()) return state.SkipWithError(noReference(subject));
     double seconds = 0, error = 0;
+    const char* failure = nullptr;
     for (auto _ : state) {
-        // A file of its own each time: the image library may hand back a file it read before.
-        static int written = 0;
-        const std::string exr = (std::filesystem::temp_directory_path() /
-                                 ("vessa_time_to_error_" + std::to_string(++written) + ".exr"))
-                                    .string();
-        qm::vessa_sdk::Engine engine;
-        if (!load(engine, subject)) return state.SkipWithError("load");
-        qm::vessa_sdk::Scene scene = engine.scene();
-        qm::vessa_sdk::Node beauty = scene.beautyPass();
-        beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real)
-            .setReal(double(spp) / 1000);
-        beauty.input("targetNoise").setInt(0);
-        scene.camera().input("resolution") = qm::math::Vec2(side, side);
-        scene.settings(false).input("threads").setInt(threads);
-        const Clock::time_point start = Clock::now();
-        if (!engine.start()) return state.SkipWithError("start");
-        while (!engine.stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        double wall = 0;
+        const std::vector<float> image =
+            renderOnce(subject, spp, threads, side, false, wall, failure);
+        if (image.size() != ref.size()) return state.SkipWithError(failure ? failure : "size");
         state.SetIterationTime(wall);
-        if (engine.failed() || !engine.writeImage(beauty.name(), exr.c_str(), 32, "linear"))
-            return state.SkipWithError("render");
-        const std::vector<float> image = readPixels(exr, side);
-        std::filesystem::remove(exr);
-        if (image.size() != ref.size()) return state.SkipWithError("read back");
         seconds += wall;
         error += meanSquaredError(image, ref);
     }
     const double iterations = double(state.iterations());
     seconds /= iterations;
     error /= iterations;
+    // The denoiser on the 16-spp render of every processor: how many decibels of peak signal
+    // to noise it adds against the reference (one more render, outside the timed ones).
+    if (spp == 16 && threads == 0) {
+        double wall = 0;
+        const std::vector<float> denoised =
+            renderOnce(subject, spp, threads, side, true, wall, failure);
+        if (denoised.size() != ref.size()) return state.SkipWithError("denoised render");
+        const double denoisedError = meanSquaredError(denoised, ref);
+        state.counters["denoised_mse"] = denoisedError;
+        state.counters["denoiser_gain_db"] = 10 * std::log10(error / denoisedError);
+    }
     const double samples = double(spp) * side * side;
     state.counters["seconds"] = seconds;
     state.counters["samples_per_s"] = samples / seconds;
