@@ -130,17 +130,27 @@ double timeToError(const std::map<int64_t, std::pair<double, double>>& points, d
     return 0;
 }
 
-// One render of the subject at `side` x `side`, its linear pixels read back from the EXR it
-// wrote and its wall time in `seconds`; empty, with the reason in `failure`, when it fails.
-std::vector<float> renderOnce(Subject subject, int64_t spp, int64_t threads, int side, bool denoise,
-                              double& seconds, const char*& failure) {
+// One render of the subject at `side` x `side`: its linear pixels read back from the EXR it
+// wrote and its wall time, or the reason it failed.
+struct Render {
+    std::vector<float> pixels;
+    double seconds = 0;
+    const char* failure = nullptr;
+};
+
+Render renderOnce(Subject subject, int64_t spp, int64_t threads, int side, bool denoise) {
+    Render render;
+    const auto fail = [&render](const char* reason) {
+        render.failure = reason;
+        return render;
+    };
     // A file of its own each time: the image library may hand back a file it read before.
     static int written = 0;
     const std::string exr = (std::filesystem::temp_directory_path() /
                              ("vessa_time_to_error_" + std::to_string(++written) + ".exr"))
                                 .string();
     qm::vessa_sdk::Engine engine;
-    if (!load(engine, subject)) return failure = "load", std::vector<float>();
+    if (!load(engine, subject)) return fail("load");
     qm::vessa_sdk::Scene scene = engine.scene();
     qm::vessa_sdk::Node beauty = scene.beautyPass();
     beauty.createInput("samplesLimit", qm::vessa_sdk::AttrType_Real).setReal(double(spp) / 1000);
@@ -149,15 +159,15 @@ std::vector<float> renderOnce(Subject subject, int64_t spp, int64_t threads, int
     scene.camera().input("resolution") = qm::math::Vec2(side, side);
     scene.settings(false).input("threads").setInt(threads);
     const Clock::time_point start = Clock::now();
-    if (!engine.start()) return failure = "start", std::vector<float>();
+    if (!engine.start()) return fail("start");
     while (!engine.stopped()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    render.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (engine.failed() || !engine.writeImage(beauty.name(), exr.c_str(), 32, "linear"))
-        return failure = "render", std::vector<float>();
-    std::vector<float> image = readPixels(exr, side);
+        return fail("render");
+    render.pixels = readPixels(exr, side);
     std::filesystem::remove(exr);
-    if (image.empty()) failure = "read back";
-    return image;
+    if (render.pixels.size() != size_t(side) * side * 3) render.failure = "read back";
+    return render;
 }
 
 // Arguments: samples per pixel, threads (0 for every processor), the image's side.
@@ -167,15 +177,12 @@ void BM_TimeToError(benchmark::State& state, Subject subject) {
     const std::vector<float>& ref = reference(subject, side);
     if (ref.empty()) return state.SkipWithError(noReference(subject));
     double seconds = 0, error = 0;
-    const char* failure = nullptr;
     for (auto _ : state) {
-        double wall = 0;
-        const std::vector<float> image =
-            renderOnce(subject, spp, threads, side, false, wall, failure);
-        if (image.size() != ref.size()) return state.SkipWithError(failure ? failure : "size");
-        state.SetIterationTime(wall);
-        seconds += wall;
-        error += meanSquaredError(image, ref);
+        const Render render = renderOnce(subject, spp, threads, side, false);
+        if (render.failure) return state.SkipWithError(render.failure);
+        state.SetIterationTime(render.seconds);
+        seconds += render.seconds;
+        error += meanSquaredError(render.pixels, ref);
     }
     const double iterations = double(state.iterations());
     seconds /= iterations;
@@ -183,11 +190,9 @@ void BM_TimeToError(benchmark::State& state, Subject subject) {
     // The denoiser on the 16-spp render of every processor: how many decibels of peak signal
     // to noise it adds against the reference (one more render, outside the timed ones).
     if (spp == 16 && threads == 0) {
-        double wall = 0;
-        const std::vector<float> denoised =
-            renderOnce(subject, spp, threads, side, true, wall, failure);
-        if (denoised.size() != ref.size()) return state.SkipWithError("denoised render");
-        const double denoisedError = meanSquaredError(denoised, ref);
+        const Render denoised = renderOnce(subject, spp, threads, side, true);
+        if (denoised.failure) return state.SkipWithError(denoised.failure);
+        const double denoisedError = meanSquaredError(denoised.pixels, ref);
         state.counters["denoised_mse"] = denoisedError;
         state.counters["denoiser_gain_db"] = 10 * std::log10(error / denoisedError);
     }
